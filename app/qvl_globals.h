@@ -1,0 +1,16 @@
+#pragma once
+// Process-wide values of the main thread: start-up and shutdown flags, the
+// global clock and frame counter, and the laid-out size of the main canvas.
+#include <atomic>
+#include <cstdint>
+
+extern bool starting_up;   // set from the first start-up step until the windows are placed
+extern bool shutting_down; // set once shutdown is confirmed; never cleared
+extern std::atomic<bool> drawing_paused; // while set, frame step and paint do nothing
+
+extern int64_t global_clock;       // milliseconds of the current frame
+extern double global_clock_real;   // the same as a double
+extern int64_t frame_counter;      // frames drawn, 100 before the first one
+
+extern int64_t canvas_width;  // main canvas client size in pixels, at least 900 x 600 once laid out
+extern int64_t canvas_height;

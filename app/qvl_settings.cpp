@@ -1,0 +1,361 @@
+#include "app/qvl_settings.h"
+
+#include "app/qvl_log.h"
+#include "app/qvl_resources.h"
+
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/tokenzr.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <locale.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <type_traits>
+#include <unistd.h>
+
+static_assert(std::is_same<wxStringCharType, wchar_t>::value,
+              "the int cache keys are the strings' own wide characters");
+
+namespace {
+
+const char* const root_name = "QuorvelleConfiguration20";
+const char* const configuration_name = "Configuration0";
+
+std::string utf8(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+wxString from_utf8(const char* text)
+{
+    return text ? wxString::FromUTF8(text) : wxString();
+}
+
+// Six significant digits in the shortest general form, always with a
+// decimal point ("%g" in the "C" locale).
+std::string format_double(double value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
+}
+
+// "%lf" in the "C" locale: true when a number starts the text.
+bool parse_double(const char* text, double& value)
+{
+    static locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+    if (!text)
+        return false;
+    char* end = nullptr;
+    const double parsed = strtod_l(text, &end, c_locale);
+    if (end == text)
+        return false;
+    value = parsed;
+    return true;
+}
+
+} // namespace
+
+qvl_settings* qvl_settings::acquire()
+{
+    qvl_settings* settings = qvl_singleton<qvl_settings>::acquire();
+    settings->report_load_problem();
+    return settings;
+}
+
+qvl_settings::qvl_settings()
+{
+    wxString folder("./config/");
+    config_folder_path(folder);
+    struct stat info;
+    if (stat(folder.fn_str(), &info) != 0)
+        mkdir(folder.fn_str(), 0777);
+    file_name_ = folder + "config.xml";
+    load();
+    put_declaration_first();
+    TiXmlElement* root = RootElement();
+    while (root && root->ValueStr() != root_name)
+        root = root->NextSiblingElement();
+    if (!root)
+        root = LinkEndChild(new TiXmlElement(root_name))->ToElement();
+    configuration_ = child_element(configuration_name, root);
+}
+
+qvl_settings::~qvl_settings()
+{
+    // The error reporter lives on the settings, so a failure here goes to
+    // the log directly.
+    wxString problem;
+    if (!write_file(problem))
+        wxLogError("Could not save the settings file %s: %s", file_name_, problem);
+}
+
+void qvl_settings::load()
+{
+    if (!wxFileName::FileExists(file_name_))
+        return;
+    if (LoadFile(utf8(file_name_)))
+        return;
+    const wxString reason = from_utf8(ErrorDesc());
+    const int row = ErrorRow();
+    Clear();
+    ClearError();
+    const wxString kept = file_name_ + ".bad";
+    if (!wxRenameFile(file_name_, kept, true)) {
+        load_problem_ = wxString::Format(
+            "The settings file %s could not be read (%s, line %d) nor be kept aside; "
+            "the default settings are used.",
+            file_name_, reason, row);
+        return;
+    }
+    load_problem_ = wxString::Format(
+        "The settings file %s could not be read (%s, line %d). It was kept as %s "
+        "and the default settings are used.",
+        file_name_, reason, row, kept);
+}
+
+void qvl_settings::report_load_problem()
+{
+    wxString problem;
+    {
+        wxMutexLocker lock(mutex_);
+        problem.swap(load_problem_);
+    }
+    if (!problem.empty())
+        QVL_ERROR(problem);
+}
+
+void qvl_settings::put_declaration_first()
+{
+    TiXmlDeclaration declaration("1.0", "UTF-8", "no");
+    TiXmlNode* first = FirstChild();
+    if (!first)
+        InsertEndChild(declaration);
+    else if (first->ToDeclaration())
+        ReplaceChild(first, declaration);
+    else
+        InsertBeforeChild(first, declaration);
+}
+
+TiXmlElement* qvl_settings::child_element(const char* name, TiXmlElement* parent)
+{
+    TiXmlElement* child = parent->FirstChildElement(name);
+    if (!child)
+        child = parent->LinkEndChild(new TiXmlElement(name))->ToElement();
+    return child;
+}
+
+TiXmlElement* qvl_settings::path_element(const wxString& path)
+{
+    TiXmlElement* element = configuration_;
+    wxStringTokenizer tokens(path, "/", wxTOKEN_STRTOK);
+    while (element && tokens.HasMoreTokens())
+        element = child_element(utf8(tokens.GetNextToken()).c_str(), element);
+    return element;
+}
+
+int qvl_settings::get_int(const wxString& path, const wxString& key, int default_value)
+{
+    wxMutexLocker lock(mutex_);
+    cache_key_.assign(path.wx_str(), path.length());
+    cache_key_.append(key.wx_str(), key.length());
+    const auto cached = int_cache_.find(cache_key_);
+    if (cached != int_cache_.end())
+        return cached->second;
+
+    int result = -99999;
+    if (TiXmlElement* element = path_element(path)) {
+        const std::string name = utf8(key);
+        if (element->QueryIntAttribute(name.c_str(), &result) != TIXML_SUCCESS) {
+            element->SetAttribute(name.c_str(), default_value);
+            element->QueryIntAttribute(name.c_str(), &result);
+        }
+    }
+    int_cache_.emplace(cache_key_, result);
+    return result;
+}
+
+bool qvl_settings::get_bool(const wxString& path, const wxString& key, bool default_value)
+{
+    return get_int(path, key, default_value ? 1 : 0) > 0;
+}
+
+double qvl_settings::get_double(const wxString& path, const wxString& key, double default_value)
+{
+    wxMutexLocker lock(mutex_);
+    double result = -99999.0;
+    if (TiXmlElement* element = path_element(path)) {
+        const std::string name = utf8(key);
+        if (!parse_double(element->Attribute(name.c_str()), result)) {
+            element->SetAttribute(name, format_double(default_value));
+            parse_double(element->Attribute(name.c_str()), result);
+        }
+    }
+    return result;
+}
+
+wxString qvl_settings::get_string(const wxString& path, const wxString& key,
+                                  const wxString& default_value)
+{
+    wxMutexLocker lock(mutex_);
+    TiXmlElement* element = path_element(path);
+    if (!element)
+        return wxString();
+    const std::string name = utf8(key);
+    const char* value = element->Attribute(name.c_str());
+    if (!value || !*value) {
+        element->SetAttribute(name, utf8(default_value));
+        value = element->Attribute(name.c_str());
+    }
+    return from_utf8(value);
+}
+
+wxArrayString qvl_settings::get_string_array(const wxString& path, const wxString& key)
+{
+    wxMutexLocker lock(mutex_);
+    wxArrayString strings;
+    TiXmlElement* element = path_element(path);
+    TiXmlElement* array = element ? element->FirstChildElement(utf8(key).c_str()) : nullptr;
+    if (!array)
+        return strings;
+    int count = 0;
+    array->QueryIntAttribute("string_array_count", &count);
+    for (int i = 0; i < count; ++i)
+        strings.Add(from_utf8(array->Attribute(("item_" + std::to_string(i)).c_str())));
+    return strings;
+}
+
+void qvl_settings::set_int(const wxString& path, const wxString& key, int value)
+{
+    wxMutexLocker lock(mutex_);
+    int_cache_.clear();
+    if (TiXmlElement* element = path_element(path))
+        element->SetAttribute(utf8(key).c_str(), value);
+}
+
+void qvl_settings::set_bool(const wxString& path, const wxString& key, bool value)
+{
+    set_int(path, key, value ? 1 : 0);
+}
+
+void qvl_settings::set_double(const wxString& path, const wxString& key, double value)
+{
+    wxMutexLocker lock(mutex_);
+    if (TiXmlElement* element = path_element(path))
+        element->SetAttribute(utf8(key), format_double(value));
+}
+
+void qvl_settings::set_string(const wxString& path, const wxString& key, const wxString& value)
+{
+    wxMutexLocker lock(mutex_);
+    if (TiXmlElement* element = path_element(path))
+        element->SetAttribute(utf8(key), utf8(value));
+}
+
+void qvl_settings::set_string_array(const wxString& path, const wxString& key,
+                                    const wxArrayString& values)
+{
+    wxMutexLocker lock(mutex_);
+    TiXmlElement* element = path_element(path);
+    if (!element)
+        return;
+    const std::string name = utf8(key);
+    if (TiXmlElement* old = element->FirstChildElement(name.c_str()))
+        element->RemoveChild(old);
+    auto* array = new TiXmlElement(name.c_str());
+    array->SetAttribute("string_array_count", static_cast<int>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        array->SetAttribute("item_" + std::to_string(i), utf8(values[i]));
+    element->LinkEndChild(array);
+}
+
+void qvl_settings::remove(const wxString& path)
+{
+    wxMutexLocker lock(mutex_);
+    TiXmlElement* element = path_element(path);
+    if (element && element != configuration_)
+        element->Parent()->RemoveChild(element);
+}
+
+TiXmlElement qvl_settings::copy_element(const wxString& path)
+{
+    wxMutexLocker lock(mutex_);
+    TiXmlElement* element = path_element(path);
+    return element ? *element : TiXmlElement("");
+}
+
+void qvl_settings::set_children(const wxString& path, const TiXmlElement& source)
+{
+    wxMutexLocker lock(mutex_);
+    TiXmlElement* element = path_element(path);
+    if (!element)
+        return;
+    element->Clear();
+    for (const TiXmlElement* child = source.FirstChildElement(); child;
+         child = child->NextSiblingElement())
+        element->InsertEndChild(*child);
+}
+
+void qvl_settings::set_child(const wxString& path, const TiXmlElement& child)
+{
+    wxMutexLocker lock(mutex_);
+    TiXmlElement* element = path_element(path);
+    if (!element)
+        return;
+    element->Clear();
+    element->InsertEndChild(child);
+}
+
+bool qvl_settings::save()
+{
+    wxString problem;
+    bool written;
+    {
+        wxMutexLocker lock(mutex_);
+        written = write_file(problem);
+    }
+    if (!written)
+        QVL_ERROR(wxString::Format("Could not save the settings file %s: %s", file_name_, problem));
+    return written;
+}
+
+bool qvl_settings::write_file(wxString& problem)
+{
+    wxMutexLocker lock(mutex_);
+    TiXmlPrinter printer;
+    Accept(&printer);
+    const std::string target = utf8(file_name_);
+    const std::string temporary = target + ".tmp";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        problem = from_utf8(std::strerror(errno));
+        return false;
+    }
+    const std::string& text = printer.Str();
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = std::fflush(file) == 0 && ok;
+    ok = fsync(fileno(file)) == 0 && ok;
+    const int write_error = errno;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), target.c_str()) == 0)
+        return true;
+    problem = from_utf8(std::strerror(ok ? errno : write_error));
+    std::remove(temporary.c_str());
+    return false;
+}
+
+wxString qvl_settings::make_key(const wxString& name)
+{
+    wxString key;
+    key.reserve(name.length());
+    for (wxUniChar c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        key += plain ? wxUniChar(wxTolower(c)) : wxUniChar('_');
+    }
+    return key;
+}

@@ -1,0 +1,21 @@
+function(qvl_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(QVL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# One static library per subsystem folder: every .cpp of the folder (not of
+# its subfolders) belongs to it.
+function(qvl_subsystem_library name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC qvl_deps ${ARGN})
+  if(QVL_SANITIZE)
+    target_compile_options(${name} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(${name} PUBLIC -fsanitize=address,undefined)
+  endif()
+  target_compile_options(${name} PRIVATE -Wall -Wextra)
+endfunction()

@@ -1,0 +1,11 @@
+#!/bin/bash
+# Configures and builds into build/ (incrementally). Extra arguments go to CMake.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${QVL_BUILD_DIR:-$ROOT/build}"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+if [ ! -f "$BUILD/build.ninja" ]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja "$@"
+fi
+cmake --build "$BUILD" -j "$(nproc)"

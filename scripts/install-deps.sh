@@ -1,0 +1,30 @@
+#!/bin/bash
+# Installs every Debian package that building, running and testing Quorvelle
+# needs. Quick when everything is already there.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config
+  libwxgtk3.2-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libswresample-dev libavfilter-dev portaudio19-dev libportmidi-dev
+  libmozjs-102-dev libfreeimage-dev libtinyxml-dev libmuparser-dev
+  liboscpack-dev libsoundtouch-dev lib3ds-dev libsquish-dev liblzf-dev
+  libglew-dev libglu1-mesa-dev libstb-dev libgstrtspserver-1.0-dev
+  libasound2-dev fonts-dejavu-core
+  xvfb xauth libgl1-mesa-dri mesa-utils x11-utils xdotool imagemagick ffmpeg
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  [ "$status" = "installed" ] || missing+=("$package")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

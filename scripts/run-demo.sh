@@ -1,0 +1,8 @@
+#!/bin/bash
+# Installs what is missing, builds, and runs Quorvelle with its demo show.
+# Without a display it runs under a virtual X server.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+"$ROOT/scripts/install-deps.sh"
+"$ROOT/scripts/build.sh"
+exec "$ROOT/scripts/with-display.sh" "${QVL_BUILD_DIR:-$ROOT/build}/quorvelle" "$@"

@@ -1,0 +1,84 @@
+#include "tests/support/qvl_gl_test.h"
+
+#include "app/qvl_glattributes.h"
+#include "tests/support/qvl_test_gui.h"
+
+#include <wx/frame.h>
+#include <wx/glcanvas.h>
+
+wxFrame* qvl_gl_test::frame = nullptr;
+wxGLCanvas* qvl_gl_test::canvas = nullptr;
+wxGLContext* qvl_gl_test::context = nullptr;
+
+void qvl_gl_test::SetUpTestSuite()
+{
+    qvl_test_gui();
+    frame = new wxFrame(nullptr, wxID_ANY, "GL test", wxDefaultPosition, wxSize(320, 240));
+    canvas = new wxGLCanvas(frame, qvl_canvas_attributes());
+    const wxGLContextAttrs context_attributes = qvl_context_attributes();
+    context = new wxGLContext(canvas, nullptr, &context_attributes);
+    frame->Show();
+    qvl_run_events(50);
+    canvas->SetCurrent(*context);
+    glewExperimental = GL_TRUE;
+    glewInit();
+}
+
+void qvl_gl_test::TearDownTestSuite()
+{
+    delete context;
+    context = nullptr;
+    if (frame)
+        frame->Destroy();
+    frame = nullptr;
+    canvas = nullptr;
+    qvl_run_events(10);
+}
+
+void qvl_gl_test::SetUp()
+{
+    ASSERT_TRUE(context && context->IsOK());
+    canvas->SetCurrent(*context);
+}
+
+qvl_offscreen_target::qvl_offscreen_target(int width, int height) : width_(width), height_(height)
+{
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    glViewport(0, 0, width, height);
+}
+
+qvl_offscreen_target::~qvl_offscreen_target()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteRenderbuffers(1, &depth_);
+    glDeleteTextures(1, &texture_);
+}
+
+void qvl_offscreen_target::bind()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, width_, height_);
+}
+
+qvl_rgba qvl_offscreen_target::pixel(int x, int y)
+{
+    qvl_rgba rgba{};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Tests that draw with OpenGL: a shown window with a compatibility context
+// made current, and an offscreen target whose pixels are read back.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+class wxFrame;
+class wxGLCanvas;
+class wxGLContext;
+
+using qvl_rgba = std::array<uint8_t, 4>;
+
+// Framebuffer object with an RGBA8 colour texture and a 24-bit depth buffer.
+class qvl_offscreen_target {
+public:
+    qvl_offscreen_target(int width, int height);
+    ~qvl_offscreen_target();
+    qvl_offscreen_target(const qvl_offscreen_target&) = delete;
+    qvl_offscreen_target& operator=(const qvl_offscreen_target&) = delete;
+
+    // Binds the target and sets the viewport to it.
+    void bind();
+    // Pixel at (x, y), y counted from the bottom row.
+    qvl_rgba pixel(int x, int y);
+    GLuint texture() const { return texture_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    int width_;
+    int height_;
+    GLuint framebuffer_ = 0;
+    GLuint texture_ = 0;
+    GLuint depth_ = 0;
+};
+
+class qvl_gl_test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static wxFrame* frame;
+    static wxGLCanvas* canvas;
+    static wxGLContext* context;
+};

@@ -1,0 +1,41 @@
+#include "tests/support/qvl_temp_resources.h"
+
+#include "app/qvl_resources.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <stdlib.h>
+
+qvl_temp_resources::qvl_temp_resources()
+{
+    char pattern[] = "/tmp/qvl-resources-XXXXXX";
+    if (!mkdtemp(pattern))
+        throw std::runtime_error("no temporary folder");
+    folder_ = pattern;
+    set_resources_folder(wxString::FromUTF8(folder_));
+}
+
+qvl_temp_resources::~qvl_temp_resources()
+{
+    std::error_code ignored;
+    std::filesystem::permissions(folder_ + "/config", std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+void qvl_temp_resources::write(const std::string& relative, const std::string& content) const
+{
+    const std::filesystem::path path = folder_ + "/" + relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string qvl_temp_resources::read(const std::string& relative) const
+{
+    std::ifstream in(folder_ + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}

@@ -1,0 +1,53 @@
+#include "tests/support/qvl_test_gui.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class qvl_test_app : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+} // namespace
+
+void qvl_test_gui()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    if (!std::getenv("DISPLAY"))
+        FAIL() << "tests that open windows need an X display (run them through scripts/run-tests.sh)";
+    static int argc = 1;
+    static char name[] = "quorvelle-test";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new qvl_test_app);
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+    ASSERT_TRUE(wxTheApp->CallOnInit());
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+}
+
+void qvl_run_events(int milliseconds)
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    static wxEventLoop own_loop;
+    wxEventLoopActivator activate(loop ? loop : &own_loop);
+    wxStopWatch watch;
+    while (watch.Time() < milliseconds) {
+        wxEventLoopBase* active = wxEventLoopBase::GetActive();
+        while (active->Pending())
+            active->Dispatch();
+        active->ProcessIdle();
+        wxMilliSleep(1);
+    }
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The windowing library for tests: started on first use, with log records
+// going to stderr instead of message boxes.
+
+// Starts the windowing library once per test process (needs DISPLAY).
+void qvl_test_gui();
+
+// Runs the event loop for the given time, so timers fire and windows paint.
+void qvl_run_events(int milliseconds);
