@@ -3,6 +3,7 @@
 #include "app/qvl_globals.h"
 #include "app/qvl_settings.h"
 
+#include <wx/intl.h>
 #include <wx/log.h>
 
 namespace {
@@ -30,11 +31,11 @@ void QVL_ERROR(const wxString& text)
     const wxString previous = settings->get_string("/stability/", "lasterror", "noerror");
     repeats = previous == text ? repeats + 1 : 0;
     if (repeats <= 4) {
-        const wxString line = repeats == 4 ? text + " (last message repeated more than 4 times)" : text;
+        const wxString line = repeats == 4 ? text + _(" (last message repeated more than 4 times)") : text;
         if (reported <= 9)
             log_error_line(line);
         else if (reported == 10)
-            log_error_line(line + "  / reported 10 errors, stop reporting now");
+            log_error_line(line + _("  / reported 10 errors, stop reporting now"));
     }
     settings->set_string("/stability/", "lasterror", text);
     settings->set_int("/stability/", "lasterrcount", repeats);

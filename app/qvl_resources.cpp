@@ -21,9 +21,10 @@ wxString find_resources_folder()
     return with_separator(wxString::FromUTF8(QVL_SOURCE_RESOURCES));
 }
 
+// Empty until found or set.
 wxString& folder_store()
 {
-    static wxString folder = find_resources_folder();
+    static wxString folder;
     return folder;
 }
 
@@ -31,7 +32,10 @@ wxString& folder_store()
 
 const wxString& resources_folder()
 {
-    return folder_store();
+    wxString& folder = folder_store();
+    if (folder.empty())
+        folder = find_resources_folder();
+    return folder;
 }
 
 wxString resource_path(const wxString& relative)

@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "app/qvlApp.h"
+
+int main(int argc, char** argv)
+{
+    return app_main(argc, argv);
+}

@@ -47,6 +47,8 @@ void qvl_run_events(int milliseconds)
         wxEventLoopBase* active = wxEventLoopBase::GetActive();
         while (active->Pending())
             active->Dispatch();
+        if (wxTheApp)
+            wxTheApp->ProcessPendingEvents();
         active->ProcessIdle();
         wxMilliSleep(1);
     }

@@ -1,0 +1,338 @@
+#include "app/qvlApp.h"
+
+#include "app/qvlFrame.h"
+#include "app/qvlGLCanvas.h"
+#include "app/qvlGLSlaveCanvas.h"
+#include "app/qvlSlaveframe.h"
+#include "app/qvl_droptarget.h"
+#include "app/qvl_glattributes.h"
+#include "app/qvl_glcontext_guard.h"
+#include "app/qvl_globals.h"
+#include "app/qvl_log.h"
+#include "app/qvl_logwindow.h"
+#include "app/qvl_neighbour_services.h"
+#include "app/qvl_resources.h"
+#include "app/qvl_settings.h"
+#include "app/qvl_system.h"
+#include "app/qvl_utils.h"
+
+#include <wx/cursor.h>
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/fs_arc.h>
+#include <wx/fs_inet.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/splash.h>
+
+#include <FreeImage.h> // after the wx headers: it defines _WINDOWS_
+
+#include <algorithm>
+#include <clocale>
+
+namespace {
+
+const char* const product_name = "Quorvelle";
+const char* const version_text = "4.4.8";
+const int build_number = 2008;
+const char* const support_forum = "the Quorvelle user forum";
+
+wxAppConsole* create_app()
+{
+    wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "Quorvelle");
+    return new qvlApp;
+}
+
+wxAppInitializer app_initializer(create_app);
+
+// Shows a start-up step in a blocking box when the settings ask for it.
+class startup_protocol {
+public:
+    explicit startup_protocol(bool on) : on_(on) {}
+    void announce(const wxString& text) const
+    {
+        if (on_)
+            wxSafeShowMessage("Init protocol", text);
+    }
+
+private:
+    bool on_;
+};
+
+// The output window's pointer: a two-pixel mark or nothing at all.
+wxCursor output_window_cursor(bool visible)
+{
+    wxImage picture(32, 32);
+    picture.SetRGB(wxRect(0, 0, 32, 32), 0, 0, 0);
+    if (visible) {
+        picture.SetRGB(0, 0, 255, 255, 255);
+        picture.SetRGB(0, 1, 10, 10, 10);
+    }
+    picture.SetMaskColour(0, 0, 0);
+    return wxCursor(picture);
+}
+
+} // namespace
+
+qvlApp* the_app()
+{
+    return dynamic_cast<qvlApp*>(wxTheApp);
+}
+
+int app_main(int argc, char** argv)
+{
+    return wxEntry(argc, argv);
+}
+
+wxString read_branding()
+{
+    static const wxString branding = [] {
+        wxString text;
+        const wxString name = resource_path("branding.txt");
+        if (!wxFileName::FileExists(name))
+            return text;
+        wxFFile file(name, "r");
+        if (!file.IsOpened() || !file.ReadAll(&text) || text != "solvane")
+            return wxString();
+        qvl_use<qvl_settings> settings;
+        settings->set_bool("/windows/branding", "solvane_branding", true);
+        return text;
+    }();
+    return branding;
+}
+
+bool qvlApp::OnInit()
+{
+    // The operating system names the document to open as the only argument.
+    if (argc > 1)
+        MacOpenFile(argv[1]);
+
+    starting_up = true;
+    locale_ = nullptr;
+    log_window_ = nullptr;
+    init_thread_hook();
+    qvl_settings* settings = qvl_settings::acquire();
+    const startup_protocol protocol(settings->get_bool("/stability/", "show_message_during_startup", false));
+    settings->set_int("/stability/", "lasterrcount", 0);
+    settings->set_int("/stability/", "allerrcount", 0);
+    settings->set_string("/stability/", "lasterror", "noerror");
+
+    protocol.announce("set locale");
+    init_locale();
+    protocol.announce("splash");
+    wxSplashScreen* splash = show_splash();
+    protocol.announce("set_crash_handlers");
+    set_crash_handlers();
+    protocol.announce("init freeimage");
+    FreeImage_Initialise(TRUE);
+    protocol.announce("add handlers to wxfs");
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    wxFileSystem::AddHandler(new wxInternetFSHandler);
+    canvas_width = 0;
+    canvas_height = 0;
+    set_keyboard_ui_mode(true);
+
+    protocol.announce("create main frame");
+    wxPoint position;
+    wxSize size;
+    qvlFrame::initial_geometry(position, size);
+    main_frame_ = new qvlFrame(nullptr, make_title(), position, wxSize(size.x - 1, size.y),
+                               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX |
+                                   wxRESIZE_BORDER | wxCLIP_CHILDREN);
+    protocol.announce("set menu, accelerators, droptarget");
+    capture_menu_ = main_frame_->build_menu_bar();
+    protocol.announce("create log window");
+    log_window_ = new qvl_logwindow(main_frame_, _("QVL Log Window"), false, true);
+    wxLog::SetLogLevel(wxLOG_Status);
+
+    protocol.announce("create main gl");
+    const wxGLAttributes attributes = qvl_canvas_attributes();
+    auto* canvas = new qvlGLCanvas(main_frame_, attributes, "mainCanvas");
+    main_frame_->set_canvas(canvas);
+    main_frame_->SetDropTarget(new qvl_droptarget);
+    canvas->SetDropTarget(new qvl_droptarget);
+
+    const long output_style = settings->get_bool("/windows/out/", "removedecoration", false)
+                                  ? 0
+                                  : wxCAPTION | wxMINIMIZE_BOX | wxCLIP_CHILDREN;
+    output_frame_ = new qvlSlaveframe(nullptr, _("Quorvelle Output Window"), wxDefaultPosition,
+                                      wxDefaultSize, output_style);
+    protocol.announce("create second frame");
+    output_frame_->set_canvas(new qvlGLSlaveCanvas(output_frame_, attributes, canvas->context()));
+    protocol.announce("create second gl canvas");
+    output_frame_->SetCursor(
+        output_window_cursor(settings->get_bool("/windows/out/", "showoutwincursor", true)));
+    protocol.announce("set cursor");
+
+    main_frame_->SetEvtHandlerEnabled(false);
+    canvas->SetEvtHandlerEnabled(false);
+    main_frame_->Show();
+    if (splash)
+        splash->SetFocus();
+    {
+        qvl_glcontext_guard context;
+        const wxString missing = canvas->check_gl_extensions();
+        if (!missing.empty()) {
+            if (splash)
+                splash->Hide();
+            QVL_ERROR("\n\nThere are OpenGL extensions missing on your system\n" + missing +
+                      "Get support at " + support_forum + "\n");
+        }
+        protocol.announce("check ext.");
+        if (splash) {
+            wxMilliSleep(5000);
+            splash->Destroy();
+        }
+        protocol.announce("destroy splash");
+        canvas->create_object_graph();
+        protocol.announce("init gl");
+        main_frame_->SetEvtHandlerEnabled(true);
+        canvas->SetEvtHandlerEnabled(true);
+    }
+
+    main_frame_->place_windows();
+    output_frame_->Show(settings->get_bool("/windows/out/", "showoutwin", true));
+    output_frame_->SetClientSize(settings->get_int("/windows/out/", "sizeX", 320),
+                                 settings->get_int("/windows/out/", "sizeY", 240));
+    output_frame_->Move(settings->get_int("/windows/out/", "posX", 50),
+                        settings->get_int("/windows/out/", "posY", 50));
+    main_frame_->SetFocus();
+    if (settings->get_bool("/windows/misc/", "kiosk_mode", false)) {
+        warp_mouse(settings->get_int("/windows/main/", "posX", 100),
+                   settings->get_int("/windows/main/", "posY", 100));
+        set_screensaver_idle(false);
+        output_frame_->SetFocus();
+    }
+    warn_display_refresh();
+    starting_up = false;
+
+    open_start_document(file_to_open_);
+    const wxString start_command = settings->get_string("/windows/misc/", "default_start_io_command", "");
+    if (!start_command.empty())
+        simulate_event_list(start_command);
+    fire_system_start_event();
+    qvl_settings::release(settings);
+    return true;
+}
+
+int qvlApp::OnExit()
+{
+    while (Pending()) {
+        Dispatch();
+        wxMilliSleep(1);
+    }
+    FreeImage_DeInitialise();
+    delete locale_;
+    locale_ = nullptr;
+    return 0;
+}
+
+void qvlApp::MacOpenFile(const wxString& file_name)
+{
+    file_to_open_ = file_name;
+}
+
+void qvlApp::show_output_window(bool show)
+{
+    if (output_frame_)
+        output_frame_->Show(show);
+}
+
+bool qvlApp::fixed_frame_times_off() const
+{
+    if (!capture_menu_)
+        return false;
+    const wxMenuItem* item = capture_menu_->FindItem(6033);
+    return item && !item->IsChecked();
+}
+
+bool qvlApp::record_before_keystone() const
+{
+    if (!capture_menu_)
+        return true;
+    const wxMenuItem* item = capture_menu_->FindItem(6034);
+    return item && item->IsChecked();
+}
+
+void qvlApp::get_output_window_size(int& width, int& height) const
+{
+    if (output_frame_ && output_frame_->IsShown() && !output_frame_->IsIconized()) {
+        output_frame_->GetClientSize(&width, &height);
+        return;
+    }
+    qvl_use<qvl_settings> settings;
+    width = settings->get_int("/windows/out/", "sizeX", 320);
+    height = settings->get_int("/windows/out/", "sizeY", 240);
+}
+
+void qvlApp::get_render_size(int& width, int& height) const
+{
+    qvl_use<qvl_settings> settings;
+    if (settings->get_bool("/windows/out/", "use_different_rendersize", false)) {
+        width = settings->get_int("/windows/out/", "rendersizeX", 320);
+        height = settings->get_int("/windows/out/", "rendersizeY", 240);
+    } else {
+        get_output_window_size(width, height);
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+}
+
+void qvlApp::render_texcoord_max(double& u, double& v) const
+{
+    int width = 1;
+    int height = 1;
+    get_render_size(width, height);
+    u = static_cast<float>(width) / next_pow2_float(width);
+    v = static_cast<float>(height) / next_pow2_float(height);
+}
+
+wxString qvlApp::make_title() const
+{
+    const wxString branding = read_branding();
+    qvl_use<qvl_settings> settings;
+    wxString title;
+    if (settings->get_bool("/windows/branding", "solvane_branding", false))
+        title << "Glint:Operator by " << product_name << " v" << version_text;
+    else
+        title << product_name << " " << "Beta Version" << " " << version_text << " " << branding;
+    title << " Build " << build_number << " " << " " << document_name_;
+    return title;
+}
+
+void qvlApp::set_document_name(const wxString& name)
+{
+    document_name_ = name;
+    if (main_frame_)
+        main_frame_->SetTitle(make_title());
+}
+
+void qvlApp::show_saved_state(bool saved)
+{
+    if (main_frame_)
+        main_frame_->SetTitle(make_title() + (saved ? " " : "*"));
+}
+
+void qvlApp::init_locale()
+{
+    wxLocale::AddCatalogLookupPathPrefix(".");
+    wxLocale::AddCatalogLookupPathPrefix(wxGetCwd());
+    delete locale_;
+    wxLogNull quiet;
+    locale_ = new wxLocale;
+    locale_->Init(wxLANGUAGE_DEFAULT);
+    catalogue_loaded_ = locale_->AddCatalog("internat");
+    if (!catalogue_loaded_) {
+        delete locale_;
+        locale_ = new wxLocale;
+        locale_->Init(wxLANGUAGE_ENGLISH);
+    }
+    std::setlocale(LC_NUMERIC, "POSIX");
+}
+
+void qvlApp::log_remote_line(const wxString& text)
+{
+    if (log_window_)
+        log_window_->level_filter(text);
+}

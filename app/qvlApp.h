@@ -1,0 +1,65 @@
+#pragma once
+// The application object: runs start-up and exit, and is where every
+// subsystem finds the main window, the output window, the log window and the
+// capture menu.
+#include <wx/app.h>
+#include <wx/string.h>
+
+class qvlFrame;
+class qvlSlaveframe;
+class qvl_logwindow;
+class wxLocale;
+class wxMenu;
+
+class qvlApp : public wxApp {
+public:
+    bool OnInit() override;
+    int OnExit() override;
+    // The document the operating system asks the program to open.
+    void MacOpenFile(const wxString& file_name);
+
+    qvlFrame* main_frame() const { return main_frame_; }
+    qvlSlaveframe* output_frame() const { return output_frame_; }
+    qvl_logwindow* log_window() const { return log_window_; }
+    wxMenu* capture_menu() const { return capture_menu_; }
+
+    void show_output_window(bool show);
+    bool fixed_frame_times_off() const;
+    bool record_before_keystone() const;
+    void get_output_window_size(int& width, int& height) const;
+    void get_render_size(int& width, int& height) const;
+    void render_size(int& width, int& height) const { get_render_size(width, height); }
+    void render_texcoord_max(double& u, double& v) const;
+    void get_render_texcoord_max(double& u, double& v) const { render_texcoord_max(u, v); }
+
+    wxString make_title() const;
+    void set_document_name(const wxString& name);
+    void show_saved_state(bool saved);
+    void init_locale();
+    void log_remote_line(const wxString& text);
+
+private:
+    void create_windows();
+    void create_output_window();
+
+    wxMenu* capture_menu_ = nullptr;
+    wxString file_to_open_;
+    qvlFrame* main_frame_ = nullptr;
+    qvlSlaveframe* output_frame_ = nullptr;
+    wxString document_name_;
+    wxLocale* locale_ = nullptr;
+    bool catalogue_loaded_ = false;
+    qvl_logwindow* log_window_ = nullptr;
+
+    friend class qvlFrame;
+};
+
+// The application object; none while the program's own application does not
+// run (as in tests of single parts).
+qvlApp* the_app();
+
+// The branding text of branding.txt in the resources folder (read once).
+wxString read_branding();
+
+// Program entry: hands the arguments to the windowing library.
+int app_main(int argc, char** argv);

@@ -1,0 +1,65 @@
+#pragma once
+// The OpenGL canvas that fills the main window: the editor is drawn into it,
+// every key and mouse event of the editor enters here, and it runs the frame.
+#include "app/qvl_fixed_frame_clock.h"
+
+#include <GL/glew.h> // before any other OpenGL header
+#include <wx/glcanvas.h>
+#include <wx/stopwatch.h>
+
+#include <cstdint>
+#include <memory>
+
+class qvl_timer;
+
+wxDECLARE_EVENT(QVL_EVT_FRAME, wxCommandEvent);
+
+class qvlGLCanvas : public wxGLCanvas {
+public:
+    qvlGLCanvas(wxWindow* parent, const wxGLAttributes& attributes, const wxString& name);
+    ~qvlGLCanvas() override;
+
+    wxGLContext* context() const { return context_.get(); }
+    void make_current() { SetCurrent(*context_); }
+
+    void create_object_graph();
+    void destroy_object_graph();
+    wxString check_gl_extensions();
+
+    int64_t sync_hold() const { return sync_hold_; }
+    void set_clock(int64_t milliseconds);
+    void shift_clock(int64_t milliseconds);
+    void update_clock();
+    int64_t canvas_clock() const { return canvas_clock_; }
+    qvl_timer* frame_timer() const { return frame_timer_; }
+    long uptime() const { return uptime_.Time(); }
+
+    // Queues a frame event; true while one is queued and not yet handled.
+    void post_frame_event();
+    bool frame_event_pending() const { return frame_events_queued_ > 0; }
+
+    void on_key_down(wxKeyEvent& event);
+    void on_key_up(wxKeyEvent& event);
+
+private:
+    void on_paint(wxPaintEvent& event);
+    void on_size(wxSizeEvent& event);
+    void on_mouse(wxMouseEvent& event);
+    void on_erase_background(wxEraseEvent& event);
+    void on_frame(wxCommandEvent& event);
+    void lay_out(int width, int height);
+    void advance_clock();
+    void draw_frame();
+
+    std::unique_ptr<wxGLContext> context_;
+    int64_t last_drawn_clock_ = 0;
+    bool double_click_ = false;
+    int64_t sync_hold_ = 0;
+    int64_t canvas_clock_ = 0;
+    qvl_timer* frame_timer_ = nullptr;
+    wxStopWatch uptime_;
+    qvl_fixed_frame_clock fixed_clock_;
+    int frame_events_queued_ = 0;
+
+    wxDECLARE_EVENT_TABLE();
+};

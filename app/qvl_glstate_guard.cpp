@@ -1,0 +1,40 @@
+#include "app/qvl_glstate_guard.h"
+
+#include "app/qvl_glstate.h"
+
+namespace {
+
+void push_identity(GLenum mode)
+{
+    glMatrixMode(mode);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void pop_matrix(GLenum mode)
+{
+    glMatrixMode(mode);
+    glPopMatrix();
+}
+
+} // namespace
+
+qvl_glstate_guard::qvl_glstate_guard()
+{
+    glGetIntegerv(GL_DRAW_BUFFER, &draw_buffer_);
+    glGetIntegerv(GL_READ_BUFFER, &read_buffer_);
+    glPushAttrib(all_attribute_groups);
+    push_identity(GL_PROJECTION);
+    push_identity(GL_MODELVIEW);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+}
+
+qvl_glstate_guard::~qvl_glstate_guard()
+{
+    glDrawBuffer(static_cast<GLenum>(draw_buffer_));
+    glReadBuffer(static_cast<GLenum>(read_buffer_));
+    pop_matrix(GL_MODELVIEW);
+    pop_matrix(GL_PROJECTION);
+    glPopAttrib();
+}

@@ -1,0 +1,19 @@
+#include "app/qvl_msgsender.h"
+
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+
+#include <wx/event.h>
+
+wxThread::ExitCode msgsender::Entry()
+{
+    while (!TestDestroy()) {
+        wxIdleEvent idle;
+        idle.SetId(0);
+        if (qvlApp* app = the_app())
+            if (qvlFrame* frame = app->main_frame())
+                frame->GetEventHandler()->AddPendingEvent(idle);
+        wxMilliSleep(5);
+    }
+    return 0;
+}

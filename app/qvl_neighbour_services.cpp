@@ -1,0 +1,185 @@
+#include "app/qvl_neighbour_services.h"
+
+// Every body stays empty until the subsystem named in the header fills it.
+
+void create_gl_text()
+{
+}
+
+void create_media_manager()
+{
+}
+
+void create_effects_manager()
+{
+}
+
+void acquire_receiver_registry()
+{
+}
+
+void acquire_address_resolver()
+{
+}
+
+void create_widget_registry()
+{
+}
+
+void create_track_and_layer_managers()
+{
+}
+
+void create_set_and_editor()
+{
+}
+
+void create_beat_panel()
+{
+}
+
+void create_skin()
+{
+}
+
+void create_osc_manager()
+{
+}
+
+void create_input_devices()
+{
+}
+
+void create_device_map()
+{
+}
+
+void save_last_set()
+{
+}
+
+void destroy_osc_manager()
+{
+}
+
+void destroy_input_devices()
+{
+}
+
+void release_address_resolver()
+{
+}
+
+void destroy_widget_registry()
+{
+}
+
+void destroy_effects_manager()
+{
+}
+
+void destroy_media_manager()
+{
+}
+
+void destroy_skin()
+{
+}
+
+void destroy_gl_text()
+{
+}
+
+void release_receiver_registry()
+{
+}
+
+void poll_osc()
+{
+}
+
+void update_media()
+{
+}
+
+void media_housekeeping()
+{
+}
+
+void process_io_events()
+{
+}
+
+void clear_hit_list()
+{
+}
+
+void run_widget_frame()
+{
+}
+
+double get_last_frame_interval()
+{
+    return 0.0;
+}
+
+void lay_out_top_level_widgets(float, float)
+{
+}
+
+void store_all_screen_rects()
+{
+}
+
+void refresh_media_after_resize()
+{
+}
+
+void dispatch_to_receivers(wxMouseEvent&)
+{
+}
+
+void dispatch_mouse_event(int, int, int, int)
+{
+}
+
+void nudge_wheel_target(const wxString&, double)
+{
+}
+
+void clear_focused_spinctrl()
+{
+}
+
+void give_key_to_spinctrl(wxKeyEvent&)
+{
+}
+
+void give_key_to_keyboard(wxKeyEvent&, bool)
+{
+}
+
+void open_start_document(const wxString&)
+{
+}
+
+void simulate_event_list(const wxString&)
+{
+}
+
+void fire_system_start_event()
+{
+}
+
+bool password_gate_passes()
+{
+    return true;
+}
+
+void load_set_file(const wxString&)
+{
+}
+
+void open_media_files_at(const wxArrayString&, int, int)
+{
+}

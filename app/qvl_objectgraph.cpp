@@ -1,0 +1,87 @@
+#include "app/qvl_objectgraph.h"
+
+#include "app/qvlGLCanvas.h"
+#include "app/qvl_bufferpool.h"
+#include "app/qvl_glcontext_guard.h"
+#include "app/qvl_globals.h"
+#include "app/qvl_neighbour_services.h"
+#include "app/qvl_settings.h"
+#include "app/qvl_timer.h"
+#include "mixer/qvl_render.h"
+#include "video/qvl_audiomanager.h"
+
+#include <wx/utils.h>
+
+qvl_bufferpool* graph_bufferpool = nullptr;
+qvl_settings* graph_settings = nullptr;
+qvl_audiomanager* graph_time_source = nullptr;
+qvl_render* graph_render = nullptr;
+
+namespace {
+
+// One member of the teardown: whatever it throws, the next one still runs.
+template <class Step>
+void tear_down_member(Step step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void qvlGLCanvas::create_object_graph()
+{
+    qvl_glcontext_guard context;
+    qvl_use<qvl_settings> settings;
+    global_clock = 0;
+    graph_bufferpool = qvl_bufferpool::acquire();
+    graph_settings = qvl_settings::acquire();
+    create_gl_text();
+    create_media_manager();
+    graph_time_source = qvl_audiomanager::acquire();
+    create_effects_manager();
+    acquire_receiver_registry();
+    acquire_address_resolver();
+    create_widget_registry();
+    create_track_and_layer_managers();
+    graph_render = new qvl_render;
+    create_set_and_editor();
+    create_beat_panel();
+    create_skin();
+    create_osc_manager();
+    create_input_devices();
+    create_device_map();
+    frame_timer_ = new qvl_timer;
+    frame_timer_->Notify();
+    uptime_.Start();
+}
+
+void qvlGLCanvas::destroy_object_graph()
+{
+    make_current();
+    frame_timer_->Stop();
+    delete frame_timer_;
+    frame_timer_ = nullptr;
+    wxMilliSleep(200);
+    graph_settings->set_int("/stability/", "runcount",
+                            graph_settings->get_int("/stability/", "runcount", 0) + 1);
+    graph_settings->save();
+    save_last_set();
+    tear_down_member(destroy_osc_manager);
+    tear_down_member(destroy_input_devices);
+    tear_down_member(release_address_resolver);
+    tear_down_member([] {
+        destroy_widget_registry();
+        delete graph_render;
+    });
+    tear_down_member(destroy_effects_manager);
+    tear_down_member(destroy_media_manager);
+    tear_down_member(destroy_skin);
+    tear_down_member(destroy_gl_text);
+    tear_down_member([] { qvl_audiomanager::release(graph_time_source); });
+    tear_down_member(release_receiver_registry);
+    tear_down_member([] { qvl_settings::release(graph_settings); });
+    tear_down_member([] { qvl_bufferpool::release(graph_bufferpool); });
+}

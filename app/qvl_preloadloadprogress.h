@@ -1,0 +1,44 @@
+#pragma once
+// The load progress window of long loads: two labels and two gauges. The
+// newest window is the current one; the static setters act on it and do
+// nothing while there is none. The window shows itself at the first progress
+// call after /performance/ millis_before_progress_dialog_showing_up.
+#include <wx/dialog.h>
+#include <wx/stopwatch.h>
+
+class wxGauge;
+class wxStaticText;
+
+class qvl_preloadloadprogress : public wxDialog {
+public:
+    qvl_preloadloadprogress(wxWindow* parent, wxWindowID id, const wxString& title = wxEmptyString,
+                            const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+    ~qvl_preloadloadprogress() override;
+
+    // The current window, or none.
+    static qvl_preloadloadprogress* current() { return current_; }
+
+    // Label texts are padded or cut to 40 characters (the end is kept).
+    static void set_text1(const wxString& text);
+    static void set_text2(const wxString& text);
+    // Fractions 0 to 1 of the gauge's range.
+    static void set_fraction1(double fraction);
+    static void set_fraction2(double fraction);
+    // Shows the current window once the load has lasted long enough.
+    static void show_if_slow();
+
+private:
+    static constexpr size_t line_length = 40;
+
+    static void set_text(wxStaticText* qvl_preloadloadprogress::*label, const wxString& text);
+    static void set_fraction(wxGauge* qvl_preloadloadprogress::*gauge, double fraction);
+    void repaint_after_pause();
+
+    inline static qvl_preloadloadprogress* current_ = nullptr;
+
+    wxStopWatch watch_;
+    wxStaticText* first_label_;
+    wxStaticText* second_label_;
+    wxGauge* first_gauge_;
+    wxGauge* second_gauge_;
+};

@@ -1,0 +1,3 @@
+#include "app/qvl_scopeprobe.h"
+
+qvl_scopeprobe::qvl_scopeprobe(const wxString&) {}

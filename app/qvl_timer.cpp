@@ -1,0 +1,28 @@
+#include "app/qvl_timer.h"
+
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "app/qvlGLCanvas.h"
+#include "app/qvl_neighbour_services.h"
+#include "app/qvl_settings.h"
+
+void qvl_timer::Notify()
+{
+    qvlApp* app = the_app();
+    if (!app || !app->main_frame())
+        return;
+    qvl_use<qvl_settings> settings;
+    const int framerate = settings->get_int("/performance/", "framerate", 25);
+    Start(pacer_.next_interval(framerate, get_last_frame_interval()), wxTIMER_CONTINUOUS);
+
+    qvlGLCanvas* canvas = app->main_frame()->canvas();
+    if (!canvas)
+        return;
+    const bool post_always = settings->get_int("/performance/", "perf_vj_or_mediaserver_mode", 0) != 0;
+    if (!post_always && canvas->frame_event_pending())
+        return;
+    canvas->update_clock();
+    canvas->Refresh(true);
+    canvas->Update();
+    canvas->post_frame_event();
+}

@@ -1,0 +1,169 @@
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "app/qvlGLCanvas.h"
+#include "app/qvlGLSlaveCanvas.h"
+#include "app/qvlSlaveframe.h"
+#include "app/qvl_glcontext_guard.h"
+#include "app/qvl_globals.h"
+#include "app/qvl_objectgraph.h"
+#include "mixer/qvl_render.h"
+#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_gui.h"
+#include "tests/support/qvl_window_pixels.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <vector>
+
+namespace {
+
+// Shuts the running program down, answering the question with Yes.
+void shut_down_confirmed()
+{
+    wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+}
+
+// The attribute of Configuration0 > path in the saved settings.
+std::string saved_setting(const qvl_temp_resources& resources, std::vector<const char*> path,
+                          const char* key)
+{
+    TiXmlDocument document;
+    if (!document.LoadFile(resources.config_file()))
+        return "<no file>";
+    TiXmlElement* element = document.FirstChildElement("QuorvelleConfiguration20");
+    element = element ? element->FirstChildElement("Configuration0") : nullptr;
+    for (const char* name : path)
+        element = element ? element->FirstChildElement(name) : nullptr;
+    const char* value = element ? element->Attribute(key) : nullptr;
+    return value ? value : "<missing>";
+}
+
+} // namespace
+
+TEST(lifecycle, first_and_second_start_on_an_empty_resources_folder)
+{
+    qvl_temp_resources resources;
+    const auto run = [] {
+        EXPECT_FALSE(starting_up);
+        qvl_run_events(300);
+        shut_down_confirmed();
+    };
+    ASSERT_EQ(qvl_run_app(run), 0);
+    EXPECT_EQ(saved_setting(resources, {"performance"}, "framerate"), "25");
+    EXPECT_EQ(saved_setting(resources, {"stability"}, "runcount"), "1");
+
+    ASSERT_EQ(qvl_run_app(run), 0);
+    EXPECT_EQ(saved_setting(resources, {"stability"}, "runcount"), "2");
+    EXPECT_EQ(saved_setting(resources, {"windows", "main"}, "lastsizeX"),
+              saved_setting(resources, {"windows", "main"}, "lastsizeX"));
+}
+
+TEST(lifecycle, declined_shutdown_keeps_running_and_kiosk_mode_asks_nothing)
+{
+    qvl_temp_resources resources;
+    resources.write("config/config.xml",
+                    "<QuorvelleConfiguration20><Configuration0>"
+                    "<windows><misc kiosk_mode=\"0\"/></windows>"
+                    "</Configuration0></QuorvelleConfiguration20>");
+    const auto run = [] {
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_NO));
+        ASSERT_NE(the_app()->main_frame(), nullptr);
+        ASSERT_NE(the_app()->main_frame()->canvas(), nullptr);
+        const int64_t frames = frame_counter;
+        qvl_run_events(300);
+        EXPECT_GT(frame_counter, frames) << "frames go on after a declined shutdown";
+        EXPECT_FALSE(shutting_down);
+        shut_down_confirmed();
+    };
+    ASSERT_EQ(qvl_run_app(run), 0);
+    EXPECT_EQ(saved_setting(resources, {"stability"}, "runcount"), "1");
+
+    resources.write("config/config.xml",
+                    "<QuorvelleConfiguration20><Configuration0>"
+                    "<windows><misc kiosk_mode=\"1\"/></windows>"
+                    "</Configuration0></QuorvelleConfiguration20>");
+    ASSERT_EQ(qvl_run_app([] {
+                  // No expectation: any modal dialog fails the test.
+                  wxTestingModalHook hook(__FILE__, __LINE__, "kiosk shutdown");
+                  the_app()->main_frame()->shut_down();
+                  hook.CheckUnmetExpectations();
+              }),
+              0);
+    EXPECT_EQ(saved_setting(resources, {"stability"}, "runcount"), "1") << "the kiosk run shut down";
+}
+
+TEST(lifecycle, frame_loop_advances_the_frame_counter_at_the_configured_rate)
+{
+    qvl_temp_resources resources;
+    for (const int framerate : {10, 40}) {
+        resources.write("config/config.xml",
+                        "<QuorvelleConfiguration20><Configuration0><performance framerate=\"" +
+                            std::to_string(framerate) +
+                            "\"/></Configuration0></QuorvelleConfiguration20>");
+        ASSERT_EQ(qvl_run_app([framerate] {
+                      qvl_run_events(200);
+                      const int64_t frames = frame_counter;
+                      const int64_t clock = global_clock;
+                      qvl_run_events(2000);
+                      const double drawn = static_cast<double>(frame_counter - frames);
+                      const double elapsed = static_cast<double>(global_clock - clock);
+                      EXPECT_GT(drawn, 2 * framerate * 0.6) << "frames in two seconds";
+                      EXPECT_LT(drawn, 2 * framerate * 1.15) << "frames in two seconds";
+                      EXPECT_NEAR(elapsed, 2000, 400) << "the clock follows the time source";
+                      EXPECT_EQ(global_clock_real, static_cast<double>(global_clock));
+                      shut_down_confirmed();
+                  }),
+                  0)
+            << "framerate " << framerate;
+    }
+}
+
+TEST(lifecycle, output_window_shows_the_output_texture_of_the_shared_context)
+{
+    qvl_temp_resources resources;
+    // Beside the main window, so that none of its pixels is covered.
+    resources.write("config/config.xml",
+                    "<QuorvelleConfiguration20><Configuration0><windows>"
+                    "<out posX=\"1250\" posY=\"700\"/></windows>"
+                    "</Configuration0></QuorvelleConfiguration20>");
+    ASSERT_EQ(qvl_run_app([] {
+                  qvl_run_events(300);
+                  ASSERT_GE(frame_counter, 102);
+                  ASSERT_NE(graph_render, nullptr);
+                  {
+                      // Written in the main canvas's context: of 512 x 256 texels the
+                      // render size 320 x 240 is red, the unused rest blue.
+                      qvl_glcontext_guard context;
+                      std::vector<GLubyte> picture(512 * 256 * 4, 255);
+                      for (int y = 0; y < 256; ++y) {
+                          for (int x = 0; x < 512; ++x) {
+                              GLubyte* texel = &picture[(y * 512 + x) * 4];
+                              const bool used = x < 320 && y < 240;
+                              texel[0] = used ? 255 : 0;
+                              texel[1] = 0;
+                              texel[2] = used ? 0 : 255;
+                          }
+                      }
+                      glBindTexture(GL_TEXTURE_2D, graph_render->output_texture(false));
+                      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 512, 256, GL_RGBA, GL_UNSIGNED_BYTE,
+                                      picture.data());
+                      glBindTexture(GL_TEXTURE_2D, 0);
+                      glFinish();
+                  }
+                  qvl_run_events(300);
+                  qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
+                  const wxSize size = output->GetClientSize();
+                  EXPECT_EQ(size, wxSize(320, 240));
+                  for (const wxPoint& at : {wxPoint(2, 2), wxPoint(160, 120), wxPoint(317, 237)}) {
+                      const auto pixel = window_pixel(output, at.x, at.y);
+                      EXPECT_EQ(pixel[0], 255) << at.x << "," << at.y;
+                      EXPECT_EQ(pixel[1], 0) << at.x << "," << at.y;
+                      EXPECT_EQ(pixel[2], 0) << at.x << "," << at.y;
+                  }
+                  shut_down_confirmed();
+              }),
+              0);
+}

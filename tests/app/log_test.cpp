@@ -1,0 +1,262 @@
+#include "app/qvl_globals.h"
+#include "app/qvl_log.h"
+#include "app/qvl_logwindow.h"
+#include "app/qvl_settings.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_gui.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/textctrl.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A log target that keeps every record's text; it is the active target
+// while it lives.
+class log_recorder : public wxLog {
+public:
+    log_recorder() : previous_(wxLog::SetActiveTarget(this)) {}
+    ~log_recorder() override { wxLog::SetActiveTarget(previous_); }
+
+    std::vector<std::string> lines;
+    bool paused_while_logging = true; // drawing_paused was set for every record
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString& text, const wxLogRecordInfo&) override
+    {
+        lines.push_back(text.utf8_string());
+        paused_while_logging = paused_while_logging && drawing_paused;
+    }
+
+private:
+    wxLog* previous_;
+};
+
+// The counters as start-up leaves them.
+void reset_error_counters(qvl_settings& settings)
+{
+    settings.set_int("/stability/", "lasterrcount", 0);
+    settings.set_int("/stability/", "allerrcount", 0);
+    settings.set_string("/stability/", "lasterror", "noerror");
+}
+
+std::vector<std::string> numbered(const std::string& stem, int count)
+{
+    std::vector<std::string> texts;
+    for (int i = 1; i <= count; ++i)
+        texts.push_back(stem + std::to_string(i));
+    return texts;
+}
+
+std::vector<std::string> repeated(const std::vector<std::string>& texts, int times)
+{
+    std::vector<std::string> result;
+    for (int i = 0; i < times; ++i)
+        result.insert(result.end(), texts.begin(), texts.end());
+    return result;
+}
+
+std::vector<std::string> concatenated(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+const std::string repeat_notice = " (last message repeated more than 4 times)";
+const std::string stop_notice = "  / reported 10 errors, stop reporting now";
+
+} // namespace
+
+TEST(error_reporter, damps_repeats_and_floods)
+{
+    struct damping_case {
+        const char* name;
+        int loglevel;
+        bool kiosk_mode;
+        std::vector<std::string> errors;
+        std::vector<std::string> shown;
+        int lasterrcount;
+        int allerrcount;
+        std::string lasterror;
+    };
+    const std::vector<std::string> twelve = numbered("error ", 12);
+    std::vector<std::string> ten_of_twelve(twelve.begin(), twelve.begin() + 10);
+    const damping_case cases[] = {
+        {"six identical", 1, false, repeated({"disk full"}, 6),
+         concatenated(repeated({"disk full"}, 4), {"disk full" + repeat_notice}), 5, 6, "disk full"},
+        {"twelve different", 1, false, twelve, concatenated(ten_of_twelve, {"error 11" + stop_notice}), 0, 12,
+         "error 12"},
+        {"alternating", 1, false, repeated({"left", "right"}, 4), repeated({"left", "right"}, 4), 0, 8, "right"},
+        {"suppressed repeats count towards ten", 1, false, concatenated(repeated({"same"}, 9), {"next", "last"}),
+         concatenated(repeated({"same"}, 4), {"same" + repeat_notice, "next", "last" + stop_notice}), 0, 11, "last"},
+        {"loglevel 0", 0, false, {"quiet", "quiet"}, {}, 0, 0, "noerror"},
+        {"kiosk mode", 1, true, {"quiet", "quiet"}, {}, 0, 0, "noerror"},
+    };
+    qvl_temp_resources resources;
+    qvl_use<qvl_settings> settings;
+    for (const damping_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->set_int("/stability/", "loglevel", c.loglevel);
+        settings->set_bool("/windows/misc/", "kiosk_mode", c.kiosk_mode);
+        reset_error_counters(*settings);
+        log_recorder recorder;
+        for (const std::string& error : c.errors)
+            QVL_ERROR(wxString::FromUTF8(error));
+        EXPECT_EQ(recorder.lines, c.shown);
+        EXPECT_TRUE(recorder.paused_while_logging);
+        EXPECT_FALSE(drawing_paused);
+        EXPECT_EQ(settings->get_int("/stability/", "lasterrcount", -1), c.lasterrcount);
+        EXPECT_EQ(settings->get_int("/stability/", "allerrcount", -1), c.allerrcount);
+        EXPECT_EQ(settings->get_string("/stability/", "lasterror", "").utf8_string(), c.lasterror);
+    }
+}
+
+namespace {
+
+// A hidden log window that passes its records on to a recorder.
+class log_window_test : public ::testing::Test {
+protected:
+    // Before the recorder is made: starting the library replaces the active target.
+    static void SetUpTestSuite() { qvl_test_gui(); }
+    void SetUp() override { window = new qvl_logwindow(nullptr, "QVL Log Window", false, true); }
+    void TearDown() override { delete window; }
+
+    // What the window's text control shows.
+    std::string shown_text() const
+    {
+        for (wxWindow* child : window->GetFrame()->GetChildren())
+            if (auto* text = wxDynamicCast(child, wxTextCtrl))
+                return text->GetValue().utf8_string();
+        ADD_FAILURE() << "the log window has no text control";
+        return {};
+    }
+
+    bool shows(const std::string& line) const { return shown_text().find(line) != std::string::npos; }
+
+    // Logs the lines on a worker thread and lets the library hand them over.
+    static void log_on_worker(const std::vector<std::string>& lines)
+    {
+        std::thread([&lines] {
+            for (const std::string& line : lines)
+                QVL_INFO(wxString::FromUTF8(line));
+        }).join();
+        qvl_run_events(30);
+    }
+
+    qvl_temp_resources resources;
+    log_recorder recorder;
+    qvl_logwindow* window = nullptr;
+};
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST_F(log_window_test, main_thread_lines_show_at_once_and_pass_on)
+{
+    EXPECT_EQ(window->GetFrame()->GetPosition(), wxPoint(50, 50));
+    EXPECT_EQ(window->GetFrame()->GetSize(), wxSize(600, 400));
+    EXPECT_FALSE(window->GetFrame()->IsShown());
+
+    QVL_INFO("100% loaded");
+    EXPECT_TRUE(shows("100% loaded")) << shown_text();
+    EXPECT_EQ(recorder.lines, std::vector<std::string>{"100% loaded"});
+    EXPECT_EQ(window->pending(), 0u);
+
+    delete window;
+    window = nullptr;
+    EXPECT_EQ(wxLog::GetActiveTarget(), &recorder);
+}
+
+TEST_F(log_window_test, worker_lines_wait_for_the_flush)
+{
+    log_on_worker({"worker one", "worker two", "worker three"});
+    EXPECT_EQ(window->pending(), 3u);
+    EXPECT_FALSE(shows("worker one")) << shown_text();
+    EXPECT_TRUE(recorder.lines.empty());
+
+    window->flush();
+    const std::string text = shown_text();
+    const size_t one = text.find("worker one");
+    const size_t two = text.find("worker two");
+    const size_t three = text.find("worker three");
+    ASSERT_NE(three, std::string::npos) << text;
+    EXPECT_LT(one, two);
+    EXPECT_LT(two, three);
+    EXPECT_EQ(recorder.lines, (std::vector<std::string>{"worker one", "worker two", "worker three"}));
+    EXPECT_EQ(window->pending(), 0u);
+}
+
+TEST_F(log_window_test, stop_line_takes_the_thousandth_place_and_later_lines_are_dropped)
+{
+    log_on_worker(numbered("worker line ", 1005));
+    EXPECT_EQ(window->pending(), 1000u); // places after the stop line are not kept
+
+    window->flush();
+    std::string text = shown_text();
+    EXPECT_EQ(occurrences(text, "worker line "), 999u);
+    EXPECT_TRUE(shows("worker line 999\n"));
+    EXPECT_FALSE(shows("worker line 1000"));
+    EXPECT_EQ(occurrences(text, "--- last entry, stop logging after 1000 entries"), 1u);
+    EXPECT_EQ(recorder.lines.size(), 1000u);
+    EXPECT_EQ(window->pending(), 0u);
+
+    log_on_worker({"too late"});
+    EXPECT_EQ(window->pending(), 0u);
+    window->flush();
+    EXPECT_EQ(shown_text(), text);
+
+    QVL_INFO("main thread still shows");
+    EXPECT_TRUE(shows("main thread still shows"));
+}
+
+TEST_F(log_window_test, level_filter_admits_remote_lines_by_level)
+{
+    struct remote_case {
+        int loglevel;
+        const char* line;
+        std::vector<std::string> shown;
+        bool opens;
+    };
+    const remote_case cases[] = {
+        {1, "loglevel0hello there", {"hello there"}, true},
+        {1, "loglevel1dropped", {}, false},
+        {2, "loglevel1second line", {"second line"}, false},
+        {2, "loglevel2dropped", {}, false},
+        {3, "loglevel2admitted", {"admitted"}, false},
+        {1, "loglevel7seven", {"ERROR: out-of-range loglevel 7"}, false},
+        {1, "loglevelx", {"ERROR: malformed loglevel"}, false},
+        {1, "loglevel", {"ERROR: malformed loglevel"}, false},
+        {1, "no level at all", {}, false},
+        {0, "loglevel0silenced", {}, false},
+        {1, "loglevel0", {""}, true},
+    };
+    qvl_use<qvl_settings> settings;
+    for (const remote_case& c : cases) {
+        SCOPED_TRACE(c.line);
+        settings->set_int("/stability/", "loglevel", c.loglevel);
+        window->Show(false);
+        recorder.lines.clear();
+        const std::string before = shown_text();
+
+        window->level_filter(c.line);
+        EXPECT_EQ(recorder.lines, c.shown);
+        for (const std::string& line : c.shown)
+            EXPECT_TRUE(shows(line + "\n")) << shown_text();
+        if (c.shown.empty()) {
+            EXPECT_EQ(shown_text(), before);
+        }
+        EXPECT_EQ(window->GetFrame()->IsShown(), c.opens);
+    }
+}

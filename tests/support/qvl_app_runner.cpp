@@ -1,0 +1,77 @@
+#include "tests/support/qvl_app_runner.h"
+
+#include "app/qvlApp.h"
+
+#include <gtest/gtest.h>
+#include <wx/log.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class scripted_app : public qvlApp {
+public:
+    explicit scripted_app(std::function<void()> script) : script_(std::move(script)) {}
+
+    bool OnInit() override
+    {
+        qvlApp::OnInit();
+        CallAfter(script_);
+        return true;
+    }
+
+private:
+    std::function<void()> script_;
+};
+
+void report_assert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                   const wxString& message)
+{
+    ADD_FAILURE() << "wx assertion " << condition << " " << message << " in " << function << " at "
+                  << file << ":" << line;
+}
+
+int child_result(pid_t child)
+{
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+int qvl_run_app(const std::function<void()>& script, const std::string& start_document)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        wxSetAssertHandler(report_assert);
+        wxApp::SetInstance(new scripted_app(script));
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        static char name[] = "quorvelle";
+        std::string document = start_document;
+        char* argv[] = {name, document.empty() ? nullptr : document.data(), nullptr};
+        int argc = document.empty() ? 1 : 2;
+        const int code = wxEntry(argc, argv);
+        std::fflush(nullptr);
+        _exit(code != 0 ? code : ::testing::Test::HasFailure() ? 1 : 0);
+    }
+    return child_result(child);
+}
+
+int qvl_run_in_child(const std::function<void()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        body();
+        std::fflush(nullptr);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    return child_result(child);
+}
