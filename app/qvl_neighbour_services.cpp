@@ -1,5 +1,9 @@
 #include "app/qvl_neighbour_services.h"
 
+#include "widgets/qvl_eventreceiver.h"
+
+#include <wx/event.h>
+
 // Every body stays empty until the subsystem named in the header fills it.
 
 void create_gl_text()
@@ -16,6 +20,7 @@ void create_effects_manager()
 
 void acquire_receiver_registry()
 {
+    qvl_receiver_registry<wxMouseEvent>::acquire();
 }
 
 void acquire_address_resolver()
@@ -92,6 +97,7 @@ void destroy_gl_text()
 
 void release_receiver_registry()
 {
+    qvl_receiver_registry<wxMouseEvent>::release();
 }
 
 void poll_osc()
@@ -135,8 +141,10 @@ void refresh_media_after_resize()
 {
 }
 
-void dispatch_to_receivers(wxMouseEvent&)
+void dispatch_to_receivers(wxMouseEvent& event)
 {
+    qvl_use<qvl_receiver_registry<wxMouseEvent>> registry;
+    registry->dispatch(event);
 }
 
 void dispatch_mouse_event(int, int, int, int)

@@ -2,17 +2,15 @@
 
 #include "app/qvl_log.h"
 #include "app/qvl_resources.h"
+#include "app/qvl_utils.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/tokenzr.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
@@ -33,30 +31,6 @@ std::string utf8(const wxString& text)
 wxString from_utf8(const char* text)
 {
     return text ? wxString::FromUTF8(text) : wxString();
-}
-
-// Six significant digits in the shortest general form, always with a
-// decimal point ("%g" in the "C" locale).
-std::string format_double(double value)
-{
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << value;
-    return out.str();
-}
-
-// "%lf" in the "C" locale: true when a number starts the text.
-bool parse_double(const char* text, double& value)
-{
-    static locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
-    if (!text)
-        return false;
-    char* end = nullptr;
-    const double parsed = strtod_l(text, &end, c_locale);
-    if (end == text)
-        return false;
-    value = parsed;
-    return true;
 }
 
 } // namespace
@@ -191,9 +165,9 @@ double qvl_settings::get_double(const wxString& path, const wxString& key, doubl
     double result = -99999.0;
     if (TiXmlElement* element = path_element(path)) {
         const std::string name = utf8(key);
-        if (!parse_double(element->Attribute(name.c_str()), result)) {
-            element->SetAttribute(name, format_double(default_value));
-            parse_double(element->Attribute(name.c_str()), result);
+        if (!parse_xml_double(element->Attribute(name.c_str()), result)) {
+            element->SetAttribute(name, format_xml_double(default_value));
+            parse_xml_double(element->Attribute(name.c_str()), result);
         }
     }
     return result;
@@ -247,7 +221,7 @@ void qvl_settings::set_double(const wxString& path, const wxString& key, double 
 {
     wxMutexLocker lock(mutex_);
     if (TiXmlElement* element = path_element(path))
-        element->SetAttribute(utf8(key), format_double(value));
+        element->SetAttribute(utf8(key), format_xml_double(value));
 }
 
 void qvl_settings::set_string(const wxString& path, const wxString& key, const wxString& value)

@@ -1,6 +1,7 @@
 // Large blocks from the buffer pool against the system allocator. Every
 // iteration takes a block, writes one byte per page of it (as a frame upload
-// would touch it) and gives it back.
+// would touch it) and gives it back. One untimed round first puts both in
+// their steady state (a block in the pool; the allocator's thresholds raised).
 #include "app/qvl_bufferpool.h"
 
 #include <benchmark/benchmark.h>
@@ -26,22 +27,28 @@ void pool_alloc_recycle(benchmark::State& state)
 {
     const size_t size = block_bytes(state);
     qvl_use<qvl_bufferpool> pool;
-    for (auto _ : state) {
+    const auto round = [&pool, size] {
         void* block = pool->alloc(static_cast<int64_t>(size));
         touch_pages(block, size);
         pool->recycle(block);
-    }
+    };
+    round();
+    for (auto _ : state)
+        round();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
 void malloc_free(benchmark::State& state)
 {
     const size_t size = block_bytes(state);
-    for (auto _ : state) {
+    const auto round = [size] {
         void* block = std::malloc(size);
         touch_pages(block, size);
         std::free(block);
-    }
+    };
+    round();
+    for (auto _ : state)
+        round();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 

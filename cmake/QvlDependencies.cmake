@@ -6,6 +6,8 @@ include(${wxWidgets_USE_FILE})
 
 pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 pkg_check_modules(GLEW REQUIRED IMPORTED_TARGET glew)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(MUPARSER REQUIRED IMPORTED_TARGET muparser)
 find_library(FREEIMAGE_LIBRARY NAMES freeimage REQUIRED)
 find_path(FREEIMAGE_INCLUDE_DIR FreeImage.h REQUIRED)
 find_library(GLU_LIBRARY NAMES GLU REQUIRED)
@@ -14,5 +16,5 @@ find_library(X11_LIBRARY NAMES X11 REQUIRED)
 add_library(qvl_deps INTERFACE)
 target_include_directories(qvl_deps INTERFACE ${FREEIMAGE_INCLUDE_DIR})
 target_link_libraries(qvl_deps INTERFACE
-  ${wxWidgets_LIBRARIES} PkgConfig::TINYXML PkgConfig::GLEW
+  ${wxWidgets_LIBRARIES} PkgConfig::TINYXML PkgConfig::GLEW PkgConfig::FREETYPE PkgConfig::MUPARSER
   ${FREEIMAGE_LIBRARY} ${GLU_LIBRARY} OpenGL::GL OpenGL::GLX ${X11_LIBRARY} pthread)

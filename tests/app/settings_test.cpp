@@ -1,16 +1,183 @@
 #include "app/qvl_settings.h"
+#include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_temp_resources.h"
 
 #include <gtest/gtest.h>
+#include <wx/log.h>
 
-TEST(settings, first_start_creates_folder_and_writes_defaults)
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+std::string config_with(const std::string& body)
+{
+    return "<QuorvelleConfiguration20><Configuration0>" + body +
+           "</Configuration0></QuorvelleConfiguration20>";
+}
+
+// Records the lines logged while it is the active target.
+class recorded_log : public wxLog {
+public:
+    recorded_log() : previous_(wxLog::SetActiveTarget(this)) {}
+    ~recorded_log() override { wxLog::SetActiveTarget(previous_); }
+    std::vector<wxString> lines;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& text) override { lines.push_back(text); }
+
+private:
+    wxLog* previous_;
+};
+
+struct settings_case {
+    const char* name;
+    std::string config;                               // config.xml before the store loads it
+    std::function<void(qvl_settings&)> use;           // what the program does with the store
+    std::vector<std::string> saved_contains;          // texts the saved file holds
+    std::vector<std::string> saved_lacks;             // texts it does not hold
+};
+
+} // namespace
+
+TEST(settings, reads_and_writes_as_the_program_expects)
+{
+    const settings_case cases[] = {
+        {"missing file: defaults are written", "",
+         [](qvl_settings& s) { EXPECT_EQ(s.get_int("/performance/", "framerate", 25), 25); },
+         {"<performance framerate=\"25\" />", "encoding=\"UTF-8\" standalone=\"no\""}, {}},
+        {"an unreadable integer becomes the default", config_with("<performance framerate=\"abc\"/>"),
+         [](qvl_settings& s) { EXPECT_EQ(s.get_int("/performance/", "framerate", 25), 25); },
+         {"framerate=\"25\""}, {"abc"}},
+        {"a number before text is read and kept", config_with("<performance framerate=\"30fps\"/>"),
+         [](qvl_settings& s) { EXPECT_EQ(s.get_int("/performance/", "framerate", 25), 30); },
+         {"framerate=\"30fps\""}, {}},
+        {"the int cache ignores string writes until an int is written", "",
+         [](qvl_settings& s) {
+             EXPECT_EQ(s.get_int("/a/", "n", 1), 1);
+             s.set_string("/a/", "n", "7");
+             EXPECT_EQ(s.get_int("/a/", "n", 1), 1);
+             s.set_bool("/b/", "flag", true);
+             EXPECT_EQ(s.get_int("/a/", "n", 1), 7);
+         },
+         {"n=\"7\""}, {}},
+        {"an empty string counts as missing", config_with("<media folder=\"\"/>"),
+         [](qvl_settings& s) { EXPECT_EQ(s.get_string("/media/", "folder", "clips"), "clips"); },
+         {"folder=\"clips\""}, {}},
+        {"doubles keep six significant digits", "",
+         [](qvl_settings& s) {
+             EXPECT_DOUBLE_EQ(s.get_double("/x/", "d", 0.1234567), 0.123457);
+             s.set_double("/x/", "half", 0.5);
+             s.set_double("/x/", "million", 1e6);
+         },
+         {"d=\"0.123457\"", "half=\"0.5\"", "million=\"1e+06\""}, {}},
+        {"a missing string array is empty and writes nothing", "",
+         [](qvl_settings& s) { EXPECT_TRUE(s.get_string_array("/recent/", "files").empty()); },
+         {"<recent />"}, {"string_array_count"}},
+        {"a string array is written last among its siblings",
+         config_with("<recent><files string_array_count=\"1\" item_0=\"old\"/><other/></recent>"),
+         [](qvl_settings& s) {
+             wxArrayString files;
+             files.Add("a");
+             files.Add("b");
+             files.Add("c");
+             s.set_string_array("/recent/", "files", files);
+             EXPECT_EQ(s.get_string_array("/recent/", "files"), files);
+         },
+         {"<other />\n            <files string_array_count=\"3\" item_0=\"a\" item_1=\"b\" item_2=\"c\" />"},
+         {"old"}},
+        {"remove of a missing two-level path leaves the first element", "",
+         [](qvl_settings& s) { s.remove("/one/two/"); },
+         {"<one />"}, {"two"}},
+        {"paths with and without a trailing slash name one element", "",
+         [](qvl_settings& s) {
+             EXPECT_EQ(s.get_int("/io/rtp", "port", 9000), 9000);
+             s.set_string("/io/rtp/", "port", "9100");
+             EXPECT_EQ(s.get_int("/io/rtp", "port", 9000), 9000) << "cached";
+             EXPECT_EQ(s.get_int("/io/rtp/", "port", 9000), 9100) << "another cache key";
+         },
+         {"<rtp port=\"9100\" />"}, {}},
+        {"a first comment gets the declaration before it",
+         "<!-- kept -->" + config_with("<a b=\"1\"/>"),
+         [](qvl_settings&) {},
+         {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<!-- kept -->"}, {}},
+        {"an old declaration is replaced",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>" + config_with(""),
+         [](qvl_settings&) {},
+         {"encoding=\"UTF-8\""}, {"ISO-8859-1"}},
+    };
+    for (const settings_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvl_temp_resources resources;
+        if (!c.config.empty())
+            resources.write("config/config.xml", c.config);
+        {
+            qvl_use<qvl_settings> settings;
+            c.use(*settings);
+        }
+        const std::string saved = resources.read("config/config.xml");
+        for (const std::string& text : c.saved_contains)
+            EXPECT_NE(saved.find(text), std::string::npos) << "missing " << text << " in\n" << saved;
+        for (const std::string& text : c.saved_lacks)
+            EXPECT_EQ(saved.find(text), std::string::npos) << "unexpected " << text << " in\n" << saved;
+    }
+}
+
+TEST(settings, make_key_and_release_counting)
+{
+    EXPECT_EQ(qvl_settings::make_key("Camera #2 (HD)"), "camera__2__hd_");
+    qvl_temp_resources resources;
+    qvl_settings* first = qvl_settings::acquire();
+    qvl_settings* second = qvl_settings::acquire();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(qvl_settings::use_count(), 2);
+    qvl_settings::release(first);
+    qvl_settings::release(second);
+    qvl_settings::release(second);
+    EXPECT_EQ(qvl_settings::use_count(), 0);
+}
+
+TEST(settings, garbage_file_is_kept_aside_and_reported)
 {
     qvl_temp_resources resources;
+    const std::string garbage = "<QuorvelleConfiguration20><Configuration0><performance framerate=";
+    resources.write("config/config.xml", garbage);
+    recorded_log log;
     {
         qvl_use<qvl_settings> settings;
         EXPECT_EQ(settings->get_int("/performance/", "framerate", 25), 25);
     }
-    const std::string text = resources.read("config/config.xml");
-    EXPECT_NE(text.find("<QuorvelleConfiguration20>"), std::string::npos) << text;
-    EXPECT_NE(text.find("framerate=\"25\""), std::string::npos) << text;
+    EXPECT_EQ(resources.read("config/config.xml.bad"), garbage);
+    EXPECT_NE(resources.read("config/config.xml").find("framerate=\"25\""), std::string::npos);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].Contains("config.xml.bad")) << log.lines[0];
+}
+
+TEST(settings, read_only_config_folder_is_reported_and_keeps_the_old_file)
+{
+    qvl_temp_resources resources;
+    const std::string before = config_with("<performance framerate=\"30\"/>");
+    resources.write("config/config.xml", before);
+    std::filesystem::permissions(resources.folder(), std::filesystem::perms::all);
+    std::filesystem::permissions(resources.folder() + "/config",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                     std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    const int result = qvl_run_in_child([] {
+        // Root may write anywhere: take an ordinary user's rights first.
+        if (geteuid() == 0) {
+            ASSERT_EQ(setuid(65534), 0);
+        }
+        recorded_log log;
+        qvl_use<qvl_settings> settings;
+        EXPECT_EQ(settings->get_int("/performance/", "framerate", 25), 30);
+        settings->set_int("/performance/", "framerate", 50);
+        EXPECT_FALSE(settings->save());
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_TRUE(log.lines[0].Contains("Could not save the settings file")) << log.lines[0];
+        EXPECT_EQ(settings->get_int("/performance/", "framerate", 25), 50) << "the program keeps its values";
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(resources.read("config/config.xml"), before);
 }

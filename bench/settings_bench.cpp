@@ -1,0 +1,64 @@
+// Integer settings are read inside the frame loop: with a warm cache a read
+// should cost about one ordered-map lookup.
+#include "app/qvl_settings.h"
+#include "tests/support/qvl_temp_resources.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+void settings_int_read(benchmark::State& state)
+{
+    qvl_temp_resources resources;
+    qvl_use<qvl_settings> settings;
+    const wxString path("/performance/");
+    const wxString key("framerate");
+    settings->get_int(path, key, 25);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(settings->get_int(path, key, 25));
+}
+BENCHMARK(settings_int_read);
+
+void settings_int_read_from_literals(benchmark::State& state)
+{
+    qvl_temp_resources resources;
+    qvl_use<qvl_settings> settings;
+    settings->get_int("/performance/", "framerate", 25);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(settings->get_int("/performance/", "framerate", 25));
+}
+BENCHMARK(settings_int_read_from_literals);
+
+void plain_map_lookup(benchmark::State& state)
+{
+    // A map of the same size as the warm cache of a running program.
+    std::map<std::wstring, int, std::less<>> map;
+    for (int i = 0; i < 100; ++i)
+        map.emplace(L"/some/path/key" + std::to_wstring(i), i);
+    map.emplace(L"/performance/framerate", 25);
+    const std::wstring key = L"/performance/framerate";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(map.find(key)->second);
+}
+BENCHMARK(plain_map_lookup);
+
+void settings_int_read_in_a_full_cache(benchmark::State& state)
+{
+    qvl_temp_resources resources;
+    qvl_use<qvl_settings> settings;
+    for (int i = 0; i < 100; ++i)
+        settings->get_int("/some/path/", wxString::Format("key%d", i), i);
+    const wxString path("/performance/");
+    const wxString key("framerate");
+    settings->get_int(path, key, 25);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(settings->get_int(path, key, 25));
+}
+BENCHMARK(settings_int_read_in_a_full_cache);
+
+} // namespace
+
+BENCHMARK_MAIN();
