@@ -6,6 +6,7 @@
 #include "app/qvl_settings.h"
 #include "app/qvl_utils.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 

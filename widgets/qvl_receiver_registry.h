@@ -6,7 +6,9 @@
 #include "app/qvl_singleton.h"
 
 #include <cstddef>
-#include <set>
+#include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 template <class T>
@@ -15,7 +17,7 @@ class qvl_eventreceiver;
 template <class T>
 class qvl_receiver_registry : public qvl_singleton<qvl_receiver_registry<T>> {
 public:
-    void enter(qvl_eventreceiver<T>* receiver) { receivers_.insert(receiver); }
+    void enter(qvl_eventreceiver<T>* receiver) { receivers_.emplace(receiver, ++entries_); }
     // A receiver that is not entered is left alone.
     void leave(qvl_eventreceiver<T>* receiver) { receivers_.erase(receiver); }
     bool contains(qvl_eventreceiver<T>* receiver) const { return receivers_.count(receiver) != 0; }
@@ -24,12 +26,15 @@ public:
     // Calls every receiver with its own copy of the event, in ascending
     // address order. A receiver may create or destroy receivers while it
     // handles its copy: those that left before their turn are skipped, those
-    // that entered wait for the next event.
+    // that entered (even at the address of one that left) wait for the next
+    // event.
     void dispatch(const T& event)
     {
-        const std::vector<qvl_eventreceiver<T>*> turn(receivers_.begin(), receivers_.end());
-        for (qvl_eventreceiver<T>* receiver : turn) {
-            if (contains(receiver))
+        const std::vector<std::pair<qvl_eventreceiver<T>*, uint64_t>> turn(receivers_.begin(),
+                                                                            receivers_.end());
+        for (const auto& [receiver, entry] : turn) {
+            const auto still = receivers_.find(receiver);
+            if (still != receivers_.end() && still->second == entry)
                 receiver->receive(event);
         }
     }
@@ -39,5 +44,7 @@ private:
     qvl_receiver_registry() = default;
     ~qvl_receiver_registry() = default;
 
-    std::set<qvl_eventreceiver<T>*> receivers_;
+    // Each receiver with the serial number of its entry.
+    std::map<qvl_eventreceiver<T>*, uint64_t> receivers_;
+    uint64_t entries_ = 0;
 };

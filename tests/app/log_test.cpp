@@ -2,6 +2,7 @@
 #include "app/qvl_log.h"
 #include "app/qvl_logwindow.h"
 #include "app/qvl_settings.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 
@@ -16,25 +17,17 @@
 
 namespace {
 
-// A log target that keeps every record's text; it is the active target
-// while it lives.
-class log_recorder : public wxLog {
+// Also notes whether drawing was paused for every record.
+class log_recorder : public qvl_recorded_log {
 public:
-    log_recorder() : previous_(wxLog::SetActiveTarget(this)) {}
-    ~log_recorder() override { wxLog::SetActiveTarget(previous_); }
-
-    std::vector<std::string> lines;
-    bool paused_while_logging = true; // drawing_paused was set for every record
+    bool paused_while_logging = true;
 
 protected:
-    void DoLogRecord(wxLogLevel, const wxString& text, const wxLogRecordInfo&) override
+    void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info) override
     {
-        lines.push_back(text.utf8_string());
+        qvl_recorded_log::DoLogRecord(level, text, info);
         paused_while_logging = paused_while_logging && drawing_paused;
     }
-
-private:
-    wxLog* previous_;
 };
 
 // The counters as start-up leaves them.
@@ -107,7 +100,7 @@ TEST(error_reporter, damps_repeats_and_floods)
         log_recorder recorder;
         for (const std::string& error : c.errors)
             QVL_ERROR(wxString::FromUTF8(error));
-        EXPECT_EQ(recorder.lines, c.shown);
+        EXPECT_EQ(recorder.texts(), c.shown);
         EXPECT_TRUE(recorder.paused_while_logging);
         EXPECT_FALSE(drawing_paused);
         EXPECT_EQ(settings->get_int("/stability/", "lasterrcount", -1), c.lasterrcount);
@@ -171,7 +164,7 @@ TEST_F(log_window_test, main_thread_lines_show_at_once_and_pass_on)
 
     QVL_INFO("100% loaded");
     EXPECT_TRUE(shows("100% loaded")) << shown_text();
-    EXPECT_EQ(recorder.lines, std::vector<std::string>{"100% loaded"});
+    EXPECT_EQ(recorder.texts(), std::vector<std::string>{"100% loaded"});
     EXPECT_EQ(window->pending(), 0u);
 
     delete window;
@@ -194,7 +187,7 @@ TEST_F(log_window_test, worker_lines_wait_for_the_flush)
     ASSERT_NE(three, std::string::npos) << text;
     EXPECT_LT(one, two);
     EXPECT_LT(two, three);
-    EXPECT_EQ(recorder.lines, (std::vector<std::string>{"worker one", "worker two", "worker three"}));
+    EXPECT_EQ(recorder.texts(), (std::vector<std::string>{"worker one", "worker two", "worker three"}));
     EXPECT_EQ(window->pending(), 0u);
 }
 
@@ -251,7 +244,7 @@ TEST_F(log_window_test, level_filter_admits_remote_lines_by_level)
         const std::string before = shown_text();
 
         window->level_filter(c.line);
-        EXPECT_EQ(recorder.lines, c.shown);
+        EXPECT_EQ(recorder.texts(), c.shown);
         for (const std::string& line : c.shown)
             EXPECT_TRUE(shows(line + "\n")) << shown_text();
         if (c.shown.empty()) {

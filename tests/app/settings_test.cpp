@@ -1,4 +1,5 @@
 #include "app/qvl_settings.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_temp_resources.h"
 
@@ -17,19 +18,6 @@ std::string config_with(const std::string& body)
            "</Configuration0></QuorvelleConfiguration20>";
 }
 
-// Records the lines logged while it is the active target.
-class recorded_log : public wxLog {
-public:
-    recorded_log() : previous_(wxLog::SetActiveTarget(this)) {}
-    ~recorded_log() override { wxLog::SetActiveTarget(previous_); }
-    std::vector<wxString> lines;
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& text) override { lines.push_back(text); }
-
-private:
-    wxLog* previous_;
-};
 
 struct settings_case {
     const char* name;
@@ -143,7 +131,7 @@ TEST(settings, garbage_file_is_kept_aside_and_reported)
     qvl_temp_resources resources;
     const std::string garbage = "<QuorvelleConfiguration20><Configuration0><performance framerate=";
     resources.write("config/config.xml", garbage);
-    recorded_log log;
+    qvl_recorded_log log;
     {
         qvl_use<qvl_settings> settings;
         EXPECT_EQ(settings->get_int("/performance/", "framerate", 25), 25);
@@ -169,7 +157,7 @@ TEST(settings, read_only_config_folder_is_reported_and_keeps_the_old_file)
         if (geteuid() == 0) {
             ASSERT_EQ(setuid(65534), 0);
         }
-        recorded_log log;
+        qvl_recorded_log log;
         qvl_use<qvl_settings> settings;
         EXPECT_EQ(settings->get_int("/performance/", "framerate", 25), 30);
         settings->set_int("/performance/", "framerate", 50);

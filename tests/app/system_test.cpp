@@ -1,5 +1,6 @@
 #include "app/qvl_settings.h"
 #include "app/qvl_system.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 
@@ -15,23 +16,6 @@
 
 namespace {
 
-// Collects the log lines while it is the active log target.
-class recorded_log : public wxLog {
-public:
-    recorded_log() : previous_(wxLog::SetActiveTarget(this)) {}
-    ~recorded_log() override { wxLog::SetActiveTarget(previous_); }
-
-    std::vector<wxString> lines;
-
-protected:
-    void DoLogRecord(wxLogLevel, const wxString& text, const wxLogRecordInfo&) override
-    {
-        lines.push_back(text);
-    }
-
-private:
-    wxLog* previous_;
-};
 
 void set_performance(const wxString& key, int value)
 {
@@ -101,7 +85,7 @@ TEST(system, media_framerate_warnings_reach_the_log)
     qvl_test_gui();
     qvl_temp_resources resources;
     set_performance("framerate", 25);
-    recorded_log log;
+    qvl_recorded_log log;
     warn_media_framerate("/shows/clips/intro.mov", 40);
     warn_media_framerate("/shows/clips/intro.mov", 20);
     EXPECT_TRUE(log.lines.empty());
@@ -130,7 +114,7 @@ TEST(system, display_refresh_warnings_name_each_mismatching_display)
                                                 "(7Hz)",
                                                 display.GetName(), refresh));
     }
-    recorded_log log;
+    qvl_recorded_log log;
     warn_display_refresh();
     EXPECT_EQ(log.lines, expected);
     set_performance("warn_monitor_framerate_mismatch", 0);
@@ -142,7 +126,7 @@ TEST(system, display_refresh_warnings_name_each_mismatching_display)
 TEST(system, system_preferences_are_only_logged)
 {
     qvl_test_gui();
-    recorded_log log;
+    qvl_recorded_log log;
     set_screensaver_idle(true);
     set_screensaver_idle(false);
     set_keyboard_ui_mode(true);
@@ -156,7 +140,7 @@ TEST(system, splash_shows_only_when_asked_and_the_picture_loads)
 {
     qvl_test_gui();
     qvl_temp_resources resources;
-    recorded_log log;
+    qvl_recorded_log log;
     {
         qvl_use<qvl_settings> settings;
         settings->set_bool("/windows/misc/", "showsplash", true);

@@ -1,6 +1,7 @@
 #include "app/qvl_globals.h"
 #include "app/qvl_settings.h"
 #include "app/qvl_utils.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 
@@ -23,23 +24,6 @@
 
 namespace {
 
-// Collects the texts logged while it is the active log target.
-class recording_log : public wxLog {
-public:
-    recording_log() : previous_(wxLog::SetActiveTarget(this)) {}
-    ~recording_log() override { wxLog::SetActiveTarget(previous_); }
-
-    std::vector<wxString> lines;
-
-protected:
-    void DoLogRecord(wxLogLevel, const wxString& text, const wxLogRecordInfo&) override
-    {
-        lines.push_back(text);
-    }
-
-private:
-    wxLog* previous_;
-};
 
 // The settings the time texts and the error reporter read live in a
 // temporary resources folder.
@@ -181,7 +165,7 @@ TEST_F(utils_with_settings, compare_versions_reports_ill_formatted_texts)
         {"", "4.4.8", 0, true},
     };
     for (const auto& c : cases) {
-        recording_log log;
+        qvl_recorded_log log;
         EXPECT_EQ(compare_versions(c.first, c.second), c.result) << c.first << " / " << c.second;
         const std::vector<wxString> expected_lines =
             c.ill_formatted ? std::vector<wxString>{"Ill formatted tokens"} : std::vector<wxString>{};

@@ -9,6 +9,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -155,6 +156,8 @@ TEST_F(receivers_in_a_window, receivers_may_come_and_go_while_an_event_is_handed
     EXPECT_EQ(received.size(), 1u); // the destroyed one was skipped, the newcomer waits
     EXPECT_EQ(graph_use->size(), 2u);
 
+    recording_receiver& survivor = low ? *low : *high;
+    survivor.on_receive = nullptr;
     received.clear();
     send(wheel_event(120));
     EXPECT_EQ(received.size(), 2u);
@@ -177,6 +180,7 @@ TEST_F(receivers_in_a_window, a_real_click_reaches_the_receivers)
     // Other test programs may share the X server's pointer: try a few times.
     for (int attempt = 0; attempt < 5 && received.size() < 2; ++attempt) {
         received.clear();
+        canvas_seen.clear();
         simulator.MouseMove(panel_->ClientToScreen(wxPoint(100, 75)));
         qvl_run_events(30);
         simulator.MouseClick();

@@ -1,0 +1,184 @@
+#include "widgets/qvl_skin.h"
+
+#include "app/qvl_gldraw.h"
+#include "app/qvl_log.h"
+#include "app/qvl_pbo_guard.h"
+#include "app/qvl_resources.h"
+#include "media/qvl_mediamanager.h"
+
+#include <wx/filename.h>
+
+#include <memory>
+
+#include <FreeImage.h> // after the wx headers: it defines _WINDOWS_
+
+qvl_skin* the_skin = nullptr;
+
+namespace {
+
+struct freeimage_unloader {
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using freeimage_bitmap = std::unique_ptr<FIBITMAP, freeimage_unloader>;
+
+// The resource as an absolute path.
+wxString absolute_resource(const wxString& relative)
+{
+    wxFileName name(resource_path(relative));
+    name.MakeAbsolute();
+    return name.GetFullPath();
+}
+
+// The picture in 32 bits per pixel (B, G, R, A bytes, bottom row first), or
+// none; the format is taken from the file name's extension.
+freeimage_bitmap load_32_bit(const wxString& path)
+{
+    const wxCharBuffer file = path.fn_str();
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(file);
+    if (format == FIF_UNKNOWN)
+        return nullptr;
+    const freeimage_bitmap picture(FreeImage_Load(format, file));
+    if (!picture)
+        return nullptr;
+    freeimage_bitmap converted(FreeImage_ConvertTo32Bits(picture.get()));
+    if (!converted || !FreeImage_HasPixels(converted.get()) || !FreeImage_GetBits(converted.get()))
+        return nullptr;
+    return converted;
+}
+
+void upload_atlas(GLuint texture, FIBITMAP* picture)
+{
+    qvl_pbo_guard unbound_pixel_buffers(true);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(FreeImage_GetWidth(picture)),
+                    static_cast<GLsizei>(FreeImage_GetHeight(picture)), GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV, FreeImage_GetBits(picture));
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+} // namespace
+
+qvl_skin::qvl_skin()
+{
+    load_atlas();
+}
+
+void qvl_skin::load_atlas()
+{
+    const freeimage_bitmap picture = load_32_bit(absolute_resource("./skin/default.bmp"));
+    if (!picture) {
+        QVL_ERROR("cannot load skin texture");
+        return;
+    }
+    const unsigned width = FreeImage_GetWidth(picture.get());
+    const unsigned height = FreeImage_GetHeight(picture.get());
+    atlas_size_ = static_cast<float>(width);
+    texture_ = acquire_texture(static_cast<int>(width), static_cast<int>(height), 2,
+                               texture_kind_plain, GL_RGBA);
+    upload_atlas(texture_, picture.get());
+    loaded_ = true;
+}
+
+void qvl_skin::draw_atlas_rect(unsigned x_from, unsigned x_to, unsigned y_from, unsigned y_to)
+{
+    const float s0 = static_cast<float>(x_from) / atlas_size_;
+    const float s1 = static_cast<float>(x_to) / atlas_size_;
+    const float t0 = static_cast<float>(y_from) / atlas_size_;
+    const float t1 = static_cast<float>(y_to) / atlas_size_;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glEnable(GL_TEXTURE_2D);
+    glUseProgram(0);
+    gl_set_color(ui_palette[11]);
+    glBegin(GL_QUADS);
+    glTexCoord2f(s0, t0);
+    glVertex2f(0, 0);
+    glTexCoord2f(s1, t0);
+    glVertex2f(1, 0);
+    glTexCoord2f(s1, t1);
+    glVertex2f(1, 1);
+    glTexCoord2f(s0, t1);
+    glVertex2f(0, 1);
+    glEnd();
+    glPopAttrib();
+}
+
+void qvl_skin::draw_pad()
+{
+    draw_atlas_rect(0, 15, 351, 381);
+}
+
+void qvl_skin::draw_bar_a()
+{
+    draw_atlas_rect(0, 240, 437, 452);
+}
+
+void qvl_skin::draw_bar_b()
+{
+    draw_atlas_rect(0, 240, 452, 467);
+}
+
+void qvl_skin::draw_bar_c()
+{
+    draw_atlas_rect(0, 240, 467, 482);
+}
+
+void qvl_skin::draw_bar_d()
+{
+    draw_atlas_rect(0, 240, 482, 497);
+}
+
+void qvl_skin::draw_top_a()
+{
+    draw_atlas_rect(0, 75, 497, 512);
+}
+
+void qvl_skin::draw_top_b()
+{
+    draw_atlas_rect(76, 90, 497, 512);
+}
+
+void qvl_skin::draw_top_c()
+{
+    draw_atlas_rect(91, 105, 497, 512);
+}
+
+void qvl_skin::draw_top_d()
+{
+    draw_atlas_rect(106, 210, 497, 512);
+}
+
+void qvl_skin::draw_top_e()
+{
+    draw_atlas_rect(211, 330, 497, 512);
+}
+
+void qvl_skin::bind_atlas_rect(unsigned x_from, unsigned x_to, unsigned y_from, unsigned y_to,
+                               float angle)
+{
+    const float x0 = static_cast<float>(x_from) / atlas_size_;
+    const float x1 = static_cast<float>(x_to) / atlas_size_;
+    const float y0 = static_cast<float>(y_from) / atlas_size_;
+    const float y1 = static_cast<float>(y_to) / atlas_size_;
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glTranslatef((x0 + x1) / 2.0f, (y0 + y1) / 2.0f, 0.0f);
+    glScalef(x1 - x0, y1 - y0, 1.0f);
+    glRotatef(angle, 0.0f, 0.0f, 1.0f);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+}
+
+qvl_skin_picture qvl_skin::load_picture(const std::vector<wxString>& segments)
+{
+    wxString path = "./skin";
+    for (const wxString& segment : segments)
+        path += "/" + segment;
+    path += ".png";
+    qvl_cached_media* medium =
+        the_media_manager ? the_media_manager->open_media(absolute_resource(path), true, false) : nullptr;
+    return medium ? qvl_skin_picture(*medium) : qvl_skin_picture();
+}
