@@ -1,6 +1,8 @@
 #include "app/qvl_neighbour_services.h"
 
 #include "widgets/qvl_eventreceiver.h"
+#include "widgets/qvl_gltext.h"
+#include "widgets/qvl_skin.h"
 
 #include <wx/event.h>
 
@@ -8,6 +10,7 @@
 
 void create_gl_text()
 {
+    qvl_gltext::acquire();
 }
 
 void create_media_manager()
@@ -27,10 +30,6 @@ void acquire_address_resolver()
 {
 }
 
-void create_widget_registry()
-{
-}
-
 void create_track_and_layer_managers()
 {
 }
@@ -45,6 +44,7 @@ void create_beat_panel()
 
 void create_skin()
 {
+    the_skin = new qvl_skin;
 }
 
 void create_osc_manager()
@@ -75,10 +75,6 @@ void release_address_resolver()
 {
 }
 
-void destroy_widget_registry()
-{
-}
-
 void destroy_effects_manager()
 {
 }
@@ -89,10 +85,13 @@ void destroy_media_manager()
 
 void destroy_skin()
 {
+    delete the_skin;
+    the_skin = nullptr;
 }
 
 void destroy_gl_text()
 {
+    qvl_gltext::release();
 }
 
 void release_receiver_registry()
@@ -116,19 +115,6 @@ void process_io_events()
 {
 }
 
-void clear_hit_list()
-{
-}
-
-void run_widget_frame()
-{
-}
-
-double get_last_frame_interval()
-{
-    return 0.0;
-}
-
 void lay_out_top_level_widgets(float, float)
 {
 }
@@ -145,10 +131,6 @@ void dispatch_to_receivers(wxMouseEvent& event)
 {
     qvl_use<qvl_receiver_registry<wxMouseEvent>> registry;
     registry->dispatch(event);
-}
-
-void dispatch_mouse_event(int, int, int, int)
-{
 }
 
 void nudge_wheel_target(const wxString&, double)

@@ -2,6 +2,10 @@
 // What the application core calls in the subsystems that are still to come.
 // Each call is a plain no-op until its subsystem fills it; the comment names
 // the subsystem.
+#include "widgets/qvl_framestats.h"  // get_last_frame_interval
+#include "widgets/qvl_hitlist.h"     // clear_hit_list
+#include "widgets/qvl_widgetframe.h" // run_widget_frame, dispatch_mouse_event
+
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
@@ -14,7 +18,6 @@ void create_media_manager();      // media and clips
 void create_effects_manager();    // mixer
 void acquire_receiver_registry(); // widget toolkit: mouse-event receivers
 void acquire_address_resolver();  // widget toolkit: receiver addresses
-void create_widget_registry();    // widget toolkit
 void create_track_and_layer_managers(); // mixer: built track first, appended layer first
 void create_set_and_editor();     // mixer: the set (loads the start set) and the editor
 void create_beat_panel();         // video and audio engine
@@ -28,7 +31,6 @@ void save_last_set();               // mixer
 void destroy_osc_manager();         // control inputs
 void destroy_input_devices();       // control inputs: MIDI, DMX, keyboard, TUIO, timer
 void release_address_resolver();    // widget toolkit
-void destroy_widget_registry();     // widget toolkit: deletes every widget
 void destroy_effects_manager();     // mixer
 void destroy_media_manager();       // media and clips
 void destroy_skin();                // widget toolkit
@@ -40,16 +42,12 @@ void poll_osc();              // control inputs
 void update_media();          // media and clips
 void media_housekeeping();    // media and clips
 void process_io_events();     // control inputs
-void clear_hit_list();        // widget toolkit
-void run_widget_frame();      // widget toolkit
-double get_last_frame_interval(); // widget toolkit: milliseconds between the last two frames, 0 when unknown
 
 // Main canvas.
 void lay_out_top_level_widgets(float gui_height, float strip_height); // mixer, video engine
 void store_all_screen_rects();        // widget toolkit: panels
 void refresh_media_after_resize();    // media and clips
 void dispatch_to_receivers(wxMouseEvent& event);          // widget toolkit
-void dispatch_mouse_event(int button, int state, int x, int y); // widget toolkit
 void nudge_wheel_target(const wxString& address, double step); // widget toolkit: receiver addresses
 void clear_focused_spinctrl();        // widget toolkit
 void give_key_to_spinctrl(wxKeyEvent& event); // widget toolkit

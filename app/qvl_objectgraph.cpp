@@ -9,6 +9,7 @@
 #include "app/qvl_timer.h"
 #include "mixer/qvl_render.h"
 #include "video/qvl_audiomanager.h"
+#include "widgets/qvl_widgetregistry.h"
 
 #include <wx/utils.h>
 
@@ -44,7 +45,7 @@ void qvlGLCanvas::create_object_graph()
     create_effects_manager();
     acquire_receiver_registry();
     acquire_address_resolver();
-    create_widget_registry();
+    qvl_widgetregistry::create();
     create_track_and_layer_managers();
     graph_render = new qvl_render;
     create_set_and_editor();
@@ -73,7 +74,7 @@ void qvlGLCanvas::destroy_object_graph()
     tear_down_member(destroy_input_devices);
     tear_down_member(release_address_resolver);
     tear_down_member([] {
-        destroy_widget_registry();
+        qvl_widgetregistry::destroy();
         delete graph_render;
     });
     tear_down_member(destroy_effects_manager);

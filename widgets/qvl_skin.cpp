@@ -85,10 +85,10 @@ void qvl_skin::load_atlas()
 
 void qvl_skin::draw_atlas_rect(unsigned x_from, unsigned x_to, unsigned y_from, unsigned y_to)
 {
-    const float s0 = static_cast<float>(x_from) / atlas_size_;
-    const float s1 = static_cast<float>(x_to) / atlas_size_;
-    const float t0 = static_cast<float>(y_from) / atlas_size_;
-    const float t1 = static_cast<float>(y_to) / atlas_size_;
+    const float s0 = units(x_from);
+    const float s1 = units(x_to);
+    const float t0 = units(y_from);
+    const float t1 = units(y_to);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glEnable(GL_TEXTURE_2D);
@@ -160,10 +160,10 @@ void qvl_skin::draw_top_e()
 void qvl_skin::bind_atlas_rect(unsigned x_from, unsigned x_to, unsigned y_from, unsigned y_to,
                                float angle)
 {
-    const float x0 = static_cast<float>(x_from) / atlas_size_;
-    const float x1 = static_cast<float>(x_to) / atlas_size_;
-    const float y0 = static_cast<float>(y_from) / atlas_size_;
-    const float y1 = static_cast<float>(y_to) / atlas_size_;
+    const float x0 = units(x_from);
+    const float x1 = units(x_to);
+    const float y0 = units(y_from);
+    const float y1 = units(y_to);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glTranslatef((x0 + x1) / 2.0f, (y0 + y1) / 2.0f, 0.0f);

@@ -59,6 +59,8 @@ public:
 
 private:
     void load_atlas();
+    // Atlas pixels in texture coordinates.
+    float units(unsigned pixels) const { return static_cast<float>(pixels) / atlas_size_; }
 
     GLuint texture_ = 0;
     float atlas_size_ = 1.0f; // the atlas width once loaded

@@ -5,6 +5,8 @@
 #include "app/qvlSlaveframe.h"
 #include "app/qvl_glcontext_guard.h"
 #include "app/qvl_globals.h"
+#include "app/qvl_log.h"
+#include "app/qvl_logwindow.h"
 #include "app/qvl_objectgraph.h"
 #include "mixer/qvl_render.h"
 #include "tests/support/qvl_app_runner.h"
@@ -16,6 +18,9 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <wx/textctrl.h>
+
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,6 +44,15 @@ std::string saved_setting(const qvl_temp_resources& resources, std::vector<const
         element = element ? element->FirstChildElement(name) : nullptr;
     const char* value = element ? element->Attribute(key) : nullptr;
     return value ? value : "<missing>";
+}
+
+// What the log window shows.
+wxString log_window_text()
+{
+    for (wxWindow* child : the_app()->log_window()->GetFrame()->GetChildren())
+        if (auto* text = wxDynamicCast(child, wxTextCtrl))
+            return text->GetValue();
+    return wxString();
 }
 
 } // namespace
@@ -163,6 +177,23 @@ TEST(lifecycle, output_window_shows_the_output_texture_of_the_shared_context)
                       EXPECT_EQ(pixel[1], 0) << at.x << "," << at.y;
                       EXPECT_EQ(pixel[2], 0) << at.x << "," << at.y;
                   }
+                  shut_down_confirmed();
+              }),
+              0);
+}
+
+TEST(lifecycle, worker_thread_lines_reach_the_log_window_with_the_next_frames)
+{
+    qvl_temp_resources resources;
+    ASSERT_EQ(qvl_run_app([] {
+                  ASSERT_NE(the_app()->log_window(), nullptr);
+                  EXPECT_FALSE(the_app()->log_window()->GetFrame()->IsShown()) << "hidden at start";
+                  QVL_INFO("from the main thread");
+                  EXPECT_TRUE(log_window_text().Contains("from the main thread")) << "shown at once";
+                  std::thread([] { QVL_INFO("from a worker thread"); }).join();
+                  EXPECT_FALSE(log_window_text().Contains("from a worker thread"));
+                  qvl_run_events(300);
+                  EXPECT_TRUE(log_window_text().Contains("from a worker thread")) << log_window_text();
                   shut_down_confirmed();
               }),
               0);

@@ -17,6 +17,8 @@ public:
 
     bool OnInit() override
     {
+        // Log records go to stderr, never to message boxes.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
         qvlApp::OnInit();
         CallAfter(script_);
         return true;
@@ -52,7 +54,6 @@ int qvl_run_app(const std::function<void()>& script, const std::string& start_do
     if (child == 0) {
         wxSetAssertHandler(report_assert);
         wxApp::SetInstance(new scripted_app(script));
-        delete wxLog::SetActiveTarget(new wxLogStderr);
         static char name[] = "quorvelle";
         std::string document = start_document;
         char* argv[] = {name, document.empty() ? nullptr : document.data(), nullptr};

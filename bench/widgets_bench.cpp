@@ -1,0 +1,225 @@
+// The widget registry with 5000 registered widgets, as the editor holds them:
+// 50 top-level panels that draw 99 children each. Every widget runs an
+// animation, so all of them are in the update set (more than a show ever
+// puts there).
+//
+// CPU only: one frame's update pass, and one mouse event of the main canvas
+// (hit test against the 5000 rectangles and notification of every widget):
+// a move, after which every other widget has heard its leave, and a press,
+// which every widget hears. With drawing (under X, into an offscreen target
+// of the canvas size): the whole GUI step of a frame, finished on the GPU.
+#include "app/qvl_animvalue.h"
+#include "app/qvl_gldraw.h"
+#include "app/qvl_glattributes.h"
+#include "app/qvl_globals.h"
+#include "tests/support/qvl_gl_test.h"
+#include "tests/support/qvl_test_gui.h"
+#include "widgets/qvl_hitlist.h"
+#include "widgets/qvl_widget.h"
+#include "widgets/qvl_widgetframe.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/frame.h>
+#include <wx/glcanvas.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const int panels = 50;
+const int children_per_panel = 99;
+const int width = 1360; // 80 pixels per GUI unit
+const int height = 800;
+
+class bench_widget : public qvl_widget {
+public:
+    int get_type() const override { return qvl_kind_button; }
+    void draw() override
+    {
+        gl_set_color({0.35f, 0.35f, 0.35f, 1});
+        qvl_widget::draw();
+    }
+};
+
+class bench_panel : public bench_widget {
+public:
+    int get_type() const override { return qvl_kind_panel; }
+    void draw() override
+    {
+        bench_widget::draw();
+        glPushMatrix();
+        glTranslatef(0, 0, 0.01f);
+        for (const auto& child : children)
+            child->draw();
+        glPopMatrix();
+    }
+
+    std::vector<std::unique_ptr<bench_widget>> children;
+};
+
+// Panels on a 10 x 5 grid of the 17 x 10 GUI space, children on an 11 x 9
+// grid inside each panel.
+class widget_scene {
+public:
+    widget_scene()
+    {
+        canvas_width = width;
+        canvas_height = height;
+        qvl_widgetregistry::create();
+        for (int p = 0; p < panels; ++p) {
+            auto* panel = new bench_panel;
+            const float x = 0.2f + 1.7f * static_cast<float>(p % 10);
+            const float y = 0.2f + 2.0f * static_cast<float>(p / 10);
+            panel->set_bbox(x, y, x + 1.6f, y + 1.9f);
+            animate(*panel);
+            for (int c = 0; c < children_per_panel; ++c) {
+                auto child = std::make_unique<bench_widget>();
+                const float cx = x + 0.02f + 0.14f * static_cast<float>(c % 11);
+                const float cy = y + 0.02f + 0.2f * static_cast<float>(c / 11);
+                child->set_bbox(cx, cy, cx + 0.12f, cy + 0.18f);
+                animate(*child);
+                panel->children.push_back(std::move(child));
+            }
+            bring_to_front(panel);
+        }
+    }
+    ~widget_scene() { qvl_widgetregistry::destroy(); }
+    widget_scene(const widget_scene&) = delete;
+    widget_scene& operator=(const widget_scene&) = delete;
+
+    // Hit rectangles as the drawing records them: every widget's box in pixels.
+    void record_boxes_by_hand() const
+    {
+        clear_hit_list();
+        qvl_widgetregistry& registry = *qvl_widgetregistry::instance();
+        const float pixels_per_unit = static_cast<float>(width) / 17.0f;
+        for (uint32_t id = 0; id < registry.widget_count(); ++id) {
+            const qvl_floatrect& box = registry.find_widget(id)->get_box();
+            hit_list().add({{box.x1 * pixels_per_unit, box.y1 * pixels_per_unit, box.x2 * pixels_per_unit,
+                             box.y2 * pixels_per_unit},
+                            0.5,
+                            static_cast<int32_t>(id)});
+        }
+    }
+
+private:
+    // A glide over a minute, so that it runs through every measured frame.
+    static void animate(qvl_widget& widget)
+    {
+        widget.get_animation().start(3, 0, 0, 0, 60000, 1);
+    }
+};
+
+void advance_clock()
+{
+    global_clock = (global_clock + 40) % 50000;
+    global_clock_real = static_cast<double>(global_clock);
+}
+
+void frame_update_pass(benchmark::State& state)
+{
+    widget_scene scene;
+    qvl_widgetregistry& registry = *qvl_widgetregistry::instance();
+    for (auto _ : state) {
+        advance_clock();
+        registry.run_idle_timers();
+        registry.delete_queued();
+        registry.update_widgets();
+    }
+    state.counters["widgets"] = static_cast<double>(registry.widget_count());
+}
+
+// The pointer in canvas pixels from the top left, over the first child of
+// the first panel.
+void mouse_event(benchmark::State& state, int event_state)
+{
+    widget_scene scene;
+    scene.record_boxes_by_hand();
+    const int x = 20;
+    const int y = height - 20;
+    dispatch_mouse_event(-1, -2, x, y);
+    for (auto _ : state) {
+        dispatch_mouse_event(event_state == 0 ? 0 : -1, event_state, x, y);
+        if (event_state == 0) {
+            state.PauseTiming();
+            dispatch_mouse_event(0, 1, x, y);
+            state.ResumeTiming();
+        }
+    }
+}
+
+void mouse_move(benchmark::State& state)
+{
+    mouse_event(state, -2);
+}
+
+void mouse_press(benchmark::State& state)
+{
+    mouse_event(state, 0);
+}
+
+// A shown window with the toolkit's compatibility context, as the main
+// canvas has it.
+class gl_window {
+public:
+    gl_window()
+    {
+        qvl_test_gui();
+        frame_ = new wxFrame(nullptr, wxID_ANY, "widgets bench", wxDefaultPosition, wxSize(320, 240));
+        canvas_ = new wxGLCanvas(frame_, qvl_canvas_attributes());
+        const wxGLContextAttrs attributes = qvl_context_attributes();
+        context_ = std::make_unique<wxGLContext>(canvas_, nullptr, &attributes);
+        frame_->Show();
+        qvl_run_events(50);
+        canvas_->SetCurrent(*context_);
+        glewExperimental = GL_TRUE;
+        glewInit();
+    }
+    ~gl_window()
+    {
+        context_.reset();
+        frame_->Destroy();
+        qvl_run_events(10);
+    }
+    gl_window(const gl_window&) = delete;
+    gl_window& operator=(const gl_window&) = delete;
+
+private:
+    wxFrame* frame_ = nullptr;
+    wxGLCanvas* canvas_ = nullptr;
+    std::unique_ptr<wxGLContext> context_;
+};
+
+void frame_with_drawing(benchmark::State& state)
+{
+    gl_window window;
+    widget_scene scene;
+    qvl_offscreen_target target(width, height);
+    for (auto _ : state) {
+        advance_clock();
+        target.bind();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 17, 0, 17.0 * height / width, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        clear_hit_list();
+        run_widget_frame();
+        glFinish();
+    }
+    state.counters["hit_rects"] = static_cast<double>(hit_list().size());
+}
+
+} // namespace
+
+BENCHMARK(frame_update_pass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(mouse_move)->Unit(benchmark::kMicrosecond);
+BENCHMARK(mouse_press)->Unit(benchmark::kMicrosecond);
+BENCHMARK(frame_with_drawing)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,288 @@
+#include "app/qvl_globals.h"
+#include "tests/support/qvl_gl_test.h"
+#include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_test_gui.h"
+#include "tests/widgets/qvl_test_widget.h"
+#include "widgets/qvl_framestats.h"
+#include "widgets/qvl_hitlist.h"
+#include "widgets/qvl_widgetframe.h"
+
+#include <gtest/gtest.h>
+#include <wx/uiaction.h>
+#include <wx/window.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const int width = 340; // 20 pixels per GUI unit
+const int height = 240;
+
+const qvl_color red{1, 0, 0, 1};
+const qvl_color green{0, 1, 0, 1};
+const qvl_color blue{0, 0, 1, 1};
+
+// The registry's GUI step drawing into an offscreen target of the canvas
+// size, with the frame step's projection and state.
+class widgetframe_test : public qvl_gl_test {
+protected:
+    void SetUp() override
+    {
+        qvl_gl_test::SetUp();
+        qvl_widgetregistry::create();
+        saved_width_ = canvas_width;
+        saved_height_ = canvas_height;
+        canvas_width = width;
+        canvas_height = height;
+        target_ = std::make_unique<qvl_offscreen_target>(width, height);
+    }
+    void TearDown() override
+    {
+        target_.reset();
+        qvl_widgetregistry::destroy();
+        clear_hit_list();
+        canvas_width = saved_width_;
+        canvas_height = saved_height_;
+        global_clock = 0;
+    }
+
+    void draw_frame()
+    {
+        target_->bind();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 17, 0, 17.0 * height / width, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        clear_hit_list();
+        run_widget_frame();
+        glFinish();
+    }
+
+    qvl_rgba pixel(int x, int y) { return target_->pixel(x, y); }
+
+    // A press and release at a pixel counted from the bottom.
+    static void click(int x, int y)
+    {
+        dispatch_mouse_event(0, 0, x, height - y);
+        dispatch_mouse_event(0, 1, x, height - y);
+    }
+
+private:
+    std::unique_ptr<qvl_offscreen_target> target_;
+    int64_t saved_width_ = 0;
+    int64_t saved_height_ = 0;
+};
+
+// A top-level widget whose drawing the test chooses.
+class drawing_widget : public qvl_test_widget {
+public:
+    explicit drawing_widget(std::function<void(drawing_widget&)> paint) : paint_(std::move(paint)) {}
+    void draw() override { paint_(*this); }
+    void draw_base() { qvl_widget::draw(); }
+
+private:
+    std::function<void(drawing_widget&)> paint_;
+};
+
+qvl_rgba rgba(const qvl_color& color)
+{
+    return {static_cast<uint8_t>(color.r * 255), static_cast<uint8_t>(color.g * 255),
+            static_cast<uint8_t>(color.b * 255), 255};
+}
+
+} // namespace
+
+TEST_F(widgetframe_test, three_widgets_are_drawn_and_a_click_reaches_all_of_them)
+{
+    qvl_test_widget left(qvl_kind_button, red);
+    qvl_test_widget middle(qvl_kind_button, green);
+    qvl_test_widget right(qvl_kind_button, blue);
+    left.set_bbox(1, 1, 3, 3);
+    middle.set_bbox(5, 1, 7, 3);
+    right.set_bbox(9, 1, 11, 3);
+    for (qvl_widget* widget : {&left, &middle, &right})
+        bring_to_front(widget);
+
+    draw_frame();
+
+    EXPECT_EQ(pixel(40, 40), rgba(red));
+    EXPECT_EQ(pixel(120, 40), rgba(green));
+    EXPECT_EQ(pixel(200, 40), rgba(blue));
+    EXPECT_EQ(pixel(80, 40), (qvl_rgba{0, 0, 0, 255}));
+    EXPECT_EQ(pixel(21, 21), rgba(red));
+    EXPECT_EQ(pixel(61, 61), (qvl_rgba{0, 0, 0, 255}));
+
+    click(120, 40);
+
+    EXPECT_EQ(middle.states, (std::vector<int>{0, 1}));
+    EXPECT_EQ(middle.presses, 1);
+    EXPECT_EQ(middle.releases, 1);
+    EXPECT_FALSE(middle.is_pressed());
+    for (const qvl_test_widget* other : {&left, &right}) {
+        EXPECT_EQ(other->states, (std::vector<int>{5, 3}));
+        EXPECT_EQ(other->presses + other->releases, 0);
+    }
+    const qvl_floatrect rect = middle.get_screen_rect();
+    EXPECT_FLOAT_EQ(rect.x1, 100);
+    EXPECT_FLOAT_EQ(rect.y2, 60);
+}
+
+TEST_F(widgetframe_test, later_top_level_widgets_lie_in_front_and_are_hit_first)
+{
+    qvl_test_widget back(qvl_kind_panel, red);
+    qvl_test_widget front(qvl_kind_button, green);
+    back.set_bbox(1, 1, 5, 5);
+    front.set_bbox(2, 2, 4, 4);
+    bring_to_front(&back);
+    bring_to_front(&front);
+    draw_frame();
+    EXPECT_EQ(pixel(60, 60), rgba(green));
+    click(60, 60);
+    EXPECT_EQ(front.states, (std::vector<int>{0, 1}));
+    EXPECT_EQ(back.states, (std::vector<int>{5, 3}));
+}
+
+TEST_F(widgetframe_test, children_record_where_their_parent_placed_them)
+{
+    qvl_test_widget child;
+    child.set_bbox(0, 0, 1, 1);
+    qvl_test_widget scaled;
+    scaled.set_bbox(1, 1, 3, 3);
+    drawing_widget parent([&](drawing_widget&) {
+        glPushMatrix();
+        child.place_at_pixels(40, 20, 200, 100);
+        child.draw();
+        glPopMatrix();
+        glPushMatrix();
+        scaled.scale_to_pixels(80, 20);
+        scaled.draw();
+        glPopMatrix();
+    });
+    bring_to_front(&parent);
+    draw_frame();
+    const qvl_floatrect placed = child.get_screen_rect();
+    EXPECT_NEAR(placed.x1, 200, 1e-3);
+    EXPECT_NEAR(placed.y1, 100, 1e-3);
+    EXPECT_NEAR(placed.x2, 240, 1e-3);
+    EXPECT_NEAR(placed.y2, 120, 1e-3);
+    EXPECT_EQ(pixel(220, 110), (qvl_rgba{255, 255, 255, 255}));
+    const qvl_floatrect rect = scaled.get_screen_rect();
+    EXPECT_NEAR(rect.x2 - rect.x1, 80, 1e-3);
+    EXPECT_NEAR(rect.y2 - rect.y1, 20, 1e-3);
+}
+
+TEST_F(widgetframe_test, a_scissor_box_clips_the_hit_rectangle_but_not_the_screen_rectangle)
+{
+    drawing_widget clipped([](drawing_widget& self) {
+        glScissor(20, 20, 40, 40);
+        glEnable(GL_SCISSOR_TEST);
+        self.draw_base();
+    });
+    clipped.set_bbox(1, 1, 5, 3); // pixels 20 .. 100
+    bring_to_front(&clipped);
+    draw_frame();
+    EXPECT_FLOAT_EQ(clipped.get_screen_rect().x2, 100);
+    EXPECT_EQ(hit_test(40, 40), (std::deque<int>{static_cast<int>(clipped.get_id())}));
+    EXPECT_TRUE(hit_test(80, 40).empty());
+    EXPECT_EQ(pixel(80, 40), (qvl_rgba{0, 0, 0, 255}));
+}
+
+TEST_F(widgetframe_test, a_widget_that_throws_while_drawing_leaves_the_others_drawn)
+{
+    qvl_recorded_log log;
+    drawing_widget failing([](drawing_widget&) {
+        glScissor(0, 0, 1, 1);
+        glEnable(GL_SCISSOR_TEST);
+        throw "Null pointer";
+    });
+    qvl_test_widget after(qvl_kind_button, blue);
+    after.set_bbox(1, 1, 3, 3);
+    bring_to_front(&failing);
+    bring_to_front(&after);
+    draw_frame();
+    EXPECT_EQ(pixel(40, 40), rgba(blue));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].EndsWith(" Null pointer"));
+}
+
+TEST_F(widgetframe_test, linked_widgets_are_drawn_tinted)
+{
+    qvl_test_widget source(qvl_kind_slider, {1, 1, 1, 1});
+    qvl_test_widget target(qvl_kind_slider, {1, 1, 1, 1});
+    source.set_bbox(1, 1, 3, 3);
+    target.set_bbox(5, 1, 7, 3);
+    bring_to_front(&source);
+    bring_to_front(&target);
+    source.add_route_to(qvl_ptr<qvl_widget>(&target));
+    draw_frame();
+    EXPECT_EQ(pixel(40, 40), (qvl_rgba{255, 204, 204, 255}));
+    EXPECT_EQ(pixel(120, 40), (qvl_rgba{255, 204, 204, 255}));
+}
+
+TEST_F(widgetframe_test, each_frame_stamps_the_frame_statistics)
+{
+    global_clock = 1000;
+    draw_frame();
+    global_clock = 1040;
+    draw_frame();
+    EXPECT_DOUBLE_EQ(get_last_frame_interval(), 40);
+}
+
+TEST_F(widgetframe_test, the_frame_rate_shows_while_the_pointer_is_at_the_left_edge)
+{
+    const auto light_pixels = [this] {
+        int count = 0;
+        for (int y = 2; y < 18; ++y) {
+            for (int x = 3; x < 100; ++x)
+                count += pixel(x, y)[0] > 128 ? 1 : 0;
+        }
+        return count;
+    };
+    // Other tests on the same display may move the pointer too: a frame
+    // counts only when the pointer stayed where it was put.
+    const auto frame_with_pointer_at = [this](const wxPoint& position) {
+        wxUIActionSimulator pointer;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            pointer.MouseMove(position);
+            qvl_run_events(20);
+            if (wxGetMousePosition() != position)
+                continue;
+            draw_frame();
+            if (wxGetMousePosition() == position)
+                return true;
+        }
+        return false;
+    };
+    for (int frame = 0; frame < 50; ++frame) {
+        global_clock = 40 * frame;
+        draw_frame();
+    }
+    ASSERT_TRUE(frame_with_pointer_at(wxPoint(500, 400)));
+    EXPECT_EQ(light_pixels(), 0);
+    ASSERT_TRUE(frame_with_pointer_at(wxPoint(10, 10)));
+    EXPECT_GT(light_pixels(), 20);
+}
+
+TEST(framestats, rate_and_interval_of_the_last_fifty_frames)
+{
+    qvl_framestats stats;
+    EXPECT_EQ(stats.frames_per_second(), 0);
+    EXPECT_EQ(stats.last_frame_interval(), 0);
+    stats.add_frame(100);
+    EXPECT_EQ(stats.frames_per_second(), 0);
+    stats.add_frame(100);
+    EXPECT_EQ(stats.frames_per_second(), 0); // no time passed
+    for (int64_t clock = 140; clock <= 100 + 60 * 40; clock += 40)
+        stats.add_frame(clock);
+    EXPECT_EQ(stats.size(), qvl_framestats::capacity);
+    EXPECT_DOUBLE_EQ(stats.frames_per_second(), 25);
+    EXPECT_DOUBLE_EQ(stats.last_frame_interval(), 40);
+}

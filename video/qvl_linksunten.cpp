@@ -1,0 +1,17 @@
+#include "video/qvl_linksunten.h"
+
+qvl_linksunten::qvl_linksunten()
+{
+    instance_ = this;
+}
+
+qvl_linksunten::~qvl_linksunten()
+{
+    if (instance_ == this)
+        instance_ = nullptr;
+}
+
+void qvl_linksunten::set_hint_text(const wxString& text)
+{
+    hint_text_ = "[ " + text + " ]";
+}

@@ -1,0 +1,179 @@
+#include "widgets/qvl_gltext.h"
+
+#include "app/qvl_gldraw.h"
+#include "app/qvl_log.h"
+#include "app/qvl_pbo_guard.h"
+
+#include <GL/glew.h>
+#include <wx/intl.h>
+
+#include <algorithm>
+
+namespace {
+
+// Larger bitmaps are refused: a caption never comes near this.
+constexpr uint64_t largest_bitmap = 16u << 20; // pixels
+constexpr int baseline_row = 2;
+
+// Horizontal move from the raster position for the alignment in a box of
+// the given width, estimating half the size per character.
+float aligned_x(std::size_t characters, unsigned size, int alignment, float box_width)
+{
+    const int estimate = static_cast<int>(0.5 * size * characters);
+    const bool fits = box_width > estimate;
+    if (alignment == 1 && fits)
+        return (box_width - estimate) * 0.5f;
+    if (alignment == 2 && fits)
+        return box_width - estimate - 4;
+    return 2;
+}
+
+float centred_y(unsigned size, float box_height)
+{
+    return box_height > size ? (box_height - size) * 0.5f : 0;
+}
+
+uint8_t colour_byte(float value)
+{
+    return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255 + 0.5f);
+}
+
+bool is_grey(const qvl_color& c)
+{
+    return c.r == c.g && c.g == c.b;
+}
+
+bool compiling_a_list()
+{
+    GLint list = 0;
+    glGetIntegerv(GL_LIST_INDEX, &list);
+    return list != 0;
+}
+
+// glDrawPixels of client memory with tightly packed rows, whatever the
+// caller's pixel store and unpack buffer.
+void draw_pixels(int width, int height, const std::vector<uint8_t>& pixels)
+{
+    qvl_pbo_guard client_memory(true);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glPopClientAttrib();
+}
+
+// Sets the pixels of a one-bit glyph whose top row lies at row top (counted
+// from the bottom) and whose left column is at left, clipped to the bitmap.
+void draw_glyph(const FT_Bitmap& glyph, int left, int top, int width, int height, const uint8_t colour[4],
+                std::vector<uint8_t>& pixels)
+{
+    for (unsigned row = 0; row < glyph.rows; ++row) {
+        const int y = top - static_cast<int>(row);
+        if (y < 0 || y >= height)
+            continue;
+        const unsigned char* bits = glyph.buffer + static_cast<std::ptrdiff_t>(row) * glyph.pitch;
+        for (unsigned column = 0; column < glyph.width; ++column) {
+            const int x = left + static_cast<int>(column);
+            if (x < 0 || x >= width || !(bits[column / 8] & (0x80 >> (column % 8))))
+                continue;
+            std::copy(colour, colour + 4, pixels.begin() + (static_cast<std::ptrdiff_t>(y) * width + x) * 4);
+        }
+    }
+}
+
+} // namespace
+
+qvl_gltext::qvl_gltext()
+{
+    if (FT_Init_FreeType(&library_) != 0) {
+        library_ = nullptr;
+        QVL_ERROR(_("GL text: the font library could not be started; captions are not drawn"));
+        return;
+    }
+    if (FT_New_Face(library_, font_file, 0, &face_) != 0) {
+        face_ = nullptr;
+        QVL_ERROR(wxString::Format(_("GL text: the interface font %s is missing (package "
+                                     "fonts-dejavu-core); captions are not drawn"),
+                                   font_file));
+    }
+}
+
+qvl_gltext::~qvl_gltext()
+{
+    if (face_)
+        FT_Done_Face(face_);
+    if (library_)
+        FT_Done_FreeType(library_);
+}
+
+void qvl_gltext::draw_label(const wxString& text, unsigned size, int alignment, float x1, float y1,
+                            float x2, float y2)
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    // Only the glyphs' own pixels reach the frame buffer, whatever the blending.
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0);
+    glBitmap(0, 0, 0, 0, aligned_x(text.length(), size, alignment, x2 - x1), centred_y(size, y2 - y1),
+             nullptr);
+    draw_text_bitmap(text, size);
+    glPopMatrix();
+    glPopAttrib();
+}
+
+void qvl_gltext::draw_text_bitmap(const wxString& text, unsigned size)
+{
+    const qvl_color c = current_gl_color();
+    if (text.empty())
+        return;
+    if (const GLuint cached = cache_.find(text, size, c)) {
+        glCallList(cached);
+        return;
+    }
+    const uint8_t colour[4] = {colour_byte(c.r * c.a), colour_byte(c.g * c.a), colour_byte(c.b * c.a),
+                               colour_byte(c.a)};
+    const std::vector<uint8_t> pixels = render(text, size, colour);
+    if (pixels.empty())
+        return;
+    const GLuint list = is_grey(c) && !compiling_a_list() ? glGenLists(1) : 0;
+    if (list)
+        glNewList(list, GL_COMPILE_AND_EXECUTE);
+    draw_pixels(static_cast<int>(text.length() * size), static_cast<int>(size), pixels);
+    if (list) {
+        glEndList();
+        cache_.insert(text, size, c, list);
+    }
+}
+
+std::vector<uint8_t> qvl_gltext::render(const wxString& text, unsigned size, const uint8_t colour[4])
+{
+    const uint64_t width = static_cast<uint64_t>(text.length()) * size;
+    const uint64_t height = static_cast<uint64_t>(size) + 2;
+    if (!face_ || width == 0)
+        return {};
+    if (width * height > largest_bitmap) {
+        QVL_ERROR(wxString::Format(_("GL text: a text of %zu characters at size %u is too large to draw"),
+                                   text.length(), size));
+        return {};
+    }
+    if (FT_Set_Pixel_Sizes(face_, 0, size) != 0)
+        return {};
+    std::vector<uint8_t> pixels(width * height * 4, 0);
+    int pen = 0;
+    for (const wxUniChar character : text) {
+        if (FT_Load_Char(face_, character.GetValue(), FT_LOAD_TARGET_MONO) != 0 ||
+            FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO) != 0)
+            continue;
+        const FT_GlyphSlot glyph = face_->glyph;
+        draw_glyph(glyph->bitmap, pen + glyph->bitmap_left, baseline_row + glyph->bitmap_top - 1,
+                   static_cast<int>(width), static_cast<int>(height), colour, pixels);
+        pen += static_cast<int>(glyph->advance.x >> 6);
+    }
+    return pixels;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The one routine that draws captions in the OpenGL interface: the text is
+// rendered with FreeType into an RGBA bitmap in the interface font (DejaVu
+// Sans), without anti-aliasing, in the current colour (gl_set_color), and
+// copied to the frame buffer at the current raster position. Grey texts are
+// compiled into display lists and replayed; the cache of these lists is
+// keyed by text, size and colour and holds a bounded number of them.
+//
+// The object graph holds the renderer from start-up to teardown; callers
+// reach it with qvl_use<qvl_gltext>. Main thread only, inside the main
+// canvas's OpenGL context.
+#include "app/qvl_singleton.h"
+#include "widgets/qvl_textlist_cache.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <wx/string.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class qvl_gltext : public qvl_singleton<qvl_gltext> {
+public:
+    // The interface font; its absence is reported once and leaves every
+    // caption undrawn.
+    static constexpr const char* font_file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static constexpr std::size_t cache_capacity = 512;
+
+    // Draws the text with its first line starting at the current raster
+    // position (set by the caller to the box's lower-left corner), moved to
+    // align it in the box (x1, y1)-(x2, y2) of window pixels. size: font size
+    // in pixels. alignment: 1 centre, 2 right, any other value left. The
+    // alignment estimates the text as half the size wide per character; a
+    // text that does not fit starts 2 pixels right of the raster position.
+    void draw_label(const wxString& text, unsigned size, int alignment, float x1, float y1, float x2,
+                    float y2);
+
+    // How many texts are compiled into display lists at the moment.
+    std::size_t cached_texts() const { return cache_.size(); }
+
+private:
+    friend class qvl_singleton<qvl_gltext>;
+    qvl_gltext();
+    ~qvl_gltext();
+    qvl_gltext(const qvl_gltext&) = delete;
+    qvl_gltext& operator=(const qvl_gltext&) = delete;
+
+    void draw_text_bitmap(const wxString& text, unsigned size);
+    // The text as RGBA pixels, alpha premultiplied, (characters x size) wide
+    // and size + 2 rows high, the bottom row first and the baseline 2 rows up;
+    // empty when nothing can be drawn.
+    std::vector<uint8_t> render(const wxString& text, unsigned size, const uint8_t colour[4]);
+
+    FT_Library library_ = nullptr;
+    FT_Face face_ = nullptr;
+    qvl_textlist_cache cache_{cache_capacity};
+};
