@@ -1,5 +1,7 @@
 #include "app/qvl_neighbour_services.h"
 
+#include "media/qvl_mediamanager.h"
+#include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_eventreceiver.h"
 #include "widgets/qvl_gltext.h"
 #include "widgets/qvl_skin.h"
@@ -15,6 +17,7 @@ void create_gl_text()
 
 void create_media_manager()
 {
+    new qvl_mediamanager;
 }
 
 void create_effects_manager()
@@ -28,6 +31,7 @@ void acquire_receiver_registry()
 
 void acquire_address_resolver()
 {
+    qvl_addressresolver::acquire();
 }
 
 void create_track_and_layer_managers()
@@ -73,6 +77,7 @@ void destroy_input_devices()
 
 void release_address_resolver()
 {
+    qvl_addressresolver::release();
 }
 
 void destroy_effects_manager()
@@ -81,6 +86,7 @@ void destroy_effects_manager()
 
 void destroy_media_manager()
 {
+    delete the_media_manager;
 }
 
 void destroy_skin()

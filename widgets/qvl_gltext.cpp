@@ -132,7 +132,10 @@ void qvl_gltext::draw_text_bitmap(const wxString& text, unsigned size)
     const qvl_color c = current_gl_color();
     if (text.empty())
         return;
-    if (const GLuint cached = cache_.find(text, size, c)) {
+    // A list being compiled gets the pixels themselves: a cached list it
+    // called could be evicted before it is replayed.
+    const bool compiling = compiling_a_list();
+    if (const GLuint cached = compiling ? 0 : cache_.find(text, size, c)) {
         glCallList(cached);
         return;
     }
@@ -141,7 +144,7 @@ void qvl_gltext::draw_text_bitmap(const wxString& text, unsigned size)
     const std::vector<uint8_t> pixels = render(text, size, colour);
     if (pixels.empty())
         return;
-    const GLuint list = is_grey(c) && !compiling_a_list() ? glGenLists(1) : 0;
+    const GLuint list = is_grey(c) && !compiling ? glGenLists(1) : 0;
     if (list)
         glNewList(list, GL_COMPILE_AND_EXECUTE);
     draw_pixels(static_cast<int>(text.length() * size), static_cast<int>(size), pixels);

@@ -172,9 +172,12 @@ void qvl_route::detach_from_source()
     queue_for_deletion();
 }
 
+// Once the registry is gone there is no queue: it deleted its routes with
+// its top-level widgets.
 void qvl_route::queue_for_deletion()
 {
-    qvl_widgetregistry::create().queue_delete(qvl_ptr<qvl_widget>(this));
+    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
+        registry->queue_delete(qvl_ptr<qvl_widget>(this));
 }
 
 void qvl_route::load_routes(qvl_widget& owner, const TiXmlElement& element, int64_t load_offset)

@@ -8,7 +8,7 @@
 // Atlas coordinates are whole pixels with the origin at the picture's lower
 // left corner (the picture's bottom row is row 0). Every coordinate is
 // divided by the atlas width, for x and y alike, so the atlas is square with
-// a power-of-two side (512 holds every rectangle below).
+// a power-of-two side (512 holds every fixed graphic).
 #include "widgets/qvl_skin_picture.h"
 
 #include <GL/glew.h>

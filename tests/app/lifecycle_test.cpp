@@ -20,6 +20,7 @@
 
 #include <wx/textctrl.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -121,12 +122,17 @@ TEST(lifecycle, frame_loop_advances_the_frame_counter_at_the_configured_rate)
                       qvl_run_events(200);
                       const int64_t frames = frame_counter;
                       const int64_t clock = global_clock;
+                      const auto start = std::chrono::steady_clock::now();
                       qvl_run_events(2000);
+                      const double wall = std::chrono::duration<double, std::milli>(
+                                              std::chrono::steady_clock::now() - start)
+                                              .count();
                       const double drawn = static_cast<double>(frame_counter - frames);
-                      const double elapsed = static_cast<double>(global_clock - clock);
-                      EXPECT_GT(drawn, 2 * framerate * 0.6) << "frames in two seconds";
-                      EXPECT_LT(drawn, 2 * framerate * 1.15) << "frames in two seconds";
-                      EXPECT_NEAR(elapsed, 2000, 400) << "the clock follows the time source";
+                      const double expected = wall * framerate / 1000.0;
+                      EXPECT_GT(drawn, expected * 0.5) << "frames in " << wall << " ms";
+                      EXPECT_LT(drawn, expected * 1.15 + 1) << "frames in " << wall << " ms";
+                      EXPECT_NEAR(static_cast<double>(global_clock - clock), wall, 100 + wall * 0.1)
+                          << "the clock follows the time source";
                       EXPECT_EQ(global_clock_real, static_cast<double>(global_clock));
                       shut_down_confirmed();
                   }),

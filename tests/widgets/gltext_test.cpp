@@ -203,16 +203,25 @@ TEST_F(gltext_test, coloured_texts_and_texts_inside_another_list_are_drawn_direc
     EXPECT_EQ(drawn("Red", 14, 0, b, red).colours, std::set<qvl_rgba>{bytes(red)});
     EXPECT_EQ(text->cached_texts(), 0u);
 
+    // Even a text that is cached is compiled into the other list as pixels.
+    const lit_pixels direct = drawn("Inside", 14, 0, b, white);
+    EXPECT_EQ(text->cached_texts(), 1u);
     clear();
     const GLuint outer = glGenLists(1);
     glNewList(outer, GL_COMPILE);
     draw("Inside", 14, 0, b, white);
+    draw("Not cached", 14, 0, {20, 50, 300, 80}, white);
     glEndList();
-    EXPECT_EQ(text->cached_texts(), 0u);
+    EXPECT_EQ(text->cached_texts(), 1u);
     EXPECT_EQ(scan().count, 0);
+    for (std::size_t n = 0; n < qvl_gltext::cache_capacity; ++n) // evicts "Inside"
+        draw(wxString::Format("%zu", n), 11, 0, b, white);
+    clear();
     glCallList(outer);
     const lit_pixels replayed = scan();
-    EXPECT_GT(replayed.count, 10);
+    EXPECT_GT(replayed.count, direct.count);
+    for (std::size_t i = 0; i < direct.mask.size(); ++i)
+        ASSERT_TRUE(!direct.mask[i] || replayed.mask[i]) << "pixel " << i % width << ", " << i / width;
     EXPECT_TRUE(replayed.within(b));
     glDeleteLists(outer, 1);
 }

@@ -4,10 +4,10 @@
 #include "media/qvl_cached_media.h"
 #include "media/qvl_mediamanager.h"
 #include "tests/support/qvl_gl_test.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 
 #include <gtest/gtest.h>
-#include <wx/log.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -37,24 +37,6 @@ std::string shipped_atlas()
     bytes << in.rdbuf();
     return bytes.str();
 }
-
-// Collects the texts logged while it is the active log target.
-class recording_log : public wxLog {
-public:
-    recording_log() : previous_(wxLog::SetActiveTarget(this)) {}
-    ~recording_log() override { wxLog::SetActiveTarget(previous_); }
-
-    std::vector<wxString> lines;
-
-protected:
-    void DoLogRecord(wxLogLevel, const wxString& text, const wxLogRecordInfo&) override
-    {
-        lines.push_back(text);
-    }
-
-private:
-    wxLog* previous_;
-};
 
 struct freeimage_unloader {
     void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
@@ -148,7 +130,7 @@ protected:
 
     qvl_temp_resources resources;
     qvl_use<qvl_settings> settings;
-    recording_log log;
+    qvl_recorded_log log;
     atlas_picture atlas;
     qvl_offscreen_target target{256, 32};
 };
@@ -158,7 +140,7 @@ class skin_without_atlas : public qvl_gl_test {
 protected:
     qvl_temp_resources resources;
     qvl_use<qvl_settings> settings;
-    recording_log log;
+    qvl_recorded_log log;
 };
 
 class texture_pool : public skin_without_atlas {

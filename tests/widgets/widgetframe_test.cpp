@@ -84,7 +84,10 @@ private:
 // A top-level widget whose drawing the test chooses.
 class drawing_widget : public qvl_test_widget {
 public:
-    explicit drawing_widget(std::function<void(drawing_widget&)> paint) : paint_(std::move(paint)) {}
+    explicit drawing_widget(std::function<void(drawing_widget&)> paint, int kind = qvl_kind_button)
+        : qvl_test_widget(kind), paint_(std::move(paint))
+    {
+    }
     void draw() override { paint_(*this); }
     void draw_base() { qvl_widget::draw(); }
 
@@ -269,6 +272,42 @@ TEST_F(widgetframe_test, the_frame_rate_shows_while_the_pointer_is_at_the_left_e
     EXPECT_EQ(light_pixels(), 0);
     ASSERT_TRUE(frame_with_pointer_at(wxPoint(10, 10)));
     EXPECT_GT(light_pixels(), 20);
+}
+
+TEST_F(widgetframe_test, a_widget_dragged_away_shows_the_drag_marker_at_the_pointer)
+{
+    const wxPoint pointer_position(100, 100); // inside the target: no main canvas here
+    const qvl_floatrect nowhere{-100000, -100000, -99990, -99990};
+    const qvl_floatrect everywhere{-100000, -100000, 100000, 100000};
+    struct {
+        int kind;
+        qvl_floatrect rect;
+        bool marker;
+    } const cases[] = {{qvl_kind_button, nowhere, true},
+                       {qvl_kind_button, everywhere, false},
+                       {qvl_kind_panel, nowhere, false}};
+    for (const auto& c : cases) {
+        // Draws nothing, so its screen rectangle stays where the case puts it.
+        drawing_widget captured([&](drawing_widget& self) { self.set_screen_rect(c.rect); }, c.kind);
+        bring_to_front(&captured);
+        hit_list().add({{0, 0, 10, 10}, 0.5, static_cast<int32_t>(captured.get_id())});
+        dispatch_mouse_event(0, 0, 5, height - 5);
+        ASSERT_EQ(qvl_widgetregistry::instance()->captured().get(), &captured);
+        wxUIActionSimulator pointer;
+        bool steady = false;
+        for (int attempt = 0; attempt < 20 && !steady; ++attempt) {
+            pointer.MouseMove(pointer_position);
+            qvl_run_events(20);
+            if (wxGetMousePosition() != pointer_position)
+                continue;
+            draw_frame();
+            steady = wxGetMousePosition() == pointer_position;
+        }
+        ASSERT_TRUE(steady);
+        const qvl_rgba centre = pixel(100, 100);
+        EXPECT_EQ(centre[0] != 0, c.marker) << c.kind << " " << int(centre[0]);
+        dispatch_mouse_event(0, 1, 5, height - 5);
+    }
 }
 
 TEST(framestats, rate_and_interval_of_the_last_fifty_frames)

@@ -1,0 +1,11 @@
+#include "media/qvl_clip.h"
+
+qvl_ptr<qvl_widget> qvl_clip::get_effect_param(int, int) const
+{
+    return qvl_ptr<qvl_widget>();
+}
+
+qvl_ptr<qvl_widget> qvl_clip::get_panel_widget(int) const
+{
+    return qvl_ptr<qvl_widget>();
+}

@@ -1,0 +1,18 @@
+#pragma once
+// A clip: one playable media item on the editor surface. Layers show it,
+// several layers may show the same clip. Its child controls are found by
+// label (find_child), which makes them reachable as receiver addresses.
+#include "widgets/qvl_widget.h"
+
+class qvl_clip : public qvl_widget {
+public:
+    int get_type() const override { return qvl_kind_clip; }
+
+    // Parameter control m of effect e of the clip's effect chain (both from
+    // 0); empty when e lies outside the chain. The chain is empty until clips
+    // take effects, so every lookup finds nothing yet.
+    qvl_ptr<qvl_widget> get_effect_param(int e, int m) const;
+    // Effect selector i (from 0) of the clip's settings panel; empty outside
+    // the panel's selectors. The panel has none until it is built.
+    qvl_ptr<qvl_widget> get_panel_widget(int i) const;
+};

@@ -1,0 +1,191 @@
+#include "widgets/qvl_addressresolver.h"
+
+#include "media/qvl_clip.h"
+#include "mixer/qvl_editor.h"
+#include "mixer/qvl_layer.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
+#include "widgets/qvl_widget.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <wx/tokenzr.h>
+
+#include <climits>
+
+namespace {
+
+const int no_number = -1;
+const int slots_per_fixture_track = 4;
+
+// The token at i; the empty text when the address is shorter.
+wxString token(const wxArrayString& tokens, size_t i)
+{
+    return i < tokens.size() ? tokens[i] : wxString();
+}
+
+bool is_word(const wxArrayString& tokens, size_t i, const char* word)
+{
+    return token(tokens, i).IsSameAs(word, false);
+}
+
+bool is_whole_number(const wxString& text)
+{
+    const size_t digits_from = text.StartsWith("-") ? 1 : 0;
+    if (text.length() == digits_from)
+        return false;
+    for (size_t i = digits_from; i < text.length(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// The token at i as an index from 0: its number, counted from 1, minus 1.
+// "0", a token that is no whole decimal number (or too large) and a missing
+// token give no_number.
+int index_at(const wxArrayString& tokens, size_t i)
+{
+    const wxString text = token(tokens, i);
+    long number = 0;
+    if (!is_whole_number(text) || !text.ToCLong(&number) || number <= INT_MIN || number > INT_MAX)
+        return no_number;
+    return static_cast<int>(number) - 1;
+}
+
+// Track n (from 0); no_number is the active track; empty out of range.
+qvl_ptr<qvl_track> track_at(const qvl_trackmanager& manager, int n)
+{
+    if (n == no_number)
+        return manager.active_track();
+    if (n < 0 || n >= manager.track_count())
+        return qvl_ptr<qvl_track>();
+    return manager.tracks()[static_cast<size_t>(n)];
+}
+
+} // namespace
+
+qvl_ptr<qvl_widget> qvl_addressresolver::resolve(const wxString& address) const
+{
+    if (address == "/qvl/editor")
+        return qvl_ptr<qvl_widget>(qvl_editor::instance());
+    if (address == "/qvl/trackmanager")
+        return qvl_ptr<qvl_widget>(qvl_trackmanager::instance());
+
+    const wxArrayString tokens = wxStringTokenize(address, "/", wxTOKEN_STRTOK);
+    if (tokens.size() < 2 || !is_word(tokens, 0, "qvl"))
+        return qvl_ptr<qvl_widget>();
+    // The sequencer handles its own addresses. The keystone surfaces, the
+    // playlist and the output stage's controls are no widgets of this program
+    // yet, so their branches find nothing until they are.
+    if (is_word(tokens, 1, "sequencer") || is_word(tokens, 1, "keystone") ||
+        is_word(tokens, 1, "render") || is_word(tokens, 1, "playlist"))
+        return qvl_ptr<qvl_widget>();
+    if (is_word(tokens, 1, "preload"))
+        return resolve_preload(tokens);
+    if (is_word(tokens, 1, "fixture"))
+        return resolve_fixture(tokens);
+    if (is_word(tokens, 1, "track"))
+        return resolve_track(tokens);
+    const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    return registry ? registry->find_by_name(address) : qvl_ptr<qvl_widget>();
+}
+
+// /qvl/track[/n[/layer/m[/...] | /word]]
+qvl_ptr<qvl_widget> qvl_addressresolver::resolve_track(const wxArrayString& tokens) const
+{
+    const qvl_trackmanager* manager = qvl_trackmanager::instance();
+    if (!manager)
+        return qvl_ptr<qvl_widget>();
+    const qvl_ptr<qvl_track> track = track_at(*manager, index_at(tokens, 2));
+    if (tokens.size() <= 3 || !track)
+        return track;
+    if (!is_word(tokens, 3, "layer"))
+        return track->find_child(tokens[3]);
+    const int m = index_at(tokens, 4);
+    const qvl_ptr<qvl_layer> layer = m == no_number ? track->active_layer() : track->layer_at(m);
+    if (tokens.size() > 5 && layer)
+        return resolve_layer_part(layer, tokens, 5);
+    return layer;
+}
+
+// /qvl/fixture/n/...: fixture n is layer slot (n - 1) modulo 4 of track
+// (n - 1) / 4; an empty slot gets a new layer without a clip. A fixture
+// number below 1, or none, names no slot.
+qvl_ptr<qvl_widget> qvl_addressresolver::resolve_fixture(const wxArrayString& tokens) const
+{
+    qvl_trackmanager* manager = qvl_trackmanager::instance();
+    const int k = index_at(tokens, 2);
+    if (!manager || k < 0 || k / slots_per_fixture_track >= manager->track_count())
+        return qvl_ptr<qvl_widget>();
+    const int track = k / slots_per_fixture_track;
+    const int slot = k % slots_per_fixture_track;
+    const qvl_ptr<qvl_track>& fixture_track = manager->tracks()[static_cast<size_t>(track)];
+    if (!fixture_track)
+        return qvl_ptr<qvl_widget>();
+    qvl_ptr<qvl_layer> layer = fixture_track->layer_at(slot);
+    if (!layer)
+        layer = manager->add_layer(qvl_ptr<qvl_clip>(), track, slot);
+    return resolve_layer_part(layer, tokens, 3);
+}
+
+// /qvl/preload/i[/word], /qvl/preload/word/i, /qvl/preload/word
+qvl_ptr<qvl_widget> qvl_addressresolver::resolve_preload(const wxArrayString& tokens) const
+{
+    const qvl_editor* editor = qvl_editor::instance();
+    if (!editor)
+        return qvl_ptr<qvl_widget>();
+    const int na = index_at(tokens, 2);
+    const int nb = index_at(tokens, 3);
+    if (na == no_number && nb == no_number)
+        return editor->find_child(token(tokens, 2));
+    const bool number_first = na != no_number;
+    const wxString name = token(tokens, number_first ? 3 : 2);
+    const qvl_ptr<qvl_clip> clip = editor->preload_clip(number_first ? na : nb);
+    if (clip && !name.empty())
+        return clip->find_child(name);
+    return clip;
+}
+
+qvl_ptr<qvl_widget> qvl_addressresolver::resolve_layer_part(const qvl_ptr<qvl_layer>& layer,
+                                                            const wxArrayString& tokens,
+                                                            size_t next) const
+{
+    if (!layer)
+        return qvl_ptr<qvl_widget>();
+    if (next >= tokens.size() || is_word(tokens, next, "aspectratio"))
+        return layer;
+    if (!is_word(tokens, next, "clip"))
+        return layer->find_child(tokens[next]);
+    const qvl_ptr<qvl_clip> clip = layer->get_clip();
+    if (!clip)
+        return qvl_ptr<qvl_widget>();
+    ++next;
+    if (next >= tokens.size() || is_word(tokens, next, "media"))
+        return clip;
+    if (!is_word(tokens, next, "effect"))
+        return clip->find_child(tokens[next]);
+    const int e = index_at(tokens, next + 1);
+    if (is_word(tokens, next + 2, "param"))
+        return clip->get_effect_param(e, index_at(tokens, next + 3));
+    // Colour controls of effects come with the colour picker.
+    if (is_word(tokens, next + 2, "color"))
+        return qvl_ptr<qvl_widget>();
+    return clip->get_panel_widget(e);
+}
+
+wxString qvl_addressresolver::address_of(const qvl_ptr<qvl_widget>& widget) const
+{
+    if (!widget)
+        throw "Null pointer";
+    const qvl_ptr<qvl_widget> parent = widget->get_parent();
+    if (!parent)
+        return wxString();
+    if (const qvl_trackmanager* manager = qvl_trackmanager::instance()) {
+        const wxString address = manager->address_of_widget(parent, widget);
+        if (!address.empty())
+            return address;
+    }
+    if (parent->has_name())
+        return parent->get_name() + "/" + widget->get_label();
+    return wxString();
+}

@@ -1,0 +1,146 @@
+#include "widgets/qvl_button.h"
+
+#include "app/qvl_gldraw.h"
+#include "app/qvl_globals.h"
+#include "app/qvl_log.h"
+#include "app/qvl_utils.h"
+
+#include <tinyxml.h>
+#include <wx/intl.h>
+
+namespace {
+
+const float press_lightening = 0.25f;
+const float outline_contrast = 0.2f;
+const float pressed_outline_contrast = -0.04f;
+const float decoration_depth = 0.01f;
+// Values up to this reach the link target as a release.
+const double release_threshold = 0.01;
+
+qvl_color brightened(const qvl_color& color, float amount)
+{
+    return {color.r + amount, color.g + amount, color.b + amount, color.a};
+}
+
+} // namespace
+
+qvl_button::qvl_button()
+{
+    set_value(0);
+}
+
+void qvl_button::on_mouse(qvl_mouseevent& event)
+{
+    qvl_widget::on_mouse(event);
+    const qvl_ptr<qvl_widget> target = get_link_target();
+    if (target)
+        target->on_linked_value(
+            {static_cast<float>(get_link_id()), get_value(), static_cast<float>(event.state)});
+    switch (event.state) {
+    case 0:
+        pressed = true;
+        break;
+    case 1:
+        pressed = false;
+        hovered = false;
+        break;
+    case 3:
+        hovered = false;
+        break;
+    case -2:
+        if (!hovered) {
+            hovered = true;
+            hover_since = global_clock;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void qvl_button::set_value(float value)
+{
+    qvl_widget::set_value(value);
+    const qvl_ptr<qvl_widget> target = get_link_target();
+    if (!target)
+        return;
+    const float stored = get_value();
+    const float state = static_cast<double>(stored) <= release_threshold ? 1 : 0;
+    target->on_linked_value({static_cast<float>(get_link_id()), stored, state});
+}
+
+// ---- Drawing ----
+
+void qvl_button::draw()
+{
+    qvl_color top = current_gl_color();
+    if (pressed && press_highlight)
+        top = brightened(top, press_lightening);
+    // The widget's own fill stays invisible; it only records the rectangle.
+    gl_set_color({0, 0, 0, 0});
+    qvl_widget::draw();
+    glDisable(GL_DEPTH_TEST);
+    glBegin(GL_QUADS);
+    gl_set_color(top);
+    glVertex2f(box_.x1, box_.y2);
+    glVertex2f(box_.x2, box_.y2);
+    gl_set_color(brightened(top, -shade / 255.0f));
+    glVertex2f(box_.x2, box_.y1);
+    glVertex2f(box_.x1, box_.y1);
+    glEnd();
+    glEnable(GL_DEPTH_TEST);
+}
+
+void qvl_button::draw_outline()
+{
+    const qvl_color color = current_gl_color();
+    const float contrast = pressed && press_highlight ? pressed_outline_contrast : outline_contrast;
+    glTranslatef(0, 0, decoration_depth);
+    glBegin(GL_LINES);
+    gl_set_color(brightened(color, contrast));
+    glVertex2f(box_.x1, box_.y1);
+    glVertex2f(box_.x1, box_.y2);
+    glVertex2f(box_.x1, box_.y2);
+    glVertex2f(box_.x2, box_.y2);
+    gl_set_color(brightened(color, -contrast));
+    glVertex2f(box_.x2, box_.y2);
+    glVertex2f(box_.x2, box_.y1);
+    glVertex2f(box_.x2, box_.y1);
+    glVertex2f(box_.x1, box_.y1);
+    glEnd();
+    glTranslatef(0, 0, -decoration_depth);
+}
+
+void qvl_button::draw_framed()
+{
+    const qvl_color color = current_gl_color();
+    draw();
+    gl_set_color(color);
+    draw_outline();
+}
+
+// ---- XML ----
+
+void qvl_button::save_xml(TiXmlElement& parent)
+{
+    TiXmlElement element("Button");
+    element.SetAttribute("value", format_xml_double(get_value()));
+    qvl_widget::save_xml(element);
+    parent.InsertEndChild(element);
+}
+
+void qvl_button::load_xml(const TiXmlElement* element, int64_t load_offset)
+{
+    if (!element)
+        return;
+    if (const char* text = element->Attribute("value")) {
+        double value = 0;
+        if (parse_xml_double(text, value))
+            set_value(static_cast<float>(value));
+        else
+            QVL_ERROR(wxString::Format(_("The value \"%s\" of a button is not a number; the button keeps "
+                                         "its value"),
+                                       wxString::FromUTF8(text)));
+    }
+    qvl_widget::load_xml(element->FirstChildElement("InnerWidget"), load_offset);
+}
