@@ -9,6 +9,7 @@
 #include "app/qvl_msgsender.h"
 #include "app/qvl_neighbour_services.h"
 #include "app/qvl_settings.h"
+#include "widgets/qvl_undolist.h"
 
 #include <wx/intl.h>
 #include <wx/menu.h>
@@ -92,6 +93,8 @@ wxBEGIN_EVENT_TABLE(qvlFrame, wxFrame)
     EVT_MOVE(qvlFrame::on_move)
     EVT_MENU(wxID_EXIT, qvlFrame::on_exit)
     EVT_MENU(id_log_window, qvlFrame::on_show_log_window)
+    EVT_MENU(id_undo, qvlFrame::on_undo)
+    EVT_MENU(id_redo, qvlFrame::on_redo)
 wxEND_EVENT_TABLE()
 
 qvlFrame::qvlFrame(wxWindow* parent, const wxString& title, const wxPoint& position,
@@ -300,6 +303,16 @@ void qvlFrame::on_exit(wxCommandEvent&)
         shut_down();
     } catch (...) {
     }
+}
+
+void qvlFrame::on_undo(wxCommandEvent&)
+{
+    global_undo();
+}
+
+void qvlFrame::on_redo(wxCommandEvent&)
+{
+    global_redo();
 }
 
 void qvlFrame::on_show_log_window(wxCommandEvent&)

@@ -35,6 +35,8 @@ private:
     void on_move(wxMoveEvent& event);
     void on_exit(wxCommandEvent& event);
     void on_show_log_window(wxCommandEvent& event);
+    void on_undo(wxCommandEvent& event);
+    void on_redo(wxCommandEvent& event);
     void tear_down();
 
     qvlGLCanvas* canvas_ = nullptr;

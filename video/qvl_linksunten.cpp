@@ -10,8 +10,3 @@ qvl_linksunten::~qvl_linksunten()
     if (instance_ == this)
         instance_ = nullptr;
 }
-
-void qvl_linksunten::set_hint_text(const wxString& text)
-{
-    hint_text_ = "[ " + text + " ]";
-}

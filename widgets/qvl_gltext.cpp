@@ -120,8 +120,11 @@ void qvl_gltext::draw_label(const wxString& text, unsigned size, int alignment, 
     // Only the glyphs' own pixels reach the frame buffer, whatever the blending.
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0);
+    // An empty bitmap moves the raster position; it is given a byte because a
+    // display list being compiled drops a bitmap call without data.
+    const GLubyte no_bits = 0;
     glBitmap(0, 0, 0, 0, aligned_x(text.length(), size, alignment, x2 - x1), centred_y(size, y2 - y1),
-             nullptr);
+             &no_bits);
     draw_text_bitmap(text, size);
     glPopMatrix();
     glPopAttrib();

@@ -89,7 +89,7 @@ private:
         if (static_cast<size_t>(cursor_) >= history_.size())
             return;
         const bool suppressed = global_undo_suppressed();
-        
+        global_undo_set_suppressed(true);
         try {
             set_state(history_[static_cast<size_t>(cursor_)]);
         } catch (...) {

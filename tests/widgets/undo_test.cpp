@@ -258,6 +258,8 @@ TEST_F(undo_test, a_seen_widget_outlives_a_new_registry_without_harm)
     counter_widget successor;
     ASSERT_EQ(successor.get_id(), 0u);
     successor.change(5);
+    global_undo(); // the orphan's mark does not make this record a step
+    EXPECT_EQ(successor.applied, 0);
     orphan.reset(); // must not make the successor unseen
     successor.change(6);
     global_undo();
