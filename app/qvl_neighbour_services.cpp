@@ -5,6 +5,7 @@
 #include "widgets/qvl_eventreceiver.h"
 #include "widgets/qvl_gltext.h"
 #include "widgets/qvl_skin.h"
+#include "widgets/qvl_widget.h"
 
 #include <wx/event.h>
 
@@ -139,8 +140,12 @@ void dispatch_to_receivers(wxMouseEvent& event)
     registry->dispatch(event);
 }
 
-void nudge_wheel_target(const wxString&, double)
+void nudge_wheel_target(const wxString& address, double step)
 {
+    qvl_use<qvl_addressresolver> resolver;
+    const qvl_ptr<qvl_widget> target = resolver->resolve(address);
+    if (target)
+        target->set_value(static_cast<float>(target->get_value() + step));
 }
 
 void clear_focused_spinctrl()

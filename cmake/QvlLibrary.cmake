@@ -13,6 +13,9 @@ function(qvl_subsystem_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC qvl_deps ${ARGN})
+  # The subsystems call each other both ways; the linker walks the cycle of
+  # static libraries a few times.
+  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   if(QVL_SANITIZE)
     target_compile_options(${name} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(${name} PUBLIC -fsanitize=address,undefined)

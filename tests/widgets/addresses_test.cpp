@@ -1,3 +1,4 @@
+#include "app/qvl_neighbour_services.h"
 #include "app/qvl_settings.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_editor.h"
@@ -264,4 +265,16 @@ TEST_F(addresses_test, the_address_of_a_widget_outside_the_tracks)
     EXPECT_EQ(resolver_->address_of(qvl_ptr<qvl_widget>(&inner)), "");
     EXPECT_EQ(resolver_->address_of(qvl_ptr<qvl_widget>(&unnamed_parent)), "");
     EXPECT_EQ(thrown_text([&] { resolver_->address_of(qvl_ptr<qvl_widget>()); }), "Null pointer");
+}
+
+TEST_F(addresses_test, the_wheel_nudges_the_widget_of_its_address)
+{
+    const wxString address = "/qvl/track/active/layer/active/opacity";
+    t2_opacity3_->set_value(0.5f);
+    nudge_wheel_target(address, 0.05);
+    EXPECT_FLOAT_EQ(t2_opacity3_->get_value(), 0.55f);
+    nudge_wheel_target(address, -0.8); // the widget clamps
+    EXPECT_FLOAT_EQ(t2_opacity3_->get_value(), 0.0f);
+    nudge_wheel_target("---", 0.05);    // resolves to nothing: no effect
+    EXPECT_FLOAT_EQ(t2_opacity3_->get_value(), 0.0f);
 }
