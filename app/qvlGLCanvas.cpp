@@ -11,6 +11,8 @@
 #include "app/qvl_settings.h"
 #include "app/qvl_utils.h"
 #include "video/qvl_audiomanager.h"
+#include "widgets/qvl_hitlist.h"
+#include "widgets/qvl_widgetframe.h"
 
 #include <GL/glew.h>
 #include <wx/dcclient.h>

@@ -2,10 +2,6 @@
 // What the application core calls in the subsystems that are still to come.
 // Each call is a plain no-op until its subsystem fills it; the comment names
 // the subsystem.
-#include "widgets/qvl_framestats.h"  // get_last_frame_interval
-#include "widgets/qvl_hitlist.h"     // clear_hit_list
-#include "widgets/qvl_widgetframe.h" // run_widget_frame, dispatch_mouse_event
-
 #include <wx/arrstr.h>
 #include <wx/string.h>
 

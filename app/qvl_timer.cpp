@@ -3,8 +3,8 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
-#include "app/qvl_neighbour_services.h"
 #include "app/qvl_settings.h"
+#include "widgets/qvl_framestats.h"
 
 void qvl_timer::Notify()
 {

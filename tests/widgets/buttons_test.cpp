@@ -1,16 +1,13 @@
 #include "app/qvl_globals.h"
-#include "tests/support/qvl_gl_test.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/widgets/qvl_gui_frame.h"
 #include "tests/widgets/qvl_test_widget.h"
 #include "widgets/qvl_button.h"
-#include "widgets/qvl_hitlist.h"
-#include "widgets/qvl_widgetframe.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -18,9 +15,6 @@
 #include <vector>
 
 namespace {
-
-const int width = 340; // 20 pixels per GUI unit
-const int height = 240;
 
 // The buttons lie side by side on a panel; their edges fall on pixel centres.
 const float button_x1 = 1.025f; // pixel 20.5
@@ -39,32 +33,12 @@ qvl_color brightened(const qvl_color& color, float amount)
     return {color.r + amount, color.g + amount, color.b + amount, color.a};
 }
 
-qvl_rgba rgba(const qvl_color& color)
-{
-    const auto byte = [](float v) {
-        return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
-    };
-    return {byte(color.r), byte(color.g), byte(color.b), byte(color.a)};
-}
-
 // The colour of pixel row y of a face whose top edge has the given colour:
 // darker towards the bottom edge by up to 25 steps.
 qvl_rgba face_row(const qvl_color& top, int y)
 {
     const float below_top = 1 - (static_cast<float>(y) + 0.5f - bottom_pixels) / height_pixels;
     return rgba(brightened(top, -25.0f / 255 * below_top));
-}
-
-::testing::AssertionResult near(const qvl_rgba& seen, const qvl_rgba& expected)
-{
-    for (size_t i = 0; i < 4; ++i) {
-        if (std::abs(seen[i] - expected[i]) > 2)
-            return ::testing::AssertionFailure()
-                   << "seen (" << int(seen[0]) << ", " << int(seen[1]) << ", " << int(seen[2]) << ", "
-                   << int(seen[3]) << "), expected (" << int(expected[0]) << ", " << int(expected[1]) << ", "
-                   << int(expected[2]) << ", " << int(expected[3]) << ")";
-    }
-    return ::testing::AssertionSuccess();
 }
 
 using link_record = std::tuple<float, float, float>; // link id, value, state
@@ -105,60 +79,19 @@ public:
     qvl_button buttons[3];
 };
 
-// The registry's GUI step drawing into an offscreen target of the canvas
-// size, with the frame step's projection and state, and the canvas's mouse
-// events.
-class buttons_test : public qvl_gl_test {
+// The panel of three buttons on a 340 by 240 pixel canvas.
+class buttons_test : public qvl_gui_frame_test {
 protected:
     void SetUp() override
     {
-        qvl_gl_test::SetUp();
-        qvl_widgetregistry::create();
-        saved_width_ = canvas_width;
-        saved_height_ = canvas_height;
-        canvas_width = width;
-        canvas_height = height;
-        target_ = std::make_unique<qvl_offscreen_target>(width, height);
+        qvl_gui_frame_test::SetUp();
         panel_ = std::make_unique<button_panel>();
         bring_to_front(panel_.get());
     }
     void TearDown() override
     {
         panel_.reset();
-        target_.reset();
-        qvl_widgetregistry::destroy();
-        clear_hit_list();
-        canvas_width = saved_width_;
-        canvas_height = saved_height_;
-        global_clock = 0;
-    }
-
-    void draw_frame()
-    {
-        target_->bind();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 17, 0, 17.0f / (static_cast<float>(width) / height), -100, 100);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_BLEND);
-        glEnable(GL_DEPTH_TEST);
-        glDisable(GL_TEXTURE_2D);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        clear_hit_list();
-        run_widget_frame();
-        glFinish();
-    }
-
-    qvl_rgba pixel(int x, int y) { return target_->pixel(x, y); }
-
-    // A mouse event of the canvas at a pixel counted from the bottom; the
-    // canvas passes y counted from the top.
-    static void mouse(int button, int state, int x, int y)
-    {
-        dispatch_mouse_event(button, state, x, height - y);
+        qvl_gui_frame_test::TearDown();
     }
 
     static int centre_x(int i) { return 50 + 80 * i; }
@@ -187,10 +120,7 @@ protected:
     qvl_button& button(int i) { return panel_->buttons[i]; }
 
 private:
-    std::unique_ptr<qvl_offscreen_target> target_;
     std::unique_ptr<button_panel> panel_;
-    int64_t saved_width_ = 0;
-    int64_t saved_height_ = 0;
 };
 
 } // namespace

@@ -1,0 +1,72 @@
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "app/qvlGLCanvas.h"
+#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_gui.h"
+#include "tests/widgets/qvl_test_widget.h"
+
+#include <gtest/gtest.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+
+namespace {
+
+// The mouse states the widget received, moves left out.
+std::vector<int> clicks(const qvl_test_widget& widget)
+{
+    std::vector<int> states;
+    std::copy_if(widget.states.begin(), widget.states.end(), std::back_inserter(states),
+                 [](int state) { return state != -2; });
+    return states;
+}
+
+} // namespace
+
+TEST(canvas_input, mouse_buttons_reach_the_widget_under_the_pointer_with_their_states)
+{
+    qvl_temp_resources resources;
+    ASSERT_EQ(qvl_run_app([] {
+                  // One widget over the whole editor, drawn by the frame step.
+                  auto* widget = new qvl_test_widget;
+                  widget->set_bbox(0, 0, 17, 17);
+                  qvl_widgetregistry::instance()->bring_to_front(qvl_ptr<qvl_widget>(widget));
+                  qvl_run_events(200);
+
+                  qvlGLCanvas* canvas = the_app()->main_frame()->canvas();
+                  const wxSize size = canvas->GetClientSize();
+                  const wxPoint centre = canvas->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
+                  wxUIActionSimulator mouse;
+                  mouse.MouseMove(centre);
+                  qvl_run_events(100);
+                  const auto act = [&](const std::function<void()>& action) {
+                      widget->states.clear();
+                      action();
+                      qvl_run_events(150);
+                      return clicks(*widget);
+                  };
+
+                  EXPECT_EQ(act([&] { mouse.MouseClick(wxMOUSE_BTN_LEFT); }), (std::vector<int>{0, 1}));
+                  EXPECT_EQ(act([&] { mouse.MouseClick(wxMOUSE_BTN_RIGHT); }), (std::vector<int>{6, 7}));
+                  EXPECT_EQ(act([&] { mouse.MouseClick(wxMOUSE_BTN_MIDDLE); }), (std::vector<int>{0, 1}));
+                  // A double click: the second press arrives as a double click; dragging
+                  // after it and its release are not dispatched.
+                  EXPECT_EQ(act([&] {
+                                mouse.MouseDown(wxMOUSE_BTN_LEFT);
+                                mouse.MouseUp(wxMOUSE_BTN_LEFT);
+                                mouse.MouseDown(wxMOUSE_BTN_LEFT);
+                                qvl_run_events(50);
+                                mouse.MouseMove(centre + wxPoint(30, 20));
+                                qvl_run_events(50);
+                                mouse.MouseUp(wxMOUSE_BTN_LEFT);
+                            }),
+                            (std::vector<int>{0, 1, 2}));
+                  EXPECT_EQ(act([&] { mouse.MouseClick(wxMOUSE_BTN_LEFT); }), (std::vector<int>{0, 1}))
+                      << "the next press dispatches normally again";
+
+                  wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+              }),
+              0);
+}
