@@ -8,7 +8,7 @@ fi
 for number in $(seq 90 140); do
   [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ] || break
 done
-Xvfb ":$number" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$number" -screen 0 1920x1200x24 -nolisten tcp +iglx >/dev/null 2>&1 &
 XVFB_PID=$!
 trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
 for _ in $(seq 1 50); do

@@ -1,6 +1,7 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
+#include "app/qvl_globals.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_temp_resources.h"
@@ -33,7 +34,10 @@ TEST(canvas_input, mouse_buttons_reach_the_widget_under_the_pointer_with_their_s
                   auto* widget = new qvl_test_widget;
                   widget->set_bbox(0, 0, 17, 17);
                   qvl_widgetregistry::instance()->bring_to_front(qvl_ptr<qvl_widget>(widget));
-                  qvl_run_events(200);
+                  // Two frames drawn: the widget's screen rectangle is on the hit list.
+                  const int64_t frames = frame_counter;
+                  for (int waited = 0; waited < 3000 && frame_counter < frames + 2; waited += 20)
+                      qvl_run_events(20);
 
                   qvlGLCanvas* canvas = the_app()->main_frame()->canvas();
                   const wxSize size = canvas->GetClientSize();
@@ -41,16 +45,21 @@ TEST(canvas_input, mouse_buttons_reach_the_widget_under_the_pointer_with_their_s
                   wxUIActionSimulator mouse;
                   mouse.MouseMove(centre);
                   qvl_run_events(100);
-                  const auto act = [&](const std::function<void()>& action) {
+                  // Runs the action and waits until the expected number of button
+                  // states arrived (or two seconds passed), then a little longer
+                  // for states that must not come.
+                  const auto act = [&](const std::function<void()>& action, size_t expected) {
                       widget->states.clear();
                       action();
+                      for (int waited = 0; waited < 2000 && clicks(*widget).size() < expected; waited += 20)
+                          qvl_run_events(20);
                       qvl_run_events(150);
                       return clicks(*widget);
                   };
 
-                  EXPECT_EQ(act([&] { mouse.MouseClick(wxMOUSE_BTN_LEFT); }), (std::vector<int>{0, 1}));
-                  EXPECT_EQ(act([&] { mouse.MouseClick(wxMOUSE_BTN_RIGHT); }), (std::vector<int>{6, 7}));
-                  EXPECT_EQ(act([&] { mouse.MouseClick(wxMOUSE_BTN_MIDDLE); }), (std::vector<int>{0, 1}));
+                  EXPECT_EQ(act([&] { mouse.MouseClick(wxMOUSE_BTN_LEFT); }, 2), (std::vector<int>{0, 1}));
+                  EXPECT_EQ(act([&] { mouse.MouseClick(wxMOUSE_BTN_RIGHT); }, 2), (std::vector<int>{6, 7}));
+                  EXPECT_EQ(act([&] { mouse.MouseClick(wxMOUSE_BTN_MIDDLE); }, 2), (std::vector<int>{0, 1}));
                   // A double click: the second press arrives as a double click; dragging
                   // after it and its release are not dispatched.
                   EXPECT_EQ(act([&] {
@@ -61,9 +70,10 @@ TEST(canvas_input, mouse_buttons_reach_the_widget_under_the_pointer_with_their_s
                                 mouse.MouseMove(centre + wxPoint(30, 20));
                                 qvl_run_events(50);
                                 mouse.MouseUp(wxMOUSE_BTN_LEFT);
-                            }),
+                            },
+                                      3),
                             (std::vector<int>{0, 1, 2}));
-                  EXPECT_EQ(act([&] { mouse.MouseClick(wxMOUSE_BTN_LEFT); }), (std::vector<int>{0, 1}))
+                  EXPECT_EQ(act([&] { mouse.MouseClick(wxMOUSE_BTN_LEFT); }, 2), (std::vector<int>{0, 1}))
                       << "the next press dispatches normally again";
 
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));

@@ -76,7 +76,7 @@ TEST(lifecycle, first_and_second_start_on_an_empty_resources_folder)
               saved_setting(resources, {"windows", "main"}, "lastsizeX"));
 }
 
-TEST(lifecycle, declined_shutdown_keeps_running_and_kiosk_mode_asks_nothing)
+TEST(lifecycle, declined_shutdown_keeps_the_program_running)
 {
     qvl_temp_resources resources;
     resources.write("config/config.xml",
@@ -95,12 +95,17 @@ TEST(lifecycle, declined_shutdown_keeps_running_and_kiosk_mode_asks_nothing)
     };
     ASSERT_EQ(qvl_run_app(run), 0);
     EXPECT_EQ(saved_setting(resources, {"stability"}, "runcount"), "1");
+}
 
+TEST(lifecycle, kiosk_mode_parks_the_pointer_and_shuts_down_without_asking)
+{
+    qvl_temp_resources resources;
     resources.write("config/config.xml",
-                    "<QuorvelleConfiguration20><Configuration0>"
-                    "<windows><misc kiosk_mode=\"1\"/></windows>"
-                    "</Configuration0></QuorvelleConfiguration20>");
+                    "<QuorvelleConfiguration20><Configuration0><windows>"
+                    "<misc kiosk_mode=\"1\"/><main posX=\"300\" posY=\"200\"/>"
+                    "</windows></Configuration0></QuorvelleConfiguration20>");
     ASSERT_EQ(qvl_run_app([] {
+                  EXPECT_EQ(wxGetMousePosition(), wxPoint(300, 200));
                   // No expectation: any modal dialog fails the test.
                   wxTestingModalHook hook(__FILE__, __LINE__, "kiosk shutdown");
                   the_app()->main_frame()->shut_down();
@@ -141,7 +146,7 @@ TEST(lifecycle, frame_loop_advances_the_frame_counter_at_the_configured_rate)
     }
 }
 
-TEST(lifecycle, output_window_shows_the_output_texture_of_the_shared_context)
+TEST(lifecycle, output_window_on_its_own_display_shows_the_output_texture_of_the_shared_context)
 {
     qvl_temp_resources resources;
     // Beside the main window, so that none of its pixels is covered.

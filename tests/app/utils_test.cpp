@@ -424,7 +424,7 @@ TEST(utils, dialog_position_defaults_are_written)
     EXPECT_NE(text.find("<dialogTest posy=\"50\" posx=\"50\" />"), std::string::npos) << text;
 }
 
-TEST(utils, mouse_without_main_window_is_the_screen_position)
+TEST(utils, mouse_without_main_window_is_the_screen_position_of_the_pointer)
 {
     qvl_test_gui();
     const int64_t saved_width = canvas_width;

@@ -1,6 +1,7 @@
 #include "tests/support/qvl_app_runner.h"
 
 #include "app/qvlApp.h"
+#include "tests/support/qvl_private_display.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
@@ -49,6 +50,7 @@ int child_result(pid_t child)
 
 int qvl_run_app(const std::function<void()>& script, const std::string& start_document)
 {
+    qvl_own_display_if_asked();
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {

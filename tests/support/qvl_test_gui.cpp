@@ -1,5 +1,7 @@
 #include "tests/support/qvl_test_gui.h"
 
+#include "tests/support/qvl_private_display.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -26,6 +28,7 @@ void qvl_test_gui()
     if (started)
         return;
     started = true;
+    qvl_own_display_if_asked();
     if (!std::getenv("DISPLAY"))
         FAIL() << "tests that open windows need an X display (run them through scripts/run-tests.sh)";
     static int argc = 1;

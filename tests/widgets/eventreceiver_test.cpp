@@ -173,7 +173,7 @@ TEST_F(receivers_in_a_window, the_use_count_returns_after_every_dispatch)
     EXPECT_EQ(received.size(), 2u);
 }
 
-TEST_F(receivers_in_a_window, a_real_click_reaches_the_receivers)
+TEST_F(receivers_in_a_window, a_real_click_of_the_pointer_reaches_the_receivers)
 {
     recording_receiver scroll_bar(received);
     wxUIActionSimulator simulator;

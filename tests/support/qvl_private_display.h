@@ -1,0 +1,28 @@
+#pragma once
+// An X server of the test's own (Xvfb) for the life of the object: tests
+// that click with the real pointer or read window pixels from the screen run
+// there, so windows of tests running at the same time cannot get in the way.
+// DISPLAY points at it while the object lives; make it before the windowing
+// library opens its display (e.g. before qvl_run_app forks the program).
+#include <string>
+#include <sys/types.h>
+
+// When the environment variable QVL_TEST_OWN_DISPLAY is set (CTest sets it
+// for tests that need a display of their own), starts one private display for
+// the rest of the process; it stops when the process ends.
+void qvl_own_display_if_asked();
+
+class qvl_private_display {
+public:
+    qvl_private_display();
+    ~qvl_private_display();
+    qvl_private_display(const qvl_private_display&) = delete;
+    qvl_private_display& operator=(const qvl_private_display&) = delete;
+
+    bool running() const { return server_ > 0; }
+
+private:
+    pid_t server_ = -1;
+    std::string previous_display_;
+    bool had_display_ = false;
+};
