@@ -12,7 +12,7 @@
 #include "app/qvl_gldraw.h"
 #include "app/qvl_glattributes.h"
 #include "app/qvl_globals.h"
-#include "tests/support/qvl_gl_test.h"
+#include "tests/support/qvl_gui_space.h"
 #include "tests/support/qvl_test_gui.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_widget.h"
@@ -94,7 +94,7 @@ public:
     {
         clear_hit_list();
         qvl_widgetregistry& registry = *qvl_widgetregistry::instance();
-        const float pixels_per_unit = static_cast<float>(width) / 17.0f;
+        const float pixels_per_unit = static_cast<float>(width) / qvl_gui_space::units_wide;
         for (uint32_t id = 0; id < registry.widget_count(); ++id) {
             const qvl_floatrect& box = registry.find_widget(id)->get_box();
             hit_list().add({{box.x1 * pixels_per_unit, box.y1 * pixels_per_unit, box.x2 * pixels_per_unit,
@@ -196,21 +196,10 @@ void frame_with_drawing(benchmark::State& state)
 {
     gl_window window;
     widget_scene scene;
-    qvl_offscreen_target target(width, height);
+    qvl_gui_space space(width, height);
     for (auto _ : state) {
         advance_clock();
-        target.bind();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 17, 0, 17.0 * height / width, -100, 100);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_BLEND);
-        glEnable(GL_DEPTH_TEST);
-        clear_hit_list();
-        run_widget_frame();
-        glFinish();
+        space.draw_frame();
     }
     state.counters["hit_rects"] = static_cast<double>(hit_list().size());
 }

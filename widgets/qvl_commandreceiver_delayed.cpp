@@ -6,29 +6,6 @@
 
 #include <variant>
 
-namespace {
-
-// The argument that carries the value: the first, or the second after a
-// message id; none when it is missing or of another type.
-bool osc_value(const qvl_oscmessage& message, bool has_message_id, float& value)
-{
-    const size_t index = has_message_id ? 1 : 0;
-    if (index >= message.arguments.size())
-        return false;
-    const qvl_oscargument& argument = message.arguments[index];
-    if (const float* number = std::get_if<float>(&argument)) {
-        value = *number;
-        return true;
-    }
-    if (const int32_t* number = std::get_if<int32_t>(&argument)) {
-        value = static_cast<float>(*number);
-        return true;
-    }
-    return false;
-}
-
-} // namespace
-
 qvl_commandreceiver_delayed::qvl_commandreceiver_delayed(int64_t delay) : delay_(delay)
 {
     qvl_widgetregistry::create().add_to_update_set(*this);
@@ -48,7 +25,7 @@ void qvl_commandreceiver_delayed::update()
 bool qvl_commandreceiver_delayed::on_osc(const qvl_oscmessage& message, const wxString& message_id)
 {
     float value = 1.0f;
-    if (!message.arguments.empty() && !osc_value(message, !message_id.empty(), value))
+    if (!message.arguments.empty() && !message.value_argument(!message_id.empty(), value))
         return false;
     set_value(value);
     return true;

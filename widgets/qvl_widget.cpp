@@ -67,25 +67,6 @@ void write_box_attribute(TiXmlElement& element, const char* name, float value, f
         element.SetAttribute(name, format_xml_double(value));
 }
 
-// The argument that carries the value: the first, or the second after a
-// message id; none when it is missing or of another type.
-bool osc_value(const qvl_oscmessage& message, bool has_message_id, float& value)
-{
-    const size_t index = has_message_id ? 1 : 0;
-    if (index >= message.arguments.size())
-        return false;
-    const qvl_oscargument& argument = message.arguments[index];
-    if (const float* number = std::get_if<float>(&argument)) {
-        value = *number;
-        return true;
-    }
-    if (const int32_t* number = std::get_if<int32_t>(&argument)) {
-        value = static_cast<float>(*number);
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
 qvl_widget::qvl_widget()
@@ -544,7 +525,7 @@ bool qvl_widget::on_osc(const qvl_oscmessage& message, const wxString& message_i
         return true;
     }
     float value = 0;
-    if (!osc_value(message, !message_id.empty(), value))
+    if (!message.value_argument(!message_id.empty(), value))
         return false;
     set_value(value);
     if (link_target_)

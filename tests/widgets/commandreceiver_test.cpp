@@ -1,11 +1,10 @@
 #include "app/qvl_globals.h"
-#include "tests/support/qvl_gl_test.h"
+#include "tests/widgets/qvl_gui_frame.h"
 #include "tests/widgets/qvl_test_widget.h"
 #include "widgets/qvl_commandreceiver.h"
 #include "widgets/qvl_commandreceiver_delayed.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_oscmessage.h"
-#include "widgets/qvl_widgetframe.h"
 
 #include <gtest/gtest.h>
 
@@ -171,54 +170,8 @@ TEST_F(delayed_receiver_test, a_target_destroyed_while_a_value_waits_is_not_reac
 
 namespace {
 
-const int width = 340; // 20 pixels per GUI unit
-const int height = 240;
-
-class commandreceiver_draw_test : public qvl_gl_test {
-protected:
-    void SetUp() override
-    {
-        qvl_gl_test::SetUp();
-        qvl_widgetregistry::create();
-        saved_width_ = canvas_width;
-        saved_height_ = canvas_height;
-        canvas_width = width;
-        canvas_height = height;
-        target_ = std::make_unique<qvl_offscreen_target>(width, height);
-    }
-    void TearDown() override
-    {
-        target_.reset();
-        qvl_widgetregistry::destroy();
-        clear_hit_list();
-        canvas_width = saved_width_;
-        canvas_height = saved_height_;
-    }
-
-    // The frame step's GUI pass into the offscreen target.
-    void draw_frame()
-    {
-        target_->bind();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 17, 0, 17.0 * height / width, -100, 100);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_DEPTH_TEST);
-        clear_hit_list();
-        run_widget_frame();
-        glFinish();
-    }
-
-    qvl_rgba pixel(int x, int y) { return target_->pixel(x, y); }
-
-private:
-    std::unique_ptr<qvl_offscreen_target> target_;
-    int64_t saved_width_ = 0;
-    int64_t saved_height_ = 0;
-};
+// The default canvas: 340 x 240 pixels, 20 per GUI unit.
+using commandreceiver_draw_test = qvl_gui_frame_test;
 
 } // namespace
 
@@ -237,7 +190,6 @@ TEST_F(commandreceiver_draw_test, a_receiver_in_front_neither_hides_nor_catches_
     EXPECT_EQ(pixel(40, 40), (qvl_rgba{255, 0, 0, 255}));
     EXPECT_EQ(pixel(80, 80), (qvl_rgba{0, 0, 0, 255}));
     EXPECT_EQ(hit_test(40, 40), (std::deque<int>{static_cast<int>(button.get_id())}));
-    dispatch_mouse_event(0, 0, 40, height - 40);
-    dispatch_mouse_event(0, 1, 40, height - 40);
+    click(40, 40);
     EXPECT_EQ(button.states, (std::vector<int>{0, 1}));
 }

@@ -3,6 +3,7 @@
 #include "tests/support/qvl_gl_test.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/widgets/qvl_gui_frame.h"
 #include "widgets/qvl_gltext.h"
 
 #include <algorithm>
@@ -29,12 +30,6 @@ struct lit_pixels {
     }
 };
 
-qvl_rgba bytes(const qvl_color& c)
-{
-    auto byte = [](float v) { return static_cast<uint8_t>(v * 255 + 0.5f); };
-    return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
-}
-
 constexpr qvl_color white{1, 1, 1, 1};
 constexpr qvl_color mid_grey{0.5f, 0.5f, 0.5f, 1};
 constexpr qvl_color light_grey{0.8f, 0.8f, 0.8f, 1};
@@ -58,7 +53,7 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glOrtho(0, width, 0, height, -1, 1);
+        gluOrtho2D(0, width, 0, height);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
     }
@@ -131,7 +126,7 @@ TEST_F(gltext_test, labels_leave_pixels_in_their_colour_inside_the_box_and_none_
         EXPECT_GT(lit.count, 10);
         EXPECT_TRUE(lit.within(b)) << lit.left << ".." << lit.right << " x " << lit.bottom << ".." << lit.top;
         // No anti-aliasing: every changed pixel is the text colour itself.
-        EXPECT_EQ(lit.colours, std::set<qvl_rgba>{bytes(c.colour)});
+        EXPECT_EQ(lit.colours, std::set<qvl_rgba>{rgba(c.colour)});
         // At most size rows above the raster position moved up by the centring.
         EXPECT_LE(lit.top, b.y1 + (b.y2 - b.y1 - static_cast<int>(c.size)) / 2 + static_cast<int>(c.size));
     }
@@ -167,12 +162,12 @@ TEST_F(gltext_test, grey_texts_are_cached_apart_by_size_and_colour)
     EXPECT_EQ(text->cached_texts(), 1u);
 
     const lit_pixels large_light = drawn("Cache", 20, 0, b, light_grey);
-    EXPECT_EQ(large_light.colours, std::set<qvl_rgba>{bytes(light_grey)});
+    EXPECT_EQ(large_light.colours, std::set<qvl_rgba>{rgba(light_grey)});
     EXPECT_GT(large_light.top - large_light.bottom, small_mid.top - small_mid.bottom);
     EXPECT_EQ(text->cached_texts(), 2u);
 
     const lit_pixels small_light = drawn("Cache", 11, 0, b, light_grey);
-    EXPECT_EQ(small_light.colours, std::set<qvl_rgba>{bytes(light_grey)});
+    EXPECT_EQ(small_light.colours, std::set<qvl_rgba>{rgba(light_grey)});
     EXPECT_EQ(small_light.mask, small_mid.mask);
     EXPECT_EQ(text->cached_texts(), 3u);
 
@@ -200,7 +195,7 @@ TEST_F(gltext_test, the_cache_stays_bounded_and_evicted_texts_draw_again)
 TEST_F(gltext_test, coloured_texts_and_texts_inside_another_list_are_drawn_directly)
 {
     const box b{20, 20, 300, 80};
-    EXPECT_EQ(drawn("Red", 14, 0, b, red).colours, std::set<qvl_rgba>{bytes(red)});
+    EXPECT_EQ(drawn("Red", 14, 0, b, red).colours, std::set<qvl_rgba>{rgba(red)});
     EXPECT_EQ(text->cached_texts(), 0u);
 
     // Even a text that is cached is compiled into the other list as pixels.

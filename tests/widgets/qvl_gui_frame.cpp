@@ -11,7 +11,6 @@
 
 namespace {
 
-const float gui_width = 17;
 const int pixel_tolerance = 2;
 
 } // namespace
@@ -42,48 +41,34 @@ void qvl_gui_frame_test::SetUp()
 {
     qvl_gl_test::SetUp();
     qvl_widgetregistry::create();
-    saved_width_ = canvas_width;
-    saved_height_ = canvas_height;
-    canvas_width = width;
-    canvas_height = height;
-    target_ = std::make_unique<qvl_offscreen_target>(width, height);
+    space_ = std::make_unique<qvl_gui_space>(width, height);
 }
 
 void qvl_gui_frame_test::TearDown()
 {
-    target_.reset();
+    space_.reset();
     qvl_widgetregistry::destroy();
     clear_hit_list();
-    canvas_width = saved_width_;
-    canvas_height = saved_height_;
     global_clock = 0;
 }
 
 void qvl_gui_frame_test::draw_frame()
 {
-    target_->bind();
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, gui_width, 0, gui_width * static_cast<float>(height) / static_cast<float>(width), -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    clear_hit_list();
-    run_widget_frame();
-    glFinish();
+    space_->draw_frame();
 }
 
 qvl_rgba qvl_gui_frame_test::pixel(int x, int y)
 {
-    return target_->pixel(x, y);
+    return space_->pixel(x, y);
 }
 
 void qvl_gui_frame_test::mouse(int button, int state, int x, int y)
 {
     dispatch_mouse_event(button, state, x, height - y);
+}
+
+void qvl_gui_frame_test::click(int x, int y)
+{
+    mouse(0, 0, x, y);
+    mouse(0, 1, x, y);
 }

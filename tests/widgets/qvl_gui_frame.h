@@ -1,14 +1,13 @@
 #pragma once
 // Tests of what widgets show on the canvas: the widget registry's GUI step
-// drawn into an offscreen target of the canvas size with the frame step's
-// projection and state, the pixels read back, and mouse events passed in as
-// the canvas passes them.
+// drawn offscreen in the canvas's GUI space, the pixels read back, and mouse
+// events passed in as the canvas passes them.
 #include "app/qvl_color.h"
 #include "tests/support/qvl_gl_test.h"
+#include "tests/support/qvl_gui_space.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <memory>
 
 // The colour as the target stores it, each channel rounded to 8 bits.
@@ -35,12 +34,13 @@ protected:
     // A mouse event of the canvas at a pixel counted from the bottom (the
     // canvas itself passes y counted from the top).
     void mouse(int button, int state, int x, int y);
+    // A press and release of the left button at a pixel counted from the
+    // bottom.
+    void click(int x, int y);
 
     const int width;
     const int height;
 
 private:
-    std::unique_ptr<qvl_offscreen_target> target_;
-    int64_t saved_width_ = 0;
-    int64_t saved_height_ = 0;
+    std::unique_ptr<qvl_gui_space> space_;
 };

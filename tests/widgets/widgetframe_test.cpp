@@ -1,85 +1,27 @@
 #include "app/qvl_globals.h"
-#include "tests/support/qvl_gl_test.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_gui.h"
+#include "tests/widgets/qvl_gui_frame.h"
 #include "tests/widgets/qvl_test_widget.h"
 #include "widgets/qvl_framestats.h"
 #include "widgets/qvl_hitlist.h"
-#include "widgets/qvl_widgetframe.h"
 
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
+#include <deque>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace {
-
-const int width = 340; // 20 pixels per GUI unit
-const int height = 240;
 
 const qvl_color red{1, 0, 0, 1};
 const qvl_color green{0, 1, 0, 1};
 const qvl_color blue{0, 0, 1, 1};
 
-// The registry's GUI step drawing into an offscreen target of the canvas
-// size, with the frame step's projection and state.
-class widgetframe_test : public qvl_gl_test {
-protected:
-    void SetUp() override
-    {
-        qvl_gl_test::SetUp();
-        qvl_widgetregistry::create();
-        saved_width_ = canvas_width;
-        saved_height_ = canvas_height;
-        canvas_width = width;
-        canvas_height = height;
-        target_ = std::make_unique<qvl_offscreen_target>(width, height);
-    }
-    void TearDown() override
-    {
-        target_.reset();
-        qvl_widgetregistry::destroy();
-        clear_hit_list();
-        canvas_width = saved_width_;
-        canvas_height = saved_height_;
-        global_clock = 0;
-    }
-
-    void draw_frame()
-    {
-        target_->bind();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 17, 0, 17.0 * height / width, -100, 100);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_BLEND);
-        glEnable(GL_DEPTH_TEST);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        clear_hit_list();
-        run_widget_frame();
-        glFinish();
-    }
-
-    qvl_rgba pixel(int x, int y) { return target_->pixel(x, y); }
-
-    // A press and release at a pixel counted from the bottom.
-    static void click(int x, int y)
-    {
-        dispatch_mouse_event(0, 0, x, height - y);
-        dispatch_mouse_event(0, 1, x, height - y);
-    }
-
-private:
-    std::unique_ptr<qvl_offscreen_target> target_;
-    int64_t saved_width_ = 0;
-    int64_t saved_height_ = 0;
-};
+// The default canvas: 340 x 240 pixels, 20 per GUI unit.
+using widgetframe_test = qvl_gui_frame_test;
 
 // A top-level widget whose drawing the test chooses.
 class drawing_widget : public qvl_test_widget {
@@ -94,12 +36,6 @@ public:
 private:
     std::function<void(drawing_widget&)> paint_;
 };
-
-qvl_rgba rgba(const qvl_color& color)
-{
-    return {static_cast<uint8_t>(color.r * 255), static_cast<uint8_t>(color.g * 255),
-            static_cast<uint8_t>(color.b * 255), 255};
-}
 
 } // namespace
 
@@ -291,7 +227,7 @@ TEST_F(widgetframe_test, a_widget_dragged_away_shows_the_drag_marker_at_the_poin
         drawing_widget captured([&](drawing_widget& self) { self.set_screen_rect(c.rect); }, c.kind);
         bring_to_front(&captured);
         hit_list().add({{0, 0, 10, 10}, 0.5, static_cast<int32_t>(captured.get_id())});
-        dispatch_mouse_event(0, 0, 5, height - 5);
+        mouse(0, 0, 5, 5);
         ASSERT_EQ(qvl_widgetregistry::instance()->captured().get(), &captured);
         wxUIActionSimulator pointer;
         bool steady = false;
@@ -306,7 +242,7 @@ TEST_F(widgetframe_test, a_widget_dragged_away_shows_the_drag_marker_at_the_poin
         ASSERT_TRUE(steady);
         const qvl_rgba centre = pixel(100, 100);
         EXPECT_EQ(centre[0] != 0, c.marker) << c.kind << " " << int(centre[0]);
-        dispatch_mouse_event(0, 1, 5, height - 5);
+        mouse(0, 1, 5, 5);
     }
 }
 
