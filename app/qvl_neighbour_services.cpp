@@ -9,7 +9,7 @@
 
 #include <wx/event.h>
 
-// Every body stays empty until the subsystem named in the header fills it.
+// A body stays empty until the subsystem named in the header fills it.
 
 void create_gl_text()
 {

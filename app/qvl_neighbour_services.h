@@ -1,7 +1,7 @@
 #pragma once
-// What the application core calls in the subsystems that are still to come.
-// Each call is a plain no-op until its subsystem fills it; the comment names
-// the subsystem.
+// What the application core calls in the other subsystems, in one place. The
+// comment names the subsystem; a call whose subsystem is still to come is a
+// plain no-op until that subsystem fills it.
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
