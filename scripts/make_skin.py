@@ -7,8 +7,9 @@ Coordinates here are atlas coordinates: x from the left, y from the bottom
 row, both in whole pixels; a rectangle (x0, x1, y0, y1) covers the pixels
 x0 <= x < x1 and y0 <= y < y1."""
 import os
-import struct
 import sys
+
+from bmp_picture import blend, bmp_bytes
 
 SIZE = 512
 
@@ -28,10 +29,6 @@ TOPS = {
     "d": (106, 210, 497, 512),
     "e": (211, 330, 497, 512),
 }
-
-
-def blend(a, b, t):
-    return tuple(round(x + (y - x) * t) for x, y in zip(a, b))
 
 
 def scale(colour, factor):
@@ -69,15 +66,7 @@ class Atlas:
             self.put(x1 - 1, y, dark)
 
     def bmp_bytes(self):
-        row_size = (SIZE * 3 + 3) // 4 * 4
-        image_size = row_size * SIZE
-        header = struct.pack("<2sIHHI", b"BM", 54 + image_size, 0, 0, 54)
-        info = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE, 1, 24, 0, image_size, 2835, 2835, 0, 0)
-        rows = []
-        for row in self.rows:  # BMP rows run bottom-up, as ours do
-            data = b"".join(struct.pack("BBB", b, g, r) for r, g, b in row)
-            rows.append(data + b"\0" * (row_size - len(data)))
-        return header + info + b"".join(rows)
+        return bmp_bytes(self.rows)  # our rows run bottom-up, as BMP rows do
 
 
 def draw_pad(atlas):

@@ -2,8 +2,9 @@
 """Draws the start-up picture resources/splash.bmp: the program's name in
 block letters on a dark gradient, written as an uncompressed 24-bit BMP."""
 import os
-import struct
 import sys
+
+from bmp_picture import blend, bmp_bytes
 
 WIDTH, HEIGHT = 480, 270
 SCALE = 8  # screen pixels per glyph cell
@@ -23,10 +24,6 @@ BACKGROUND_TOP = (34, 30, 40)
 BACKGROUND_BOTTOM = (8, 8, 12)
 LETTERS = (235, 235, 235)
 ACCENT = (153, 0, 0)
-
-
-def blend(a, b, t):
-    return tuple(round(x + (y - x) * t) for x, y in zip(a, b))
 
 
 def draw(title):
@@ -52,23 +49,11 @@ def draw(title):
     return pixels
 
 
-def bmp_bytes(pixels):
-    row_size = (WIDTH * 3 + 3) // 4 * 4
-    image_size = row_size * HEIGHT
-    header = struct.pack("<2sIHHI", b"BM", 54 + image_size, 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 24, 0, image_size, 2835, 2835, 0, 0)
-    rows = []
-    for row in reversed(pixels):  # BMP rows run bottom-up
-        data = b"".join(struct.pack("BBB", b, g, r) for r, g, b in row)
-        rows.append(data + b"\0" * (row_size - len(data)))
-    return header + info + b"".join(rows)
-
-
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources", "splash.bmp")
     with open(target, "wb") as out:
-        out.write(bmp_bytes(draw("Quorvelle")))
+        out.write(bmp_bytes(list(reversed(draw("Quorvelle")))))  # BMP rows run bottom-up
 
 
 if __name__ == "__main__":
