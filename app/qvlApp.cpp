@@ -73,6 +73,33 @@ wxCursor output_window_cursor(bool visible)
     return wxCursor(picture);
 }
 
+// The output window's client size while it is shown and not iconised, else
+// the stored size.
+void output_window_size(const qvlSlaveframe* output, int& width, int& height)
+{
+    if (output && output->IsShown() && !output->IsIconized()) {
+        output->GetClientSize(&width, &height);
+        return;
+    }
+    qvl_use<qvl_settings> settings;
+    width = settings->get_int("/windows/out/", "sizeX", 320);
+    height = settings->get_int("/windows/out/", "sizeY", 240);
+}
+
+// The size the output stage renders at, each side at least 1.
+void render_size_for(const qvlSlaveframe* output, int& width, int& height)
+{
+    qvl_use<qvl_settings> settings;
+    if (settings->get_bool("/windows/out/", "use_different_rendersize", false)) {
+        width = settings->get_int("/windows/out/", "rendersizeX", 320);
+        height = settings->get_int("/windows/out/", "rendersizeY", 240);
+    } else {
+        output_window_size(output, width, height);
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+}
+
 } // namespace
 
 qvlApp* the_app()
@@ -257,26 +284,18 @@ bool qvlApp::record_before_keystone() const
 
 void qvlApp::get_output_window_size(int& width, int& height) const
 {
-    if (output_frame_ && output_frame_->IsShown() && !output_frame_->IsIconized()) {
-        output_frame_->GetClientSize(&width, &height);
-        return;
-    }
-    qvl_use<qvl_settings> settings;
-    width = settings->get_int("/windows/out/", "sizeX", 320);
-    height = settings->get_int("/windows/out/", "sizeY", 240);
+    output_window_size(output_frame_, width, height);
 }
 
 void qvlApp::get_render_size(int& width, int& height) const
 {
-    qvl_use<qvl_settings> settings;
-    if (settings->get_bool("/windows/out/", "use_different_rendersize", false)) {
-        width = settings->get_int("/windows/out/", "rendersizeX", 320);
-        height = settings->get_int("/windows/out/", "rendersizeY", 240);
-    } else {
-        get_output_window_size(width, height);
-    }
-    width = std::max(width, 1);
-    height = std::max(height, 1);
+    render_size_for(output_frame_, width, height);
+}
+
+void current_render_size(int& width, int& height)
+{
+    qvlApp* app = the_app();
+    render_size_for(app ? app->output_frame() : nullptr, width, height);
 }
 
 void qvlApp::render_texcoord_max(double& u, double& v) const

@@ -58,6 +58,10 @@ private:
 // run (as in tests of single parts).
 qvlApp* the_app();
 
+// The render size of the running program; where the application object
+// does not run (single parts, tests) the one the settings give.
+void current_render_size(int& width, int& height);
+
 // The branding text of branding.txt in the resources folder (read once).
 wxString read_branding();
 

@@ -3,7 +3,6 @@
 #include "app/qvlApp.h"
 #include "app/qvl_globals.h"
 #include "app/qvl_log.h"
-#include "app/qvl_settings.h"
 #include "widgets/qvl_floatrect.h"
 
 #include <algorithm>
@@ -25,18 +24,6 @@ std::array<quad_corner, 4> quad_corners(float x1, float y1, float x2, float y2, 
     return {{{x1, y1, 0, 0}, {x1, y2, 0, v}, {x2, y2, u, v}, {x2, y1, u, 0}}};
 }
 
-void render_size(int& width, int& height)
-{
-    if (qvlApp* app = the_app()) {
-        app->get_render_size(width, height);
-    } else {
-        qvl_use<qvl_settings> settings;
-        width = settings->get_int("/windows/out/", "sizeX", 320);
-        height = settings->get_int("/windows/out/", "sizeY", 240);
-    }
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-}
 
 void draw_point(float size)
 {
@@ -111,7 +98,7 @@ void draw_texture_fitted(GLuint texture, const qvl_floatrect& box, float margin,
 {
     int width = 0;
     int height = 0;
-    render_size(width, height);
+    current_render_size(width, height);
     const float box_width = box.x2 - box.x1;
     const float box_height = box.y2 - box.y1;
     const float aspect = static_cast<float>(height) / static_cast<float>(width);

@@ -1,23 +1,11 @@
 #include "mixer/qvl_render.h"
 
 #include "app/qvlApp.h"
-#include "app/qvl_settings.h"
 #include "app/qvl_utils.h"
 
 #include <vector>
 
 namespace {
-
-void render_size(int& width, int& height)
-{
-    if (qvlApp* app = the_app()) {
-        app->get_render_size(width, height);
-        return;
-    }
-    qvl_use<qvl_settings> settings;
-    width = settings->get_int("/windows/out/", "sizeX", 320);
-    height = settings->get_int("/windows/out/", "sizeY", 240);
-}
 
 GLuint black_texture(int width, int height)
 {
@@ -38,7 +26,7 @@ qvl_render::qvl_render()
 {
     int width = 1;
     int height = 1;
-    render_size(width, height);
+    current_render_size(width, height);
     const int texture_width = static_cast<int>(next_pow2(static_cast<unsigned>(width)));
     const int texture_height = static_cast<int>(next_pow2(static_cast<unsigned>(height)));
     composite_ = black_texture(texture_width, texture_height);
