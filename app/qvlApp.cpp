@@ -107,6 +107,18 @@ qvlApp* the_app()
     return dynamic_cast<qvlApp*>(wxTheApp);
 }
 
+qvlFrame* the_main_frame()
+{
+    qvlApp* app = the_app();
+    return app ? app->main_frame() : nullptr;
+}
+
+qvlGLCanvas* the_main_canvas()
+{
+    qvlFrame* frame = the_main_frame();
+    return frame ? frame->canvas() : nullptr;
+}
+
 int app_main(int argc, char** argv)
 {
     return wxEntry(argc, argv);

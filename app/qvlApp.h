@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 class qvlFrame;
+class qvlGLCanvas;
 class qvlSlaveframe;
 class qvl_logwindow;
 class wxLocale;
@@ -57,6 +58,11 @@ private:
 // The application object; none while the program's own application does not
 // run (as in tests of single parts).
 qvlApp* the_app();
+
+// The main window and its canvas while the program runs; none before start-up
+// has made them, after shutdown and where the application object does not run.
+qvlFrame* the_main_frame();
+qvlGLCanvas* the_main_canvas();
 
 // The render size of the running program; where the application object
 // does not run (single parts, tests) the one the settings give.

@@ -1,7 +1,6 @@
 #include "app/qvlSlaveframe.h"
 
 #include "app/qvlApp.h"
-#include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvl_messagebox.h"
@@ -13,25 +12,15 @@ wxBEGIN_EVENT_TABLE(qvlSlaveframe, wxFrame)
     EVT_KEY_DOWN(qvlSlaveframe::on_key_down)
 wxEND_EVENT_TABLE()
 
-namespace {
-
-qvlGLCanvas* main_canvas()
-{
-    qvlApp* app = the_app();
-    return app && app->main_frame() ? app->main_frame()->canvas() : nullptr;
-}
-
-} // namespace
-
 void qvl_forward_key_down(wxKeyEvent& event)
 {
-    if (qvlGLCanvas* canvas = main_canvas())
+    if (qvlGLCanvas* canvas = the_main_canvas())
         canvas->on_key_down(event);
 }
 
 void qvl_forward_key_up(wxKeyEvent& event)
 {
-    if (qvlGLCanvas* canvas = main_canvas())
+    if (qvlGLCanvas* canvas = the_main_canvas())
         canvas->on_key_up(event);
 }
 

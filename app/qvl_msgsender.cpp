@@ -10,9 +10,8 @@ wxThread::ExitCode msgsender::Entry()
     while (!TestDestroy()) {
         wxIdleEvent idle;
         idle.SetId(0);
-        if (qvlApp* app = the_app())
-            if (qvlFrame* frame = app->main_frame())
-                frame->GetEventHandler()->AddPendingEvent(idle);
+        if (qvlFrame* frame = the_main_frame())
+            frame->GetEventHandler()->AddPendingEvent(idle);
         wxMilliSleep(5);
     }
     return 0;

@@ -30,12 +30,6 @@ int engine_framerate(qvl_settings& settings)
     return usable_framerate(settings.get_int("/performance/", "framerate", 25));
 }
 
-wxFrame* main_window()
-{
-    qvlApp* app = the_app();
-    return app ? app->main_frame() : nullptr;
-}
-
 // The frame period of the last output frame, measured on the time source.
 double measure_frame_period()
 {
@@ -66,7 +60,7 @@ wxSplashScreen* show_splash()
             return nullptr;
     }
     auto* splash = new wxSplashScreen(picture, wxSPLASH_CENTRE_ON_PARENT | wxSPLASH_TIMEOUT,
-                                      splash_milliseconds, main_window(), wxID_ANY,
+                                      splash_milliseconds, the_main_frame(), wxID_ANY,
                                       wxDefaultPosition, wxDefaultSize,
                                       wxSIMPLE_BORDER | wxSTAY_ON_TOP);
     wxYield();
@@ -131,7 +125,7 @@ void set_keyboard_ui_mode(bool on)
 
 void warp_mouse(int x, int y)
 {
-    wxFrame* frame = main_window();
+    wxFrame* frame = the_main_frame();
     if (!frame)
         return;
     const wxPoint client = frame->ScreenToClient(wxPoint(x, y));

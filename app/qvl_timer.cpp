@@ -8,14 +8,14 @@
 
 void qvl_timer::Notify()
 {
-    qvlApp* app = the_app();
-    if (!app || !app->main_frame())
+    qvlFrame* frame = the_main_frame();
+    if (!frame)
         return;
     qvl_use<qvl_settings> settings;
     const int framerate = settings->get_int("/performance/", "framerate", 25);
     Start(pacer_.next_interval(framerate, get_last_frame_interval()), wxTIMER_CONTINUOUS);
 
-    qvlGLCanvas* canvas = app->main_frame()->canvas();
+    qvlGLCanvas* canvas = frame->canvas();
     if (!canvas)
         return;
     const bool post_always = settings->get_int("/performance/", "perf_vj_or_mediaserver_mode", 0) != 0;

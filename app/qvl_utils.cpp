@@ -37,18 +37,6 @@ const int64_t second_ms = 1000;
 
 int64_t last_mouse_milliseconds = 0;
 
-qvlFrame* main_frame()
-{
-    qvlApp* app = the_app();
-    return app ? app->main_frame() : nullptr;
-}
-
-qvlGLCanvas* main_canvas()
-{
-    qvlFrame* frame = main_frame();
-    return frame ? frame->canvas() : nullptr;
-}
-
 int framerate_setting()
 {
     qvl_use<qvl_settings> settings;
@@ -348,7 +336,7 @@ float units_per_pixel()
 wxPoint mouse_pos_pixels()
 {
     const wxPoint screen = wxGetMousePosition();
-    qvlGLCanvas* canvas = main_canvas();
+    qvlGLCanvas* canvas = the_main_canvas();
     if (!canvas)
         return screen;
     const wxPoint client = canvas->ScreenToClient(screen);
@@ -382,7 +370,7 @@ void lowercase_key_code(wxKeyEvent& event)
 wxPoint get_dialog_position(const wxString& name)
 {
     if (wxGetKeyState(WXK_CONTROL))
-        if (qvlFrame* frame = main_frame())
+        if (qvlFrame* frame = the_main_frame())
             return frame->GetPosition();
     qvl_use<qvl_settings> settings;
     const wxString path = "/dialog" + name + "/";

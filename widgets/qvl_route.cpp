@@ -122,8 +122,7 @@ bool qvl_route::set_expression(const wxString& text)
         expression_ = default_expression;
         const wxString message = _("Expression incorrect ") + "(" + wxString::FromUTF8(error.GetMsg()) + ")" +
                                  _(" - reset to default ") + "[" + expression_ + "]";
-        qvlApp* app = the_app();
-        qvl_messagebox box(app ? app->main_frame() : nullptr, message, wxEmptyString, 0x8800);
+        qvl_messagebox box(the_main_frame(), message, wxEmptyString, 0x8800);
         box.ShowModal();
         return set_expression(default_expression);
     }

@@ -1,7 +1,6 @@
 #include "widgets/qvl_widget.h"
 
 #include "app/qvlApp.h"
-#include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
 #include "app/qvl_animvalue.h"
 #include "app/qvl_gldraw.h"
@@ -33,13 +32,6 @@ const float shadow_pixels = 6;
 double pixels_per_unit()
 {
     return static_cast<double>(canvas_width) / gui_width_units;
-}
-
-wxWindow* main_canvas()
-{
-    qvlApp* app = the_app();
-    qvlFrame* frame = app ? app->main_frame() : nullptr;
-    return frame ? frame->canvas() : nullptr;
 }
 
 bool rect_holds(const qvl_floatrect& r, float x, float y, float margin)
@@ -214,7 +206,7 @@ void qvl_widget::on_mouse(qvl_mouseevent& event)
         toggled_ = !toggled_;
         break;
     case 3:
-        if (wxWindow* canvas = main_canvas())
+        if (wxWindow* canvas = the_main_canvas())
             canvas->SetCursor(wxNullCursor);
         edges_ &= 0x0F;
         break;
@@ -263,7 +255,7 @@ bool qvl_widget::test_edges(const qvl_mouseevent& event)
 
 void qvl_widget::show_edge_cursor() const
 {
-    wxWindow* canvas = main_canvas();
+    wxWindow* canvas = the_main_canvas();
     if (!canvas)
         return;
     const bool left = edges_ & active_left;
