@@ -14,9 +14,8 @@ public:
 
     int get_type() const override { return qvl_kind_linksunten; }
 
-    // Shows "[ " + text + " ]" in the hint label. Every widget calls it on
-    // each pointer move; it is inline so the widget toolkit's library does
-    // not depend on this one's.
+    // Shows "[ " + text + " ]" in the hint label; every widget calls it on
+    // each pointer move.
     void set_hint_text(const wxString& text) { hint_text_ = "[ " + text + " ]"; }
     const wxString& hint_text() const { return hint_text_; }
 
