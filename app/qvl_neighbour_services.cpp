@@ -112,6 +112,8 @@ void poll_osc()
 
 void update_media()
 {
+    if (the_media_manager)
+        the_media_manager->update();
 }
 
 void media_housekeeping()

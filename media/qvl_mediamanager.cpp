@@ -1,109 +1,54 @@
 #include "media/qvl_mediamanager.h"
 
-#include "app/qvl_glcontext_guard.h"
-#include "app/qvl_log.h"
-#include "app/qvl_pbo_guard.h"
 #include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
 
-#include <algorithm>
-#include <new>
-#include <vector>
+#include <fstream>
+#include <string>
 
 qvl_mediamanager* the_media_manager = nullptr;
 
 namespace {
 
-// Bytes of a compressed image: 8 per 4 x 4 block for DXT1, 16 for DXT5.
-GLsizei dxt_image_size(GLsizei width, GLsizei height, GLenum format)
-{
-    const GLsizei blocks = ((width + 3) / 4) * ((height + 3) / 4);
-    return format == GL_COMPRESSED_RGB_S3TC_DXT1_EXT ? std::max<GLsizei>(8, blocks * 8)
-                                                     : std::max<GLsizei>(16, blocks * 16);
-}
+const int memory_level_max = 4;
 
-GLint texture_filter()
+// The memory the system can give without swapping (MemAvailable), in bytes;
+// 0 when it cannot be read.
+int64_t free_system_memory()
 {
-    qvl_use<qvl_settings> settings;
-    return settings->get_int("/performance/", "perf_render_nearest_or_linear", 0) == 0 ? GL_LINEAR
-                                                                                       : GL_NEAREST;
-}
-
-void set_texture_parameters()
-{
-    const GLint filter = texture_filter();
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-    const GLfloat border[4] = {0, 0, 0, 0};
-    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-}
-
-void define_compressed_storage(GLsizei width, GLsizei height, GLenum format,
-                               const std::vector<unsigned char>& zeros)
-{
-    glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0,
-                           dxt_image_size(width, height, format), zeros.data());
-}
-
-void define_storage(GLsizei width, GLsizei height, int kind, GLenum format,
-                    const std::vector<unsigned char>& zeros)
-{
-    switch (kind) {
-    case texture_kind_dxt1:
-        define_compressed_storage(width, height, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, zeros);
-        break;
-    case texture_kind_dxt5:
-        define_compressed_storage(width, height, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, zeros);
-        break;
-    case texture_kind_plain: {
-        const bool three_channels = format == GL_RGB || format == GL_BGR;
-        glTexImage2D(GL_TEXTURE_2D, 0, three_channels ? GL_RGB8 : GL_RGBA8, width, height, 0,
-                     GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, zeros.data());
-        break;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    int64_t kilobytes = 0;
+    while (meminfo >> key >> kilobytes) {
+        if (key == "MemAvailable:")
+            return kilobytes * 1024;
+        meminfo.ignore(256, '\n');
     }
-    default:
-        break;
-    }
+    return 0;
 }
 
-// A zeroed buffer of four bytes per texel, large enough for every kind.
-bool make_zeros(std::vector<unsigned char>& zeros, GLsizei width, GLsizei height)
+void make_black_texture()
 {
-    try {
-        zeros.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-        return true;
-    } catch (const std::bad_alloc&) {
-        QVL_ERROR("maketexture: memory allocation error");
-        return false;
-    }
-}
-
-GLuint create_gl_texture(GLsizei width, GLsizei height, int kind, GLenum format)
-{
-    qvl_pbo_guard unbound_pixel_buffers(true);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    set_texture_parameters();
-    std::vector<unsigned char> zeros;
-    if (make_zeros(zeros, width, height))
-        define_storage(width, height, kind, format, zeros);
-    if (!glIsTexture(texture))
-        QVL_ERROR("Could not create texture - probably texture memory too low");
-    return texture;
+    black_texture = acquire_texture(1, 1, texture_tag_kept, texture_kind_plain, GL_RGB);
+    const unsigned char black[3] = {0, 0, 0};
+    glBindTexture(GL_TEXTURE_2D, black_texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, black);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
 } // namespace
 
-qvl_mediamanager::qvl_mediamanager()
+qvl_mediamanager::qvl_mediamanager() : free_memory_at_start(free_system_memory())
 {
     the_media_manager = this;
+    free_all_textures();
+    make_black_texture();
 }
 
 qvl_mediamanager::~qvl_mediamanager()
 {
+    free_all_textures();
+    black_texture = 0;
     the_media_manager = nullptr;
 }
 
@@ -112,11 +57,26 @@ qvl_cached_media* qvl_mediamanager::open_media(const wxString&, bool, bool)
     return nullptr;
 }
 
-GLuint acquire_texture(int width, int height, int, int kind, GLenum format)
+void qvl_mediamanager::update()
 {
-    qvl_glcontext_guard context;
-    const auto rounded = [](int size) {
-        return static_cast<GLsizei>(next_pow2(static_cast<uint32_t>(std::max(size, 1))));
-    };
-    return create_gl_texture(rounded(width), rounded(height), kind, format);
+    int level = 0;
+    double budget = 0;
+    int64_t total = 0;
+    memory_level(level, budget, total);
+    if (level >= 2)
+        purge_free_textures();
+    recycle_textures_with_tag(texture_tag_frame);
+}
+
+void qvl_mediamanager::memory_level(int& level, double& budget, int64_t& total) const
+{
+    qvl_use<qvl_settings> settings;
+    if (settings->get_string("/memory/", "scheme", "fixed") == "fixed")
+        budget = double(settings->get_int("/memory/fixed/", "amount", 512)) * (1 << 20);
+    else
+        budget = double(free_memory_at_start) *
+                 (settings->get_int("/memory/relative/", "amount", 75) / 100.0);
+    total = texture_bytes;
+    const double ratio = 2.0 * double(total) / budget;
+    level = ratio > memory_level_max ? memory_level_max : !(ratio >= 0) ? 0 : int(ratio);
 }
