@@ -59,6 +59,7 @@ void qvl_mixer_test::TearDown()
     qvl_widgetregistry::destroy();
     media.clear();
     delete media_manager;
+    media_manager = nullptr;
     resources.reset();
 }
 
