@@ -242,6 +242,47 @@ void qvl_layer::reset()
     reset_media_controls();
     select_scale_mode(settings->get_int("/windows/misc/", "scalemode", 0));
     select_repeat_mode(settings->get_int("/windows/misc/", "repeatmode", 0));
+    push_state(qvl_ptr<qvl_widget>(this));
+}
+
+void qvl_layer::copy_settings_from(const qvl_layer& other)
+{
+    for (slider_row row : {row_rotation, row_translation_y, row_translation_x, row_opacity, row_scale, row_scale_ratio})
+        set_effective(row, other.effective(row));
+    select_blend_mode(other.blend_mode_);
+    select_scale_mode(other.scale_mode_);
+    select_repeat_mode(other.repeat_mode_);
+    rectangle_ = other.rectangle_;
+    push_state(qvl_ptr<qvl_widget>(this));
+}
+
+// ---- History ----
+
+void qvl_layer::on_release()
+{
+    push_state(qvl_ptr<qvl_widget>(this));
+}
+
+void qvl_layer::undo()
+{
+    step_back();
+}
+
+void qvl_layer::redo()
+{
+    step_forward();
+}
+
+qvl_layerstate qvl_layer::get_state()
+{
+    return {effective(row_translation_x), effective(row_translation_y), effective(row_scale)};
+}
+
+void qvl_layer::set_state(qvl_layerstate state)
+{
+    set_effective(row_scale, state.scale);
+    set_effective(row_translation_x, state.translation_x);
+    set_effective(row_translation_y, state.translation_y);
 }
 
 void qvl_layer::reset_media_controls()

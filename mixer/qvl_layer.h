@@ -6,6 +6,7 @@
 // Its controls are its children, found by label (find_child). The layer does
 // not own its clip: the editor's clip pool does. Main thread only.
 #include "mixer/qvl_previewable.h"
+#include "widgets/qvl_undoable.h"
 #include "widgets/qvl_widget.h"
 
 #include <GL/glew.h>
@@ -18,7 +19,15 @@ class TiXmlElement;
 class qvl_clip;
 class qvl_track;
 
-class qvl_layer : public virtual qvl_widget, public qvl_previewable {
+// The placement a layer's undo history keeps: the effective values of
+// translation X, translation Y and scale.
+struct qvl_layerstate {
+    float translation_x = 0;
+    float translation_y = 0;
+    float scale = 0;
+};
+
+class qvl_layer : public virtual qvl_widget, public qvl_previewable, public qvl_undoable<qvl_layerstate> {
 public:
     // The slider rows, in the order the panel shows them.
     enum slider_row { row_opacity, row_translation_x, row_translation_y, row_scale, row_scale_ratio, row_rotation };
@@ -35,6 +44,12 @@ public:
     int get_type() const override { return qvl_kind_layer; }
     // Binds its clip's texture, then draws it into the 128 x 128 preview.
     void update_preview() override;
+    // The placement history: a release records, undo and redo step it.
+    void on_release() override;
+    void undo() override;
+    void redo() override;
+    qvl_layerstate get_state() override;
+    void set_state(qvl_layerstate state) override;
 
     // ---- Track and clip ----
 
@@ -75,6 +90,8 @@ public:
 
     // Default settings.
     void reset();
+    // Every setting of the other layer: sliders, mode selections, rectangle.
+    void copy_settings_from(const qvl_layer& other);
     // The pixel rectangle from the medium's frame size.
     void reset_media_controls();
 

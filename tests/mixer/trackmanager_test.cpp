@@ -1,5 +1,6 @@
 #include "tests/mixer/qvl_mixer_test.h"
 
+#include "app/qvl_palette.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "tests/support/qvl_recorded_log.h"
@@ -20,6 +21,11 @@ protected:
         build_mixer();
     }
 };
+
+uint8_t channel_byte(float value)
+{
+    return static_cast<uint8_t>(std::lround(value * 255));
+}
 
 std::vector<std::string> texts(const std::vector<wxString>& strings)
 {
@@ -143,4 +149,29 @@ TEST_F(trackmanager_test, without_crossfade_on_start_every_track_stands_at_one)
     EXPECT_FLOAT_EQ(track(0).get_value(), 1.0f);
     EXPECT_FLOAT_EQ(track(1).get_value(), 1.0f);
     EXPECT_TRUE(manager->crossfade_pair().empty());
+}
+
+TEST_F(trackmanager_test, the_active_track_is_drawn_on_the_active_panel_colour)
+{
+    build_tracks(2);
+    manager->set_bbox(0, 0, 2, 1);
+    qvl_offscreen_target target(200, 100);
+    target.bind();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 2, 0, 1, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    const auto as_rgba = [](const qvl_color& c) {
+        return qvl_rgba{channel_byte(c.r), channel_byte(c.g), channel_byte(c.b), 255};
+    };
+    manager->draw();
+    EXPECT_TRUE(colours_near(as_rgba(colour_panel_active), target.pixel(5, 50)));
+    EXPECT_TRUE(colours_near(as_rgba(colour_panel), target.pixel(105, 50)));
+
+    manager->set_value(2.0f);
+    manager->draw();
+    EXPECT_TRUE(colours_near(as_rgba(colour_panel), target.pixel(5, 50)));
+    EXPECT_TRUE(colours_near(as_rgba(colour_panel_active), target.pixel(105, 50)));
 }
