@@ -15,6 +15,7 @@
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_trackmanager.h"
 #include "platform/qvl_framebufferobject.h"
+#include "widgets/qvl_choice.h"
 #include "widgets/qvl_gltext.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -29,10 +30,10 @@ namespace {
 const int preview_side = 128;
 const int pool_refill_period = 25;
 
-void give_back(const qvl_ptr<qvl_layer>& layer)
+void give_back(const qvl_ptr<qvl_widget>& widget)
 {
     if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-        registry->queue_delete(layer);
+        registry->queue_delete(widget);
 }
 
 void render_texcoord_extent(float& u, float& v)
@@ -51,10 +52,13 @@ qvl_trackmanager* manager()
 
 } // namespace
 
-qvl_track::qvl_track() : slots_(static_cast<size_t>(slot_count()))
+qvl_track::qvl_track() : slots_(static_cast<size_t>(slot_count())), crossfade_(new qvl_choice)
 {
     set_label(_("track: click to activate, drag to fade"));
     set_bbox(0, 0, 1, 1);
+    const qvl_ptr<qvl_widget> self(this);
+    crossfade_->link_to(self, link_crossfade);
+    add_child("Crossfade", crossfade_);
     set_value(1.0f);
 }
 
@@ -66,6 +70,7 @@ qvl_track::~qvl_track()
         layer_pool_.pop_back();
     }
     housekeeping(true);
+    give_back(crossfade_);
 }
 
 // ---- Slots and layers ----
@@ -393,12 +398,22 @@ void qvl_track::set_value(float value)
 
 void qvl_track::set_crossfade_silently(bool on)
 {
-    crossfade_ = on;
+    crossfade_->link_to(qvl_ptr<qvl_widget>(), no_slot);
+    crossfade_->set_value(on ? 1.0f : 0.0f);
+    crossfade_->link_to(qvl_ptr<qvl_widget>(this), link_crossfade);
 }
 
 bool qvl_track::crossfade_on() const
 {
-    return crossfade_;
+    return crossfade_ && crossfade_->get_value() > 0.5f;
+}
+
+void qvl_track::on_linked_value(const qvl_linkmessage& message)
+{
+    const int id = static_cast<int>(message.link_id);
+    const int state = static_cast<int>(message.state);
+    if (id == link_crossfade && state == qvl_mouse::release && manager())
+        manager()->set_crossfade_member(qvl_ptr<qvl_track>(this), crossfade_on());
 }
 
 void qvl_track::set_value_no_partner(float value)

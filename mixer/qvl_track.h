@@ -17,6 +17,7 @@
 #include <vector>
 
 class TiXmlElement;
+class qvl_choice;
 class qvl_clip;
 class qvl_framebufferobject;
 class qvl_layer;
@@ -24,6 +25,8 @@ class qvl_layer;
 class qvl_track : public qvl_widget, public qvl_previewable {
 public:
     static constexpr int no_slot = -33;
+    // Link ids of the track's controls.
+    enum control_link { link_mode = 2, link_crossfade = 3, link_fader = 4 };
 
     qvl_track();
     ~qvl_track() override;
@@ -34,6 +37,8 @@ public:
     // No argument sets 0; "preview" (any case) sends the preview.
     bool on_osc(const qvl_oscmessage& message, const wxString& message_id) override;
     void set_value(float value) override;
+    // Its controls: Crossfade (3) joins or leaves the crossfade pair.
+    void on_linked_value(const qvl_linkmessage& message) override;
     // Mixes, then draws the output texture into the 128 x 128 preview.
     void update_preview() override;
 
@@ -121,7 +126,7 @@ private:
     void render_quad(GLuint target);
 
     bool rebuild_ = true;
-    bool crossfade_ = false;
+    qvl_ptr<qvl_choice> crossfade_;
     int active_layer_ = no_slot;
     std::vector<qvl_ptr<qvl_layer>> slots_;
     std::vector<qvl_ptr<qvl_layer>> layer_pool_;

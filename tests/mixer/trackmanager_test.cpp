@@ -20,6 +20,14 @@ protected:
         set_setting("/windows/misc/", "track_count", count);
         build_mixer();
     }
+
+    // A click on the track's Crossfade toggle.
+    void click_crossfade(int index)
+    {
+        qvl_mouseevent release;
+        release.state = qvl_mouse::release;
+        track(index).find_child("Crossfade")->on_mouse(release);
+    }
 };
 
 uint8_t channel_byte(float value)
@@ -127,14 +135,15 @@ TEST_F(trackmanager_test, crossfade_on_start_couples_the_first_two_tracks)
 
     // A third joiner pushes out the oldest member and switches its toggle off.
     const qvl_ptr<qvl_track> oldest = manager->crossfade_pair().front();
-    track(2).set_crossfade_silently(true);
-    manager->set_crossfade_member(manager->tracks()[2], true);
+    click_crossfade(2);
+    EXPECT_TRUE(track(2).crossfade_on());
+    EXPECT_EQ(oldest, manager->tracks()[1]);
     EXPECT_FALSE(oldest->crossfade_on());
     EXPECT_EQ(manager->crossfade_pair().size(), 2u);
     EXPECT_EQ(manager->crossfade_pair().back(), manager->tracks()[2]);
 
-    // Joining again from inside the full pair empties it and switches off
-    // every other toggle.
+    // A member of the full pair joining again empties the pair and switches
+    // off every other toggle.
     manager->set_crossfade_member(manager->tracks()[2], true);
     EXPECT_TRUE(manager->crossfade_pair().empty());
     EXPECT_TRUE(track(2).crossfade_on());
