@@ -7,6 +7,12 @@
 #include "media/qvl_clip.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
+#include "app/qvl_globals.h"
+#include "widgets/qvl_choice.h"
+#include "widgets/qvl_deletebutton.h"
+#include "widgets/qvl_pivot.h"
+#include "widgets/qvl_textbutton.h"
+#include "widgets/qvl_widgetregistry.h"
 
 #include <wx/intl.h>
 #include <wx/tokenzr.h>
@@ -17,6 +23,20 @@ namespace {
 
 const int preview_side = 128;
 const float smallest_factor = 1e-7f;
+const int shortest_fade = 101;
+const float handle_size = 0.125f;
+
+void give_back(const qvl_ptr<qvl_widget>& widget)
+{
+    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
+        registry->queue_delete(widget);
+}
+
+int default_fade_time()
+{
+    qvl_use<qvl_settings> settings;
+    return settings->get_int("/windows/misc/", "layer_default_fadein", 500);
+}
 
 float pow2_float(float size)
 {
@@ -39,9 +59,24 @@ std::vector<wxString> build_scale_mode_names()
 } // namespace
 
 qvl_layer::qvl_layer()
+    : reset_button_(new qvl_textbutton), chain_(new qvl_choice), delete_button_(new qvl_deletebutton),
+      right_handle_(new qvl_pivot(true)), left_handle_(new qvl_pivot(true))
 {
     set_label(_("layer - to remove, drag to deletion area"));
     set_bbox(0, 0, 4, 3);
+    const qvl_ptr<qvl_widget> self(this);
+    reset_button_->set_text(_("Reset"));
+    add_child("Reset", reset_button_);
+    reset_button_->link_to(self, link_reset);
+    add_child("Chain", chain_);
+    chain_->link_to(self, link_chain);
+    delete_button_->set_bbox(0, 0, 0.25f, 0.25f);
+    add_child("Delete", delete_button_);
+    delete_button_->link_to(self, link_delete);
+    right_handle_->set_bbox(-handle_size, -handle_size, 0, 0);
+    right_handle_->link_to(self, link_right_handle);
+    left_handle_->set_bbox(0, -handle_size, handle_size, 0);
+    left_handle_->link_to(self, link_left_handle);
     if (const qvl_trackmanager* manager = qvl_trackmanager::instance()) {
         qvl_use<qvl_settings> settings;
         const std::vector<wxString>& names = manager->blend_names();
@@ -59,6 +94,131 @@ qvl_layer::~qvl_layer()
         clip_->set_used_by_layer(qvl_ptr<qvl_layer>(this), false);
     if (track_)
         track_->set_transform_member(qvl_ptr<qvl_layer>(this), false);
+    for (const qvl_ptr<qvl_widget>& control : {qvl_ptr<qvl_widget>(reset_button_), qvl_ptr<qvl_widget>(chain_),
+                                               qvl_ptr<qvl_widget>(delete_button_), qvl_ptr<qvl_widget>(right_handle_),
+                                               qvl_ptr<qvl_widget>(left_handle_)})
+        give_back(control);
+}
+
+// ---- Controls and mouse ----
+
+void qvl_layer::on_linked_value(const qvl_linkmessage& message)
+{
+    if (!clip_)
+        return;
+    const int state = static_cast<int>(message.state);
+    const bool released = state == qvl_mouse::release;
+    switch (static_cast<int>(message.link_id)) {
+    case link_reset:
+        if (released)
+            reset();
+        break;
+    case link_right_handle:
+    case link_left_handle:
+        if (released || state == qvl_mouse::drag)
+            scale_by_handle(message.link_id == link_right_handle ? *right_handle_ : *left_handle_);
+        break;
+    case link_delete:
+        if (released)
+            delete_after_fade();
+        break;
+    case link_delete_due:
+        leave_track();
+        break;
+    default:
+        break;
+    }
+    if (track_)
+        track_->set_transform_member(qvl_ptr<qvl_layer>(this), chain_->get_value() > 0.5f);
+}
+
+// A short fade time takes the layer out at once; a longer one lets the
+// opacity fall to 0 first, and a condition on the clock takes it out then.
+void qvl_layer::delete_after_fade()
+{
+    const int fade = default_fade_time();
+    if (fade < shortest_fade) {
+        leave_track();
+        return;
+    }
+    add_condition(wxString::Format("millis > %lld", static_cast<long long>(global_clock + fade)),
+                  qvl_ptr<qvl_widget>(this), link_delete_due, true);
+}
+
+// The layer's own track, which need not be the active one any more.
+void qvl_layer::leave_track()
+{
+    if (track_)
+        track_->detach_layer(qvl_ptr<qvl_layer>(this));
+}
+
+void qvl_layer::on_mouse(qvl_mouseevent& event)
+{
+    qvl_widget::on_mouse(event);
+    if (!clip_)
+        return;
+    switch (event.state) {
+    case qvl_mouse::press:
+        drag_start_[0] = static_cast<float>(event.x);
+        drag_start_[1] = static_cast<float>(event.y);
+        drag_start_[2] = effective(row_translation_x);
+        drag_start_[3] = effective(row_translation_y);
+        break;
+    case qvl_mouse::release: {
+        const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+        const qvl_ptr<qvl_widget> under = registry ? registry->hover() : qvl_ptr<qvl_widget>();
+        if (under && under.get() != this && under->get_type() == qvl_kind_linksunten)
+            leave_track();
+        break;
+    }
+    case qvl_mouse::double_click:
+        reset();
+        break;
+    case qvl_mouse::drag: {
+        const qvl_floatrect screen = get_screen_rect();
+        const float width = std::max(screen.x2 - screen.x1, 1.0f);
+        const float height = std::max(screen.y2 - screen.y1, 1.0f);
+        set_effective(row_translation_x, drag_start_[2] - 0.5f * (event.x - drag_start_[0]) / width);
+        set_effective(row_translation_y, drag_start_[3] - 0.5f * (event.y - drag_start_[1]) / height);
+        update_handles(true, true);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+float qvl_layer::scale_factor() const
+{
+    return std::max(5 * effective(row_scale), smallest_factor);
+}
+
+void qvl_layer::scale_by_handle(const qvl_pivot& handle)
+{
+    const float width = get_width();
+    const float centre = width * (0.5f - (2 * effective(row_translation_x) - 1));
+    set_effective(row_scale, 0.2f * std::fabs(static_cast<float>(handle.get_position().x) - centre) / (0.5f * width));
+    update_handles(true, true);
+}
+
+void qvl_layer::update_handles(bool horizontal, bool vertical)
+{
+    const float e = 5 * effective(row_scale) < smallest_factor ? 5e-8f : 0.5f * scale_factor();
+    const float width = get_width();
+    const float centre = 0.5f - (2 * effective(row_translation_x) - 1);
+    if (horizontal) {
+        left_handle_->set_position((centre - e) * width, left_handle_->get_position().y);
+        right_handle_->set_position((centre + e) * width, right_handle_->get_position().y);
+    }
+    if (vertical) {
+        float y = get_height() * (0.5f - (2 * effective(row_translation_y) - 1) + e);
+        if (y > box_.y2 - 0.5f)
+            y = box_.y2 - 0.5f;
+        else if (y < box_.y1 + 0.5f)
+            y = box_.y1 + 0.5f;
+        left_handle_->set_position(left_handle_->get_position().x, y);
+        right_handle_->set_position(right_handle_->get_position().x, y);
+    }
 }
 
 // ---- Track and clip ----
@@ -242,6 +402,8 @@ void qvl_layer::reset()
     reset_media_controls();
     select_scale_mode(settings->get_int("/windows/misc/", "scalemode", 0));
     select_repeat_mode(settings->get_int("/windows/misc/", "repeatmode", 0));
+    chain_->set_value(0);
+    update_handles(true, true);
     push_state(qvl_ptr<qvl_widget>(this));
 }
 
@@ -253,6 +415,7 @@ void qvl_layer::copy_settings_from(const qvl_layer& other)
     select_scale_mode(other.scale_mode_);
     select_repeat_mode(other.repeat_mode_);
     rectangle_ = other.rectangle_;
+    update_handles(true, true);
     push_state(qvl_ptr<qvl_widget>(this));
 }
 
@@ -283,6 +446,7 @@ void qvl_layer::set_state(qvl_layerstate state)
     set_effective(row_scale, state.scale);
     set_effective(row_translation_x, state.translation_x);
     set_effective(row_translation_y, state.translation_y);
+    update_handles(true, true);
 }
 
 void qvl_layer::reset_media_controls()

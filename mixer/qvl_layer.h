@@ -16,7 +16,11 @@
 #include <vector>
 
 class TiXmlElement;
+class qvl_choice;
 class qvl_clip;
+class qvl_deletebutton;
+class qvl_pivot;
+class qvl_textbutton;
 class qvl_track;
 
 // The placement a layer's undo history keeps: the effective values of
@@ -37,6 +41,22 @@ public:
     // Repeat modes.
     enum repeat_mode { repeat_none, repeat_x, repeat_y, repeat_xy };
     static constexpr int no_position = -33;
+    // Link ids of the layer's controls.
+    enum control_link {
+        link_reset = 0,
+        link_right_handle = 1,
+        link_left_handle = 2,
+        link_blend_mode = 3,
+        link_opacity = 4,
+        link_translation_x = 5,
+        link_translation_y = 6,
+        link_scale = 7,
+        link_scale_ratio = 8,
+        link_chain = 9,
+        link_delete = 10,
+        link_delete_due = 11,
+        link_rotation = 12,
+    };
 
     qvl_layer();
     ~qvl_layer() override;
@@ -44,6 +64,12 @@ public:
     int get_type() const override { return qvl_kind_layer; }
     // Binds its clip's texture, then draws it into the 128 x 128 preview.
     void update_preview() override;
+    // Its controls: Reset, the handles, the delete button (after the fade
+    // the layer leaves its own track), Chain.
+    void on_linked_value(const qvl_linkmessage& message) override;
+    // Double click resets; a drag moves the picture; a drop on the deletion
+    // area takes the layer out of its own track.
+    void on_mouse(qvl_mouseevent& event) override;
     // The placement history: a release records, undo and redo step it.
     void on_release() override;
     void undo() override;
@@ -88,6 +114,9 @@ public:
     // without a clip, a medium or a valid texture.
     bool bind_clip_texture();
 
+    // Places the handles half the scaled picture's width from its centre.
+    void update_handles(bool horizontal, bool vertical);
+    const qvl_ptr<qvl_pivot>& handle(bool right) const { return right ? right_handle_ : left_handle_; }
     // Default settings.
     void reset();
     // Every setting of the other layer: sliders, mode selections, rectangle.
@@ -109,11 +138,22 @@ public:
     void collect_values(const wxString& prefix, std::map<wxString, float>& values) const;
 
 private:
+    void delete_after_fade();
+    // Out of its own track; nothing when it has none.
+    void leave_track();
+    void scale_by_handle(const qvl_pivot& handle);
+    float scale_factor() const;
     // The scale mode that binding applies; a preset sets the rectangle.
     int applied_scale_mode();
     void set_wrap_mode() const;
     void set_texture_matrix(int mode);
 
+    qvl_ptr<qvl_textbutton> reset_button_;
+    qvl_ptr<qvl_choice> chain_;
+    qvl_ptr<qvl_deletebutton> delete_button_;
+    qvl_ptr<qvl_pivot> right_handle_;
+    qvl_ptr<qvl_pivot> left_handle_;
+    float drag_start_[4] = {};
     std::array<float, slider_rows> values_{};
     int blend_mode_ = 0;
     int scale_mode_ = scale_fill;

@@ -24,6 +24,19 @@ protected:
 
     qvl_widgetregistry& registry() const { return *qvl_widgetregistry::instance(); }
     static void frame_counter_step() { ++frame_counter; }
+    static void set_clock(int64_t milliseconds)
+    {
+        global_clock = milliseconds;
+        global_clock_real = static_cast<double>(milliseconds);
+    }
+
+    // A release on a control, as the registry hands it over.
+    static void click(qvl_widget& control)
+    {
+        qvl_mouseevent release;
+        release.state = qvl_mouse::release;
+        control.on_mouse(release);
+    }
 };
 
 } // namespace
@@ -136,4 +149,47 @@ TEST_F(layer_test, a_clip_knows_the_layers_that_show_it)
     // The deleted layer left the clip's set as it went.
     const qvl_ptr<qvl_layer> other = track(0).add_layer(qvl_ptr<qvl_clip>(), 1);
     EXPECT_EQ(second->set_used_by_layer(other, true), 1);
+}
+
+TEST_F(layer_test, a_deleted_layer_leaves_its_own_track_after_the_fade)
+{
+    set_setting("/windows/misc/", "layer_default_fadein", 500);
+    const qvl_ptr<qvl_layer> layer = track(0).add_layer(solid_clip(grey), 2);
+    const qvl_ptr<qvl_layer> other = track(1).add_layer(solid_clip(grey), 2);
+    manager->activate(manager->tracks()[0]);
+    set_clock(1000);
+    click(*layer->find_child("Delete"));
+
+    // Another track becomes active during the fade.
+    manager->activate(manager->tracks()[1]);
+    set_clock(1400);
+    registry().update_widgets();
+    EXPECT_EQ(track(0).layer_at(2), layer) << "still fading";
+    set_clock(1501);
+    registry().update_widgets();
+    EXPECT_FALSE(track(0).layer_at(2)) << "left its own track";
+    EXPECT_EQ(track(1).layer_at(2), other) << "the active track keeps its layer";
+    EXPECT_TRUE(layer) << "deleted only at a later draw";
+    track(0).draw();
+    registry().delete_queued();
+    EXPECT_FALSE(layer);
+}
+
+TEST_F(layer_test, a_short_fade_time_takes_the_layer_out_at_once)
+{
+    set_setting("/windows/misc/", "layer_default_fadein", 100);
+    const qvl_ptr<qvl_layer> layer = track(1).add_layer(solid_clip(grey), 0);
+    manager->activate(manager->tracks()[0]);
+    click(*layer->find_child("Delete"));
+    EXPECT_FALSE(track(1).layer_at(0));
+    EXPECT_EQ(track(1).detached_layer_count(), 1u);
+}
+
+TEST_F(layer_test, a_layer_without_clip_ignores_its_controls)
+{
+    set_setting("/windows/misc/", "layer_default_fadein", 100);
+    const qvl_ptr<qvl_layer> layer = track(0).add_layer(qvl_ptr<qvl_clip>(), 0);
+    click(*layer->find_child("Delete"));
+    EXPECT_EQ(track(0).layer_at(0), layer);
+    EXPECT_FALSE(layer->bind_clip_texture());
 }
