@@ -187,7 +187,7 @@ bool qvl_cached_media::set_format(uint32_t w, uint32_t h, uint32_t n, bool dxt5_
 void qvl_cached_media::set_file(const wxString& name)
 {
     file_name = name;
-    if (kind <= media_kind_picture_folder)
+    if (kind <= media_kind_picture_folder && wxFileExists(name))
         modified_time = wxFileName(name).GetModificationTime();
     cache_folder = cache_folder_for(name, kind);
     make_folder(cache_folder);

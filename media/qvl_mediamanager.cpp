@@ -105,7 +105,8 @@ bool image_library_knows(const wxString& extension)
 wxString normalised_path(const wxString& name)
 {
     wxFileName file(name);
-    file.Normalize(wxPATH_NORM_ALL & ~wxPATH_NORM_CASE);
+    file.Normalize(wxPATH_NORM_ENV_VARS | wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE |
+                   wxPATH_NORM_LONG | wxPATH_NORM_SHORTCUT);
     return file.GetFullPath();
 }
 

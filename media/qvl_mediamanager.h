@@ -80,15 +80,16 @@ public:
     int64_t last_housekeeping_ms = 0;
     qvl_compressthread* compressor = nullptr;
     qvl_queueingcacheloader* loader = nullptr;
+    // The chunks read into memory per medium, guarded by chunk_mutex.
+    std::map<qvl_cached_media*, std::vector<qvl_loadedchunk>> loaded_chunks;
+    mutable wxMutex chunk_mutex{wxMUTEX_RECURSIVE};
 
 private:
     std::unique_ptr<qvl_cached_media> make_medium(int kind, const wxString& key);
     void list_medium(const wxString& key, int kind);
     void release_unneeded_chunks(double excess, const std::vector<qvl_cached_media*>& candidates);
 
-    std::map<qvl_cached_media*, std::vector<qvl_loadedchunk>> loaded_chunks;
     mutable wxMutex media_mutex{wxMUTEX_RECURSIVE};
-    mutable wxMutex chunk_mutex{wxMUTEX_RECURSIVE};
 };
 
 // The media manager while one exists, else none.

@@ -98,10 +98,10 @@ record_result read_records(qvl_cachechunk& chunk, int64_t count, int64_t offset,
                 return records_read;
             return records_unusable;
         }
-        if (offset < 0 || next < offset + 4 || next > size)
-            return records_unusable;
         if (offset + 4 >= size && i < last)
             return records_cut;
+        if (offset < 0 || next < offset + 4 || next > size)
+            return records_unusable;
         chunk.offsets.push_back(offset + 4);
         chunk.lengths.push_back(next - offset - 4);
         chunk.frames.push_back(first + int64_t(chunk.offsets.size()) - 1);
