@@ -7,7 +7,9 @@
 
 #include <GL/glew.h>
 
+#include <cstdint>
 #include <set>
+#include <vector>
 
 class qvl_cached_media;
 class qvl_layer;
@@ -38,6 +40,14 @@ public:
     // returns how many remain.
     int set_used_by_layer(const qvl_ptr<qvl_layer>& layer, bool add);
     bool is_used_by(const qvl_layer* layer) const;
+
+    // Appends up to count start frames of the cache chunks the clip's
+    // playback reaches next; false when its medium has no file cache. Clips
+    // take no part in the cache yet, so nothing is needed.
+    virtual bool list_needed_chunks(std::vector<int64_t>& starts, int count);
+    // Key-in 0, key-out 1, position 0, speed 0.6, mode 0.2; clips have no
+    // sliders yet.
+    void reset_sliders();
 
 private:
     qvl_cached_media* media_ = nullptr;

@@ -4,8 +4,10 @@
 // children (the delayed preload command receivers among them) are found by
 // label. One instance, a top-level widget; instance() is none until the
 // object graph builds it. Main thread only.
+#include "media/qvl_compressthread.h"
 #include "widgets/qvl_widget.h"
 
+class qvl_cached_media;
 class qvl_clip;
 
 class qvl_editor : public qvl_widget {
@@ -21,6 +23,14 @@ public:
     // outside the places or for a place without a clip. The preload bank is
     // not part of the editor yet, so there are no places.
     qvl_ptr<qvl_clip> preload_clip(int index) const;
+
+    // The compression list: the compressor's jobs (main thread only, ignored
+    // elsewhere), its progress reports (compressor thread) and the row's
+    // suspend button, which flips the medium's job.
+    void set_compression_list(const qvl_compressjobs& jobs);
+    void report_compression_progress(qvl_cached_media* medium, int64_t frames_queued,
+                                     int64_t frames_done);
+    void toggle_compression_suspended(qvl_cached_media* medium);
 
 private:
     static inline qvl_editor* instance_ = nullptr;
