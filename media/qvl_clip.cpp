@@ -41,6 +41,7 @@ bool qvl_clip::is_used_by(const qvl_layer* layer) const
     return std::any_of(layers_.begin(), layers_.end(),
                        [layer](const qvl_ptr<qvl_layer>& l) { return l.get() == layer; });
 }
+
 bool qvl_clip::list_needed_chunks(std::vector<int64_t>&, int)
 {
     return false;
