@@ -5,6 +5,7 @@
 #include "widgets/qvl_eventreceiver.h"
 #include "widgets/qvl_gltext.h"
 #include "widgets/qvl_skin.h"
+#include "widgets/qvl_spinctrl.h"
 #include "widgets/qvl_widget.h"
 
 #include <wx/event.h>
@@ -150,10 +151,13 @@ void nudge_wheel_target(const wxString& address, double step)
 
 void clear_focused_spinctrl()
 {
+    focused_spinctrl.release();
 }
 
-void give_key_to_spinctrl(wxKeyEvent&)
+void give_key_to_spinctrl(wxKeyEvent& event)
 {
+    if (focused_spinctrl)
+        focused_spinctrl->on_key(event.GetKeyCode(), event.ShiftDown());
 }
 
 void give_key_to_keyboard(wxKeyEvent&, bool)
