@@ -4,8 +4,6 @@
 
 namespace {
 
-enum mouse_state { press = 0, release = 1, drag = -1 };
-
 const float z_step = 0.01f;
 const qvl_color band_fill{0.3f, 0.3f, 0.3f, 0.3f};
 const qvl_color band_outline{0.75f, 0.75f, 0.75f, 1};
@@ -18,17 +16,17 @@ void qvl_draggeablearea::on_mouse(qvl_mouseevent& event)
     const float x = static_cast<float>(event.x);
     const float y = static_cast<float>(event.y);
     switch (event.state) {
-    case press:
+    case qvl_mouse::press:
         dragging = true;
         band_pixels = {x, y, x + 1, y + 1};
         update_band();
         break;
-    case drag:
+    case qvl_mouse::drag:
         band_pixels.x2 = x;
         band_pixels.y2 = y;
         update_band();
         break;
-    case release:
+    case qvl_mouse::release:
         dragging = false;
         update_band();
         break;

@@ -10,8 +10,6 @@
 
 namespace {
 
-enum mouse_state { press_state = 0, release_state = 1, double_click = 2, drag_state = -1 };
-
 const float z_step = 0.01f;
 const double button_step_fraction = 0.1;
 const double zoom_min = 1;
@@ -131,16 +129,16 @@ void qvl_navigator::set_state(t_qvl_navigator_undo_struct state)
 void qvl_navigator::on_mouse(qvl_mouseevent& event)
 {
     switch (event.state) {
-    case press_state:
+    case qvl_mouse::press:
         press(event);
         break;
-    case drag_state:
+    case qvl_mouse::drag:
         if (moving_view)
             move_view(event);
         else
             qvl_draggeablearea::on_mouse(event);
         break;
-    case release_state:
+    case qvl_mouse::release:
         if (!moving_view) {
             view_rect = band_box;
             update_view();
@@ -148,7 +146,7 @@ void qvl_navigator::on_mouse(qvl_mouseevent& event)
         record_view();
         qvl_draggeablearea::on_mouse(event);
         break;
-    case double_click:
+    case qvl_mouse::double_click:
         reset_view();
         qvl_draggeablearea::on_mouse(event);
         break;
@@ -194,7 +192,7 @@ void qvl_navigator::move_view(const qvl_mouseevent& event)
 
 void qvl_navigator::on_linked_value(const qvl_linkmessage& message)
 {
-    if (message.state != release_state)
+    if (message.state != qvl_mouse::release)
         return;
     const double w = static_cast<double>(view_rect.x2) - view_rect.x1;
     const double h = static_cast<double>(view_rect.y2) - view_rect.y1;
