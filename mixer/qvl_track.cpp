@@ -65,3 +65,7 @@ int qvl_track::first_free_slot() const
     }
     return no_slot;
 }
+
+void qvl_track::sync_transform_set(qvl_layerslider&, const qvl_ptr<qvl_layer>&)
+{
+}

@@ -8,6 +8,7 @@
 
 class qvl_clip;
 class qvl_layer;
+class qvl_layerslider;
 
 class qvl_track : public qvl_widget {
 public:
@@ -37,6 +38,10 @@ public:
     // Destroys the layer of the slot, if any, and frees the slot; false for
     // a slot outside 0..7.
     bool delete_layer_at(int slot);
+
+    // Sets the same slider of every other layer of the transform set that the
+    // layer belongs to; there are no transform sets yet.
+    void sync_transform_set(qvl_layerslider& slider, const qvl_ptr<qvl_layer>& layer);
 
 private:
     int first_free_slot() const;
