@@ -14,6 +14,7 @@ PACKAGES=(
   zlib1g-dev liblzma-dev python3-yaswfp
   xvfb xauth libgl1-mesa-dri mesa-utils x11-utils xdotool imagemagick ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
