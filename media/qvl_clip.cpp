@@ -9,3 +9,10 @@ qvl_ptr<qvl_widget> qvl_clip::get_panel_widget(int) const
 {
     return qvl_ptr<qvl_widget>();
 }
+
+bool qvl_clip::list_needed_chunks(std::vector<int64_t>&, int)
+{
+    return false;
+}
+
+void qvl_clip::reset_sliders() {}

@@ -4,6 +4,9 @@
 // label (find_child), which makes them reachable as receiver addresses.
 #include "widgets/qvl_widget.h"
 
+#include <cstdint>
+#include <vector>
+
 class qvl_clip : public qvl_widget {
 public:
     int get_type() const override { return qvl_kind_clip; }
@@ -15,4 +18,12 @@ public:
     // Effect selector i (from 0) of the clip's settings panel; empty outside
     // the panel's selectors. The panel has none until it is built.
     qvl_ptr<qvl_widget> get_panel_widget(int i) const;
+
+    // Appends up to count start frames of the cache chunks the clip's
+    // playback reaches next; false when its medium has no file cache. Clips
+    // hold no medium yet, so nothing is needed.
+    virtual bool list_needed_chunks(std::vector<int64_t>& starts, int count);
+    // Key-in 0, key-out 1, position 0, speed 0.6, mode 0.2; clips have no
+    // sliders yet.
+    void reset_sliders();
 };

@@ -1,122 +1,459 @@
 #include "media/qvl_mediamanager.h"
 
+#include "app/qvl_bufferpool.h"
+#include "app/qvl_globals.h"
 #include "app/qvl_glcontext_guard.h"
 #include "app/qvl_log.h"
-#include "app/qvl_pbo_guard.h"
 #include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
+#include "media/qvl_cached_pic.h"
+#include "media/qvl_cached_swf.h"
+#include "media/qvl_cachechunk.h"
+#include "media/qvl_cachedframe.h"
+#include "media/qvl_clip.h"
+#include "media/qvl_compressthread.h"
+#include "media/qvl_queueingcacheloader.h"
+#include "widgets/qvl_hitlist.h"
+#include "platform/qvl_swfdefinition.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/tokenzr.h>
+
+#include <FreeImage.h> // after the windowing library, whose headers it confuses
 
 #include <algorithm>
-#include <new>
-#include <vector>
+#include <fstream>
+#include <set>
+#include <string>
 
 qvl_mediamanager* the_media_manager = nullptr;
 
 namespace {
 
-// Bytes of a compressed image: 8 per 4 x 4 block for DXT1, 16 for DXT5.
-GLsizei dxt_image_size(GLsizei width, GLsizei height, GLenum format)
+const int memory_level_max = 4;
+const int compressor_priority = 10;
+const int loader_priority = 20;
+const int64_t housekeeping_interval_ms = 1000;
+const int64_t buffer_pool_age_ms = 3000;
+const int needed_chunks_per_clip = 8;
+
+// The memory the system can give without swapping (MemAvailable), in bytes;
+// 0 when it cannot be read.
+int64_t free_system_memory()
 {
-    const GLsizei blocks = ((width + 3) / 4) * ((height + 3) / 4);
-    return format == GL_COMPRESSED_RGB_S3TC_DXT1_EXT ? std::max<GLsizei>(8, blocks * 8)
-                                                     : std::max<GLsizei>(16, blocks * 16);
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    int64_t kilobytes = 0;
+    while (meminfo >> key >> kilobytes) {
+        if (key == "MemAvailable:")
+            return kilobytes * 1024;
+        meminfo.ignore(256, '\n');
+    }
+    return 0;
 }
 
-GLint texture_filter()
+void make_black_texture()
+{
+    black_texture = acquire_texture(1, 1, texture_tag_kept, texture_kind_plain, GL_RGB);
+    const unsigned char black[3] = {0, 0, 0};
+    glBindTexture(GL_TEXTURE_2D, black_texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, black);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+template <class T>
+T* start_thread(int priority)
+{
+    T* thread = new T;
+    thread->Create();
+    thread->SetPriority(priority);
+    thread->Run();
+    return thread;
+}
+
+template <class T>
+void stop_thread(T*& thread)
+{
+    if (!thread)
+        return;
+    thread->Delete();
+    delete thread;
+    thread = nullptr;
+}
+
+wxString extension_of(const wxString& path)
+{
+    return path.Contains(".") ? path.AfterLast('.') : path;
+}
+
+// Whether the image library reads files of the extension.
+bool image_library_knows(const wxString& extension)
+{
+    for (int i = 0; i < FreeImage_GetFIFCount(); ++i) {
+        const FREE_IMAGE_FORMAT format = FREE_IMAGE_FORMAT(i);
+        if (FreeImage_IsPluginEnabled(format) != TRUE)
+            continue;
+        if (extension.IsSameAs(FreeImage_GetFormatFromFIF(format), false))
+            return true;
+        wxStringTokenizer extensions(FreeImage_GetFIFExtensionList(format), ",");
+        while (extensions.HasMoreTokens())
+            if (extension.IsSameAs(extensions.GetNextToken(), false))
+                return true;
+    }
+    return false;
+}
+
+wxString normalised_path(const wxString& name)
+{
+    wxFileName file(name);
+    file.Normalize(wxPATH_NORM_ENV_VARS | wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE |
+                   wxPATH_NORM_LONG | wxPATH_NORM_SHORTCUT);
+    return file.GetFullPath();
+}
+
+void add_sorted(wxArrayString& list, const wxString& key)
+{
+    list.Add(key);
+    std::sort(list.begin(), list.end(),
+              [](const wxString& a, const wxString& b) { return compare_media_names(a, b) < 0; });
+}
+
+} // namespace
+
+void swf_log_callback(bool, const char* text)
+{
+    QVL_INFO(wxString("gameswf: ") + wxString::FromUTF8(text));
+}
+
+FILE* swf_file_opener(const char* path)
+{
+    return fopen(path, "rb");
+}
+
+int compare_media_names(const wxString& a, const wxString& b)
+{
+    return wxFileName(a).GetName().Lower().compare(wxFileName(b).GetName().Lower());
+}
+
+wxChar get_path_separator(int path_format)
+{
+    return wxFileName::GetPathSeparators(wxPathFormat(path_format))[0];
+}
+
+bool live_device_is_set_to_open(const wxString& name)
+{
+    if (name == "Quorvelle_01")
+        return true;
+    qvl_use<qvl_settings> settings;
+    return settings->get_string("/media/live/" + qvl_settings::make_key(name), "opening_state",
+                                _("do not open")) == _("open");
+}
+
+bool should_open_live_device(const wxString& name)
 {
     qvl_use<qvl_settings> settings;
-    return settings->get_int("/performance/", "perf_render_nearest_or_linear", 0) == 0 ? GL_LINEAR
-                                                                                       : GL_NEAREST;
+    if (settings->get_bool("/media/live/", "ignoreunknown", true))
+        return live_device_is_set_to_open(name);
+    return true;
 }
 
-void set_texture_parameters()
+qvl_mediamanager::qvl_mediamanager() : free_memory_at_start(free_system_memory())
 {
-    const GLint filter = texture_filter();
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-    const GLfloat border[4] = {0, 0, 0, 0};
-    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    qvl_use<qvl_settings> settings;
+    the_media_manager = this;
+    free_all_textures();
+    make_black_texture();
+    compressor = start_thread<qvl_compressthread>(compressor_priority);
+    loader = start_thread<qvl_queueingcacheloader>(loader_priority);
+    text_media.Add(_("New .."));
+    swf_register_file_opener(swf_file_opener);
+    swf_set_log_callback(swf_log_callback);
 }
 
-void define_compressed_storage(GLsizei width, GLsizei height, GLenum format,
-                               const std::vector<unsigned char>& zeros)
+qvl_mediamanager::~qvl_mediamanager()
 {
-    glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0,
-                           dxt_image_size(width, height, format), zeros.data());
+    stop_thread(compressor);
+    stop_thread(loader);
+    release_all_chunks();
+    {
+        wxMutexLocker lock(chunk_mutex);
+        loaded_chunks.clear();
+    }
+    while (!media.empty())
+        media.erase(media.begin());
+    swf_set_log_callback(nullptr);
+    swf_register_file_opener(nullptr);
+    free_all_textures();
+    black_texture = 0;
+    the_media_manager = nullptr;
 }
 
-void define_storage(GLsizei width, GLsizei height, int kind, GLenum format,
-                    const std::vector<unsigned char>& zeros)
+int qvl_mediamanager::detect_kind(const wxString& name)
+{
+    if (name.empty())
+        return media_kind_unrecognised;
+    const wxString extension = extension_of(name);
+    if (image_library_knows(extension))
+        return media_kind_picture;
+    if (extension.IsSameAs("qvlbridge", false))
+        return media_kind_video_bridge;
+    if (extension.IsSameAs("qvltext", false) || wxFileName(name).GetName().StartsWith("(qvl_text)"))
+        return media_kind_text;
+    if (extension.IsSameAs("swf", false))
+        return media_kind_swf;
+    if (extension.IsSameAs("avi", false) || extension.IsSameAs("mpg", false) ||
+        extension.IsSameAs("mpeg", false))
+        return media_kind_refused_avi;
+    if (extension.IsSameAs("mov", false))
+        return media_kind_refused_mov;
+    return media_kind_unrecognised;
+}
+
+std::unique_ptr<qvl_cached_media> qvl_mediamanager::make_medium(int kind, const wxString& key)
 {
     switch (kind) {
-    case texture_kind_dxt1:
-        define_compressed_storage(width, height, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, zeros);
-        break;
-    case texture_kind_dxt5:
-        define_compressed_storage(width, height, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, zeros);
-        break;
-    case texture_kind_plain: {
-        const bool three_channels = format == GL_RGB || format == GL_BGR;
-        glTexImage2D(GL_TEXTURE_2D, 0, three_channels ? GL_RGB8 : GL_RGBA8, width, height, 0,
-                     GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, zeros.data());
-        break;
+    case media_kind_picture:
+        return std::make_unique<qvl_cached_pic>();
+    case media_kind_swf: {
+        qvl_glcontext_guard context;
+        return std::make_unique<qvl_cached_swf>();
     }
+    default:
+        if (wxThread::IsMain())
+            QVL_ERROR("Error: Cannot open this media type: " + key);
+        return nullptr;
+    }
+}
+
+qvl_cached_media* qvl_mediamanager::open_media(const wxString& name, bool internal, bool reload)
+{
+    if (name.IsSameAs("null", false))
+        return nullptr;
+    const wxString full_path = normalised_path(name);
+    wxString key = name;
+    if (!reload) {
+        wxMutexLocker lock(media_mutex);
+        auto found = media.find(name);
+        if (found == media.end())
+            found = media.find(full_path);
+        if (found != media.end())
+            return found->second.get();
+        key = full_path;
+    }
+    const int kind = detect_kind(full_path);
+    if (kind == media_kind_refused_avi || kind == media_kind_refused_mov)
+        return nullptr;
+    std::unique_ptr<qvl_cached_media> medium = make_medium(kind, key);
+    if (!medium)
+        return nullptr;
+    medium->internal = internal;
+    medium->opening = true;
+    bool opened = false;
+    try {
+        opened = medium->open(key);
+    } catch (...) {
+        QVL_ERROR(wxString::Format("Error opening %s\nNo media handler", key));
+        return nullptr;
+    }
+    if (!opened) {
+        QVL_ERROR(wxString::Format("not opening %s", key) +
+                  (medium->error_text.empty() ? wxString() : " -- " + medium->error_text));
+        compressor->remove_media(medium.get());
+        return nullptr;
+    }
+    medium->opening = false;
+    wxMutexLocker lock(media_mutex);
+    qvl_cached_media* registered = medium.get();
+    media[key] = std::move(medium);
+    if (!reload && !internal)
+        list_medium(key, registered->get_kind());
+    return registered;
+}
+
+void qvl_mediamanager::list_medium(const wxString& key, int kind)
+{
+    add_sorted(all_media, key);
+    switch (kind) {
+    case media_kind_refused_avi:
+    case media_kind_refused_mov:
+    case media_kind_picture_folder:
+    case media_kind_video:
+        add_sorted(movie_media, key);
+        break;
+    case media_kind_picture:
+        add_sorted(picture_media, key);
+        break;
+    case media_kind_swf:
+        add_sorted(swf_media, key);
+        break;
+    case media_kind_live:
+        add_sorted(live_media, key);
+        break;
     default:
         break;
     }
 }
 
-// A zeroed buffer of four bytes per texel, large enough for every kind.
-bool make_zeros(std::vector<unsigned char>& zeros, GLsizei width, GLsizei height)
+qvl_cached_media* qvl_mediamanager::reload_media(const wxString& name)
 {
-    try {
-        zeros.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-        return true;
-    } catch (const std::bad_alloc&) {
-        QVL_ERROR("maketexture: memory allocation error");
-        return false;
+    const auto found = media.find(name);
+    if (found == media.end() || !wxThread::IsMain() || !found->second->reloads_on_access())
+        return found == media.end() ? nullptr : found->second.get();
+    auto* picture = static_cast<qvl_cached_pic*>(found->second.get());
+    picture->~qvl_cached_pic();
+    new (picture) qvl_cached_pic;
+    picture->opening = true;
+    if (!picture->open(name))
+        QVL_ERROR(wxString::Format("not opening %s", name) +
+                  (picture->error_text.empty() ? wxString() : " -- " + picture->error_text));
+    picture->opening = false;
+    return picture;
+}
+
+void qvl_mediamanager::open_files_at(const wxArrayString& names, int x, int y)
+{
+    for (const wxString& name : names) {
+        if (!open_media(name, false, false))
+            continue;
+        const std::deque<int> hits = hit_test(float(x), float(y));
+        if (hits.empty())
+            continue;
+        qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+        qvl_widget* widget = registry ? registry->find_widget(uint32_t(hits.front())) : nullptr;
+        if (widget)
+            widget->send_command(name);
     }
 }
 
-GLuint create_gl_texture(GLsizei width, GLsizei height, int kind, GLenum format)
+void qvl_mediamanager::update()
 {
-    qvl_pbo_guard unbound_pixel_buffers(true);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    set_texture_parameters();
-    std::vector<unsigned char> zeros;
-    if (make_zeros(zeros, width, height))
-        define_storage(width, height, kind, format, zeros);
-    if (!glIsTexture(texture))
-        QVL_ERROR("Could not create texture - probably texture memory too low");
-    return texture;
+    int level = 0;
+    double budget = 0;
+    int64_t total = 0;
+    memory_level(level, budget, total);
+    if (level >= 2)
+        purge_free_textures();
+    recycle_textures_with_tag(texture_tag_frame);
+    for (qvl_cached_media* completed : compressor->take_completed())
+        completed->set_cache_complete(true);
+    for (auto& entry : media)
+        entry.second->per_frame();
 }
 
-} // namespace
-
-qvl_mediamanager::qvl_mediamanager()
+void qvl_mediamanager::housekeeping()
 {
-    the_media_manager = this;
+    if (wxThread::IsMain() && texture_not_resident) {
+        recycle_textures_with_tag(texture_tag_released);
+        update();
+        purge_free_textures();
+        texture_not_resident = false;
+        return;
+    }
+    if (global_clock - last_housekeeping_ms < housekeeping_interval_ms)
+        return;
+    last_housekeeping_ms = global_clock;
+    qvl_use<qvl_bufferpool>()->purge(buffer_pool_age_ms);
+    int level = 0;
+    double budget = 0;
+    int64_t total = 0;
+    memory_level(level, budget, total);
+    if (level == 0)
+        return;
+    purge_decoded_frames(int64_t(budget));
+    std::vector<qvl_cached_media*> candidates;
+    for (auto& entry : media) {
+        qvl_cached_media* medium = entry.second.get();
+        if (medium->get_kind() >= media_kind_picture)
+            continue;
+        if (medium->consumer_count() > 0) {
+            candidates.push_back(medium);
+            continue;
+        }
+        wxMutexLocker lock(chunk_mutex);
+        const auto chunks = loaded_chunks.find(medium);
+        if (chunks == loaded_chunks.end())
+            continue;
+        for (const qvl_loadedchunk& chunk : chunks->second)
+            release_chunk(medium, chunk.first_frame);
+        chunks->second.clear();
+    }
+    release_unneeded_chunks(double(total) - budget, candidates);
 }
 
-qvl_mediamanager::~qvl_mediamanager()
+void qvl_mediamanager::release_unneeded_chunks(double excess,
+                                               const std::vector<qvl_cached_media*>& candidates)
 {
-    the_media_manager = nullptr;
+    for (qvl_cached_media* medium : candidates) {
+        if (excess <= 0)
+            return;
+        {
+            wxMutexLocker lock(chunk_mutex);
+            if (loaded_chunks.count(medium) == 0)
+                continue;
+        }
+        std::vector<int64_t> needed;
+        {
+            wxMutexLocker lock(medium->consumer_mutex);
+            for (const qvl_ptr<qvl_clip>& consumer : medium->consumers)
+                if (consumer)
+                    consumer->list_needed_chunks(needed, needed_chunks_per_clip);
+        }
+        if (needed.empty())
+            continue;
+        std::vector<qvl_loadedchunk> chunks;
+        {
+            wxMutexLocker lock(chunk_mutex);
+            chunks.swap(loaded_chunks[medium]);
+        }
+        std::vector<qvl_loadedchunk> kept;
+        for (const qvl_loadedchunk& chunk : chunks) {
+            if (std::find(needed.begin(), needed.end(), chunk.first_frame) != needed.end()) {
+                kept.push_back(chunk);
+                continue;
+            }
+            release_chunk(medium, chunk.first_frame);
+            excess -= chunk.bytes;
+        }
+        wxMutexLocker lock(chunk_mutex);
+        std::vector<qvl_loadedchunk>& list = loaded_chunks[medium];
+        list.insert(list.end(), kept.begin(), kept.end());
+    }
 }
 
-qvl_cached_media* qvl_mediamanager::open_media(const wxString&, bool, bool)
+void qvl_mediamanager::refresh_after_resize()
 {
-    return nullptr;
+    recycle_textures_with_tag(texture_tag_released);
+    update();
+    purge_free_textures();
 }
 
-GLuint acquire_texture(int width, int height, int, int kind, GLenum format)
+void qvl_mediamanager::memory_level(int& level, double& budget, int64_t& total) const
 {
-    qvl_glcontext_guard context;
-    const auto rounded = [](int size) {
-        return static_cast<GLsizei>(next_pow2(static_cast<uint32_t>(std::max(size, 1))));
-    };
-    return create_gl_texture(rounded(width), rounded(height), kind, format);
+    qvl_use<qvl_settings> settings;
+    if (settings->get_string("/memory/", "scheme", "fixed") == "fixed")
+        budget = double(settings->get_int("/memory/fixed/", "amount", 512)) * (1 << 20);
+    else
+        budget = double(free_memory_at_start) *
+                 (settings->get_int("/memory/relative/", "amount", 75) / 100.0);
+    total = texture_bytes + cached_frame_bytes;
+    const double ratio = 2.0 * double(total) / budget;
+    level = ratio > memory_level_max ? memory_level_max : !(ratio >= 0) ? 0 : int(ratio);
+}
+
+void qvl_mediamanager::register_loaded_chunk(qvl_cached_media* medium, int32_t first,
+                                             int32_t last, int32_t bytes)
+{
+    wxMutexLocker lock(chunk_mutex);
+    loaded_chunks[medium].push_back({medium, first, last, bytes});
+}
+
+std::vector<qvl_cached_media*> qvl_mediamanager::media_snapshot() const
+{
+    wxMutexLocker lock(media_mutex);
+    std::vector<qvl_cached_media*> snapshot;
+    for (const auto& entry : media)
+        snapshot.push_back(entry.second.get());
+    return snapshot;
 }

@@ -1,0 +1,213 @@
+#include "tests/support/qvl_gl_test.h"
+
+#include "app/qvl_settings.h"
+#include "media/qvl_mediamanager.h"
+#include "tests/support/qvl_temp_resources.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr qvl_rgba opaque_black{0, 0, 0, 255};
+
+class texture_pool : public qvl_gl_test {
+protected:
+    qvl_temp_resources resources;
+    qvl_use<qvl_settings> settings;
+    std::unique_ptr<qvl_mediamanager> manager{new qvl_mediamanager};
+};
+
+GLint level_parameter(GLuint texture, GLenum name)
+{
+    GLint value = 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &value);
+    return value;
+}
+
+GLint texture_parameter(GLuint texture, GLenum name)
+{
+    GLint value = 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+    return value;
+}
+
+// Draws the texture over the whole target with fixed-function texturing.
+void draw_texture(GLuint texture, qvl_offscreen_target& target)
+{
+    target.bind();
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+}
+
+} // namespace
+
+TEST_F(texture_pool, rounds_up_and_reuses_a_released_texture_of_the_same_kind_and_format)
+{
+    GLuint texture = acquire_texture(640, 480, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    EXPECT_EQ(level_parameter(texture, GL_TEXTURE_WIDTH), 1024);
+    EXPECT_EQ(level_parameter(texture, GL_TEXTURE_HEIGHT), 512);
+    const GLuint first = texture;
+    release_texture(texture);
+    EXPECT_EQ(texture, 0u);
+    EXPECT_NE(acquire_texture(1000, 300, texture_tag_kept, texture_kind_plain, GL_BGRA), first);
+    EXPECT_NE(acquire_texture(1000, 300, texture_tag_kept, texture_kind_dxt1, GL_RGBA), first);
+    EXPECT_EQ(acquire_texture(1000, 300, texture_tag_kept, texture_kind_plain, GL_RGBA), first);
+}
+
+TEST_F(texture_pool, reuses_the_lower_free_id_first)
+{
+    GLuint a = acquire_texture(64, 64, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    GLuint b = acquire_texture(64, 64, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    const GLuint lower = std::min(a, b);
+    const GLuint higher = std::max(a, b);
+    release_texture(higher == a ? a : b); // the higher one goes back first
+    release_texture(lower == a ? a : b);
+    EXPECT_EQ(acquire_texture(50, 50, texture_tag_kept, texture_kind_plain, GL_RGBA), lower);
+    EXPECT_EQ(acquire_texture(50, 50, texture_tag_kept, texture_kind_plain, GL_RGBA), higher);
+}
+
+TEST_F(texture_pool, frame_textures_return_at_the_media_update_kept_ones_do_not)
+{
+    const GLuint frame = acquire_texture(32, 32, texture_tag_frame, texture_kind_plain, GL_RGBA);
+    const GLuint kept = acquire_texture(32, 32, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    EXPECT_NE(acquire_texture(32, 32, texture_tag_frame, texture_kind_plain, GL_RGBA), frame);
+    manager->update();
+    const GLuint again = acquire_texture(32, 32, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    EXPECT_EQ(again, frame);
+    const GLuint next = acquire_texture(32, 32, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    EXPECT_NE(next, kept);
+}
+
+TEST_F(texture_pool, temporary_textures_return_after_an_effect_pass)
+{
+    const GLuint temporary =
+        acquire_texture(16, 16, texture_tag_released, texture_kind_plain, GL_RGBA);
+    recycle_temporary_textures();
+    EXPECT_EQ(acquire_texture(16, 16, texture_tag_kept, texture_kind_plain, GL_RGBA), temporary);
+}
+
+TEST_F(texture_pool, purge_deletes_released_and_recycled_textures_and_counts_their_bytes)
+{
+    GLuint released = acquire_texture(256, 256, texture_tag_kept, texture_kind_plain, GL_RGB);
+    acquire_texture(128, 64, texture_tag_frame, texture_kind_dxt5, GL_RGBA);
+    const GLuint kept = acquire_texture(64, 64, texture_tag_kept, texture_kind_plain, GL_BGRA);
+    const GLuint released_id = released;
+    release_texture(released);
+    manager->update();
+    const int64_t before = texture_bytes;
+    purge_free_textures();
+    EXPECT_EQ(before - texture_bytes, 256 * 256 * 3 + 128 * 64);
+    EXPECT_FALSE(glIsTexture(released_id));
+    EXPECT_TRUE(glIsTexture(kept));
+    EXPECT_TRUE(glIsTexture(black_texture));
+    EXPECT_EQ(texture_bytes, 64 * 64 * 4 + 1 * 1 * 3);
+}
+
+TEST_F(texture_pool, free_all_empties_both_pools)
+{
+    acquire_texture(16, 16, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    GLuint released = acquire_texture(16, 16, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    release_texture(released);
+    free_all_textures();
+    EXPECT_EQ(texture_bytes, 0);
+}
+
+TEST(dxt_image_size, counts_blocks_of_the_compressed_formats)
+{
+    struct size_case {
+        int width, height;
+        GLenum format;
+        int bytes;
+    };
+    const size_case cases[] = {
+        {1, 1, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 8},
+        {1, 1, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 16},
+        {5, 5, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 32},
+        {5, 5, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 32},
+        {8, 4, GL_RGB_S3TC, 16},
+        {8, 4, GL_RGBA4_S3TC, 32},
+        {100, 60, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 6000},
+        {100, 60, GL_RGBA, 0},
+    };
+    for (const size_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " " << c.format);
+        EXPECT_EQ(dxt_image_size(c.width, c.height, 1, c.format), c.bytes);
+    }
+}
+
+TEST_F(texture_pool, release_of_a_foreign_id_leaves_the_variable)
+{
+    GLuint foreign = 0;
+    glGenTextures(1, &foreign);
+    GLuint variable = foreign;
+    release_texture(variable);
+    EXPECT_EQ(variable, foreign);
+    glDeleteTextures(1, &foreign);
+}
+
+TEST_F(texture_pool, released_black_texture_clears_the_variable_and_still_samples_black)
+{
+    GLuint variable = black_texture;
+    ASSERT_NE(variable, 0u);
+    release_texture(variable);
+    EXPECT_EQ(variable, 0u);
+    // A 1 x 1 RGB request must not get the black texture back.
+    EXPECT_NE(acquire_texture(1, 1, texture_tag_kept, texture_kind_plain, GL_RGB), black_texture);
+    qvl_offscreen_target target(8, 8);
+    draw_texture(black_texture, target);
+    EXPECT_EQ(target.pixel(4, 4), opaque_black);
+}
+
+TEST_F(texture_pool, knows_the_format_of_its_textures)
+{
+    const GLuint bgra = acquire_texture(8, 8, texture_tag_kept, texture_kind_plain, GL_BGRA);
+    const GLuint rgb = acquire_texture(8, 8, texture_tag_kept, texture_kind_plain, GL_RGB);
+    EXPECT_TRUE(texture_has_format(bgra, GL_BGRA));
+    EXPECT_TRUE(texture_has_format(bgra, texture_format_bgra));
+    EXPECT_FALSE(texture_has_format(bgra, GL_RGBA));
+    EXPECT_TRUE(texture_has_format(rgb, GL_RGB));
+    EXPECT_FALSE(texture_has_format(rgb, texture_format_bgra));
+    EXPECT_FALSE(texture_has_format(12345, GL_RGB));
+}
+
+TEST_F(texture_pool, filter_setting_applies_to_textures_made_after_it)
+{
+    const GLuint before = acquire_texture(8, 8, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    settings->set_int("/performance/", "perf_render_nearest_or_linear", 1);
+    const GLuint after = acquire_texture(8, 8, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    EXPECT_EQ(texture_parameter(before, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(texture_parameter(after, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(texture_parameter(after, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+}
+
+TEST_F(texture_pool, memory_level_follows_the_fixed_budget)
+{
+    int level = -1;
+    double budget = 0;
+    int64_t total = -1;
+    manager->memory_level(level, budget, total);
+    EXPECT_EQ(budget, 512.0 * (1 << 20));
+    EXPECT_EQ(total, texture_bytes);
+    EXPECT_EQ(level, 0);
+}
