@@ -7,6 +7,7 @@
 #include "widgets/qvl_eventreceiver.h"
 #include "widgets/qvl_gltext.h"
 #include "widgets/qvl_skin.h"
+#include "widgets/qvl_spinctrl.h"
 #include "widgets/qvl_widget.h"
 
 #include <wx/event.h>
@@ -123,6 +124,8 @@ void update_media()
 
 void media_housekeeping()
 {
+    if (the_media_manager)
+        the_media_manager->housekeeping();
 }
 
 void process_io_events()
@@ -141,6 +144,8 @@ void store_all_screen_rects()
 
 void refresh_media_after_resize()
 {
+    if (the_media_manager)
+        the_media_manager->refresh_after_resize();
 }
 
 void dispatch_to_receivers(wxMouseEvent& event)
@@ -159,10 +164,13 @@ void nudge_wheel_target(const wxString& address, double step)
 
 void clear_focused_spinctrl()
 {
+    focused_spinctrl.release();
 }
 
-void give_key_to_spinctrl(wxKeyEvent&)
+void give_key_to_spinctrl(wxKeyEvent& event)
 {
+    if (focused_spinctrl)
+        focused_spinctrl->on_key(event.GetKeyCode(), event.ShiftDown());
 }
 
 void give_key_to_keyboard(wxKeyEvent&, bool)
@@ -190,6 +198,8 @@ void load_set_file(const wxString&)
 {
 }
 
-void open_media_files_at(const wxArrayString&, int, int)
+void open_media_files_at(const wxArrayString& names, int x, int y)
 {
+    if (the_media_manager)
+        the_media_manager->open_files_at(names, x, y);
 }

@@ -2,15 +2,18 @@
 
 #include "app/qvl_bufferpool.h"
 #include "app/qvl_globals.h"
+#include "app/qvl_glcontext_guard.h"
 #include "app/qvl_log.h"
 #include "app/qvl_settings.h"
 #include "media/qvl_cached_pic.h"
+#include "media/qvl_cached_swf.h"
 #include "media/qvl_cachechunk.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_compressthread.h"
 #include "media/qvl_queueingcacheloader.h"
 #include "widgets/qvl_hitlist.h"
+#include "platform/qvl_swfdefinition.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <wx/filename.h>
@@ -119,6 +122,16 @@ void add_sorted(wxArrayString& list, const wxString& key)
 
 } // namespace
 
+void swf_log_callback(bool, const char* text)
+{
+    QVL_INFO(wxString("gameswf: ") + wxString::FromUTF8(text));
+}
+
+FILE* swf_file_opener(const char* path)
+{
+    return fopen(path, "rb");
+}
+
 int compare_media_names(const wxString& a, const wxString& b)
 {
     return wxFileName(a).GetName().Lower().compare(wxFileName(b).GetName().Lower());
@@ -155,6 +168,8 @@ qvl_mediamanager::qvl_mediamanager() : free_memory_at_start(free_system_memory()
     compressor = start_thread<qvl_compressthread>(compressor_priority);
     loader = start_thread<qvl_queueingcacheloader>(loader_priority);
     text_media.Add(_("New .."));
+    swf_register_file_opener(swf_file_opener);
+    swf_set_log_callback(swf_log_callback);
 }
 
 qvl_mediamanager::~qvl_mediamanager()
@@ -168,6 +183,8 @@ qvl_mediamanager::~qvl_mediamanager()
     }
     while (!media.empty())
         media.erase(media.begin());
+    swf_set_log_callback(nullptr);
+    swf_register_file_opener(nullptr);
     free_all_textures();
     black_texture = 0;
     the_media_manager = nullptr;
@@ -199,6 +216,10 @@ std::unique_ptr<qvl_cached_media> qvl_mediamanager::make_medium(int kind, const 
     switch (kind) {
     case media_kind_picture:
         return std::make_unique<qvl_cached_pic>();
+    case media_kind_swf: {
+        qvl_glcontext_guard context;
+        return std::make_unique<qvl_cached_swf>();
+    }
     default:
         if (wxThread::IsMain())
             QVL_ERROR("Error: Cannot open this media type: " + key);

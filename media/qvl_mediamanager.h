@@ -11,6 +11,7 @@
 #include <wx/thread.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
@@ -100,6 +101,10 @@ int compare_media_names(const wxString& a, const wxString& b);
 
 // The first path separator of the path format.
 wxChar get_path_separator(int path_format);
+
+// The SWF kit's log lines and file opening.
+void swf_log_callback(bool error, const char* text);
+FILE* swf_file_opener(const char* path);
 
 // Whether the live device is to be opened by its settings entry.
 bool live_device_is_set_to_open(const wxString& name);

@@ -24,6 +24,10 @@ public:
     // not part of the editor yet, so there are no places.
     qvl_ptr<qvl_clip> preload_clip(int index) const;
 
+    // Whether the current tab is the live editor (routes show only there).
+    // The editor has no other tabs yet.
+    bool is_live_editor_tab() const { return true; }
+
     // The compression list: the compressor's jobs (main thread only, ignored
     // elsewhere), its progress reports (compressor thread) and the row's
     // suspend button, which flips the medium's job.

@@ -514,3 +514,7 @@ void qvl_track::housekeeping(bool final)
     if (layer_pool_.size() < pool_size && frame_counter % pool_refill_period == 0 && !mouse_busy)
         layer_pool_.push_back(qvl_ptr<qvl_layer>(new qvl_layer));
 }
+
+void qvl_track::sync_transform_set(qvl_layerslider&, const qvl_ptr<qvl_layer>&)
+{
+}
