@@ -3,6 +3,7 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
+#include "app/qvl_frame_pacer.h"
 #include "app/qvl_globals.h"
 #include "app/qvl_log.h"
 #include "app/qvl_preloadloadprogress.h"
@@ -37,10 +38,11 @@ const int64_t second_ms = 1000;
 
 int64_t last_mouse_milliseconds = 0;
 
+// The framerate of timecodes; 0 or below counts as 1.
 int framerate_setting()
 {
     qvl_use<qvl_settings> settings;
-    return settings->get_int("/performance/", "framerate", 25);
+    return usable_framerate(settings->get_int("/performance/", "framerate", 25));
 }
 
 // Truncates towards zero and keeps the result inside the int range (a NaN gives 0).
@@ -111,8 +113,7 @@ wxString timecode_time(int64_t t)
 // "h:m:s:f" at the configured framerate.
 int parse_timecode(const wxArrayString& fields)
 {
-    const int framerate = framerate_setting();
-    const double frame_length = framerate > 0 ? 1000.0 / framerate : 0.0;
+    const double frame_length = 1000.0 / framerate_setting();
     return clamp_to_int(static_cast<double>(field_as_long(fields[0])) * hour_ms +
                         static_cast<double>(field_as_long(fields[1])) * minute_ms +
                         static_cast<double>(field_as_long(fields[2])) * second_ms +

@@ -19,7 +19,8 @@ class wxKeyEvent;
 // ---- Time and version texts ----
 
 // Format 0: the decimal number; 1: compact "1h 2m 3s 4ms"; 2: timecode
-// "hh:mm:ss:ff" at /performance/ framerate; any other format: empty.
+// "hh:mm:ss:ff" at /performance/ framerate (0 or below counts as 1); any other
+// format: empty.
 wxString format_time(int64_t milliseconds, int format);
 
 // Reads a timecode "h:m:s:f", a compact time ("2h 30m", "1.5s", "500 ms") or
