@@ -84,9 +84,14 @@ wxDialog* find_modal_dialog();
 
 // ---- Files ----
 
+// Writes the bytes to a temporary file beside the target, then renames it
+// over the target, so that a failure leaves an earlier file as it was. On
+// failure problem gets the system's reason.
+bool replace_file(const wxString& file_name, const std::string& bytes, wxString& problem);
+
 // Writes width x height pixels of bytes_per_pixel bytes (rows packed,
-// bottom-up, in the image library's byte order) as a PNG file; false when
-// nothing could be written.
+// bottom-up, in the image library's byte order) as a PNG file through
+// replace_file; false when the file could not be written.
 bool save_png(int width, int height, const unsigned char* pixels, const wxString& file_name,
               int bytes_per_pixel);
 
