@@ -29,6 +29,16 @@ wxString from_utf8(const char* text)
     return text ? wxString::FromUTF8(text) : wxString();
 }
 
+// The first free name for an unreadable settings file: config.xml.bad, then
+// config.xml.bad.1, config.xml.bad.2, ...; earlier copies are kept.
+wxString unused_bad_name(const wxString& file_name)
+{
+    wxString name = file_name + ".bad";
+    for (int copy = 1; wxFileName::Exists(name); ++copy)
+        name = wxString::Format("%s.bad.%d", file_name, copy);
+    return name;
+}
+
 } // namespace
 
 qvl_settings* qvl_settings::acquire()
@@ -75,8 +85,8 @@ void qvl_settings::load()
     const int row = ErrorRow();
     Clear();
     ClearError();
-    const wxString kept = file_name_ + ".bad";
-    if (!wxRenameFile(file_name_, kept, true)) {
+    const wxString kept = unused_bad_name(file_name_);
+    if (!wxRenameFile(file_name_, kept, false)) {
         load_problem_ = wxString::Format(
             "The settings file %s could not be read (%s, line %d) nor be kept aside; "
             "the default settings are used.",
