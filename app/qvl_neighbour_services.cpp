@@ -1,6 +1,8 @@
 #include "app/qvl_neighbour_services.h"
 
+#include "io/qvl_osc.h"
 #include "media/qvl_mediamanager.h"
+#include "mixer/qvl_trackmanager.h"
 #include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_eventreceiver.h"
 #include "widgets/qvl_gltext.h"
@@ -37,6 +39,7 @@ void acquire_address_resolver()
 
 void create_track_and_layer_managers()
 {
+    bring_to_front(new qvl_trackmanager);
 }
 
 void create_set_and_editor()
@@ -54,6 +57,7 @@ void create_skin()
 
 void create_osc_manager()
 {
+    new qvl_osc;
 }
 
 void create_input_devices()
@@ -70,6 +74,7 @@ void save_last_set()
 
 void destroy_osc_manager()
 {
+    delete qvl_osc::instance();
 }
 
 void destroy_input_devices()
@@ -126,8 +131,10 @@ void process_io_events()
 {
 }
 
-void lay_out_top_level_widgets(float, float)
+void lay_out_top_level_widgets(float gui_height, float)
 {
+    if (qvl_trackmanager* tracks = qvl_trackmanager::instance())
+        tracks->set_bbox(8.5f, gui_height / 2, 15, gui_height / 2 + 2.5f);
 }
 
 void store_all_screen_rects()

@@ -25,12 +25,11 @@ void qvl_osc::send_reply(const char* packet, size_t size)
     qvl_use<qvl_settings> settings;
     if (!settings->get_bool("/osc/", "sendingreply", false))
         return;
-    const std::string address =
-        settings->get_string("/osc/sendingreply/", "address", "127.0.0.1").utf8_string();
+    const std::string address = settings->get_string("/osc/sendingreply/", "address", "10.0.0.2").utf8_string();
     const int port = settings->get_int("/osc/sendingreply/", "port", 7003);
     try {
         UdpTransmitSocket socket(IpEndpointName(address.c_str(), port));
-        socket.Send(packet, int(size));
+        socket.Send(packet, size);
     } catch (const std::exception& error) {
         QVL_ERROR(wxString::Format("OSC reply to %s:%d failed: %s", address, port, error.what()));
     }

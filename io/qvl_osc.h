@@ -1,6 +1,7 @@
 #pragma once
-// The OSC manager: the reply sender. One instance; instance() is none until
-// the object graph builds it.
+// The OSC manager: the reply sender and the track-sending flag. One
+// instance; instance() is none until the object graph builds it. Main
+// thread only.
 #include <cstddef>
 
 class qvl_osc {
@@ -12,11 +13,17 @@ public:
 
     static qvl_osc* instance() { return instance_; }
 
-    // Sends the packet over UDP to "/osc/sendingreply/" address and port
-    // (default 7003) while "/osc/" sendingreply is on (default off); nothing
-    // otherwise. Any thread.
+    // Sends the packet over UDP to "/osc/sendingreply/" address (default
+    // "10.0.0.2") and port (default 7003) while "/osc/" sendingreply is on
+    // (default off); nothing otherwise.
     void send_reply(const char* packet, size_t size);
+
+    // Raised when a track changed: the active track's layers are to be sent.
+    bool track_sending() const { return track_sending_; }
+    void set_track_sending(bool on) { track_sending_ = on; }
 
 private:
     static inline qvl_osc* instance_ = nullptr;
+
+    bool track_sending_ = false;
 };

@@ -1,8 +1,479 @@
 #include "mixer/qvl_layer.h"
 
+#include "app/qvlApp.h"
+#include "app/qvl_settings.h"
+#include "app/qvl_utils.h"
+#include "media/qvl_cached_media.h"
 #include "media/qvl_clip.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
+#include "app/qvl_globals.h"
+#include "widgets/qvl_choice.h"
+#include "widgets/qvl_deletebutton.h"
+#include "widgets/qvl_pivot.h"
+#include "widgets/qvl_textbutton.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <wx/intl.h>
+#include <wx/tokenzr.h>
+
+#include <algorithm>
+
+namespace {
+
+const int preview_side = 128;
+const float smallest_factor = 1e-7f;
+const int shortest_fade = 101;
+const float handle_size = 0.125f;
+
+void give_back(const qvl_ptr<qvl_widget>& widget)
+{
+    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
+        registry->queue_delete(widget);
+}
+
+int default_fade_time()
+{
+    qvl_use<qvl_settings> settings;
+    return settings->get_int("/windows/misc/", "layer_default_fadein", 500);
+}
+
+float pow2_float(float size)
+{
+    return next_pow2_float(static_cast<uint32_t>(std::max(size, 1.0f)));
+}
+
+std::vector<wxString> build_scale_mode_names()
+{
+    std::vector<wxString> names{_("fill"), _("aspect"), _("1:1"), _("pixelwise")};
+    qvl_use<qvl_settings> settings;
+    const wxString presets = settings->get_string(
+        "/windows/misc/", "layer_default_layerpos",
+        "0,0,1024,768/XGA 1\n1024,0,1024,768/XGA 2\n2048,0,1024,768/XGA 3");
+    wxStringTokenizer lines(presets, "\n", wxTOKEN_STRTOK);
+    while (lines.HasMoreTokens())
+        names.push_back(lines.GetNextToken());
+    return names;
+}
+
+} // namespace
+
+qvl_layer::qvl_layer()
+    : reset_button_(new qvl_textbutton), chain_(new qvl_choice), delete_button_(new qvl_deletebutton),
+      right_handle_(new qvl_pivot(true)), left_handle_(new qvl_pivot(true))
+{
+    set_label(_("layer - to remove, drag to deletion area"));
+    set_bbox(0, 0, 4, 3);
+    const qvl_ptr<qvl_widget> self(this);
+    reset_button_->set_text(_("Reset"));
+    add_child("Reset", reset_button_);
+    reset_button_->link_to(self, link_reset);
+    add_child("Chain", chain_);
+    chain_->link_to(self, link_chain);
+    delete_button_->set_bbox(0, 0, 0.25f, 0.25f);
+    add_child("Delete", delete_button_);
+    delete_button_->link_to(self, link_delete);
+    right_handle_->set_bbox(-handle_size, -handle_size, 0, 0);
+    right_handle_->link_to(self, link_right_handle);
+    left_handle_->set_bbox(0, -handle_size, handle_size, 0);
+    left_handle_->link_to(self, link_left_handle);
+    if (const qvl_trackmanager* manager = qvl_trackmanager::instance()) {
+        qvl_use<qvl_settings> settings;
+        const std::vector<wxString>& names = manager->blend_names();
+        const wxString wanted = settings->get_string("/windows/misc/", "layer_blitmode",
+                                                     names.empty() ? wxString() : names.front());
+        const auto found = std::find(names.begin(), names.end(), wanted);
+        blend_mode_ = found == names.end() ? 0 : static_cast<int>(found - names.begin());
+    }
+    reset();
+}
+
+qvl_layer::~qvl_layer()
+{
+    if (clip_)
+        clip_->set_used_by_layer(qvl_ptr<qvl_layer>(this), false);
+    if (track_)
+        track_->set_transform_member(qvl_ptr<qvl_layer>(this), false);
+    for (const qvl_ptr<qvl_widget>& control : {qvl_ptr<qvl_widget>(reset_button_), qvl_ptr<qvl_widget>(chain_),
+                                               qvl_ptr<qvl_widget>(delete_button_), qvl_ptr<qvl_widget>(right_handle_),
+                                               qvl_ptr<qvl_widget>(left_handle_)})
+        give_back(control);
+}
+
+// ---- Controls and mouse ----
+
+void qvl_layer::on_linked_value(const qvl_linkmessage& message)
+{
+    if (!clip_)
+        return;
+    const int state = static_cast<int>(message.state);
+    const bool released = state == qvl_mouse::release;
+    switch (static_cast<int>(message.link_id)) {
+    case link_reset:
+        if (released)
+            reset();
+        break;
+    case link_right_handle:
+    case link_left_handle:
+        if (released || state == qvl_mouse::drag)
+            scale_by_handle(message.link_id == link_right_handle ? *right_handle_ : *left_handle_);
+        break;
+    case link_delete:
+        if (released)
+            delete_after_fade();
+        break;
+    case link_delete_due:
+        leave_track();
+        break;
+    default:
+        break;
+    }
+    if (track_)
+        track_->set_transform_member(qvl_ptr<qvl_layer>(this), chain_->get_value() > 0.5f);
+}
+
+// A short fade time takes the layer out at once; a longer one lets the
+// opacity fall to 0 first, and a condition on the clock takes it out then.
+void qvl_layer::delete_after_fade()
+{
+    const int fade = default_fade_time();
+    if (fade < shortest_fade) {
+        leave_track();
+        return;
+    }
+    add_condition(wxString::Format("millis > %lld", static_cast<long long>(global_clock + fade)),
+                  qvl_ptr<qvl_widget>(this), link_delete_due, true);
+}
+
+// The layer's own track, which need not be the active one any more.
+void qvl_layer::leave_track()
+{
+    if (track_)
+        track_->detach_layer(qvl_ptr<qvl_layer>(this));
+}
+
+void qvl_layer::on_mouse(qvl_mouseevent& event)
+{
+    qvl_widget::on_mouse(event);
+    if (!clip_)
+        return;
+    switch (event.state) {
+    case qvl_mouse::press:
+        drag_start_[0] = static_cast<float>(event.x);
+        drag_start_[1] = static_cast<float>(event.y);
+        drag_start_[2] = effective(row_translation_x);
+        drag_start_[3] = effective(row_translation_y);
+        break;
+    case qvl_mouse::release: {
+        const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+        const qvl_ptr<qvl_widget> under = registry ? registry->hover() : qvl_ptr<qvl_widget>();
+        if (under && under.get() != this && under->get_type() == qvl_kind_linksunten)
+            leave_track();
+        break;
+    }
+    case qvl_mouse::double_click:
+        reset();
+        break;
+    case qvl_mouse::drag: {
+        const qvl_floatrect screen = get_screen_rect();
+        const float width = std::max(screen.x2 - screen.x1, 1.0f);
+        const float height = std::max(screen.y2 - screen.y1, 1.0f);
+        set_effective(row_translation_x, drag_start_[2] - 0.5f * (event.x - drag_start_[0]) / width);
+        set_effective(row_translation_y, drag_start_[3] - 0.5f * (event.y - drag_start_[1]) / height);
+        update_handles(true, true);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+float qvl_layer::scale_factor() const
+{
+    return std::max(5 * effective(row_scale), smallest_factor);
+}
+
+void qvl_layer::scale_by_handle(const qvl_pivot& handle)
+{
+    const float width = get_width();
+    const float centre = width * (0.5f - (2 * effective(row_translation_x) - 1));
+    set_effective(row_scale, 0.2f * std::fabs(static_cast<float>(handle.get_position().x) - centre) / (0.5f * width));
+    update_handles(true, true);
+}
+
+void qvl_layer::update_handles(bool horizontal, bool vertical)
+{
+    const float e = 5 * effective(row_scale) < smallest_factor ? 5e-8f : 0.5f * scale_factor();
+    const float width = get_width();
+    const float centre = 0.5f - (2 * effective(row_translation_x) - 1);
+    if (horizontal) {
+        left_handle_->set_position((centre - e) * width, left_handle_->get_position().y);
+        right_handle_->set_position((centre + e) * width, right_handle_->get_position().y);
+    }
+    if (vertical) {
+        float y = get_height() * (0.5f - (2 * effective(row_translation_y) - 1) + e);
+        if (y > box_.y2 - 0.5f)
+            y = box_.y2 - 0.5f;
+        else if (y < box_.y1 + 0.5f)
+            y = box_.y1 + 0.5f;
+        left_handle_->set_position(left_handle_->get_position().x, y);
+        right_handle_->set_position(right_handle_->get_position().x, y);
+    }
+}
+
+// ---- Track and clip ----
+
+void qvl_layer::set_track(const qvl_ptr<qvl_track>& track)
+{
+    track_ = track;
+}
 
 void qvl_layer::set_clip(const qvl_ptr<qvl_clip>& clip)
 {
+    const qvl_ptr<qvl_layer> self(this);
+    if (clip_)
+        clip_->set_used_by_layer(self, false);
+    if (clip)
+        clip->set_used_by_layer(self, true);
     clip_ = clip;
+    if (qvl_trackmanager* manager = qvl_trackmanager::instance())
+        manager->mark_track_changed(track_);
+}
+
+void qvl_layer::update_clip()
+{
+    if (clip_)
+        clip_->update_and_render();
+}
+
+void qvl_layer::send_motorfader_feedback()
+{
+}
+
+void qvl_layer::touch_clip()
+{
+}
+
+// ---- Placing ----
+
+float qvl_layer::effective(slider_row row) const
+{
+    return values_[row];
+}
+
+void qvl_layer::set_effective(slider_row row, float value)
+{
+    values_[row] = std::clamp(value, 0.0f, 1.0f);
+}
+
+void qvl_layer::select_blend_mode(int mode)
+{
+    if (mode == blend_mode_)
+        return;
+    blend_mode_ = mode;
+    if (qvl_trackmanager* manager = qvl_trackmanager::instance())
+        manager->mark_track_changed(track_);
+}
+
+void qvl_layer::select_scale_mode(int mode)
+{
+    if (mode >= 0 && mode < static_cast<int>(scale_mode_names().size()))
+        scale_mode_ = mode;
+}
+
+void qvl_layer::select_repeat_mode(int mode)
+{
+    if (mode >= repeat_none && mode <= repeat_xy)
+        repeat_mode_ = mode;
+}
+
+const std::vector<wxString>& qvl_layer::scale_mode_names()
+{
+    static const std::vector<wxString> names = build_scale_mode_names();
+    return names;
+}
+
+bool qvl_layer::read_position_preset(const wxString& entry, std::array<int, 4>& rectangle)
+{
+    wxString numbers = entry.BeforeFirst('/');
+    numbers.Trim(true);
+    std::vector<int> found;
+    wxStringTokenizer parts(numbers, ",", wxTOKEN_RET_EMPTY_ALL);
+    while (parts.HasMoreTokens()) {
+        long number = 0;
+        if (parts.GetNextToken().ToLong(&number, 10))
+            found.push_back(static_cast<int>(number));
+    }
+    if (found.size() != rectangle.size())
+        return false;
+    std::copy(found.begin(), found.end(), rectangle.begin());
+    return true;
+}
+
+int qvl_layer::applied_scale_mode()
+{
+    if (scale_mode_ <= scale_pixelwise)
+        return scale_mode_;
+    std::array<int, 4> preset{};
+    if (!read_position_preset(scale_mode_names()[static_cast<size_t>(scale_mode_)], preset))
+        return scale_one_to_one;
+    rectangle_ = preset;
+    return scale_pixelwise;
+}
+
+void qvl_layer::set_wrap_mode() const
+{
+    const GLint repeat_s = repeat_mode_ == repeat_x || repeat_mode_ == repeat_xy ? GL_REPEAT : GL_CLAMP_TO_BORDER;
+    const GLint repeat_t = repeat_mode_ == repeat_y || repeat_mode_ == repeat_xy ? GL_REPEAT : GL_CLAMP_TO_BORDER;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat_s);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat_t);
+}
+
+// The texture matrix maps the render's texture coordinates onto the clip's
+// texture: the picture centred in the render, scaled, rotated about its
+// centre and moved.
+void qvl_layer::set_texture_matrix(int mode)
+{
+    const qvl_cached_media& media = *clip_->get_media();
+    const float w = static_cast<float>(media.picture_width());
+    const float h = static_cast<float>(media.picture_height());
+    const float u = w / pow2_float(w);
+    const float v = h / pow2_float(h);
+    int render_width = 1;
+    int render_height = 1;
+    current_render_size(render_width, render_height);
+    const float rx = static_cast<float>(render_width);
+    const float ry = static_cast<float>(render_height);
+    const float px = pow2_float(rx);
+    const float py = pow2_float(ry);
+    const float q = (rx / ry) / (w / h);
+    GLint tw = 1;
+    GLint th = 1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
+    const float s = std::max(5 * effective(row_scale), smallest_factor);
+    const float k = effective(row_scale_ratio) < smallest_factor ? 2 * smallest_factor : 2 * effective(row_scale_ratio);
+    const float a = 0.5f * u / (px / tw);
+    const float b = 0.5f * v / (py / th);
+    glScalef(px / tw, py / th, 1);
+    glTranslatef(a, b, 0);
+    glScalef(1 / k, k, 1);
+    glScalef(1 / s, 1 / s, 1);
+    glScalef(py / px, 1, 1);
+    glRotatef(360 * effective(row_rotation) - 180, 0, 0, 1);
+    glScalef(px / py, 1, 1);
+    const auto [x0, y0, sx, sy] = rectangle_;
+    if (mode == scale_fill)
+        glScalef(w / rx, h / ry, 1);
+    else if (mode == scale_aspect) {
+        const float f = q > 1 ? h / ry : w / rx;
+        glScalef(f, f, 1);
+    } else if (mode == scale_pixelwise)
+        glScalef(w / sx, h / sy, 1);
+    glTranslatef(-a, -b, 0);
+    glTranslatef(2 * effective(row_translation_x) - 1, 2 * effective(row_translation_y) - 1, 0);
+    if (mode == scale_pixelwise)
+        glTranslatef(-(x0 + (sx - w) / 2) / px, -(y0 + (sy - h) / 2) / py, 0);
+    else
+        glTranslatef(-((rx - w) / 2) / px, -((ry - h) / 2) / py, 0);
+}
+
+bool qvl_layer::bind_clip_texture()
+{
+    if (!clip_ || !clip_->get_media() || !glIsTexture(clip_->output_texture()))
+        return false;
+    glBindTexture(GL_TEXTURE_2D, clip_->output_texture());
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    set_wrap_mode();
+    set_texture_matrix(applied_scale_mode());
+    glMatrixMode(GL_MODELVIEW);
+    return true;
+}
+
+void qvl_layer::reset()
+{
+    qvl_use<qvl_settings> settings;
+    set_effective(row_opacity,
+                  static_cast<float>(settings->get_double("/windows/misc/", "layer_default_fadein_value", 1)));
+    for (slider_row row : {row_rotation, row_translation_y, row_translation_x, row_scale_ratio})
+        set_effective(row, 0.5f);
+    set_effective(row_scale, 0.2f);
+    reset_media_controls();
+    select_scale_mode(settings->get_int("/windows/misc/", "scalemode", 0));
+    select_repeat_mode(settings->get_int("/windows/misc/", "repeatmode", 0));
+    chain_->set_value(0);
+    update_handles(true, true);
+    push_state(qvl_ptr<qvl_widget>(this));
+}
+
+void qvl_layer::copy_settings_from(const qvl_layer& other)
+{
+    for (slider_row row : {row_rotation, row_translation_y, row_translation_x, row_opacity, row_scale, row_scale_ratio})
+        set_effective(row, other.effective(row));
+    select_blend_mode(other.blend_mode_);
+    select_scale_mode(other.scale_mode_);
+    select_repeat_mode(other.repeat_mode_);
+    rectangle_ = other.rectangle_;
+    update_handles(true, true);
+    push_state(qvl_ptr<qvl_widget>(this));
+}
+
+// ---- History ----
+
+void qvl_layer::on_release()
+{
+    push_state(qvl_ptr<qvl_widget>(this));
+}
+
+void qvl_layer::undo()
+{
+    step_back();
+}
+
+void qvl_layer::redo()
+{
+    step_forward();
+}
+
+qvl_layerstate qvl_layer::get_state()
+{
+    return {effective(row_translation_x), effective(row_translation_y), effective(row_scale)};
+}
+
+void qvl_layer::set_state(qvl_layerstate state)
+{
+    set_effective(row_scale, state.scale);
+    set_effective(row_translation_x, state.translation_x);
+    set_effective(row_translation_y, state.translation_y);
+    update_handles(true, true);
+}
+
+void qvl_layer::reset_media_controls()
+{
+    const qvl_cached_media* media = clip_ ? clip_->get_media() : nullptr;
+    const int w = media ? static_cast<int>(media->picture_width()) : 0;
+    const int h = media ? static_cast<int>(media->picture_height()) : 0;
+    rectangle_ = {0, 0, w, h};
+}
+
+void qvl_layer::update_preview()
+{
+    bind_clip_texture();
+    if (clip_)
+        render_into_preview(clip_->output_texture(), preview_side, preview_side);
+}
+
+// ---- Values ----
+
+void qvl_layer::collect_values(const wxString& prefix, std::map<wxString, float>& values) const
+{
+    if (!clip_)
+        return;
+    values[prefix + "opacity"] = effective(row_opacity);
+    values[prefix + "scale"] = effective(row_scale);
+    values[prefix + "scalexy"] = effective(row_scale_ratio);
+    values[prefix + "translationx"] = effective(row_translation_x);
+    values[prefix + "translationy"] = effective(row_translation_y);
+    values[prefix + "rotation"] = effective(row_rotation);
 }

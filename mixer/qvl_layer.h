@@ -1,20 +1,165 @@
 #pragma once
-// A layer: one slot of a track, showing at most one clip. Its controls are
-// its children, found by label (find_child). The layer does not own its
-// clip: the editor's clip pool does.
+// A layer: one slot of a track, showing at most one clip. It decides how the
+// clip's output texture enters the track's mix: opacity, scale, scale ratio,
+// rotation, translation, a scale mode (fill, aspect, 1:1, pixelwise or a
+// position preset giving a pixel rectangle), a repeat mode and a blend mode.
+// Its controls are its children, found by label (find_child). The layer does
+// not own its clip: the editor's clip pool does. Main thread only.
+#include "mixer/qvl_previewable.h"
+#include "widgets/qvl_undoable.h"
 #include "widgets/qvl_widget.h"
 
+#include <GL/glew.h>
+
+#include <array>
+#include <map>
+#include <vector>
+
+class TiXmlElement;
+class qvl_choice;
 class qvl_clip;
+class qvl_deletebutton;
+class qvl_pivot;
+class qvl_textbutton;
+class qvl_track;
 
-class qvl_layer : public virtual qvl_widget {
+// The placement a layer's undo history keeps: the effective values of
+// translation X, translation Y and scale.
+struct qvl_layerstate {
+    float translation_x = 0;
+    float translation_y = 0;
+    float scale = 0;
+};
+
+class qvl_layer : public virtual qvl_widget, public qvl_previewable, public qvl_undoable<qvl_layerstate> {
 public:
-    int get_type() const override { return qvl_kind_layer; }
+    // The slider rows, in the order the panel shows them.
+    enum slider_row { row_opacity, row_translation_x, row_translation_y, row_scale, row_scale_ratio, row_rotation };
+    static constexpr int slider_rows = 6;
+    // Scale modes before the position presets.
+    enum scale_mode { scale_fill, scale_aspect, scale_one_to_one, scale_pixelwise };
+    // Repeat modes.
+    enum repeat_mode { repeat_none, repeat_x, repeat_y, repeat_xy };
+    static constexpr int no_position = -33;
+    // Link ids of the layer's controls.
+    enum control_link {
+        link_reset = 0,
+        link_right_handle = 1,
+        link_left_handle = 2,
+        link_blend_mode = 3,
+        link_opacity = 4,
+        link_translation_x = 5,
+        link_translation_y = 6,
+        link_scale = 7,
+        link_scale_ratio = 8,
+        link_chain = 9,
+        link_delete = 10,
+        link_delete_due = 11,
+        link_rotation = 12,
+    };
 
+    qvl_layer();
+    ~qvl_layer() override;
+
+    int get_type() const override { return qvl_kind_layer; }
+    // Binds its clip's texture, then draws it into the 128 x 128 preview.
+    void update_preview() override;
+    // Its controls: Reset, the handles, the delete button (after the fade
+    // the layer leaves its own track), Chain.
+    void on_linked_value(const qvl_linkmessage& message) override;
+    // Double click resets; a drag moves the picture; a drop on the deletion
+    // area takes the layer out of its own track.
+    void on_mouse(qvl_mouseevent& event) override;
+    // The placement history: a release records, undo and redo step it.
+    void on_release() override;
+    void undo() override;
+    void redo() override;
+    qvl_layerstate get_state() override;
+    void set_state(qvl_layerstate state) override;
+
+    // ---- Track and clip ----
+
+    const qvl_ptr<qvl_track>& get_track() const { return track_; }
+    void set_track(const qvl_ptr<qvl_track>& track);
     // The clip on the layer; empty when it has none.
     const qvl_ptr<qvl_clip>& get_clip() const { return clip_; }
-    // Replaces the clip; an empty pointer leaves the layer without one.
+    // Replaces the clip: the old one drops the layer, the new one (may be
+    // empty) takes it, and the track's shader is rebuilt.
     void set_clip(const qvl_ptr<qvl_clip>& clip);
+    bool holds_clip(const qvl_clip* clip) const { return clip && clip_.get() == clip; }
+    // The clip updates and renders itself for this frame.
+    void update_clip();
+    void send_motorfader_feedback();
+    void touch_clip();
+
+    // ---- Placing ----
+
+    int stack_position() const { return stack_position_; }
+    void set_stack_position(int position) { stack_position_ = position; }
+    // The effective value (0..1 unless a range was loaded) of a slider row.
+    float effective(slider_row row) const;
+    void set_effective(slider_row row, float value);
+    float opacity() const { return effective(row_opacity); }
+    int blend_mode() const { return blend_mode_; }
+    void select_blend_mode(int mode);
+    int get_scale_mode() const { return scale_mode_; }
+    void select_scale_mode(int mode);
+    int get_repeat_mode() const { return repeat_mode_; }
+    void select_repeat_mode(int mode);
+    // PX, PY, SX, SY.
+    const std::array<int, 4>& pixel_rectangle() const { return rectangle_; }
+
+    // Binds the clip's output texture on the active texture unit and sets
+    // that unit's texture matrix and wrap mode; false (nothing changed)
+    // without a clip, a medium or a valid texture.
+    bool bind_clip_texture();
+
+    // Places the handles half the scaled picture's width from its centre.
+    void update_handles(bool horizontal, bool vertical);
+    const qvl_ptr<qvl_pivot>& handle(bool right) const { return right ? right_handle_ : left_handle_; }
+    // Default settings.
+    void reset();
+    // Every setting of the other layer: sliders, mode selections, rectangle.
+    void copy_settings_from(const qvl_layer& other);
+    // The pixel rectangle from the medium's frame size.
+    void reset_media_controls();
+
+    // The names of the scale modes: fill, aspect, 1:1, pixelwise, then the
+    // position presets of /windows/misc/ layer_default_layerpos.
+    static const std::vector<wxString>& scale_mode_names();
+    // Four integers before the "/" of a position preset; false for any
+    // other count.
+    static bool read_position_preset(const wxString& entry, std::array<int, 4>& rectangle);
+
+    // ---- Values ----
+
+    // Only with a clip: opacity, scale, scalexy, translationx, translationy
+    // and rotation under the prefix.
+    void collect_values(const wxString& prefix, std::map<wxString, float>& values) const;
 
 private:
+    void delete_after_fade();
+    // Out of its own track; nothing when it has none.
+    void leave_track();
+    void scale_by_handle(const qvl_pivot& handle);
+    float scale_factor() const;
+    // The scale mode that binding applies; a preset sets the rectangle.
+    int applied_scale_mode();
+    void set_wrap_mode() const;
+    void set_texture_matrix(int mode);
+
+    qvl_ptr<qvl_textbutton> reset_button_;
+    qvl_ptr<qvl_choice> chain_;
+    qvl_ptr<qvl_deletebutton> delete_button_;
+    qvl_ptr<qvl_pivot> right_handle_;
+    qvl_ptr<qvl_pivot> left_handle_;
+    float drag_start_[4] = {};
+    std::array<float, slider_rows> values_{};
+    int blend_mode_ = 0;
+    int scale_mode_ = scale_fill;
+    int repeat_mode_ = repeat_none;
+    std::array<int, 4> rectangle_{};
     qvl_ptr<qvl_clip> clip_;
+    qvl_ptr<qvl_track> track_;
+    int stack_position_ = 0;
 };

@@ -1,19 +1,79 @@
 #include "mixer/qvl_track.h"
 
+#include "app/qvlApp.h"
+#include "app/qvl_fbo_guard.h"
+#include "app/qvl_globals.h"
+#include "app/qvl_glprogram.h"
+#include "app/qvl_glstate.h"
+#include "app/qvl_glstate_guard.h"
+#include "app/qvl_gldraw.h"
+#include "app/qvl_palette.h"
+#include "app/qvl_settings.h"
+#include "app/qvl_utils.h"
 #include "media/qvl_clip.h"
+#include "media/qvl_texturepool.h"
 #include "mixer/qvl_layer.h"
+#include "mixer/qvl_trackmanager.h"
+#include "platform/qvl_framebufferobject.h"
+#include "widgets/qvl_choice.h"
+#include "widgets/qvl_gltext.h"
+#include "widgets/qvl_oscmessage.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <tinyxml.h>
+#include <wx/intl.h>
 
 #include <algorithm>
 
-qvl_track::qvl_track() : slots_(static_cast<size_t>(slot_count()))
+namespace {
+
+const int preview_side = 128;
+const int pool_refill_period = 25;
+
+void give_back(const qvl_ptr<qvl_widget>& widget)
 {
+    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
+        registry->queue_delete(widget);
+}
+
+void render_texcoord_extent(float& u, float& v)
+{
+    int width = 1;
+    int height = 1;
+    current_render_size(width, height);
+    u = static_cast<float>(width) / next_pow2_float(static_cast<uint32_t>(width));
+    v = static_cast<float>(height) / next_pow2_float(static_cast<uint32_t>(height));
+}
+
+qvl_trackmanager* manager()
+{
+    return qvl_trackmanager::instance();
+}
+
+} // namespace
+
+qvl_track::qvl_track() : slots_(static_cast<size_t>(slot_count())), crossfade_(new qvl_choice)
+{
+    set_label(_("track: click to activate, drag to fade"));
+    set_bbox(0, 0, 1, 1);
+    const qvl_ptr<qvl_widget> self(this);
+    crossfade_->link_to(self, link_crossfade);
+    add_child("Crossfade", crossfade_);
+    set_value(1.0f);
 }
 
 qvl_track::~qvl_track()
 {
-    for (const qvl_ptr<qvl_layer>& layer : slots_)
-        delete layer.get();
+    clear();
+    while (!layer_pool_.empty()) {
+        give_back(layer_pool_.back());
+        layer_pool_.pop_back();
+    }
+    housekeeping(true);
+    give_back(crossfade_);
 }
+
+// ---- Slots and layers ----
 
 qvl_ptr<qvl_layer> qvl_track::layer_at(int i) const
 {
@@ -27,9 +87,25 @@ qvl_ptr<qvl_layer> qvl_track::active_layer() const
     return layer_at(active_layer_);
 }
 
+int qvl_track::slot_of(const qvl_layer* layer) const
+{
+    for (int i = 0; layer && i < slot_count(); ++i) {
+        if (slots_[static_cast<size_t>(i)].get() == layer)
+            return i;
+    }
+    return no_slot;
+}
+
 void qvl_track::set_active_layer(int slot)
 {
-    active_layer_ = layer_at(slot) ? slot : no_slot;
+    const qvl_ptr<qvl_layer> layer = layer_at(slot);
+    if (!layer) {
+        active_layer_ = no_slot;
+        return;
+    }
+    active_layer_ = slot;
+    layer->send_motorfader_feedback();
+    layer->touch_clip();
 }
 
 qvl_ptr<qvl_layer> qvl_track::add_layer(const qvl_ptr<qvl_clip>& clip, int slot)
@@ -40,21 +116,108 @@ qvl_ptr<qvl_layer> qvl_track::add_layer(const qvl_ptr<qvl_clip>& clip, int slot)
             return qvl_ptr<qvl_layer>();
     } else {
         slot = std::clamp(slot, 0, slot_count() - 1);
-        delete_layer_at(slot);
+        if (layer_at(slot))
+            delete_layer(layer_at(slot));
     }
-    qvl_ptr<qvl_layer> layer(new qvl_layer);
+    qvl_ptr<qvl_layer> layer = take_pooled_layer();
     slots_[static_cast<size_t>(slot)] = layer;
+    layer->set_track(qvl_ptr<qvl_track>(this));
     layer->set_clip(clip);
+    layer->set_stack_position(slot);
+    note_change();
     set_active_layer(slot);
     return layer;
+}
+
+qvl_ptr<qvl_layer> qvl_track::take_pooled_layer()
+{
+    if (layer_pool_.empty())
+        return qvl_ptr<qvl_layer>(new qvl_layer);
+    qvl_ptr<qvl_layer> layer = layer_pool_.back();
+    layer_pool_.pop_back();
+    return layer;
+}
+
+bool qvl_track::detach_layer(const qvl_ptr<qvl_layer>& layer)
+{
+    const int slot = slot_of(layer.get());
+    if (slot == no_slot)
+        return false;
+    detached_.push_back(layer);
+    slots_[static_cast<size_t>(slot)].release();
+    set_active_layer(slot);
+    note_change();
+    return true;
 }
 
 bool qvl_track::delete_layer_at(int slot)
 {
     if (slot < 0 || slot >= slot_count())
         return false;
-    delete slots_[static_cast<size_t>(slot)].get(); // empties every pointer to it, the slot's too
+    qvl_ptr<qvl_layer>& layer = slots_[static_cast<size_t>(slot)];
+    if (layer) {
+        give_back(layer);
+        layer.release();
+    }
+    if (active_layer_ == slot)
+        active_layer_ = no_slot;
+    note_change();
     return true;
+}
+
+bool qvl_track::delete_layer(const qvl_ptr<qvl_layer>& layer)
+{
+    return delete_layer_at(slot_of(layer.get()));
+}
+
+void qvl_track::swap_layers(int a, int b)
+{
+    if (a == b || a < 0 || b < 0 || a >= slot_count() || b >= slot_count())
+        return;
+    std::swap(slots_[static_cast<size_t>(a)], slots_[static_cast<size_t>(b)]);
+    renumber_layers();
+    note_change();
+}
+
+void qvl_track::note_change()
+{
+    if (manager())
+        manager()->mark_track_changed(qvl_ptr<qvl_track>(this));
+    else
+        mark_changed();
+}
+
+void qvl_track::renumber_layers()
+{
+    for (int i = 0; i < slot_count(); ++i) {
+        if (const qvl_ptr<qvl_layer>& layer = slots_[static_cast<size_t>(i)])
+            layer->set_stack_position(i);
+    }
+}
+
+void qvl_track::clear()
+{
+    for (int i = 0; i < slot_count(); ++i)
+        detach_layer(layer_at(i));
+    active_layer_ = no_slot;
+    delete_program();
+}
+
+void qvl_track::delete_program()
+{
+    if (vertex_shader_)
+        glDeleteShader(vertex_shader_);
+    if (program_)
+        glDeleteProgram(program_);
+    if (fragment_shader_)
+        glDeleteShader(fragment_shader_);
+    vertex_shader_ = program_ = fragment_shader_ = 0;
+}
+
+void qvl_track::draw_active_layer()
+{
+    if (const qvl_ptr<qvl_layer> layer = active_layer())
+        layer->draw();
 }
 
 int qvl_track::first_free_slot() const
@@ -64,4 +227,290 @@ int qvl_track::first_free_slot() const
             return i;
     }
     return no_slot;
+}
+
+// ---- Transform set ----
+
+void qvl_track::set_transform_member(const qvl_ptr<qvl_layer>& layer, bool member)
+{
+    if (!layer)
+        return;
+    if (member)
+        transform_set_.insert(layer);
+    else
+        transform_set_.erase(layer);
+}
+
+bool qvl_track::is_transform_member(const qvl_layer* layer) const
+{
+    return std::any_of(transform_set_.begin(), transform_set_.end(),
+                       [layer](const qvl_ptr<qvl_layer>& member) { return member.get() == layer; });
+}
+
+// ---- Mixing ----
+
+wxString qvl_track::uniform_lines(int slot)
+{
+    return wxString::Format("uniform sampler2D L%d;\nuniform float opacityL%d;\n", slot, slot);
+}
+
+wxString qvl_track::blend_statement(int mode, int slot, const wxString& prefix, const wxString& suffix,
+                                    const wxString& buffer)
+{
+    const std::vector<wxString>& formulas = manager()->blend_formulas();
+    if (formulas.empty())
+        return wxString();
+    wxString statement = formulas[static_cast<size_t>(std::clamp<int>(mode, 0, formulas.size() - 1))];
+    statement.Replace("BUFCOL", buffer);
+    statement.Replace("LAYCOL", wxString::Format("texture2D(L%d,%sgl_TexCoord[%d].xy%s)", slot, prefix, slot, suffix));
+    statement.Replace("OPACITY", wxString::Format("opacityL%d", slot));
+    return statement;
+}
+
+wxString qvl_track::vertex_source()
+{
+    wxString source = "void main(void){\n"
+                      "gl_Position= gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+                      "gl_FrontColor = gl_Color;\n";
+    for (int i = 0; i < slot_count(); ++i)
+        source << "gl_TexCoord[" << i << "] = gl_TextureMatrix[" << i << "] * gl_MultiTexCoord" << i << ";\n";
+    source << "} //vertexshader end\n";
+    return source;
+}
+
+wxString qvl_track::make_fragment_source() const
+{
+    wxString source = "\n";
+    for (int i = 0; i < slot_count(); ++i) {
+        if (layer_at(i))
+            source << uniform_lines(i);
+    }
+    source << "void main()\n{\n\tvec4 c = vec4(0.0,0.0,0.0,1.0);\n";
+    for (int i = 0; i < slot_count(); ++i) {
+        if (const qvl_ptr<qvl_layer> layer = layer_at(i))
+            source << "\t" << blend_statement(layer->blend_mode(), i, "", "", "c") << "\n";
+    }
+    source << "\tgl_FragColor = c;\n}\n\n";
+    return source;
+}
+
+void qvl_track::compile()
+{
+    rebuild_ = false;
+    fragment_source_ = make_fragment_source();
+    const std::string fragment = fragment_source_.utf8_string();
+    const std::string vertex = vertex_source().utf8_string();
+    if (glIsProgram(program_))
+        glDeleteProgram(program_);
+    if (glIsShader(fragment_shader_))
+        glDeleteShader(fragment_shader_);
+    if (glIsShader(vertex_shader_))
+        glDeleteShader(vertex_shader_);
+    program_ = glCreateProgram();
+    vertex_shader_ = glCreateShader(GL_VERTEX_SHADER);
+    fragment_shader_ = glCreateShader(GL_FRAGMENT_SHADER);
+    const char* fragment_text = fragment.c_str();
+    glShaderSource(fragment_shader_, 1, &fragment_text, nullptr);
+    glCompileShader(fragment_shader_);
+    const char* vertex_text = vertex.c_str();
+    glShaderSource(vertex_shader_, 1, &vertex_text, nullptr);
+    glCompileShader(vertex_shader_);
+    glAttachShader(program_, vertex_shader_);
+    glAttachShader(program_, fragment_shader_);
+    glLinkProgram(program_);
+    report_shader_compile_error("qvl_track::compile", program_, fragment_shader_);
+}
+
+void qvl_track::bind_layer_textures()
+{
+    for (int i = 0; i < slot_count(); ++i) {
+        const qvl_ptr<qvl_layer> layer = layer_at(i);
+        if (!layer || !layer->get_clip())
+            continue;
+        glActiveTexture(GL_TEXTURE0 + i);
+        glEnable(GL_TEXTURE_2D);
+        glUniform1i(glGetUniformLocation(program_, wxString::Format("L%d", i).utf8_str()), i);
+        layer->bind_clip_texture();
+        const GLint opacity = glGetUniformLocation(program_, wxString::Format("opacityL%d", i).utf8_str());
+        if (opacity >= 0)
+            glUniform1f(opacity, layer->opacity());
+    }
+}
+
+void qvl_track::render_quad(GLuint target)
+{
+    int width = 1;
+    int height = 1;
+    current_render_size(width, height);
+    if (!framebuffer_)
+        framebuffer_ = std::make_unique<qvl_framebufferobject>();
+    framebuffer_->bind();
+    framebuffer_->attach_texture(target);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(-1, 1, -1, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glColor4f(colour_black.r, colour_black.g, colour_black.b, colour_black.a);
+    float u = 1;
+    float v = 1;
+    render_texcoord_extent(u, v);
+    draw_multitex_quad(static_cast<unsigned>(slot_count()), u, v, -1, 1);
+    framebuffer_->attach_texture(0);
+}
+
+void qvl_track::mix()
+{
+    if (rebuild_)
+        compile();
+    qvl_fbo_guard bound_framebuffer(false);
+    {
+        qvl_glstate_guard state;
+        glUseProgram(program_);
+        // Taken first: the pool binds on the active unit.
+        int width = 1;
+        int height = 1;
+        current_render_size(width, height);
+        output_texture_ = acquire_texture(width, height, texture_tag_frame, texture_kind_plain, GL_RGBA);
+        bind_layer_textures();
+        render_quad(output_texture_);
+    }
+    reset_texture_units();
+    glUseProgram(0);
+}
+
+void qvl_track::update_preview()
+{
+    mix();
+    render_into_preview(output_texture_, preview_side, preview_side);
+}
+
+// ---- Values, mouse, OSC and drawing ----
+
+void qvl_track::set_value(float value)
+{
+    set_value_no_partner(value);
+    if (crossfade_on() && manager())
+        manager()->apply_crossfade_partner(this, get_value());
+}
+
+void qvl_track::set_crossfade_silently(bool on)
+{
+    crossfade_->link_to(qvl_ptr<qvl_widget>(), no_slot);
+    crossfade_->set_value(on ? 1.0f : 0.0f);
+    crossfade_->link_to(qvl_ptr<qvl_widget>(this), link_crossfade);
+}
+
+bool qvl_track::crossfade_on() const
+{
+    return crossfade_ && crossfade_->get_value() > 0.5f;
+}
+
+void qvl_track::on_linked_value(const qvl_linkmessage& message)
+{
+    const int id = static_cast<int>(message.link_id);
+    const int state = static_cast<int>(message.state);
+    if (id == link_crossfade && state == qvl_mouse::release && manager())
+        manager()->set_crossfade_member(qvl_ptr<qvl_track>(this), crossfade_on());
+}
+
+void qvl_track::set_value_no_partner(float value)
+{
+    qvl_widget::set_value(value);
+}
+
+void qvl_track::on_mouse(qvl_mouseevent& event)
+{
+    qvl_widget::on_mouse(event);
+    if (event.state == 0 && manager())
+        manager()->activate(qvl_ptr<qvl_track>(this));
+}
+
+bool qvl_track::on_osc(const qvl_oscmessage& message, const wxString& message_id)
+{
+    if (message.arguments.empty()) {
+        set_value(0.0f);
+        return true;
+    }
+    const size_t index = message_id.empty() ? 0 : 1;
+    if (index < message.arguments.size()) {
+        if (const std::string* text = std::get_if<std::string>(&message.arguments[index])) {
+            if (wxString::FromUTF8(*text).CmpNoCase("preview") != 0)
+                return false;
+            float u = 1;
+            float v = 1;
+            render_texcoord_extent(u, v);
+            send_preview(message, message_id, u, v);
+            return true;
+        }
+    }
+    return qvl_widget::on_osc(message, message_id);
+}
+
+void qvl_track::draw()
+{
+    housekeeping(false);
+    const bool active = manager() && manager()->is_active(this);
+    gl_set_color(active ? colour_panel_active : colour_panel);
+    qvl_widget::draw();
+    glPushMatrix();
+    glTranslatef(0, 0, 0.01f);
+    float u = 1;
+    float v = 1;
+    render_texcoord_extent(u, v);
+    const float inset = 2 * 0.05f * get_width();
+    const qvl_floatrect inner{box_.x1 + inset, box_.y1 + inset + 0.11f, box_.x2 - inset, box_.y2 - inset};
+    if (output_texture_)
+        draw_texture_fitted(output_texture_, inner, 0, u, v);
+    if (active) {
+        glTranslatef(0, 0, 0.01f);
+        gl_set_color(colour_text);
+        glRasterPos2f(box_.x1 + 0.15f, box_.y2 - 0.15f);
+        const qvl_floatrect screen = get_screen_rect();
+        qvl_use<qvl_gltext> text;
+        text->draw_label(wxString::Format(_("Track %d active"), manager()->index_of(this) + 1), 11, 0,
+                         screen.x1, screen.y1, screen.x2, screen.y2);
+    }
+    glPopMatrix();
+}
+
+// ---- Documents and values ----
+
+void qvl_track::save_layers(TiXmlElement& element) const
+{
+    for (const qvl_ptr<qvl_layer>& layer : slots_) {
+        if (layer)
+            layer->save_xml(element);
+    }
+}
+
+void qvl_track::collect_values(const wxString& prefix, std::map<wxString, float>& values) const
+{
+    values[prefix] = get_value();
+    for (int i = 0; i < slot_count(); ++i) {
+        if (const qvl_ptr<qvl_layer> layer = layer_at(i))
+            layer->collect_values(prefix + wxString::Format("layer/%d/", i + 1), values);
+    }
+}
+
+void qvl_track::housekeeping(bool final)
+{
+    if (final) {
+        for (const qvl_ptr<qvl_layer>& layer : detached_)
+            give_back(layer);
+        detached_.clear();
+        return;
+    }
+    if (!detached_.empty()) {
+        give_back(detached_.back());
+        detached_.pop_back();
+    }
+    qvl_use<qvl_settings> settings;
+    const size_t pool_size = static_cast<size_t>(settings->get_int("/performance/layer/", "layer_pool_size", 10));
+    const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    const bool mouse_busy = registry && (registry->captured() || registry->hover());
+    if (layer_pool_.size() < pool_size && frame_counter % pool_refill_period == 0 && !mouse_busy)
+        layer_pool_.push_back(qvl_ptr<qvl_layer>(new qvl_layer));
 }

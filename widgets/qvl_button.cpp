@@ -123,7 +123,12 @@ void qvl_button::draw_framed()
 
 void qvl_button::save_xml(TiXmlElement& parent)
 {
-    TiXmlElement element("Button");
+    save_value_element(parent, "Button");
+}
+
+void qvl_button::save_value_element(TiXmlElement& parent, const char* name)
+{
+    TiXmlElement element(name);
     element.SetAttribute("value", format_xml_double(get_value()));
     qvl_widget::save_xml(element);
     parent.InsertEndChild(element);

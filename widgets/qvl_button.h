@@ -51,6 +51,9 @@ public:
     void set_shade(float steps) { shade = steps; }
 
 protected:
+    // Appends an element of the name with the value and the "InnerWidget" child.
+    void save_value_element(TiXmlElement& parent, const char* name);
+
     int64_t hover_since = 0;
     // While set, a pressed button lights up its face and sinks its outline.
     bool press_highlight = true;

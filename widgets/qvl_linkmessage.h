@@ -8,3 +8,11 @@ struct qvl_linkmessage {
     float value = 0;
     float state = 4;
 };
+
+// Link states of widget classes, beside the mouse states and 4.
+enum qvl_link_state : int {
+    qvl_link_programmatic = 4,
+    qvl_link_caption_changed = 9,
+    qvl_link_pivot_published = 12,
+    qvl_link_spin_key = 15,
+};

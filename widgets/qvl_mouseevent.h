@@ -22,3 +22,18 @@ struct qvl_mouseevent {
     // 0 left, 1 middle, 2 right; -1 for moves and drags.
     int32_t button = -1;
 };
+
+// The state codes by name: qvl_mouse::press and so on.
+namespace qvl_mouse {
+enum : int32_t {
+    press = 0,
+    release = 1,
+    double_click = 2,
+    leave = 3,
+    press_elsewhere = 5,
+    right_press = 6,
+    right_release = 7,
+    drag = -1,
+    move = -2,
+};
+} // namespace qvl_mouse

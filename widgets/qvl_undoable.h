@@ -77,6 +77,9 @@ public:
         apply_cursor();
     }
 
+    // How many snapshots the history holds.
+    size_t history_size() const { return history_.size(); }
+
 private:
     void drop_front()
     {

@@ -12,6 +12,7 @@
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_route.h"
 #include "widgets/qvl_widgetregistry.h"
+#include "widgets/qvl_xml_attributes.h"
 
 #include <GL/glu.h>
 #include <tinyxml.h>
@@ -43,14 +44,6 @@ bool rect_holds(const qvl_floatrect& r, float x, float y, float margin)
 qvl_floatrect normalised(const qvl_floatrect& r)
 {
     return {std::min(r.x1, r.x2), std::min(r.y1, r.y2), std::max(r.x1, r.x2), std::max(r.y1, r.y2)};
-}
-
-void read_float_attribute(const TiXmlElement& element, const char* name, float& field)
-{
-    double value = 0;
-    const char* text = element.Attribute(name);
-    if (text && parse_xml_double(text, value))
-        field = static_cast<float>(value);
 }
 
 void write_box_attribute(TiXmlElement& element, const char* name, float value, float usual)

@@ -187,6 +187,8 @@ TEST_F(addresses_test, active_addresses_follow_the_selection_and_dead_layers_res
     EXPECT_EQ(resolve(address).get(), t1_opacity1_);
 
     EXPECT_TRUE(track(0).delete_layer_at(0));
+    EXPECT_FALSE(track(0).layer_at(0));
+    registry().delete_queued(); // the track gives the layer to the deletion queue
     EXPECT_FALSE(t1_layer1_);
     EXPECT_FALSE(resolve(address));
     EXPECT_FALSE(resolve("/qvl/track/1/layer/1"));

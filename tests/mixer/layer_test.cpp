@@ -1,0 +1,195 @@
+#include "tests/mixer/qvl_mixer_test.h"
+
+#include "media/qvl_clip.h"
+#include "mixer/qvl_layer.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
+#include "app/qvl_globals.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <array>
+#include <vector>
+
+namespace {
+
+constexpr qvl_rgba grey{128, 128, 128, 255};
+
+class layer_test : public qvl_mixer_test {
+protected:
+    void SetUp() override
+    {
+        qvl_mixer_test::SetUp();
+        build_mixer();
+    }
+
+    qvl_widgetregistry& registry() const { return *qvl_widgetregistry::instance(); }
+    static void frame_counter_step() { ++frame_counter; }
+    static void set_clock(int64_t milliseconds)
+    {
+        global_clock = milliseconds;
+        global_clock_real = static_cast<double>(milliseconds);
+    }
+
+    // A release on a control, as the registry hands it over.
+    static void click(qvl_widget& control)
+    {
+        qvl_mouseevent release;
+        release.state = qvl_mouse::release;
+        control.on_mouse(release);
+    }
+};
+
+} // namespace
+
+TEST_F(layer_test, add_layer_chooses_its_slot)
+{
+    qvl_track& t = track(0);
+    for (int slot = 0; slot < qvl_track::slot_count(); ++slot)
+        ASSERT_TRUE(t.add_layer(qvl_ptr<qvl_clip>(), slot));
+    std::array<qvl_layer*, 8> before{};
+    for (int slot = 0; slot < qvl_track::slot_count(); ++slot)
+        before[slot] = t.layer_at(slot).get();
+
+    // A full track has no first free slot: nothing changes.
+    EXPECT_FALSE(t.add_layer(qvl_ptr<qvl_clip>(), qvl_track::no_slot));
+    for (int slot = 0; slot < qvl_track::slot_count(); ++slot)
+        EXPECT_EQ(t.layer_at(slot).get(), before[slot]);
+
+    const struct {
+        int asked;
+        int slot;
+    } cases[] = {{-5, 0}, {12, 7}, {2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        qvl_ptr<qvl_layer> old = t.layer_at(c.slot);
+        const qvl_ptr<qvl_layer> added = t.add_layer(solid_clip(grey), c.asked);
+        ASSERT_TRUE(added);
+        EXPECT_EQ(t.layer_at(c.slot), added);
+        EXPECT_EQ(t.active_layer_index(), c.slot);
+        EXPECT_EQ(added->stack_position(), c.slot);
+        EXPECT_EQ(t.slot_of(old.get()), qvl_track::no_slot);
+        registry().delete_queued();
+        EXPECT_FALSE(old) << "the replaced layer is gone and every pointer to it empty";
+    }
+}
+
+TEST_F(layer_test, added_layers_come_from_the_layer_pool)
+{
+    qvl_track& t = track(0);
+    set_setting("/performance/layer/", "layer_pool_size", 2);
+    for (int frame = 0; frame < 100; ++frame) {
+        frame_counter_step();
+        t.housekeeping(false);
+    }
+    EXPECT_EQ(t.pooled_layer_count(), 2u);
+    t.add_layer(solid_clip(grey), qvl_track::no_slot);
+    EXPECT_EQ(t.pooled_layer_count(), 1u);
+}
+
+TEST_F(layer_test, a_position_preset_gives_exactly_four_numbers_or_none)
+{
+    const struct {
+        const char* entry;
+        bool read;
+        std::array<int, 4> rectangle;
+    } cases[] = {
+        {"1024,0,1024,768/XGA 2", true, {1024, 0, 1024, 768}},
+        {"0,0,1024,768 \t/XGA 1", true, {0, 0, 1024, 768}},
+        {"1,2,3/three", false, {}},
+        {"1,2,3,4,5/five", false, {}},
+        {"no numbers", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        std::array<int, 4> rectangle{};
+        EXPECT_EQ(qvl_layer::read_position_preset(c.entry, rectangle), c.read);
+        if (c.read)
+            EXPECT_EQ(rectangle, c.rectangle);
+    }
+    const std::vector<wxString>& names = qvl_layer::scale_mode_names();
+    ASSERT_EQ(names.size(), 7u);
+    EXPECT_EQ(names[5], "1024,0,1024,768/XGA 2");
+}
+
+TEST_F(layer_test, a_preset_entry_places_the_clip_by_its_pixel_rectangle)
+{
+    const qvl_ptr<qvl_layer> layer = track(0).add_layer(solid_clip(grey), 0);
+    update_clips();
+    layer->select_scale_mode(5);
+    ASSERT_TRUE(layer->bind_clip_texture());
+    EXPECT_EQ(layer->pixel_rectangle(), (std::array<int, 4>{1024, 0, 1024, 768}));
+}
+
+TEST_F(layer_test, eleven_pushes_keep_the_ten_newest_placements)
+{
+    const qvl_ptr<qvl_layer> layer = track(0).add_layer(solid_clip(grey), 0);
+    for (int i = 1; i <= 11; ++i) {
+        layer->set_effective(qvl_layer::row_translation_x, i / 100.0f);
+        layer->on_release();
+    }
+    for (int i = 0; i < 12; ++i)
+        layer->undo();
+    // The oldest kept entry is the second push; undo there applies it again.
+    EXPECT_FLOAT_EQ(layer->effective(qvl_layer::row_translation_x), 0.02f);
+    layer->redo();
+    EXPECT_FLOAT_EQ(layer->effective(qvl_layer::row_translation_x), 0.03f);
+}
+
+TEST_F(layer_test, a_clip_knows_the_layers_that_show_it)
+{
+    const qvl_ptr<qvl_clip> first = solid_clip(grey);
+    const qvl_ptr<qvl_clip> second = solid_clip(grey);
+    const qvl_ptr<qvl_layer> layer = track(0).add_layer(first, 0);
+    EXPECT_TRUE(first->is_used_by(layer.get()));
+    layer->set_clip(second);
+    EXPECT_FALSE(first->is_used_by(layer.get()));
+    EXPECT_TRUE(second->is_used_by(layer.get()));
+    track(0).delete_layer_at(0);
+    registry().delete_queued();
+    // The deleted layer left the clip's set as it went.
+    const qvl_ptr<qvl_layer> other = track(0).add_layer(qvl_ptr<qvl_clip>(), 1);
+    EXPECT_EQ(second->set_used_by_layer(other, true), 1);
+}
+
+TEST_F(layer_test, a_deleted_layer_leaves_its_own_track_after_the_fade)
+{
+    set_setting("/windows/misc/", "layer_default_fadein", 500);
+    const qvl_ptr<qvl_layer> layer = track(0).add_layer(solid_clip(grey), 2);
+    const qvl_ptr<qvl_layer> other = track(1).add_layer(solid_clip(grey), 2);
+    manager->activate(manager->tracks()[0]);
+    set_clock(1000);
+    click(*layer->find_child("Delete"));
+
+    // Another track becomes active during the fade.
+    manager->activate(manager->tracks()[1]);
+    set_clock(1400);
+    registry().update_widgets();
+    EXPECT_EQ(track(0).layer_at(2), layer) << "still fading";
+    set_clock(1501);
+    registry().update_widgets();
+    EXPECT_FALSE(track(0).layer_at(2)) << "left its own track";
+    EXPECT_EQ(track(1).layer_at(2), other) << "the active track keeps its layer";
+    EXPECT_TRUE(layer) << "deleted only at a later draw";
+    track(0).draw();
+    registry().delete_queued();
+    EXPECT_FALSE(layer);
+}
+
+TEST_F(layer_test, a_short_fade_time_takes_the_layer_out_at_once)
+{
+    set_setting("/windows/misc/", "layer_default_fadein", 100);
+    const qvl_ptr<qvl_layer> layer = track(1).add_layer(solid_clip(grey), 0);
+    manager->activate(manager->tracks()[0]);
+    click(*layer->find_child("Delete"));
+    EXPECT_FALSE(track(1).layer_at(0));
+    EXPECT_EQ(track(1).detached_layer_count(), 1u);
+}
+
+TEST_F(layer_test, a_layer_without_clip_ignores_its_controls)
+{
+    set_setting("/windows/misc/", "layer_default_fadein", 100);
+    const qvl_ptr<qvl_layer> layer = track(0).add_layer(qvl_ptr<qvl_clip>(), 0);
+    click(*layer->find_child("Delete"));
+    EXPECT_EQ(track(0).layer_at(0), layer);
+    EXPECT_FALSE(layer->bind_clip_texture());
+}

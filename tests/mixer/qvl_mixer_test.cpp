@@ -1,0 +1,127 @@
+#include "tests/mixer/qvl_mixer_test.h"
+
+#include "app/qvl_settings.h"
+#include "media/qvl_clip.h"
+#include "media/qvl_mediamanager.h"
+#include "media/qvl_texturepool.h"
+#include "mixer/qvl_layer.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+qvl_solid_media::qvl_solid_media(int width, int height, qvl_rgba colour)
+{
+    this->width = static_cast<uint32_t>(width);
+    this->height = static_cast<uint32_t>(height);
+    texture_ = acquire_texture(width, height, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    std::vector<qvl_rgba> pixels(static_cast<size_t>(width) * height, colour);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+qvl_solid_media::~qvl_solid_media()
+{
+    release_texture(texture_);
+}
+
+void qvl_solid_media::get_texture(GLuint& texture, qvl_clip*, uint32_t)
+{
+    texture = texture_;
+}
+
+std::string shipped_resource(const std::string& relative)
+{
+    std::ifstream in(std::string(QVL_SOURCE_RESOURCES) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void qvl_mixer_test::SetUp()
+{
+    qvl_gl_test::SetUp();
+    resources = std::make_unique<qvl_temp_resources>();
+    qvl_widgetregistry::create();
+    set_setting("/windows/out/", "use_different_rendersize", 1);
+    set_setting("/windows/out/", "rendersizeX", 320);
+    set_setting("/windows/out/", "rendersizeY", 240);
+}
+
+void qvl_mixer_test::TearDown()
+{
+    for (const qvl_ptr<qvl_clip>& clip : clips)
+        qvl_widgetregistry::instance()->queue_delete(clip);
+    qvl_widgetregistry::destroy();
+    media.clear();
+    delete media_manager;
+    media_manager = nullptr;
+    resources.reset();
+}
+
+void qvl_mixer_test::build_mixer(const std::string& layer_modes, const std::string& wipe_modes)
+{
+    resources->write("layer-wipe-track/layermodes.txt", layer_modes);
+    resources->write("layer-wipe-track/wipemodes.txt", wipe_modes);
+    media_manager = new qvl_mediamanager;
+    manager = new qvl_trackmanager;
+    bring_to_front(manager);
+}
+
+void qvl_mixer_test::set_setting(const char* path, const char* key, int value)
+{
+    qvl_use<qvl_settings> settings;
+    settings->set_int(path, key, value);
+}
+
+qvl_track& qvl_mixer_test::track(int index) const
+{
+    return *manager->tracks().at(static_cast<size_t>(index));
+}
+
+qvl_ptr<qvl_clip> qvl_mixer_test::solid_clip(qvl_rgba colour, int width, int height)
+{
+    media.push_back(std::make_unique<qvl_solid_media>(width, height, colour));
+    qvl_clip* clip = new qvl_clip;
+    clip->set_media(media.back().get());
+    clips.emplace_back(clip);
+    return clips.back();
+}
+
+void qvl_mixer_test::update_clips()
+{
+    for (const qvl_ptr<qvl_track>& t : manager->tracks()) {
+        for (int slot = 0; slot < qvl_track::slot_count(); ++slot) {
+            if (const qvl_ptr<qvl_layer> layer = t->layer_at(slot))
+                layer->update_clip();
+        }
+    }
+}
+
+std::vector<qvl_rgba> qvl_mixer_test::texture_pixels(GLuint texture, int& width, int& height) const
+{
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    std::vector<qvl_rgba> pixels(static_cast<size_t>(width) * height);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return pixels;
+}
+
+::testing::AssertionResult colours_near(const qvl_rgba& expected, const qvl_rgba& actual, int tolerance)
+{
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (std::abs(int(expected[i]) - int(actual[i])) > tolerance) {
+            return ::testing::AssertionFailure()
+                   << "expected (" << int(expected[0]) << ", " << int(expected[1]) << ", " << int(expected[2])
+                   << ", " << int(expected[3]) << "), got (" << int(actual[0]) << ", " << int(actual[1]) << ", "
+                   << int(actual[2]) << ", " << int(actual[3]) << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}

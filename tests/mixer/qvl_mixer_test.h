@@ -1,0 +1,64 @@
+#pragma once
+// Tests of the mixer: an OpenGL context, a fresh widget registry, a
+// temporary resources folder holding the shipped mode files, the render size
+// 320 x 240, a media manager (texture pool and black texture) and a track
+// manager drawn as a top-level widget. Clips show solid-colour media.
+#include "tests/support/qvl_gl_test.h"
+
+#include "media/qvl_cached_media.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "widgets/qvl_ptr.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class qvl_clip;
+class qvl_layer;
+class qvl_mediamanager;
+class qvl_track;
+class qvl_trackmanager;
+
+// A medium of one colour: a width x height picture in a pool texture.
+class qvl_solid_media : public qvl_cached_media {
+public:
+    qvl_solid_media(int width, int height, qvl_rgba colour);
+    ~qvl_solid_media() override;
+    int get_kind() const override { return media_kind_picture; }
+    bool open(const wxString&) override { return true; }
+    void get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame) override;
+
+private:
+    GLuint texture_ = 0;
+};
+
+// The contents of a shipped resource file.
+std::string shipped_resource(const std::string& relative);
+
+class qvl_mixer_test : public qvl_gl_test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the mode files (the shipped ones unless given), then builds the
+    // media manager and the track manager.
+    void build_mixer(const std::string& layer_modes = shipped_resource("layer-wipe-track/layermodes.txt"),
+                     const std::string& wipe_modes = shipped_resource("layer-wipe-track/wipemodes.txt"));
+    void set_setting(const char* path, const char* key, int value);
+    qvl_track& track(int index) const;
+    // A clip that shows a solid-colour medium of the size; the test owns both.
+    qvl_ptr<qvl_clip> solid_clip(qvl_rgba colour, int width = 64, int height = 64);
+    // Every clip of the tracks renders its frame, as the output stage does.
+    void update_clips();
+    // The pixels of a texture, bottom row first.
+    std::vector<qvl_rgba> texture_pixels(GLuint texture, int& width, int& height) const;
+
+    std::unique_ptr<qvl_temp_resources> resources;
+    qvl_mediamanager* media_manager = nullptr;
+    qvl_trackmanager* manager = nullptr;
+    std::vector<std::unique_ptr<qvl_solid_media>> media;
+    std::vector<qvl_ptr<qvl_clip>> clips;
+};
+
+// Each channel of two colours within one step of 255.
+::testing::AssertionResult colours_near(const qvl_rgba& expected, const qvl_rgba& actual, int tolerance = 1);
