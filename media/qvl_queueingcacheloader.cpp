@@ -144,9 +144,10 @@ bool read_chunk(qvl_cached_media* medium, int64_t frame)
         wxRemoveFile(path);
     if (result != records_read || chunk->frames.empty())
         return false;
-    the_media_manager->register_loaded_chunk(medium, int32_t(first),
-                                             int32_t(first + int64_t(chunk->frames.size()) - 1),
-                                             int32_t(bytes));
+    if (the_media_manager)
+        the_media_manager->register_loaded_chunk(medium, int32_t(first),
+                                                 int32_t(first + int64_t(chunk->frames.size()) - 1),
+                                                 int32_t(bytes));
     qvl_cachechunk::attach(chunk.release());
     return true;
 }

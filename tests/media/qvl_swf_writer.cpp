@@ -1,5 +1,6 @@
 #include "tests/media/qvl_swf_writer.h"
 
+#include <lzma.h>
 #include <zlib.h>
 
 #include <fstream>
@@ -114,7 +115,7 @@ void qvl_swf_writer::add_empty_frame()
     ++frames;
 }
 
-std::vector<unsigned char> qvl_swf_writer::file(bool compressed, int frame_count) const
+std::vector<unsigned char> qvl_swf_writer::body(int frame_count) const
 {
     bit_writer body;
     body.rect(width * 20, height * 20);
@@ -123,18 +124,57 @@ std::vector<unsigned char> qvl_swf_writer::file(bool compressed, int frame_count
     body.bytes.insert(body.bytes.end(), tags.begin(), tags.end());
     body.bytes.push_back(0); // end tag
     body.bytes.push_back(0);
-    const uint32_t length = uint32_t(body.bytes.size() + 8);
-    std::vector<unsigned char> out = {uint8_t(compressed ? 'C' : 'F'), 'W', 'S', 10,
-                                      uint8_t(length), uint8_t(length >> 8),
-                                      uint8_t(length >> 16), uint8_t(length >> 24)};
+    return body.bytes;
+}
+
+namespace {
+
+std::vector<unsigned char> file_header(char kind, size_t body_size)
+{
+    const uint32_t length = uint32_t(body_size + 8);
+    return {uint8_t(kind),         'W', 'S', 10, uint8_t(length), uint8_t(length >> 8),
+            uint8_t(length >> 16), uint8_t(length >> 24)};
+}
+
+} // namespace
+
+std::vector<unsigned char> qvl_swf_writer::file(bool compressed, int frame_count) const
+{
+    const std::vector<unsigned char> plain = body(frame_count);
+    std::vector<unsigned char> out = file_header(compressed ? 'C' : 'F', plain.size());
     if (!compressed) {
-        out.insert(out.end(), body.bytes.begin(), body.bytes.end());
+        out.insert(out.end(), plain.begin(), plain.end());
         return out;
     }
-    std::vector<unsigned char> packed(compressBound(uLong(body.bytes.size())));
+    std::vector<unsigned char> packed(compressBound(uLong(plain.size())));
     uLongf packed_size = uLongf(packed.size());
-    compress(packed.data(), &packed_size, body.bytes.data(), uLong(body.bytes.size()));
+    compress(packed.data(), &packed_size, plain.data(), uLong(plain.size()));
     out.insert(out.end(), packed.begin(), packed.begin() + long(packed_size));
+    return out;
+}
+
+std::vector<unsigned char> qvl_swf_writer::lzma_file() const
+{
+    const std::vector<unsigned char> plain = body(frames);
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 6);
+    lzma_stream stream = LZMA_STREAM_INIT;
+    lzma_alone_encoder(&stream, &options);
+    std::vector<unsigned char> alone(plain.size() + 1024);
+    stream.next_in = plain.data();
+    stream.avail_in = plain.size();
+    stream.next_out = alone.data();
+    stream.avail_out = alone.size();
+    lzma_code(&stream, LZMA_FINISH);
+    alone.resize(stream.total_out);
+    lzma_end(&stream);
+    // The alone format: 5 property bytes, 8 size bytes, the data.
+    std::vector<unsigned char> out = file_header('Z', plain.size());
+    const uint32_t packed = uint32_t(alone.size() - 13);
+    out.insert(out.end(), {uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16),
+                           uint8_t(packed >> 24)});
+    out.insert(out.end(), alone.begin(), alone.begin() + 5);
+    out.insert(out.end(), alone.begin() + 13, alone.end());
     return out;
 }
 

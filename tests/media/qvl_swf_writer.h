@@ -21,8 +21,12 @@ public:
     // The movie as an FWS file, or a CWS file with its body packed by zlib.
     std::vector<unsigned char> file(bool compressed, int frame_count) const;
     std::vector<unsigned char> file(bool compressed) const { return file(compressed, frames); }
+    // The movie as a ZWS file, its body packed by LZMA.
+    std::vector<unsigned char> lzma_file() const;
 
 private:
+    std::vector<unsigned char> body(int frame_count) const;
+
     std::vector<unsigned char> tags;
     int width, height, fps;
     int frames = 0;

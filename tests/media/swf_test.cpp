@@ -68,10 +68,11 @@ const bytes_t blue{255, 0, 0, 255};
 
 TEST_F(swf_movie, plain_and_packed_files_give_their_header)
 {
-    for (bool compressed : {false, true}) {
-        SCOPED_TRACE(compressed);
-        const bytes_t bytes = counting_movie(3).file(compressed);
-        const std::string path = write_movie(compressed ? "c.swf" : "f.swf", bytes);
+    for (const char* kind : {"FWS", "CWS", "ZWS"}) {
+        SCOPED_TRACE(kind);
+        const qvl_swf_writer writer = counting_movie(3);
+        const bytes_t bytes = kind[0] == 'Z' ? writer.lzma_file() : writer.file(kind[0] == 'C');
+        const std::string path = write_movie(std::string(kind) + ".swf", bytes);
         const qvl_swfheader info = swf_movie_info(path);
         EXPECT_EQ(info.version, 10);
         EXPECT_EQ(info.width, 16);
@@ -84,7 +85,7 @@ TEST_F(swf_movie, plain_and_packed_files_give_their_header)
         EXPECT_EQ(medium->frame_count, 3u);
         EXPECT_FLOAT_EQ(medium->ms_per_frame, 40.0f);
     }
-    EXPECT_EQ(manager->swf_media.size(), 2u);
+    EXPECT_EQ(manager->swf_media.size(), 3u);
     EXPECT_EQ(swf_movie_info(media_folder + "/missing.swf").version, 0);
     write_bytes(media_folder + "/cut.swf", {'C', 'W', 'S', 10, 100, 0, 0, 0, 0x78});
     EXPECT_EQ(swf_movie_info(media_folder + "/cut.swf").version, 0);
