@@ -358,7 +358,6 @@ void qvl_track::render_quad(GLuint target)
     float v = 1;
     render_texcoord_extent(u, v);
     draw_multitex_quad(static_cast<unsigned>(slot_count()), u, v, -1, 1);
-    framebuffer_->attach_texture(0);
 }
 
 void qvl_track::mix()
