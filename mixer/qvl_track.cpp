@@ -52,8 +52,9 @@ qvl_trackmanager* manager()
 
 } // namespace
 
-qvl_track::qvl_track() : slots_(static_cast<size_t>(slot_count())), crossfade_(new qvl_choice)
+qvl_track::qvl_track() : slots_(static_cast<size_t>(slot_count()))
 {
+    crossfade_ = qvl_ptr<qvl_choice>(new qvl_choice);
     set_label(_("track: click to activate, drag to fade"));
     set_bbox(0, 0, 1, 1);
     const qvl_ptr<qvl_widget> self(this);
@@ -358,7 +359,6 @@ void qvl_track::render_quad(GLuint target)
     float v = 1;
     render_texcoord_extent(u, v);
     draw_multitex_quad(static_cast<unsigned>(slot_count()), u, v, -1, 1);
-    framebuffer_->attach_texture(0);
 }
 
 void qvl_track::mix()
