@@ -3,6 +3,7 @@
 #include "app/qvl_attrib_guard.h"
 #include "app/qvl_globals.h"
 #include "app/qvl_log.h"
+#include "app/qvl_matrix_guard.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_mouseevent.h"
 #include "widgets/qvl_strongptr.h"
@@ -261,6 +262,7 @@ void qvl_widgetregistry::draw_widgets()
         glTranslatef(0, 0, draw_depth_step);
         try {
             qvl_attrib_guard attributes;
+            qvl_matrix_guard matrices;
             get_top_level(i)->draw();
         } catch (...) {
             log_widget_exception(__LINE__);
