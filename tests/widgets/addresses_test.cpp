@@ -201,9 +201,10 @@ TEST_F(addresses_test, active_addresses_follow_the_selection_and_dead_layers_res
     EXPECT_EQ(resolve(address).get(), t1_opacity1_);
 
     EXPECT_TRUE(track(0).delete_layer_at(0));
-    EXPECT_FALSE(t1_layer1_);
     EXPECT_FALSE(resolve(address));
     EXPECT_FALSE(resolve("/qvl/track/1/layer/1"));
+    registry().delete_queued(); // the next frame pass
+    EXPECT_FALSE(t1_layer1_);
 }
 
 TEST_F(addresses_test, a_fixture_names_a_layer_slot_and_fills_an_empty_one)
