@@ -3,7 +3,7 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvl_log.h"
-#include "app/qvl_replace_file.h"
+#include "app/qvl_utils.h"
 #include "app/qvl_resources.h"
 
 #include <wx/button.h>
@@ -134,7 +134,7 @@ bool qvl_password_protector::store(const wxString& password)
         return false;
     }
     wxString problem;
-    if (replace_file(file_name(), hash, qvl_file_access::owner_only, problem))
+    if (replace_file(file_name(), hash, problem, qvl_file_access::owner_only))
         return true;
     QVL_ERROR("Could not write the password file " + file_name() + ": " + problem);
     return false;

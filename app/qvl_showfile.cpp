@@ -1,7 +1,7 @@
 #include "app/qvl_showfile.h"
 
 #include "app/qvl_log.h"
-#include "app/qvl_replace_file.h"
+#include "app/qvl_utils.h"
 
 #include <tinyxml.h>
 
@@ -76,7 +76,7 @@ std::string qvl_showfile::text() const
 bool qvl_showfile::write(const wxString& file_name) const
 {
     wxString problem;
-    if (replace_file(file_name, text(), qvl_file_access::shared, problem))
+    if (replace_file(file_name, text(), problem))
         return true;
     QVL_ERROR("Could not write the showfile " + file_name + ": " + problem);
     return false;
