@@ -115,12 +115,17 @@ wxString qvl_password_protector::file_name()
 
 bool qvl_password_protector::check()
 {
+    return accepts(password_field_->GetValue());
+}
+
+bool qvl_password_protector::accepts(const wxString& typed)
+{
     const stored_password stored = read_stored();
     if (stored.kind == stored_kind::none)
         return true;
     if (stored.kind == stored_kind::unreadable)
         return false;
-    return matches(stored, password_field_->GetValue());
+    return matches(stored, typed);
 }
 
 bool qvl_password_protector::store(const wxString& password)

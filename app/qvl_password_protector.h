@@ -24,6 +24,7 @@ public:
 
     // True when no password is set, or when the typed text is the password.
     bool check();
+    static bool accepts(const wxString& typed);
 
     // Asks for a new password: OK with a text stores it, OK on an empty line
     // removes the password, Cancel keeps it as it is. True when a password
