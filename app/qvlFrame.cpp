@@ -4,16 +4,32 @@
 #include "app/qvlGLCanvas.h"
 #include "app/qvlSlaveframe.h"
 #include "app/qvl_globals.h"
+#include "app/qvl_log.h"
 #include "app/qvl_logwindow.h"
 #include "app/qvl_messagebox.h"
 #include "app/qvl_msgsender.h"
 #include "app/qvl_neighbour_services.h"
+#include "app/qvl_objectgraph.h"
+#include "app/qvl_progressdialog.h"
 #include "app/qvl_settings.h"
+#include "app/qvl_showfile.h"
+#include "app/qvl_update_check.h"
+#include "dialogs/tools/qvl_dialogshowfile.h"
+#include "mixer/qvl_editor.h"
+#include "mixer/qvl_render.h"
 #include "widgets/qvl_undolist.h"
 
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/gauge.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
+
+#include <map>
 
 namespace {
 
@@ -67,6 +83,103 @@ enum menu_id {
     id_check_for_update = 6056,
 };
 
+// Menu items that only call into another subsystem.
+const std::map<int, void (*)()>& neighbour_items()
+{
+    static const std::map<int, void (*)()> items = {
+        {id_load_set, load_set_dialog},
+        {id_save_set, [] { save_set(true); }},
+        {id_save_set_as, save_set_as},
+        {id_clear_set, clear_set},
+        {id_import_set, import_set_dialog},
+        {id_load_preload, load_preload_dialog},
+        {id_save_preload, [] { save_preload(true); }},
+        {id_save_preload_as, save_preload_as},
+        {id_clear_preload, clear_preload},
+        {id_import_clips, import_preload_files},
+        {id_load_playlist, load_playlist_dialog},
+        {id_save_playlist, [] { save_playlist(true); }},
+        {id_save_playlist_as, save_playlist_as},
+        {id_insert_playlist, insert_playlist},
+        {id_clear_playlist, clear_playlist},
+        {id_playlist_wizard, playlist_wizard},
+        {id_define_time_warp, run_time_warp_setup},
+        {id_run_time_warp, start_time_warp},
+        {id_stop_time_warp, stop_time_warp},
+        {id_load_keystone, load_keystone_dialog},
+        {id_save_keystone, [] { save_keystone(true); }},
+        {id_save_keystone_as, save_keystone_as},
+        {id_script_console, show_script_console},
+        {id_about, show_about_box},
+    };
+    return items;
+}
+
+// The settings dialogs, each behind the password gate.
+const std::map<int, void (*)()>& settings_items()
+{
+    static const std::map<int, void (*)()> items = {
+        {id_io_settings, show_io_settings},
+        {id_media_settings, show_media_settings},
+        {id_shader_settings, show_shader_settings},
+        {id_window_settings, show_window_settings},
+        {id_stability_settings, show_stability_settings},
+        {id_filecache_settings, show_filecache_settings},
+    };
+    return items;
+}
+
+// The steps of a show-file list load, in load order.
+struct showfile_step {
+    const char* name;
+    qvl_showfile::member member;
+};
+
+const showfile_step showfile_steps[] = {
+    {"Set", qvl_showfile::setfile},
+    {"Preload", qvl_showfile::preloadfile},
+    {"Keystone", qvl_showfile::keystonefile},
+    {"Playlist", qvl_showfile::playlistfile},
+    {"Midi Map", qvl_showfile::midifile},
+    {"DMX Map", qvl_showfile::dmxfile},
+    {"Keyboard Map", qvl_showfile::keyboardfile},
+};
+
+const int recent_file_count = 9;
+const wxString recent_path = "/filesaving/lastfile/";
+const char* const showfile_wildcard = "*.qvlshowfile";
+
+wxString recent_key(size_t index)
+{
+    return wxString::Format("mru_showfile%zu", index);
+}
+
+// A remote load never opens a dialog: a missing file is reported and skipped.
+bool may_load(const wxString& path, qvl_load_origin origin)
+{
+    if (origin == qvl_load_origin::local || wxFileName::FileExists(path))
+        return true;
+    QVL_ERROR("Showfile: no such file " + path);
+    return false;
+}
+
+// The dialog's fields in the order of the show-file list's members.
+std::array<wxTextCtrl*, qvl_showfile::member_count> showfile_fields(const qvl_dialogshowfile& dialog)
+{
+    return {dialog.text_setfile,      dialog.text_preloadfile, dialog.text_playlistfile,
+            dialog.text_keystonefile, dialog.text_midifile,    dialog.text_dmxfile,
+            dialog.text_keyboardfile};
+}
+
+// An open dialog for a show-file list; empty when cancelled.
+wxString ask_showfile(wxWindow* parent)
+{
+    wxFileDialog dialog(parent, _("Load Showfile"), wxEmptyString, wxEmptyString, showfile_wildcard,
+                        wxFD_OPEN);
+    dialog.Centre();
+    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+}
+
 struct menu_entry {
     int id; // 0: separator
     const char* label;
@@ -95,12 +208,37 @@ wxBEGIN_EVENT_TABLE(qvlFrame, wxFrame)
     EVT_MENU(id_log_window, qvlFrame::on_show_log_window)
     EVT_MENU(id_undo, qvlFrame::on_undo)
     EVT_MENU(id_redo, qvlFrame::on_redo)
+    EVT_MENU(id_load, qvlFrame::on_load)
+    EVT_MENU(id_save, qvlFrame::on_save)
+    EVT_MENU(id_save_as, qvlFrame::on_save_as)
+    EVT_MENU(id_load_set, qvlFrame::on_load_set)
+    EVT_MENU(id_open_movie, qvlFrame::on_open_movie)
+    EVT_MENU(id_go_kiosk_mode, qvlFrame::on_go_kiosk_mode)
+    EVT_MENU(id_screenshot, qvlFrame::on_make_screenshot)
+    EVT_MENU(id_check_for_update, qvlFrame::on_check_for_update)
+    EVT_MENU(id_load_showfile, qvlFrame::on_load_showfile)
+    EVT_MENU(id_edit_showfile, qvlFrame::on_edit_showfile)
+    EVT_MENU(id_create_showfile, qvlFrame::on_create_showfile)
+    EVT_MENU_RANGE(wxID_FILE1, wxID_FILE9, qvlFrame::on_recent_file)
+    EVT_MENU(id_io_settings, qvlFrame::on_settings_item)
+    EVT_MENU(id_media_settings, qvlFrame::on_settings_item)
+    EVT_MENU(id_shader_settings, qvlFrame::on_settings_item)
+    EVT_MENU(id_window_settings, qvlFrame::on_settings_item)
+    EVT_MENU(id_stability_settings, qvlFrame::on_settings_item)
+    EVT_MENU(id_filecache_settings, qvlFrame::on_settings_item)
+    EVT_MENU(wxID_ANY, qvlFrame::on_neighbour_item)
 wxEND_EVENT_TABLE()
 
 qvlFrame::qvlFrame(wxWindow* parent, const wxString& title, const wxPoint& position,
                    const wxSize& size, long style)
     : wxFrame(parent, wxID_ANY, title, position, size, style)
 {
+    qvl_use<qvl_settings> settings;
+    for (size_t n = recent_file_count + 1; n-- > 0;) {
+        const wxString entry = settings->get_string(recent_path, recent_key(n), "");
+        if (!entry.empty())
+            file_history_.AddFileToHistory(entry);
+    }
 }
 
 qvlFrame::~qvlFrame()
@@ -320,4 +458,189 @@ void qvlFrame::on_show_log_window(wxCommandEvent&)
     qvlApp* app = the_app();
     if (app && app->log_window())
         app->log_window()->Show();
+}
+
+void qvlFrame::on_load(wxCommandEvent&)
+{
+    qvl_editor* editor = qvl_editor::instance();
+    if (!editor)
+        return;
+    editor->load_with_dialog();
+    add_recent_file(editor->current_file().GetFullPath());
+}
+
+void qvlFrame::on_save(wxCommandEvent&)
+{
+    if (qvl_editor* editor = qvl_editor::instance())
+        editor->save(true);
+}
+
+void qvlFrame::on_save_as(wxCommandEvent&)
+{
+    qvl_editor* editor = qvl_editor::instance();
+    if (!editor)
+        return;
+    editor->save_as();
+    add_recent_file(editor->current_file().GetFullPath());
+}
+
+void qvlFrame::on_load_set(wxCommandEvent&)
+{
+    load_set_dialog();
+    add_recent_file(set_current_file());
+}
+
+void qvlFrame::on_open_movie(wxCommandEvent&)
+{
+    open_media_dialog();
+    show_live_editor_tab();
+}
+
+void qvlFrame::on_go_kiosk_mode(wxCommandEvent&)
+{
+    enter_kiosk_mode();
+}
+
+void qvlFrame::on_make_screenshot(wxCommandEvent&)
+{
+    if (!graph_render)
+        return;
+    if (graph_render->screenshot_folder().empty()) {
+        wxDirDialog dialog(this, _("Select directory for screenshot"), wxEmptyString,
+                           wxDD_DEFAULT_STYLE | wxRESIZE_BORDER);
+        if (dialog.ShowModal() == wxID_OK)
+            graph_render->set_screenshot_folder(dialog.GetPath() + wxFileName::GetPathSeparator());
+    }
+    if (!graph_render->screenshot_folder().empty())
+        graph_render->request_screenshot(wxEmptyString);
+}
+
+void qvlFrame::on_check_for_update(wxCommandEvent&)
+{
+    qvl_messagebox box(this, update_check_result(), wxEmptyString, wxOK);
+    box.ShowModal();
+}
+
+void qvlFrame::on_neighbour_item(wxCommandEvent& event)
+{
+    const auto item = neighbour_items().find(event.GetId());
+    if (item == neighbour_items().end()) {
+        event.Skip();
+        return;
+    }
+    item->second();
+}
+
+void qvlFrame::on_settings_item(wxCommandEvent& event)
+{
+    const auto item = settings_items().find(event.GetId());
+    if (item != settings_items().end() && password_gate_passes())
+        item->second();
+}
+
+void qvlFrame::add_recent_file(const wxString& path)
+{
+    if (path.empty())
+        return;
+    file_history_.AddFileToHistory(path);
+    qvl_use<qvl_settings> settings;
+    for (size_t i = 0; i < file_history_.GetCount(); ++i)
+        settings->set_string(recent_path, recent_key(i), file_history_.GetHistoryFile(i));
+}
+
+void qvlFrame::on_recent_file(wxCommandEvent& event)
+{
+    const size_t index = static_cast<size_t>(event.GetId() - wxID_FILE1);
+    if (index < file_history_.GetCount() && !file_history_.GetHistoryFile(index).empty())
+        load_showfile(file_history_.GetHistoryFile(index));
+}
+
+void qvlFrame::load_showfile(const wxString& name, qvl_load_origin origin)
+{
+    wxString document = name;
+    if (document.empty()) {
+        qvl_use<qvl_settings> settings;
+        document = settings->get_string("/windows/misc/", "defaultshowfile", "");
+    }
+    if (document.empty())
+        return;
+    const wxString extension = wxFileName(document).GetExt();
+    if (extension == "qvs") {
+        if (may_load(document, origin))
+            load_set_file(document);
+    } else if (extension == "qvl") {
+        qvl_editor* editor = qvl_editor::instance();
+        if (editor && may_load(document, origin))
+            editor->load_from(document);
+    } else {
+        load_showfile_members(document, origin);
+    }
+}
+
+void qvlFrame::load_showfile_members(const wxString& name, qvl_load_origin origin)
+{
+    qvl_showfile list;
+    const qvl_showfile::read_result read = list.read(name);
+    if (read == qvl_showfile::read_result::not_xml)
+        return;
+    qvl_progressdialog progress(this, wxID_ANY, _("Progress..."));
+    progress.first_label()->SetLabel(_("Load showfile ") + wxFileName(name).GetFullName());
+    progress.gauge()->SetRange(qvl_showfile::member_count);
+    progress.Show();
+    progress.Update();
+    if (read != qvl_showfile::read_result::list)
+        return;
+    for (const showfile_step& step : showfile_steps) {
+        progress.second_label()->SetLabel(wxGetTranslation(step.name));
+        progress.gauge()->SetValue(progress.gauge()->GetValue() + 1);
+        progress.Update();
+        const wxString& path = list.paths[step.member];
+        const showfile_loader& loader = showfile_loaders()[step.member];
+        if (!path.empty() && loader && may_load(path, origin))
+            loader(path);
+    }
+}
+
+void qvlFrame::save_showfile(const qvl_dialogshowfile& dialog, const wxString& name)
+{
+    qvl_showfile list;
+    const auto fields = showfile_fields(dialog);
+    for (int i = 0; i < qvl_showfile::member_count; ++i)
+        list.paths[i] = fields[i]->GetValue();
+    list.write(qvl_showfile::file_name_for(name));
+}
+
+void qvlFrame::on_load_showfile(wxCommandEvent&)
+{
+    const wxString path = ask_showfile(this);
+    if (!path.empty())
+        load_showfile(path);
+}
+
+void qvlFrame::on_edit_showfile(wxCommandEvent&)
+{
+    const wxString path = ask_showfile(this);
+    if (path.empty())
+        return;
+    qvl_showfile list;
+    if (list.read(path) == qvl_showfile::read_result::not_xml)
+        return;
+    qvl_dialogshowfile dialog(this, wxID_ANY, _("Assemble a Showfile"));
+    const auto fields = showfile_fields(dialog);
+    for (int i = 0; i < qvl_showfile::member_count; ++i)
+        fields[i]->ChangeValue(list.paths[i]);
+    if (dialog.ShowModal() == wxID_OK)
+        save_showfile(dialog, path);
+}
+
+void qvlFrame::on_create_showfile(wxCommandEvent&)
+{
+    qvl_dialogshowfile dialog(this, wxID_ANY, _("Assemble a Showfile"));
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    wxFileDialog chooser(this, _("Save Showfile As ..."), wxEmptyString, wxEmptyString, showfile_wildcard,
+                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    chooser.Centre();
+    if (chooser.ShowModal() == wxID_OK && !chooser.GetPath().empty())
+        save_showfile(dialog, chooser.GetPath());
 }

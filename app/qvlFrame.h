@@ -5,6 +5,11 @@
 #include <wx/frame.h>
 
 class qvlGLCanvas;
+class qvl_dialogshowfile;
+
+// Where a document load comes from: the operator at this machine, or a
+// remote command, which must never wait for an answer in a dialog.
+enum class qvl_load_origin { local, remote };
 
 class qvlFrame : public wxFrame {
 public:
@@ -28,6 +33,15 @@ public:
     static void initial_geometry(wxPoint& position, wxSize& size);
     void place_windows();
 
+    // Opens a document by name: a set (".qvs"), a packed show (".qvl") or a
+    // show-file list; an empty name opens /windows/misc/ defaultshowfile.
+    void load_showfile(const wxString& name, qvl_load_origin origin = qvl_load_origin::local);
+    // Writes a show-file list from the dialog's seven fields.
+    void save_showfile(const qvl_dialogshowfile& dialog, const wxString& name);
+    // Puts the path at the front of the recent list and stores the list.
+    void add_recent_file(const wxString& path);
+    const wxFileHistory& file_history() const { return file_history_; }
+
 private:
     void on_activate(wxActivateEvent& event);
     void on_close(wxCloseEvent& event);
@@ -37,6 +51,21 @@ private:
     void on_show_log_window(wxCommandEvent& event);
     void on_undo(wxCommandEvent& event);
     void on_redo(wxCommandEvent& event);
+    void on_load(wxCommandEvent& event);
+    void on_save(wxCommandEvent& event);
+    void on_save_as(wxCommandEvent& event);
+    void on_load_set(wxCommandEvent& event);
+    void on_open_movie(wxCommandEvent& event);
+    void on_go_kiosk_mode(wxCommandEvent& event);
+    void on_make_screenshot(wxCommandEvent& event);
+    void on_check_for_update(wxCommandEvent& event);
+    void on_load_showfile(wxCommandEvent& event);
+    void on_edit_showfile(wxCommandEvent& event);
+    void on_create_showfile(wxCommandEvent& event);
+    void on_recent_file(wxCommandEvent& event);
+    void on_neighbour_item(wxCommandEvent& event);
+    void on_settings_item(wxCommandEvent& event);
+    void load_showfile_members(const wxString& name, qvl_load_origin origin);
     void tear_down();
 
     qvlGLCanvas* canvas_ = nullptr;

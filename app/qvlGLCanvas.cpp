@@ -297,6 +297,8 @@ void qvlGLCanvas::draw_frame()
     qvl_glcontext_guard context;
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    if (viewport[2] != 0 && viewport[3] != 0)
+    if (viewport[2] != 0 && viewport[3] != 0) {
         run_widget_frame();
+        draw_kiosk_label();
+    }
 }

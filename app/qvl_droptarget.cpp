@@ -3,11 +3,13 @@
 #include "app/qvl_globals.h"
 #include "app/qvl_neighbour_services.h"
 
+#include <wx/filename.h>
+
 bool qvl_droptarget::OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& names)
 {
     wxArrayString media;
     for (const wxString& name : names) {
-        if (name.Contains(".qvs"))
+        if (wxFileName(name).GetExt() == "qvs")
             load_set_file(name);
         else
             media.Add(name);

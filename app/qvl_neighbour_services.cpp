@@ -1,7 +1,12 @@
 #include "app/qvl_neighbour_services.h"
 
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "app/qvl_password_protector.h"
+#include "app/qvl_showfile.h"
 #include "io/qvl_osc.h"
 #include "media/qvl_mediamanager.h"
+#include "mixer/qvl_editor.h"
 #include "mixer/qvl_trackmanager.h"
 #include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_eventreceiver.h"
@@ -10,6 +15,7 @@
 #include "widgets/qvl_skin.h"
 #include "widgets/qvl_spinctrl.h"
 #include "widgets/qvl_widget.h"
+#include "widgets/qvl_widgetregistry.h"
 
 #include <wx/event.h>
 
@@ -46,6 +52,7 @@ void create_track_and_layer_managers()
 
 void create_set_and_editor()
 {
+    qvl_widgetregistry::create().bring_to_front(qvl_ptr<qvl_widget>(new qvl_editor));
 }
 
 void create_beat_panel()
@@ -179,8 +186,10 @@ void give_key_to_keyboard(wxKeyEvent&, bool)
 {
 }
 
-void open_start_document(const wxString&)
+void open_start_document(const wxString& name)
 {
+    if (qvlFrame* frame = the_main_frame())
+        frame->load_showfile(name);
 }
 
 void simulate_event_list(const wxString&)
@@ -193,15 +202,179 @@ void fire_system_start_event()
 
 bool password_gate_passes()
 {
-    return true;
+    return qvl_password_protector::gate();
 }
 
-void load_set_file(const wxString&)
+void load_set_file(const wxString& name)
 {
+    const showfile_loader& loader = showfile_loaders()[qvl_showfile::setfile];
+    if (loader)
+        loader(name);
 }
 
 void open_media_files_at(const wxArrayString& names, int x, int y)
 {
     if (the_media_manager)
         the_media_manager->open_files_at(names, x, y);
+}
+
+std::array<showfile_loader, 7>& showfile_loaders()
+{
+    static std::array<showfile_loader, 7> loaders;
+    return loaders;
+}
+
+void load_set_dialog()
+{
+}
+
+void save_set(bool)
+{
+}
+
+void save_set_as()
+{
+}
+
+void clear_set()
+{
+}
+
+void import_set_dialog()
+{
+}
+
+wxString set_current_file()
+{
+    return wxString();
+}
+
+void load_preload_dialog()
+{
+}
+
+void save_preload(bool)
+{
+}
+
+void save_preload_as()
+{
+}
+
+void clear_preload()
+{
+}
+
+void import_preload_files()
+{
+}
+
+void load_playlist_dialog()
+{
+}
+
+void save_playlist(bool)
+{
+}
+
+void save_playlist_as()
+{
+}
+
+void insert_playlist()
+{
+}
+
+void clear_playlist()
+{
+}
+
+void playlist_wizard()
+{
+}
+
+void run_time_warp_setup()
+{
+}
+
+void start_time_warp()
+{
+}
+
+void stop_time_warp()
+{
+}
+
+void load_keystone_dialog()
+{
+}
+
+void save_keystone(bool)
+{
+}
+
+void save_keystone_as()
+{
+}
+
+void open_media_dialog()
+{
+}
+
+void show_live_editor_tab()
+{
+}
+
+void reload_effects()
+{
+}
+
+void show_io_settings()
+{
+}
+
+void show_media_settings()
+{
+}
+
+void show_shader_settings()
+{
+}
+
+void show_window_settings()
+{
+}
+
+void show_stability_settings()
+{
+}
+
+void show_filecache_settings()
+{
+}
+
+void show_script_console()
+{
+}
+
+void show_about_box()
+{
+}
+
+void enter_kiosk_mode()
+{
+    if (qvl_editor* editor = qvl_editor::instance())
+        editor->enter_kiosk_mode();
+}
+
+bool is_kiosk_mode()
+{
+    const qvl_editor* editor = qvl_editor::instance();
+    return editor && editor->is_kiosk_mode();
+}
+
+void draw_kiosk_label()
+{
+    if (const qvl_editor* editor = qvl_editor::instance())
+        editor->draw_kiosk_label();
 }

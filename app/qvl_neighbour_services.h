@@ -5,6 +5,9 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <array>
+#include <functional>
+
 class wxKeyEvent;
 class wxMouseEvent;
 
@@ -56,3 +59,49 @@ void fire_system_start_event();                  // control inputs
 bool password_gate_passes();                     // application core: password lock
 void load_set_file(const wxString& name);                          // mixer
 void open_media_files_at(const wxArrayString& names, int x, int y); // media and clips
+
+// Show-file lists: the loader of each member, indexed by qvl_showfile::member;
+// each subsystem fills its entry as it lands, an empty entry loads nothing.
+using showfile_loader = std::function<bool(const wxString& path)>;
+std::array<showfile_loader, 7>& showfile_loaders();
+
+// Main window menus, one call per item.
+void load_set_dialog();          // mixer: set
+void save_set(bool overwrite_prompt); // mixer: set
+void save_set_as();              // mixer: set
+void clear_set();                // mixer: set
+void import_set_dialog();        // mixer: set
+wxString set_current_file();     // mixer: set
+void load_preload_dialog();      // media and clips: preload bank
+void save_preload(bool overwrite_prompt); // media and clips: preload bank
+void save_preload_as();          // media and clips: preload bank
+void clear_preload();            // media and clips: preload bank
+void import_preload_files();     // media and clips: preload bank
+void load_playlist_dialog();     // playlists
+void save_playlist(bool overwrite_prompt); // playlists
+void save_playlist_as();         // playlists
+void insert_playlist();          // playlists
+void clear_playlist();           // playlists: every page re-created as an empty grid
+void playlist_wizard();          // playlists
+void run_time_warp_setup();      // control inputs
+void start_time_warp();          // control inputs
+void stop_time_warp();           // control inputs
+void load_keystone_dialog();     // mixer: editor, keystone
+void save_keystone(bool overwrite_prompt); // mixer: editor, keystone
+void save_keystone_as();         // mixer: editor, keystone
+void open_media_dialog();        // media and clips
+void show_live_editor_tab();     // mixer: editor
+void reload_effects();           // mixer: effects manager
+void show_io_settings();         // tool dialogs: IO devices
+void show_media_settings();      // preferences
+void show_shader_settings();     // tool dialogs: shader manager
+void show_window_settings();     // preferences
+void show_stability_settings();  // preferences
+void show_filecache_settings();  // tool dialogs: file cache
+void show_script_console();      // tool dialogs
+void show_about_box();           // preferences
+
+// Kiosk mode.
+void enter_kiosk_mode();         // mixer: editor
+bool is_kiosk_mode();            // mixer: editor
+void draw_kiosk_label();         // mixer: editor

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <locale.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -392,23 +393,51 @@ wxDialog* find_modal_dialog()
 
 // ---- Files ----
 
-bool replace_file(const wxString& file_name, const std::string& bytes, wxString& problem)
+namespace {
+
+mode_t shared_file_mode()
 {
-    const std::string target(file_name.fn_str());
-    const std::string temporary = target + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool write_all(int descriptor, const std::string& bytes)
+{
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t step = write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            return false;
+        written += static_cast<size_t>(step);
+    }
+    return true;
+}
+
+} // namespace
+
+bool replace_file(const wxString& file_name, const std::string& bytes, wxString& problem,
+                  qvl_file_access access)
+{
+    const std::string target = file_name.utf8_string();
+    std::string temporary = target + ".XXXXXX";
+    // mkstemp creates the file exclusively, readable by the owner alone.
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) {
         problem = wxString::FromUTF8(std::strerror(errno));
         return false;
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    const int write_error = errno;
-    ok = std::fclose(file) == 0 && ok;
+    bool ok = access == qvl_file_access::owner_only || fchmod(descriptor, shared_file_mode()) == 0;
+    ok = ok && write_all(descriptor, bytes) && fsync(descriptor) == 0;
+    int error = errno;
+    ok = close(descriptor) == 0 && ok;
     if (ok && std::rename(temporary.c_str(), target.c_str()) == 0)
         return true;
-    problem = wxString::FromUTF8(std::strerror(ok ? errno : write_error));
+    if (ok)
+        error = errno;
+    problem = wxString::FromUTF8(std::strerror(error));
     std::remove(temporary.c_str());
     return false;
 }

@@ -84,10 +84,17 @@ wxDialog* find_modal_dialog();
 
 // ---- Files ----
 
-// Writes the bytes to a temporary file beside the target, then renames it
-// over the target, so that a failure leaves an earlier file as it was. On
-// failure problem gets the system's reason.
-bool replace_file(const wxString& file_name, const std::string& bytes, wxString& problem);
+// Who may read and write a file that replace_file writes.
+enum class qvl_file_access {
+    shared,     // everyone the process's umask allows
+    owner_only, // the owner alone (0600), e.g. for secrets
+};
+
+// Writes the bytes to a new temporary file beside the target (created
+// exclusively), then renames it over the target, so that a failure leaves an
+// earlier file as it was. On failure problem gets the system's reason.
+bool replace_file(const wxString& file_name, const std::string& bytes, wxString& problem,
+                  qvl_file_access access = qvl_file_access::shared);
 
 // Writes width x height pixels of bytes_per_pixel bytes (rows packed,
 // bottom-up, in the image library's byte order) as a PNG file through

@@ -2,16 +2,23 @@
 // The editor: the tabbed surface of the main canvas that holds the preload
 // bank, the playlist, the keystone editor and the clips in use. Its own
 // children (the delayed preload command receivers among them) are found by
-// label. One instance, a top-level widget; instance() is none until the
-// object graph builds it. Main thread only.
+// label. It is the packed show document of the main window's Load and Save,
+// and it carries the kiosk flag: while the flag is set a tinted kiosk label
+// covers the canvas, and a click on it opens the kiosk dialog. One instance,
+// a top-level widget; instance() is none until the object graph builds it.
+// Main thread only.
+#include "app/qvl_filesaveable.h"
 #include "media/qvl_compressthread.h"
 #include "widgets/qvl_compressionprogress.h"
+#include "widgets/qvl_eventreceiver.h"
 #include "widgets/qvl_widget.h"
+
+#include <wx/event.h>
 
 class qvl_cached_media;
 class qvl_clip;
 
-class qvl_editor : public qvl_widget {
+class qvl_editor : public qvl_widget, public qvl_filesaveable, public qvl_eventreceiver<wxMouseEvent> {
 public:
     qvl_editor();
     ~qvl_editor() override;
@@ -38,7 +45,23 @@ public:
     void toggle_compression_suspended(qvl_cached_media* medium);
     qvl_compressionprogress& compression_list() { return compression_list_; }
 
+    // The packed show: written and read by the show's parts, which are not
+    // part of the editor yet; both report that and fail.
+    bool save_file(const wxFileName& file_name) override;
+    bool load_file(const wxFileName& file_name) override;
+
+    void enter_kiosk_mode() { kiosk_mode_ = true; }
+    bool is_kiosk_mode() const { return kiosk_mode_; }
+    // The kiosk label in front of everything while the flag is set.
+    void draw_kiosk_label() const;
+    // The kiosk dialog; afterwards the flag is the negation of its leave flag.
+    void run_kiosk_dialog();
+
+    void receive(wxMouseEvent event) override;
+
 private:
     static inline qvl_editor* instance_ = nullptr;
     qvl_compressionprogress compression_list_;
+
+    bool kiosk_mode_ = false;
 };

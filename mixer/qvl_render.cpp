@@ -43,3 +43,9 @@ void qvl_render::bind_output_texture(bool composite) const
 {
     glBindTexture(GL_TEXTURE_2D, output_texture(composite));
 }
+
+void qvl_render::request_screenshot(const wxString& file_name)
+{
+    screenshot_name_ = file_name;
+    screenshot_requested_ = true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Base of every document that the user loads from or saves to a file of its
+// own through a file dialog. Remembers the current file across runs (under
+// "/filesaving/lastfile/" + the settings name) and the untitled mark; derived
+// classes write and read their own format in save_file and load_file.
+//
+// Main thread only.
+#include <wx/filename.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+class qvl_filesaveable {
+public:
+    // The wildcard is "*." followed by the extension, e.g. "*.qvs".
+    qvl_filesaveable(const wxString& settings_name, const wxString& wildcard, const wxString& title);
+    virtual ~qvl_filesaveable();
+    qvl_filesaveable(const qvl_filesaveable&) = delete;
+    qvl_filesaveable& operator=(const qvl_filesaveable&) = delete;
+
+    virtual bool save_file(const wxFileName& file_name) = 0;
+    virtual bool load_file(const wxFileName& file_name) = 0;
+
+    // The file dialog (open or save); on OK the chosen path, with the
+    // extension appended when it has another one, becomes the current file.
+    bool choose_file(bool open, bool overwrite_prompt);
+    bool load_with_dialog();
+    // Loads the file at the path, or asks for one when it does not exist.
+    bool load_from(const wxString& path);
+    // Asks for a file when untitled or when the current file is missing.
+    bool save(bool overwrite_prompt);
+    bool save_as();
+    // Saves to the path (extension appended, in the caller's text too)
+    // without changing the current file.
+    bool save_to(wxString& path);
+
+    const wxFileName& current_file() const { return current_file_; }
+    bool is_untitled() const { return untitled_; }
+
+    // Where the file dialog of the settings name opens on a display of the size.
+    static wxPoint dialog_position(const wxString& settings_name, const wxSize& display);
+
+    // The path with the extension of the wildcard appended unless it is
+    // already the path's last extension.
+    static wxString with_extension(const wxString& path, const wxString& wildcard);
+
+private:
+    bool load_current();
+
+    wxString title_;
+    wxString wildcard_;
+    wxString settings_name_;
+    wxFileName current_file_;
+    bool untitled_ = true;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// A show-file list: a small XML file that names one file of each kind that
+// makes up a show, so that one action loads the whole show. Paths are kept in
+// UTF-8, whatever the locale.
+#include <wx/string.h>
+
+#include <array>
+#include <string>
+
+class qvl_showfile {
+public:
+    // The members in the order of the file's attributes.
+    enum member { setfile, preloadfile, playlistfile, keystonefile, midifile, dmxfile, keyboardfile };
+    static constexpr int member_count = 7;
+    static constexpr int format_version = 2008;
+
+    enum class read_result {
+        not_xml,    // missing, unreadable or not XML
+        not_a_list, // XML without a show-file list; every member empty
+        list,
+    };
+
+    // The attribute name of the member ("setfile", ...).
+    static const char* attribute(member which);
+
+    // Reads the file; members missing from it are empty.
+    read_result read(const wxString& file_name);
+    read_result parse(const std::string& text);
+
+    // The list as its file holds it.
+    std::string text() const;
+    // Writes the list through a temporary file; a failure is reported.
+    bool write(const wxString& file_name) const;
+
+    // The name with ".qvlshowfile" appended unless it holds "qvlshowfile".
+    static wxString file_name_for(const wxString& name);
+
+    std::array<wxString, member_count> paths;
+};

@@ -1,0 +1,258 @@
+#include "app/qvlFrame.h"
+#include "app/qvl_neighbour_services.h"
+#include "app/qvl_progressdialog.h"
+#include "app/qvl_settings.h"
+#include "app/qvl_showfile.h"
+#include "tests/support/qvl_expect_file_dialog.h"
+#include "tests/support/qvl_expect_showfile_dialog.h"
+#include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_gui.h"
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+
+#include <clocale>
+#include <csignal>
+
+#include <sys/resource.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What a member loader saw of the progress dialog when it was called.
+struct loader_call {
+    int member;
+    std::string path;
+    std::string title;
+    std::string step;
+    int gauge;
+    int range;
+};
+
+qvl_progressdialog* open_progress_dialog()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<qvl_progressdialog*>(window))
+            return dialog;
+    return nullptr;
+}
+
+class showfile_test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qvl_test_gui();
+        frame = new qvlFrame(nullptr, "test", wxDefaultPosition, wxSize(400, 300), wxDEFAULT_FRAME_STYLE);
+        frame->build_menu_bar();
+        for (int member = 0; member < qvl_showfile::member_count; ++member)
+            showfile_loaders()[member] = [this, member](const wxString& path) {
+                qvl_progressdialog* progress = open_progress_dialog();
+                calls.push_back({member, path.utf8_string(),
+                                 progress ? progress->first_label()->GetLabel().utf8_string() : "",
+                                 progress ? progress->second_label()->GetLabel().utf8_string() : "",
+                                 progress ? progress->gauge()->GetValue() : -1,
+                                 progress ? progress->gauge()->GetRange() : -1});
+                return true;
+            };
+    }
+    void TearDown() override
+    {
+        showfile_loaders().fill(showfile_loader());
+        frame->Destroy();
+        qvl_run_events(10);
+    }
+
+    void menu(int id) const
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        frame->ProcessWindowEvent(event);
+    }
+    std::string path(const std::string& name) const { return resources.folder() + "/" + name; }
+    wxString wx_path(const std::string& name) const { return wxString::FromUTF8(path(name)); }
+
+    qvl_temp_resources resources;
+    qvl_use<qvl_settings> settings;
+    qvlFrame* frame = nullptr;
+    std::vector<loader_call> calls;
+};
+
+const int id_load_showfile = 6051;
+const int id_edit_showfile = 6052;
+const int id_create_showfile = 6053;
+
+} // namespace
+
+TEST_F(showfile_test, create_writes_utf8_paths_under_the_c_locale_and_edit_rewrites_it_unchanged)
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    using members = wxExpectModal<qvl_dialogshowfile>;
+    wxTEST_DIALOG(menu(id_create_showfile),
+                  members({{&qvl_dialogshowfile::text_setfile, wxString::FromUTF8("/s/Äpfel.qvs")},
+                           {&qvl_dialogshowfile::text_keyboardfile, "keys.keyboardmappings"}}),
+                  qvl_expect_file_dialog(wx_path("show")));
+    const std::string written = resources.read("show.qvlshowfile");
+    EXPECT_EQ(written, "<qvl_showfile qvl_showfile=\"2008\">\n"
+                       "    <showfilemembers setfile=\"/s/Äpfel.qvs\" preloadfile=\"\" playlistfile=\"\" "
+                       "keystonefile=\"\" midifile=\"\" dmxfile=\"\" keyboardfile=\"keys.keyboardmappings\" />\n"
+                       "</qvl_showfile>\n");
+
+    wxTEST_DIALOG(menu(id_edit_showfile), qvl_expect_file_dialog(wx_path("show.qvlshowfile")),
+                  members({}));
+    EXPECT_EQ(resources.read("show.qvlshowfile"), written) << "Edit + OK rewrites it byte-identical";
+
+    wxTEST_DIALOG(menu(id_edit_showfile), qvl_expect_file_dialog(wx_path("show.qvlshowfile")),
+                  members({{&qvl_dialogshowfile::text_dmxfile, "changed"}}, wxID_CANCEL));
+    EXPECT_EQ(resources.read("show.qvlshowfile"), written) << "Cancel writes nothing";
+    std::setlocale(LC_ALL, previous.c_str());
+}
+
+TEST_F(showfile_test, a_list_loads_its_members_in_step_order_with_progress)
+{
+    resources.write("show.qvlshowfile", "<qvl_showfile qvl_showfile=\"2008\"><showfilemembers "
+                                        "setfile=\"a.qvs\" keyboardfile=\"k.keyboardmappings\"/>"
+                                        "</qvl_showfile>");
+    frame->load_showfile(wx_path("show.qvlshowfile"));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].member, qvl_showfile::setfile);
+    EXPECT_EQ(calls[0].path, "a.qvs");
+    EXPECT_EQ(calls[0].title, "Load showfile show.qvlshowfile");
+    EXPECT_EQ(calls[0].step, "Set");
+    EXPECT_EQ(calls[0].gauge, 1);
+    EXPECT_EQ(calls[0].range, 7);
+    EXPECT_EQ(calls[1].member, qvl_showfile::keyboardfile);
+    EXPECT_EQ(calls[1].step, "Keyboard Map");
+    EXPECT_EQ(calls[1].gauge, 7) << "the gauge ends at 7 of 7";
+    EXPECT_EQ(open_progress_dialog(), nullptr) << "the progress dialog is gone afterwards";
+
+    calls.clear();
+    qvl_showfile full;
+    for (int i = 0; i < qvl_showfile::member_count; ++i)
+        full.paths[i] = wxString::Format("member%d", i);
+    ASSERT_TRUE(full.write(wx_path("full.qvlshowfile")));
+    frame->load_showfile(wx_path("full.qvlshowfile"));
+    const std::vector<std::string> steps = {"Set",      "Preload", "Keystone",    "Playlist",
+                                            "Midi Map", "DMX Map", "Keyboard Map"};
+    const std::vector<int> order = {qvl_showfile::setfile,   qvl_showfile::preloadfile,
+                                    qvl_showfile::keystonefile, qvl_showfile::playlistfile,
+                                    qvl_showfile::midifile,  qvl_showfile::dmxfile,
+                                    qvl_showfile::keyboardfile};
+    ASSERT_EQ(calls.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(calls[i].step, steps[i]);
+        EXPECT_EQ(calls[i].member, order[i]);
+        EXPECT_EQ(calls[i].path, "member" + std::to_string(order[i]));
+        EXPECT_EQ(calls[i].gauge, static_cast<int>(i) + 1);
+    }
+}
+
+TEST_F(showfile_test, the_dispatch_tests_the_final_extension_and_ignores_what_is_not_a_list)
+{
+    resources.write("x.QVS", "not xml");
+    resources.write("junk.qvlshowfile", "\x01\x02 not < xml");
+    resources.write("other.qvlshowfile", "<other><showfilemembers setfile=\"a.qvs\"/></other>");
+    resources.write("set.qvs", "a set");
+    frame->load_showfile(wx_path("x.QVS"));
+    frame->load_showfile(wx_path("junk.qvlshowfile"));
+    frame->load_showfile(wx_path("other.qvlshowfile"));
+    frame->load_showfile(wx_path("missing.qvlshowfile"));
+    frame->load_showfile("");
+    EXPECT_TRUE(calls.empty());
+
+    frame->load_showfile(wx_path("set.qvs"));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].path, path("set.qvs"));
+    EXPECT_EQ(calls[0].title, "") << "a set loads without the progress dialog";
+
+    calls.clear();
+    wxFileName::Mkdir(wx_path("shows.qvs"));
+    resources.write("shows.qvs/gig", "<qvl_showfile><showfilemembers dmxfile=\"d\"/></qvl_showfile>");
+    frame->load_showfile(wx_path("shows.qvs/gig"));
+    ASSERT_EQ(calls.size(), 1u) << "a folder named .qvs does not make a set";
+    EXPECT_EQ(calls[0].member, qvl_showfile::dmxfile);
+
+    calls.clear();
+    settings->set_string("/windows/misc/", "defaultshowfile", wx_path("set.qvs"));
+    frame->load_showfile("");
+    ASSERT_EQ(calls.size(), 1u) << "an empty name opens the default show file";
+    EXPECT_EQ(calls[0].member, qvl_showfile::setfile);
+}
+
+TEST_F(showfile_test, a_remote_load_reports_missing_members_and_skips_them)
+{
+    resources.write("here.qvs", "set");
+    qvl_showfile list;
+    list.paths[qvl_showfile::setfile] = wx_path("gone.qvs");
+    list.paths[qvl_showfile::preloadfile] = wx_path("here.qvs");
+    ASSERT_TRUE(list.write(wx_path("remote.qvlshowfile")));
+    qvl_recorded_log log;
+    frame->load_showfile(wx_path("remote.qvlshowfile"), qvl_load_origin::remote);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].member, qvl_showfile::preloadfile);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.texts()[0].find(path("gone.qvs")), std::string::npos) << log.texts()[0];
+    frame->load_showfile(wx_path("gone.qvs"), qvl_load_origin::remote);
+    EXPECT_EQ(calls.size(), 1u);
+
+    calls.clear();
+    frame->load_showfile(wx_path("remote.qvlshowfile"));
+    EXPECT_EQ(calls.size(), 2u) << "a local load hands the missing member to its loader, which asks";
+}
+
+TEST_F(showfile_test, a_failed_write_is_reported_and_leaves_the_old_list)
+{
+    resources.write("show.qvlshowfile", "old");
+    qvl_showfile list;
+    list.paths[qvl_showfile::setfile] = "a.qvs";
+    qvl_recorded_log log;
+    // A file size limit makes the write fail, even for root.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool written = list.write(wx_path("show.qvlshowfile"));
+    setrlimit(RLIMIT_FSIZE, &previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(resources.read("show.qvlshowfile"), "old");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.texts()[0].find("show.qvlshowfile"), std::string::npos);
+    EXPECT_FALSE(list.write(wx_path("no/such/folder/show.qvlshowfile")));
+    EXPECT_EQ(log.lines.size(), 2u);
+}
+
+TEST_F(showfile_test, save_appends_the_list_extension_unless_the_name_holds_it)
+{
+    EXPECT_EQ(qvl_showfile::file_name_for("show"), "show.qvlshowfile");
+    EXPECT_EQ(qvl_showfile::file_name_for("show.qvlshowfile"), "show.qvlshowfile");
+    EXPECT_EQ(qvl_showfile::file_name_for("show.qvlshowfile.bak"), "show.qvlshowfile.bak");
+}
+
+TEST_F(showfile_test, the_recent_list_keeps_the_nine_newest_and_a_new_window_restores_them)
+{
+    for (int i = 0; i < 10; ++i)
+        frame->add_recent_file(wx_path("show" + std::to_string(i) + ".qvs"));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(settings->get_string("/filesaving/lastfile/", wxString::Format("mru_showfile%d", i), "")
+                      .utf8_string(),
+                  path("show" + std::to_string(9 - i) + ".qvs"));
+
+    auto* second = new qvlFrame(nullptr, "second", wxDefaultPosition, wxSize(400, 300), wxDEFAULT_FRAME_STYLE);
+    second->build_menu_bar();
+    ASSERT_EQ(second->file_history().GetCount(), 9u);
+    for (size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(second->file_history().GetHistoryFile(i).utf8_string(),
+                  path("show" + std::to_string(9 - i) + ".qvs"));
+    wxCommandEvent open(wxEVT_MENU, wxID_FILE1);
+    second->ProcessWindowEvent(open);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].path, path("show9.qvs")) << "id 5051 opens entry 0";
+    EXPECT_EQ(wxID_FILE1, 5051);
+    second->Destroy();
+}
