@@ -178,7 +178,7 @@ TEST_F(pivot_test, a_pivot_is_saved_and_loaded_with_scale_position_and_value)
 
 TEST(selectable_pivot, selecting_sets_the_drag_set_and_a_destroyed_member_empties_the_selection)
 {
-    qvl_test_gui(); // selecting reads the keyboard state
+    qvl_test_gui(); // Shift is read from the display
     qvl_widgetregistry::create();
     {
         grid_point a;
