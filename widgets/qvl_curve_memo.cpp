@@ -44,20 +44,19 @@ bool qvl_curve_memo::find(double t, double& value) const
 
 void qvl_curve_memo::remember(double t, double value)
 {
-    if (count_ >= capacity_)
-        clear();
-    for (size_t i = index_of(t);; i = (i + 1) & (slots_.size() - 1)) {
-        slot& s = slots_[i];
-        if (s.generation != generation_) {
-            s = {t, value, generation_};
-            ++count_;
-            return;
-        }
-        if (s.t == t) {
-            s.value = value;
+    size_t i = index_of(t);
+    for (; slots_[i].generation == generation_; i = (i + 1) & (slots_.size() - 1)) {
+        if (slots_[i].t == t) {
+            slots_[i].value = value;
             return;
         }
     }
+    if (count_ >= capacity_) {
+        clear();
+        i = index_of(t);
+    }
+    slots_[i] = {t, value, generation_};
+    ++count_;
 }
 
 void qvl_curve_memo::clear()
