@@ -4,6 +4,7 @@
 #include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_eventreceiver.h"
 #include "widgets/qvl_gltext.h"
+#include "widgets/qvl_panel.h"
 #include "widgets/qvl_skin.h"
 #include "widgets/qvl_spinctrl.h"
 #include "widgets/qvl_widget.h"
@@ -133,6 +134,7 @@ void lay_out_top_level_widgets(float, float)
 
 void store_all_screen_rects()
 {
+    qvl_panel::store_all_screen_rects();
 }
 
 void refresh_media_after_resize()

@@ -41,16 +41,6 @@ qvl_rgba face_row(const qvl_color& top, int y)
     return rgba(brightened(top, -25.0f / 255 * below_top));
 }
 
-using link_record = std::tuple<float, float, float>; // link id, value, state
-
-std::vector<link_record> records(const std::vector<qvl_linkmessage>& messages)
-{
-    std::vector<link_record> result;
-    for (const qvl_linkmessage& message : messages)
-        result.emplace_back(message.link_id, message.value, message.state);
-    return result;
-}
-
 // An owner that draws its three buttons framed in their colours in front of
 // its own box and hears from them as their link target (link ids 1, 2, 3).
 class button_panel : public qvl_test_widget {
