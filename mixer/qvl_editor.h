@@ -3,10 +3,13 @@
 // bank, the playlist, the keystone editor and the clips in use. Its own
 // children (the delayed preload command receivers among them) are found by
 // label. One instance, a top-level widget; instance() is none until the
-// object graph builds it. Main thread only.
+// object graph builds it. Main thread only, but for instance() and the
+// compression reports, which the file-cache compressor calls on its thread.
 #include "media/qvl_compressthread.h"
 #include "widgets/qvl_compressionprogress.h"
 #include "widgets/qvl_widget.h"
+
+#include <atomic>
 
 class qvl_cached_media;
 class qvl_clip;
@@ -16,7 +19,8 @@ public:
     qvl_editor();
     ~qvl_editor() override;
 
-    static qvl_editor* instance() { return instance_; }
+    // Read by the file-cache compressor's thread too.
+    static qvl_editor* instance() { return instance_.load(); }
 
     int get_type() const override { return qvl_kind_editor; }
 
@@ -39,6 +43,6 @@ public:
     qvl_compressionprogress& compression_list() { return compression_list_; }
 
 private:
-    static inline qvl_editor* instance_ = nullptr;
+    static inline std::atomic<qvl_editor*> instance_{nullptr};
     qvl_compressionprogress compression_list_;
 };
