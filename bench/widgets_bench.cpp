@@ -7,12 +7,15 @@
 // (hit test against the 5000 rectangles and notification of every widget):
 // a move, after which every other widget has heard its leave, and a press,
 // which every widget hears. With drawing (under X, into an offscreen target
-// of the canvas size): the whole GUI step of a frame, finished on the GPU.
+// of the canvas size): the whole GUI step of a frame, finished on the GPU;
+// and a frame of the compression list while a worker thread reports into it.
 #include "app/qvl_animvalue.h"
 #include "app/qvl_gldraw.h"
 #include "app/qvl_globals.h"
 #include "tests/support/qvl_gl_window.h"
 #include "tests/support/qvl_gui_space.h"
+#include "tests/widgets/qvl_test_medium.h"
+#include "widgets/qvl_compressionprogress.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_widget.h"
 #include "widgets/qvl_widgetframe.h"
@@ -20,7 +23,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -169,11 +175,60 @@ void frame_with_drawing(benchmark::State& state)
     state.counters["hit_rects"] = static_cast<double>(hit_list().size());
 }
 
+// The compression list with 30 rows drawn as one frame of the GUI step,
+// while a worker reports a finished frame every half millisecond (2000 a
+// second) or while nobody reports.
+void compression_list_frame(benchmark::State& state, bool reporting)
+{
+    qvl_make_gl_current();
+    canvas_width = width;
+    canvas_height = height;
+    qvl_widgetregistry::create();
+    {
+        std::vector<std::unique_ptr<qvl_test_medium>> media;
+        qvl_compressjobs jobs;
+        for (int i = 0; i < 30; ++i) {
+            media.push_back(std::make_unique<qvl_test_medium>(wxString::Format("/shows/clip%02d.avi", i)));
+            jobs[media.back().get()];
+        }
+        qvl_compressionprogress list;
+        list.set_media(jobs);
+        bring_to_front(&list);
+        qvl_gui_space space(width, height);
+        std::atomic<bool> stop{false};
+        std::thread worker([&] {
+            for (int64_t done = 0; reporting && !stop; ++done) {
+                list.set_progress(media[static_cast<size_t>(done % 30)].get(), 1000000, done);
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+        for (auto _ : state) {
+            advance_clock();
+            space.draw_frame();
+        }
+        stop = true;
+        worker.join();
+    }
+    qvl_widgetregistry::destroy();
+}
+
+void compression_list_quiet(benchmark::State& state)
+{
+    compression_list_frame(state, false);
+}
+
+void compression_list_reporting(benchmark::State& state)
+{
+    compression_list_frame(state, true);
+}
+
 } // namespace
 
 BENCHMARK(frame_update_pass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(mouse_move)->Unit(benchmark::kMicrosecond);
 BENCHMARK(mouse_press)->Unit(benchmark::kMicrosecond);
 BENCHMARK(frame_with_drawing)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(compression_list_quiet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(compression_list_reporting)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -32,8 +32,8 @@ qvl_editor::qvl_editor()
 
 qvl_editor::~qvl_editor()
 {
-    if (instance_ == this)
-        instance_ = nullptr;
+    qvl_editor* self = this;
+    instance_.compare_exchange_strong(self, nullptr);
 }
 
 qvl_ptr<qvl_clip> qvl_editor::preload_clip(int) const

@@ -6,7 +6,8 @@
 // and it carries the kiosk flag: while the flag is set a tinted kiosk label
 // covers the canvas, and a click on it opens the kiosk dialog. One instance,
 // a top-level widget; instance() is none until the object graph builds it.
-// Main thread only.
+// Main thread only, but for instance() and the compression reports, which the
+// file-cache compressor calls on its thread.
 #include "app/qvl_filesaveable.h"
 #include "media/qvl_compressthread.h"
 #include "widgets/qvl_compressionprogress.h"
@@ -14,6 +15,8 @@
 #include "widgets/qvl_widget.h"
 
 #include <wx/event.h>
+
+#include <atomic>
 
 class qvl_cached_media;
 class qvl_clip;
@@ -23,7 +26,8 @@ public:
     qvl_editor();
     ~qvl_editor() override;
 
-    static qvl_editor* instance() { return instance_; }
+    // Read by the file-cache compressor's thread too.
+    static qvl_editor* instance() { return instance_.load(); }
 
     int get_type() const override { return qvl_kind_editor; }
 
@@ -60,7 +64,7 @@ public:
     void receive(wxMouseEvent event) override;
 
 private:
-    static inline qvl_editor* instance_ = nullptr;
+    static inline std::atomic<qvl_editor*> instance_{nullptr};
     qvl_compressionprogress compression_list_;
 
     bool kiosk_mode_ = false;

@@ -5,6 +5,7 @@
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
+#include "widgets/qvl_colorpicker.h"
 #include "widgets/qvl_widget.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -76,6 +77,14 @@ qvl_ptr<qvl_track> track_at(const qvl_trackmanager& manager, int n)
     if (n < 0 || n >= manager.track_count())
         return qvl_ptr<qvl_track>();
     return manager.tracks()[static_cast<size_t>(n)];
+}
+
+// The component slider of a colour picker; empty for any other widget.
+qvl_ptr<qvl_widget> colour_part(const qvl_ptr<qvl_widget>& widget, const wxString& component)
+{
+    if (!widget || widget->get_type() != qvl_kind_colorpicker)
+        return qvl_ptr<qvl_widget>();
+    return dynamic_cast<qvl_colorpicker&>(*widget).find_component(component);
 }
 
 } // namespace
@@ -183,9 +192,8 @@ qvl_ptr<qvl_widget> qvl_addressresolver::resolve_layer_part(const qvl_ptr<qvl_la
     const int e = index_at(tokens, next + 1);
     if (is_word(tokens, next + 2, "param"))
         return clip->get_effect_param(e, index_at(tokens, next + 3));
-    // Colour controls of effects come with the colour picker.
     if (is_word(tokens, next + 2, "color"))
-        return qvl_ptr<qvl_widget>();
+        return colour_part(clip->get_effect_color(e, index_at(tokens, next + 3)), token(tokens, next + 4));
     return clip->get_panel_widget(e);
 }
 

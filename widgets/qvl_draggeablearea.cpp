@@ -57,13 +57,18 @@ void qvl_draggeablearea::draw_band()
     glRectf(band_box.x1, band_box.y1, band_box.x2, band_box.y2);
     glTranslatef(0, 0, z_step);
     gl_set_color(band_outline);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(band_box.x1, band_box.y1);
-    glVertex2f(band_box.x1, band_box.y2);
-    glVertex2f(band_box.x2, band_box.y2);
-    glVertex2f(band_box.x2, band_box.y1);
-    glEnd();
+    outline_rect(band_box);
     glTranslatef(0, 0, -2 * z_step);
+}
+
+void qvl_draggeablearea::outline_rect(const qvl_floatrect& r)
+{
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(r.x1, r.y1);
+    glVertex2f(r.x1, r.y2);
+    glVertex2f(r.x2, r.y2);
+    glVertex2f(r.x2, r.y1);
+    glEnd();
 }
 
 void qvl_draggeablearea::draw_with_band(bool with_band)

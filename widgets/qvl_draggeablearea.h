@@ -31,6 +31,9 @@ public:
     const qvl_floatrect& get_band_box() const { return band_box; }
 
 protected:
+    // The rectangle's outline as a line loop, in the current colour.
+    static void outline_rect(const qvl_floatrect& r);
+
     bool dragging = false;
     qvl_floatrect band_pixels;
     qvl_floatrect band_fraction;

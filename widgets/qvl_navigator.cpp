@@ -37,19 +37,6 @@ bool between(float v, float a, float b)
     return v >= std::min(a, b) && v <= std::max(a, b);
 }
 
-void fill_and_outline(const qvl_floatrect& r, const qvl_color& fill, const qvl_color& outline)
-{
-    gl_set_color(fill);
-    glRectf(r.x1, r.y1, r.x2, r.y2);
-    gl_set_color(outline);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(r.x1, r.y1);
-    glVertex2f(r.x1, r.y2);
-    glVertex2f(r.x2, r.y2);
-    glVertex2f(r.x2, r.y1);
-    glEnd();
-}
-
 } // namespace
 
 qvl_navigator::qvl_navigator()
@@ -284,10 +271,11 @@ void qvl_navigator::draw_label()
 
 void qvl_navigator::draw_view_rect()
 {
-    if (rect_equal(view_clamped, full_rect))
-        fill_and_outline(view_clamped, full_view_fill, full_view_outline);
-    else
-        fill_and_outline(view_clamped, view_fill, view_outline);
+    const bool full = rect_equal(view_clamped, full_rect);
+    gl_set_color(full ? full_view_fill : view_fill);
+    glRectf(view_clamped.x1, view_clamped.y1, view_clamped.x2, view_clamped.y2);
+    gl_set_color(full ? full_view_outline : view_outline);
+    outline_rect(view_clamped);
 }
 
 void qvl_navigator::draw_buttons()

@@ -4,6 +4,7 @@
 #include "mixer/qvl_editor.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/widgets/qvl_gui_frame.h"
+#include "tests/widgets/qvl_test_medium.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,6 @@
 #include <vector>
 
 namespace {
-
-// A medium of the test: a file name and nothing to decode.
-class named_medium : public qvl_cached_media {
-public:
-    explicit named_medium(const wxString& name) { file_name = name; }
-    int get_kind() const override { return media_kind_picture_folder; }
-    bool open(const wxString&) override { return true; }
-    void get_texture(GLuint&, qvl_clip*, uint32_t) override {}
-};
 
 // Draws the editor's compression list at 0.4 of its size, 8 pixels to its
 // unit: the status button of row i spans x 8..40 around y 228 - 9.6 i, its
@@ -57,7 +49,7 @@ protected:
         holder_ = std::make_unique<list_holder>(list());
         bring_to_front(holder_.get());
         for (const char* name : {"/shows/a.avi", "/shows/b.avi", "/shows/c.avi"})
-            media_.push_back(std::make_unique<named_medium>(name));
+            media_.push_back(std::make_unique<qvl_test_medium>(name));
     }
     void TearDown() override
     {
@@ -87,7 +79,7 @@ private:
     std::unique_ptr<qvl_mediamanager> manager_;
     std::unique_ptr<qvl_editor> editor_;
     std::unique_ptr<list_holder> holder_;
-    std::vector<std::unique_ptr<named_medium>> media_;
+    std::vector<std::unique_ptr<qvl_test_medium>> media_;
 };
 
 } // namespace
