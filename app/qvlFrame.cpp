@@ -4,6 +4,7 @@
 #include "app/qvlGLCanvas.h"
 #include "app/qvlSlaveframe.h"
 #include "app/qvl_globals.h"
+#include "app/qvl_glcontext_guard.h"
 #include "app/qvl_log.h"
 #include "app/qvl_logwindow.h"
 #include "app/qvl_messagebox.h"
@@ -111,6 +112,11 @@ const std::map<int, void (*)()>& neighbour_items()
         {id_save_keystone_as, save_keystone_as},
         {id_script_console, show_script_console},
         {id_about, show_about_box},
+        {id_reload_shaders,
+         [] {
+             qvl_glcontext_guard context;
+             reload_effects();
+         }},
     };
     return items;
 }
