@@ -37,6 +37,9 @@ void qvlGLCanvas::create_object_graph()
     qvl_glcontext_guard context;
     qvl_use<qvl_settings> settings;
     global_clock = 0;
+    // Before anything that may build a widget: widgets made without a
+    // registry register nowhere.
+    qvl_widgetregistry::create();
     graph_bufferpool = qvl_bufferpool::acquire();
     graph_settings = qvl_settings::acquire();
     create_gl_text();
@@ -45,7 +48,6 @@ void qvlGLCanvas::create_object_graph()
     create_effects_manager();
     acquire_receiver_registry();
     acquire_address_resolver();
-    qvl_widgetregistry::create();
     create_track_and_layer_managers();
     graph_render = new qvl_render;
     create_set_and_editor();
