@@ -68,10 +68,12 @@ void qvlGLCanvas::destroy_object_graph()
     delete frame_timer_;
     frame_timer_ = nullptr;
     wxMilliSleep(200);
-    graph_settings->set_int("/stability/", "runcount",
-                            graph_settings->get_int("/stability/", "runcount", 0) + 1);
-    graph_settings->save();
-    save_last_set();
+    tear_down_member([] {
+        graph_settings->set_int("/stability/", "runcount",
+                                graph_settings->get_int("/stability/", "runcount", 0) + 1);
+    });
+    tear_down_member([] { graph_settings->save(); });
+    tear_down_member(save_last_set);
     tear_down_member(destroy_osc_manager);
     tear_down_member(destroy_input_devices);
     tear_down_member(release_address_resolver);
