@@ -406,7 +406,11 @@ void qvlFrame::tear_down()
     Iconize();
     msgsender sender;
     sender.Run();
-    canvas->destroy_object_graph();
+    try {
+        canvas->destroy_object_graph();
+    } catch (...) {
+        // the thread is joined and the windows go all the same
+    }
     sender.Delete(nullptr, wxTHREAD_WAIT_BLOCK);
     canvas->Destroy();
     Destroy();

@@ -2,6 +2,7 @@
 
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
+#include "widgets/qvl_widgetregistry.h"
 
 #include <algorithm>
 
@@ -11,8 +12,8 @@ qvl_track::qvl_track() : slots_(static_cast<size_t>(slot_count()))
 
 qvl_track::~qvl_track()
 {
-    for (const qvl_ptr<qvl_layer>& layer : slots_)
-        delete layer.get();
+    for (int slot = 0; slot < slot_count(); ++slot)
+        delete_layer_at(slot);
 }
 
 qvl_ptr<qvl_layer> qvl_track::layer_at(int i) const
@@ -49,11 +50,16 @@ qvl_ptr<qvl_layer> qvl_track::add_layer(const qvl_ptr<qvl_clip>& clip, int slot)
     return layer;
 }
 
+// The layer goes through the registry's deletion queue, as it may be deleted
+// from inside its own handling.
 bool qvl_track::delete_layer_at(int slot)
 {
     if (slot < 0 || slot >= slot_count())
         return false;
-    delete slots_[static_cast<size_t>(slot)].get(); // empties every pointer to it, the slot's too
+    qvl_ptr<qvl_layer>& layer = slots_[static_cast<size_t>(slot)];
+    if (layer)
+        qvl_widgetregistry::instance()->queue_delete(layer); // a layer lives only with the registry
+    layer.release();
     return true;
 }
 

@@ -32,10 +32,10 @@ public:
     // Puts a new layer showing the clip (which may be empty) into the slot and
     // makes it the active layer. Slot no_slot takes the first free slot (none
     // free: empty result, nothing changes); any other slot is clamped to
-    // 0..7, and a layer that it holds is deleted first.
+    // 0..7, and a layer that it holds is deleted first (delete_layer_at).
     qvl_ptr<qvl_layer> add_layer(const qvl_ptr<qvl_clip>& clip, int slot);
-    // Destroys the layer of the slot, if any, and frees the slot; false for
-    // a slot outside 0..7.
+    // Frees the slot and hands its layer, if any, to the registry's deletion
+    // queue; false for a slot outside 0..7.
     bool delete_layer_at(int slot);
 
 private:

@@ -15,6 +15,7 @@
 namespace {
 
 const int no_number = -1;
+const int no_selection = -2;
 const int slots_per_fixture_track = 4;
 
 // The token at i; the empty text when the address is shorter.
@@ -50,6 +51,21 @@ int index_at(const wxArrayString& tokens, size_t i)
     if (!is_whole_number(text) || !text.ToCLong(&number) || number <= INT_MIN || number > INT_MAX)
         return no_number;
     return static_cast<int>(number) - 1;
+}
+
+// A track or layer token as an index from 0: a plain decimal number counted
+// from 1 selects by number; "0", the word "active" and a missing token give
+// no_number (the active one); anything else, a number with a sign or spaces
+// or one that does not fit an int included, gives no_selection.
+int selection_at(const wxArrayString& tokens, size_t i)
+{
+    const wxString text = token(tokens, i);
+    if (text.empty() || is_word(tokens, i, "active"))
+        return no_number;
+    long number = 0;
+    if (text.StartsWith("-") || !is_whole_number(text) || !text.ToCLong(&number) || number > INT_MAX)
+        return no_selection;
+    return static_cast<int>(number) - 1; // "0" gives no_number
 }
 
 // Track n (from 0); no_number is the active track; empty out of range.
@@ -96,12 +112,12 @@ qvl_ptr<qvl_widget> qvl_addressresolver::resolve_track(const wxArrayString& toke
     const qvl_trackmanager* manager = qvl_trackmanager::instance();
     if (!manager)
         return qvl_ptr<qvl_widget>();
-    const qvl_ptr<qvl_track> track = track_at(*manager, index_at(tokens, 2));
+    const qvl_ptr<qvl_track> track = track_at(*manager, selection_at(tokens, 2));
     if (tokens.size() <= 3 || !track)
         return track;
     if (!is_word(tokens, 3, "layer"))
         return track->find_child(tokens[3]);
-    const int m = index_at(tokens, 4);
+    const int m = selection_at(tokens, 4);
     const qvl_ptr<qvl_layer> layer = m == no_number ? track->active_layer() : track->layer_at(m);
     if (tokens.size() > 5 && layer)
         return resolve_layer_part(layer, tokens, 5);

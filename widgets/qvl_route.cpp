@@ -34,7 +34,7 @@ mu::value_type route_clamp(mu::value_type v, mu::value_type lo, mu::value_type h
 // usable end.
 qvl_route* route_of_element(qvl_widget& owner, const TiXmlElement& element, int64_t load_offset)
 {
-    qvl_widgetregistry& registry = qvl_widgetregistry::create();
+    const qvl_widgetregistry& registry = *qvl_widgetregistry::instance(); // loads run with a registry
     const qvl_ptr<qvl_widget> self(&owner);
     // A numeric from_id is the owner's own id in the file (which may be 0);
     // a registry name stands for a named source.
@@ -131,7 +131,8 @@ bool qvl_route::set_expression(const wxString& text)
 void qvl_route::evaluate()
 {
     if (!target_) {
-        target_ = qvl_widgetregistry::create().find_loaded(target_id_, target_load_offset_);
+        const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+        target_ = registry ? registry->find_loaded(target_id_, target_load_offset_) : qvl_ptr<qvl_widget>();
         if (!target_)
             return;
         target_->add_route(qvl_ptr<qvl_route>(this), true);
@@ -192,6 +193,6 @@ void qvl_route::load_routes(qvl_widget& owner, const TiXmlElement& element, int6
             route->target_->add_route(pointer, true);
         const char* function = child->Attribute("Function");
         route->set_expression(function ? wxString::FromUTF8(function) : wxString(default_expression));
-        qvl_widgetregistry::create().bring_to_front(qvl_ptr<qvl_widget>(route));
+        bring_to_front(route);
     }
 }

@@ -275,6 +275,26 @@ TEST_F(button_values, a_button_whose_link_target_is_gone_forwards_nothing)
     EXPECT_TRUE(button.is_button_pressed());
 }
 
+TEST_F(button_values, a_button_destroyed_by_its_link_target_is_left_alone)
+{
+    // The link target deletes the button when it hears from it.
+    class button_owner : public qvl_test_widget {
+    public:
+        void on_linked_value(const qvl_linkmessage&) override
+        {
+            delete button;
+            button = nullptr;
+        }
+        qvl_button* button = new qvl_button;
+    };
+    button_owner owner;
+    owner.button->link_to(qvl_ptr<qvl_widget>(&owner), 1);
+    qvl_mouseevent press;
+    press.state = 0;
+    owner.button->on_mouse(press);
+    EXPECT_EQ(owner.button, nullptr);
+}
+
 TEST_F(button_values, a_saved_button_loads_back_with_its_value_box_and_file_id)
 {
     qvl_button saved;

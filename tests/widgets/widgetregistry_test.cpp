@@ -1,13 +1,19 @@
 #include "app/qvl_globals.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/widgets/qvl_test_widget.h"
+#include "media/qvl_clip.h"
+#include "mixer/qvl_layer.h"
+#include "mixer/qvl_track.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_widgetframe.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -57,6 +63,35 @@ std::vector<int> states(std::initializer_list<int> codes)
 {
     return codes;
 }
+
+// Notes every call it gets and its end in a list that outlives it; it
+// destroys itself in its press handling, or in the mouse handling of a
+// release.
+class self_destroying_widget : public qvl_test_widget {
+public:
+    enum moment { at_press, at_release };
+
+    self_destroying_widget(std::vector<std::string>& calls, moment when) : calls_(calls), when_(when) {}
+    ~self_destroying_widget() override { calls_.push_back("gone"); }
+
+    void on_press() override
+    {
+        calls_.push_back("press");
+        if (when_ == at_press)
+            delete this;
+    }
+    void on_mouse(qvl_mouseevent& event) override
+    {
+        calls_.push_back("mouse " + std::to_string(event.state));
+        if (when_ == at_release && event.state == 1)
+            delete this;
+    }
+    void on_release() override { calls_.push_back("release"); }
+
+private:
+    std::vector<std::string>& calls_;
+    moment when_;
+};
 
 } // namespace
 
@@ -295,6 +330,39 @@ TEST_F(widgetregistry_test, mouse_handling_may_throw_create_and_destroy_widgets)
     EXPECT_EQ(log.lines.size(), 1u);
 }
 
+TEST_F(widgetregistry_test, a_target_destroyed_by_its_own_handling_gets_no_further_call)
+{
+    std::vector<std::string> calls;
+    place(*new self_destroying_widget(calls, self_destroying_widget::at_press), 0, 0);
+    mouse(0, 25, 25);
+    EXPECT_EQ(calls, (std::vector<std::string>{"press", "gone"}));
+
+    calls.clear();
+    place(*new self_destroying_widget(calls, self_destroying_widget::at_release), 0, 0);
+    mouse(0, 25, 25);
+    mouse(1, 25, 25);
+    EXPECT_EQ(calls, (std::vector<std::string>{"press", "mouse 0", "mouse 1", "gone"}));
+}
+
+TEST_F(widgetregistry_test, a_track_deletes_its_layers_through_the_deletion_queue)
+{
+    qvl_track track;
+    const qvl_ptr<qvl_layer> replaced = track.add_layer(qvl_ptr<qvl_clip>(), 0);
+    const qvl_ptr<qvl_layer> deleted = track.add_layer(qvl_ptr<qvl_clip>(), 1);
+    const qvl_ptr<qvl_layer> newcomer = track.add_layer(qvl_ptr<qvl_clip>(), 0);
+    EXPECT_TRUE(track.delete_layer_at(1));
+    // The slots are free at once; the layers live on until the next frame
+    // pass, as a layer may be deleted from inside its own handling.
+    EXPECT_EQ(track.layer_at(0).get(), newcomer.get());
+    EXPECT_FALSE(track.layer_at(1));
+    EXPECT_TRUE(replaced);
+    EXPECT_TRUE(deleted);
+    registry().delete_queued();
+    EXPECT_FALSE(replaced);
+    EXPECT_FALSE(deleted);
+    EXPECT_TRUE(newcomer);
+}
+
 TEST_F(widgetregistry_test, the_nearest_rectangle_is_hit_first_in_either_corner_order)
 {
     qvl_hitlist list;
@@ -303,4 +371,29 @@ TEST_F(widgetregistry_test, the_nearest_rectangle_is_hit_first_in_either_corner_
     list.add({{20, 20, 30, 30}, 0.1, 3});
     EXPECT_EQ(list.hit_test(10, 0), (std::deque<int>{2, 1}));
     EXPECT_TRUE(list.hit_test(15, 15).empty());
+}
+
+TEST(widgetregistry_lifetime, after_teardown_no_widget_call_makes_a_new_registry)
+{
+    qvl_widgetregistry::create();
+    qvl_widgetregistry::destroy();
+    TiXmlDocument document;
+    document.Parse("<InnerWidget id=\"3\"><Route from_id=\"3\" to_id=\"4\"/></InnerWidget>");
+    const std::vector<std::pair<const char*, std::function<void(qvl_test_widget&)>>> calls = {
+        {"constructor", [](qvl_test_widget&) {}},
+        {"set_name", [](qvl_test_widget& widget) { widget.set_name("/qvl/late"); }},
+        {"arm_idle_timer", [](qvl_test_widget& widget) { widget.arm_idle_timer(); }},
+        {"add_condition",
+         [](qvl_test_widget& widget) { widget.add_condition("value>0.5", qvl_ptr<qvl_widget>(), 1, false); }},
+        {"get_animation", [](qvl_test_widget& widget) { widget.get_animation(); }},
+        {"load_xml", [&](qvl_test_widget& widget) { widget.load_xml(document.RootElement(), 1); }},
+    };
+    for (const auto& [name, call] : calls) {
+        {
+            qvl_test_widget widget;
+            EXPECT_NO_THROW(call(widget)) << name;
+        }
+        EXPECT_EQ(qvl_widgetregistry::instance(), nullptr) << name;
+        qvl_widgetregistry::destroy(); // what a call made, so that the next one is seen apart
+    }
 }
