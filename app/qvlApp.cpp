@@ -34,7 +34,6 @@
 namespace {
 
 const char* const product_name = "Quorvelle";
-const char* const version_text = "4.4.8";
 const int build_number = 2008;
 const char* const support_forum = "the Quorvelle user forum";
 
@@ -101,6 +100,8 @@ void render_size_for(const qvlSlaveframe* output, int& width, int& height)
 }
 
 } // namespace
+
+const char* const running_version = "4.4.8";
 
 qvlApp* the_app()
 {
@@ -325,9 +326,9 @@ wxString qvlApp::make_title() const
     qvl_use<qvl_settings> settings;
     wxString title;
     if (settings->get_bool("/windows/branding", "solvane_branding", false))
-        title << "Glint:Operator by " << product_name << " v" << version_text;
+        title << "Glint:Operator by " << product_name << " v" << running_version;
     else
-        title << product_name << " " << "Beta Version" << " " << version_text << " " << branding;
+        title << product_name << " " << "Beta Version" << " " << running_version << " " << branding;
     title << " Build " << build_number << " " << " " << document_name_;
     return title;
 }

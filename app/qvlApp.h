@@ -55,6 +55,9 @@ private:
     friend class qvlFrame;
 };
 
+// The version of this program, "a.b.c".
+extern const char* const running_version;
+
 // The application object; none while the program's own application does not
 // run (as in tests of single parts).
 qvlApp* the_app();

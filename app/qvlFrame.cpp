@@ -4,6 +4,7 @@
 #include "app/qvlGLCanvas.h"
 #include "app/qvlSlaveframe.h"
 #include "app/qvl_globals.h"
+#include "app/qvl_glcontext_guard.h"
 #include "app/qvl_log.h"
 #include "app/qvl_logwindow.h"
 #include "app/qvl_messagebox.h"
@@ -111,6 +112,11 @@ const std::map<int, void (*)()>& neighbour_items()
         {id_save_keystone_as, save_keystone_as},
         {id_script_console, show_script_console},
         {id_about, show_about_box},
+        {id_reload_shaders,
+         [] {
+             qvl_glcontext_guard context;
+             reload_effects();
+         }},
     };
     return items;
 }
@@ -400,7 +406,11 @@ void qvlFrame::tear_down()
     Iconize();
     msgsender sender;
     sender.Run();
-    canvas->destroy_object_graph();
+    try {
+        canvas->destroy_object_graph();
+    } catch (...) {
+        // the thread is joined and the windows go all the same
+    }
     sender.Delete(nullptr, wxTHREAD_WAIT_BLOCK);
     canvas->Destroy();
     Destroy();

@@ -52,7 +52,7 @@ void create_track_and_layer_managers()
 
 void create_set_and_editor()
 {
-    qvl_widgetregistry::create().bring_to_front(qvl_ptr<qvl_widget>(new qvl_editor));
+    bring_to_front(new qvl_editor);
 }
 
 void create_beat_panel()

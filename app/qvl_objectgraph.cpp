@@ -37,6 +37,9 @@ void qvlGLCanvas::create_object_graph()
     qvl_glcontext_guard context;
     qvl_use<qvl_settings> settings;
     global_clock = 0;
+    // Before anything that may build a widget: widgets made without a
+    // registry register nowhere.
+    qvl_widgetregistry::create();
     graph_bufferpool = qvl_bufferpool::acquire();
     graph_settings = qvl_settings::acquire();
     create_gl_text();
@@ -45,7 +48,6 @@ void qvlGLCanvas::create_object_graph()
     create_effects_manager();
     acquire_receiver_registry();
     acquire_address_resolver();
-    qvl_widgetregistry::create();
     create_track_and_layer_managers();
     graph_render = new qvl_render;
     create_set_and_editor();
@@ -66,10 +68,12 @@ void qvlGLCanvas::destroy_object_graph()
     delete frame_timer_;
     frame_timer_ = nullptr;
     wxMilliSleep(200);
-    graph_settings->set_int("/stability/", "runcount",
-                            graph_settings->get_int("/stability/", "runcount", 0) + 1);
-    graph_settings->save();
-    save_last_set();
+    tear_down_member([] {
+        graph_settings->set_int("/stability/", "runcount",
+                                graph_settings->get_int("/stability/", "runcount", 0) + 1);
+    });
+    tear_down_member([] { graph_settings->save(); });
+    tear_down_member(save_last_set);
     tear_down_member(destroy_osc_manager);
     tear_down_member(destroy_input_devices);
     tear_down_member(release_address_resolver);

@@ -1,5 +1,6 @@
 #include "app/qvl_update_check.h"
 
+#include "app/qvlApp.h"
 #include "app/qvl_settings.h"
 #include "app/qvl_utils.h"
 
@@ -8,8 +9,6 @@
 #include <wx/utils.h>
 
 #include <memory>
-
-const char* const running_version = "4.4.8";
 
 namespace {
 

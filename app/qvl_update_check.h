@@ -4,7 +4,4 @@
 // Runs on the main thread and blocks it while it waits.
 #include <wx/string.h>
 
-// The running version.
-extern const char* const running_version;
-
 wxString update_check_result();

@@ -4,11 +4,13 @@
 #include "app/qvlFrame.h"
 #include <wx/app.h>
 #include "app/qvl_dialog_kioskmode.h"
+#include "app/qvl_gldraw.h"
 #include "app/qvl_globals.h"
 #include "app/qvl_log.h"
 #include "app/qvl_settings.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
+#include "widgets/qvl_gltext.h"
 
 #include <GL/glew.h>
 #include <wx/intl.h>
@@ -19,6 +21,10 @@ namespace {
 const float kiosk_tint[4] = {1.0f, 0.0f, 0.0f, 0.3f};
 const float kiosk_label_depth = 99.0f; // just inside the far side of the GUI projection
 const float gui_width = 17.0f;
+// The label's caption, white, centred in a strip at the bottom of the canvas.
+const qvl_color kiosk_caption_color = {1.0f, 1.0f, 1.0f, 1.0f};
+const unsigned kiosk_caption_size = 24;
+const int kiosk_caption_strip = 60;
 
 } // namespace
 
@@ -85,6 +91,11 @@ void qvl_editor::draw_kiosk_label() const
     glColor4fv(kiosk_tint);
     glRectf(0, 0, gui_width, height);
     glPopMatrix();
+    gl_set_color(kiosk_caption_color);
+    glWindowPos2i(0, 0);
+    qvl_use<qvl_gltext> text;
+    text->draw_label(_("Kiosk Mode"), kiosk_caption_size, 1, 0, 0, static_cast<float>(canvas_width),
+                     kiosk_caption_strip);
     glPopAttrib();
 }
 

@@ -2,13 +2,12 @@
 
 #include "app/qvl_globals.h"
 #include "widgets/qvl_oscmessage.h"
-#include "widgets/qvl_widgetregistry.h"
 
 #include <variant>
 
 qvl_commandreceiver_delayed::qvl_commandreceiver_delayed(int64_t delay) : delay_(delay)
 {
-    qvl_widgetregistry::create().add_to_update_set(*this);
+    join_update_set();
 }
 
 void qvl_commandreceiver_delayed::update()

@@ -97,7 +97,7 @@ bool routes_to(const qvl_widget& source, const qvl_widget* target, const qvl_rou
 // usable end or the route exists already.
 qvl_route* route_of_element(qvl_widget& owner, const TiXmlElement& element, int64_t load_offset)
 {
-    qvl_widgetregistry& registry = qvl_widgetregistry::create();
+    const qvl_widgetregistry& registry = *qvl_widgetregistry::instance(); // loads run with a registry
     const qvl_ptr<qvl_widget> self(&owner);
     // A numeric from_id is the owner's own id in the file (which may be 0);
     // a registry name stands for a named source.
@@ -228,8 +228,9 @@ void qvl_route::edit_expression()
 void qvl_route::evaluate()
 {
     if (!target_) {
+        const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
         const qvl_ptr<qvl_widget> found =
-            qvl_widgetregistry::create().find_loaded(target_id_, target_load_offset_);
+            registry ? registry->find_loaded(target_id_, target_load_offset_) : qvl_ptr<qvl_widget>();
         if (!found)
             return;
         // A document loaded again into the same widgets names a route that
@@ -309,7 +310,7 @@ void qvl_route::on_mouse(qvl_mouseevent& event)
         edit_expression();
         break;
     case qvl_mouse::drag: {
-        const qvl_ptr<qvl_widget>& hover = qvl_widgetregistry::create().hover();
+        const qvl_ptr<qvl_widget>& hover = qvl_widgetregistry::instance()->hover();
         if (hover && hover.get() != this && hover->get_type() == qvl_kind_linksunten) {
             remove();
         } else {
@@ -473,6 +474,6 @@ void qvl_route::load_routes(qvl_widget& owner, const TiXmlElement& element, int6
             route->target_->add_route(pointer, true);
         const char* function = child->Attribute("Function");
         route->set_expression(function ? wxString::FromUTF8(function) : wxString(default_expression));
-        qvl_widgetregistry::create().bring_to_front(qvl_ptr<qvl_widget>(route));
+        bring_to_front(route);
     }
 }

@@ -132,7 +132,7 @@ void qvl_scrollbar::draw()
     glTranslatef(0, 0, decoration_depth);
     gl_set_color(ui_palette[12]);
     qvl_widget::draw();
-    const qvl_ptr<qvl_widget>& captured = qvl_widgetregistry::create().captured();
+    const qvl_ptr<qvl_widget>& captured = qvl_widgetregistry::instance()->captured();
     const bool lit = is_mouse_inside() || captured.get() == this;
     gl_set_color(s);
     draw_trough_and_thumb(s, shaded(s, lit ? hovered_thumb_shade : thumb_shade));

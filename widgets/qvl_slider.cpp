@@ -120,7 +120,7 @@ void qvl_slider::on_mouse(qvl_mouseevent& event)
             set_value(pointer_fraction(event));
         break;
     case qvl_mouse::release: {
-        const qvl_ptr<qvl_widget> hover = qvl_widgetregistry::create().hover();
+        const qvl_ptr<qvl_widget> hover = qvl_widgetregistry::instance()->hover();
         if (!hover || hover.get() == this) {
             expand();
         } else if (hover->get_type() == qvl_kind_slider || hover->get_type() == qvl_kind_scrollbar) {

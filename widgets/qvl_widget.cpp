@@ -56,7 +56,8 @@ void write_box_attribute(TiXmlElement& element, const char* name, float value, f
 
 qvl_widget::qvl_widget()
 {
-    id_ = qvl_widgetregistry::create().register_widget(this);
+    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
+        id_ = registry->register_widget(this);
     set_range(0, 1);
 }
 
@@ -133,7 +134,8 @@ void qvl_widget::copy_screen_rect(float rect[4]) const
 
 void qvl_widget::arm_idle_timer()
 {
-    qvl_widgetregistry::create().idle_timers().arm(id_, global_clock);
+    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
+        registry->idle_timers().arm(id_, global_clock);
 }
 
 void qvl_widget::on_idle_timeout()
@@ -436,7 +438,7 @@ void qvl_widget::add_condition(const wxString& expression, const qvl_ptr<qvl_wid
 {
     if (!conditions_) {
         conditions_ = std::make_unique<qvl_conditions>(&value_);
-        qvl_widgetregistry::create().add_to_update_set(*this);
+        join_update_set();
     }
     conditions_->add({value, target, expression, one_shot});
 }
@@ -500,7 +502,8 @@ wxString qvl_widget::get_name_or_id() const
 void qvl_widget::set_name(const wxString& name)
 {
     name_ = name;
-    qvl_widgetregistry::create().set_name(qvl_ptr<qvl_widget>(this), name);
+    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
+        registry->set_name(qvl_ptr<qvl_widget>(this), name);
 }
 
 // ---- OSC ----
@@ -550,8 +553,11 @@ void qvl_widget::load_xml(const TiXmlElement* element, int64_t load_offset)
     read_float_attribute(*element, "bboxy2", box_.y2);
     double file_id = 0;
     const char* id_text = element->Attribute("id");
+    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    if (!registry)
+        return; // after teardown a widget enters nothing more
     if (id_text && parse_xml_double(id_text, file_id))
-        qvl_widgetregistry::create().add_loaded(*this, static_cast<int64_t>(file_id), load_offset);
+        registry->add_loaded(*this, static_cast<int64_t>(file_id), load_offset);
     qvl_route::load_routes(*this, *element, load_offset);
 }
 
@@ -627,15 +633,23 @@ qvl_animvalue& qvl_widget::get_animation()
 {
     if (!animation_) {
         animation_ = std::make_unique<qvl_animvalue>();
-        qvl_widgetregistry::create().add_to_update_set(*this);
+        join_update_set();
     }
     return *animation_;
+}
+
+// Widgets that animate, evaluate conditions or carry routes update every
+// frame; after teardown there is no frame.
+void qvl_widget::join_update_set()
+{
+    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
+        registry->add_to_update_set(*this);
 }
 
 void qvl_widget::add_route(const qvl_ptr<qvl_route>& route, bool incoming)
 {
     (incoming ? routes_in_ : routes_out_).push_back(route);
-    qvl_widgetregistry::create().add_to_update_set(*this);
+    join_update_set();
 }
 
 qvl_ptr<qvl_route> qvl_widget::get_route_out(size_t i) const
@@ -668,17 +682,18 @@ void qvl_widget::add_route_to(const qvl_ptr<qvl_widget>& target)
     qvl_ptr<qvl_route> route(new qvl_route(qvl_ptr<qvl_widget>(this), target));
     add_route(route, false);
     end.add_route(route, true);
-    qvl_widgetregistry::create().bring_to_front(route);
+    ::bring_to_front(route.get());
 }
 
 void qvl_widget::add_route_to_id(int32_t file_id, int64_t load_offset)
 {
     qvl_ptr<qvl_route> route(new qvl_route(qvl_ptr<qvl_widget>(this), file_id, load_offset));
     add_route(route, false);
-    qvl_widgetregistry::create().bring_to_front(route);
+    ::bring_to_front(route.get());
 }
 
 void bring_to_front(qvl_widget* widget)
 {
-    qvl_widgetregistry::create().bring_to_front(qvl_ptr<qvl_widget>(widget));
+    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
+        registry->bring_to_front(qvl_ptr<qvl_widget>(widget));
 }

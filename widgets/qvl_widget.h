@@ -189,6 +189,9 @@ public:
     void clear_conditions();
 
 protected:
+    // Enters the widget into the registry's update set (no registry, after
+    // teardown: nothing happens).
+    void join_update_set();
     // Resizable edges (edge_left ... edge_bottom).
     void set_resizable_edges(uint8_t edges);
     void set_screen_rect(const qvl_floatrect& rect) { screen_rect_ = rect; }

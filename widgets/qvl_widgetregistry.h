@@ -26,8 +26,9 @@ struct qvl_mouseevent;
 
 class qvl_widgetregistry {
 public:
-    // The one registry; the object graph creates it and destroys it at
-    // teardown. A widget constructed before that creates it.
+    // The one registry; the object graph creates it at start-up and destroys
+    // it at teardown. Without a registry widgets register nowhere and their
+    // calls that would enter them somewhere do nothing.
     static qvl_widgetregistry& create();
     static void destroy();
     // None before create and after destroy.

@@ -18,20 +18,27 @@
 
 namespace {
 
+// A TCP socket bound to 127.0.0.1 and a free port.
+int loopback_socket(int& port)
+{
+    const int bound = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return bound;
+}
+
 // A one-answer HTTP server on 127.0.0.1 and a free port; it keeps the
 // request lines it saw.
 class version_server {
 public:
     version_server(std::string status, std::string body) : status_(std::move(status)), body_(std::move(body))
     {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        listener_ = loopback_socket(port_);
         listen(listener_, 4);
         thread_ = std::thread([this] { serve(); });
     }
@@ -87,15 +94,9 @@ private:
 // A port on 127.0.0.1 that nobody listens on.
 int closed_port()
 {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
+    int port = 0;
+    close(loopback_socket(port));
+    return port;
 }
 
 class update_check_test : public ::testing::Test {

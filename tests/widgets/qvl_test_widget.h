@@ -89,6 +89,8 @@ inline std::string thrown_text(const std::function<void()>& action)
 
 class qvl_registry_test : public ::testing::Test {
 protected:
+    // Made before the widgets that derived fixtures hold as members.
+    qvl_registry_test() { qvl_widgetregistry::create(); }
     void SetUp() override { qvl_widgetregistry::create(); }
     void TearDown() override { qvl_widgetregistry::destroy(); }
 

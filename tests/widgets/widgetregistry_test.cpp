@@ -8,9 +8,12 @@
 #include "widgets/qvl_widgetframe.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -368,4 +371,29 @@ TEST_F(widgetregistry_test, the_nearest_rectangle_is_hit_first_in_either_corner_
     list.add({{20, 20, 30, 30}, 0.1, 3});
     EXPECT_EQ(list.hit_test(10, 0), (std::deque<int>{2, 1}));
     EXPECT_TRUE(list.hit_test(15, 15).empty());
+}
+
+TEST(widgetregistry_lifetime, after_teardown_no_widget_call_makes_a_new_registry)
+{
+    qvl_widgetregistry::create();
+    qvl_widgetregistry::destroy();
+    TiXmlDocument document;
+    document.Parse("<InnerWidget id=\"3\"><Route from_id=\"3\" to_id=\"4\"/></InnerWidget>");
+    const std::vector<std::pair<const char*, std::function<void(qvl_test_widget&)>>> calls = {
+        {"constructor", [](qvl_test_widget&) {}},
+        {"set_name", [](qvl_test_widget& widget) { widget.set_name("/qvl/late"); }},
+        {"arm_idle_timer", [](qvl_test_widget& widget) { widget.arm_idle_timer(); }},
+        {"add_condition",
+         [](qvl_test_widget& widget) { widget.add_condition("value>0.5", qvl_ptr<qvl_widget>(), 1, false); }},
+        {"get_animation", [](qvl_test_widget& widget) { widget.get_animation(); }},
+        {"load_xml", [&](qvl_test_widget& widget) { widget.load_xml(document.RootElement(), 1); }},
+    };
+    for (const auto& [name, call] : calls) {
+        {
+            qvl_test_widget widget;
+            EXPECT_NO_THROW(call(widget)) << name;
+        }
+        EXPECT_EQ(qvl_widgetregistry::instance(), nullptr) << name;
+        qvl_widgetregistry::destroy(); // what a call made, so that the next one is seen apart
+    }
 }
