@@ -112,7 +112,7 @@ void qvl_editor::receive(wxMouseEvent event)
     // once the mouse event itself is over.
     if (kiosk_mode_ && event.LeftDown())
         wxTheApp->CallAfter([] {
-            if (instance_)
-                instance_->run_kiosk_dialog();
+            if (qvl_editor* editor = instance())
+                editor->run_kiosk_dialog();
         });
 }
