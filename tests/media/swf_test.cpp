@@ -32,14 +32,8 @@ protected:
     // B, G, R, A of the texture's texel (x, row from the bottom).
     bytes_t texel(GLuint texture, int x, int row)
     {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        GLint width = 0, height = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-        bytes_t texels(size_t(width) * height * 4);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
-        const size_t at = (size_t(row) * width + x) * 4;
-        return bytes_t(texels.begin() + long(at), texels.begin() + long(at) + 4);
+        const bytes_t rows = texture_bgra(texture, x + 1, row + 1);
+        return bytes_t(rows.end() - 4, rows.end());
     }
 
     // The red byte of the movie's centre after rendering the frame.
