@@ -149,3 +149,11 @@ TEST_F(swf_movie, written_movies_read_in_an_independent_parser)
     EXPECT_EQ(parsed, "3 SetBackgroundColor DefineShape PlaceObject2 ShowFrame DefineShape "
                       "PlaceObject2 ShowFrame DefineShape PlaceObject2 ShowFrame");
 }
+
+TEST(swf_reader, lzma_file_asking_for_a_huge_dictionary_is_refused)
+{
+    // Found by fuzzing: a 4 GiB dictionary was allocated before any data.
+    const bytes_t file = {0x5a, 0x57, 0x53, 0x46, 0x57, 0x53, 0x0a, 0xf0, 0x00,
+                          0x00, 0x00, 0x80, 0x00, 0x00, 0x31, 0x0d, 0xf0};
+    EXPECT_EQ(qvl_swfdefinition::parse(file), nullptr);
+}
