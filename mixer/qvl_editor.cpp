@@ -25,6 +25,6 @@ void qvl_editor::report_compression_progress(qvl_cached_media*, int64_t, int64_t
 
 void qvl_editor::toggle_compression_suspended(qvl_cached_media* medium)
 {
-    if (the_media_manager)
+    if (the_media_manager && the_media_manager->compressor)
         the_media_manager->compressor->toggle_suspended(medium);
 }
