@@ -356,7 +356,7 @@ void qvl_mediamanager::housekeeping()
     if (global_clock - last_housekeeping_ms < housekeeping_interval_ms)
         return;
     last_housekeeping_ms = global_clock;
-    qvl_use<qvl_bufferpool>()->purge(buffer_pool_age_ms);
+    buffer_pool->purge(buffer_pool_age_ms);
     int level = 0;
     double budget = 0;
     int64_t total = 0;
