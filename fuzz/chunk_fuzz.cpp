@@ -1,6 +1,7 @@
 // The cache chunk reader taking a chunk file of any content for a medium of
 // 120 frames of 16 x 8 pixels: it either refuses the file or makes frames
 // resident that unpack within their frame size.
+#include "app/qvl_bufferpool.h"
 #include "fuzz/qvl_fuzz_environment.h"
 #include "media/qvl_cachechunk.h"
 #include "media/qvl_cached_media.h"
@@ -33,6 +34,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static qvl_use<qvl_bufferpool> pool; // held for the run, as the program does
     const std::string folder = qvl_fuzz_environment() + "/chunks";
     std::filesystem::create_directories(folder);
     static fuzz_medium medium(folder);

@@ -32,7 +32,6 @@ const char* const no_chunk_read = "noreadlockedfile";
 
 namespace {
 
-const int compressor_priority = 10;
 const unsigned long idle_sleep_ms = 10;
 const unsigned long frame_poll_ms = 100;
 const long frame_wait_limit_us = 4999999;

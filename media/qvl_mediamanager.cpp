@@ -260,7 +260,8 @@ qvl_cached_media* qvl_mediamanager::open_media(const wxString& name, bool intern
     if (!opened) {
         QVL_ERROR(wxString::Format("not opening %s", key) +
                   (medium->error_text.empty() ? wxString() : " -- " + medium->error_text));
-        compressor->remove_media(medium.get());
+        if (compressor)
+            compressor->remove_media(medium.get());
         return nullptr;
     }
     medium->opening = false;
@@ -336,8 +337,9 @@ void qvl_mediamanager::update()
     if (level >= 2)
         purge_free_textures();
     recycle_textures_with_tag(texture_tag_frame);
-    for (qvl_cached_media* completed : compressor->take_completed())
-        completed->set_cache_complete(true);
+    if (compressor)
+        for (qvl_cached_media* completed : compressor->take_completed())
+            completed->set_cache_complete(true);
     for (auto& entry : media)
         entry.second->per_frame();
 }
@@ -354,7 +356,7 @@ void qvl_mediamanager::housekeeping()
     if (global_clock - last_housekeeping_ms < housekeeping_interval_ms)
         return;
     last_housekeeping_ms = global_clock;
-    qvl_use<qvl_bufferpool>()->purge(buffer_pool_age_ms);
+    buffer_pool->purge(buffer_pool_age_ms);
     int level = 0;
     double budget = 0;
     int64_t total = 0;

@@ -4,6 +4,7 @@
 // consumer, keeps the name lists of the clip choosers, owns the cache
 // compressor and loader threads, and keeps texture and frame memory within
 // one budget. Main thread only, except where noted.
+#include "app/qvl_bufferpool.h"
 #include "media/qvl_texturepool.h"
 
 #include <wx/arrstr.h>
@@ -69,6 +70,9 @@ public:
     // The registered media, copied under the media mutex (any thread).
     std::vector<qvl_cached_media*> media_snapshot() const;
 
+    // Held for the manager's life: frames and chunks give their blocks back
+    // to it at teardown.
+    qvl_use<qvl_bufferpool> buffer_pool;
     wxArrayString all_media;
     wxArrayString live_devices;
     wxArrayString movie_media;

@@ -60,7 +60,7 @@ void qvl_editor::report_compression_progress(qvl_cached_media* medium, int64_t f
 
 void qvl_editor::toggle_compression_suspended(qvl_cached_media* medium)
 {
-    if (the_media_manager)
+    if (the_media_manager && the_media_manager->compressor)
         the_media_manager->compressor->toggle_suspended(medium);
 }
 

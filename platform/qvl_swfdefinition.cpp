@@ -78,6 +78,10 @@ bool inflate_lzma(const unsigned char* in, size_t size, std::vector<unsigned cha
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
     if (lzma_properties_decode(&filters[0], nullptr, in + 4, props_size) != LZMA_OK)
         return false;
+    // No dictionary larger than the capped output: a file may ask for 4 GiB.
+    auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
+    options->dict_size = std::min<uint32_t>(
+        options->dict_size, std::max<uint32_t>(uint32_t(out.size()), LZMA_DICT_SIZE_MIN));
     lzma_stream stream = LZMA_STREAM_INIT;
     const bool ready = lzma_raw_decoder(&stream, filters) == LZMA_OK;
     free(filters[0].options);

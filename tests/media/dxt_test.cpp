@@ -168,9 +168,10 @@ TEST_F(dxt_encoder, blocks_of_uniform_alpha_ramp_and_ycocg_pictures)
         EXPECT_EQ(le16(out, 8), c.colour0);
         EXPECT_EQ(le16(out, 10), c.colour1);
         EXPECT_EQ(bytes_t(out.begin() + 12, out.end()), bytes_t(4, 0)); // colour indices 0
-        if (c.alpha0 == c.alpha1) // every alpha index 1
+        if (c.alpha0 == c.alpha1) { // every alpha index 1
             EXPECT_EQ(bytes_t(out.begin() + 2, out.begin() + 8),
                       (bytes_t{0x49, 0x92, 0x24, 0x49, 0x92, 0x24}));
+        }
     }
     bytes_t out(8);
     EXPECT_EQ(compress_dxt_threaded(block_of(grey).data(), out.data(), 4, 4, dxt_mode_dxt1, 1), 8);

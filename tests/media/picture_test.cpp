@@ -67,21 +67,6 @@ protected:
     }
 };
 
-bytes_t texture_bgra(GLuint texture)
-{
-    glBindTexture(GL_TEXTURE_2D, texture);
-    GLint width = 0, height = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-    bytes_t texels(size_t(width) * height * 4);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
-    bytes_t picture;
-    for (int y = 0; y < picture_height; ++y)
-        picture.insert(picture.end(), texels.begin() + long(y) * width * 4,
-                       texels.begin() + (long(y) * width + picture_width) * 4);
-    return picture;
-}
-
 GLint internal_format(GLuint texture)
 {
     GLint format = 0;
@@ -101,7 +86,7 @@ TEST_F(still_picture, shows_its_pixels_from_the_second_request)
     const GLuint texture = first_picture_texture(*medium, requests);
     EXPECT_EQ(requests, 2);
     EXPECT_EQ(internal_format(texture), GL_RGBA8);
-    EXPECT_EQ(texture_bgra(texture), test_pixels());
+    EXPECT_EQ(texture_bgra(texture, picture_width, picture_height), test_pixels());
     EXPECT_EQ(medium->picture_width(), 64u);
     EXPECT_FLOAT_EQ(medium->extent_v, 0.75f);
 }
@@ -155,7 +140,7 @@ TEST_F(still_picture, above_the_static_limit_shows_dxt5_in_the_request_that_fill
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(internal_format(texture), GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
     const bytes_t expected = test_pixels();
-    const bytes_t shown = texture_bgra(texture);
+    const bytes_t shown = texture_bgra(texture, picture_width, picture_height);
     double error = 0;
     for (size_t i = 0; i < expected.size(); ++i)
         error += std::abs(int(expected[i]) - int(shown[i]));
@@ -163,7 +148,7 @@ TEST_F(still_picture, above_the_static_limit_shows_dxt5_in_the_request_that_fill
     manager->update(); // the frame texture goes back to the pool
     GLuint again = 0;
     medium->get_texture(again, nullptr, 0);
-    EXPECT_EQ(texture_bgra(again), shown);
+    EXPECT_EQ(texture_bgra(again, picture_width, picture_height), shown);
 }
 
 TEST_F(still_picture, reload_rebuilds_the_same_object)

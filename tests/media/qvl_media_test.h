@@ -10,6 +10,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+// The B, G, R, A bytes of the rectangle (0, 0, width, height) of a texture,
+// rows from the bottom.
+std::vector<unsigned char> texture_bgra(GLuint texture, int width, int height);
 
 class qvl_media_test : public qvl_gl_test {
 protected:

@@ -159,14 +159,15 @@ std::vector<unsigned char> qvl_swf_writer::lzma_file() const
     lzma_options_lzma options;
     lzma_lzma_preset(&options, 6);
     lzma_stream stream = LZMA_STREAM_INIT;
-    lzma_alone_encoder(&stream, &options);
+    if (lzma_alone_encoder(&stream, &options) != LZMA_OK)
+        return {};
     std::vector<unsigned char> alone(plain.size() + 1024);
     stream.next_in = plain.data();
     stream.avail_in = plain.size();
     stream.next_out = alone.data();
     stream.avail_out = alone.size();
-    lzma_code(&stream, LZMA_FINISH);
-    alone.resize(stream.total_out);
+    const lzma_ret result = lzma_code(&stream, LZMA_FINISH);
+    alone.resize(result == LZMA_STREAM_END ? stream.total_out : 0);
     lzma_end(&stream);
     // The alone format: 5 property bytes, 8 size bytes, the data.
     std::vector<unsigned char> out = file_header('Z', plain.size());

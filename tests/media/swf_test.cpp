@@ -32,14 +32,8 @@ protected:
     // B, G, R, A of the texture's texel (x, row from the bottom).
     bytes_t texel(GLuint texture, int x, int row)
     {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        GLint width = 0, height = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-        bytes_t texels(size_t(width) * height * 4);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
-        const size_t at = (size_t(row) * width + x) * 4;
-        return bytes_t(texels.begin() + long(at), texels.begin() + long(at) + 4);
+        const bytes_t rows = texture_bgra(texture, x + 1, row + 1);
+        return bytes_t(rows.end() - 4, rows.end());
     }
 
     // The red byte of the movie's centre after rendering the frame.
@@ -154,4 +148,12 @@ TEST_F(swf_movie, written_movies_read_in_an_independent_parser)
     std::getline(in, parsed);
     EXPECT_EQ(parsed, "3 SetBackgroundColor DefineShape PlaceObject2 ShowFrame DefineShape "
                       "PlaceObject2 ShowFrame DefineShape PlaceObject2 ShowFrame");
+}
+
+TEST(swf_reader, lzma_file_asking_for_a_huge_dictionary_is_refused)
+{
+    // Found by fuzzing: a 4 GiB dictionary was allocated before any data.
+    const bytes_t file = {0x5a, 0x57, 0x53, 0x46, 0x57, 0x53, 0x0a, 0xf0, 0x00,
+                          0x00, 0x00, 0x80, 0x00, 0x00, 0x31, 0x0d, 0xf0};
+    EXPECT_EQ(qvl_swfdefinition::parse(file), nullptr);
 }
