@@ -1,5 +1,6 @@
 #include "app/qvl_frame_pacer.h"
 
+#include <algorithm>
 #include <cmath>
 
 int usable_framerate(int framerate)
@@ -24,5 +25,6 @@ int qvl_frame_pacer::next_interval(int framerate, double last_frame_interval)
         else
             interval = 0.9 * nominal > wanted ? 0.9 * nominal : wanted;
     }
-    return static_cast<int>(interval);
+    // A timer interval of 0 would fire without pause.
+    return std::max(1, static_cast<int>(interval));
 }

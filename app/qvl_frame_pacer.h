@@ -6,7 +6,8 @@
 class qvl_frame_pacer {
 public:
     // The next timer interval in whole milliseconds for the framerate and the
-    // measured interval between the last two frames (0: not measured).
+    // measured interval between the last two frames (0: not measured); at
+    // least 1.
     int next_interval(int framerate, double last_frame_interval);
 
     double carry() const { return carry_; }

@@ -25,6 +25,6 @@ wxGLAttributes qvl_canvas_attributes()
 wxGLContextAttrs qvl_context_attributes()
 {
     wxGLContextAttrs context;
-    context.CompatibilityProfile().EndList();
+    context.PlatformDefaults().CompatibilityProfile().EndList();
     return context;
 }

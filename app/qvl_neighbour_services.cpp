@@ -6,7 +6,9 @@
 #include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_eventreceiver.h"
 #include "widgets/qvl_gltext.h"
+#include "widgets/qvl_panel.h"
 #include "widgets/qvl_skin.h"
+#include "widgets/qvl_spinctrl.h"
 #include "widgets/qvl_widget.h"
 
 #include <wx/event.h>
@@ -137,6 +139,7 @@ void lay_out_top_level_widgets(float gui_height, float)
 
 void store_all_screen_rects()
 {
+    qvl_panel::store_all_screen_rects();
 }
 
 void refresh_media_after_resize()
@@ -159,10 +162,13 @@ void nudge_wheel_target(const wxString& address, double step)
 
 void clear_focused_spinctrl()
 {
+    focused_spinctrl.release();
 }
 
-void give_key_to_spinctrl(wxKeyEvent&)
+void give_key_to_spinctrl(wxKeyEvent& event)
 {
+    if (focused_spinctrl)
+        focused_spinctrl->on_key(event.GetKeyCode(), event.ShiftDown());
 }
 
 void give_key_to_keyboard(wxKeyEvent&, bool)

@@ -8,12 +8,8 @@
 #include <wx/log.h>
 #include <wx/tokenzr.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 #include <type_traits>
-#include <unistd.h>
 
 static_assert(std::is_same<wxStringCharType, wchar_t>::value,
               "the int cache keys are the strings' own wide characters");
@@ -31,6 +27,16 @@ std::string utf8(const wxString& text)
 wxString from_utf8(const char* text)
 {
     return text ? wxString::FromUTF8(text) : wxString();
+}
+
+// The first free name for an unreadable settings file: config.xml.bad, then
+// config.xml.bad.1, config.xml.bad.2, ...; earlier copies are kept.
+wxString unused_bad_name(const wxString& file_name)
+{
+    wxString name = file_name + ".bad";
+    for (int copy = 1; wxFileName::Exists(name); ++copy)
+        name = wxString::Format("%s.bad.%d", file_name, copy);
+    return name;
 }
 
 } // namespace
@@ -79,8 +85,8 @@ void qvl_settings::load()
     const int row = ErrorRow();
     Clear();
     ClearError();
-    const wxString kept = file_name_ + ".bad";
-    if (!wxRenameFile(file_name_, kept, true)) {
+    const wxString kept = unused_bad_name(file_name_);
+    if (!wxRenameFile(file_name_, kept, false)) {
         load_problem_ = wxString::Format(
             "The settings file %s could not be read (%s, line %d) nor be kept aside; "
             "the default settings are used.",
@@ -303,24 +309,7 @@ bool qvl_settings::write_file(wxString& problem)
     wxMutexLocker lock(mutex_);
     TiXmlPrinter printer;
     Accept(&printer);
-    const std::string target = utf8(file_name_);
-    const std::string temporary = target + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        problem = from_utf8(std::strerror(errno));
-        return false;
-    }
-    const std::string& text = printer.Str();
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    const int write_error = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), target.c_str()) == 0)
-        return true;
-    problem = from_utf8(std::strerror(ok ? errno : write_error));
-    std::remove(temporary.c_str());
-    return false;
+    return replace_file(file_name_, printer.Str(), problem);
 }
 
 wxString qvl_settings::make_key(const wxString& name)

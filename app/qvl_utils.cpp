@@ -3,6 +3,7 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
+#include "app/qvl_frame_pacer.h"
 #include "app/qvl_globals.h"
 #include "app/qvl_log.h"
 #include "app/qvl_preloadloadprogress.h"
@@ -16,6 +17,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -37,10 +39,11 @@ const int64_t second_ms = 1000;
 
 int64_t last_mouse_milliseconds = 0;
 
+// The framerate of timecodes; 0 or below counts as 1.
 int framerate_setting()
 {
     qvl_use<qvl_settings> settings;
-    return settings->get_int("/performance/", "framerate", 25);
+    return usable_framerate(settings->get_int("/performance/", "framerate", 25));
 }
 
 // Truncates towards zero and keeps the result inside the int range (a NaN gives 0).
@@ -111,8 +114,7 @@ wxString timecode_time(int64_t t)
 // "h:m:s:f" at the configured framerate.
 int parse_timecode(const wxArrayString& fields)
 {
-    const int framerate = framerate_setting();
-    const double frame_length = framerate > 0 ? 1000.0 / framerate : 0.0;
+    const double frame_length = 1000.0 / framerate_setting();
     return clamp_to_int(static_cast<double>(field_as_long(fields[0])) * hour_ms +
                         static_cast<double>(field_as_long(fields[1])) * minute_ms +
                         static_cast<double>(field_as_long(fields[2])) * second_ms +
@@ -390,6 +392,27 @@ wxDialog* find_modal_dialog()
 
 // ---- Files ----
 
+bool replace_file(const wxString& file_name, const std::string& bytes, wxString& problem)
+{
+    const std::string target(file_name.fn_str());
+    const std::string temporary = target + ".tmp";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        problem = wxString::FromUTF8(std::strerror(errno));
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fflush(file) == 0 && ok;
+    ok = fsync(fileno(file)) == 0 && ok;
+    const int write_error = errno;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), target.c_str()) == 0)
+        return true;
+    problem = wxString::FromUTF8(std::strerror(ok ? errno : write_error));
+    std::remove(temporary.c_str());
+    return false;
+}
+
 bool save_png(int width, int height, const unsigned char* pixels, const wxString& file_name,
               int bytes_per_pixel)
 {
@@ -401,10 +424,17 @@ bool save_png(int width, int height, const unsigned char* pixels, const wxString
     const size_t row = static_cast<size_t>(width) * bytes_per_pixel;
     for (int y = 0; y < height; ++y)
         std::memcpy(FreeImage_GetScanLine(image, y), pixels + row * y, row);
-    const bool saved = FreeImage_Save(FIF_PNG, image, file_name.fn_str(), PNG_DEFAULT);
+    // The image library does not report failed writes to a file; it encodes
+    // into memory and the file is written here.
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    bool saved = FreeImage_SaveToMemory(FIF_PNG, image, memory, PNG_DEFAULT);
     FreeImage_Unload(image);
-    if (!saved)
-        std::remove(file_name.fn_str()); // the library leaves an empty file behind
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    saved = saved && FreeImage_AcquireMemory(memory, &data, &size);
+    wxString problem;
+    saved = saved && replace_file(file_name, std::string(reinterpret_cast<const char*>(data), size), problem);
+    FreeImage_CloseMemory(memory);
     return saved;
 }
 

@@ -19,7 +19,8 @@ class wxKeyEvent;
 // ---- Time and version texts ----
 
 // Format 0: the decimal number; 1: compact "1h 2m 3s 4ms"; 2: timecode
-// "hh:mm:ss:ff" at /performance/ framerate; any other format: empty.
+// "hh:mm:ss:ff" at /performance/ framerate (0 or below counts as 1); any other
+// format: empty.
 wxString format_time(int64_t milliseconds, int format);
 
 // Reads a timecode "h:m:s:f", a compact time ("2h 30m", "1.5s", "500 ms") or
@@ -83,9 +84,14 @@ wxDialog* find_modal_dialog();
 
 // ---- Files ----
 
+// Writes the bytes to a temporary file beside the target, then renames it
+// over the target, so that a failure leaves an earlier file as it was. On
+// failure problem gets the system's reason.
+bool replace_file(const wxString& file_name, const std::string& bytes, wxString& problem);
+
 // Writes width x height pixels of bytes_per_pixel bytes (rows packed,
-// bottom-up, in the image library's byte order) as a PNG file; false when
-// nothing could be written.
+// bottom-up, in the image library's byte order) as a PNG file through
+// replace_file; false when the file could not be written.
 bool save_png(int width, int height, const unsigned char* pixels, const wxString& file_name,
               int bytes_per_pixel);
 

@@ -10,18 +10,15 @@
 // of the canvas size): the whole GUI step of a frame, finished on the GPU.
 #include "app/qvl_animvalue.h"
 #include "app/qvl_gldraw.h"
-#include "app/qvl_glattributes.h"
 #include "app/qvl_globals.h"
+#include "tests/support/qvl_gl_window.h"
 #include "tests/support/qvl_gui_space.h"
-#include "tests/support/qvl_test_gui.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_widget.h"
 #include "widgets/qvl_widgetframe.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <benchmark/benchmark.h>
-#include <wx/frame.h>
-#include <wx/glcanvas.h>
 
 #include <memory>
 #include <vector>
@@ -160,41 +157,9 @@ void mouse_press(benchmark::State& state)
     mouse_event(state, 0);
 }
 
-// A shown window with the toolkit's compatibility context, as the main
-// canvas has it.
-class gl_window {
-public:
-    gl_window()
-    {
-        qvl_test_gui();
-        frame_ = new wxFrame(nullptr, wxID_ANY, "widgets bench", wxDefaultPosition, wxSize(320, 240));
-        canvas_ = new wxGLCanvas(frame_, qvl_canvas_attributes());
-        const wxGLContextAttrs attributes = qvl_context_attributes();
-        context_ = std::make_unique<wxGLContext>(canvas_, nullptr, &attributes);
-        frame_->Show();
-        qvl_run_events(50);
-        canvas_->SetCurrent(*context_);
-        glewExperimental = GL_TRUE;
-        glewInit();
-    }
-    ~gl_window()
-    {
-        context_.reset();
-        frame_->Destroy();
-        qvl_run_events(10);
-    }
-    gl_window(const gl_window&) = delete;
-    gl_window& operator=(const gl_window&) = delete;
-
-private:
-    wxFrame* frame_ = nullptr;
-    wxGLCanvas* canvas_ = nullptr;
-    std::unique_ptr<wxGLContext> context_;
-};
-
 void frame_with_drawing(benchmark::State& state)
 {
-    gl_window window;
+    qvl_make_gl_current();
     widget_scene scene;
     qvl_gui_space space(width, height);
     for (auto _ : state) {

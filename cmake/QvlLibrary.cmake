@@ -1,8 +1,13 @@
+# The sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer, less
+# the vptr check, which the windowing library's own cast macro (wxDynamicCast
+# casts down before it asks the class information) trips on every miss.
+set(QVL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr)
+
 function(qvl_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(QVL_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
-    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    target_compile_options(${target} PRIVATE ${QVL_SANITIZER_FLAGS} -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE ${QVL_SANITIZER_FLAGS})
   endif()
 endfunction()
 
@@ -17,8 +22,8 @@ function(qvl_subsystem_library name)
   # static libraries a few times.
   set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   if(QVL_SANITIZE)
-    target_compile_options(${name} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer)
-    target_link_options(${name} PUBLIC -fsanitize=address,undefined)
+    target_compile_options(${name} PUBLIC ${QVL_SANITIZER_FLAGS} -fno-omit-frame-pointer)
+    target_link_options(${name} PUBLIC ${QVL_SANITIZER_FLAGS})
   endif()
   target_compile_options(${name} PRIVATE -Wall -Wextra)
 endfunction()

@@ -22,6 +22,10 @@ public:
     // not part of the editor yet, so there are no places.
     qvl_ptr<qvl_clip> preload_clip(int index) const;
 
+    // Whether the current tab is the live editor (routes show only there).
+    // The editor has no other tabs yet.
+    bool is_live_editor_tab() const { return true; }
+
 private:
     static inline qvl_editor* instance_ = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "platform/qvl_framebufferobject.h"
 #include "widgets/qvl_choice.h"
 #include "widgets/qvl_gltext.h"
+#include "widgets/qvl_layerslider.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -240,6 +241,23 @@ void qvl_track::set_transform_member(const qvl_ptr<qvl_layer>& layer, bool membe
         transform_set_.insert(layer);
     else
         transform_set_.erase(layer);
+}
+
+// The same control of every other member follows the slider; its own
+// set_value guards against coming back here.
+void qvl_track::sync_transform_set(qvl_layerslider& slider, const qvl_ptr<qvl_layer>& layer)
+{
+    if (!is_transform_member(layer.get()))
+        return;
+    const wxString label = qvl_layer::synced_control_label(slider.get_link_id());
+    if (label.empty())
+        return;
+    for (const qvl_ptr<qvl_layer>& member : std::set<qvl_ptr<qvl_layer>>(transform_set_)) {
+        if (member && member != layer) {
+            if (const qvl_ptr<qvl_widget> control = member->find_child(label))
+                control->set_value(slider.get_value());
+        }
+    }
 }
 
 bool qvl_track::is_transform_member(const qvl_layer* layer) const

@@ -21,6 +21,7 @@ class qvl_choice;
 class qvl_clip;
 class qvl_framebufferobject;
 class qvl_layer;
+class qvl_layerslider;
 
 class qvl_track : public qvl_widget, public qvl_previewable {
 public:
@@ -115,6 +116,11 @@ public:
     // by one layer every 25 frames while no mouse interaction is going on.
     // final deletes every detached layer.
     void housekeeping(bool final);
+
+    // Sets the same slider (opacity, translation, scale, scale ratio or
+    // rotation) of every other layer of the transform set that the layer
+    // belongs to; nothing when the layer is not in it.
+    void sync_transform_set(qvl_layerslider& slider, const qvl_ptr<qvl_layer>& layer);
 
 private:
     int first_free_slot() const;

@@ -13,6 +13,7 @@ PACKAGES=(
   libasound2-dev libfreetype-dev fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri mesa-utils x11-utils xdotool imagemagick ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

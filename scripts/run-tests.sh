@@ -1,10 +1,10 @@
 #!/bin/bash
 # Installs what is missing, builds, and runs every test under one virtual
-# X server.
+# X server. Extra arguments go to CMake when the build folder is new.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 "$ROOT/scripts/install-deps.sh"
-"$ROOT/scripts/build.sh"
+"$ROOT/scripts/build.sh" "$@"
 cd "${QVL_BUILD_DIR:-$ROOT/build}"
 env -u DISPLAY "$ROOT/scripts/with-display.sh" \
   ctest --output-on-failure -j "$(nproc)" --timeout 600

@@ -3,14 +3,25 @@
 // frame the source's update evaluates the route's formula of the source's
 // value and sets the target's value to the result, clamped to 0..1. The
 // formula is a muParser expression over x (the source's value), millis (the
-// global clock) and delta (the accumulated rise of x); a "//" starts a
-// comment. Routes are saved as "Route" elements inside the "InnerWidget"
-// element of their source (and of their target when the source has a
-// registry name).
+// global clock) and delta (the accumulated rise of x), with the functions
+// ceil, mod, clamp and the last values of the MIDI, keyboard and DMX inputs;
+// a "//" starts a comment. Routes are saved as "Route" elements inside the
+// "InnerWidget" element of their source (and of their target when the source
+// has a registry name).
+//
+// A route is itself a button: while one of its ends is toggled it shows a
+// small label box joined to both ends by dashed yellow lines, with pause,
+// maximise (edit), minimise (hide) and delete buttons; the box can be dragged,
+// and dropped on the beat panel it deletes the route. A double click opens
+// the expression editor.
 //
 // A route made from a file id finds its target in the registry's load table
 // at its first evaluation, within the document load it was read from.
-#include "widgets/qvl_widget.h"
+#include "widgets/qvl_button.h"
+#include "widgets/qvl_deletebutton.h"
+#include "widgets/qvl_maximizebutton.h"
+#include "widgets/qvl_minimizebutton.h"
+#include "widgets/qvl_pausebutton.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,22 +31,34 @@ class Parser;
 }
 class TiXmlElement;
 
-class qvl_route : public virtual qvl_widget {
+class qvl_route : public qvl_button {
 public:
     static constexpr const char* default_expression = "1.0 * x";
+    // Link ids of the small buttons.
+    enum { delete_link = 0, minimize_link = 1, maximize_link = 2 };
 
     qvl_route(const qvl_ptr<qvl_widget>& source, const qvl_ptr<qvl_widget>& target);
     // A route to the widget that target_id names within the document load.
     qvl_route(const qvl_ptr<qvl_widget>& source, int32_t target_id, int64_t load_offset);
     ~qvl_route() override;
 
-    int get_type() const override { return qvl_kind_route; }
-    // Shown only on the live editor tab, which is not part of the program
-    // yet: a route draws nothing and so cannot be hit.
+    // Press, drag and release move the label box; a drag over the beat panel
+    // removes the route; a double click opens the expression editor.
+    void on_mouse(qvl_mouseevent& event) override;
+    // The label box and its lines, while an end is toggled and both ends are
+    // on screen on the live editor tab.
     void draw() override;
+    // Owners that outline their children leave routes alone.
+    void draw_outline() override {}
+    int get_type() const override { return qvl_kind_route; }
     // Appends one "Route" element: Function, from_id and to_id.
     void save_xml(TiXmlElement& parent) override;
+    // Releases of the small buttons: delete, hide (clear both ends' toggled
+    // flags), edit.
+    void on_linked_value(const qvl_linkmessage& message) override;
 
+    // The functions that route formulas may call, defined on a parser.
+    static void define_functions(mu::Parser& parser);
     // Compiles the text (without its comment) into the parser with this
     // route's variables bound and evaluates it once; throws the parser's
     // error.
@@ -44,6 +67,8 @@ public:
     // back to the default expression.
     bool set_expression(const wxString& text);
     const wxString& get_expression() const { return expression_; }
+    // Opens the expression editor; OK stores its position and its text.
+    void edit_expression();
 
     // The per-frame step, called by the source's update.
     void evaluate();
@@ -56,6 +81,9 @@ public:
     const qvl_ptr<qvl_widget>& get_source() const { return source_; }
     const qvl_ptr<qvl_widget>& get_target() const { return target_; }
     double get_delta() const { return delta_; }
+    qvl_pausebutton& pause_button() { return pause_; }
+    qvl_deletebutton& delete_button() { return delete_; }
+    qvl_minimizebutton& minimize_button() { return minimize_; }
 
     // Loads the "Route" children of the owner's "InnerWidget" element.
     static void load_routes(qvl_widget& owner, const TiXmlElement& element, int64_t load_offset);
@@ -63,6 +91,11 @@ public:
 private:
     void init();
     void queue_for_deletion();
+    bool is_shown() const;
+    bool ends_on_screen() const;
+    void place_label_box();
+    void draw_lines() const;
+    void draw_small_buttons();
 
     qvl_ptr<qvl_widget> source_;
     qvl_ptr<qvl_widget> target_;
@@ -74,4 +107,14 @@ private:
     double delta_ = 0;
     double last_x_ = 0;
     std::unique_ptr<mu::Parser> parser_;
+    float grab_x_ = 0;
+    float grab_y_ = 0;
+    float offset_x_ = 0;
+    float offset_y_ = 0;
+    float drag_x_ = 0;
+    float drag_y_ = 0;
+    qvl_pausebutton pause_;
+    qvl_deletebutton delete_;
+    qvl_minimizebutton minimize_;
+    qvl_maximizebutton maximize_;
 };

@@ -421,8 +421,10 @@ void qvl_widget::update()
         screen_rect_ = qvl_floatrect();
     if (animation_ && animation_->type() != 0)
         set_value(static_cast<float>(animation_->value()));
-    for (const qvl_ptr<qvl_route>& route : std::vector<qvl_ptr<qvl_route>>(routes_out_))
-        route->evaluate();
+    // A route that removes itself during its evaluation lets the next one
+    // wait for the next frame.
+    for (size_t i = 0; i < routes_out_.size(); ++i)
+        routes_out_[i]->evaluate();
     if (conditions_)
         conditions_->run();
 }

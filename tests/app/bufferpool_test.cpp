@@ -21,13 +21,37 @@ size_t allocated_bytes()
     return info.uordblks + info.hblkhd;
 }
 
-// One pool for the test, at a known clock.
+// One pool for the test, at a known clock. Blocks taken through the fixture
+// and still in use at the end go back to the pool, which frees only free
+// blocks.
 class bufferpool : public ::testing::Test {
 protected:
     bufferpool() { global_clock = 10000; }
-    ~bufferpool() override { global_clock = 0; }
+    ~bufferpool() override
+    {
+        for (void* block : in_use_)
+            pool->recycle(block);
+        global_clock = 0;
+    }
+
+    void* alloc(int64_t bytes)
+    {
+        void* block = pool->alloc(bytes);
+        if (block)
+            in_use_.insert(block);
+        return block;
+    }
+
+    void recycle(void* block)
+    {
+        in_use_.erase(block);
+        pool->recycle(block);
+    }
 
     qvl_use<qvl_bufferpool> pool;
+
+private:
+    std::set<void*> in_use_;
 };
 
 } // namespace
@@ -42,20 +66,20 @@ TEST_F(bufferpool, requests_are_rounded_up_to_whole_pages)
     };
     std::vector<void*> blocks;
     for (const auto& c : cases) {
-        void* block = pool->alloc(c.request);
+        void* block = alloc(c.request);
         ASSERT_NE(block, nullptr) << c.request;
         EXPECT_EQ(pool->block_size(block), c.size) << c.request;
         std::memset(block, 0xAB, c.size); // the whole block is usable
         blocks.push_back(block);
     }
     for (void* block : blocks)
-        pool->recycle(block);
+        recycle(block);
 }
 
 TEST_F(bufferpool, impossible_request_gives_null)
 {
-    EXPECT_EQ(pool->alloc(INT64_MAX), nullptr);
-    EXPECT_EQ(pool->alloc(INT64_MAX - 8192), nullptr);
+    EXPECT_EQ(alloc(INT64_MAX), nullptr);
+    EXPECT_EQ(alloc(INT64_MAX - 8192), nullptr);
 }
 
 TEST(bufferpool_reuse, a_free_block_serves_requests_that_need_at_least_half_of_it)
@@ -84,68 +108,68 @@ TEST(bufferpool_reuse, a_free_block_serves_requests_that_need_at_least_half_of_i
 
 TEST_F(bufferpool, the_smallest_fitting_size_is_used)
 {
-    void* small = pool->alloc(4096);
-    void* medium = pool->alloc(8192);
-    void* large = pool->alloc(12288);
-    pool->recycle(large);
-    pool->recycle(small);
-    pool->recycle(medium);
-    EXPECT_EQ(pool->alloc(6000), medium);
-    EXPECT_EQ(pool->alloc(6000), large);
-    EXPECT_EQ(pool->alloc(4096), small);
+    void* small = alloc(4096);
+    void* medium = alloc(8192);
+    void* large = alloc(12288);
+    recycle(large);
+    recycle(small);
+    recycle(medium);
+    EXPECT_EQ(alloc(6000), medium);
+    EXPECT_EQ(alloc(6000), large);
+    EXPECT_EQ(alloc(4096), small);
 }
 
 TEST_F(bufferpool, the_block_recycled_last_is_handed_out_first)
 {
-    void* first = pool->alloc(8192);
-    void* second = pool->alloc(8192);
+    void* first = alloc(8192);
+    void* second = alloc(8192);
     ASSERT_NE(first, second);
-    pool->recycle(first);
-    pool->recycle(second);
-    EXPECT_EQ(pool->alloc(8192), second);
-    EXPECT_EQ(pool->alloc(8192), first);
-    EXPECT_NE(pool->alloc(8192), first); // none left: a new block
+    recycle(first);
+    recycle(second);
+    EXPECT_EQ(alloc(8192), second);
+    EXPECT_EQ(alloc(8192), first);
+    EXPECT_NE(alloc(8192), first); // none left: a new block
 }
 
 TEST_F(bufferpool, purge_frees_only_free_blocks_older_than_the_age)
 {
     global_clock = 1000;
-    void* old_free = pool->alloc(8192);
-    void* old_in_use = pool->alloc(8192);
+    void* old_free = alloc(8192);
+    void* old_in_use = alloc(8192);
     global_clock = 2500;
-    void* young_free = pool->alloc(8192);
+    void* young_free = alloc(8192);
     global_clock = 5000;
-    pool->recycle(old_free);   // returned just now, but created long ago
-    pool->recycle(young_free);
+    recycle(old_free);   // returned just now, but created long ago
+    recycle(young_free);
 
     pool->purge(3000); // frees what was created before 2000
 
     EXPECT_EQ(pool->block_size(old_free), 0u);
     EXPECT_EQ(pool->block_size(young_free), 8192u);
     EXPECT_EQ(pool->block_size(old_in_use), 8192u);
-    pool->recycle(old_in_use); // the block in use survived and can come back
-    EXPECT_EQ(pool->alloc(8192), old_in_use);
-    EXPECT_EQ(pool->alloc(8192), young_free);
+    recycle(old_in_use); // the block in use survived and can come back
+    EXPECT_EQ(alloc(8192), old_in_use);
+    EXPECT_EQ(alloc(8192), young_free);
 }
 
 TEST_F(bufferpool, purge_0_keeps_blocks_of_the_current_clock)
 {
-    void* block = pool->alloc(4096);
-    pool->recycle(block);
+    void* block = alloc(4096);
+    recycle(block);
     pool->purge(0);
     EXPECT_EQ(pool->block_size(block), 4096u);
     global_clock += 1;
     pool->purge(0);
     EXPECT_EQ(pool->block_size(block), 0u);
-    EXPECT_NE(pool->alloc(4096), nullptr); // the emptied size still serves requests
+    EXPECT_NE(alloc(4096), nullptr); // the emptied size still serves requests
 }
 
 TEST_F(bufferpool, recycle_null_does_nothing)
 {
-    void* block = pool->alloc(4096);
-    pool->recycle(nullptr);
-    pool->recycle(block);
-    EXPECT_EQ(pool->alloc(4096), block);
+    void* block = alloc(4096);
+    recycle(nullptr);
+    recycle(block);
+    EXPECT_EQ(alloc(4096), block);
 }
 
 TEST_F(bufferpool, foreign_and_repeated_returns_are_reported_and_ignored)
@@ -155,16 +179,16 @@ TEST_F(bufferpool, foreign_and_repeated_returns_are_reported_and_ignored)
     const auto last_error = [&] { return settings->get_string("/stability/", "lasterror", "noerror"); };
 
     int foreign = 0;
-    pool->recycle(&foreign);
+    recycle(&foreign);
     EXPECT_EQ(last_error(), "A memory block that the buffer pool did not hand out was given back to it");
     EXPECT_EQ(pool->block_size(&foreign), 0u);
 
-    void* block = pool->alloc(4096);
-    pool->recycle(block);
-    pool->recycle(block);
+    void* block = alloc(4096);
+    recycle(block);
+    recycle(block);
     EXPECT_EQ(last_error(), "A memory block was given back to the buffer pool twice");
-    EXPECT_EQ(pool->alloc(4096), block);
-    EXPECT_NE(pool->alloc(4096), block); // handed out once only
+    EXPECT_EQ(alloc(4096), block);
+    EXPECT_NE(alloc(4096), block); // handed out once only
 }
 
 TEST_F(bufferpool, threads_never_share_a_block)

@@ -55,6 +55,19 @@ TEST(frame_pacer, corrects_lag_within_a_tenth_of_the_interval)
     }
 }
 
+TEST(frame_pacer, never_asks_for_a_timer_interval_below_one_millisecond)
+{
+    // A 0 ms interval would make the timer fire without pause.
+    for (const int framerate : {901, 1000, 2000, 100000}) {
+        for (const double measured : {0.0, 1.0, 5.0, 50.0}) {
+            qvl_frame_pacer pacer;
+            for (int tick = 0; tick < 4; ++tick)
+                EXPECT_GE(pacer.next_interval(framerate, measured), 1)
+                    << "framerate " << framerate << ", measured " << measured << ", tick " << tick;
+        }
+    }
+}
+
 TEST(fixed_frame_clock, advances_by_whole_frame_periods_without_drift)
 {
     for (const int framerate : {25, 30, 60}) {

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -140,6 +142,20 @@ TEST(settings, garbage_file_is_kept_aside_and_reported)
     EXPECT_NE(resources.read("config/config.xml").find("framerate=\"25\""), std::string::npos);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_TRUE(log.lines[0].Contains("config.xml.bad")) << log.lines[0];
+}
+
+TEST(settings, every_unreadable_file_is_kept_under_a_name_of_its_own)
+{
+    qvl_temp_resources resources;
+    const std::vector<std::string> garbage = {"<first", "<second", "<third"};
+    for (const std::string& text : garbage) {
+        resources.write("config/config.xml", text);
+        qvl_recorded_log log;
+        qvl_use<qvl_settings> settings;
+    }
+    EXPECT_EQ(resources.read("config/config.xml.bad"), garbage[0]);
+    EXPECT_EQ(resources.read("config/config.xml.bad.1"), garbage[1]);
+    EXPECT_EQ(resources.read("config/config.xml.bad.2"), garbage[2]);
 }
 
 TEST(settings, read_only_config_folder_is_reported_and_keeps_the_old_file)

@@ -25,9 +25,7 @@ void set_performance(const wxString& key, int value)
 
 std::string shipped_splash()
 {
-    const std::filesystem::path source = __FILE__;
-    std::ifstream in(source.parent_path().parent_path().parent_path() / "resources" / "splash.bmp",
-                     std::ios::binary);
+    std::ifstream in(std::filesystem::path(QVL_SOURCE_RESOURCES) / "splash.bmp", std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();

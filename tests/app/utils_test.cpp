@@ -1,6 +1,7 @@
 #include "app/qvl_globals.h"
 #include "app/qvl_settings.h"
 #include "app/qvl_utils.h"
+#include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
@@ -16,9 +17,12 @@
 
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <FreeImage.h> // after the wx headers: it defines _WINDOWS_
 
@@ -77,9 +81,12 @@ TEST_F(utils_with_settings, timecodes_follow_the_framerate_setting)
     EXPECT_EQ(format_time(1500, 2), "00:00:01:15");
     EXPECT_EQ(parse_time("00:00:00:15"), 500);
     EXPECT_EQ(parse_time("00:00:01:01"), 1033); // 1000 + 33.33, cut
-    set_framerate(0); // nonsense in the settings: frames count nothing
-    EXPECT_EQ(format_time(1500, 2), "00:00:01:00");
-    EXPECT_EQ(parse_time("00:00:01:05"), 1000);
+    for (const int nonsense : {0, -5}) { // counts as one frame a second
+        set_framerate(nonsense);
+        EXPECT_EQ(format_time(1500, 2), "00:00:01:00") << nonsense;
+        EXPECT_EQ(format_time(2999, 2), "00:00:02:00") << nonsense;
+        EXPECT_EQ(parse_time("00:00:01:05"), 6000) << nonsense;
+    }
 }
 
 TEST_F(utils_with_settings, parse_time_reads_timecodes_units_and_numbers)
@@ -407,6 +414,29 @@ TEST(utils, save_png_reports_failure)
     EXPECT_FALSE(save_png(2, 2, nullptr, file, 4));
     EXPECT_FALSE(save_png(2, 2, pixels, file, 5));
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(utils, save_png_that_fails_leaves_the_earlier_file_as_it_was)
+{
+    const qvl_temp_resources folder;
+    const std::string file = folder.folder() + "/frame.png";
+    folder.write("frame.png", "the earlier picture");
+    std::vector<unsigned char> pixels(64 * 64 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>(i * 7919 % 251);
+    // A file size limit makes every write past 64 bytes fail, as a full disk would.
+    EXPECT_EQ(qvl_run_in_child([&] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  const rlimit limit{64, 64};
+                  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+                  EXPECT_FALSE(save_png(64, 64, pixels.data(), file, 4));
+              }),
+              0);
+    EXPECT_EQ(folder.read("frame.png"), "the earlier picture");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.folder()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left behind";
 }
 
 TEST(utils, dialog_position_defaults_are_written)

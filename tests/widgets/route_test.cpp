@@ -2,11 +2,17 @@
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/widgets/qvl_test_widget.h"
+#include "app/qvl_settings.h"
+#include "dialogs/tools/qvl_routedialog.h"
+#include "io/qvl_iomidi.h"
 #include "widgets/qvl_route.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <wx/stattext.h>
+
+#include <functional>
 #include <memory>
 
 namespace {
@@ -126,4 +132,132 @@ TEST_F(route_test, an_invalid_formula_from_a_file_is_reported_once_and_replaced)
     source_.save_xml(saved);
     EXPECT_STREQ(saved.FirstChildElement("InnerWidget")->FirstChildElement("Route")->Attribute("Function"),
                  "1.0 * x");
+}
+
+TEST_F(route_test, input_functions_read_nothing_without_a_device_or_a_value)
+{
+    qvl_route& route = connect();
+    source_.set_value(0.5f);
+    const char* formulas[] = {"midi(0, 7) + x", "keyboard(1, 65) + x", "dmx(3) + x", "wii(1, 2) + x"};
+    qvl_iomidi midi;
+    for (qvl_iomidi* device : {static_cast<qvl_iomidi*>(nullptr), &midi}) {
+        the_midi_device = device;
+        for (const char* formula : formulas) {
+            ASSERT_TRUE(route.set_expression(formula));
+            target_.set_value(0);
+            registry().update_widgets();
+            EXPECT_FLOAT_EQ(target_.get_value(), 0.5f) << formula;
+        }
+    }
+    the_midi_device = nullptr;
+}
+
+TEST_F(route_test, a_widget_loaded_again_keeps_one_route_of_each_kind)
+{
+    qvl_test_widget named;
+    named.set_name("master");
+    TiXmlElement document("Set");
+    {
+        qvl_test_widget owner;
+        qvl_test_widget other;
+        owner.add_route_to(qvl_ptr<qvl_widget>(&other));
+        named.add_route_to(qvl_ptr<qvl_widget>(&owner));
+        ASSERT_TRUE(owner.get_route_out(0)->set_expression("1.0 - x"));
+        owner.save_xml(document);
+        other.save_xml(document);
+    }
+    registry().delete_queued();
+    ASSERT_EQ(named.route_out_count(), 0u);
+
+    qvl_test_widget owner;
+    qvl_test_widget other;
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        const int64_t offset = registry().new_load_offset();
+        const TiXmlElement* first = document.FirstChildElement("InnerWidget");
+        owner.load_xml(first, offset);
+        other.load_xml(first->NextSiblingElement("InnerWidget"), offset);
+        registry().update_widgets();
+        registry().delete_queued();
+        ASSERT_EQ(owner.route_out_count(), 1u);
+        ASSERT_EQ(owner.route_in_count(), 1u);
+        EXPECT_EQ(named.route_out_count(), 1u);
+        EXPECT_EQ(other.route_in_count(), 1u);
+        EXPECT_EQ(owner.get_route_out(0)->get_target().get(), &other);
+        EXPECT_EQ(owner.get_route_out(0)->get_expression(), "1.0 - x");
+        EXPECT_EQ(owner.get_route_in(0)->get_source().get(), &named);
+    }
+}
+
+namespace {
+
+// Answers the expression editor: types the text, checks what the dialog
+// shows, then presses OK.
+class route_editor_answer : public wxExpectModalBase<qvl_routedialog, route_editor_answer> {
+public:
+    route_editor_answer(const wxString& text, std::function<void(qvl_routedialog&)> check)
+        : text_(text), check_(std::move(check))
+    {
+    }
+
+protected:
+    int OnInvoked(qvl_routedialog* dialog) const override
+    {
+        dialog->set_expression_text(text_);
+        check_(*dialog);
+        return wxID_OK;
+    }
+
+private:
+    wxString text_;
+    std::function<void(qvl_routedialog&)> check_;
+};
+
+// Answers the message box and keeps the texts it shows.
+class message_answer : public wxExpectModalBase<qvl_messagebox, message_answer> {
+public:
+    explicit message_answer(wxString& shown) : shown_(&shown) {}
+
+protected:
+    int OnInvoked(qvl_messagebox* box) const override
+    {
+        for (wxWindow* child : box->GetChildren()) {
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
+                *shown_ += text->GetLabel();
+        }
+        return wxID_YES;
+    }
+
+private:
+    wxString* shown_;
+};
+
+} // namespace
+
+TEST_F(route_test, the_editor_applies_texts_that_compile_while_the_user_types)
+{
+    qvl_test_gui();
+    qvl_temp_resources resources;
+    qvl_route& route = connect();
+
+    wxTEST_DIALOG(route.edit_expression(), route_editor_answer("mod(x, 0.5) // half", [&](qvl_routedialog& dialog) {
+                      EXPECT_EQ(dialog.get_status(), "Syntax Ok.");
+                      EXPECT_EQ(route.get_expression(), "mod(x, 0.5) // half") << "applied while typing";
+                  }));
+    EXPECT_EQ(route.get_expression(), "mod(x, 0.5) // half");
+    {
+        qvl_use<qvl_settings> settings;
+        EXPECT_NE(settings->get_int("/dialogroute/", "posx", -1), -1);
+        EXPECT_NE(settings->get_int("/dialogroute/", "posy", -1), -1);
+    }
+
+    wxString shown;
+    wxTEST_DIALOG(route.edit_expression(), route_editor_answer("x +* 2", [&](qvl_routedialog& dialog) {
+                      EXPECT_NE(dialog.get_status(), "Syntax Ok.");
+                      EXPECT_EQ(route.get_expression(), "mod(x, 0.5) // half") << "a half-typed text leaves the route";
+                  }),
+                  message_answer(shown));
+    EXPECT_TRUE(shown.StartsWith("Expression incorrect (")) << shown;
+    EXPECT_TRUE(shown.EndsWith(") - reset to default [1.0 * x]")) << shown;
+    EXPECT_EQ(route.get_expression(), "1.0 * x");
 }

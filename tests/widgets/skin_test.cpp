@@ -26,8 +26,7 @@ namespace {
 
 std::filesystem::path shipped_atlas_path()
 {
-    const std::filesystem::path source = __FILE__;
-    return source.parent_path().parent_path().parent_path() / "resources" / "skin" / "default.bmp";
+    return std::filesystem::path(QVL_SOURCE_RESOURCES) / "skin" / "default.bmp";
 }
 
 std::string shipped_atlas()

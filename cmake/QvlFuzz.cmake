@@ -1,0 +1,23 @@
+# libFuzzer targets (fuzz/), built with clang in a build folder of their own:
+#   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DQVL_FUZZ=ON
+# Every library is instrumented for coverage and AddressSanitizer; each target
+# links libFuzzer's main.
+option(QVL_FUZZ "Build the libFuzzer targets in fuzz/ (clang only)" OFF)
+
+if(QVL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QVL_FUZZ needs clang (CC=clang-14 CXX=clang++-14)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
+  add_custom_target(fuzz_targets)
+endif()
+
+# One fuzz target: fuzz/<name>.cpp defines LLVMFuzzerTestOneInput; its seed
+# corpus is fuzz/corpus/<name>/. Further arguments are the libraries it calls.
+function(qvl_fuzz_target name)
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  target_link_libraries(${name} PRIVATE qvl_fuzz_environment ${ARGN})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz_targets ${name})
+endfunction()

@@ -1,0 +1,28 @@
+// The settings store reading a config.xml of any content: it either loads it
+// or puts it aside, and then answers every kind of getter.
+#include "app/qvl_settings.h"
+#include "fuzz/qvl_fuzz_environment.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::filesystem::path config = qvl_fuzz_environment() + "/config";
+    std::error_code ignored;
+    std::filesystem::remove_all(config, ignored);
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "config.xml", std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+
+    qvl_use<qvl_settings> settings;
+    settings->get_int("/stability/", "runcount", 0);
+    settings->get_bool("/windows/misc/", "kiosk_mode", false);
+    settings->get_double("/mixer/", "framerate", 25.0);
+    settings->get_string("/stability/", "lasterror", "noerror");
+    settings->get_string_array("/files/", "recent");
+    settings->set_int("/stability/", "runcount", 1);
+    return 0;
+}

@@ -1,0 +1,42 @@
+#!/bin/bash
+# Builds the libFuzzer targets of fuzz/ with clang into build-fuzz/ and runs
+# each one for a share of the fuzzing time (QVL_FUZZ_SECONDS, 600 by default,
+# at most 60 s a target), starting from its seed corpus in fuzz/corpus/.
+# New inputs stay in build-fuzz/corpus/; a crash leaves its input in
+# build-fuzz/findings/ and makes the script fail.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${QVL_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
+TOTAL="${QVL_FUZZ_SECONDS:-600}"
+
+"$ROOT/scripts/install-deps.sh"
+CC=clang-14 CXX=clang++-14 QVL_BUILD_DIR="$BUILD" QVL_BUILD_TARGET=fuzz_targets \
+  "$ROOT/scripts/build.sh" -DQVL_FUZZ=ON -DQVL_BUILD_BENCH=OFF
+
+targets=()
+for seeds in "$ROOT"/fuzz/corpus/*/; do
+  targets+=("$(basename "$seeds")")
+done
+seconds=$((TOTAL / ${#targets[@]}))
+[ "$seconds" -le 60 ] || seconds=60
+
+mkdir -p "$BUILD/findings"
+
+export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp"
+failed=()
+for target in "${targets[@]}"; do
+  corpus="$BUILD/corpus/$target"
+  mkdir -p "$corpus"
+  echo "== $target: $seconds s"
+  if ! env -u DISPLAY "$ROOT/scripts/with-display.sh" "$BUILD/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$BUILD/findings/$target-" -print_final_stats=1 \
+      "$corpus" "$ROOT/fuzz/corpus/$target" 2>"$BUILD/fuzz-$target.log"; then
+    tail -n 60 "$BUILD/fuzz-$target.log"
+    failed+=("$target")
+  else
+    grep -E "^(stat::number_of_executed_units|stat::new_units_added)" "$BUILD/fuzz-$target.log" || true
+  fi
+done
+
+echo "$(( ${#targets[@]} - ${#failed[@]} )) passed, ${#failed[@]} failed"
+[ ${#failed[@]} -eq 0 ]

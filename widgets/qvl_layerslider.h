@@ -1,0 +1,24 @@
+#pragma once
+// A slider that may be linked to a layer: when its layer lies on a track, a
+// new value is also given to the same slider of the other layers of the
+// track's transform set.
+#include "widgets/qvl_slider.h"
+
+class qvl_layer;
+class qvl_track;
+
+class qvl_layerslider : public qvl_slider {
+public:
+    // A layer as the target also becomes the slider's layer.
+    void link_to(const qvl_ptr<qvl_widget>& target, int link_id) override;
+    // As the slider; then the transform set of the layer's track follows.
+    void set_value(float value) override;
+
+    // Set by the layer when it is placed on a track.
+    void set_track(const qvl_ptr<qvl_track>& owner) { track = owner; }
+    const qvl_ptr<qvl_layer>& get_layer() const { return layer; }
+
+private:
+    qvl_ptr<qvl_layer> layer;
+    qvl_ptr<qvl_track> track;
+};
