@@ -125,6 +125,8 @@ void update_media()
 
 void media_housekeeping()
 {
+    if (the_media_manager)
+        the_media_manager->housekeeping();
 }
 
 void process_io_events()
@@ -144,6 +146,8 @@ void store_all_screen_rects()
 
 void refresh_media_after_resize()
 {
+    if (the_media_manager)
+        the_media_manager->refresh_after_resize();
 }
 
 void dispatch_to_receivers(wxMouseEvent& event)
@@ -196,6 +200,8 @@ void load_set_file(const wxString&)
 {
 }
 
-void open_media_files_at(const wxArrayString&, int, int)
+void open_media_files_at(const wxArrayString& names, int x, int y)
 {
+    if (the_media_manager)
+        the_media_manager->open_files_at(names, x, y);
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The OSC manager: the reply sender and the track-sending flag. One
-// instance; instance() is none until the object graph builds it. Main
-// thread only.
+// instance; instance() is none until the object graph builds it.
 #include <cstddef>
 
 class qvl_osc {
@@ -15,10 +14,11 @@ public:
 
     // Sends the packet over UDP to "/osc/sendingreply/" address (default
     // "10.0.0.2") and port (default 7003) while "/osc/" sendingreply is on
-    // (default off); nothing otherwise.
+    // (default off); nothing otherwise. Any thread.
     void send_reply(const char* packet, size_t size);
 
     // Raised when a track changed: the active track's layers are to be sent.
+    // Main thread only.
     bool track_sending() const { return track_sending_; }
     void set_track_sending(bool on) { track_sending_ = on; }
 

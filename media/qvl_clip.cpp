@@ -10,6 +10,11 @@ qvl_ptr<qvl_widget> qvl_clip::get_effect_param(int, int) const
     return qvl_ptr<qvl_widget>();
 }
 
+qvl_ptr<qvl_widget> qvl_clip::get_effect_color(int, int) const
+{
+    return qvl_ptr<qvl_widget>();
+}
+
 qvl_ptr<qvl_widget> qvl_clip::get_panel_widget(int) const
 {
     return qvl_ptr<qvl_widget>();
@@ -41,3 +46,9 @@ bool qvl_clip::is_used_by(const qvl_layer* layer) const
     return std::any_of(layers_.begin(), layers_.end(),
                        [layer](const qvl_ptr<qvl_layer>& l) { return l.get() == layer; });
 }
+bool qvl_clip::list_needed_chunks(std::vector<int64_t>&, int)
+{
+    return false;
+}
+
+void qvl_clip::reset_sliders() {}

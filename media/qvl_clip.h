@@ -7,7 +7,9 @@
 
 #include <GL/glew.h>
 
+#include <cstdint>
 #include <set>
+#include <vector>
 
 class qvl_cached_media;
 class qvl_layer;
@@ -20,6 +22,8 @@ public:
     // 0); empty when e lies outside the chain. The chain is empty until clips
     // take effects, so every lookup finds nothing yet.
     qvl_ptr<qvl_widget> get_effect_param(int e, int m) const;
+    // Colour control m (a colour picker) of effect e; empty likewise.
+    qvl_ptr<qvl_widget> get_effect_color(int e, int m) const;
     // Effect selector i (from 0) of the clip's settings panel; empty outside
     // the panel's selectors. The panel has none until it is built.
     qvl_ptr<qvl_widget> get_panel_widget(int i) const;
@@ -38,6 +42,14 @@ public:
     // returns how many remain.
     int set_used_by_layer(const qvl_ptr<qvl_layer>& layer, bool add);
     bool is_used_by(const qvl_layer* layer) const;
+
+    // Appends up to count start frames of the cache chunks the clip's
+    // playback reaches next; false when its medium has no file cache. No
+    // medium kind has a file cache yet, so nothing is needed.
+    virtual bool list_needed_chunks(std::vector<int64_t>& starts, int count);
+    // Key-in 0, key-out 1, position 0, speed 0.6, mode 0.2; clips have no
+    // sliders yet.
+    void reset_sliders();
 
 private:
     qvl_cached_media* media_ = nullptr;

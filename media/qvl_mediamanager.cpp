@@ -1,8 +1,30 @@
 #include "media/qvl_mediamanager.h"
 
+#include "app/qvl_bufferpool.h"
+#include "app/qvl_globals.h"
+#include "app/qvl_glcontext_guard.h"
+#include "app/qvl_log.h"
 #include "app/qvl_settings.h"
+#include "media/qvl_cached_pic.h"
+#include "media/qvl_cached_swf.h"
+#include "media/qvl_cachechunk.h"
+#include "media/qvl_cachedframe.h"
+#include "media/qvl_clip.h"
+#include "media/qvl_compressthread.h"
+#include "media/qvl_queueingcacheloader.h"
+#include "widgets/qvl_hitlist.h"
+#include "platform/qvl_swfdefinition.h"
+#include "widgets/qvl_widgetregistry.h"
 
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/tokenzr.h>
+
+#include <FreeImage.h> // after the windowing library, whose headers it confuses
+
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <string>
 
 qvl_mediamanager* the_media_manager = nullptr;
@@ -10,6 +32,11 @@ qvl_mediamanager* the_media_manager = nullptr;
 namespace {
 
 const int memory_level_max = 4;
+const int compressor_priority = 10;
+const int loader_priority = 20;
+const int64_t housekeeping_interval_ms = 1000;
+const int64_t buffer_pool_age_ms = 3000;
+const int needed_chunks_per_clip = 8;
 
 // The memory the system can give without swapping (MemAvailable), in bytes;
 // 0 when it cannot be read.
@@ -36,25 +63,268 @@ void make_black_texture()
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
+template <class T>
+T* start_thread(int priority)
+{
+    T* thread = new T;
+    thread->Create();
+    thread->SetPriority(priority);
+    thread->Run();
+    return thread;
+}
+
+template <class T>
+void stop_thread(T*& thread)
+{
+    if (!thread)
+        return;
+    thread->Delete();
+    delete thread;
+    thread = nullptr;
+}
+
+wxString extension_of(const wxString& path)
+{
+    return path.Contains(".") ? path.AfterLast('.') : path;
+}
+
+// Whether the image library reads files of the extension.
+bool image_library_knows(const wxString& extension)
+{
+    for (int i = 0; i < FreeImage_GetFIFCount(); ++i) {
+        const FREE_IMAGE_FORMAT format = FREE_IMAGE_FORMAT(i);
+        if (FreeImage_IsPluginEnabled(format) != TRUE)
+            continue;
+        if (extension.IsSameAs(FreeImage_GetFormatFromFIF(format), false))
+            return true;
+        wxStringTokenizer extensions(FreeImage_GetFIFExtensionList(format), ",");
+        while (extensions.HasMoreTokens())
+            if (extension.IsSameAs(extensions.GetNextToken(), false))
+                return true;
+    }
+    return false;
+}
+
+wxString normalised_path(const wxString& name)
+{
+    wxFileName file(name);
+    file.Normalize(wxPATH_NORM_ENV_VARS | wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE |
+                   wxPATH_NORM_LONG | wxPATH_NORM_SHORTCUT);
+    return file.GetFullPath();
+}
+
+void add_sorted(wxArrayString& list, const wxString& key)
+{
+    list.Add(key);
+    std::sort(list.begin(), list.end(),
+              [](const wxString& a, const wxString& b) { return compare_media_names(a, b) < 0; });
+}
+
 } // namespace
+
+void swf_log_callback(bool, const char* text)
+{
+    QVL_INFO(wxString("gameswf: ") + wxString::FromUTF8(text));
+}
+
+FILE* swf_file_opener(const char* path)
+{
+    return fopen(path, "rb");
+}
+
+int compare_media_names(const wxString& a, const wxString& b)
+{
+    return wxFileName(a).GetName().Lower().compare(wxFileName(b).GetName().Lower());
+}
+
+wxChar get_path_separator(int path_format)
+{
+    return wxFileName::GetPathSeparators(wxPathFormat(path_format))[0];
+}
+
+bool live_device_is_set_to_open(const wxString& name)
+{
+    if (name == "Quorvelle_01")
+        return true;
+    qvl_use<qvl_settings> settings;
+    return settings->get_string("/media/live/" + qvl_settings::make_key(name), "opening_state",
+                                _("do not open")) == _("open");
+}
+
+bool should_open_live_device(const wxString& name)
+{
+    qvl_use<qvl_settings> settings;
+    if (settings->get_bool("/media/live/", "ignoreunknown", true))
+        return live_device_is_set_to_open(name);
+    return true;
+}
 
 qvl_mediamanager::qvl_mediamanager() : free_memory_at_start(free_system_memory())
 {
+    qvl_use<qvl_settings> settings;
     the_media_manager = this;
     free_all_textures();
     make_black_texture();
+    compressor = start_thread<qvl_compressthread>(compressor_priority);
+    loader = start_thread<qvl_queueingcacheloader>(loader_priority);
+    text_media.Add(_("New .."));
+    swf_register_file_opener(swf_file_opener);
+    swf_set_log_callback(swf_log_callback);
 }
 
 qvl_mediamanager::~qvl_mediamanager()
 {
+    stop_thread(compressor);
+    stop_thread(loader);
+    release_all_chunks();
+    {
+        wxMutexLocker lock(chunk_mutex);
+        loaded_chunks.clear();
+    }
+    while (!media.empty())
+        media.erase(media.begin());
+    swf_set_log_callback(nullptr);
+    swf_register_file_opener(nullptr);
     free_all_textures();
     black_texture = 0;
     the_media_manager = nullptr;
 }
 
-qvl_cached_media* qvl_mediamanager::open_media(const wxString&, bool, bool)
+int qvl_mediamanager::detect_kind(const wxString& name)
 {
-    return nullptr;
+    if (name.empty())
+        return media_kind_unrecognised;
+    const wxString extension = extension_of(name);
+    if (image_library_knows(extension))
+        return media_kind_picture;
+    if (extension.IsSameAs("qvlbridge", false))
+        return media_kind_video_bridge;
+    if (extension.IsSameAs("qvltext", false) || wxFileName(name).GetName().StartsWith("(qvl_text)"))
+        return media_kind_text;
+    if (extension.IsSameAs("swf", false))
+        return media_kind_swf;
+    if (extension.IsSameAs("avi", false) || extension.IsSameAs("mpg", false) ||
+        extension.IsSameAs("mpeg", false))
+        return media_kind_refused_avi;
+    if (extension.IsSameAs("mov", false))
+        return media_kind_refused_mov;
+    return media_kind_unrecognised;
+}
+
+std::unique_ptr<qvl_cached_media> qvl_mediamanager::make_medium(int kind, const wxString& key)
+{
+    switch (kind) {
+    case media_kind_picture:
+        return std::make_unique<qvl_cached_pic>();
+    case media_kind_swf: {
+        qvl_glcontext_guard context;
+        return std::make_unique<qvl_cached_swf>();
+    }
+    default:
+        if (wxThread::IsMain())
+            QVL_ERROR("Error: Cannot open this media type: " + key);
+        return nullptr;
+    }
+}
+
+qvl_cached_media* qvl_mediamanager::open_media(const wxString& name, bool internal, bool reload)
+{
+    if (name.IsSameAs("null", false))
+        return nullptr;
+    const wxString full_path = normalised_path(name);
+    wxString key = name;
+    if (!reload) {
+        wxMutexLocker lock(media_mutex);
+        auto found = media.find(name);
+        if (found == media.end())
+            found = media.find(full_path);
+        if (found != media.end())
+            return found->second.get();
+        key = full_path;
+    }
+    const int kind = detect_kind(full_path);
+    if (kind == media_kind_refused_avi || kind == media_kind_refused_mov)
+        return nullptr;
+    std::unique_ptr<qvl_cached_media> medium = make_medium(kind, key);
+    if (!medium)
+        return nullptr;
+    medium->internal = internal;
+    medium->opening = true;
+    bool opened = false;
+    try {
+        opened = medium->open(key);
+    } catch (...) {
+        QVL_ERROR(wxString::Format("Error opening %s\nNo media handler", key));
+        return nullptr;
+    }
+    if (!opened) {
+        QVL_ERROR(wxString::Format("not opening %s", key) +
+                  (medium->error_text.empty() ? wxString() : " -- " + medium->error_text));
+        compressor->remove_media(medium.get());
+        return nullptr;
+    }
+    medium->opening = false;
+    wxMutexLocker lock(media_mutex);
+    qvl_cached_media* registered = medium.get();
+    media[key] = std::move(medium);
+    if (!reload && !internal)
+        list_medium(key, registered->get_kind());
+    return registered;
+}
+
+void qvl_mediamanager::list_medium(const wxString& key, int kind)
+{
+    add_sorted(all_media, key);
+    switch (kind) {
+    case media_kind_refused_avi:
+    case media_kind_refused_mov:
+    case media_kind_picture_folder:
+    case media_kind_video:
+        add_sorted(movie_media, key);
+        break;
+    case media_kind_picture:
+        add_sorted(picture_media, key);
+        break;
+    case media_kind_swf:
+        add_sorted(swf_media, key);
+        break;
+    case media_kind_live:
+        add_sorted(live_media, key);
+        break;
+    default:
+        break;
+    }
+}
+
+qvl_cached_media* qvl_mediamanager::reload_media(const wxString& name)
+{
+    const auto found = media.find(name);
+    if (found == media.end() || !wxThread::IsMain() || !found->second->reloads_on_access())
+        return found == media.end() ? nullptr : found->second.get();
+    auto* picture = static_cast<qvl_cached_pic*>(found->second.get());
+    picture->~qvl_cached_pic();
+    new (picture) qvl_cached_pic;
+    picture->opening = true;
+    if (!picture->open(name))
+        QVL_ERROR(wxString::Format("not opening %s", name) +
+                  (picture->error_text.empty() ? wxString() : " -- " + picture->error_text));
+    picture->opening = false;
+    return picture;
+}
+
+void qvl_mediamanager::open_files_at(const wxArrayString& names, int x, int y)
+{
+    for (const wxString& name : names) {
+        if (!open_media(name, false, false))
+            continue;
+        const std::deque<int> hits = hit_test(float(x), float(y));
+        if (hits.empty())
+            continue;
+        qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+        qvl_widget* widget = registry ? registry->find_widget(uint32_t(hits.front())) : nullptr;
+        if (widget)
+            widget->send_command(name);
+    }
 }
 
 void qvl_mediamanager::update()
@@ -66,6 +336,97 @@ void qvl_mediamanager::update()
     if (level >= 2)
         purge_free_textures();
     recycle_textures_with_tag(texture_tag_frame);
+    for (qvl_cached_media* completed : compressor->take_completed())
+        completed->set_cache_complete(true);
+    for (auto& entry : media)
+        entry.second->per_frame();
+}
+
+void qvl_mediamanager::housekeeping()
+{
+    if (wxThread::IsMain() && texture_not_resident) {
+        recycle_textures_with_tag(texture_tag_released);
+        update();
+        purge_free_textures();
+        texture_not_resident = false;
+        return;
+    }
+    if (global_clock - last_housekeeping_ms < housekeeping_interval_ms)
+        return;
+    last_housekeeping_ms = global_clock;
+    qvl_use<qvl_bufferpool>()->purge(buffer_pool_age_ms);
+    int level = 0;
+    double budget = 0;
+    int64_t total = 0;
+    memory_level(level, budget, total);
+    if (level == 0)
+        return;
+    purge_decoded_frames(int64_t(budget));
+    std::vector<qvl_cached_media*> candidates;
+    for (auto& entry : media) {
+        qvl_cached_media* medium = entry.second.get();
+        if (medium->get_kind() >= media_kind_picture)
+            continue;
+        if (medium->consumer_count() > 0) {
+            candidates.push_back(medium);
+            continue;
+        }
+        wxMutexLocker lock(chunk_mutex);
+        const auto chunks = loaded_chunks.find(medium);
+        if (chunks == loaded_chunks.end())
+            continue;
+        for (const qvl_loadedchunk& chunk : chunks->second)
+            release_chunk(medium, chunk.first_frame);
+        chunks->second.clear();
+    }
+    release_unneeded_chunks(double(total) - budget, candidates);
+}
+
+void qvl_mediamanager::release_unneeded_chunks(double excess,
+                                               const std::vector<qvl_cached_media*>& candidates)
+{
+    for (qvl_cached_media* medium : candidates) {
+        if (excess <= 0)
+            return;
+        {
+            wxMutexLocker lock(chunk_mutex);
+            if (loaded_chunks.count(medium) == 0)
+                continue;
+        }
+        std::vector<int64_t> needed;
+        {
+            wxMutexLocker lock(medium->consumer_mutex);
+            for (const qvl_ptr<qvl_clip>& consumer : medium->consumers)
+                if (consumer)
+                    consumer->list_needed_chunks(needed, needed_chunks_per_clip);
+        }
+        if (needed.empty())
+            continue;
+        std::vector<qvl_loadedchunk> chunks;
+        {
+            wxMutexLocker lock(chunk_mutex);
+            chunks.swap(loaded_chunks[medium]);
+        }
+        std::vector<qvl_loadedchunk> kept;
+        for (const qvl_loadedchunk& chunk : chunks) {
+            if (std::find(needed.begin(), needed.end(), chunk.first_frame) != needed.end()) {
+                kept.push_back(chunk);
+                continue;
+            }
+            release_chunk(medium, chunk.first_frame);
+            excess -= chunk.bytes;
+        }
+        wxMutexLocker lock(chunk_mutex);
+        std::vector<qvl_loadedchunk>& list = loaded_chunks[medium];
+        list.insert(list.end(), kept.begin(), kept.end());
+    }
+}
+
+void qvl_mediamanager::refresh_after_resize()
+{
+    recycle_textures_with_tag(texture_tag_released);
+    update();
+    purge_free_textures();
 }
 
 void qvl_mediamanager::memory_level(int& level, double& budget, int64_t& total) const
@@ -76,7 +437,23 @@ void qvl_mediamanager::memory_level(int& level, double& budget, int64_t& total) 
     else
         budget = double(free_memory_at_start) *
                  (settings->get_int("/memory/relative/", "amount", 75) / 100.0);
-    total = texture_bytes;
+    total = texture_bytes + cached_frame_bytes;
     const double ratio = 2.0 * double(total) / budget;
     level = ratio > memory_level_max ? memory_level_max : !(ratio >= 0) ? 0 : int(ratio);
+}
+
+void qvl_mediamanager::register_loaded_chunk(qvl_cached_media* medium, int32_t first,
+                                             int32_t last, int32_t bytes)
+{
+    wxMutexLocker lock(chunk_mutex);
+    loaded_chunks[medium].push_back({medium, first, last, bytes});
+}
+
+std::vector<qvl_cached_media*> qvl_mediamanager::media_snapshot() const
+{
+    wxMutexLocker lock(media_mutex);
+    std::vector<qvl_cached_media*> snapshot;
+    for (const auto& entry : media)
+        snapshot.push_back(entry.second.get());
+    return snapshot;
 }

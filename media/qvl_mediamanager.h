@@ -1,40 +1,111 @@
 #pragma once
-// The media manager, the one owner of every open medium, and its texture
-// pool. Everything here runs on the main thread.
+// The media manager, the one owner of every open medium: it opens each file
+// once under its full normalised path and hands the same medium to every
+// consumer, keeps the name lists of the clip choosers, owns the cache
+// compressor and loader threads, and keeps texture and frame memory within
+// one budget. Main thread only, except where noted.
 #include "media/qvl_texturepool.h"
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
+#include <wx/thread.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
 
 class qvl_cached_media;
+class qvl_compressthread;
+class qvl_queueingcacheloader;
+
+// One cache chunk read back into memory.
+struct qvl_loadedchunk {
+    qvl_cached_media* medium;
+    int32_t first_frame;
+    int32_t last_frame;
+    int32_t bytes;
+};
 
 class qvl_mediamanager {
 public:
-    // Becomes the process-wide media manager; empties the texture pool and
-    // makes the black texture (the GL context must be current).
+    // Becomes the process-wide media manager; empties the texture pool,
+    // makes the black texture (the GL context must be current) and starts
+    // the compressor and loader threads.
     qvl_mediamanager();
     ~qvl_mediamanager();
     qvl_mediamanager(const qvl_mediamanager&) = delete;
     qvl_mediamanager& operator=(const qvl_mediamanager&) = delete;
 
     // The medium of the file, or none. internal marks a medium for the
-    // program's own use (kept out of the name lists); reload rebuilds an open
-    // medium in place. The caller does not own the result. No medium kind
-    // opens files yet, so every name gives none.
+    // program's own use (kept out of the name lists); reload rebuilds a
+    // registered medium in place. The caller does not own the result.
     qvl_cached_media* open_media(const wxString& name, bool internal, bool reload);
+    // The medium kind of a file name (see qvl_media_kind).
+    int detect_kind(const wxString& name);
+    // Rebuilds a registered picture in place; a failed rebuild stays
+    // registered as a black picture and is reported.
+    qvl_cached_media* reload_media(const wxString& name);
+    // Opens the files and gives each to the widget under the window point
+    // when it takes the name.
+    void open_files_at(const wxArrayString& names, int x, int y);
 
-    // Once per frame: purges the free textures under memory pressure and
-    // takes back every frame texture of the previous frame.
+    // Once per frame: purges free textures under memory pressure, takes back
+    // every frame texture, lets every medium do its frame's work.
     void update();
+    // Once per frame after update: reacts to residency trouble at once, else
+    // at most once a second frees memory toward the budget.
+    void housekeeping();
+    void refresh_after_resize();
 
     // Memory use against the budget of /memory/: level 0 under half the
     // budget, 1 under it, 2 up to 1.5 times, 3 up to twice, 4 beyond.
     void memory_level(int& level, double& budget, int64_t& total) const;
 
-private:
+    // Records a chunk read into memory (any thread).
+    void register_loaded_chunk(qvl_cached_media* medium, int32_t first, int32_t last,
+                               int32_t bytes);
+    // The registered media, copied under the media mutex (any thread).
+    std::vector<qvl_cached_media*> media_snapshot() const;
+
+    wxArrayString all_media;
+    wxArrayString live_devices;
+    wxArrayString movie_media;
+    wxArrayString live_media;
+    wxArrayString swf_media;
+    wxArrayString picture_media;
+    wxArrayString text_media;
+    std::map<wxString, std::unique_ptr<qvl_cached_media>> media;
     int64_t free_memory_at_start;
+    int64_t last_housekeeping_ms = 0;
+    qvl_compressthread* compressor = nullptr;
+    qvl_queueingcacheloader* loader = nullptr;
+    // The chunks read into memory per medium, guarded by chunk_mutex.
+    std::map<qvl_cached_media*, std::vector<qvl_loadedchunk>> loaded_chunks;
+    mutable wxMutex chunk_mutex{wxMUTEX_RECURSIVE};
+
+private:
+    std::unique_ptr<qvl_cached_media> make_medium(int kind, const wxString& key);
+    void list_medium(const wxString& key, int kind);
+    void release_unneeded_chunks(double excess, const std::vector<qvl_cached_media*>& candidates);
+
+    mutable wxMutex media_mutex{wxMUTEX_RECURSIVE};
 };
 
 // The media manager while one exists, else none.
 extern qvl_mediamanager* the_media_manager;
+
+// Sort order of the name lists: names without folder and extension, lower case.
+int compare_media_names(const wxString& a, const wxString& b);
+
+// The first path separator of the path format.
+wxChar get_path_separator(int path_format);
+
+// The SWF kit's log lines and file opening.
+void swf_log_callback(bool error, const char* text);
+FILE* swf_file_opener(const char* path);
+
+// Whether the live device is to be opened by its settings entry.
+bool live_device_is_set_to_open(const wxString& name);
+bool should_open_live_device(const wxString& name);

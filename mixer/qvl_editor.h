@@ -4,8 +4,11 @@
 // children (the delayed preload command receivers among them) are found by
 // label. One instance, a top-level widget; instance() is none until the
 // object graph builds it. Main thread only.
+#include "media/qvl_compressthread.h"
+#include "widgets/qvl_compressionprogress.h"
 #include "widgets/qvl_widget.h"
 
+class qvl_cached_media;
 class qvl_clip;
 
 class qvl_editor : public qvl_widget {
@@ -26,6 +29,16 @@ public:
     // The editor has no other tabs yet.
     bool is_live_editor_tab() const { return true; }
 
+    // The compression list: the compressor's jobs (main thread only, ignored
+    // elsewhere), its progress reports (compressor thread) and the row's
+    // suspend button, which flips the medium's job.
+    void set_compression_list(const qvl_compressjobs& jobs);
+    void report_compression_progress(qvl_cached_media* medium, int64_t frames_queued,
+                                     int64_t frames_done);
+    void toggle_compression_suspended(qvl_cached_media* medium);
+    qvl_compressionprogress& compression_list() { return compression_list_; }
+
 private:
     static inline qvl_editor* instance_ = nullptr;
+    qvl_compressionprogress compression_list_;
 };

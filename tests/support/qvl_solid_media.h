@@ -11,6 +11,9 @@ public:
     qvl_solid_media(int width, int height, std::array<uint8_t, 4> colour);
     ~qvl_solid_media() override;
     void get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame) override;
+    int get_kind() const override { return media_kind_picture; }
+    // Nothing to open: the picture is made at construction.
+    bool open(const wxString&) override { return true; }
 
 private:
     GLuint texture_ = 0;

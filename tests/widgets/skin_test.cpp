@@ -172,6 +172,9 @@ public:
         });
     }
 
+    int get_kind() const override { return media_kind_picture; }
+    bool open(const wxString&) override { return true; }
+
     void get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame) override
     {
         texture = 77;
@@ -327,7 +330,7 @@ TEST_F(skin_without_atlas, unreadable_atlas_is_reported)
 
 TEST_F(skin_without_atlas, picture_without_a_medium_is_empty)
 {
-    resources.write("skin/keystone/grid/dots.png", "not opened by any medium kind");
+    // No dots.png: no medium opens, with or without a media manager.
     for (bool with_manager : {false, true}) {
         SCOPED_TRACE(with_manager);
         std::unique_ptr<qvl_mediamanager> manager(with_manager ? new qvl_mediamanager : nullptr);

@@ -1,0 +1,247 @@
+#include "media/qvl_cached_media.h"
+
+#include "app/qvl_log.h"
+#include "app/qvl_settings.h"
+#include "app/qvl_system.h"
+#include "app/qvl_utils.h"
+#include "media/qvl_cachedframe.h"
+#include "media/qvl_clip.h"
+#include "media/qvl_texturepool.h"
+
+#include <wx/dirdlg.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+enum cache_mode { cache_off = 0, cache_relative = 1, cache_absolute = 2 };
+
+const int folder_permissions = 0777;
+
+wxString with_separator(const wxString& folder)
+{
+    return folder + wxFileName::GetPathSeparator();
+}
+
+void make_folder(const wxString& folder)
+{
+    wxFileName::Mkdir(folder, folder_permissions, wxPATH_MKDIR_FULL);
+}
+
+// The configured absolute cache folder; a missing one that cannot be made
+// is asked for again on the main thread and replaced by the default off it.
+wxString absolute_cache_base()
+{
+    const wxString default_folder =
+        with_separator(with_separator(wxGetCwd()) + "cache");
+    qvl_use<qvl_settings> settings;
+    wxString folder = settings->get_string("/filecache/", "abspath", default_folder);
+    if (folder.empty()) {
+        folder = default_folder;
+        settings->set_string("/filecache/", "abspath", folder);
+    }
+    if (!wxDirExists(folder))
+        make_folder(folder);
+    if (wxDirExists(folder))
+        return folder;
+    const wxString message =
+        wxString::Format("The previous cachepath '%s' does not exist anymore.", folder);
+    if (!wxThread::IsMain()) {
+        QVL_ERROR(message + " / cannot handle under remote control. serve default path. "
+                            "performance warning");
+        return default_folder;
+    }
+    const wxString chosen = wxDirSelector(message + " Please Choose another one.", "");
+    if (chosen.empty())
+        return folder;
+    settings->set_string("/filecache/", "abspath", with_separator(chosen));
+    return settings->get_string("/filecache/", "abspath", default_folder);
+}
+
+} // namespace
+
+wxString cache_folder_for(const wxString& file_name, int kind)
+{
+    int mode = 0;
+    wxString relative;
+    {
+        qvl_use<qvl_settings> settings;
+        mode = settings->get_int("/filecache/", "usecache", cache_absolute);
+        relative = settings->get_string("/filecache/", "relpath", "cache");
+    }
+    if (kind == media_kind_picture_folder)
+        mode = cache_relative;
+    const wxFileName file(file_name);
+    wxString base;
+    if (mode == cache_relative)
+        base = with_separator(file.GetPathWithSep() + relative);
+    else if (mode == cache_off || mode == cache_absolute)
+        base = absolute_cache_base();
+    if (kind <= media_kind_picture_folder)
+        base = with_separator(base + file.GetName() + file.GetExt());
+    return base;
+}
+
+qvl_cached_media::qvl_cached_media() = default;
+
+qvl_cached_media::~qvl_cached_media()
+{
+    while (!frame_buffers.empty()) {
+        frame_buffers.back()->set_data(nullptr, 0, 0);
+        frame_buffers.pop_back();
+    }
+}
+
+void qvl_cached_media::save_xml(TiXmlElement*) {}
+void qvl_cached_media::load_xml(TiXmlElement*) {}
+bool qvl_cached_media::handle_osc(const osc::ReceivedMessage&, const wxString&)
+{
+    return false;
+}
+void qvl_cached_media::load_frame(uint32_t, int) {}
+void qvl_cached_media::on_consumer_count(size_t) {}
+void qvl_cached_media::per_frame() {}
+void qvl_cached_media::set_speed(qvl_clip*, float) {}
+void qvl_cached_media::seek(qvl_clip*, uint32_t) {}
+bool qvl_cached_media::consumer_ready(qvl_clip*)
+{
+    return true;
+}
+bool qvl_cached_media::supports_slow_motion() const
+{
+    return false;
+}
+bool qvl_cached_media::is_yuv() const
+{
+    return false;
+}
+wxString qvl_cached_media::default_effect() const
+{
+    return "0-No-Effect";
+}
+wxString qvl_cached_media::slow_motion_effect() const
+{
+    return "sys_SlowMotion";
+}
+void qvl_cached_media::edit(int, float, float) {}
+void qvl_cached_media::release_consumer(qvl_clip*) {}
+void qvl_cached_media::preload() {}
+bool qvl_cached_media::reloads_on_access() const
+{
+    return false;
+}
+wxString qvl_cached_media::get_display_name() const
+{
+    return wxFileName(file_name).GetFullName();
+}
+bool qvl_cached_media::awaiting_first_frame() const
+{
+    return false;
+}
+bool qvl_cached_media::has_audio() const
+{
+    return false;
+}
+
+void qvl_cached_media::set_consumer(bool add, const qvl_ptr<qvl_clip>& consumer)
+{
+    wxMutexLocker lock(consumer_mutex);
+    if (add)
+        consumers.insert(consumer);
+    else
+        consumers.erase(consumer);
+    on_consumer_count(consumers.size());
+}
+
+bool qvl_cached_media::set_format(uint32_t w, uint32_t h, uint32_t n, bool dxt5_frames,
+                                  bool raw_frames, float ms)
+{
+    if (n == 0) {
+        error_text = "Cannot open media. Media has zero length\n";
+        return false;
+    }
+    {
+        wxMutexLocker lock(format_mutex);
+        height = h;
+        width = w;
+    }
+    frame_count = n;
+    ms_per_frame = ms;
+    dxt5 = dxt5_frames;
+    raw = raw_frames;
+    texture_width = next_pow2(w);
+    texture_height = next_pow2(h);
+    extent_u = float(w) / float(texture_width);
+    extent_v = float(h) / float(texture_height);
+    dxt_size = dxt_image_size(int(w), int(h), 0,
+                              dxt5 ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT
+                                   : GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
+    if (n > 1)
+        warn_media_framerate(file_name, ms);
+    return true;
+}
+
+void qvl_cached_media::set_file(const wxString& name)
+{
+    file_name = name;
+    if (kind <= media_kind_picture_folder && wxFileExists(name))
+        modified_time = wxFileName(name).GetModificationTime();
+    cache_folder = cache_folder_for(name, kind);
+    make_folder(cache_folder);
+}
+
+qvl_cachedframe* qvl_cached_media::get_frame_buffer(uint32_t index)
+{
+    if (frame_buffers.empty()) {
+        frame_buffers.reserve(frame_count);
+        for (uint32_t i = 0; i < frame_count; ++i)
+            frame_buffers.push_back(std::make_unique<qvl_cachedframe>(this, int32_t(i)));
+    }
+    if (frame_buffers.empty())
+        return nullptr;
+    return frame_buffers[std::min<size_t>(index, frame_buffers.size() - 1)].get();
+}
+
+uint32_t qvl_cached_media::wrap_frame_index(float x) const
+{
+    if (frame_count == 0 || !std::isfinite(x))
+        return 0;
+    const int64_t n = frame_count;
+    const int64_t index = int64_t(std::floor(x)) % n;
+    return uint32_t(index < 0 ? index + n : index);
+}
+
+uint32_t qvl_cached_media::rgba_frame_size() const
+{
+    wxMutexLocker lock(format_mutex);
+    return width * height * 4;
+}
+
+uint32_t qvl_cached_media::rgb_frame_size() const
+{
+    wxMutexLocker lock(format_mutex);
+    return width * height * 3;
+}
+
+size_t qvl_cached_media::consumer_count() const
+{
+    wxMutexLocker lock(consumer_mutex);
+    return consumers.size();
+}
+
+void qvl_cached_media::set_cache_watcher(bool add, const qvl_ptr<qvl_clip>& clip)
+{
+    if (add)
+        cache_watchers.insert(clip);
+    else
+        cache_watchers.erase(clip);
+}
+
+void qvl_cached_media::reset_cache_watchers()
+{
+    for (const qvl_ptr<qvl_clip>& clip : cache_watchers)
+        clip->reset_sliders();
+}

@@ -1,0 +1,199 @@
+#include "media/qvl_cached_pic.h"
+
+#include "app/qvl_log.h"
+#include "app/qvl_settings.h"
+#include "app/qvl_utils.h"
+#include "media/qvl_dxtthread.h"
+#include "media/qvl_texturepool.h"
+
+#include <wx/filename.h>
+
+#include <FreeImage.h> // after the windowing library, whose headers it confuses
+
+#include <algorithm>
+#include <cstring>
+
+std::atomic<int> pictures_loading{0};
+
+namespace {
+
+const int decode_priority = 10;
+const int default_static_texture_limit = 67108864;
+
+// The static-texture limit, read once (a 0 is read again at every use).
+uint32_t static_texture_limit()
+{
+    static int limit = 0;
+    if (limit == 0) {
+        qvl_use<qvl_settings> settings;
+        limit = settings->get_int("/media/images/", "image_maxbytes_for_static_texture",
+                                  default_static_texture_limit);
+    }
+    return uint32_t(limit);
+}
+
+// Frees both bitmaps when it goes.
+struct bitmap_pair {
+    FIBITMAP* loaded = nullptr;
+    FIBITMAP* converted = nullptr;
+    ~bitmap_pair()
+    {
+        if (converted && converted != loaded)
+            FreeImage_Unload(converted);
+        if (loaded)
+            FreeImage_Unload(loaded);
+    }
+};
+
+void replace(FIBITMAP*& bitmap, FIBITMAP* replacement)
+{
+    if (!replacement)
+        return;
+    FreeImage_Unload(bitmap);
+    bitmap = replacement;
+}
+
+} // namespace
+
+qvl_cached_pic::qvl_cached_pic() : wxThread(wxTHREAD_JOINABLE)
+{
+    kind = media_kind_picture;
+}
+
+qvl_cached_pic::~qvl_cached_pic()
+{
+    if (started)
+        Wait();
+    delete[] pixels.load();
+    release_texture(texture_id);
+}
+
+bool qvl_cached_pic::open(const wxString& name)
+{
+    {
+        qvl_use<qvl_settings> settings;
+        if (!settings->get_bool("/media/images/", "open", true)) {
+            error_text = "do not open pics by prefs";
+            return false;
+        }
+    }
+    set_file(name);
+    if (!wxFileName::FileExists(name)) {
+        error_text = "file does not exist";
+        return false;
+    }
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    max_edge = max_size;
+    set_format(1, 1, 1, false, false, 1000);
+    if (Create() != wxTHREAD_NO_ERROR)
+        return false;
+    SetPriority(decode_priority);
+    started = Run() == wxTHREAD_NO_ERROR;
+    return started;
+}
+
+wxThread::ExitCode qvl_cached_pic::Entry()
+{
+    ++pictures_loading;
+    unsigned char* decoded = decode();
+    if (decoded)
+        pixels.store(decoded, std::memory_order_release);
+    else
+        QVL_ERROR("not opening " + file_name + " -- " + error_text);
+    --pictures_loading;
+    return nullptr;
+}
+
+bool qvl_cached_pic::too_big_for_static_texture() const
+{
+    return !internal && width * height * 4 > static_texture_limit();
+}
+
+unsigned char* qvl_cached_pic::decode()
+{
+    qvl_use<qvl_settings> settings;
+    const wxCharBuffer path = file_name.fn_str();
+    FREE_IMAGE_FORMAT type = FreeImage_GetFileType(path.data(), 0);
+    if (type == FIF_UNKNOWN)
+        type = FreeImage_GetFIFFromFilename(path.data());
+    if (type == FIF_UNKNOWN) {
+        error_text = "unknown image format ";
+        return nullptr;
+    }
+    if (!FreeImage_FIFSupportsReading(type)) {
+        error_text = "FreeImage_FIFSupportsReading returned false ";
+        return nullptr;
+    }
+    bitmap_pair bitmaps;
+    bitmaps.loaded = FreeImage_Load(type, path.data(), 0);
+    if (!bitmaps.loaded) {
+        error_text = "FreeImage_FIFSupportsReading failed ";
+        return nullptr;
+    }
+    if (settings->get_int("/media/images/", "shrink", 0) == 1)
+        max_edge = std::min(max_edge, settings->get_int("/media/images/", "maxedge", 1024));
+    const int loaded_edge = int(std::max(FreeImage_GetWidth(bitmaps.loaded),
+                                         FreeImage_GetHeight(bitmaps.loaded)));
+    if (!internal && loaded_edge > max_edge)
+        replace(bitmaps.loaded,
+                FreeImage_Rescale(bitmaps.loaded, max_edge, max_edge, FILTER_BILINEAR));
+    bitmaps.converted = FreeImage_ConvertTo32Bits(bitmaps.loaded);
+    if (!bitmaps.converted || !FreeImage_GetBits(bitmaps.converted)) {
+        error_text = "cannot open image format ";
+        return nullptr;
+    }
+    const int w = int(FreeImage_GetWidth(bitmaps.converted));
+    const int h = int(FreeImage_GetHeight(bitmaps.converted));
+    set_format(uint32_t(w), uint32_t(h), 1, false, false, 1000);
+    const size_t raw_bytes = size_t(w) * size_t(h) * 4;
+    unsigned char* buffer = new (std::nothrow) unsigned char[raw_bytes];
+    if (!buffer) {
+        error_text = "cannot open image format ";
+        return nullptr;
+    }
+    if (too_big_for_static_texture()) {
+        const int w4 = w - w % 4;
+        const int h4 = h - h % 4;
+        if (w4 != w || h4 != h)
+            replace(bitmaps.converted,
+                    FreeImage_Rescale(bitmaps.converted, w4, h4, FILTER_BILINEAR));
+        std::vector<unsigned char> rgba(size_t(w4) * h4 * 4);
+        std::memcpy(rgba.data(), FreeImage_GetBits(bitmaps.converted), rgba.size());
+        swap_red_blue_32(rgba.data(), rgba.size());
+        const int workers = pictures_loading < 2 ? std::min(4, int(wxThread::GetCPUCount())) : 1;
+        compress_dxt_threaded(rgba.data(), buffer, w4, h4, dxt_mode_dxt5,
+                              workers >= 4 ? 4 : workers >= 2 ? 2 : 1);
+        dxt_bytes = dxt_image_size(w4, h4, 0, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
+        pixel_bytes = uint64_t(dxt_bytes);
+    } else {
+        std::memcpy(buffer, FreeImage_GetBits(bitmaps.converted), raw_bytes);
+        pixel_bytes = raw_bytes;
+    }
+    return buffer;
+}
+
+void qvl_cached_pic::get_texture(GLuint& texture, qvl_clip*, uint32_t)
+{
+    texture = texture_id != 0 && glIsTexture(texture_id) ? texture_id : black_texture;
+    unsigned char* decoded = pixels.load(std::memory_order_acquire);
+    if (!decoded)
+        return;
+    if (too_big_for_static_texture()) {
+        texture_id = acquire_texture(int(width), int(height), texture_tag_frame,
+                                     texture_kind_dxt5, GL_RGBA);
+        glBindTexture(GL_TEXTURE_2D, texture_id);
+        glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width - width % 4),
+                                  GLsizei(height - height % 4), GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,
+                                  dxt_bytes, decoded);
+        texture = texture_id;
+        return;
+    }
+    texture_id = acquire_texture(int(width), int(height), texture_tag_kept, texture_kind_plain,
+                                 GL_RGBA);
+    glBindTexture(GL_TEXTURE_2D, texture_id);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width), GLsizei(height), GL_BGRA,
+                    GL_UNSIGNED_BYTE, decoded);
+    pixels.store(nullptr);
+    delete[] decoded;
+}

@@ -1,0 +1,189 @@
+#include "tests/media/qvl_media_test.h"
+
+#include "app/qvl_utils.h"
+#include "media/qvl_cached_pic.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+using bytes_t = std::vector<unsigned char>;
+
+constexpr int picture_width = 64;
+constexpr int picture_height = 48;
+
+// B, G, R, A pixels, rows bottom-up: a smooth picture with a sharp corner.
+bytes_t test_pixels()
+{
+    bytes_t pixels(size_t(picture_width) * picture_height * 4);
+    for (int y = 0; y < picture_height; ++y)
+        for (int x = 0; x < picture_width; ++x) {
+            unsigned char* p = &pixels[(size_t(y) * picture_width + x) * 4];
+            p[0] = uint8_t(x * 4);
+            p[1] = uint8_t(y * 5);
+            p[2] = x < 8 && y < 8 ? 255 : 40;
+            p[3] = 255;
+        }
+    return pixels;
+}
+
+class still_picture : public qvl_media_test {
+protected:
+    wxString write_picture(const std::string& relative)
+    {
+        const wxString path = media_path(relative);
+        wxMkdir(wxFileName(path).GetPath());
+        const bytes_t pixels = test_pixels();
+        EXPECT_TRUE(save_png(picture_width, picture_height, pixels.data(), path, 4));
+        return path;
+    }
+
+    // After the decoding, requests textures until one other than the black
+    // texture comes; returns it and the number of requests.
+    GLuint first_picture_texture(qvl_cached_media& medium, int& requests)
+    {
+        wait_for_decoder(medium);
+        GLuint texture = black_texture;
+        for (requests = 0; texture == black_texture && requests < 5;) {
+            medium.get_texture(texture, nullptr, 0);
+            ++requests;
+        }
+        return texture;
+    }
+
+    void wait_for_decoder(qvl_cached_media& medium)
+    {
+        auto& thread = dynamic_cast<wxThread&>(medium);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (thread.IsAlive() && std::chrono::steady_clock::now() < end)
+            wxMilliSleep(5);
+        wxLog::FlushActive();
+    }
+};
+
+bytes_t texture_bgra(GLuint texture)
+{
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    bytes_t texels(size_t(width) * height * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+    bytes_t picture;
+    for (int y = 0; y < picture_height; ++y)
+        picture.insert(picture.end(), texels.begin() + long(y) * width * 4,
+                       texels.begin() + (long(y) * width + picture_width) * 4);
+    return picture;
+}
+
+GLint internal_format(GLuint texture)
+{
+    GLint format = 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    return format;
+}
+
+} // namespace
+
+TEST_F(still_picture, shows_its_pixels_from_the_second_request)
+{
+    qvl_cached_media* medium = manager->open_media(write_picture("pictures/p.png"), false, false);
+    ASSERT_NE(medium, nullptr);
+    EXPECT_EQ(medium->get_kind(), media_kind_picture);
+    int requests = 0;
+    const GLuint texture = first_picture_texture(*medium, requests);
+    EXPECT_EQ(requests, 2);
+    EXPECT_EQ(internal_format(texture), GL_RGBA8);
+    EXPECT_EQ(texture_bgra(texture), test_pixels());
+    EXPECT_EQ(medium->picture_width(), 64u);
+    EXPECT_FLOAT_EQ(medium->extent_v, 0.75f);
+}
+
+TEST_F(still_picture, one_medium_per_file_whatever_the_path)
+{
+    const wxString absolute = write_picture("pictures/b.png");
+    wxMkdir(media_path("a"));
+    qvl_cached_media* relative = manager->open_media(media_path("a/../pictures/b.png"), false, false);
+    ASSERT_NE(relative, nullptr);
+    EXPECT_EQ(manager->open_media(absolute, false, false), relative);
+    EXPECT_EQ(manager->open_media(absolute, true, false), relative);
+    EXPECT_EQ(manager->all_media.size(), 1u);
+    EXPECT_EQ(manager->picture_media.size(), 1u);
+    EXPECT_EQ(manager->all_media[0], absolute);
+    EXPECT_EQ(manager->open_media("NULL", false, false), nullptr);
+    EXPECT_EQ(manager->media.size(), 1u);
+}
+
+TEST_F(still_picture, unknown_kinds_and_broken_pictures_are_reported)
+{
+    const wxString unknown = media_path("x.qqq");
+    std::ofstream(unknown.utf8_string()) << "?";
+    EXPECT_EQ(manager->open_media(unknown, false, false), nullptr);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "Error: Cannot open this media type: " + unknown);
+
+    const wxString text = media_path("x.png");
+    std::ofstream(text.utf8_string()) << "just some words";
+    qvl_cached_media* medium = manager->open_media(text, false, false);
+    ASSERT_NE(medium, nullptr);
+    wait_for_decoder(*medium);
+    GLuint texture = 0;
+    medium->get_texture(texture, nullptr, 0);
+    EXPECT_EQ(texture, black_texture);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_TRUE(log.lines[1].StartsWith("not opening " + text + " -- "));
+
+    EXPECT_EQ(manager->open_media(media_path("missing.png"), false, false), nullptr);
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines[2], "not opening " + media_path("missing.png") + " -- file does not exist");
+}
+
+TEST_F(still_picture, above_the_static_limit_shows_dxt5_in_the_request_that_filled_it)
+{
+    settings->set_int("/media/images/", "image_maxbytes_for_static_texture", 1000);
+    qvl_cached_media* medium = manager->open_media(write_picture("pictures/big.png"), false, false);
+    ASSERT_NE(medium, nullptr);
+    int requests = 0;
+    const GLuint texture = first_picture_texture(*medium, requests);
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(internal_format(texture), GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
+    const bytes_t expected = test_pixels();
+    const bytes_t shown = texture_bgra(texture);
+    double error = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        error += std::abs(int(expected[i]) - int(shown[i]));
+    EXPECT_LT(error / double(expected.size()), 8.0);
+    manager->update(); // the frame texture goes back to the pool
+    GLuint again = 0;
+    medium->get_texture(again, nullptr, 0);
+    EXPECT_EQ(texture_bgra(again), shown);
+}
+
+TEST_F(still_picture, reload_rebuilds_the_same_object)
+{
+    const wxString path = write_picture("pictures/r.png");
+    qvl_cached_media* medium = manager->open_media(path, false, false);
+    ASSERT_NE(medium, nullptr);
+    int requests = 0;
+    first_picture_texture(*medium, requests);
+    const int64_t bytes = texture_bytes;
+    wxRemoveFile(path);
+    EXPECT_EQ(manager->reload_media(path), medium);
+    EXPECT_EQ(manager->media.size(), 1u);
+    GLuint texture = 0;
+    medium->get_texture(texture, nullptr, 0);
+    EXPECT_EQ(texture, black_texture);
+    wxLog::FlushActive();
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "not opening " + path + " -- file does not exist");
+    // The texture of the first picture went back to the pool.
+    EXPECT_EQ(acquire_texture(64, 48, texture_tag_kept, texture_kind_plain, GL_RGBA) != 0, true);
+    EXPECT_EQ(texture_bytes, bytes);
+}
