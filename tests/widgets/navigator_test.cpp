@@ -1,3 +1,4 @@
+#include "app/qvl_gldraw.h"
 #include "tests/widgets/qvl_gui_frame.h"
 #include "widgets/qvl_navigator.h"
 
@@ -17,6 +18,7 @@ public:
     {
         glPushMatrix();
         glScalef(10, 10, 1);
+        gl_set_color({0.1f, 0.1f, 0.1f, 1});
         navigator.draw();
         glPopMatrix();
     }
