@@ -29,7 +29,7 @@ void qvl_osc::send_reply(const char* packet, size_t size)
     const int port = settings->get_int("/osc/sendingreply/", "port", 7003);
     try {
         UdpTransmitSocket socket(IpEndpointName(address.c_str(), port));
-        socket.Send(packet, int(size));
+        socket.Send(packet, static_cast<int>(size));
     } catch (const std::exception& error) {
         QVL_ERROR(wxString::Format("OSC reply to %s:%d failed: %s", address, port, error.what()));
     }

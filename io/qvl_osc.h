@@ -1,7 +1,6 @@
 #pragma once
 // The OSC manager: the reply sender and the track-sending flag. One
-// instance; instance() is none until the object graph builds it. The
-// track-sending flag belongs to the main thread.
+// instance; instance() is none until the object graph builds it.
 #include <cstddef>
 
 class qvl_osc {
@@ -19,6 +18,7 @@ public:
     void send_reply(const char* packet, size_t size);
 
     // Raised when a track changed: the active track's layers are to be sent.
+    // Main thread only.
     bool track_sending() const { return track_sending_; }
     void set_track_sending(bool on) { track_sending_ = on; }
 

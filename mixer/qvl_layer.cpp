@@ -7,8 +7,11 @@
 #include "media/qvl_clip.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
+#include "app/qvl_animvalue.h"
 #include "app/qvl_globals.h"
 #include "widgets/qvl_choice.h"
+#include "widgets/qvl_choice2.h"
+#include "widgets/qvl_slider_ext.h"
 #include "widgets/qvl_deletebutton.h"
 #include "widgets/qvl_pivot.h"
 #include "widgets/qvl_textbutton.h"
@@ -43,6 +46,50 @@ float pow2_float(float size)
     return next_pow2_float(static_cast<uint32_t>(std::max(size, 1.0f)));
 }
 
+// The labels and link ids of the slider rows, in row order.
+struct slider_row_spec {
+    const char* label;
+    int link;
+    double range_min;
+    double range_max;
+};
+const std::array<slider_row_spec, qvl_layer::slider_rows> slider_specs{{
+    {"Opacity", qvl_layer::link_opacity, 0, 1},
+    {"TranslationX", qvl_layer::link_translation_x, -1, 1},
+    {"TranslationY", qvl_layer::link_translation_y, -1, 1},
+    {"Scale", qvl_layer::link_scale, 0, 500},
+    {"ScaleXY", qvl_layer::link_scale_ratio, 0, 1},
+    {"Rotation", qvl_layer::link_rotation, 0, 360},
+}};
+
+wxArrayString to_array(const std::vector<wxString>& texts)
+{
+    wxArrayString array;
+    for (const wxString& text : texts)
+        array.Add(text);
+    return array;
+}
+
+// The lists every layer's drop-downs show, built with the first layer.
+wxArrayString& blend_names_array()
+{
+    static wxArrayString names = to_array(qvl_trackmanager::instance() ? qvl_trackmanager::instance()->blend_names()
+                                                                       : std::vector<wxString>());
+    return names;
+}
+
+wxArrayString& scale_names_array()
+{
+    static wxArrayString names = to_array(qvl_layer::scale_mode_names());
+    return names;
+}
+
+wxArrayString& repeat_names_array()
+{
+    static wxArrayString names = to_array({_("No rep"), _("X  rep"), _("Y  rep"), _("XY rep")});
+    return names;
+}
+
 std::vector<wxString> build_scale_mode_names()
 {
     std::vector<wxString> names{_("fill"), _("aspect"), _("1:1"), _("pixelwise")};
@@ -73,6 +120,31 @@ qvl_layer::qvl_layer()
     delete_button_->set_bbox(0, 0, 0.25f, 0.25f);
     add_child("Delete", delete_button_);
     delete_button_->link_to(self, link_delete);
+    for (size_t row = 0; row < sliders_.size(); ++row) {
+        const slider_row_spec& spec = slider_specs[row];
+        sliders_[row] = qvl_ptr<qvl_slider_ext>(new qvl_slider_ext);
+        add_child(spec.label, sliders_[row]);
+        sliders_[row]->link_to(self, spec.link);
+        sliders_[row]->set_range(spec.range_min, spec.range_max);
+        sliders_[row]->set_x2(16);
+        sliders_[row]->set_caption(spec.label);
+    }
+    blend_list_ = qvl_ptr<qvl_choice2>(new qvl_choice2);
+    blend_list_->set_items(&blend_names_array());
+    blend_list_->set_visible_rows(4);
+    blend_list_->set_x2(9.5f);
+    add_child("Mode", blend_list_);
+    blend_list_->link_to(self, link_blend_mode);
+    repeat_list_ = qvl_ptr<qvl_choice2>(new qvl_choice2);
+    repeat_list_->set_x2(6);
+    repeat_list_->set_items(&repeat_names_array());
+    repeat_list_->set_visible_rows(4);
+    add_child("RepeatMode", repeat_list_);
+    scale_list_ = qvl_ptr<qvl_choice2>(new qvl_choice2);
+    scale_list_->set_x2(5);
+    scale_list_->set_items(&scale_names_array());
+    scale_list_->set_visible_rows(static_cast<int>(scale_names_array().GetCount()));
+    add_child("ScaleMode", scale_list_);
     right_handle_->set_bbox(-handle_size, -handle_size, 0, 0);
     right_handle_->link_to(self, link_right_handle);
     left_handle_->set_bbox(0, -handle_size, handle_size, 0);
@@ -82,9 +154,9 @@ qvl_layer::qvl_layer()
         const std::vector<wxString>& names = manager->blend_names();
         const wxString wanted = settings->get_string("/windows/misc/", "layer_blitmode",
                                                      names.empty() ? wxString() : names.front());
-        const auto found = std::find(names.begin(), names.end(), wanted);
-        blend_mode_ = found == names.end() ? 0 : static_cast<int>(found - names.begin());
+        blend_list_->set_selection_by_text(wanted);
     }
+    blend_mode_ = blend_list_->get_selection();
     reset();
 }
 
@@ -94,10 +166,13 @@ qvl_layer::~qvl_layer()
         clip_->set_used_by_layer(qvl_ptr<qvl_layer>(this), false);
     if (track_)
         track_->set_transform_member(qvl_ptr<qvl_layer>(this), false);
-    for (const qvl_ptr<qvl_widget>& control : {qvl_ptr<qvl_widget>(reset_button_), qvl_ptr<qvl_widget>(chain_),
-                                               qvl_ptr<qvl_widget>(delete_button_), qvl_ptr<qvl_widget>(right_handle_),
-                                               qvl_ptr<qvl_widget>(left_handle_)})
+    for (const qvl_ptr<qvl_widget>& control :
+         {qvl_ptr<qvl_widget>(reset_button_), qvl_ptr<qvl_widget>(chain_), qvl_ptr<qvl_widget>(delete_button_),
+          qvl_ptr<qvl_widget>(right_handle_), qvl_ptr<qvl_widget>(left_handle_), qvl_ptr<qvl_widget>(blend_list_),
+          qvl_ptr<qvl_widget>(scale_list_), qvl_ptr<qvl_widget>(repeat_list_)})
         give_back(control);
+    for (const qvl_ptr<qvl_slider_ext>& slider : sliders_)
+        give_back(slider);
 }
 
 // ---- Controls and mouse ----
@@ -117,6 +192,10 @@ void qvl_layer::on_linked_value(const qvl_linkmessage& message)
     case link_left_handle:
         if (released || state == qvl_mouse::drag)
             scale_by_handle(message.link_id == link_right_handle ? *right_handle_ : *left_handle_);
+        break;
+    case link_blend_mode:
+        if (released && qvl_trackmanager::instance())
+            qvl_trackmanager::instance()->mark_track_changed(track_);
         break;
     case link_delete:
         if (released)
@@ -141,6 +220,7 @@ void qvl_layer::delete_after_fade()
         leave_track();
         return;
     }
+    sliders_[row_opacity]->get_animation().start(3, static_cast<double>(global_clock), opacity(), 0, fade, 0);
     add_condition(wxString::Format("millis > %lld", static_cast<long long>(global_clock + fade)),
                   qvl_ptr<qvl_widget>(this), link_delete_due, true);
 }
@@ -226,6 +306,8 @@ void qvl_layer::update_handles(bool horizontal, bool vertical)
 void qvl_layer::set_track(const qvl_ptr<qvl_track>& track)
 {
     track_ = track;
+    for (const qvl_ptr<qvl_slider_ext>& slider : sliders_)
+        slider->set_track(track);
 }
 
 void qvl_layer::set_clip(const qvl_ptr<qvl_clip>& clip)
@@ -258,33 +340,67 @@ void qvl_layer::touch_clip()
 
 float qvl_layer::effective(slider_row row) const
 {
-    return values_[row];
+    return sliders_[row]->get_value();
 }
 
 void qvl_layer::set_effective(slider_row row, float value)
 {
-    values_[row] = std::clamp(value, 0.0f, 1.0f);
+    sliders_[row]->set_value(value);
+}
+
+int qvl_layer::blend_mode() const
+{
+    return blend_list_->get_selection();
 }
 
 void qvl_layer::select_blend_mode(int mode)
 {
-    if (mode == blend_mode_)
-        return;
-    blend_mode_ = mode;
+    blend_list_->set_selection(mode);
+    blend_mode_ = blend_list_->get_selection();
     if (qvl_trackmanager* manager = qvl_trackmanager::instance())
         manager->mark_track_changed(track_);
 }
 
+int qvl_layer::get_scale_mode() const
+{
+    return scale_list_->get_selection();
+}
+
 void qvl_layer::select_scale_mode(int mode)
 {
-    if (mode >= 0 && mode < static_cast<int>(scale_mode_names().size()))
-        scale_mode_ = mode;
+    scale_list_->set_selection(mode);
+}
+
+int qvl_layer::get_repeat_mode() const
+{
+    return repeat_list_->get_selection();
 }
 
 void qvl_layer::select_repeat_mode(int mode)
 {
-    if (mode >= repeat_none && mode <= repeat_xy)
-        repeat_mode_ = mode;
+    repeat_list_->set_selection(mode);
+}
+
+void qvl_layer::fade_in(int milliseconds)
+{
+    const int fade = milliseconds == no_position ? default_fade_time() : milliseconds;
+    if (fade < shortest_fade)
+        return;
+    const float target = opacity();
+    sliders_[row_opacity]->set_value(0);
+    sliders_[row_opacity]->get_animation().start(3, static_cast<double>(global_clock), 0, target, fade, target);
+}
+
+void qvl_layer::draw()
+{
+    if (!clip_)
+        return;
+    if (blend_list_->get_selection() != blend_mode_) {
+        blend_mode_ = blend_list_->get_selection();
+        if (qvl_trackmanager* manager = qvl_trackmanager::instance())
+            manager->mark_track_changed(track_);
+    }
+    qvl_widget::draw();
 }
 
 const std::vector<wxString>& qvl_layer::scale_mode_names()
@@ -312,10 +428,11 @@ bool qvl_layer::read_position_preset(const wxString& entry, std::array<int, 4>& 
 
 int qvl_layer::applied_scale_mode()
 {
-    if (scale_mode_ <= scale_pixelwise)
-        return scale_mode_;
+    const int mode = get_scale_mode();
+    if (mode <= scale_pixelwise)
+        return mode;
     std::array<int, 4> preset{};
-    if (!read_position_preset(scale_mode_names()[static_cast<size_t>(scale_mode_)], preset))
+    if (!read_position_preset(scale_mode_names()[static_cast<size_t>(mode)], preset))
         return scale_one_to_one;
     rectangle_ = preset;
     return scale_pixelwise;
@@ -323,8 +440,9 @@ int qvl_layer::applied_scale_mode()
 
 void qvl_layer::set_wrap_mode() const
 {
-    const GLint repeat_s = repeat_mode_ == repeat_x || repeat_mode_ == repeat_xy ? GL_REPEAT : GL_CLAMP_TO_BORDER;
-    const GLint repeat_t = repeat_mode_ == repeat_y || repeat_mode_ == repeat_xy ? GL_REPEAT : GL_CLAMP_TO_BORDER;
+    const int repeat = get_repeat_mode();
+    const GLint repeat_s = repeat == repeat_x || repeat == repeat_xy ? GL_REPEAT : GL_CLAMP_TO_BORDER;
+    const GLint repeat_t = repeat == repeat_y || repeat == repeat_xy ? GL_REPEAT : GL_CLAMP_TO_BORDER;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat_s);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat_t);
 }
@@ -394,11 +512,16 @@ bool qvl_layer::bind_clip_texture()
 void qvl_layer::reset()
 {
     qvl_use<qvl_settings> settings;
-    set_effective(row_opacity,
-                  static_cast<float>(settings->get_double("/windows/misc/", "layer_default_fadein_value", 1)));
-    for (slider_row row : {row_rotation, row_translation_y, row_translation_x, row_scale_ratio})
-        set_effective(row, 0.5f);
-    set_effective(row_scale, 0.2f);
+    const float opacity_value =
+        static_cast<float>(settings->get_double("/windows/misc/", "layer_default_fadein_value", 1));
+    const std::pair<slider_row, float> defaults[] = {
+        {row_opacity, opacity_value}, {row_rotation, 0.5f},    {row_translation_y, 0.5f},
+        {row_translation_x, 0.5f},    {row_scale_ratio, 0.5f}, {row_scale, 0.2f},
+    };
+    for (const auto& [row, value] : defaults) {
+        set_effective(row, value);
+        sliders_[row]->set_default_value(value);
+    }
     reset_media_controls();
     select_scale_mode(settings->get_int("/windows/misc/", "scalemode", 0));
     select_repeat_mode(settings->get_int("/windows/misc/", "repeatmode", 0));
@@ -411,9 +534,9 @@ void qvl_layer::copy_settings_from(const qvl_layer& other)
 {
     for (slider_row row : {row_rotation, row_translation_y, row_translation_x, row_opacity, row_scale, row_scale_ratio})
         set_effective(row, other.effective(row));
-    select_blend_mode(other.blend_mode_);
-    select_scale_mode(other.scale_mode_);
-    select_repeat_mode(other.repeat_mode_);
+    select_blend_mode(other.blend_mode());
+    select_scale_mode(other.get_scale_mode());
+    select_repeat_mode(other.get_repeat_mode());
     rectangle_ = other.rectangle_;
     update_handles(true, true);
     push_state(qvl_ptr<qvl_widget>(this));
@@ -462,6 +585,26 @@ void qvl_layer::update_preview()
     bind_clip_texture();
     if (clip_)
         render_into_preview(clip_->output_texture(), preview_side, preview_side);
+}
+
+wxString qvl_layer::synced_control_label(int link_id)
+{
+    switch (link_id) {
+    case link_opacity:
+        return "Opacity";
+    case link_translation_x:
+        return "TranslationX";
+    case link_translation_y:
+        return "TranslationY";
+    case link_scale:
+        return "Scale";
+    case link_scale_ratio:
+        return "ScaleXY";
+    case link_rotation:
+        return "Rotation";
+    default:
+        return wxString();
+    }
 }
 
 // ---- Values ----

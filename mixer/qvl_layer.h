@@ -17,9 +17,11 @@
 
 class TiXmlElement;
 class qvl_choice;
+class qvl_choice2;
 class qvl_clip;
 class qvl_deletebutton;
 class qvl_pivot;
+class qvl_slider_ext;
 class qvl_textbutton;
 class qvl_track;
 
@@ -70,6 +72,9 @@ public:
     // Double click resets; a drag moves the picture; a drop on the deletion
     // area takes the layer out of its own track.
     void on_mouse(qvl_mouseevent& event) override;
+    // A Mode selection that no notification brought still rebuilds the
+    // track's shader.
+    void draw() override;
     // The placement history: a release records, undo and redo step it.
     void on_release() override;
     void undo() override;
@@ -100,12 +105,16 @@ public:
     float effective(slider_row row) const;
     void set_effective(slider_row row, float value);
     float opacity() const { return effective(row_opacity); }
-    int blend_mode() const { return blend_mode_; }
+    // The selection of the Mode list; a new one rebuilds the track's shader.
+    int blend_mode() const;
     void select_blend_mode(int mode);
-    int get_scale_mode() const { return scale_mode_; }
+    int get_scale_mode() const;
     void select_scale_mode(int mode);
-    int get_repeat_mode() const { return repeat_mode_; }
+    int get_repeat_mode() const;
     void select_repeat_mode(int mode);
+    // Fades the opacity in over milliseconds (-33: /windows/misc/
+    // layer_default_fadein); nothing below 101 ms.
+    void fade_in(int milliseconds);
     // PX, PY, SX, SY.
     const std::array<int, 4>& pixel_rectangle() const { return rectangle_; }
 
@@ -131,6 +140,10 @@ public:
     // other count.
     static bool read_position_preset(const wxString& entry, std::array<int, 4>& rectangle);
 
+    // The label of the slider that a transform set keeps in step for a link
+    // id; empty for the others.
+    static wxString synced_control_label(int link_id);
+
     // ---- Values ----
 
     // Only with a clip: opacity, scale, scalexy, translationx, translationy
@@ -154,10 +167,11 @@ private:
     qvl_ptr<qvl_pivot> right_handle_;
     qvl_ptr<qvl_pivot> left_handle_;
     float drag_start_[4] = {};
-    std::array<float, slider_rows> values_{};
+    std::array<qvl_ptr<qvl_slider_ext>, slider_rows> sliders_;
+    qvl_ptr<qvl_choice2> blend_list_;
+    qvl_ptr<qvl_choice2> scale_list_;
+    qvl_ptr<qvl_choice2> repeat_list_;
     int blend_mode_ = 0;
-    int scale_mode_ = scale_fill;
-    int repeat_mode_ = repeat_none;
     std::array<int, 4> rectangle_{};
     qvl_ptr<qvl_clip> clip_;
     qvl_ptr<qvl_track> track_;

@@ -17,6 +17,7 @@
 #include "platform/qvl_framebufferobject.h"
 #include "widgets/qvl_choice.h"
 #include "widgets/qvl_gltext.h"
+#include "widgets/qvl_layerslider.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -151,6 +152,8 @@ bool qvl_track::detach_layer(const qvl_ptr<qvl_layer>& layer)
     return true;
 }
 
+// The layer goes through the registry's deletion queue, as it may be deleted
+// from inside its own handling.
 bool qvl_track::delete_layer_at(int slot)
 {
     if (slot < 0 || slot >= slot_count())
@@ -240,6 +243,23 @@ void qvl_track::set_transform_member(const qvl_ptr<qvl_layer>& layer, bool membe
         transform_set_.insert(layer);
     else
         transform_set_.erase(layer);
+}
+
+// The same control of every other member follows the slider; its own
+// set_value guards against coming back here.
+void qvl_track::sync_transform_set(qvl_layerslider& slider, const qvl_ptr<qvl_layer>& layer)
+{
+    if (!is_transform_member(layer.get()))
+        return;
+    const wxString label = qvl_layer::synced_control_label(slider.get_link_id());
+    if (label.empty())
+        return;
+    for (const qvl_ptr<qvl_layer>& member : std::set<qvl_ptr<qvl_layer>>(transform_set_)) {
+        if (member && member != layer) {
+            if (const qvl_ptr<qvl_widget> control = member->find_child(label))
+                control->set_value(slider.get_value());
+        }
+    }
 }
 
 bool qvl_track::is_transform_member(const qvl_layer* layer) const
@@ -513,8 +533,4 @@ void qvl_track::housekeeping(bool final)
     const bool mouse_busy = registry && (registry->captured() || registry->hover());
     if (layer_pool_.size() < pool_size && frame_counter % pool_refill_period == 0 && !mouse_busy)
         layer_pool_.push_back(qvl_ptr<qvl_layer>(new qvl_layer));
-}
-
-void qvl_track::sync_transform_set(qvl_layerslider&, const qvl_ptr<qvl_layer>&)
-{
 }

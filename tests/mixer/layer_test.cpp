@@ -165,8 +165,10 @@ TEST_F(layer_test, a_deleted_layer_leaves_its_own_track_after_the_fade)
     set_clock(1400);
     registry().update_widgets();
     EXPECT_EQ(track(0).layer_at(2), layer) << "still fading";
+    EXPECT_NEAR(layer->opacity(), 0.2f, 0.01f);
     set_clock(1501);
     registry().update_widgets();
+    EXPECT_FLOAT_EQ(layer->opacity(), 0.0f);
     EXPECT_FALSE(track(0).layer_at(2)) << "left its own track";
     EXPECT_EQ(track(1).layer_at(2), other) << "the active track keeps its layer";
     EXPECT_TRUE(layer) << "deleted only at a later draw";
@@ -192,4 +194,22 @@ TEST_F(layer_test, a_layer_without_clip_ignores_its_controls)
     click(*layer->find_child("Delete"));
     EXPECT_EQ(track(0).layer_at(0), layer);
     EXPECT_FALSE(layer->bind_clip_texture());
+}
+
+TEST_F(layer_test, fading_in_needs_more_than_100_ms)
+{
+    set_setting("/windows/misc/", "layer_default_fadein", 300);
+    const qvl_ptr<qvl_layer> layer = track(0).add_layer(solid_clip(grey), 0);
+    layer->set_effective(qvl_layer::row_opacity, 0.8f);
+    set_clock(5000);
+    layer->fade_in(100);
+    EXPECT_FLOAT_EQ(layer->opacity(), 0.8f);
+    layer->fade_in(qvl_layer::no_position); // the setting: 300 ms
+    EXPECT_FLOAT_EQ(layer->opacity(), 0.0f);
+    set_clock(5150);
+    registry().update_widgets();
+    EXPECT_NEAR(layer->opacity(), 0.4f, 0.01f);
+    set_clock(5300);
+    registry().update_widgets();
+    EXPECT_FLOAT_EQ(layer->opacity(), 0.8f);
 }

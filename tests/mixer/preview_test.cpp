@@ -6,16 +6,12 @@
 #include "media/qvl_texturepool.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
+#include "tests/support/qvl_udp_receiver.h"
 #include "widgets/qvl_oscmessage.h"
 
 #include <oscpack/osc/OscReceivedElements.h>
 
 #include <FreeImage.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -24,41 +20,6 @@
 namespace {
 
 constexpr qvl_rgba teal{30, 160, 140, 255};
-
-// A UDP socket on a free port of 127.0.0.1.
-class udp_receiver {
-public:
-    udp_receiver()
-    {
-        socket_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~udp_receiver() { ::close(socket_); }
-
-    int port() const { return port_; }
-
-    // The next datagram, or nothing after the timeout.
-    std::vector<char> receive(int timeout_ms)
-    {
-        pollfd waiting{socket_, POLLIN, 0};
-        if (::poll(&waiting, 1, timeout_ms) <= 0)
-            return {};
-        std::vector<char> packet(65536);
-        const ssize_t size = ::recv(socket_, packet.data(), packet.size(), 0);
-        packet.resize(size > 0 ? static_cast<size_t>(size) : 0);
-        return packet;
-    }
-
-private:
-    int socket_ = -1;
-    int port_ = 0;
-};
 
 struct reply {
     osc::uint64 bundle_time = 0;
@@ -117,7 +78,7 @@ protected:
         EXPECT_TRUE(track(0).on_osc(message, wxString::FromUTF8(message_id)));
     }
 
-    udp_receiver receiver;
+    qvl_udp_receiver receiver;
     qvl_osc osc;
 };
 

@@ -13,6 +13,9 @@ public:
     int get_kind() const override { return media_kind_picture; }
     bool open(const wxString&) override { return true; }
     void get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame) override;
+    int get_kind() const override { return media_kind_picture; }
+    // Nothing to open: the picture is made at construction.
+    bool open(const wxString&) override { return true; }
 
 private:
     GLuint texture_ = 0;

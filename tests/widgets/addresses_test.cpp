@@ -40,16 +40,16 @@ protected:
         qvl_track& t1 = track(0);
         clip_ = own(std::make_unique<qvl_clip>());
         t1_layer1_ = t1.add_layer(qvl_ptr<qvl_clip>(clip_), 0);
-        t1_opacity1_ = &child(*t1_layer1_, "opacity");
+        t1_opacity1_ = &control(*t1_layer1_, "opacity");
         speed_ = &child(*clip_, "Speed");
         t1_layer2_ = t1.add_layer(qvl_ptr<qvl_clip>(), 1);
-        t1_opacity2_ = &child(*t1_layer2_, "opacity");
+        t1_opacity2_ = &control(*t1_layer2_, "opacity");
         fader_ = &child(t1, "Fader");
 
         qvl_track& t2 = track(1);
         t2_layer1_ = t2.add_layer(qvl_ptr<qvl_clip>(), 0);
         t2_layer3_ = t2.add_layer(qvl_ptr<qvl_clip>(), 2);
-        t2_opacity3_ = &child(*t2_layer3_, "opacity");
+        t2_opacity3_ = &control(*t2_layer3_, "opacity");
         manager_->activate(manager_->tracks()[1]);
     }
 
@@ -67,6 +67,14 @@ protected:
         T* raw = widget.get();
         owned_.push_back(std::move(widget));
         return raw;
+    }
+
+    // The layer's own control of that label, else a test child.
+    qvl_widget& control(qvl_widget& parent, const char* label)
+    {
+        if (const qvl_ptr<qvl_widget> found = parent.find_child(label))
+            return *found;
+        return child(parent, label);
     }
 
     qvl_test_widget& child(qvl_widget& parent, const char* label)
@@ -164,7 +172,7 @@ TEST_F(addresses_test, addresses_that_match_nothing_give_an_empty_pointer)
         "/qvl/track/1/layer/3/opacity",     // free slot
         "/qvl/track/1/layer/9",             // outside the slots
         "/qvl/track/3/layer/active",        // no active layer
-        "/qvl/track/1/layer/1/rotation",    // no such child
+        "/qvl/track/1/layer/1/nosuchcontrol",    // no such child
         "/qvl/track/1/layer/2/clip",        // layer without a clip
         "/qvl/track/1/layer/2/clip/media",
         "/other/track/1",
@@ -225,7 +233,7 @@ TEST_F(addresses_test, a_fixture_names_a_layer_slot_and_fills_an_empty_one)
     EXPECT_EQ(manager_->active_track_index(), 1);
 
     // The next resolution finds that layer and creates nothing.
-    qvl_test_widget& rotation = child(*layer, "rotation");
+    qvl_widget& rotation = control(*layer, "rotation");
     const int layers = layer_total();
     EXPECT_EQ(resolve("/qvl/fixture/6/rotation").get(), &rotation);
     EXPECT_EQ(layer_total(), layers);
@@ -256,8 +264,8 @@ TEST_F(addresses_test, the_address_of_a_widget_resolves_back_to_it)
         qvl_widget* widget;
         const char* address;
     } cases[] = {
-        {t1_opacity2_, "/qvl/track/1/layer/2/opacity"},
-        {t2_opacity3_, "/qvl/track/2/layer/3/opacity"},
+        {t1_opacity2_, "/qvl/track/1/layer/2/Opacity"},
+        {t2_opacity3_, "/qvl/track/2/layer/3/Opacity"},
         {speed_, "/qvl/track/1/layer/1/clip/Speed"},
         {fader_, "/qvl/track/1/Fader"}, // by the track's registry name
     };
