@@ -1,6 +1,7 @@
 #include "media/qvl_clip.h"
 
 #include "media/qvl_cached_media.h"
+#include "media/qvl_compressthread.h"
 #include "media/qvl_texturepool.h"
 
 #include <algorithm>
@@ -19,6 +20,18 @@ qvl_ptr<qvl_widget> qvl_clip::get_panel_widget(int) const
 {
     return qvl_ptr<qvl_widget>();
 }
+
+bool qvl_clip::list_needed_chunks(std::vector<int64_t>& starts, int count)
+{
+    if (!media_ || media_->get_kind() > media_kind_last_file_cached)
+        return false;
+    for (int64_t start = 0; count > 0 && start < int64_t(media_->frame_count);
+         start += chunk_frames, --count)
+        starts.push_back(start);
+    return true;
+}
+
+void qvl_clip::reset_sliders() {}
 
 void qvl_clip::set_media(qvl_cached_media* media)
 {
@@ -46,9 +59,3 @@ bool qvl_clip::is_used_by(const qvl_layer* layer) const
     return std::any_of(layers_.begin(), layers_.end(),
                        [layer](const qvl_ptr<qvl_layer>& l) { return l.get() == layer; });
 }
-bool qvl_clip::list_needed_chunks(std::vector<int64_t>&, int)
-{
-    return false;
-}
-
-void qvl_clip::reset_sliders() {}

@@ -28,6 +28,14 @@ public:
     // the panel's selectors. The panel has none until it is built.
     qvl_ptr<qvl_widget> get_panel_widget(int i) const;
 
+    // Appends up to count start frames of the cache chunks the clip's
+    // playback reaches next; false when its medium has no file cache. Clips
+    // have no play position yet: the chunks from the first frame on.
+    virtual bool list_needed_chunks(std::vector<int64_t>& starts, int count);
+    // Key-in 0, key-out 1, position 0, speed 0.6, mode 0.2; clips have no
+    // sliders yet.
+    void reset_sliders();
+
     // The medium the clip plays; none while it has none. The media manager
     // owns it.
     qvl_cached_media* get_media() const { return media_; }
@@ -42,14 +50,6 @@ public:
     // returns how many remain.
     int set_used_by_layer(const qvl_ptr<qvl_layer>& layer, bool add);
     bool is_used_by(const qvl_layer* layer) const;
-
-    // Appends up to count start frames of the cache chunks the clip's
-    // playback reaches next; false when its medium has no file cache. No
-    // medium kind has a file cache yet, so nothing is needed.
-    virtual bool list_needed_chunks(std::vector<int64_t>& starts, int count);
-    // Key-in 0, key-out 1, position 0, speed 0.6, mode 0.2; clips have no
-    // sliders yet.
-    void reset_sliders();
 
 private:
     qvl_cached_media* media_ = nullptr;
