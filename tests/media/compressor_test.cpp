@@ -5,6 +5,7 @@
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_compressthread.h"
 #include "mixer/qvl_editor.h"
+#include "widgets/qvl_widgetregistry.h"
 #include "tests/media/qvl_test_chunks.h"
 #include "tests/media/qvl_test_medium.h"
 
@@ -73,6 +74,12 @@ private:
     int socket_ = -1;
 };
 
+// The registry that widgets (the editor's compression list) live in.
+struct registry_scope {
+    registry_scope() { qvl_widgetregistry::create(); }
+    ~registry_scope() { qvl_widgetregistry::destroy(); }
+};
+
 class compressor : public qvl_media_test {
 protected:
     compressor()
@@ -96,6 +103,7 @@ protected:
 
     reply_listener listener;
     qvl_osc osc;
+    registry_scope registry;
     qvl_editor editor;
 };
 
