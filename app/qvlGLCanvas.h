@@ -45,6 +45,7 @@ private:
     void on_paint(wxPaintEvent& event);
     void on_size(wxSizeEvent& event);
     void on_mouse(wxMouseEvent& event);
+    void on_capture_lost(wxMouseCaptureLostEvent& event);
     void on_erase_background(wxEraseEvent& event);
     void on_frame(wxCommandEvent& event);
     void lay_out(int width, int height);
@@ -54,6 +55,9 @@ private:
     std::unique_ptr<wxGLContext> context_;
     int64_t last_drawn_clock_ = 0;
     bool double_click_ = false;
+    // The button of the last press until its release (0 left, 1 middle, 2 right).
+    static constexpr int no_button = -1;
+    int held_button_ = no_button;
     int64_t sync_hold_ = 0;
     int64_t canvas_clock_ = 0;
     qvl_timer* frame_timer_ = nullptr;
