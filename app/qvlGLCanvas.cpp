@@ -252,14 +252,27 @@ void qvlGLCanvas::on_erase_background(wxEraseEvent&)
 
 void qvlGLCanvas::post_frame_event()
 {
-    ++frame_events_queued_;
     wxCommandEvent frame(QVL_EVT_FRAME, wxID_ANY);
     wxPostEvent(this, frame);
 }
 
+// Reads the windowing library's queue of this handler rather than counting:
+// a frame event dispatched while the canvas was disabled (a box of the
+// start-up protocol runs its own event loop) is dropped without a call here.
+bool qvlGLCanvas::frame_event_pending() const
+{
+    wxCriticalSectionLocker lock(const_cast<wxCriticalSection&>(m_pendingEventsLock));
+    if (!m_pendingEvents)
+        return false;
+    for (wxList::compatibility_iterator node = m_pendingEvents->GetFirst(); node; node = node->GetNext()) {
+        if (static_cast<const wxEvent*>(node->GetData())->GetEventType() == QVL_EVT_FRAME)
+            return true;
+    }
+    return false;
+}
+
 void qvlGLCanvas::on_frame(wxCommandEvent&)
 {
-    frame_events_queued_ = std::max(frame_events_queued_ - 1, 0);
     if (shutting_down || drawing_paused || canvas_width == 0)
         return;
     wxDialog* dialog = find_modal_dialog();

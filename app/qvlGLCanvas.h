@@ -34,9 +34,10 @@ public:
     qvl_timer* frame_timer() const { return frame_timer_; }
     long uptime() const { return uptime_.Time(); }
 
-    // Queues a frame event; true while one is queued and not yet handled.
+    // Queues a frame event; true while one waits in the canvas's own event
+    // queue (an event that a disabled canvas dropped waits no more).
     void post_frame_event();
-    bool frame_event_pending() const { return frame_events_queued_ > 0; }
+    bool frame_event_pending() const;
 
     void on_key_down(wxKeyEvent& event);
     void on_key_up(wxKeyEvent& event);
@@ -63,7 +64,6 @@ private:
     qvl_timer* frame_timer_ = nullptr;
     wxStopWatch uptime_;
     qvl_fixed_frame_clock fixed_clock_;
-    int frame_events_queued_ = 0;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -159,6 +159,26 @@ TEST(lifecycle, frame_loop_advances_the_frame_counter_at_the_configured_rate)
     }
 }
 
+TEST(lifecycle, a_frame_event_dropped_by_the_disabled_canvas_does_not_stall_the_frame_loop)
+{
+    qvl_temp_resources resources;
+    ASSERT_EQ(qvl_run_app([] {
+                  // As while a box of the start-up protocol runs its own event
+                  // loop: the canvas drops the frame event that it gets.
+                  qvlGLCanvas* canvas = the_app()->main_frame()->canvas();
+                  canvas->SetEvtHandlerEnabled(false);
+                  canvas->post_frame_event();
+                  qvl_run_events(300);
+                  canvas->SetEvtHandlerEnabled(true);
+                  EXPECT_FALSE(canvas->frame_event_pending());
+                  const int64_t frames = frame_counter;
+                  qvl_run_events(1000);
+                  EXPECT_GT(frame_counter, frames + 3) << "frames go on";
+                  shut_down_confirmed();
+              }),
+              0);
+}
+
 TEST(lifecycle, output_window_on_its_own_display_shows_the_output_texture_of_the_shared_context)
 {
     qvl_temp_resources resources;
