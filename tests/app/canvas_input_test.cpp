@@ -24,24 +24,34 @@ std::vector<int> clicks(const qvl_test_widget& widget)
     return states;
 }
 
+// One widget over the whole editor, on the hit list once two frames are drawn.
+qvl_test_widget* widget_over_the_editor()
+{
+    auto* widget = new qvl_test_widget;
+    widget->set_bbox(0, 0, 17, 17);
+    qvl_widgetregistry::instance()->bring_to_front(qvl_ptr<qvl_widget>(widget));
+    const int64_t frames = frame_counter;
+    for (int waited = 0; waited < 3000 && frame_counter < frames + 2; waited += 20)
+        qvl_run_events(20);
+    return widget;
+}
+
+// The centre of the main canvas on the screen.
+wxPoint canvas_centre()
+{
+    qvlGLCanvas* canvas = the_app()->main_frame()->canvas();
+    const wxSize size = canvas->GetClientSize();
+    return canvas->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
+}
+
 } // namespace
 
 TEST(canvas_input, mouse_buttons_reach_the_widget_under_the_pointer_with_their_states)
 {
     qvl_temp_resources resources;
     ASSERT_EQ(qvl_run_app([] {
-                  // One widget over the whole editor, drawn by the frame step.
-                  auto* widget = new qvl_test_widget;
-                  widget->set_bbox(0, 0, 17, 17);
-                  qvl_widgetregistry::instance()->bring_to_front(qvl_ptr<qvl_widget>(widget));
-                  // Two frames drawn: the widget's screen rectangle is on the hit list.
-                  const int64_t frames = frame_counter;
-                  for (int waited = 0; waited < 3000 && frame_counter < frames + 2; waited += 20)
-                      qvl_run_events(20);
-
-                  qvlGLCanvas* canvas = the_app()->main_frame()->canvas();
-                  const wxSize size = canvas->GetClientSize();
-                  const wxPoint centre = canvas->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
+                  qvl_test_widget* widget = widget_over_the_editor();
+                  const wxPoint centre = canvas_centre();
                   wxUIActionSimulator mouse;
                   mouse.MouseMove(centre);
                   qvl_run_events(100);
@@ -85,17 +95,10 @@ TEST(canvas_input, a_box_shown_while_a_button_is_held_releases_it_under_the_poin
 {
     qvl_temp_resources resources;
     ASSERT_EQ(qvl_run_app([] {
-                  auto* widget = new qvl_test_widget;
-                  widget->set_bbox(0, 0, 17, 17);
-                  qvl_widgetregistry::instance()->bring_to_front(qvl_ptr<qvl_widget>(widget));
-                  const int64_t frames = frame_counter;
-                  for (int waited = 0; waited < 3000 && frame_counter < frames + 2; waited += 20)
-                      qvl_run_events(20);
-
+                  qvl_test_widget* widget = widget_over_the_editor();
                   qvlGLCanvas* canvas = the_app()->main_frame()->canvas();
-                  const wxSize size = canvas->GetClientSize();
                   wxUIActionSimulator mouse;
-                  mouse.MouseMove(canvas->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+                  mouse.MouseMove(canvas_centre());
                   qvl_run_events(100);
                   widget->states.clear();
                   mouse.MouseDown(wxMOUSE_BTN_LEFT);
