@@ -21,6 +21,7 @@
 #include <wx/textctrl.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -78,10 +79,19 @@ TEST(lifecycle, first_and_second_start_on_an_empty_resources_folder)
     EXPECT_EQ(saved_setting(resources, {"performance"}, "framerate"), "25");
     EXPECT_EQ(saved_setting(resources, {"stability"}, "runcount"), "1");
 
-    ASSERT_EQ(qvl_run_app(run), 0);
+    // The second run notes the main window's real size just before it shuts down.
+    ASSERT_EQ(qvl_run_app([&resources] {
+                  qvl_run_events(300);
+                  const wxSize size = the_app()->main_frame()->GetSize();
+                  resources.write("main-size.txt", std::to_string(size.x) + " " + std::to_string(size.y));
+                  shut_down_confirmed();
+              }),
+              0);
     EXPECT_EQ(saved_setting(resources, {"stability"}, "runcount"), "2");
-    EXPECT_EQ(saved_setting(resources, {"windows", "main"}, "lastsizeX"),
-              saved_setting(resources, {"windows", "main"}, "lastsizeX"));
+    EXPECT_EQ(saved_setting(resources, {"windows", "main"}, "lastsizeX") + " " +
+                  saved_setting(resources, {"windows", "main"}, "lastsizeY"),
+              resources.read("main-size.txt"))
+        << "the shutdown stores the window's size";
 }
 
 TEST(lifecycle, declined_shutdown_keeps_the_program_running)
