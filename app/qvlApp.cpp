@@ -25,6 +25,7 @@
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/splash.h>
+#include <wx/weakref.h>
 
 #include <FreeImage.h> // after the wx headers: it defines _WINDOWS_
 
@@ -161,7 +162,10 @@ bool qvlApp::OnInit()
     protocol.announce("set locale");
     init_locale();
     protocol.announce("splash");
-    wxSplashScreen* splash = show_splash();
+    // The splash closes itself on a click or a key (also one meant for a box
+    // shown above it) and after its time: it is held by a weak reference,
+    // which empties when the splash is gone.
+    const wxWeakRef<wxSplashScreen> splash(show_splash());
     protocol.announce("set_crash_handlers");
     set_crash_handlers();
     protocol.announce("init freeimage");

@@ -49,6 +49,7 @@ wxBEGIN_EVENT_TABLE(qvlGLCanvas, wxGLCanvas)
     EVT_PAINT(qvlGLCanvas::on_paint)
     EVT_SIZE(qvlGLCanvas::on_size)
     EVT_MOUSE_EVENTS(qvlGLCanvas::on_mouse)
+    EVT_MOUSE_CAPTURE_LOST(qvlGLCanvas::on_capture_lost)
     EVT_ERASE_BACKGROUND(qvlGLCanvas::on_erase_background)
     EVT_COMMAND(wxID_ANY, QVL_EVT_FRAME, qvlGLCanvas::on_frame)
 wxEND_EVENT_TABLE()
@@ -216,17 +217,33 @@ void qvlGLCanvas::on_mouse(wxMouseEvent& event)
         clear_focused_spinctrl();
         if (!HasCapture())
             CaptureMouse();
+        held_button_ = button;
         dispatch_mouse_event(button, right ? 6 : 0, x, y);
     } else if (event.ButtonUp()) {
-        if (double_click_)
+        // After a double click, or when the capture loss released the button.
+        if (double_click_ || held_button_ == no_button)
             return;
         if (HasCapture())
             ReleaseMouse();
+        held_button_ = no_button;
         dispatch_mouse_event(button, right ? 7 : 1, x, y);
     } else if (event.ButtonDClick()) {
         double_click_ = true;
         dispatch_mouse_event(button, 2, x, y);
     }
+}
+
+// A modal box or another program took the mouse while a button was held:
+// the held button is released where the pointer is.
+void qvlGLCanvas::on_capture_lost(wxMouseCaptureLostEvent&)
+{
+    if (shutting_down || held_button_ == no_button)
+        return;
+    const wxPoint pointer = ScreenToClient(wxGetMousePosition());
+    const int button = held_button_;
+    held_button_ = no_button;
+    qvl_glcontext_guard context;
+    dispatch_mouse_event(button, button == wxMOUSE_BTN_RIGHT - 1 ? 7 : 1, pointer.x, pointer.y);
 }
 
 void qvlGLCanvas::on_erase_background(wxEraseEvent&)
@@ -235,14 +252,27 @@ void qvlGLCanvas::on_erase_background(wxEraseEvent&)
 
 void qvlGLCanvas::post_frame_event()
 {
-    ++frame_events_queued_;
     wxCommandEvent frame(QVL_EVT_FRAME, wxID_ANY);
     wxPostEvent(this, frame);
 }
 
+// Reads the windowing library's queue of this handler rather than counting:
+// a frame event dispatched while the canvas was disabled (a box of the
+// start-up protocol runs its own event loop) is dropped without a call here.
+bool qvlGLCanvas::frame_event_pending() const
+{
+    wxCriticalSectionLocker lock(const_cast<wxCriticalSection&>(m_pendingEventsLock));
+    if (!m_pendingEvents)
+        return false;
+    for (wxList::compatibility_iterator node = m_pendingEvents->GetFirst(); node; node = node->GetNext()) {
+        if (static_cast<const wxEvent*>(node->GetData())->GetEventType() == QVL_EVT_FRAME)
+            return true;
+    }
+    return false;
+}
+
 void qvlGLCanvas::on_frame(wxCommandEvent&)
 {
-    frame_events_queued_ = std::max(frame_events_queued_ - 1, 0);
     if (shutting_down || drawing_paused || canvas_width == 0)
         return;
     wxDialog* dialog = find_modal_dialog();

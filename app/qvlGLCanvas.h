@@ -34,9 +34,10 @@ public:
     qvl_timer* frame_timer() const { return frame_timer_; }
     long uptime() const { return uptime_.Time(); }
 
-    // Queues a frame event; true while one is queued and not yet handled.
+    // Queues a frame event; true while one waits in the canvas's own event
+    // queue (an event that a disabled canvas dropped waits no more).
     void post_frame_event();
-    bool frame_event_pending() const { return frame_events_queued_ > 0; }
+    bool frame_event_pending() const;
 
     void on_key_down(wxKeyEvent& event);
     void on_key_up(wxKeyEvent& event);
@@ -45,6 +46,7 @@ private:
     void on_paint(wxPaintEvent& event);
     void on_size(wxSizeEvent& event);
     void on_mouse(wxMouseEvent& event);
+    void on_capture_lost(wxMouseCaptureLostEvent& event);
     void on_erase_background(wxEraseEvent& event);
     void on_frame(wxCommandEvent& event);
     void lay_out(int width, int height);
@@ -54,12 +56,14 @@ private:
     std::unique_ptr<wxGLContext> context_;
     int64_t last_drawn_clock_ = 0;
     bool double_click_ = false;
+    // The button of the last press until its release (0 left, 1 middle, 2 right).
+    static constexpr int no_button = -1;
+    int held_button_ = no_button;
     int64_t sync_hold_ = 0;
     int64_t canvas_clock_ = 0;
     qvl_timer* frame_timer_ = nullptr;
     wxStopWatch uptime_;
     qvl_fixed_frame_clock fixed_clock_;
-    int frame_events_queued_ = 0;
 
     wxDECLARE_EVENT_TABLE();
 };

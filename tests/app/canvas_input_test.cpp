@@ -24,24 +24,34 @@ std::vector<int> clicks(const qvl_test_widget& widget)
     return states;
 }
 
+// One widget over the whole editor, on the hit list once two frames are drawn.
+qvl_test_widget* widget_over_the_editor()
+{
+    auto* widget = new qvl_test_widget;
+    widget->set_bbox(0, 0, 17, 17);
+    qvl_widgetregistry::instance()->bring_to_front(qvl_ptr<qvl_widget>(widget));
+    const int64_t frames = frame_counter;
+    for (int waited = 0; waited < 3000 && frame_counter < frames + 2; waited += 20)
+        qvl_run_events(20);
+    return widget;
+}
+
+// The centre of the main canvas on the screen.
+wxPoint canvas_centre()
+{
+    qvlGLCanvas* canvas = the_app()->main_frame()->canvas();
+    const wxSize size = canvas->GetClientSize();
+    return canvas->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
+}
+
 } // namespace
 
 TEST(canvas_input, mouse_buttons_reach_the_widget_under_the_pointer_with_their_states)
 {
     qvl_temp_resources resources;
     ASSERT_EQ(qvl_run_app([] {
-                  // One widget over the whole editor, drawn by the frame step.
-                  auto* widget = new qvl_test_widget;
-                  widget->set_bbox(0, 0, 17, 17);
-                  qvl_widgetregistry::instance()->bring_to_front(qvl_ptr<qvl_widget>(widget));
-                  // Two frames drawn: the widget's screen rectangle is on the hit list.
-                  const int64_t frames = frame_counter;
-                  for (int waited = 0; waited < 3000 && frame_counter < frames + 2; waited += 20)
-                      qvl_run_events(20);
-
-                  qvlGLCanvas* canvas = the_app()->main_frame()->canvas();
-                  const wxSize size = canvas->GetClientSize();
-                  const wxPoint centre = canvas->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
+                  qvl_test_widget* widget = widget_over_the_editor();
+                  const wxPoint centre = canvas_centre();
                   wxUIActionSimulator mouse;
                   mouse.MouseMove(centre);
                   qvl_run_events(100);
@@ -75,6 +85,45 @@ TEST(canvas_input, mouse_buttons_reach_the_widget_under_the_pointer_with_their_s
                             (std::vector<int>{0, 1, 2}));
                   EXPECT_EQ(act([&] { mouse.MouseClick(wxMOUSE_BTN_LEFT); }, 2), (std::vector<int>{0, 1}))
                       << "the next press dispatches normally again";
+
+                  wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+              }),
+              0);
+}
+
+TEST(canvas_input, a_box_shown_while_a_button_is_held_releases_it_under_the_pointer)
+{
+    qvl_temp_resources resources;
+    ASSERT_EQ(qvl_run_app([] {
+                  qvl_test_widget* widget = widget_over_the_editor();
+                  qvlGLCanvas* canvas = the_app()->main_frame()->canvas();
+                  wxUIActionSimulator mouse;
+                  mouse.MouseMove(canvas_centre());
+                  qvl_run_events(100);
+                  widget->states.clear();
+                  mouse.MouseDown(wxMOUSE_BTN_LEFT);
+                  for (int waited = 0; waited < 2000 && clicks(*widget).empty(); waited += 20)
+                      qvl_run_events(20);
+                  ASSERT_TRUE(canvas->HasCapture());
+
+                  // A modal box takes the mouse from the canvas (a windowing
+                  // library assertion, reported as a failure here, when the
+                  // canvas does not handle the loss).
+                  qvl_messagebox box(the_app()->main_frame(), "while the button is held");
+                  box.CallAfter([&box] { box.EndModal(wxID_OK); });
+                  box.ShowModal();
+                  qvl_run_events(100);
+                  EXPECT_EQ(clicks(*widget), (std::vector<int>{0, 1})) << "the loss releases the button";
+
+                  mouse.MouseUp(wxMOUSE_BTN_LEFT);
+                  qvl_run_events(200);
+                  EXPECT_EQ(clicks(*widget), (std::vector<int>{0, 1})) << "the late button-up is no second release";
+                  qvl_run_events(700); // beyond the double-click time
+                  widget->states.clear();
+                  mouse.MouseClick(wxMOUSE_BTN_LEFT);
+                  for (int waited = 0; waited < 2000 && clicks(*widget).size() < 2; waited += 20)
+                      qvl_run_events(20);
+                  EXPECT_EQ(clicks(*widget), (std::vector<int>{0, 1})) << "the next click is dispatched as usual";
 
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),

@@ -21,6 +21,7 @@
 #include <wx/textctrl.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -78,10 +79,19 @@ TEST(lifecycle, first_and_second_start_on_an_empty_resources_folder)
     EXPECT_EQ(saved_setting(resources, {"performance"}, "framerate"), "25");
     EXPECT_EQ(saved_setting(resources, {"stability"}, "runcount"), "1");
 
-    ASSERT_EQ(qvl_run_app(run), 0);
+    // The second run notes the main window's real size just before it shuts down.
+    ASSERT_EQ(qvl_run_app([&resources] {
+                  qvl_run_events(300);
+                  const wxSize size = the_app()->main_frame()->GetSize();
+                  resources.write("main-size.txt", std::to_string(size.x) + " " + std::to_string(size.y));
+                  shut_down_confirmed();
+              }),
+              0);
     EXPECT_EQ(saved_setting(resources, {"stability"}, "runcount"), "2");
-    EXPECT_EQ(saved_setting(resources, {"windows", "main"}, "lastsizeX"),
-              saved_setting(resources, {"windows", "main"}, "lastsizeX"));
+    EXPECT_EQ(saved_setting(resources, {"windows", "main"}, "lastsizeX") + " " +
+                  saved_setting(resources, {"windows", "main"}, "lastsizeY"),
+              resources.read("main-size.txt"))
+        << "the shutdown stores the window's size";
 }
 
 TEST(lifecycle, declined_shutdown_keeps_the_program_running)
@@ -157,6 +167,26 @@ TEST(lifecycle, frame_loop_advances_the_frame_counter_at_the_configured_rate)
                   0)
             << "framerate " << framerate;
     }
+}
+
+TEST(lifecycle, a_frame_event_dropped_by_the_disabled_canvas_does_not_stall_the_frame_loop)
+{
+    qvl_temp_resources resources;
+    ASSERT_EQ(qvl_run_app([] {
+                  // As while a box of the start-up protocol runs its own event
+                  // loop: the canvas drops the frame event that it gets.
+                  qvlGLCanvas* canvas = the_app()->main_frame()->canvas();
+                  canvas->SetEvtHandlerEnabled(false);
+                  canvas->post_frame_event();
+                  qvl_run_events(300);
+                  canvas->SetEvtHandlerEnabled(true);
+                  EXPECT_FALSE(canvas->frame_event_pending());
+                  const int64_t frames = frame_counter;
+                  qvl_run_events(1000);
+                  EXPECT_GT(frame_counter, frames + 3) << "frames go on";
+                  shut_down_confirmed();
+              }),
+              0);
 }
 
 TEST(lifecycle, output_window_on_its_own_display_shows_the_output_texture_of_the_shared_context)
