@@ -36,6 +36,12 @@ public:
                                      int64_t frames_done);
     void toggle_compression_suspended(qvl_cached_media* medium);
 
+    // The keystone pass of the output stage: warps the composite bound on
+    // texture unit 0 (its used part u x v) into the bound render target,
+    // blending with source alpha and depth testing on. Until the keystone
+    // editor exists the output covers the unit square unwarped.
+    static void render_keystone_output(float u, float v);
+
 private:
     static inline qvl_editor* instance_ = nullptr;
 };
