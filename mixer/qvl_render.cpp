@@ -309,14 +309,22 @@ GLuint qvl_render::new_composite_texture()
     int width = 0;
     int height = 0;
     current_render_size(width, height);
-    if (history_depth_ == 0)
-        return acquire_texture(width, height, texture_tag_frame, texture_kind_plain, GL_BGRA);
-    history_.push_back(acquire_texture(width, height, texture_tag_kept, texture_kind_plain, GL_RGBA));
-    while (static_cast<int>(history_.size()) > history_depth_) {
-        release_texture(history_.front());
-        history_.pop_front();
+    // The pool binds what it hands out; track 1's texture stays on unit 0.
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GLuint texture = 0;
+    if (history_depth_ == 0) {
+        texture = acquire_texture(width, height, texture_tag_frame, texture_kind_plain, GL_BGRA);
+    } else {
+        history_.push_back(acquire_texture(width, height, texture_tag_kept, texture_kind_plain, GL_RGBA));
+        while (static_cast<int>(history_.size()) > history_depth_) {
+            release_texture(history_.front());
+            history_.pop_front();
+        }
+        texture = history_.back();
     }
-    return history_.back();
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return texture;
 }
 
 void qvl_render::draw()
