@@ -2,12 +2,19 @@
 # the vptr check, which the windowing library's own cast macro (wxDynamicCast
 # casts down before it asks the class information) trips on every miss.
 set(QVL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr)
+# The thread sanitizer build (QVL_SANITIZE_THREAD), for the code that worker
+# threads share with the main thread.
+set(QVL_THREAD_SANITIZER_FLAGS -fsanitize=thread)
 
 function(qvl_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(QVL_SANITIZE)
     target_compile_options(${target} PRIVATE ${QVL_SANITIZER_FLAGS} -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE ${QVL_SANITIZER_FLAGS})
+  endif()
+  if(QVL_SANITIZE_THREAD)
+    target_compile_options(${target} PRIVATE ${QVL_THREAD_SANITIZER_FLAGS} -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE ${QVL_THREAD_SANITIZER_FLAGS})
   endif()
 endfunction()
 
@@ -24,6 +31,10 @@ function(qvl_subsystem_library name)
   if(QVL_SANITIZE)
     target_compile_options(${name} PUBLIC ${QVL_SANITIZER_FLAGS} -fno-omit-frame-pointer)
     target_link_options(${name} PUBLIC ${QVL_SANITIZER_FLAGS})
+  endif()
+  if(QVL_SANITIZE_THREAD)
+    target_compile_options(${name} PUBLIC ${QVL_THREAD_SANITIZER_FLAGS} -fno-omit-frame-pointer)
+    target_link_options(${name} PUBLIC ${QVL_THREAD_SANITIZER_FLAGS})
   endif()
   target_compile_options(${name} PRIVATE -Wall -Wextra)
 endfunction()

@@ -10,6 +10,11 @@ qvl_ptr<qvl_widget> qvl_clip::get_effect_param(int, int) const
     return qvl_ptr<qvl_widget>();
 }
 
+qvl_ptr<qvl_widget> qvl_clip::get_effect_color(int, int) const
+{
+    return qvl_ptr<qvl_widget>();
+}
+
 qvl_ptr<qvl_widget> qvl_clip::get_panel_widget(int) const
 {
     return qvl_ptr<qvl_widget>();

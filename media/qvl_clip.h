@@ -22,6 +22,8 @@ public:
     // 0); empty when e lies outside the chain. The chain is empty until clips
     // take effects, so every lookup finds nothing yet.
     qvl_ptr<qvl_widget> get_effect_param(int e, int m) const;
+    // Colour control m (a colour picker) of effect e; empty likewise.
+    qvl_ptr<qvl_widget> get_effect_color(int e, int m) const;
     // Effect selector i (from 0) of the clip's settings panel; empty outside
     // the panel's selectors. The panel has none until it is built.
     qvl_ptr<qvl_widget> get_panel_widget(int i) const;

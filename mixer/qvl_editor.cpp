@@ -19,9 +19,16 @@ qvl_ptr<qvl_clip> qvl_editor::preload_clip(int) const
     return qvl_ptr<qvl_clip>();
 }
 
-void qvl_editor::set_compression_list(const qvl_compressjobs&) {}
+void qvl_editor::set_compression_list(const qvl_compressjobs& jobs)
+{
+    compression_list_.set_media(jobs);
+}
 
-void qvl_editor::report_compression_progress(qvl_cached_media*, int64_t, int64_t) {}
+void qvl_editor::report_compression_progress(qvl_cached_media* medium, int64_t frames_queued,
+                                             int64_t frames_done)
+{
+    compression_list_.set_progress(medium, frames_queued, frames_done);
+}
 
 void qvl_editor::toggle_compression_suspended(qvl_cached_media* medium)
 {

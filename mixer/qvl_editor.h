@@ -5,6 +5,7 @@
 // label. One instance, a top-level widget; instance() is none until the
 // object graph builds it. Main thread only.
 #include "media/qvl_compressthread.h"
+#include "widgets/qvl_compressionprogress.h"
 #include "widgets/qvl_widget.h"
 
 class qvl_cached_media;
@@ -35,6 +36,7 @@ public:
     void report_compression_progress(qvl_cached_media* medium, int64_t frames_queued,
                                      int64_t frames_done);
     void toggle_compression_suspended(qvl_cached_media* medium);
+    qvl_compressionprogress& compression_list() { return compression_list_; }
 
     // The keystone pass of the output stage: warps the composite bound on
     // texture unit 0 (its used part u x v) into the bound render target,
@@ -44,4 +46,5 @@ public:
 
 private:
     static inline qvl_editor* instance_ = nullptr;
+    qvl_compressionprogress compression_list_;
 };

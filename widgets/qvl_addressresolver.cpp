@@ -6,6 +6,7 @@
 #include "mixer/qvl_render.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
+#include "widgets/qvl_colorpicker.h"
 #include "widgets/qvl_widget.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -16,6 +17,7 @@
 namespace {
 
 const int no_number = -1;
+const int no_selection = -2;
 const int slots_per_fixture_track = 4;
 
 // The token at i; the empty text when the address is shorter.
@@ -53,6 +55,21 @@ int index_at(const wxArrayString& tokens, size_t i)
     return static_cast<int>(number) - 1;
 }
 
+// A track or layer token as an index from 0: a plain decimal number counted
+// from 1 selects by number; "0", the word "active" and a missing token give
+// no_number (the active one); anything else, a number with a sign or spaces
+// or one that does not fit an int included, gives no_selection.
+int selection_at(const wxArrayString& tokens, size_t i)
+{
+    const wxString text = token(tokens, i);
+    if (text.empty() || is_word(tokens, i, "active"))
+        return no_number;
+    long number = 0;
+    if (text.StartsWith("-") || !is_whole_number(text) || !text.ToCLong(&number) || number > INT_MAX)
+        return no_selection;
+    return static_cast<int>(number) - 1; // "0" gives no_number
+}
+
 // Track n (from 0); no_number is the active track; empty out of range.
 qvl_ptr<qvl_track> track_at(const qvl_trackmanager& manager, int n)
 {
@@ -61,6 +78,14 @@ qvl_ptr<qvl_track> track_at(const qvl_trackmanager& manager, int n)
     if (n < 0 || n >= manager.track_count())
         return qvl_ptr<qvl_track>();
     return manager.tracks()[static_cast<size_t>(n)];
+}
+
+// The component slider of a colour picker; empty for any other widget.
+qvl_ptr<qvl_widget> colour_part(const qvl_ptr<qvl_widget>& widget, const wxString& component)
+{
+    if (!widget || widget->get_type() != qvl_kind_colorpicker)
+        return qvl_ptr<qvl_widget>();
+    return dynamic_cast<qvl_colorpicker&>(*widget).find_component(component);
 }
 
 } // namespace
@@ -115,12 +140,12 @@ qvl_ptr<qvl_widget> qvl_addressresolver::resolve_track(const wxArrayString& toke
     const qvl_trackmanager* manager = qvl_trackmanager::instance();
     if (!manager)
         return qvl_ptr<qvl_widget>();
-    const qvl_ptr<qvl_track> track = track_at(*manager, index_at(tokens, 2));
+    const qvl_ptr<qvl_track> track = track_at(*manager, selection_at(tokens, 2));
     if (tokens.size() <= 3 || !track)
         return track;
     if (!is_word(tokens, 3, "layer"))
         return track->find_child(tokens[3]);
-    const int m = index_at(tokens, 4);
+    const int m = selection_at(tokens, 4);
     const qvl_ptr<qvl_layer> layer = m == no_number ? track->active_layer() : track->layer_at(m);
     if (tokens.size() > 5 && layer)
         return resolve_layer_part(layer, tokens, 5);
@@ -186,9 +211,8 @@ qvl_ptr<qvl_widget> qvl_addressresolver::resolve_layer_part(const qvl_ptr<qvl_la
     const int e = index_at(tokens, next + 1);
     if (is_word(tokens, next + 2, "param"))
         return clip->get_effect_param(e, index_at(tokens, next + 3));
-    // Colour controls of effects come with the colour picker.
     if (is_word(tokens, next + 2, "color"))
-        return qvl_ptr<qvl_widget>();
+        return colour_part(clip->get_effect_color(e, index_at(tokens, next + 3)), token(tokens, next + 4));
     return clip->get_panel_widget(e);
 }
 

@@ -33,9 +33,13 @@ void qvl_button::on_mouse(qvl_mouseevent& event)
 {
     qvl_widget::on_mouse(event);
     const qvl_ptr<qvl_widget> target = get_link_target();
-    if (target)
+    if (target) {
+        const qvl_ptr<qvl_widget> self(this);
         target->on_linked_value(
             {static_cast<float>(get_link_id()), get_value(), static_cast<float>(event.state)});
+        if (!self)
+            return; // the link target destroyed the button
+    }
     switch (event.state) {
     case 0:
         pressed = true;

@@ -23,33 +23,6 @@ const float min_samples = 64;
 const float max_samples = 4096;
 const int sample_multiple = 15;
 
-struct curve_point {
-    float x;
-    float y;
-    float z;
-};
-
-// The uniform Catmull-Rom curve through the points, parametrised by point
-// index (u = 0 the first point, u = 1 the last), the ends clamped.
-curve_point catmull_rom_point(size_t n, const std::vector<curve_point>& p, float u)
-{
-    const float s = static_cast<float>(n - 1) * u;
-    if (s <= 0)
-        return p[0];
-    if (s >= static_cast<float>(n))
-        return p[n - 1];
-    const size_t i = static_cast<size_t>(s);
-    const float g = s - static_cast<float>(i);
-    const curve_point& q0 = p[i == 0 ? 0 : i - 1];
-    const curve_point& q1 = p[std::min(i, n - 1)];
-    const curve_point& q2 = p[std::min(i + 1, n - 1)];
-    const curve_point& q3 = p[std::min(i + 2, n - 1)];
-    const auto blend = [g](float a, float b, float c, float d) {
-        return 0.5f * (2 * b + g * ((c - a) + g * ((2 * a - 5 * b + 4 * c - d) + g * (3 * b - a - 3 * c + d))));
-    };
-    return {blend(q0.x, q1.x, q2.x, q3.x), blend(q0.y, q1.y, q2.y, q3.y), blend(q0.z, q1.z, q2.z, q3.z)};
-}
-
 bool between(float v, float a, float b)
 {
     return v >= std::min(a, b) && v <= std::max(a, b);
@@ -67,6 +40,25 @@ int curve_samples(float x0, float x1)
 }
 
 } // namespace
+
+qvl_curve_point catmull_rom_point(size_t n, const std::vector<qvl_curve_point>& p, float u)
+{
+    const float s = static_cast<float>(n - 1) * u;
+    if (s <= 0)
+        return p[0];
+    if (s >= static_cast<float>(n))
+        return p[n - 1];
+    const size_t i = static_cast<size_t>(s);
+    const float g = s - static_cast<float>(i);
+    const qvl_curve_point& q0 = p[i == 0 ? 0 : i - 1];
+    const qvl_curve_point& q1 = p[std::min(i, n - 1)];
+    const qvl_curve_point& q2 = p[std::min(i + 1, n - 1)];
+    const qvl_curve_point& q3 = p[std::min(i + 2, n - 1)];
+    const auto blend = [g](float a, float b, float c, float d) {
+        return 0.5f * (2 * b + g * ((c - a) + g * ((2 * a - 5 * b + 4 * c - d) + g * (3 * b - a - 3 * c + d))));
+    };
+    return {blend(q0.x, q1.x, q2.x, q3.x), blend(q0.y, q1.y, q2.y, q3.y), blend(q0.z, q1.z, q2.z, q3.z)};
+}
 
 qvl_splinecontrol::qvl_splinecontrol()
 {
@@ -201,18 +193,17 @@ double qvl_splinecontrol::evaluate(double x)
     if (control_points.empty())
         return 0;
     const double t = normalize(x);
-    const auto known = memo.find(t);
-    if (known != memo.end())
-        return known->second;
-    std::vector<curve_point> points;
-    points.reserve(control_points.size());
-    for (const qvl_ptr<qvl_pivot>& pivot : control_points)
-        points.push_back({pivot->trans_x, pivot->trans_y, 0});
-    const float y = catmull_rom_point(points.size(), points, static_cast<float>(t)).y;
-    const double value = y > 1 ? 1 : y < 0 ? 0 : y;
-    if (memo.size() >= memo_capacity)
-        memo.clear();
-    memo.emplace(t, value);
+    double value = 0;
+    if (memo.find(t, value))
+        return value;
+    if (memo.empty() || memo.size() >= memo_capacity) {
+        memo_points.clear();
+        for (const qvl_ptr<qvl_pivot>& pivot : control_points)
+            memo_points.push_back({pivot->trans_x, pivot->trans_y, 0});
+    }
+    const float y = catmull_rom_point(memo_points.size(), memo_points, static_cast<float>(t)).y;
+    value = y > 1 ? 1 : y < 0 ? 0 : y;
+    memo.remember(t, value);
     return value;
 }
 

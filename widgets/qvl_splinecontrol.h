@@ -11,6 +11,7 @@
 //
 // Values are remembered per curve parameter until the curve changes; the
 // curve is drawn from a display list compiled when it changed.
+#include "widgets/qvl_curve_memo.h"
 #include "widgets/qvl_pivot.h"
 #include "widgets/qvl_widget.h"
 
@@ -19,10 +20,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 class wxStringTokenizer;
+
+struct qvl_curve_point {
+    float x;
+    float y;
+    float z;
+};
+
+// The point at u of the uniform Catmull-Rom curve through the first n
+// points, parametrised by point index (u = 0 the first point, u = 1 the
+// last), its ends clamped.
+qvl_curve_point catmull_rom_point(size_t n, const std::vector<qvl_curve_point>& p, float u);
 
 class qvl_splinecontrol : public qvl_widget {
 public:
@@ -85,5 +96,8 @@ private:
     bool dirty = true;
     GLuint display_list = 0;
     std::vector<qvl_ptr<qvl_pivot>> control_points;
-    std::map<double, double> memo;
+    qvl_curve_memo memo{memo_capacity};
+    // The points as the memo's values were computed from them, taken with
+    // the first value after the memo was emptied.
+    std::vector<qvl_curve_point> memo_points;
 };

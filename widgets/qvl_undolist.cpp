@@ -31,18 +31,19 @@ bool seen_before(const qvl_widget& widget)
     return entry != seen.end() && entry->second.get() == &widget;
 }
 
-// Moves the newest entry of a live widget from one list to the other and
-// lets its widget take the step; entries of destroyed widgets on the way are
-// dropped. A step that throws is logged; its entry has moved all the same,
-// as the widget's history may have moved before the throw.
+// Moves the newest entry from one list to the other and lets its widget take
+// the step. The entry of a destroyed widget is only dropped: that step is
+// gone, and the next live one waits for the next command. A step that throws
+// is logged; its entry has moved all the same, as the widget's history may
+// have moved before the throw.
 void take_step(qvl_undo_entries& from, qvl_undo_entries& to, void (qvl_widget::*step)(), const char* what)
 {
-    while (!from.empty() && !from.back())
-        from.pop_back();
     if (from.empty())
         return;
     const qvl_ptr<qvl_widget> widget = from.back();
     from.pop_back();
+    if (!widget)
+        return;
     to.push_back(widget);
     try {
         (widget.get()->*step)();

@@ -21,9 +21,9 @@ class qvl_widget;
 // later records append an entry. Every record empties the redo list.
 void global_undo_record(const qvl_ptr<qvl_widget>& widget);
 
-// The main window's Undo: skips entries of destroyed widgets, moves the
-// newest live entry to the redo list and steps its widget back
-// (qvl_widget::undo). Nothing happens when no live entry is left.
+// The main window's Undo: moves the newest entry to the redo list and steps
+// its widget back (qvl_widget::undo). The newest entry of a destroyed widget
+// is removed and nothing else changes; nothing happens on an empty list.
 void global_undo();
 
 // The main window's Redo: the same with the lists exchanged and

@@ -3,6 +3,7 @@
 #include "app/qvl_gldraw.h"
 #include "app/qvl_globals.h"
 #include "app/qvl_log.h"
+#include "app/qvl_matrix_guard.h"
 #include "app/qvl_utils.h"
 #include "widgets/qvl_framestats.h"
 #include "widgets/qvl_gltext.h"
@@ -75,6 +76,7 @@ void run_widget_frame()
         hits.reserve(registry->widget_count());
     registry->update_and_draw();
     hits.set_recording(hits.empty());
+    qvl_matrix_guard matrices;
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glLoadIdentity();
@@ -83,11 +85,15 @@ void run_widget_frame()
     glLoadIdentity();
     frame_stats().add_frame(global_clock);
     draw_frame_rate();
-    draw_drag_feedback(*registry);
-    glPopMatrix();
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    // The dragged widget's marker is its own drawing: a throw is logged and
+    // the frame goes on, as in the registry's drawing pass.
+    try {
+        draw_drag_feedback(*registry);
+    } catch (const char* text) {
+        QVL_INFO(wxString::Format("drag feedback: %s", text));
+    } catch (...) {
+        QVL_INFO("drag feedback: exception");
+    }
 }
 
 void dispatch_mouse_event(int button, int state, int x, int y)

@@ -3,6 +3,7 @@
 #include "app/qvl_attrib_guard.h"
 #include "app/qvl_globals.h"
 #include "app/qvl_log.h"
+#include "app/qvl_matrix_guard.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_mouseevent.h"
 #include "widgets/qvl_strongptr.h"
@@ -261,6 +262,7 @@ void qvl_widgetregistry::draw_widgets()
         glTranslatef(0, 0, draw_depth_step);
         try {
             qvl_attrib_guard attributes;
+            qvl_matrix_guard matrices;
             get_top_level(i)->draw();
         } catch (...) {
             log_widget_exception(__LINE__);
@@ -328,15 +330,20 @@ void qvl_widgetregistry::notify_mouse(const qvl_ptr<qvl_widget>& target, qvl_mou
     }
 }
 
+// A widget may destroy itself in any of its handlers: the pointer empties
+// then, and it gets no further call.
 void qvl_widgetregistry::notify_one(uint32_t id, qvl_widget* widget, const qvl_widget* target,
                                     int32_t state, qvl_mouseevent& event)
 {
+    const qvl_ptr<qvl_widget> alive(widget);
     if (widget == target) {
         event.state = state;
         if (state == 0)
             widget->on_press();
+        if (!alive)
+            return;
         widget->on_mouse(event);
-        if (event.state == 1)
+        if (alive && event.state == 1)
             widget->on_release();
     } else if (state == 0) {
         event.state = 5;
@@ -347,8 +354,6 @@ void qvl_widgetregistry::notify_one(uint32_t id, qvl_widget* widget, const qvl_w
         event.state = 3;
         widget->on_mouse(event);
     }
-    // The widget may have gone, or another may have taken its id.
-    const auto entry = ids_.find(id);
-    if (entry != ids_.end() && entry->second.owner->object() == widget)
-        entry->second.last_state = event.state;
+    if (alive)
+        ids_.at(id).last_state = event.state;
 }

@@ -47,6 +47,14 @@ std::string saved_setting(const qvl_temp_resources& resources, std::vector<const
     return value ? value : "<missing>";
 }
 
+// Runs events until the next frame has been drawn (at most 5 s).
+void run_to_next_frame()
+{
+    const int64_t frames = frame_counter;
+    for (int waited = 0; waited < 5000 && frame_counter == frames; ++waited)
+        qvl_run_events(1);
+}
+
 // What the log window shows.
 wxString log_window_text()
 {
@@ -124,11 +132,16 @@ TEST(lifecycle, frame_loop_advances_the_frame_counter_at_the_configured_rate)
                             std::to_string(framerate) +
                             "\"/></Configuration0></QuorvelleConfiguration20>");
         ASSERT_EQ(qvl_run_app([framerate] {
+                      // Both samples are taken as a frame has just been
+                      // drawn, so that the clock and the wall time are read
+                      // together also on a loaded machine.
                       qvl_run_events(200);
+                      run_to_next_frame();
                       const int64_t frames = frame_counter;
                       const int64_t clock = global_clock;
                       const auto start = std::chrono::steady_clock::now();
                       qvl_run_events(2000);
+                      run_to_next_frame();
                       const double wall = std::chrono::duration<double, std::milli>(
                                               std::chrono::steady_clock::now() - start)
                                               .count();

@@ -171,6 +171,20 @@ TEST_F(addresses_test, addresses_that_match_nothing_give_an_empty_pointer)
         "/qvl/sequencer/1",                 // the sequencer's, never the name table's
         "/QVL/SET/NEXT",                    // registry names are exact
         "/qvl/trackmanager/",               // a fixed root only as the whole text
+        // Only a plain decimal number selects by number; a typo never falls
+        // back to the active track or layer.
+        "/qvl/track/+1",
+        "/qvl/track/ 1",
+        "/qvl/track/1 ",
+        "/qvl/track/4294967298",            // does not fit an int
+        "/qvl/track/99999999999999999999",
+        "/qvl/track/actve",
+        "/qvl/track/1.0",
+        "/qvl/track/+2/layer/active/opacity",
+        "/qvl/track/active/layer/+1/opacity",
+        "/qvl/track/1/layer/ 1/opacity",
+        "/qvl/track/2/layer/4294967297",
+        "/qvl/track/active/layer/actve/opacity",
     };
     for (const char* address : cases) {
         SCOPED_TRACE(address);
@@ -188,10 +202,10 @@ TEST_F(addresses_test, active_addresses_follow_the_selection_and_dead_layers_res
 
     EXPECT_TRUE(track(0).delete_layer_at(0));
     EXPECT_FALSE(track(0).layer_at(0));
-    registry().delete_queued(); // the track gives the layer to the deletion queue
-    EXPECT_FALSE(t1_layer1_);
     EXPECT_FALSE(resolve(address));
     EXPECT_FALSE(resolve("/qvl/track/1/layer/1"));
+    registry().delete_queued(); // the next frame pass
+    EXPECT_FALSE(t1_layer1_);
 }
 
 TEST_F(addresses_test, a_fixture_names_a_layer_slot_and_fills_an_empty_one)

@@ -41,16 +41,6 @@ qvl_rgba face_row(const qvl_color& top, int y)
     return rgba(brightened(top, -25.0f / 255 * below_top));
 }
 
-using link_record = std::tuple<float, float, float>; // link id, value, state
-
-std::vector<link_record> records(const std::vector<qvl_linkmessage>& messages)
-{
-    std::vector<link_record> result;
-    for (const qvl_linkmessage& message : messages)
-        result.emplace_back(message.link_id, message.value, message.state);
-    return result;
-}
-
 // An owner that draws its three buttons framed in their colours in front of
 // its own box and hears from them as their link target (link ids 1, 2, 3).
 class button_panel : public qvl_test_widget {
@@ -273,6 +263,26 @@ TEST_F(button_values, a_button_whose_link_target_is_gone_forwards_nothing)
     press.state = 0;
     EXPECT_NO_THROW(button.on_mouse(press));
     EXPECT_TRUE(button.is_button_pressed());
+}
+
+TEST_F(button_values, a_button_destroyed_by_its_link_target_is_left_alone)
+{
+    // The link target deletes the button when it hears from it.
+    class button_owner : public qvl_test_widget {
+    public:
+        void on_linked_value(const qvl_linkmessage&) override
+        {
+            delete button;
+            button = nullptr;
+        }
+        qvl_button* button = new qvl_button;
+    };
+    button_owner owner;
+    owner.button->link_to(qvl_ptr<qvl_widget>(&owner), 1);
+    qvl_mouseevent press;
+    press.state = 0;
+    owner.button->on_mouse(press);
+    EXPECT_EQ(owner.button, nullptr);
 }
 
 TEST_F(button_values, a_saved_button_loads_back_with_its_value_box_and_file_id)

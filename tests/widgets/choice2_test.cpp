@@ -1,3 +1,4 @@
+#include "app/qvl_neighbour_services.h"
 #include "tests/widgets/qvl_gui_frame.h"
 #include "tests/widgets/qvl_test_widget.h"
 #include "widgets/qvl_choice2.h"
@@ -184,4 +185,26 @@ TEST_F(choice2_test, a_release_on_the_drop_down_closes_the_list_where_it_was_ope
     choice().set_active_flag(false);
     click(170, 210);
     EXPECT_FALSE(choice().is_open()) << "an inactive drop-down does not open";
+}
+
+TEST_F(choice2_test, the_wheel_scrolls_an_open_list_over_a_row_and_a_release_on_the_drop_down_undoes_it)
+{
+    open_list();
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = -120;
+    dispatch_to_receivers(wheel);
+    draw_frame();
+    EXPECT_EQ(choice().get_first_visible(), 0) << "not over a row";
+
+    mouse(-1, -2, 60, 190); // over the first row
+    dispatch_to_receivers(wheel);
+    draw_frame();
+    const int scrolled = choice().get_first_visible();
+    EXPECT_GT(scrolled, 0);
+    click(170, 210);
+    EXPECT_FALSE(choice().is_open());
+    EXPECT_EQ(choice().get_first_visible(), 0) << "back where it was opened";
+    EXPECT_EQ(choice().get_selection(), 0);
+    open_list();
+    EXPECT_EQ(choice().get_first_visible(), scrolled) << "the scroll bar kept its place";
 }

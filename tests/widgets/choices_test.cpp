@@ -13,16 +13,6 @@
 
 namespace {
 
-using link_record = std::tuple<float, float, float>; // link id, value, state
-
-std::vector<link_record> records(const std::vector<qvl_linkmessage>& messages)
-{
-    std::vector<link_record> result;
-    for (const qvl_linkmessage& message : messages)
-        result.emplace_back(message.link_id, message.value, message.state);
-    return result;
-}
-
 const qvl_color face{0.35f, 0.35f, 0.35f, 1};
 
 // Draws its widget in the grey of the panels, at the origin of its own box.

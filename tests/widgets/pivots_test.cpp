@@ -1,3 +1,4 @@
+#include "tests/support/qvl_test_gui.h"
 #include "tests/widgets/qvl_gui_frame.h"
 #include "tests/widgets/qvl_test_widget.h"
 #include "widgets/qvl_pivot.h"
@@ -177,6 +178,7 @@ TEST_F(pivot_test, a_pivot_is_saved_and_loaded_with_scale_position_and_value)
 
 TEST(selectable_pivot, selecting_sets_the_drag_set_and_a_destroyed_member_empties_the_selection)
 {
+    qvl_test_gui(); // Shift is read from the display
     qvl_widgetregistry::create();
     {
         grid_point a;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class qvl_test_widget : public qvl_widget {
@@ -63,6 +64,17 @@ private:
     int kind_;
     qvl_color color_;
 };
+
+// Link messages as (link id, value, state), for comparing with a list.
+using link_record = std::tuple<float, float, float>;
+
+inline std::vector<link_record> records(const std::vector<qvl_linkmessage>& messages)
+{
+    std::vector<link_record> result;
+    for (const qvl_linkmessage& message : messages)
+        result.emplace_back(message.link_id, message.value, message.state);
+    return result;
+}
 
 // The text that a widget operation threw, or "" when it threw nothing.
 inline std::string thrown_text(const std::function<void()>& action)

@@ -231,9 +231,12 @@ TEST_F(undo_test, entries_of_destroyed_widgets_are_skipped)
     EXPECT_EQ(b->state, 20);
     b.reset();
 
-    global_redo(); // only b's entry was there
+    global_redo(); // only b's entry was there: it goes, nothing else changes
     EXPECT_EQ(a.state, 2);
-    global_undo(); // skips b's remaining entry
+    global_undo(); // removes b's remaining entry and changes nothing else
+    EXPECT_EQ(a.state, 2);
+    EXPECT_EQ(a.applied, 0);
+    global_undo();
     EXPECT_EQ(a.state, 1);
     global_undo();
     EXPECT_EQ(a.applied, 1);

@@ -37,6 +37,21 @@ private:
     std::function<void(drawing_widget&)> paint_;
 };
 
+// A widget whose drag marker throws; it lies far off the canvas, so that the
+// pointer is never near it.
+class throwing_marker_widget : public qvl_test_widget {
+public:
+    void draw() override { set_screen_rect({-100000, -100000, -99990, -99990}); }
+    void draw_drag_marker() override { throw "Null pointer"; }
+};
+
+GLint stack_depth(GLenum which)
+{
+    GLint depth = 0;
+    glGetIntegerv(which, &depth);
+    return depth;
+}
+
 } // namespace
 
 TEST_F(widgetframe_test, three_widgets_are_drawn_and_a_click_reaches_all_of_them)
@@ -150,6 +165,37 @@ TEST_F(widgetframe_test, a_widget_that_throws_while_drawing_leaves_the_others_dr
     EXPECT_EQ(pixel(40, 40), rgba(blue));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_TRUE(log.lines[0].EndsWith(" Null pointer"));
+}
+
+TEST_F(widgetframe_test, draws_that_throw_leave_the_matrix_stacks_as_they_were)
+{
+    qvl_recorded_log log;
+    drawing_widget pushing([](drawing_widget&) {
+        glPushMatrix();
+        glTranslatef(3, 0, 0);
+        throw "Null pointer";
+    });
+    throwing_marker_widget dragged;
+    qvl_test_widget after(qvl_kind_button, blue);
+    after.set_bbox(1, 1, 3, 3);
+    bring_to_front(&pushing);
+    bring_to_front(&dragged);
+    bring_to_front(&after);
+    hit_list().add({{0, 0, 10, 10}, 0.5, static_cast<int32_t>(dragged.get_id())});
+    mouse(0, 0, 5, 5);
+    ASSERT_EQ(qvl_widgetregistry::instance()->captured().get(), &dragged);
+
+    const GLint modelview = stack_depth(GL_MODELVIEW_STACK_DEPTH);
+    const GLint texture = stack_depth(GL_TEXTURE_STACK_DEPTH);
+    // More frames than the model-view stack holds levels.
+    for (int frame = 0; frame < 40; ++frame)
+        EXPECT_NO_THROW(draw_frame()) << "frame " << frame;
+    EXPECT_EQ(stack_depth(GL_MODELVIEW_STACK_DEPTH), modelview);
+    EXPECT_EQ(stack_depth(GL_TEXTURE_STACK_DEPTH), texture);
+    EXPECT_EQ(pixel(40, 40), rgba(blue)) << "the widget drawn after them is in its place";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_FALSE(log.lines.empty());
+    mouse(0, 1, 5, 5);
 }
 
 TEST_F(widgetframe_test, linked_widgets_are_drawn_tinted)

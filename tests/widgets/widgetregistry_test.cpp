@@ -1,6 +1,9 @@
 #include "app/qvl_globals.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/widgets/qvl_test_widget.h"
+#include "media/qvl_clip.h"
+#include "mixer/qvl_layer.h"
+#include "mixer/qvl_track.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_widgetframe.h"
 
@@ -57,6 +60,35 @@ std::vector<int> states(std::initializer_list<int> codes)
 {
     return codes;
 }
+
+// Notes every call it gets and its end in a list that outlives it; it
+// destroys itself in its press handling, or in the mouse handling of a
+// release.
+class self_destroying_widget : public qvl_test_widget {
+public:
+    enum moment { at_press, at_release };
+
+    self_destroying_widget(std::vector<std::string>& calls, moment when) : calls_(calls), when_(when) {}
+    ~self_destroying_widget() override { calls_.push_back("gone"); }
+
+    void on_press() override
+    {
+        calls_.push_back("press");
+        if (when_ == at_press)
+            delete this;
+    }
+    void on_mouse(qvl_mouseevent& event) override
+    {
+        calls_.push_back("mouse " + std::to_string(event.state));
+        if (when_ == at_release && event.state == 1)
+            delete this;
+    }
+    void on_release() override { calls_.push_back("release"); }
+
+private:
+    std::vector<std::string>& calls_;
+    moment when_;
+};
 
 } // namespace
 
@@ -293,6 +325,39 @@ TEST_F(widgetregistry_test, mouse_handling_may_throw_create_and_destroy_widgets)
     mouse(0, 25, 25);
     EXPECT_EQ(last.states, states({5}));
     EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST_F(widgetregistry_test, a_target_destroyed_by_its_own_handling_gets_no_further_call)
+{
+    std::vector<std::string> calls;
+    place(*new self_destroying_widget(calls, self_destroying_widget::at_press), 0, 0);
+    mouse(0, 25, 25);
+    EXPECT_EQ(calls, (std::vector<std::string>{"press", "gone"}));
+
+    calls.clear();
+    place(*new self_destroying_widget(calls, self_destroying_widget::at_release), 0, 0);
+    mouse(0, 25, 25);
+    mouse(1, 25, 25);
+    EXPECT_EQ(calls, (std::vector<std::string>{"press", "mouse 0", "mouse 1", "gone"}));
+}
+
+TEST_F(widgetregistry_test, a_track_deletes_its_layers_through_the_deletion_queue)
+{
+    qvl_track track;
+    const qvl_ptr<qvl_layer> replaced = track.add_layer(qvl_ptr<qvl_clip>(), 0);
+    const qvl_ptr<qvl_layer> deleted = track.add_layer(qvl_ptr<qvl_clip>(), 1);
+    const qvl_ptr<qvl_layer> newcomer = track.add_layer(qvl_ptr<qvl_clip>(), 0);
+    EXPECT_TRUE(track.delete_layer_at(1));
+    // The slots are free at once; the layers live on until the next frame
+    // pass, as a layer may be deleted from inside its own handling.
+    EXPECT_EQ(track.layer_at(0).get(), newcomer.get());
+    EXPECT_FALSE(track.layer_at(1));
+    EXPECT_TRUE(replaced);
+    EXPECT_TRUE(deleted);
+    registry().delete_queued();
+    EXPECT_FALSE(replaced);
+    EXPECT_FALSE(deleted);
+    EXPECT_TRUE(newcomer);
 }
 
 TEST_F(widgetregistry_test, the_nearest_rectangle_is_hit_first_in_either_corner_order)
