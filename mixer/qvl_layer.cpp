@@ -464,6 +464,26 @@ void qvl_layer::update_preview()
         render_into_preview(clip_->output_texture(), preview_side, preview_side);
 }
 
+wxString qvl_layer::synced_control_label(int link_id)
+{
+    switch (link_id) {
+    case link_opacity:
+        return "Opacity";
+    case link_translation_x:
+        return "TranslationX";
+    case link_translation_y:
+        return "TranslationY";
+    case link_scale:
+        return "Scale";
+    case link_scale_ratio:
+        return "ScaleXY";
+    case link_rotation:
+        return "Rotation";
+    default:
+        return wxString();
+    }
+}
+
 // ---- Values ----
 
 void qvl_layer::collect_values(const wxString& prefix, std::map<wxString, float>& values) const

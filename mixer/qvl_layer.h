@@ -131,6 +131,10 @@ public:
     // other count.
     static bool read_position_preset(const wxString& entry, std::array<int, 4>& rectangle);
 
+    // The label of the slider that a transform set keeps in step for a link
+    // id; empty for the others.
+    static wxString synced_control_label(int link_id);
+
     // ---- Values ----
 
     // Only with a clip: opacity, scale, scalexy, translationx, translationy

@@ -17,6 +17,7 @@
 #include "platform/qvl_framebufferobject.h"
 #include "widgets/qvl_choice.h"
 #include "widgets/qvl_gltext.h"
+#include "widgets/qvl_layerslider.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -52,8 +53,9 @@ qvl_trackmanager* manager()
 
 } // namespace
 
-qvl_track::qvl_track() : slots_(static_cast<size_t>(slot_count())), crossfade_(new qvl_choice)
+qvl_track::qvl_track() : slots_(static_cast<size_t>(slot_count()))
 {
+    crossfade_ = qvl_ptr<qvl_choice>(new qvl_choice);
     set_label(_("track: click to activate, drag to fade"));
     set_bbox(0, 0, 1, 1);
     const qvl_ptr<qvl_widget> self(this);
@@ -241,6 +243,23 @@ void qvl_track::set_transform_member(const qvl_ptr<qvl_layer>& layer, bool membe
         transform_set_.erase(layer);
 }
 
+// The same control of every other member follows the slider; its own
+// set_value guards against coming back here.
+void qvl_track::sync_transform_set(qvl_layerslider& slider, const qvl_ptr<qvl_layer>& layer)
+{
+    if (!is_transform_member(layer.get()))
+        return;
+    const wxString label = qvl_layer::synced_control_label(slider.get_link_id());
+    if (label.empty())
+        return;
+    for (const qvl_ptr<qvl_layer>& member : std::set<qvl_ptr<qvl_layer>>(transform_set_)) {
+        if (member && member != layer) {
+            if (const qvl_ptr<qvl_widget> control = member->find_child(label))
+                control->set_value(slider.get_value());
+        }
+    }
+}
+
 bool qvl_track::is_transform_member(const qvl_layer* layer) const
 {
     return std::any_of(transform_set_.begin(), transform_set_.end(),
@@ -358,7 +377,6 @@ void qvl_track::render_quad(GLuint target)
     float v = 1;
     render_texcoord_extent(u, v);
     draw_multitex_quad(static_cast<unsigned>(slot_count()), u, v, -1, 1);
-    framebuffer_->attach_texture(0);
 }
 
 void qvl_track::mix()
@@ -513,8 +531,4 @@ void qvl_track::housekeeping(bool final)
     const bool mouse_busy = registry && (registry->captured() || registry->hover());
     if (layer_pool_.size() < pool_size && frame_counter % pool_refill_period == 0 && !mouse_busy)
         layer_pool_.push_back(qvl_ptr<qvl_layer>(new qvl_layer));
-}
-
-void qvl_track::sync_transform_set(qvl_layerslider&, const qvl_ptr<qvl_layer>&)
-{
 }

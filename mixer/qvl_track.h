@@ -117,8 +117,9 @@ public:
     // final deletes every detached layer.
     void housekeeping(bool final);
 
-    // Sets the same slider of every other layer of the transform set that the
-    // layer belongs to; there are no transform sets yet.
+    // Sets the same slider (opacity, translation, scale, scale ratio or
+    // rotation) of every other layer of the transform set that the layer
+    // belongs to; nothing when the layer is not in it.
     void sync_transform_set(qvl_layerslider& slider, const qvl_ptr<qvl_layer>& layer);
 
 private:

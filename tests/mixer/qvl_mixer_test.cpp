@@ -13,27 +13,6 @@
 #include <fstream>
 #include <sstream>
 
-qvl_solid_media::qvl_solid_media(int width, int height, qvl_rgba colour)
-{
-    this->width = static_cast<uint32_t>(width);
-    this->height = static_cast<uint32_t>(height);
-    texture_ = acquire_texture(width, height, texture_tag_kept, texture_kind_plain, GL_RGBA);
-    std::vector<qvl_rgba> pixels(static_cast<size_t>(width) * height, colour);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-}
-
-qvl_solid_media::~qvl_solid_media()
-{
-    release_texture(texture_);
-}
-
-void qvl_solid_media::get_texture(GLuint& texture, qvl_clip*, uint32_t)
-{
-    texture = texture_;
-}
-
 std::string shipped_resource(const std::string& relative)
 {
     std::ifstream in(std::string(QVL_SOURCE_RESOURCES) + "/" + relative, std::ios::binary);

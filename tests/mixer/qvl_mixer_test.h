@@ -5,7 +5,7 @@
 // manager drawn as a top-level widget. Clips show solid-colour media.
 #include "tests/support/qvl_gl_test.h"
 
-#include "media/qvl_cached_media.h"
+#include "tests/support/qvl_solid_media.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "widgets/qvl_ptr.h"
 
@@ -18,19 +18,6 @@ class qvl_layer;
 class qvl_mediamanager;
 class qvl_track;
 class qvl_trackmanager;
-
-// A medium of one colour: a width x height picture in a pool texture.
-class qvl_solid_media : public qvl_cached_media {
-public:
-    qvl_solid_media(int width, int height, qvl_rgba colour);
-    ~qvl_solid_media() override;
-    int get_kind() const override { return media_kind_picture; }
-    bool open(const wxString&) override { return true; }
-    void get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame) override;
-
-private:
-    GLuint texture_ = 0;
-};
 
 // The contents of a shipped resource file.
 std::string shipped_resource(const std::string& relative);
