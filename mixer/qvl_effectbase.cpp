@@ -12,6 +12,7 @@
 #include "media/qvl_mediamanager.h"
 #include "media/qvl_texturepool.h"
 #include "mixer/qvl_render.h"
+#include "widgets/qvl_colorpicker.h"
 #include "widgets/qvl_slider_ext.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -408,15 +409,13 @@ void qvl_effectbase::bind_params(const qvl_ptr<qvl_widget>& consumer)
             continue;
         }
         const qvl_ptr<qvl_widget>& control = controls[n];
-        if (param.kind == qvl_kind_colorpicker) {
-            // The colour control's own values once colour pickers exist;
-            // until then the declared colour.
-            glUniform4f(location, static_cast<float>(param.values[0]), static_cast<float>(param.values[1]),
-                        static_cast<float>(param.values[2]), 1.0f);
-            continue;
-        }
         if (!control)
             throw "Null pointer";
+        if (param.kind == qvl_kind_colorpicker) {
+            const qvl_color colour = dynamic_cast<qvl_colorpicker&>(*control).get_color();
+            glUniform4f(location, colour.r, colour.g, colour.b, 1.0f);
+            continue;
+        }
         glUniform1f(location, control->get_value());
     }
 }
@@ -497,8 +496,13 @@ void qvl_effectbase::ensure_controls(const qvl_ptr<qvl_widget>& consumer)
     qvl_control_list& all = all_controls[consumer.get()];
     for (const effect_param& param : params) {
         if (param.kind == qvl_kind_colorpicker) {
-            all.emplace_back();
-            colour_controls[consumer.get()].emplace_back();
+            qvl_colorpicker* picker = new qvl_colorpicker;
+            picker->set_color(static_cast<float>(param.values[0]), static_cast<float>(param.values[1]),
+                              static_cast<float>(param.values[2]), static_cast<float>(param.values[3]));
+            picker->set_label(param.label);
+            picker->set_parent(consumer);
+            all.emplace_back(picker);
+            colour_controls[consumer.get()].push_back(all.back());
             continue;
         }
         qvl_slider_ext* slider = new qvl_slider_ext;
@@ -530,8 +534,6 @@ void qvl_effectbase::collect_values(const wxString& prefix, std::map<wxString, f
 {
     for (size_t n = 0; n < params.size(); ++n) {
         const qvl_ptr<qvl_widget> control = control_at(consumer, all_controls, static_cast<int>(n));
-        if (params[n].kind == qvl_kind_colorpicker && !control)
-            continue;
         if (!control)
             throw "Null pointer";
         values[prefix + wxString::Format("%zu", n)] = control->get_value();
@@ -549,8 +551,6 @@ void qvl_effectbase::save_controls_xml(const qvl_widget* consumer, TiXmlElement&
 {
     for (size_t n = 0; n < params.size(); ++n) {
         const qvl_ptr<qvl_widget> control = control_at(consumer, all_controls, static_cast<int>(n));
-        if (params[n].kind == qvl_kind_colorpicker && !control)
-            continue;
         if (!control)
             throw "Null pointer";
         control->save_xml(element);
@@ -566,8 +566,6 @@ void qvl_effectbase::draw_controls(const qvl_widget* consumer) const
     glDisable(GL_TEXTURE_2D);
     for (size_t n = 0; n < found->second.size(); ++n) {
         const qvl_ptr<qvl_widget>& control = found->second[n];
-        if (params[n].kind == qvl_kind_colorpicker && !control)
-            continue;
         if (!control)
             throw "Null pointer";
         control->draw();

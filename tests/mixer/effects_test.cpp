@@ -4,6 +4,7 @@
 #include "media/qvl_texturepool.h"
 #include "mixer/qvl_effectsmanager.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "widgets/qvl_colorpicker.h"
 #include "widgets/qvl_kinds.h"
 
 #include <wx/filename.h>
@@ -95,6 +96,10 @@ TEST_F(qvl_effects_test, parameters_read_label_range_and_start_with_x_as_decimal
     effects->collect_param_values("/fx/", values, "x", consumer.get());
     EXPECT_FLOAT_EQ(values["/fx/0"], 1.0f);
     EXPECT_EQ(effects->param_count("x"), 2);
+    const qvl_ptr<qvl_widget> colour = effects->color_param("x", consumer, 0);
+    ASSERT_TRUE(colour);
+    EXPECT_EQ(colour, effects->param_widget("x", consumer, 1));
+    EXPECT_FLOAT_EQ(dynamic_cast<qvl_colorpicker&>(*colour).get_color().g, 0.5f);
 }
 
 TEST_F(qvl_effects_test, samplers_are_sorted_by_their_names_into_frames_history_accumulation_and_pictures)
@@ -153,9 +158,8 @@ TEST_F(qvl_effects_test, a_pack_uses_the_first_source_and_passes_its_input_throu
                                 {"effects/b.qvf", "void main(void) { gl_FragColor = vec4(1.0); }\n"}}));
     scan();
     const qvl_ptr<qvl_clip> consumer = solid_clip({0, 0, 0, 255});
-    qvl_solid_media input(64, 32, {200, 100, 50, 255});
     GLuint texture = 0;
-    input.get_texture(texture, nullptr, 0);
+    solid_clip({200, 100, 50, 255}, 64, 32)->get_media()->get_texture(texture, nullptr, 0);
     const GLuint output = effects->apply(nullptr, texture, "x", consumer, 64, 32);
     qvl_framebufferobject::unbind();
     int width = 0;

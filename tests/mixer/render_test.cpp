@@ -221,6 +221,7 @@ TEST_F(render_test, screenshots_follow_the_final_effect_its_parameter_and_the_op
     ASSERT_TRUE(gain);
     gain->set_value(0.25f);
     resolver->resolve("/qvl/render/opacity")->set_value(0.5f);
+    ASSERT_TRUE(resolver->resolve("/qvl/render/effect/1/color/1"));
     check(0.5, 0.5);
     wxRmdir(folder);
 }
