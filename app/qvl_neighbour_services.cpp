@@ -7,6 +7,7 @@
 #include "io/qvl_osc.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
+#include "mixer/qvl_effectsmanager.h"
 #include "mixer/qvl_trackmanager.h"
 #include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_eventreceiver.h"
@@ -33,6 +34,7 @@ void create_media_manager()
 
 void create_effects_manager()
 {
+    new qvl_effectsmanager;
 }
 
 void acquire_receiver_registry()
@@ -97,6 +99,7 @@ void release_address_resolver()
 
 void destroy_effects_manager()
 {
+    delete qvl_effectsmanager::instance();
 }
 
 void destroy_media_manager()

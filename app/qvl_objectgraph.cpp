@@ -50,6 +50,7 @@ void qvlGLCanvas::create_object_graph()
     acquire_address_resolver();
     create_track_and_layer_managers();
     graph_render = new qvl_render;
+    bring_to_front(graph_render);
     create_set_and_editor();
     create_beat_panel();
     create_skin();
@@ -78,8 +79,9 @@ void qvlGLCanvas::destroy_object_graph()
     tear_down_member(destroy_input_devices);
     tear_down_member(release_address_resolver);
     tear_down_member([] {
-        qvl_widgetregistry::destroy();
         delete graph_render;
+        graph_render = nullptr;
+        qvl_widgetregistry::destroy();
     });
     tear_down_member(destroy_effects_manager);
     tear_down_member(destroy_media_manager);

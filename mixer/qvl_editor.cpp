@@ -116,3 +116,23 @@ void qvl_editor::receive(wxMouseEvent event)
                 editor->run_kiosk_dialog();
         });
 }
+
+void qvl_editor::render_keystone_output(float u, float v)
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(u, 0);
+    glVertex2f(1, 0);
+    glTexCoord2f(u, v);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, v);
+    glVertex2f(0, 1);
+    glEnd();
+    glPopAttrib();
+}

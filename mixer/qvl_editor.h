@@ -63,6 +63,12 @@ public:
 
     void receive(wxMouseEvent event) override;
 
+    // The keystone pass of the output stage: warps the composite bound on
+    // texture unit 0 (its used part u x v) into the bound render target,
+    // blending with source alpha and depth testing on. Until the keystone
+    // editor exists the output covers the unit square unwarped.
+    static void render_keystone_output(float u, float v);
+
 private:
     static inline std::atomic<qvl_editor*> instance_{nullptr};
     qvl_compressionprogress compression_list_;

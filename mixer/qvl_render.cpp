@@ -1,42 +1,585 @@
 #include "mixer/qvl_render.h"
 
-#include "app/qvlApp.h"
+#include "app/qvl_gldraw.h"
+#include "app/qvl_glprogram.h"
+#include "app/qvl_glstate.h"
+#include "app/qvl_globals.h"
+#include "app/qvl_log.h"
+#include "app/qvl_settings.h"
 #include "app/qvl_utils.h"
+#include "app/qvlApp.h"
+#include "media/qvl_texturepool.h"
+#include "mixer/qvl_editor.h"
+#include "mixer/qvl_effectsmanager.h"
+#include "mixer/qvl_layer.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
+#include "platform/qvl_framesharing.h"
+#include "widgets/qvl_choice.h"
+#include "widgets/qvl_choice2.h"
+#include "widgets/qvl_oscmessage.h"
+#include "widgets/qvl_slider_ext.h"
+#include "widgets/qvl_textbutton.h"
+#include "widgets/qvl_toggleabletextbutton.h"
 
-#include <vector>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
 
 namespace {
 
-GLuint black_texture(int width, int height)
+const int virtual_width = 640;
+const int virtual_height = 480;
+const int luminance_size = 16;
+const float scale_factor = 5.0f;
+const float full_turn = 360.0f;
+const int default_history_cap = 25;
+const int default_luminance_queue = 5;
+const float effect_list_width = 20.0f;
+const int effect_list_rows = 12;
+const float reset_width = 6.0f;
+const float preview_inset = 0.05f;
+
+// Wipe pair used when the wipe-mode file gave none: the coordinate
+// unchanged, the colour the track's status.
+const char* const builtin_wipe_name = "Plain";
+const char* const builtin_wipe_code = "vec2 coord_Plain(float status, vec2 tc) { return tc; }\n"
+                                      "vec4 color_Plain(float status, vec2 tc, vec4 col) { return vec4(status); }\n";
+
+struct slider_start {
+    float rotation = 0;
+    float translation_y = 0.5f;
+    float translation_x = 0.5f;
+    float opacity = 1;
+    float scale = 0.2f;
+    float scale_xy = 0.5f;
+};
+
+GLint uniform_location(GLuint program, const wxString& name)
 {
-    const std::vector<GLubyte> black(static_cast<size_t>(width) * height * 4, 0);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
+    const std::string text = name.utf8_string();
+    return glGetUniformLocation(program, text.c_str());
 }
+
+void unit_square(float u, float v)
+{
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(u, 0);
+    glVertex2f(1, 0);
+    glTexCoord2f(u, v);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, v);
+    glVertex2f(0, 1);
+    glEnd();
+}
+
+bool record_before_keystone()
+{
+    return !the_app() || the_app()->record_before_keystone();
+}
+
+// The used fraction of a power-of-two texture holding size pixels.
+float extent_of(int size)
+{
+    return static_cast<float>(size) / next_pow2(static_cast<uint32_t>(std::max(size, 1)));
+}
+
+// Saves draw and read buffer, all attributes and both matrices; restores
+// them when it goes.
+struct gl_state_saver {
+    gl_state_saver()
+    {
+        glGetIntegerv(GL_DRAW_BUFFER, &draw_buffer);
+        glGetIntegerv(GL_READ_BUFFER, &read_buffer);
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+    }
+    ~gl_state_saver()
+    {
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glPopAttrib();
+    }
+    GLint draw_buffer = 0;
+    GLint read_buffer = 0;
+};
 
 } // namespace
 
 qvl_render::qvl_render()
+    : effect_list_(new qvl_choice2), scale_(new qvl_slider_ext), scale_xy_(new qvl_slider_ext),
+      opacity_(new qvl_slider_ext), rotation_(new qvl_slider_ext), translation_x_(new qvl_slider_ext),
+      translation_y_(new qvl_slider_ext), reset_button_(new qvl_textbutton), preview_final_fx_(new qvl_choice),
+      view_toggle_(new qvl_toggleabletextbutton)
 {
-    int width = 1;
-    int height = 1;
-    current_render_size(width, height);
-    const int texture_width = static_cast<int>(next_pow2(static_cast<unsigned>(width)));
-    const int texture_height = static_cast<int>(next_pow2(static_cast<unsigned>(height)));
-    composite_ = black_texture(texture_width, texture_height);
-    output_ = black_texture(texture_width, texture_height);
+    instance_ = this;
+    set_label(_("render: output preview window"));
+    const qvl_ptr<qvl_widget> self(this);
+    add_child("effect", effect_list_);
+    effect_list_->set_name("/qvl/render/effect");
+    final_effect_ = qvl_effectsmanager::no_effect;
+    add_slider(opacity_, "Opacity", "/qvl/render/opacity", link_opacity);
+    add_slider(scale_, "Scale", "/qvl/render/scale", link_scale);
+    add_slider(scale_xy_, "ScaleXY", "/qvl/render/scalexy", link_scale_xy);
+    add_slider(translation_x_, "TranslationX", "/qvl/render/translationx", link_translation_x);
+    add_slider(translation_y_, "TranslationY", "/qvl/render/translationy", link_translation_y);
+    add_slider(rotation_, "Rotation", "/qvl/render/rotation", link_rotation);
+    transform_list_ = {scale_xy_, scale_, opacity_, translation_x_, translation_y_, rotation_};
+    reset_button_->set_text(_("Reset"));
+    reset_button_->set_x2(reset_width);
+    add_child("Reset", reset_button_);
+    reset_button_->link_to(self, link_reset);
+    reset_button_->set_name("/qvl/render/reset");
+    view_toggle_->link_to(self, link_view_toggle);
+    view_toggle_->set_text(_("Normal"));
+    reset_transforms();
+    effect_list_->set_x2(effect_list_width);
+    preview_final_fx_->set_value(1);
+    if (qvl_effectsmanager* effects = qvl_effectsmanager::instance())
+        effect_list_->set_items(&effects->effect_names());
+    effect_list_->set_visible_rows(effect_list_rows);
+    effect_list_->link_to(self, link_effect);
+    if (const qvl_trackmanager* tracks = qvl_trackmanager::instance()) {
+        wipe_code_ = tracks->wipe_code();
+        wipe_names_ = tracks->wipe_names();
+    }
+    if (wipe_names_.empty()) {
+        wipe_code_ = builtin_wipe_code;
+        wipe_names_ = {builtin_wipe_name};
+    }
+    qvl_use<qvl_settings> settings;
+    if (settings->get_bool("/media/virtual/", "start_syphon_server", false))
+        sharing_server_ = std::make_unique<qvl_framesharing_server>(
+            "Quorvelle", settings->get_string("/media/virtual/", "syphon_server_name", "Quorvelle").utf8_string());
 }
 
 qvl_render::~qvl_render()
 {
-    glDeleteTextures(1, &composite_);
-    glDeleteTextures(1, &output_);
+    if (instance_ == this)
+        instance_ = nullptr;
+    if (qvl_effectsmanager* effects = qvl_effectsmanager::instance())
+        effects->forget_consumer(this);
+    if (sharing_server_)
+        sharing_server_->stop();
+    for (GLuint& texture : history_)
+        release_texture(texture);
+    release_texture(luminance_tex_);
+    release_texture(virtual_out_tex_);
+    glDeleteProgram(program_);
+    glDeleteShader(fragment_shader_);
+    glDeleteShader(vertex_shader_);
+}
+
+void qvl_render::add_slider(qvl_ptr<qvl_slider_ext>& slider, const wxString& label, const wxString& registry_name,
+                            int link_id)
+{
+    slider->set_label(label);
+    slider->set_caption(label);
+    slider->set_name(registry_name);
+    add_child(label, slider);
+    slider->link_to(qvl_ptr<qvl_widget>(this), link_id);
+}
+
+void qvl_render::reset_transforms()
+{
+    const slider_start start;
+    const std::pair<qvl_ptr<qvl_slider_ext>*, float> positions[] = {
+        {&rotation_, start.rotation}, {&translation_y_, start.translation_y}, {&translation_x_, start.translation_x},
+        {&opacity_, start.opacity},   {&scale_, start.scale},                 {&scale_xy_, start.scale_xy}};
+    for (const auto& [slider, value] : positions) {
+        (*slider)->set_value(value);
+        (*slider)->set_default_value(value);
+    }
+}
+
+// ---- Compositing ----
+
+wxString qvl_render::vertex_source(int tracks)
+{
+    wxString text = "void main(void)\n{\ngl_Position= gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+                    "gl_FrontColor = gl_Color;\n";
+    for (int i = 0; i < tracks; ++i)
+        text << "gl_TexCoord[" << i << "] = gl_MultiTexCoord" << i << ";\n";
+    text << "} //vertexshader end\n";
+    return text;
+}
+
+wxString qvl_render::fragment_source(const std::vector<wxString>& wipes) const
+{
+    wxString text = wipe_code_;
+    for (size_t i = 0; i < wipes.size(); ++i)
+        text << "uniform sampler2D TSAMP" << i << ";\n" << "uniform float TSTAT" << i << ";\n";
+    text << "void main(void)\n{\n";
+    for (size_t i = 0; i < wipes.size(); ++i) {
+        text << "\tvec4 c" << i << " = texture2D(TSAMP" << i << ",coord_" << wipes[i] << "(TSTAT" << i
+             << ",gl_TexCoord[0].xy));\n";
+        text << "\tc" << i << " *= color_" << wipes[i] << "(TSTAT" << i << ", gl_TexCoord[0].xy,c" << i << ");\n";
+    }
+    text << "\tvec4 outcol = gl_Color * (c0";
+    for (size_t i = 1; i < wipes.size(); ++i)
+        text << " + c" << i;
+    text << ");\ngl_FragColor = outcol;\n}\n";
+    return text;
+}
+
+wxString qvl_render::wipe_name_of(int) const
+{
+    // Tracks carry no wipe-mode choice yet: every track wipes with the first mode.
+    return wipe_names_.front();
+}
+
+void qvl_render::compile()
+{
+    recompile = false;
+    const qvl_trackmanager* tracks = qvl_trackmanager::instance();
+    const int count = tracks ? tracks->track_count() : 0;
+    std::vector<wxString> wipes;
+    for (int i = 0; i < count; ++i) {
+        if (!tracks->tracks()[static_cast<size_t>(i)])
+            throw "Null pointer";
+        wipes.push_back(wipe_name_of(i));
+    }
+    fragment_text_ = fragment_source(wipes);
+    const std::string fragment = fragment_text_.utf8_string();
+    const std::string vertex = vertex_source(count).utf8_string();
+    glDeleteProgram(program_);
+    glDeleteShader(fragment_shader_);
+    glDeleteShader(vertex_shader_);
+    program_ = glCreateProgram();
+    fragment_shader_ = glCreateShader(GL_FRAGMENT_SHADER);
+    vertex_shader_ = glCreateShader(GL_VERTEX_SHADER);
+    const char* fragment_text = fragment.c_str();
+    const char* vertex_text = vertex.c_str();
+    glShaderSource(fragment_shader_, 1, &fragment_text, nullptr);
+    glShaderSource(vertex_shader_, 1, &vertex_text, nullptr);
+    glCompileShader(vertex_shader_);
+    glCompileShader(fragment_shader_);
+    glAttachShader(program_, fragment_shader_);
+    glAttachShader(program_, vertex_shader_);
+    glLinkProgram(program_);
+    report_shader_compile_error("qvl_render::compile", program_, fragment_shader_);
+}
+
+void qvl_render::prepare_compositing()
+{
+    if (recompile)
+        compile();
+    const qvl_trackmanager* manager = qvl_trackmanager::instance();
+    if (!manager)
+        return;
+    for (const qvl_ptr<qvl_track>& track : manager->tracks()) {
+        if (!track)
+            throw "Null pointer";
+        for (int slot = 0; slot < qvl_track::slot_count(); ++slot) {
+            if (const qvl_ptr<qvl_layer> layer = track->layer_at(slot))
+                layer->update_clip();
+        }
+    }
+    for (const qvl_ptr<qvl_track>& track : manager->tracks())
+        track->mix();
+    glUseProgram(program_);
+    for (int j = 0; j < manager->track_count(); ++j) {
+        const qvl_ptr<qvl_track>& track = manager->tracks()[static_cast<size_t>(j)];
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(j));
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, track->output_texture());
+        const GLint sampler = uniform_location(program_, wxString::Format("TSAMP%d", j));
+        if (sampler != -1)
+            glUniform1i(sampler, j);
+        const GLint status = uniform_location(program_, wxString::Format("TSTAT%d", j));
+        if (status != -1)
+            glUniform1f(status, track->get_value());
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+GLuint qvl_render::new_composite_texture()
+{
+    int width = 0;
+    int height = 0;
+    current_render_size(width, height);
+    // The pool binds what it hands out; track 1's texture stays on unit 0.
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GLuint texture = 0;
+    if (history_depth_ == 0) {
+        texture = acquire_texture(width, height, texture_tag_frame, texture_kind_plain, GL_BGRA);
+    } else {
+        history_.push_back(acquire_texture(width, height, texture_tag_kept, texture_kind_plain, GL_RGBA));
+        while (static_cast<int>(history_.size()) > history_depth_) {
+            release_texture(history_.front());
+            history_.pop_front();
+        }
+        texture = history_.back();
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return texture;
+}
+
+void qvl_render::draw()
+{
+    int width = 0;
+    int height = 0;
+    current_render_size(width, height);
+    const float u = extent_of(width);
+    const float v = extent_of(height);
+    prepare_compositing();
+    composite_tex_ = new_composite_texture();
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    composite(width, height, u, v);
+    sample_luminance(u, v);
+    const GLuint unprocessed = composite_tex_;
+    if (final_effect_ != qvl_effectsmanager::no_effect)
+        apply_final_effect(width, height);
+    const bool preview_final = preview_final_fx_->get_value() > 0.5f;
+    keystone_pass(width, height);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    qvl_framebufferobject::unbind();
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    draw_preview_area(preview_final ? composite_tex_ : unprocessed, u, v);
+    qvl_use<qvl_settings> settings;
+    if (settings->get_bool("/media/virtual/", "open", true))
+        output_pass(width, height, u, v);
+}
+
+void qvl_render::composite(int width, int height, float u, float v)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    framebuffer_.bind();
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glOrtho(-0.5, 0.5, -0.5, 0.5, -1, 1);
+    const float o = opacity();
+    gl_set_color(qvl_color{o, o, o, 1});
+    framebuffer_.attach_texture(composite_tex_);
+    glViewport(0, 0, width, height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+    const float s = scale_->get_value() * scale_factor;
+    const float q = std::max(scale_xy_->get_value(), 0.0001f);
+    glTranslatef(translation_x_->get_value() * 2 - 1, translation_y_->get_value() * 2 - 1, 0);
+    glScalef(1 / aspect, 1, 1);
+    glRotatef(rotation_->get_value() * full_turn, 0, 0, 1);
+    glScalef(aspect, 1, 1);
+    glScalef(s, s, 1);
+    glScalef(1 / (2 * q), 2 * q, 1);
+    const int tracks = qvl_trackmanager::instance() ? qvl_trackmanager::instance()->track_count() : 0;
+    const float corners[4][4] = {{-0.5f, -0.5f, 0, 0}, {0.5f, -0.5f, u, 0}, {0.5f, 0.5f, u, v}, {-0.5f, 0.5f, 0, v}};
+    glBegin(GL_QUADS);
+    for (const auto& corner : corners) {
+        for (int j = 0; j < tracks; ++j)
+            glMultiTexCoord2f(GL_TEXTURE0 + static_cast<GLenum>(j), corner[2], corner[3]);
+        glVertex2f(corner[0], corner[1]);
+    }
+    glEnd();
+    glPopMatrix();
+    reset_texture_units();
+    glUseProgram(0);
+}
+
+void qvl_render::apply_final_effect(int width, int height)
+{
+    qvl_effectsmanager* effects = qvl_effectsmanager::instance();
+    if (!effects)
+        return;
+    const gl_state_saver saved;
+    const GLuint result = effects->apply(nullptr, composite_tex_, final_effect_, qvl_ptr<qvl_widget>(this), width,
+                                         height);
+    // A missing or unloadable effect leaves the composite as it is.
+    if (result != qvl_effectsmanager::no_value) {
+        composite_tex_ = result;
+        copy_into_history(width, height);
+    }
+    glDrawBuffer(static_cast<GLenum>(saved.draw_buffer));
+    glReadBuffer(static_cast<GLenum>(saved.read_buffer));
+}
+
+void qvl_render::copy_into_history(int width, int height)
+{
+    if (history_.empty())
+        return;
+    glBindTexture(GL_TEXTURE_2D, history_.back());
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    composite_tex_ = history_.back();
+}
+
+void qvl_render::keystone_pass(int width, int height)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    keystoned_tex_ = acquire_texture(width, height, texture_tag_frame, texture_kind_plain, GL_BGRA);
+    framebuffer_.bind();
+    framebuffer_.attach_texture(keystoned_tex_);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glViewport(0, 0, width, height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, composite_tex_);
+    qvl_editor::render_keystone_output(extent_of(width), extent_of(height));
+    glDisable(GL_TEXTURE_2D);
+}
+
+// ---- History and luminance ----
+
+GLuint qvl_render::history_texture(int n)
+{
+    if (n >= 0)
+        return composite_tex_;
+    qvl_use<qvl_settings> settings;
+    const int cap = settings->get_int("/performance/engine/", "max_history_depth", default_history_cap);
+    const int wanted = 1 - n;
+    if (wanted > cap && !history_capped_reported_) {
+        history_capped_reported_ = true;
+        QVL_ERROR(wxString::Format("an effect asks for %d past frames; the history keeps at most %d", wanted - 1,
+                                   cap - 1));
+    }
+    history_depth_ = std::max(history_depth_, std::min(wanted, cap));
+    if (history_.empty())
+        return composite_tex_;
+    const int index = std::max(0, static_cast<int>(history_.size()) - 1 + n);
+    return history_[static_cast<size_t>(index)];
+}
+
+void qvl_render::sample_luminance(float u, float v)
+{
+    if (!luminance_request_)
+        return;
+    luminance_request_ = false;
+    if (!glIsTexture(luminance_tex_))
+        luminance_tex_ = acquire_texture(luminance_size, luminance_size, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    framebuffer_.bind();
+    framebuffer_.attach_texture(luminance_tex_);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glViewport(0, 0, luminance_size, luminance_size);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gl_set_color(qvl_color{1, 1, 1, 1});
+    draw_textured_unit_square(composite_tex_, u, v);
+    GLint read_buffer = 0;
+    glGetIntegerv(GL_READ_BUFFER, &read_buffer);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    unsigned char pixels[luminance_size * luminance_size * 3];
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, luminance_size, luminance_size, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    glReadBuffer(static_cast<GLenum>(read_buffer));
+    const double sum = std::accumulate(std::begin(pixels), std::end(pixels), 0.0);
+    const float mean = static_cast<float>(sum / sizeof pixels / 256.0);
+    luminance_color_[0] = luminance_color_[1] = luminance_color_[2] = mean;
+    framebuffer_.attach_texture(composite_tex_);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
+
+float qvl_render::averaged_luminance()
+{
+    luminance_request_ = true;
+    luminance_queue_.push_back(0.299f * luminance_color_[0] + 0.587f * luminance_color_[1] +
+                               0.114f * luminance_color_[2]);
+    qvl_use<qvl_settings> settings;
+    const int limit =
+        settings->get_int("/performance/engine/", "output_luminance_averageing_queue", default_luminance_queue);
+    if (limit < static_cast<int>(luminance_queue_.size()))
+        luminance_queue_.pop_front();
+    return std::accumulate(luminance_queue_.begin(), luminance_queue_.end(), 0.0f) /
+           static_cast<float>(luminance_queue_.size());
+}
+
+// ---- Output ----
+
+void qvl_render::draw_textured_unit_square(GLuint texture, float u, float v)
+{
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    unit_square(u, v);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void qvl_render::output_pass(int width, int height, float u, float v)
+{
+    const GLuint source = record_before_keystone() ? composite_tex_ : keystoned_tex_;
+    framebuffer_.bind();
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    if (!glIsTexture(virtual_out_tex_))
+        virtual_out_tex_ = acquire_texture(virtual_width, virtual_height, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    framebuffer_.attach_texture(virtual_out_tex_);
+    glViewport(0, 0, virtual_width, virtual_height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    gl_set_color(qvl_color{1, 1, 1, 1});
+    draw_textured_unit_square(source, u, v);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (sharing_server_ || screenshot_requested_)
+        framebuffer_.attach_texture(source);
+    if (sharing_server_)
+        sharing_server_->publish_from_read_framebuffer(width, height);
+    if (screenshot_requested_)
+        write_screenshot(source, width, height);
+    qvl_framebufferobject::unbind();
+}
+
+void qvl_render::write_screenshot(GLuint, int width, int height)
+{
+    screenshot_requested_ = false;
+    const wxString file = screenshot_folder_ + (screenshot_name_.empty()
+                                                   ? wxString::Format("Quorvelle_Frame_%lld.png",
+                                                                      static_cast<long long>(frame_counter))
+                                                   : screenshot_name_);
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    if (!save_png(width, height, pixels.data(), file, 4))
+        QVL_ERROR("The screenshot could not be written to " + file);
+}
+
+void qvl_render::request_screenshot(const wxString& name)
+{
+    screenshot_name_ = name;
+    screenshot_requested_ = true;
 }
 
 void qvl_render::bind_output_texture(bool composite) const
@@ -44,8 +587,139 @@ void qvl_render::bind_output_texture(bool composite) const
     glBindTexture(GL_TEXTURE_2D, output_texture(composite));
 }
 
-void qvl_render::request_screenshot(const wxString& file_name)
+float qvl_render::opacity() const
 {
-    screenshot_name_ = file_name;
-    screenshot_requested_ = true;
+    return opacity_->get_value();
+}
+
+void qvl_render::draw_preview_area(GLuint texture, float u, float v)
+{
+    const GLuint shown = view_toggle_->get_value() > 0.5f ? keystoned_tex_ : texture;
+    const qvl_floatrect& box = get_box();
+    const float inset = (box.x2 - box.x1) * preview_inset;
+    glPushMatrix();
+    glTranslatef(box.x1 + inset, box.y1 + inset, 0);
+    glScalef(box.x2 - box.x1 - 2 * inset, box.y2 - box.y1 - 2 * inset, 1);
+    gl_set_color(qvl_color{1, 1, 1, 1});
+    draw_textured_unit_square(shown, u, v);
+    glPopMatrix();
+}
+
+void qvl_render::update_preview()
+{
+    render_into_preview(history_texture(0), 128, 128);
+}
+
+// ---- Controls, OSC, XML ----
+
+qvl_ptr<qvl_widget> qvl_render::final_effect_param(int n)
+{
+    qvl_effectsmanager* effects = qvl_effectsmanager::instance();
+    if (!effects || final_effect_ == qvl_effectsmanager::no_effect)
+        return qvl_ptr<qvl_widget>();
+    return effects->param_widget(final_effect_, qvl_ptr<qvl_widget>(this), n);
+}
+
+qvl_ptr<qvl_widget> qvl_render::final_effect_color(int n)
+{
+    qvl_effectsmanager* effects = qvl_effectsmanager::instance();
+    if (!effects || final_effect_ == qvl_effectsmanager::no_effect)
+        return qvl_ptr<qvl_widget>();
+    return effects->color_param(final_effect_, qvl_ptr<qvl_widget>(this), n);
+}
+
+void qvl_render::set_final_effect(const wxString& name)
+{
+    final_effect_ = name;
+    effect_list_->set_selection_by_text(name);
+}
+
+void qvl_render::set_value(float value)
+{
+    qvl_widget::set_value(value);
+    opacity_->set_value(value);
+}
+
+void qvl_render::on_linked_value(const qvl_linkmessage& message)
+{
+    if (message.state != qvl_mouse::release)
+        return;
+    switch (static_cast<int>(message.link_id)) {
+    case link_view_toggle:
+        view_toggle_->set_text(view_toggle_->get_value() > 0.5f ? _("Keystone") : _("Normal"));
+        break;
+    case link_reset:
+        reset_transforms();
+        break;
+    case link_effect:
+        final_effect_ = effect_list_->get_selection_text();
+        break;
+    default:
+        break;
+    }
+}
+
+bool qvl_render::on_osc(const qvl_oscmessage& message, const wxString& message_id)
+{
+    if (message.arguments.empty())
+        return qvl_widget::on_osc(message, message_id);
+    const size_t index = message_id.empty() ? 0 : 1;
+    if (index < message.arguments.size()) {
+        const std::string* text = std::get_if<std::string>(&message.arguments[index]);
+        if (text && wxString::FromUTF8(*text).CmpNoCase("preview") == 0) {
+            int width = 0;
+            int height = 0;
+            current_render_size(width, height);
+            send_preview(message, message_id, extent_of(width), extent_of(height));
+            return true;
+        }
+    }
+    return qvl_widget::on_osc(message, message_id);
+}
+
+void qvl_render::save_xml(TiXmlElement& parent)
+{
+    TiXmlElement element("RenderOutput");
+    const std::pair<const char*, qvl_ptr<qvl_slider_ext>*> sliders[] = {
+        {"slider_opacity", &opacity_},       {"slider_scale", &scale_},
+        {"slider_scaleratio", &scale_xy_},   {"slider_rotation", &rotation_},
+        {"slider_translationX", &translation_x_}, {"slider_translationY", &translation_y_}};
+    for (const auto& [name, slider] : sliders) {
+        TiXmlElement holder(name);
+        (*slider)->save_xml(holder);
+        element.InsertEndChild(holder);
+    }
+    TiXmlElement final_fx("FinalFX");
+    final_fx.SetAttribute("name", effect_list_->get_selection_text().utf8_string());
+    qvl_effectsmanager* effects = qvl_effectsmanager::instance();
+    if (effects && final_effect_ != qvl_effectsmanager::no_effect)
+        effects->save_params_xml(final_effect_, qvl_ptr<qvl_widget>(this), final_fx);
+    element.InsertEndChild(final_fx);
+    qvl_widget::save_xml(element);
+    parent.InsertEndChild(element);
+}
+
+void qvl_render::load_xml(const TiXmlElement* element, int64_t load_offset)
+{
+    if (!element)
+        return;
+    const std::pair<const char*, qvl_ptr<qvl_slider_ext>*> sliders[] = {
+        {"slider_opacity", &opacity_},       {"slider_scale", &scale_},
+        {"slider_scaleratio", &scale_xy_},   {"slider_rotation", &rotation_},
+        {"slider_translationX", &translation_x_}, {"slider_translationY", &translation_y_}};
+    for (const auto& [name, slider] : sliders) {
+        if (const TiXmlElement* holder = element->FirstChildElement(name))
+            (*slider)->load_xml(holder->FirstChildElement(), load_offset);
+    }
+    const TiXmlElement* final_fx = element->FirstChildElement("FinalFX");
+    qvl_effectsmanager* effects = qvl_effectsmanager::instance();
+    if (!final_fx || !effects || !final_fx->Attribute("name"))
+        return;
+    const wxString name = wxString::FromUTF8(final_fx->Attribute("name"));
+    if (effects->effect_names().Index(name, true) == wxNOT_FOUND)
+        return;
+    set_final_effect(name);
+    int n = 0;
+    for (const TiXmlElement* child = final_fx->FirstChildElement(); child; child = child->NextSiblingElement())
+        effects->load_param_xml(name, n++, qvl_ptr<qvl_widget>(this), child, load_offset);
 }

@@ -152,8 +152,6 @@ bool qvl_track::detach_layer(const qvl_ptr<qvl_layer>& layer)
     return true;
 }
 
-// The layer goes through the registry's deletion queue, as it may be deleted
-// from inside its own handling.
 bool qvl_track::delete_layer_at(int slot)
 {
     if (slot < 0 || slot >= slot_count())

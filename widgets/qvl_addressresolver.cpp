@@ -3,6 +3,7 @@
 #include "media/qvl_clip.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_layer.h"
+#include "mixer/qvl_render.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "widgets/qvl_colorpicker.h"
@@ -99,18 +100,36 @@ qvl_ptr<qvl_widget> qvl_addressresolver::resolve(const wxString& address) const
     const wxArrayString tokens = wxStringTokenize(address, "/", wxTOKEN_STRTOK);
     if (tokens.size() < 2 || !is_word(tokens, 0, "qvl"))
         return qvl_ptr<qvl_widget>();
-    // The sequencer handles its own addresses. The keystone surfaces, the
-    // playlist and the output stage's controls are no widgets of this program
-    // yet, so their branches find nothing until they are.
-    if (is_word(tokens, 1, "sequencer") || is_word(tokens, 1, "keystone") ||
-        is_word(tokens, 1, "render") || is_word(tokens, 1, "playlist"))
+    // The sequencer handles its own addresses. The keystone surfaces and the
+    // playlist are no widgets of this program yet, so their branches find
+    // nothing until they are.
+    if (is_word(tokens, 1, "sequencer") || is_word(tokens, 1, "keystone") || is_word(tokens, 1, "playlist"))
         return qvl_ptr<qvl_widget>();
+    if (is_word(tokens, 1, "render"))
+        return resolve_render(address, tokens);
     if (is_word(tokens, 1, "preload"))
         return resolve_preload(tokens);
     if (is_word(tokens, 1, "fixture"))
         return resolve_fixture(tokens);
     if (is_word(tokens, 1, "track"))
         return resolve_track(tokens);
+    const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    return registry ? registry->find_by_name(address) : qvl_ptr<qvl_widget>();
+}
+
+// /qvl/render, /qvl/render/effect/e/param/m, /qvl/render/effect/e/color/m
+// (the final effect's controls, m from 1), else the stage's named controls.
+qvl_ptr<qvl_widget> qvl_addressresolver::resolve_render(const wxString& address, const wxArrayString& tokens) const
+{
+    qvl_render* render = qvl_render::instance();
+    if (!render)
+        return qvl_ptr<qvl_widget>();
+    if (tokens.size() == 2)
+        return qvl_ptr<qvl_widget>(render);
+    if (is_word(tokens, 2, "effect") && is_word(tokens, 4, "param"))
+        return render->final_effect_param(index_at(tokens, 5));
+    if (is_word(tokens, 2, "effect") && is_word(tokens, 4, "color"))
+        return render->final_effect_color(index_at(tokens, 5));
     const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
     return registry ? registry->find_by_name(address) : qvl_ptr<qvl_widget>();
 }

@@ -37,6 +37,7 @@ private:
 
     // The branches of "/qvl/<branch>/...", given the address's tokens.
     qvl_ptr<qvl_widget> resolve_track(const wxArrayString& tokens) const;
+    qvl_ptr<qvl_widget> resolve_render(const wxString& address, const wxArrayString& tokens) const;
     qvl_ptr<qvl_widget> resolve_fixture(const wxArrayString& tokens) const;
     qvl_ptr<qvl_widget> resolve_preload(const wxArrayString& tokens) const;
     // The tokens from next on, applied to the layer.

@@ -1,0 +1,397 @@
+#include "tests/mixer/qvl_effects_test.h"
+
+#include "app/qvl_globals.h"
+#include "app/qvl_settings.h"
+#include "media/qvl_cached_pic.h"
+#include "media/qvl_clip.h"
+#include "media/qvl_mediamanager.h"
+#include "mixer/qvl_effectsmanager.h"
+#include "mixer/qvl_layer.h"
+#include "mixer/qvl_render.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
+#include "platform/qvl_framesharing.h"
+#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_recorded_log.h"
+#include "widgets/qvl_addressresolver.h"
+#include "widgets/qvl_oscmessage.h"
+
+#include <tinyxml.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qvl_rgba first_colour{100, 50, 0, 255};
+constexpr qvl_rgba second_colour{100, 200, 40, 255};
+constexpr qvl_rgba red{255, 0, 0, 255};
+constexpr qvl_rgba blue{0, 0, 255, 255};
+const int render_width = 320;
+const int render_height = 240;
+
+// The final effect of the tests: the composite times Gain and Tint, plus a
+// quarter of a picture whose left half is red and right half blue.
+const char* const final_effect_source =
+    "uniform sampler2D qvl_tex_plus_0_qvl;\n"
+    "uniform sampler2D qvl_pic_p_png_qvl;\n"
+    "uniform float qvl_vertslider_Gain_0_2_0x5_qvl;\n"
+    "uniform vec4 qvl_colorcontrol_Tint_1_0x5_0_1_qvl;\n"
+    "void main(void)\n{\n"
+    "    vec4 c = texture2D(qvl_tex_plus_0_qvl, gl_TexCoord[0].xy);\n"
+    "    vec4 p = texture2D(qvl_pic_p_png_qvl, gl_TexCoord[1].xy);\n"
+    "    gl_FragColor = vec4(min(c.rgb * qvl_vertslider_Gain_0_2_0x5_qvl * qvl_colorcontrol_Tint_1_0x5_0_1_qvl.rgb"
+    " + 0.25 * p.rgb, 1.0), 1.0);\n}\n";
+
+double unit(uint8_t c)
+{
+    return c / 255.0;
+}
+
+class render_test : public qvl_effects_test {
+protected:
+    void SetUp() override
+    {
+        qvl_effects_test::SetUp();
+        write_pack("x.fxpack", final_effect_source, {{"p.png", two_colour_png(64, 32, red, blue)}});
+        write_pack("0-No-Effect.fxpack", pass_through_source);
+        write_pack("broken.fxpack", "void main(void) { gl_FragColor = nonsense; }\n");
+        scan();
+        render = new qvl_render;
+        bring_to_front(render);
+    }
+
+    void TearDown() override
+    {
+        delete render;
+        qvl_effects_test::TearDown();
+    }
+
+    // Two tracks of solid clips, faders 1 and 0.4.
+    void two_tracks()
+    {
+        track(0).add_layer(solid_clip(first_colour), qvl_track::no_slot);
+        track(1).add_layer(solid_clip(second_colour), qvl_track::no_slot);
+        track(0).set_value_no_partner(1.0f);
+        track(1).set_value_no_partner(0.4f);
+    }
+
+    void frame()
+    {
+        media_manager->update();
+        qvl_offscreen_target window(render_width, render_height);
+        window.bind();
+        render->draw();
+        qvl_framebufferobject::unbind();
+        ++frame_counter;
+    }
+
+    std::vector<qvl_rgba> composite(int& width, int& height) const
+    {
+        return texture_pixels(render->output_texture(true), width, height);
+    }
+
+    static qvl_rgba at(const std::vector<qvl_rgba>& pixels, int width, int x, int y)
+    {
+        return pixels[static_cast<size_t>(y) * width + x];
+    }
+
+    // The expected screenshot pixel (x from the left) after the final effect.
+    static qvl_rgba expected(int x, double gain, double opacity)
+    {
+        const qvl_rgba& picture = x < render_width / 2 ? red : blue;
+        const double tint[3] = {1.0, 0.5, 0.0};
+        qvl_rgba result{0, 0, 0, 255};
+        for (int i = 0; i < 3; ++i) {
+            const double mixed = std::min(1.0, (unit(first_colour[i]) + 0.4 * unit(second_colour[i])) * opacity);
+            const double value = std::min(1.0, mixed * gain * tint[i] + 0.25 * unit(picture[i]));
+            result[i] = static_cast<uint8_t>(std::lround(value * 255));
+        }
+        return result;
+    }
+
+    static void add_png_reader()
+    {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+    }
+
+    void wait_for_pictures()
+    {
+        for (int i = 0; i < 500 && pictures_loading > 0; ++i)
+            wxMilliSleep(10);
+    }
+
+    qvl_render* render = nullptr;
+};
+
+} // namespace
+
+TEST_F(render_test, the_compositing_shader_applies_each_wipe_and_sums_the_tracks)
+{
+    render->compile();
+    const wxString wipe_code = manager->wipe_code();
+    EXPECT_EQ(render->current_fragment_source(),
+              wipe_code +
+                  "uniform sampler2D TSAMP0;\nuniform float TSTAT0;\nuniform sampler2D TSAMP1;\nuniform float TSTAT1;\n"
+                  "void main(void)\n{\n"
+                  "\tvec4 c0 = texture2D(TSAMP0,coord_Plain(TSTAT0,gl_TexCoord[0].xy));\n"
+                  "\tc0 *= color_Plain(TSTAT0, gl_TexCoord[0].xy,c0);\n"
+                  "\tvec4 c1 = texture2D(TSAMP1,coord_Plain(TSTAT1,gl_TexCoord[0].xy));\n"
+                  "\tc1 *= color_Plain(TSTAT1, gl_TexCoord[0].xy,c1);\n"
+                  "\tvec4 outcol = gl_Color * (c0 + c1);\ngl_FragColor = outcol;\n}\n");
+    EXPECT_TRUE(render->fragment_source({"Plain"}).Contains("gl_Color * (c0);"));
+    EXPECT_TRUE(render->fragment_source({"Plain", "Cut", "Zoom"}).Contains("gl_Color * (c0 + c1 + c2);"));
+}
+
+TEST_F(render_test, without_wipe_modes_the_stage_composites_with_a_built_in_pair)
+{
+    delete render;
+    delete manager;
+    resources->write("layer-wipe-track/wipemodes.txt", "");
+    manager = new qvl_trackmanager;
+    bring_to_front(manager);
+    render = new qvl_render;
+    two_tracks();
+    frame();
+    int width = 0;
+    int height = 0;
+    const std::vector<qvl_rgba> pixels = composite(width, height);
+    EXPECT_TRUE(colours_near({140, 130, 16, 255}, at(pixels, width, 100, 100), 2));
+}
+
+TEST_F(render_test, the_composite_sums_faded_tracks_and_translation_moves_it_by_half_its_width)
+{
+    two_tracks();
+    frame();
+    int width = 0;
+    int height = 0;
+    std::vector<qvl_rgba> pixels = composite(width, height);
+    EXPECT_TRUE(colours_near({140, 130, 16, 255}, at(pixels, width, 10, 10), 2));
+    EXPECT_TRUE(colours_near({140, 130, 16, 255}, at(pixels, width, 310, 230), 2));
+    qvl_use<qvl_addressresolver> resolver;
+    resolver->resolve("/qvl/render/translationx")->set_value(0.75f);
+    frame();
+    pixels = composite(width, height);
+    EXPECT_TRUE(colours_near({0, 0, 0, 0}, at(pixels, width, 150, 120), 2));
+    EXPECT_TRUE(colours_near({140, 130, 16, 255}, at(pixels, width, 170, 120), 2));
+}
+
+TEST_F(render_test, screenshots_follow_the_final_effect_its_parameter_and_the_opacity)
+{
+    two_tracks();
+    const wxString folder = wxFileName::CreateTempFileName("qvl_shots");
+    wxRemoveFile(folder);
+    ASSERT_TRUE(wxMkdir(folder));
+    render->set_screenshot_folder(folder + "/");
+    add_png_reader();
+    TiXmlElement saved("Render");
+    render->save_xml(saved);
+    TiXmlElement* element = saved.FirstChildElement("RenderOutput");
+    element->FirstChildElement("FinalFX")->SetAttribute("name", "x");
+    render->load_xml(element, 0);
+    ASSERT_EQ(render->final_effect(), "x");
+    frame();
+    wait_for_pictures();
+    frame();
+    const auto check = [&](double gain, double opacity) {
+        const int64_t n = frame_counter;
+        render->request_screenshot("");
+        frame();
+        const wxString file = folder + wxString::Format("/Quorvelle_Frame_%lld.png", static_cast<long long>(n));
+        wxImage shot;
+        ASSERT_TRUE(shot.LoadFile(file, wxBITMAP_TYPE_PNG));
+        ASSERT_EQ(shot.GetWidth(), render_width);
+        ASSERT_EQ(shot.GetHeight(), render_height);
+        for (const auto& [x, y] : {std::pair{20, 20}, {140, 200}, {180, 40}, {300, 220}}) {
+            const int row = render_height - 1 - y; // the picture's top row is the render's top
+            const qvl_rgba seen{shot.GetRed(x, row), shot.GetGreen(x, row), shot.GetBlue(x, row), 255};
+            EXPECT_TRUE(colours_near(expected(x, gain, opacity), seen, 2)) << "at " << x << ", " << y;
+        }
+        wxRemoveFile(file);
+    };
+    check(1.0, 1.0);
+    qvl_use<qvl_addressresolver> resolver;
+    const qvl_ptr<qvl_widget> gain = resolver->resolve("/qvl/render/effect/1/param/1");
+    ASSERT_TRUE(gain);
+    gain->set_value(0.25f);
+    resolver->resolve("/qvl/render/opacity")->set_value(0.5f);
+    ASSERT_TRUE(resolver->resolve("/qvl/render/effect/1/color/1"));
+    check(0.5, 0.5);
+    wxRmdir(folder);
+}
+
+TEST_F(render_test, an_effect_that_cannot_load_leaves_the_composite_unprocessed)
+{
+    two_tracks();
+    const qvl_recorded_log log;
+    for (const char* name : {"broken", "gone"}) {
+        TiXmlElement saved("Render");
+        render->save_xml(saved);
+        saved.FirstChildElement("RenderOutput")->FirstChildElement("FinalFX")->SetAttribute("name", name);
+        render->load_xml(saved.FirstChildElement("RenderOutput"), 0);
+    }
+    EXPECT_EQ(render->final_effect(), "broken");
+    frame();
+    frame();
+    int width = 0;
+    int height = 0;
+    const std::vector<qvl_rgba> pixels = composite(width, height);
+    EXPECT_TRUE(colours_near({140, 130, 16, 255}, at(pixels, width, 50, 50), 2));
+    EXPECT_EQ(logged(log.texts(), "Shader Load Error"), 1u);
+}
+
+TEST_F(render_test, the_history_grows_to_the_deepest_request_up_to_its_cap)
+{
+    two_tracks();
+    frame();
+    const GLuint current = render->output_texture(true);
+    EXPECT_EQ(render->history_texture(-3), current);
+    EXPECT_EQ(render->history_depth(), 4);
+    EXPECT_EQ(render->history_texture(5), current);
+    EXPECT_EQ(render->history_depth(), 4);
+    std::vector<GLuint> composites;
+    for (int i = 0; i < 4; ++i) {
+        frame();
+        composites.push_back(render->output_texture(true));
+    }
+    EXPECT_EQ(render->history_size(), 4u);
+    EXPECT_EQ(render->history_texture(-3), composites.front());
+    EXPECT_EQ(render->history_texture(0), composites.back());
+    const qvl_recorded_log log;
+    render->history_texture(-100);
+    render->history_texture(-100);
+    EXPECT_EQ(render->history_depth(), 25);
+    EXPECT_EQ(logged(log.texts(), "past frames"), 1u);
+}
+
+TEST_F(render_test, the_luminance_is_measured_on_request_and_averaged_over_the_configured_count)
+{
+    track(0).add_layer(solid_clip({128, 128, 128, 255}), qvl_track::no_slot);
+    track(0).set_value_no_partner(1.0f);
+    track(1).set_value_no_partner(0.0f);
+    frame();
+    EXPECT_NEAR(render->averaged_luminance(), 128.0 / 256.0, 1.0 / 255);
+    for (int i = 0; i < 5; ++i)
+        render->averaged_luminance();
+    EXPECT_EQ(render->luminance_count(), 5u);
+    render->averaged_luminance();
+    EXPECT_EQ(render->luminance_count(), 5u);
+}
+
+TEST_F(render_test, the_virtual_output_shows_the_composite)
+{
+    two_tracks();
+    frame();
+    int width = 0;
+    int height = 0;
+    const std::vector<qvl_rgba> pixels = texture_pixels(render->virtual_output_texture(), width, height);
+    ASSERT_EQ(width, 1024);
+    for (const auto& [x, y] : {std::pair{5, 5}, {634, 5}, {5, 474}, {320, 240}})
+        EXPECT_TRUE(colours_near({140, 130, 16, 255}, at(pixels, width, x, y), 2)) << x << ", " << y;
+}
+
+TEST_F(render_test, render_output_saves_loads_and_saves_again_byte_identical_and_ignores_unknown_effects)
+{
+    const auto text_of = [this] {
+        TiXmlElement parent("Render");
+        render->save_xml(parent);
+        TiXmlPrinter printer;
+        parent.Accept(&printer);
+        return std::string(printer.CStr());
+    };
+    qvl_use<qvl_addressresolver> resolver;
+    resolver->resolve("/qvl/render/rotation")->set_value(0.125f);
+    TiXmlElement chosen("Render");
+    render->save_xml(chosen);
+    chosen.FirstChildElement("RenderOutput")->FirstChildElement("FinalFX")->SetAttribute("name", "x");
+    render->load_xml(chosen.FirstChildElement("RenderOutput"), 0);
+    resolver->resolve("/qvl/render/effect/1/param/1")->set_value(0.75f);
+    const std::string first = text_of();
+    TiXmlDocument document;
+    document.Parse(first.c_str());
+    resolver->resolve("/qvl/render/rotation")->set_value(0.5f);
+    resolver->resolve("/qvl/render/effect/1/param/1")->set_value(0.1f);
+    render->load_xml(document.RootElement()->FirstChildElement("RenderOutput"), 0);
+    EXPECT_EQ(text_of(), first);
+    EXPECT_FLOAT_EQ(render->final_effect_param(0)->get_value(), 1.5f);
+
+    TiXmlElement unknown("Render");
+    render->save_xml(unknown);
+    unknown.FirstChildElement("RenderOutput")->FirstChildElement("FinalFX")->SetAttribute("name", "X");
+    render->load_xml(unknown.FirstChildElement("RenderOutput"), 0);
+    EXPECT_EQ(render->final_effect(), "x");
+}
+
+TEST_F(render_test, an_osc_preview_word_sends_and_a_number_sets_the_opacity)
+{
+    qvl_oscmessage message;
+    message.address = "/qvl/render";
+    message.arguments.emplace_back(0.5f);
+    EXPECT_TRUE(render->on_osc(message, ""));
+    EXPECT_FLOAT_EQ(render->opacity(), 0.5f);
+    message.arguments = {std::string("PREVIEW")};
+    EXPECT_TRUE(render->on_osc(message, ""));
+}
+
+TEST_F(render_test, frame_sharing_publishes_each_frame_to_another_process_in_private_files)
+{
+    two_tracks();
+    delete render;
+    set_setting("/media/virtual/", "start_syphon_server", 1);
+    render = new qvl_render;
+    ASSERT_TRUE(render->sharing_server() && render->sharing_server()->is_open());
+    const std::string path = render->sharing_server()->path();
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(lstat(qvl_framesharing_server::folder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    const int child = qvl_run_in_child([path] {
+        const std::vector<qvl_frameserver_info> servers = list_frame_servers();
+        const auto found = std::find_if(servers.begin(), servers.end(),
+                                        [&](const qvl_frameserver_info& s) { return s.path == path; });
+        ASSERT_NE(found, servers.end());
+        EXPECT_EQ(found->application, "Quorvelle");
+        EXPECT_EQ(found->server, "Quorvelle");
+        std::vector<uint8_t> pixels;
+        int width = 0;
+        int height = 0;
+        uint64_t sequence = 0;
+        ASSERT_TRUE(read_shared_frame(path, pixels, width, height, sequence));
+        EXPECT_EQ(width, render_width);
+        EXPECT_EQ(height, render_height);
+        EXPECT_EQ(sequence % 2, 0u);
+        const uint8_t* p = &pixels[(static_cast<size_t>(100) * width + 100) * 4];
+        EXPECT_TRUE(colours_near({140, 130, 16, 255}, {p[2], p[1], p[0], p[3]}, 2));
+    });
+    EXPECT_EQ(child, 0);
+    std::vector<uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    uint64_t before = 0;
+    uint64_t after = 0;
+    ASSERT_TRUE(read_shared_frame(path, pixels, width, height, before));
+    frame();
+    ASSERT_TRUE(read_shared_frame(path, pixels, width, height, after));
+    EXPECT_GT(after, before);
+    delete render;
+    render = nullptr;
+    EXPECT_FALSE(wxFileExists(path));
+
+    ASSERT_EQ(symlink("/dev/null", path.c_str()), 0);
+    {
+        const qvl_framesharing_server planted("Quorvelle", "Quorvelle");
+        EXPECT_FALSE(planted.is_open());
+    }
+    unlink(path.c_str());
+    render = new qvl_render;
+    set_setting("/media/virtual/", "start_syphon_server", 0);
+}
