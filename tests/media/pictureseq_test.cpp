@@ -3,6 +3,8 @@
 #include "app/qvl_utils.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_cachedpicturefolder.h"
+#include "media/qvl_clip.h"
+#include "media/qvl_texturepool.h"
 #include "tests/support/qvl_expect_messagebox.h"
 
 #include <wx/filefn.h>
@@ -221,4 +223,33 @@ TEST_F(picture_sequence, unreadable_frame_answers_the_black_texture)
     EXPECT_EQ(texture, black_texture);
     medium->get_texture(texture, nullptr, 5);
     EXPECT_EQ(texture_pixels(texture), solid(colour(6), side, side));
+}
+
+TEST_F(picture_sequence, every_consumer_keeps_its_own_texture_until_removed)
+{
+    answer_for_folder("two", "read_as_img_sequence");
+    qvl_cached_media* medium = manager->open_media(write_shots("two"), false, false);
+    ASSERT_NE(medium, nullptr);
+    const qvl_ptr<qvl_clip> first(new qvl_clip);
+    const qvl_ptr<qvl_clip> second(new qvl_clip);
+    medium->set_consumer(true, first);
+    medium->set_consumer(true, second);
+    GLuint own_first = 0, own_second = 0;
+    medium->get_texture(own_first, first.get(), 0);
+    medium->get_texture(own_second, second.get(), 5);
+    GLuint per_frame = 0;
+    medium->get_texture(per_frame, first.get(), 2);
+    EXPECT_NE(own_first, own_second);
+    EXPECT_NE(per_frame, own_first);
+    EXPECT_EQ(texture_pixels(own_first), solid(colour(1), side, side));
+    EXPECT_EQ(texture_pixels(own_second), solid(colour(6), side, side));
+    EXPECT_EQ(texture_pixels(per_frame), solid(colour(3), side, side));
+
+    manager->update(); // per-frame textures go back to the pool
+    medium->set_consumer(false, first);
+    EXPECT_EQ(medium->consumer_count(), 1u);
+    EXPECT_EQ(acquire_texture(side, side, texture_tag_kept, texture_kind_plain, GL_BGRA), own_first);
+    EXPECT_NE(acquire_texture(side, side, texture_tag_kept, texture_kind_plain, GL_BGRA), own_second);
+    EXPECT_EQ(texture_pixels(own_second), solid(colour(6), side, side));
+    medium->set_consumer(false, second);
 }
