@@ -154,6 +154,19 @@ bool qvl_pooledmedia::upload(qvl_cachedframe& frame, int32_t format)
     return true;
 }
 
+void qvl_pooledmedia::set_cache_complete(bool complete)
+{
+    if (complete && kind <= media_kind_picture_folder && !cache_complete) {
+        for (uint32_t i = 0; i < frame_count; ++i)
+            get_frame_buffer(i)->set_data(nullptr, 0, 0);
+        wxMutexLocker lock(consumer_mutex);
+        for (const qvl_ptr<qvl_clip>& clip : consumers)
+            if (clip)
+                clip->reset_sliders();
+    }
+    cache_complete = complete;
+}
+
 void qvl_pooledmedia::free_scratch_buffer()
 {
     scratch.reset();

@@ -20,6 +20,10 @@ public:
     // data answers the consumer's own texture, or the black texture.
     void get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame) override;
 
+    // When the file cache becomes complete, drops the decoded frames and
+    // resets the clips that show the medium, once.
+    void set_cache_complete(bool complete) override;
+
     // Frees the scratch buffer of all pooled media (media manager teardown).
     static void free_scratch_buffer();
 

@@ -253,3 +253,24 @@ TEST_F(picture_sequence, every_consumer_keeps_its_own_texture_until_removed)
     EXPECT_EQ(texture_pixels(own_second), solid(colour(6), side, side));
     medium->set_consumer(false, second);
 }
+
+TEST_F(picture_sequence, completed_cache_drops_the_decoded_frames_once)
+{
+    answer_for_folder("done", "read_as_img_sequence");
+    qvl_cached_media* medium = manager->open_media(write_shots("done"), false, false);
+    ASSERT_NE(medium, nullptr);
+    for (uint32_t i = 0; i < 3; ++i)
+        medium->load_frame(i, 0);
+    const int32_t frame_bytes = side * side * 4;
+    EXPECT_EQ(medium->get_frame_buffer(2)->get_length(), frame_bytes);
+    medium->set_cache_complete(true);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(medium->get_frame_buffer(i)->get_length(), 0) << i;
+    medium->load_frame(4, 0);
+    EXPECT_EQ(medium->get_frame_buffer(4)->get_length(), 0);
+
+    const bytes_t pixels = solid(colour(1), side, side);
+    medium->get_frame_buffer(0)->set_data(pixels.data(), frame_bytes, GL_BGRA);
+    medium->set_cache_complete(true);
+    EXPECT_EQ(medium->get_frame_buffer(0)->get_length(), frame_bytes);
+}
