@@ -7,6 +7,7 @@
 #include "app/qvl_settings.h"
 #include "media/qvl_cached_pic.h"
 #include "media/qvl_cached_swf.h"
+#include "media/qvl_cachedpicturefolder.h"
 #include "media/qvl_cachechunk.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_clip.h"
@@ -185,6 +186,7 @@ qvl_mediamanager::~qvl_mediamanager()
         media.erase(media.begin());
     swf_set_log_callback(nullptr);
     swf_register_file_opener(nullptr);
+    qvl_pooledmedia::free_scratch_buffer();
     free_all_textures();
     black_texture = 0;
     the_media_manager = nullptr;
@@ -196,7 +198,8 @@ int qvl_mediamanager::detect_kind(const wxString& name)
         return media_kind_unrecognised;
     const wxString extension = extension_of(name);
     if (image_library_knows(extension))
-        return media_kind_picture;
+        return qvl_cachedpicturefolder::is_image_sequence(name) ? media_kind_picture_folder
+                                                                : media_kind_picture;
     if (extension.IsSameAs("qvlbridge", false))
         return media_kind_video_bridge;
     if (extension.IsSameAs("qvltext", false) || wxFileName(name).GetName().StartsWith("(qvl_text)"))
@@ -216,6 +219,8 @@ std::unique_ptr<qvl_cached_media> qvl_mediamanager::make_medium(int kind, const 
     switch (kind) {
     case media_kind_picture:
         return std::make_unique<qvl_cached_pic>();
+    case media_kind_picture_folder:
+        return std::make_unique<qvl_cachedpicturefolder>();
     case media_kind_swf: {
         qvl_glcontext_guard context;
         return std::make_unique<qvl_cached_swf>();

@@ -1,0 +1,222 @@
+#include "media/qvl_cachedpicturefolder.h"
+
+#include "app/qvl_messagebox.h"
+#include "app/qvl_preloadloadprogress.h"
+#include "app/qvl_settings.h"
+#include "media/qvl_cachedframe.h"
+#include "media/qvl_traverser.h"
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+#include <FreeImage.h> // after the windowing library, whose headers it confuses
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+const float default_ms_per_frame = 40;
+// Milliseconds per frame of the /compression/ framespersecond choices.
+const float ms_per_frame_choices[] = {40, 33.333332f, 20, 16.666666f, 13.333333f, 10};
+const int minimum_sequence_files = 3;
+const int texture_request_priority = 4;
+const wxString read_as_sequence = "read_as_img_sequence";
+const wxString read_as_picture = "read_as_pic";
+
+// Held around every picture-library call of the sequences.
+wxMutex picture_load_mutex{wxMUTEX_RECURSIVE};
+
+size_t trailing_digits(const wxString& name)
+{
+    size_t n = 0;
+    while (n < name.length() && name[name.length() - 1 - n] >= '0' &&
+           name[name.length() - 1 - n] <= '9')
+        ++n;
+    return n;
+}
+
+wxString settings_folder(const wxFileName& file)
+{
+    return "/media/mediafilesettings/" + qvl_settings::make_key(file.GetPath(wxPATH_GET_VOLUME));
+}
+
+// Asks whether the series is to be a sequence; stores and answers the choice.
+bool ask_about_sequence(const wxFileName& file, size_t count, size_t digits,
+                        const wxString& folder_key)
+{
+    const wxString name = file.GetName();
+    const wxString shown = name.Left(name.length() - digits) + wxString('X', digits) + "." +
+                           file.GetExt();
+    const wxString text = _("Image sequence of ") + wxString::Format("%zu", count) +
+                          _(" images found: ") + shown + "\n" +
+                          _("Do You want to import this as a sequence?");
+    qvl_messagebox box(nullptr, text, _("Image Sequence detected"),
+                       wxYES_NO | wxICON_QUESTION);
+    const bool yes = box.ShowModal() == wxID_YES;
+    qvl_use<qvl_settings>()->set_string(folder_key, "internal_externalcodec",
+                                        yes ? read_as_sequence : read_as_picture);
+    return yes;
+}
+
+// The picture of the file as 32-bit pixels of the size, or none.
+FIBITMAP* load_picture(const wxString& path, uint32_t w, uint32_t h)
+{
+    const wxCharBuffer name = path.fn_str();
+    FIBITMAP* loaded = FreeImage_Load(FreeImage_GetFIFFromFilename(name.data()), name.data(), 0);
+    if (!loaded)
+        return nullptr;
+    FIBITMAP* converted = FreeImage_ConvertTo32Bits(loaded);
+    FreeImage_Unload(loaded);
+    if (!converted || (FreeImage_GetWidth(converted) == w && FreeImage_GetHeight(converted) == h))
+        return converted;
+    FIBITMAP* scaled = FreeImage_Rescale(converted, int(w), int(h), FILTER_BILINEAR);
+    FreeImage_Unload(converted);
+    return scaled;
+}
+
+} // namespace
+
+qvl_cachedpicturefolder::qvl_cachedpicturefolder()
+{
+    kind = media_kind_picture_folder;
+}
+
+int qvl_cachedpicturefolder::collect_sequence_files(const wxString& file_name, wxArrayString& files)
+{
+    const wxFileName file(file_name);
+    const wxString name = file.GetName();
+    const size_t digits = trailing_digits(name);
+    if (digits == 0)
+        return 0;
+    const wxString folder = file.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
+    const wxString pattern =
+        folder + name.Left(name.length() - digits) + wxString('?', digits) + "." + file.GetExt();
+    qvl_traverser traverser(&files, pattern);
+    wxArrayString all_files;
+    const size_t counted = wxDir::GetAllFiles(folder, &all_files, "", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+    qvl_traverser::step = counted ? 1.0f / float(counted) : 0;
+    wxDir dir(folder);
+    if (dir.IsOpened())
+        dir.Traverse(traverser, "", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+    return int(digits);
+}
+
+bool qvl_cachedpicturefolder::is_image_sequence(const wxString& file_name)
+{
+    qvl_use<qvl_settings> settings;
+    if (!settings->get_bool("/media/imagesequences/", "open", true))
+        return false;
+    if (wxDirExists(cache_folder_for(file_name, media_kind_picture_folder)))
+        return true;
+    const wxFileName file(file_name);
+    if (file.GetName().empty() || !file.GetName()[0].IsAscii())
+        return false;
+    wxArrayString series;
+    const int digits = collect_sequence_files(file_name, series);
+    if (series.size() < minimum_sequence_files)
+        return false;
+    const wxString folder_key = settings_folder(file);
+    settings->set_string(folder_key, "filename", file.GetPath(wxPATH_GET_VOLUME));
+    const wxString answer =
+        settings->get_string(folder_key, "internal_externalcodec", "unknown");
+    if (answer == read_as_sequence)
+        return true;
+    if (answer == read_as_picture)
+        return false;
+    if (!wxThread::IsMain())
+        return true;
+    return ask_about_sequence(file, series.size(), size_t(digits), folder_key);
+}
+
+void qvl_cachedpicturefolder::read_modification_times()
+{
+    const float progress_step = 1.0f / float(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        const wxFileName file(files[i]);
+        if (i % qvl_traverser::progress_stride == 0) {
+            qvl_traverser::fraction += qvl_traverser::progress_stride * progress_step;
+            qvl_preloadloadprogress::set_fraction2(qvl_traverser::fraction);
+            qvl_preloadloadprogress::set_text2(_("Check File Time: ") + file.GetFullName());
+        }
+        const wxDateTime time = file.GetModificationTime();
+        if (time.IsValid() && modified_time.IsValid() && time > modified_time)
+            modified_time = time;
+    }
+}
+
+bool qvl_cachedpicturefolder::frame_time_from_settings()
+{
+    const int choice = qvl_use<qvl_settings>()->get_int("/compression/", "framespersecond", 0);
+    if (choice < 0 || choice >= int(std::size(ms_per_frame_choices))) {
+        error_text = "Wrong FPS";
+        return false;
+    }
+    ms_per_frame = ms_per_frame_choices[choice];
+    return true;
+}
+
+bool qvl_cachedpicturefolder::open(const wxString& name)
+{
+    set_file(name);
+    collect_sequence_files(name, files);
+    if (files.empty()) {
+        error_text = "Fileslist is empty for: " + wxFileName(name).GetFullPath();
+        return false;
+    }
+    read_modification_times();
+    std::sort(files.begin(), files.end(),
+              [](const wxString& a, const wxString& b) { return a.compare(b) < 0; });
+    uint32_t w = 0, h = 0;
+    bool transparent = false;
+    {
+        wxMutexLocker lock(picture_load_mutex);
+        const wxCharBuffer first = files[0].fn_str();
+        const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(first.data());
+        if (format == FIF_UNKNOWN) {
+            error_text = "do not know image format, fif == FIF_UNKNOWN";
+            return false;
+        }
+        FIBITMAP* picture = FreeImage_Load(format, first.data(), 0);
+        if (!picture || !FreeImage_HasPixels(picture)) {
+            FreeImage_Unload(picture);
+            error_text = "cannot open pic";
+            return false;
+        }
+        w = FreeImage_GetWidth(picture);
+        h = FreeImage_GetHeight(picture);
+        transparent = FreeImage_IsTransparent(picture);
+        FreeImage_Unload(picture);
+    }
+    if (!set_format(w, h, uint32_t(files.size()), transparent, false, default_ms_per_frame)) {
+        error_text = "setDimensions failed";
+        return false;
+    }
+    return cache_complete || frame_time_from_settings();
+}
+
+void qvl_cachedpicturefolder::load_frame(uint32_t frame, int)
+{
+    qvl_cachedframe* buffer = get_frame_buffer(frame);
+    if (!buffer || buffer->get_length() > 0 || cache_complete || frame >= files.size())
+        return;
+    FIBITMAP* picture = nullptr;
+    {
+        wxMutexLocker lock(picture_load_mutex);
+        picture = load_picture(files[frame], width, height);
+    }
+    if (!picture)
+        return;
+    if (FreeImage_HasPixels(picture))
+        buffer->set_data(FreeImage_GetBits(picture), int32_t(width * height * 4), GL_BGRA);
+    wxMutexLocker lock(picture_load_mutex);
+    FreeImage_Unload(picture);
+}
+
+void qvl_cachedpicturefolder::get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame)
+{
+    load_frame(frame, texture_request_priority);
+    qvl_pooledmedia::get_texture(texture, consumer, frame);
+}

@@ -1,0 +1,174 @@
+#include "media/qvl_pooledmedia.h"
+
+#include "app/qvl_glcontext_guard.h"
+#include "app/qvl_log.h"
+#include "media/qvl_cachedframe.h"
+#include "media/qvl_clip.h"
+#include "media/qvl_texturepool.h"
+
+#include <memory>
+#include <new>
+
+namespace {
+
+std::unique_ptr<unsigned char[]> scratch;
+size_t scratch_capacity = 0;
+
+// Grows the scratch buffer to at least the size; a failed allocation leaves
+// none and the uploads answer the black texture.
+void grow_scratch_buffer(size_t bytes)
+{
+    if (bytes <= scratch_capacity)
+        return;
+    scratch.reset();
+    scratch_capacity = 0;
+    scratch.reset(new (std::nothrow) unsigned char[bytes]);
+    if (scratch)
+        scratch_capacity = bytes;
+}
+
+bool is_dxt(int32_t format)
+{
+    return format == GL_COMPRESSED_RGB_S3TC_DXT1_EXT || format == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+}
+
+bool is_three_channel(int32_t format)
+{
+    return format == GL_RGB || format == GL_BGR;
+}
+
+int pool_kind(int32_t format)
+{
+    if (format == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT)
+        return texture_kind_dxt5;
+    if (format == GL_COMPRESSED_RGB_S3TC_DXT1_EXT)
+        return texture_kind_dxt1;
+    return texture_kind_plain;
+}
+
+// The texture format for frames of the format; 0 for frames that upload nothing.
+GLenum texture_format(int32_t format)
+{
+    if (is_three_channel(format))
+        return GL_RGB;
+    if (format == GL_BGRA || format == frame_format_raw_chunk)
+        return GL_BGRA;
+    if (format == GL_RGBA || is_dxt(format))
+        return GLenum(format);
+    return 0;
+}
+
+} // namespace
+
+bool qvl_pooledmedia::set_format(uint32_t w, uint32_t h, uint32_t n, bool dxt5_frames,
+                                 bool raw_frames, float ms)
+{
+    qvl_glcontext_guard context;
+    if (!qvl_cached_media::set_format(w, h, n, dxt5_frames, raw_frames, ms))
+        return false;
+    compressed_upload_size =
+        dxt_image_size(int(w), int(h), 0,
+                       dxt5_frames ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT
+                                   : GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
+    grow_scratch_buffer(size_t(w) * h * 4);
+    return true;
+}
+
+void qvl_pooledmedia::set_consumer(bool add, const qvl_ptr<qvl_clip>& consumer)
+{
+    if (!add) {
+        GLuint& texture = consumer_texture(consumer.get());
+        if (texture != 0 && glIsTexture(texture))
+            release_texture(texture);
+    }
+    qvl_cached_media::set_consumer(add, consumer);
+}
+
+qvl_cachedframe* qvl_pooledmedia::get_frame_buffer(uint32_t index)
+{
+    wxMutexLocker lock(format_mutex);
+    return qvl_cached_media::get_frame_buffer(index);
+}
+
+GLuint& qvl_pooledmedia::consumer_texture(qvl_clip* consumer)
+{
+    return consumer_textures[consumer ? consumer->get_id() : 0];
+}
+
+void qvl_pooledmedia::get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame)
+{
+    qvl_cachedframe* buffer = get_frame_buffer(frame);
+    const int32_t format = buffer ? buffer->get_format() : 0;
+    GLuint& own = consumer_texture(consumer);
+    const GLenum gl_format = texture_format(format);
+    if (gl_format == 0) {
+        if (own == 0 || !glIsTexture(own))
+            own = black_texture;
+        texture = own;
+        return;
+    }
+    int tag = texture_tag_frame;
+    if (!texture_has_format(own, format == frame_format_raw_chunk ? texture_format_bgra : format)) {
+        if (own != black_texture)
+            release_texture(own);
+        tag = texture_tag_kept;
+    }
+    const GLuint target = acquire_texture(int(width), int(height), tag, pool_kind(format), gl_format);
+    if (tag == texture_tag_kept)
+        own = target;
+    glBindTexture(GL_TEXTURE_2D, target);
+    texture = upload(*buffer, format) ? target : black_texture;
+}
+
+bool qvl_pooledmedia::upload(qvl_cachedframe& frame, int32_t format)
+{
+    uint32_t w = 0, h = 0;
+    {
+        wxMutexLocker lock(format_mutex);
+        w = width;
+        h = height;
+    }
+    const size_t bytes = is_dxt(format) ? size_t(dxt_size)
+                                        : size_t(w) * h * (is_three_channel(format) ? 3 : 4);
+    if (bytes > scratch_capacity) {
+        static bool reported = false;
+        if (!reported)
+            QVL_ERROR(wxString::Format("no scratch buffer of %zu bytes for %s", bytes, file_name));
+        reported = true;
+        return false;
+    }
+    if (!frame.read(scratch.get(), int32_t(bytes)))
+        return false;
+    if (is_dxt(format)) {
+        glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(w - w % 4), GLsizei(h - h % 4),
+                                  GLenum(format), compressed_upload_size, scratch.get());
+    } else if (is_three_channel(format)) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(w), GLsizei(h), GL_BGR, GL_UNSIGNED_BYTE,
+                        scratch.get());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(w), GLsizei(h), GL_BGRA,
+                        GL_UNSIGNED_INT_8_8_8_8_REV, scratch.get());
+    }
+    return true;
+}
+
+void qvl_pooledmedia::set_cache_complete(bool complete)
+{
+    if (complete && kind <= media_kind_picture_folder && !cache_complete) {
+        for (uint32_t i = 0; i < frame_count; ++i)
+            get_frame_buffer(i)->set_data(nullptr, 0, 0);
+        wxMutexLocker lock(consumer_mutex);
+        for (const qvl_ptr<qvl_clip>& clip : consumers)
+            if (clip)
+                clip->reset_sliders();
+    }
+    cache_complete = complete;
+}
+
+void qvl_pooledmedia::free_scratch_buffer()
+{
+    scratch.reset();
+    scratch_capacity = 0;
+}

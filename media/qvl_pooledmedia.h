@@ -1,0 +1,39 @@
+#pragma once
+// The base of media whose frames live in the frame buffers, decoded or as
+// packed cache data, and which several clips may show at different frames:
+// every consumer gets a texture of its own from the texture pool, and one
+// process-wide scratch buffer serves every upload. OpenGL and the consumer
+// map are main-thread only; get_frame_buffer is also called by the cache
+// threads.
+#include "media/qvl_cached_media.h"
+
+#include <map>
+
+class qvl_pooledmedia : public qvl_cached_media {
+public:
+    bool set_format(uint32_t w, uint32_t h, uint32_t n, bool dxt5_frames, bool raw_frames,
+                    float ms) override;
+    // Removing a consumer hands its own texture back to the pool.
+    void set_consumer(bool add, const qvl_ptr<qvl_clip>& consumer) override;
+    qvl_cachedframe* get_frame_buffer(uint32_t index) override;
+    // Fills a texture of the consumer from the frame's data; a frame without
+    // data answers the consumer's own texture, or the black texture.
+    void get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame) override;
+
+    // When the file cache becomes complete, drops the decoded frames and
+    // resets the clips that show the medium, once.
+    void set_cache_complete(bool complete) override;
+
+    // Frees the scratch buffer of all pooled media (media manager teardown).
+    static void free_scratch_buffer();
+
+private:
+    // The consumer's own texture, keyed by its widget id (0 without consumer).
+    GLuint& consumer_texture(qvl_clip* consumer);
+    // Reads the frame into the scratch buffer and uploads it into the bound
+    // texture; false when the frame cannot be read.
+    bool upload(qvl_cachedframe& frame, int32_t format);
+
+    std::map<uint32_t, GLuint> consumer_textures;
+    int32_t compressed_upload_size = 0;
+};
