@@ -10,8 +10,6 @@ class qvl_solid_media : public qvl_cached_media {
 public:
     qvl_solid_media(int width, int height, std::array<uint8_t, 4> colour);
     ~qvl_solid_media() override;
-    int get_kind() const override { return media_kind_picture; }
-    bool open(const wxString&) override { return true; }
     void get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame) override;
     int get_kind() const override { return media_kind_picture; }
     // Nothing to open: the picture is made at construction.
