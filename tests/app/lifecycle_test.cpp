@@ -201,6 +201,9 @@ TEST(lifecycle, output_window_on_its_own_display_shows_the_output_texture_of_the
                   qvl_run_events(300);
                   ASSERT_GE(frame_counter, 102);
                   ASSERT_NE(graph_render, nullptr);
+                  // The output stage redraws its texture every frame: paused, the
+                  // texture keeps what the test writes into it.
+                  drawing_paused = true;
                   {
                       // Written in the main canvas's context: of 512 x 256 texels the
                       // render size 320 x 240 is red, the unused rest blue.
@@ -221,8 +224,9 @@ TEST(lifecycle, output_window_on_its_own_display_shows_the_output_texture_of_the
                       glBindTexture(GL_TEXTURE_2D, 0);
                       glFinish();
                   }
-                  qvl_run_events(300);
                   qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
+                  output->Refresh();
+                  qvl_run_events(300);
                   const wxSize size = output->GetClientSize();
                   EXPECT_EQ(size, wxSize(320, 240));
                   for (const wxPoint& at : {wxPoint(2, 2), wxPoint(160, 120), wxPoint(317, 237)}) {
@@ -231,6 +235,7 @@ TEST(lifecycle, output_window_on_its_own_display_shows_the_output_texture_of_the
                       EXPECT_EQ(pixel[1], 0) << at.x << "," << at.y;
                       EXPECT_EQ(pixel[2], 0) << at.x << "," << at.y;
                   }
+                  drawing_paused = false;
                   shut_down_confirmed();
               }),
               0);

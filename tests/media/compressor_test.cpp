@@ -5,7 +5,6 @@
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_compressthread.h"
 #include "mixer/qvl_editor.h"
-#include "widgets/qvl_widgetregistry.h"
 #include "tests/media/qvl_test_chunks.h"
 #include "tests/media/qvl_test_medium.h"
 
@@ -74,12 +73,6 @@ private:
     int socket_ = -1;
 };
 
-// The registry that widgets (the editor's compression list) live in.
-struct registry_scope {
-    registry_scope() { qvl_widgetregistry::create(); }
-    ~registry_scope() { qvl_widgetregistry::destroy(); }
-};
-
 class compressor : public qvl_media_test {
 protected:
     compressor()
@@ -103,7 +96,6 @@ protected:
 
     reply_listener listener;
     qvl_osc osc;
-    registry_scope registry;
     qvl_editor editor;
 };
 

@@ -1,16 +1,20 @@
 #include "tests/media/qvl_media_test.h"
 
+#include "widgets/qvl_widgetregistry.h"
+
 #include <filesystem>
 
 qvl_media_test::qvl_media_test() : media_folder(resources.folder() + "/media")
 {
     std::filesystem::create_directories(media_folder);
+    qvl_widgetregistry::create(); // clips and the editor's lists are widgets
     manager = std::make_unique<qvl_mediamanager>();
 }
 
 qvl_media_test::~qvl_media_test()
 {
     manager.reset();
+    qvl_widgetregistry::destroy();
 }
 
 wxString qvl_media_test::media_path(const std::string& relative) const
