@@ -124,15 +124,6 @@ void qvl_editor::render_keystone_output(float u, float v)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
     glColor4f(1, 1, 1, 1);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(0, 0);
-    glTexCoord2f(u, 0);
-    glVertex2f(1, 0);
-    glTexCoord2f(u, v);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, v);
-    glVertex2f(0, 1);
-    glEnd();
+    draw_multitex_quad(1, u, v, 0, 1);
     glPopAttrib();
 }

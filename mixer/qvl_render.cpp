@@ -63,20 +63,6 @@ GLint uniform_location(GLuint program, const wxString& name)
     return glGetUniformLocation(program, text.c_str());
 }
 
-void unit_square(float u, float v)
-{
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(0, 0);
-    glTexCoord2f(u, 0);
-    glVertex2f(1, 0);
-    glTexCoord2f(u, v);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, v);
-    glVertex2f(0, 1);
-    glEnd();
-}
-
 bool record_before_keystone()
 {
     return !the_app() || the_app()->record_before_keystone();
@@ -522,7 +508,7 @@ void qvl_render::draw_textured_unit_square(GLuint texture, float u, float v)
 {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
-    unit_square(u, v);
+    draw_multitex_quad(1, u, v, 0, 1);
     glDisable(GL_TEXTURE_2D);
 }
 

@@ -7,6 +7,7 @@
 #include "mixer/qvl_editor.h"
 #include "tests/media/qvl_test_chunks.h"
 #include "tests/media/qvl_test_medium.h"
+#include "tests/support/qvl_udp_receiver.h"
 
 #include <liblzf/lzf.h>
 #include <oscpack/osc/OscReceivedElements.h>
@@ -14,10 +15,6 @@
 #include <stb/stb_dxt.h>
 #include <wx/filefn.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -27,34 +24,17 @@ namespace {
 
 using bytes_t = std::vector<unsigned char>;
 
-// A UDP socket on a free port of 127.0.0.1 that collects the compressor's
-// status replies.
+// Collects the compressor's status replies on a free port of 127.0.0.1.
 class reply_listener {
 public:
-    reply_listener()
-    {
-        socket_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        timeval timeout{0, 100000};
-        ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    }
-    ~reply_listener() { ::close(socket_); }
-
     // The fraction of the next "compressionstatus" reply for the path; -1
     // when none came within the timeout.
     float next_status(const std::string& path)
     {
-        char buffer[8192];
-        const ssize_t size = ::recv(socket_, buffer, sizeof buffer, 0);
-        if (size <= 0)
+        const std::vector<char> datagram = receiver.receive(100);
+        if (datagram.empty())
             return -1;
-        const osc::ReceivedPacket packet(buffer, osc::osc_bundle_element_size_t(size));
+        const osc::ReceivedPacket packet(datagram.data(), osc::osc_bundle_element_size_t(datagram.size()));
         EXPECT_TRUE(packet.IsBundle());
         const osc::ReceivedBundle bundle(packet);
         EXPECT_EQ(bundle.TimeTag(), 1u);
@@ -67,10 +47,7 @@ public:
         return (argument++)->AsFloat();
     }
 
-    int port = 0;
-
-private:
-    int socket_ = -1;
+    qvl_udp_receiver receiver;
 };
 
 class compressor : public qvl_media_test {
@@ -79,7 +56,7 @@ protected:
     {
         settings->set_bool("/osc/", "sendingreply", true);
         settings->set_string("/osc/sendingreply/", "address", "127.0.0.1");
-        settings->set_int("/osc/sendingreply/", "port", listener.port);
+        settings->set_int("/osc/sendingreply/", "port", listener.receiver.port());
     }
     ~compressor() override { manager.reset(); } // the compressor reports to the editor
 
