@@ -133,6 +133,14 @@ TEST(lifecycle, kiosk_mode_parks_the_pointer_and_shuts_down_without_asking)
     EXPECT_EQ(saved_setting(resources, {"stability"}, "runcount"), "1") << "the kiosk run shut down";
 }
 
+// The share of the configured frames that a loaded machine still draws; the
+// sanitizer build spends several times as long on each frame.
+#ifdef __SANITIZE_ADDRESS__
+constexpr double slowest_share = 0.2;
+#else
+constexpr double slowest_share = 0.5;
+#endif
+
 TEST(lifecycle, frame_loop_advances_the_frame_counter_at_the_configured_rate)
 {
     qvl_temp_resources resources;
@@ -157,7 +165,7 @@ TEST(lifecycle, frame_loop_advances_the_frame_counter_at_the_configured_rate)
                                               .count();
                       const double drawn = static_cast<double>(frame_counter - frames);
                       const double expected = wall * framerate / 1000.0;
-                      EXPECT_GT(drawn, expected * 0.5) << "frames in " << wall << " ms";
+                      EXPECT_GT(drawn, expected * slowest_share) << "frames in " << wall << " ms";
                       EXPECT_LT(drawn, expected * 1.15 + 1) << "frames in " << wall << " ms";
                       EXPECT_NEAR(static_cast<double>(global_clock - clock), wall, 100 + wall * 0.1)
                           << "the clock follows the time source";
