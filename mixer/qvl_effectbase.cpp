@@ -144,6 +144,11 @@ qvl_effectbase::qvl_effectbase()
 
 qvl_effectbase::~qvl_effectbase()
 {
+    std::vector<const qvl_widget*> consumers;
+    for (const auto& [consumer, controls] : all_controls)
+        consumers.push_back(consumer);
+    for (const qvl_widget* consumer : consumers)
+        forget_consumer(consumer);
     glDeleteProgram(program);
     glDeleteShader(shader);
 }

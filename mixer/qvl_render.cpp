@@ -10,6 +10,7 @@
 #include "app/qvlApp.h"
 #include "media/qvl_texturepool.h"
 #include "mixer/qvl_editor.h"
+#include "widgets/qvl_widgetregistry.h"
 #include "mixer/qvl_effectsmanager.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
@@ -158,6 +159,15 @@ qvl_render::~qvl_render()
         effects->forget_consumer(this);
     if (sharing_server_)
         sharing_server_->stop();
+    // The children go later, when the effect names they list may be gone.
+    effect_list_->set_items(nullptr);
+    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance()) {
+        const qvl_ptr<qvl_widget> children[] = {effect_list_,   scale_,         scale_xy_,     opacity_,
+                                                rotation_,      translation_x_, translation_y_, reset_button_,
+                                                preview_final_fx_, view_toggle_};
+        for (const qvl_ptr<qvl_widget>& child : children)
+            registry->queue_delete(child);
+    }
     for (GLuint& texture : history_)
         release_texture(texture);
     release_texture(luminance_tex_);

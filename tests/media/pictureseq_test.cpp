@@ -6,6 +6,7 @@
 #include "media/qvl_clip.h"
 #include "media/qvl_texturepool.h"
 #include "tests/support/qvl_expect_messagebox.h"
+#include "widgets/qvl_widgetregistry.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -252,6 +253,8 @@ TEST_F(picture_sequence, every_consumer_keeps_its_own_texture_until_removed)
     EXPECT_NE(acquire_texture(side, side, texture_tag_kept, texture_kind_plain, GL_BGRA), own_second);
     EXPECT_EQ(texture_pixels(own_second), solid(colour(6), side, side));
     medium->set_consumer(false, second);
+    qvl_widgetregistry::instance()->queue_delete(first); // the clips go with the registry
+    qvl_widgetregistry::instance()->queue_delete(second);
 }
 
 TEST_F(picture_sequence, completed_cache_drops_the_decoded_frames_once)
