@@ -7,4 +7,4 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 "$ROOT/scripts/build.sh" "$@"
 cd "${QVL_BUILD_DIR:-$ROOT/build}"
 env -u DISPLAY "$ROOT/scripts/with-display.sh" \
-  ctest --output-on-failure -j "$(nproc)" --timeout 600
+  ctest --output-on-failure -j "$(nproc)" --timeout 600 ${QVL_CTEST_ARGS:-}
