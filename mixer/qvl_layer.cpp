@@ -47,13 +47,13 @@ float pow2_float(float size)
 }
 
 // The labels and link ids of the slider rows, in row order.
-struct slider_row_spec {
+struct slider_row_layout {
     const char* label;
     int link;
     double range_min;
     double range_max;
 };
-const std::array<slider_row_spec, qvl_layer::slider_rows> slider_specs{{
+const std::array<slider_row_layout, qvl_layer::slider_rows> slider_rows_layout{{
     {"Opacity", qvl_layer::link_opacity, 0, 1},
     {"TranslationX", qvl_layer::link_translation_x, -1, 1},
     {"TranslationY", qvl_layer::link_translation_y, -1, 1},
@@ -121,13 +121,13 @@ qvl_layer::qvl_layer()
     add_child("Delete", delete_button_);
     delete_button_->link_to(self, link_delete);
     for (size_t row = 0; row < sliders_.size(); ++row) {
-        const slider_row_spec& spec = slider_specs[row];
+        const slider_row_layout& row_layout = slider_rows_layout[row];
         sliders_[row] = qvl_ptr<qvl_slider_ext>(new qvl_slider_ext);
-        add_child(spec.label, sliders_[row]);
-        sliders_[row]->link_to(self, spec.link);
-        sliders_[row]->set_range(spec.range_min, spec.range_max);
+        add_child(row_layout.label, sliders_[row]);
+        sliders_[row]->link_to(self, row_layout.link);
+        sliders_[row]->set_range(row_layout.range_min, row_layout.range_max);
         sliders_[row]->set_x2(16);
-        sliders_[row]->set_caption(spec.label);
+        sliders_[row]->set_caption(row_layout.label);
     }
     blend_list_ = qvl_ptr<qvl_choice2>(new qvl_choice2);
     blend_list_->set_items(&blend_names_array());

@@ -8,7 +8,7 @@
 TEST(random_pool, items_that_do_not_read_as_counts_and_ranges_are_skipped)
 {
     const struct {
-        const char* spec;
+        const char* pool;
         int32_t result;
     } cases[] = {
         {"", 0},           {"2x", 0},      {"x3", 0}, {"1-2-3", 0}, {"2x3x4", 0}, {"3 ", 0},
@@ -16,9 +16,9 @@ TEST(random_pool, items_that_do_not_read_as_counts_and_ranges_are_skipped)
         {",,2x,x3,9,", 9}, {"3x4,1-2-3", 4},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.pool);
         std::srand(7);
-        EXPECT_EQ(pick_value_from_spec(c.spec), c.result);
+        EXPECT_EQ(pick_value_from_spec(c.pool), c.result);
     }
 }
 
