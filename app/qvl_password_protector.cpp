@@ -27,6 +27,19 @@ namespace {
 // yescrypt, the default cost of the system's password hashing library.
 const char* const hash_prefix = "$y$";
 
+// The method and cost field that `store` writes, such as "$y$j9T$". A stored
+// hash names its own cost, and a file with any other cost could make every
+// check take unbounded memory and time, so only this one is checked.
+const std::string& hash_setting()
+{
+    static const std::string setting = [] {
+        std::unique_ptr<char, decltype(&free)> salt(crypt_gensalt_ra(hash_prefix, 0, nullptr, 0), &free);
+        const std::string text = salt ? salt.get() : hash_prefix;
+        return text.substr(0, text.find('$', std::strlen(hash_prefix)) + 1);
+    }();
+    return setting;
+}
+
 enum class stored_kind { none, unreadable, hash, plain };
 
 struct stored_password {
@@ -49,6 +62,11 @@ stored_password read_stored()
     if (end != std::string::npos)
         line.erase(end);
     const bool hashed = line.compare(0, std::strlen(hash_prefix), hash_prefix) == 0;
+    if (hashed && line.compare(0, hash_setting().size(), hash_setting()) != 0) {
+        QVL_ERROR("The password file " + wxString::FromUTF8(name) +
+                  " holds a hash of another cost; set the password anew");
+        return {stored_kind::unreadable, ""};
+    }
     return {hashed ? stored_kind::hash : stored_kind::plain, line};
 }
 

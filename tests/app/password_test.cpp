@@ -5,6 +5,7 @@
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_expect_password.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 
@@ -113,6 +114,20 @@ TEST_F(password_test, an_empty_or_unreadable_password_file_locks)
     rmdir(name.c_str());
     ASSERT_EQ(symlink(name.c_str(), name.c_str()), 0);
     EXPECT_FALSE(accepts("")) << "a file that cannot be opened is not a missing file";
+}
+
+TEST_F(password_test, a_hash_of_another_cost_locks_and_is_reported_without_being_computed)
+{
+    ASSERT_TRUE(qvl_password_protector::store("s3cret"));
+    const std::string stored = resources.read("password.txt");
+    const size_t cost_end = stored.find('$', 3);
+    ASSERT_NE(cost_end, std::string::npos) << stored;
+    // "jJW" asks yescrypt for gigabytes of memory on every check.
+    resources.write("password.txt", "$y$jJW" + stored.substr(cost_end));
+    qvl_recorded_log log;
+    EXPECT_FALSE(accepts("s3cret"));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].Find("another cost"), wxNOT_FOUND) << log.lines[0];
 }
 
 TEST_F(password_test, the_prompt_starts_empty_cancel_keeps_the_password_and_an_empty_line_removes_it)
