@@ -22,6 +22,7 @@ class qvl_clip;
 class qvl_framebufferobject;
 class qvl_layer;
 class qvl_layerslider;
+class qvl_patch;
 
 class qvl_track : public qvl_widget, public qvl_previewable {
 public:
@@ -121,6 +122,21 @@ public:
     // rotation) of every other layer of the transform set that the layer
     // belongs to; nothing when the layer is not in it.
     void sync_transform_set(qvl_layerslider& slider, const qvl_ptr<qvl_layer>& layer);
+
+    // ---- Patches ----
+
+    // Replaces the track's content by a Track element of the patch: its
+    // clips come from the editor and load with the offset, then the layers;
+    // with the patch's keep running on, load_patch_keep_running does it.
+    void load_patch_track(const qvl_ptr<qvl_patch>& patch, const TiXmlElement& track, int64_t load_offset);
+    // Keeps every layer whose clip already plays the file (name without
+    // folder and extension) that the patch asks of its slot; empties the
+    // other slots and loads the rest with the offset.
+    void load_patch_keep_running(const qvl_ptr<qvl_patch>& patch, const TiXmlElement& track, int64_t load_offset);
+    // Appends a "Track" element with the track's layers to the patch.
+    void save_to_patch(const qvl_ptr<qvl_patch>& patch);
+    // Draws the track's preview into strip i of n of the patch's preview.
+    void draw_preview_strip(int n, int i, const qvl_ptr<qvl_patch>& patch);
 
 private:
     int first_free_slot() const;
