@@ -11,6 +11,7 @@
 #include "media/qvl_cached_media.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_texturepool.h"
+#include "mixer/qvl_editor.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_patch.h"
 #include "platform/qvl_framebufferobject.h"
@@ -48,15 +49,13 @@ wxString bare_name(const wxString& path)
     return wxFileName(path).GetName();
 }
 
-qvl_ptr<qvl_clip> new_clip_for_patch()
-{
-    return qvl_ptr<qvl_clip>(new qvl_clip);
-}
-
-// A new clip loaded from the Clip element.
+// A new clip of the editor, loaded from the Clip element.
 void load_clip(const TiXmlElement& clip, int64_t load_offset)
 {
-    new_clip_for_patch()->load_xml(&clip, load_offset);
+    qvl_editor* editor = qvl_editor::instance();
+    if (!editor)
+        throw std::runtime_error("Null pointer");
+    editor->create_clip_for_media(nullptr)->load_xml(&clip, load_offset);
 }
 
 void require(const qvl_ptr<qvl_patch>& patch)
