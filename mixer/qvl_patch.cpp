@@ -165,8 +165,11 @@ void qvl_patch::read_settings(const TiXmlElement& element)
 
 void qvl_patch::read_preview(const TiXmlElement& element)
 {
+    // A patch of no tracks has no preview to read.
     const TiXmlElement* track = element.FirstChildElement("Track");
-    const TiXmlElement* picture = track ? track->FirstChildElement("PreviewPic") : nullptr;
+    if (!track)
+        return;
+    const TiXmlElement* picture = track->FirstChildElement("PreviewPic");
     const char* data = picture ? picture->Attribute("data") : nullptr;
     if (!data)
         throw std::runtime_error("no preview picture");

@@ -153,10 +153,10 @@ void qvl_track::draw_preview_strip(int n, int i, const qvl_ptr<qvl_patch>& patch
     const int strip = width / n;
     qvl_fbo_guard bound_framebuffer(false);
     qvl_matrix_guard matrices;
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_VIEWPORT_BIT);
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_SMOOTH);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -172,9 +172,15 @@ void qvl_track::draw_preview_strip(int n, int i, const qvl_ptr<qvl_patch>& patch
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glViewport(0, 0, strip, height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
     int render_width = 1, render_height = 1;
     current_render_size(render_width, render_height);
+    // Clamped to its edge texels, the preview keeps its colour up to the
+    // strip's border.
     glBindTexture(GL_TEXTURE_2D, texture());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl_set_color(colour_white);
     draw_texture_quad(box_.x1, box_.y1, box_.x2, box_.y2,
                       static_cast<float>(render_width) / next_pow2_float(static_cast<uint32_t>(render_width)),
@@ -185,7 +191,5 @@ void qvl_track::draw_preview_strip(int n, int i, const qvl_ptr<qvl_patch>& patch
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    if (depth)
-        glEnable(GL_DEPTH_TEST);
+    glPopAttrib();
 }
