@@ -18,30 +18,10 @@
 #include <tinyxml.h>
 #include <wx/base64.h>
 #include <wx/testing.h>
-#include <wx/textdlg.h>
 #include <FreeImage.h>
 
 #include <string>
 #include <vector>
-
-// Answers the name prompt and tells what it offered.
-template <>
-class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDialog> {
-public:
-    wxExpectModal(wxString& offered, const wxString& answer) : offered_(offered), answer_(answer) {}
-
-protected:
-    int OnInvoked(wxTextEntryDialog* dialog) const override
-    {
-        offered_ = dialog->GetValue();
-        dialog->SetValue(answer_);
-        return wxID_OK;
-    }
-
-private:
-    wxString& offered_;
-    wxString answer_;
-};
 
 namespace {
 
