@@ -121,7 +121,7 @@ TEST_F(addresses_test, addresses_resolve_to_their_widgets)
 {
     qvl_test_widget named;
     named.set_name("/qvl/set/next");
-    qvl_test_widget& add_receiver = child(*editor_, "add");
+    const qvl_widget* add_receiver = editor_->find_child("add").get(); // the editor's own delayed receiver
 
     const struct {
         const char* address;
@@ -146,7 +146,7 @@ TEST_F(addresses_test, addresses_resolve_to_their_widgets)
         {"/qvl/track/1/fader", fader_},
         {"/qvl/trackmanager", manager_},
         {"/qvl/editor", editor_},
-        {"/qvl/preload/add", &add_receiver},
+        {"/qvl/preload/add", add_receiver},
         {"/qvl/set/next", &named},
     };
     for (const auto& c : cases) {
