@@ -214,7 +214,7 @@ bool qvl_editor::on_osc(const qvl_oscmessage& message, const wxString& message_i
             const std::string* path = first + 1 < message.arguments.size()
                                           ? std::get_if<std::string>(&message.arguments[first + 1])
                                           : nullptr;
-            load_keystone_file(path ? wxString::FromUTF8(*path) : wxString(), true);
+            load_keystone_file(path ? wxString::FromUTF8(*path) : wxString());
             return true;
         }
     }
@@ -309,12 +309,8 @@ qvl_playlist* qvl_editor::playlist() const
     return static_cast<qvl_playlist*>(playlist_.get());
 }
 
-bool qvl_editor::load_keystone_file(const wxString& path, bool remote)
+bool qvl_editor::load_keystone_file(const wxString& path)
 {
-    if (remote && !wxFileName::FileExists(path)) {
-        QVL_ERROR(_("The keystone file does not exist: ") + path);
-        return false;
-    }
     QVL_ERROR(_("The keystone editor cannot load files yet: ") + path);
     return false;
 }

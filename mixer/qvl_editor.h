@@ -94,9 +94,8 @@ public:
     qvl_playlist* playlist() const;
     qvl_keystone2& keystone() { return keystone_; }
     // Loads a keystone file. The keystone editor has no file format yet, so
-    // every load fails with a reported line; a path that does not exist asks
-    // for a file unless the request came from outside (OSC).
-    bool load_keystone_file(const wxString& path, bool remote = false);
+    // every load fails with a reported line and asks for no file.
+    bool load_keystone_file(const wxString& path);
 
     // ---- Clip pool ----
 
