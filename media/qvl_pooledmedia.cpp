@@ -97,6 +97,7 @@ GLuint& qvl_pooledmedia::consumer_texture(qvl_clip* consumer)
 
 void qvl_pooledmedia::get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame)
 {
+    awaiting_first_texture = false;
     qvl_cachedframe* buffer = get_frame_buffer(frame);
     const int32_t format = buffer ? buffer->get_format() : 0;
     GLuint& own = consumer_texture(consumer);

@@ -19,6 +19,8 @@ public:
     // Fills a texture of the consumer from the frame's data; a frame without
     // data answers the consumer's own texture, or the black texture.
     void get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame) override;
+    // True until the first texture request.
+    bool awaiting_first_frame() const override { return awaiting_first_texture; }
 
     // When the file cache becomes complete, drops the decoded frames and
     // resets the clips that show the medium, once.
@@ -36,4 +38,5 @@ private:
 
     std::map<uint32_t, GLuint> consumer_textures;
     int32_t compressed_upload_size = 0;
+    bool awaiting_first_texture = true;
 };
