@@ -159,7 +159,7 @@ void qvl_pooledmedia::set_cache_complete(bool complete)
 {
     if (complete && kind <= media_kind_picture_folder && !cache_complete) {
         for (uint32_t i = 0; i < frame_count; ++i)
-            get_frame_buffer(i)->set_data(nullptr, 0, 0);
+            get_frame_buffer(i)->drop_decoded(); // frames the loader already read stay
         wxMutexLocker lock(consumer_mutex);
         for (const qvl_ptr<qvl_clip>& clip : consumers)
             if (clip)

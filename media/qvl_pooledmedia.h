@@ -22,7 +22,8 @@ public:
     // True until the first texture request.
     bool awaiting_first_frame() const override { return awaiting_first_texture; }
 
-    // When the file cache becomes complete, drops the decoded frames and
+    // When the file cache becomes complete, drops the decoded frames (not
+    // those already read from a chunk) and
     // resets the clips that show the medium, once.
     void set_cache_complete(bool complete) override;
 
