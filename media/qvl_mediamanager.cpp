@@ -8,6 +8,7 @@
 #include "media/qvl_cached_pic.h"
 #include "media/qvl_cached_swf.h"
 #include "media/qvl_cachedpicturefolder.h"
+#include "media/qvl_cachedtext.h"
 #include "media/qvl_cachechunk.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_clip.h"
@@ -221,6 +222,8 @@ std::unique_ptr<qvl_cached_media> qvl_mediamanager::make_medium(int kind, const 
         return std::make_unique<qvl_cached_pic>();
     case media_kind_picture_folder:
         return std::make_unique<qvl_cachedpicturefolder>();
+    case media_kind_text:
+        return std::make_unique<qvl_cachedtext>();
     case media_kind_swf: {
         qvl_glcontext_guard context;
         return std::make_unique<qvl_cached_swf>();
