@@ -137,9 +137,6 @@ effect_sampler_kind sampler_kind_of(const wxString& uniform)
 qvl_effectbase::qvl_effectbase()
 {
     uniform_pattern();
-    program = glCreateProgram();
-    shader = glCreateShader(GL_FRAGMENT_SHADER);
-    glAttachShader(program, shader);
 }
 
 qvl_effectbase::~qvl_effectbase()
@@ -149,8 +146,10 @@ qvl_effectbase::~qvl_effectbase()
         consumers.push_back(consumer);
     for (const qvl_widget* consumer : consumers)
         forget_consumer(consumer);
-    glDeleteProgram(program);
-    glDeleteShader(shader);
+    if (program != 0) {
+        glDeleteProgram(program);
+        glDeleteShader(shader);
+    }
 }
 
 wxString qvl_effectbase::picture_folder()
@@ -158,18 +157,48 @@ wxString qvl_effectbase::picture_folder()
     return private_temp_folder();
 }
 
+// Each opening "/*" is cut through the first "*/" from two past it; an
+// opening without a closing pair stays with the rest of the text. A cut can
+// join a "/" before it and a "*" after it into a new opening.
 wxString qvl_effectbase::strip_comments(const wxString& text)
 {
-    wxString result = text;
-    for (size_t open = result.find("/*"); open != wxString::npos; open = result.find("/*")) {
-        const size_t close = result.find("*/", open + 2);
-        if (close == wxString::npos)
+    wxString blocks;
+    blocks.reserve(text.length());
+    size_t i = 0;
+    while (i < text.length()) {
+        const bool joined = !blocks.empty() && blocks.Last() == '/' && text[i] == '*';
+        const bool opens = text[i] == '/' && i + 1 < text.length() && text[i + 1] == '*';
+        if (!joined && !opens) {
+            blocks += text[i++];
+            continue;
+        }
+        const size_t body = joined ? i + 1 : i + 2;
+        const size_t close = text.find("*/", body);
+        if (close == wxString::npos) {
+            blocks += text.substr(i);
             break;
-        result.erase(open, close + 2 - open);
+        }
+        if (joined)
+            blocks.RemoveLast();
+        i = close + 2;
     }
-    for (size_t open = result.find("//"); open != wxString::npos; open = result.find("//", open)) {
-        const size_t end = result.find('\n', open);
-        result.erase(open, end == wxString::npos ? wxString::npos : end - open);
+    return strip_line_comments(blocks);
+}
+
+// Each "//" is cut up to (not through) its line break.
+wxString qvl_effectbase::strip_line_comments(const wxString& text)
+{
+    wxString result;
+    result.reserve(text.length());
+    size_t i = 0;
+    while (i < text.length()) {
+        const size_t open = text.find("//", i);
+        result += text.substr(i, open == wxString::npos ? wxString::npos : open - i);
+        if (open == wxString::npos)
+            break;
+        i = text.find('\n', open);
+        if (i == wxString::npos)
+            break;
     }
     return result;
 }
@@ -186,6 +215,11 @@ void qvl_effectbase::clear_tables()
 
 bool qvl_effectbase::compile_source(wxInputStream& stream, wxString& errors)
 {
+    return preprocess(stream, errors) && compile_and_link();
+}
+
+bool qvl_effectbase::preprocess(wxInputStream& stream, wxString& errors)
+{
     clear_tables();
     source = strip_comments(read_lines(stream));
     for (const wxString& segment : segments_of(source)) {
@@ -193,13 +227,16 @@ bool qvl_effectbase::compile_source(wxInputStream& stream, wxString& errors)
             return false;
     }
     source << "\r\n\r\n";
-    if (source.Contains("#version 130"))
-        return false;
-    return compile_and_link();
+    return !source.Contains("#version 130");
 }
 
 bool qvl_effectbase::compile_and_link()
 {
+    if (program == 0) {
+        program = glCreateProgram();
+        shader = glCreateShader(GL_FRAGMENT_SHADER);
+        glAttachShader(program, shader);
+    }
     const std::string text = source.utf8_string();
     const char* pointer = text.c_str();
     glShaderSource(shader, 1, &pointer, nullptr);

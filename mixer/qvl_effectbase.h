@@ -86,6 +86,9 @@ public:
     // errors. False on a preprocessing error, for a source asking for
     // "#version 130" and when compiling or linking fails (reported).
     bool compile_source(wxInputStream& stream, wxString& errors);
+    // The first half of compile_source, without OpenGL: reads the source,
+    // removes its comments and finds what its uniform names declare.
+    bool preprocess(wxInputStream& stream, wxString& errors);
 
     void ensure_controls(const qvl_ptr<qvl_widget>& consumer);
     qvl_ptr<qvl_widget> control_at(const qvl_widget* consumer, const qvl_control_map& map, int n) const;
@@ -125,6 +128,7 @@ protected:
     wxString source;
     std::vector<GLenum> draw_buffers;
     std::vector<effect_sampler> frame_samplers;
+    // Made by the first compile, so that reading a source needs no OpenGL.
     GLuint program = 0;
     GLuint shader = 0;
     qvl_control_map all_controls;
@@ -132,6 +136,7 @@ protected:
     qvl_control_map slider_controls;
 
 private:
+    static wxString strip_line_comments(const wxString& text);
     void clear_tables();
     bool discover(const wxString& segment, wxString& errors);
     bool add_sampler(const wxString& uniform, wxString& errors);
