@@ -394,11 +394,9 @@ bool qvl_effectbase::bind_sampler(effect_sampler& sampler, int unit, qvl_cached_
         real_size = true;
         break;
     case sampler_accumulation:
-        texture = accumulation_texture(sampler, consumer.get(), width, height);
+        texture = swap_accumulation(sampler, consumer.get(), width, height);
         if (texture == 0)
             return false;
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1 + static_cast<GLenum>(sampler.offset),
-                               GL_TEXTURE_2D, texture, 0);
         real_size = true;
         break;
     case sampler_frame:
@@ -424,18 +422,24 @@ bool qvl_effectbase::bind_sampler(effect_sampler& sampler, int unit, qvl_cached_
     return true;
 }
 
-GLuint qvl_effectbase::accumulation_texture(effect_sampler& sampler, const qvl_widget* consumer, double width,
-                                            double height)
+GLuint qvl_effectbase::swap_accumulation(effect_sampler& sampler, const qvl_widget* consumer, double width,
+                                         double height)
 {
-    std::vector<GLuint>& textures = sampler.textures[consumer];
-    textures.resize(static_cast<size_t>(max_draw_buffers()), 0);
+    std::vector<accumulation_pair>& pairs = sampler.textures[consumer];
+    pairs.resize(static_cast<size_t>(max_draw_buffers()));
     if (sampler.offset < 0 || sampler.offset + 1 >= max_draw_buffers())
         return 0;
-    GLuint& texture = textures[static_cast<size_t>(sampler.offset)];
-    if (texture == 0)
-        texture = acquire_texture(static_cast<int>(width), static_cast<int>(height), texture_tag_kept,
-                                  texture_kind_plain, GL_BGRA);
-    return texture;
+    accumulation_pair& pair = pairs[static_cast<size_t>(sampler.offset)];
+    for (GLuint& texture : pair.textures) {
+        if (texture == 0)
+            texture = acquire_texture(static_cast<int>(width), static_cast<int>(height), texture_tag_kept,
+                                      texture_kind_plain, GL_BGRA);
+    }
+    const int read = pair.written;
+    pair.written = 1 - read;
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1 + static_cast<GLenum>(sampler.offset),
+                           GL_TEXTURE_2D, pair.textures[pair.written], 0);
+    return pair.textures[read];
 }
 
 void qvl_effectbase::bind_params(const qvl_ptr<qvl_widget>& consumer)
@@ -622,8 +626,10 @@ void qvl_effectbase::forget_consumer(const qvl_widget* consumer)
         const auto found = sampler.textures.find(consumer);
         if (found == sampler.textures.end())
             continue;
-        for (auto texture = found->second.rbegin(); texture != found->second.rend(); ++texture)
-            release_texture(*texture);
+        for (auto pair = found->second.rbegin(); pair != found->second.rend(); ++pair) {
+            release_texture(pair->textures[1]);
+            release_texture(pair->textures[0]);
+        }
         sampler.textures.erase(found);
     }
     const auto found = all_controls.find(consumer);

@@ -25,11 +25,20 @@
 class TiXmlElement;
 class qvl_cached_media;
 
+// The two textures of one accumulation buffer of one consumer. A draw reads
+// the one written last and writes the other, so that no draw reads and
+// writes the same texture.
+struct accumulation_pair {
+    GLuint textures[2] = {0, 0};
+    int written = 0; // the texture holding the latest content
+};
+
 struct effect_sampler {
     wxString name;
     int64_t offset = 0;
     qvl_cached_media* picture = nullptr;
-    std::map<const qvl_widget*, std::vector<GLuint>> textures;
+    // Accumulation samplers: per consumer, one pair per accumulation number.
+    std::map<const qvl_widget*, std::vector<accumulation_pair>> textures;
 };
 
 // Built-in uniform kinds.
@@ -149,8 +158,10 @@ private:
     void bind_builtins(qvl_cached_media* medium, const qvl_widget* consumer, double width, double height);
     float builtin_value(int kind, qvl_cached_media* medium, const qvl_widget* consumer, double width,
                         double height) const;
-    GLuint accumulation_texture(effect_sampler& sampler, const qvl_widget* consumer, double width,
-                                double height);
+    // Attaches the texture the consumer's buffer writes next and returns the
+    // one it wrote last, to be read; 0 when the number has no colour
+    // attachment.
+    GLuint swap_accumulation(effect_sampler& sampler, const qvl_widget* consumer, double width, double height);
 };
 
 // The kind of a sampler uniform by its name.

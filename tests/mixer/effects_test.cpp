@@ -170,6 +170,41 @@ TEST_F(qvl_effects_test, the_scan_lists_active_packs_compiles_system_packs_and_r
     qvl_framebufferobject::unbind();
 }
 
+// Each pass shows what the previous pass wrote into the buffer and writes
+// one eighth more. Reading and writing one texture in one draw is undefined
+// (llvmpipe happens to get it right), so the texture a pass writes must
+// differ from the one the pass before wrote, which it reads.
+TEST_F(qvl_effects_test, an_accumulation_buffer_hands_each_pass_what_the_previous_one_wrote)
+{
+    write_pack("x.fxpack", "uniform sampler2D qvl_accum_buffer_0_a_qvl;\n"
+                           "void main(void)\n{\n"
+                           "    vec4 previous = texture2D(qvl_accum_buffer_0_a_qvl, gl_TexCoord[0].xy);\n"
+                           "    gl_FragData[0] = vec4(previous.rgb, 1.0);\n"
+                           "    gl_FragData[1] = vec4(previous.rgb + 0.125, 1.0);\n}\n");
+    scan();
+    const qvl_ptr<qvl_clip> consumer = solid_clip({0, 0, 0, 255});
+    const qvl_ptr<qvl_clip> other = solid_clip({0, 0, 0, 255});
+    const GLuint input = acquire_texture(128, 128, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    std::vector<GLint> targets;
+    const auto pass = [&](const qvl_ptr<qvl_clip>& who) {
+        const GLuint output = effects->apply(nullptr, input, "x", who, 128, 128);
+        GLint written = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &written);
+        targets.push_back(written);
+        qvl_framebufferobject::unbind();
+        int width = 0;
+        int height = 0;
+        return static_cast<int>(texture_pixels(output, width, height)[static_cast<size_t>(60 * width + 60)][0]);
+    };
+    const int first = pass(consumer);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_NEAR(pass(consumer) - first, n * 32, 2) << "pass " << n;
+        EXPECT_NE(targets[static_cast<size_t>(n)], targets[static_cast<size_t>(n) - 1]) << "pass " << n;
+    }
+    EXPECT_EQ(pass(other), first) << "every consumer has buffers of its own";
+}
+
 TEST_F(qvl_effects_test, a_pack_uses_the_first_source_and_passes_its_input_through)
 {
     resources->write("effects/x.fxpack",
