@@ -34,6 +34,7 @@ public:
     bool save_to(wxString& path);
 
     const wxFileName& current_file() const { return current_file_; }
+    const wxString& wildcard() const { return wildcard_; }
     bool is_untitled() const { return untitled_; }
 
     // Where the file dialog of the settings name opens on a display of the size.

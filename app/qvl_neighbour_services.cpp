@@ -143,10 +143,12 @@ void process_io_events()
 {
 }
 
-void lay_out_top_level_widgets(float gui_height, float)
+void lay_out_top_level_widgets(float gui_height, float strip_height)
 {
     if (qvl_trackmanager* tracks = qvl_trackmanager::instance())
         tracks->set_bbox(8.5f, gui_height / 2, 15, gui_height / 2 + 2.5f);
+    if (qvl_editor* editor = qvl_editor::instance())
+        editor->set_bbox(0, strip_height, 8.5f, gui_height);
 }
 
 void store_all_screen_rects()
@@ -326,6 +328,8 @@ void open_media_dialog()
 
 void show_live_editor_tab()
 {
+    if (qvl_editor* editor = qvl_editor::instance())
+        editor->show_live_editor_tab();
 }
 
 void reload_effects()

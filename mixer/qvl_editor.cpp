@@ -2,18 +2,35 @@
 
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
-#include <wx/app.h>
 #include "app/qvl_dialog_kioskmode.h"
 #include "app/qvl_gldraw.h"
 #include "app/qvl_globals.h"
 #include "app/qvl_log.h"
+#include "app/qvl_scissor_guard.h"
 #include "app/qvl_settings.h"
+#include "io/qvl_iokeyboard.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
+#include "mixer/qvl_layer.h"
+#include "mixer/qvl_packedshow.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
+#include "playlist/qvl_playlist.h"
+#include "video/qvl_linksunten.h"
+#include "widgets/qvl_button.h"
+#include "widgets/qvl_commandreceiver_delayed.h"
 #include "widgets/qvl_gltext.h"
+#include "widgets/qvl_oscmessage.h"
+#include "widgets/qvl_textbutton.h"
+#include "widgets/qvl_widgetregistry.h"
 
 #include <GL/glew.h>
+#include <wx/app.h>
 #include <wx/intl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
 
 namespace {
 
@@ -26,26 +43,500 @@ const qvl_color kiosk_caption_color = {1.0f, 1.0f, 1.0f, 1.0f};
 const unsigned kiosk_caption_size = 24;
 const int kiosk_caption_strip = 60;
 
+const qvl_color dark_grey = {0.15f, 0.15f, 0.15f, 1.0f};
+const qvl_color light_grey = {0.75f, 0.75f, 0.75f, 1.0f};
+const qvl_color title_white = {0.95f, 0.95f, 0.95f, 1.0f};
+const qvl_color new_clip_grey = {0.35f, 0.35f, 0.35f, 1.0f};
+const unsigned title_size = 11;
+const float step_nearer = 0.01f;
+const float clip_step_nearer = 0.2f;
+
+// The tab kinds from left to right.
+const int tab_order[] = {qvl_editor::tab_preload, qvl_editor::tab_playlist, qvl_editor::tab_keystone,
+                         qvl_editor::tab_live_editor, qvl_editor::tab_capture};
+
+const char* const command_names[] = {"add", "swap", "flipflop"};
+
+// The clip pool grows by one clip on every such frame.
+const int pool_refill_period = 25;
+// Free clips stand on fifteen cascade places, five to a row.
+const int cascade_places = 15;
+const int cascade_columns = 5;
+
+// The main window's menu command "Open movie".
+const int open_movie_command = 6010;
+
+void draw_line(float x1, float y1, float x2, float y2)
+{
+    glBegin(GL_LINES);
+    glVertex2f(x1, y1);
+    glVertex2f(x2, y2);
+    glEnd();
+}
+
+// How many layers play the clip.
+int layers_playing(qvl_clip& clip)
+{
+    return clip.set_used_by_layer(qvl_ptr<qvl_layer>(), false); // removing no layer only counts
+}
+
+// Pixel rows of the main canvas from GUI units.
+float to_pixels(float units)
+{
+    return units * static_cast<float>(canvas_width) / gui_width;
+}
+
 } // namespace
 
 qvl_editor::qvl_editor()
-    : qvl_filesaveable("packed_showfile", "*.qvl", _("Please Select a Quorvelle File"))
+    : qvl_filesaveable("packed_showfile", "*.qvl", _("Please Select a Quorvelle File")),
+      new_clip_button_(new qvl_textbutton), playlist_(new qvl_playlist)
 {
     instance_ = this;
+    const qvl_ptr<qvl_widget> self(this);
     qvl_use<qvl_settings> settings;
+    preload_bank_.create_places(settings->get_int("/windows/misc/preload", "rows", 5),
+                                settings->get_int("/windows/misc/preload", "cols", 3));
+    tab_kinds_.assign(std::begin(tab_order), std::end(tab_order));
+    set_label(_("editor - doubleclick to open file dialog"));
+    for (int i = 0; i < tab_count(); ++i) {
+        const qvl_ptr<qvl_button> button(new qvl_button);
+        switch (tab_kind(i)) {
+        case tab_preload:
+            button->set_label(_("preload tab"));
+            break;
+        case tab_capture:
+            button->set_label(_("compression progress"));
+            break;
+        case tab_playlist:
+            button->set_label(_("playlist"));
+            break;
+        default:
+            break;
+        }
+        button->link_to(self, link_first_tab + i);
+        tab_buttons_.push_back(button);
+    }
+    new_clip_button_->set_x2(1.5f);
+    new_clip_button_->set_text(_("New Clip .."));
+    new_clip_button_->link_to(self, link_new_clip);
+    for (size_t i = 0; i < receivers_.size(); ++i) {
+        receivers_[i] = qvl_ptr<qvl_commandreceiver_delayed>(new qvl_commandreceiver_delayed(command_delay_ms));
+        add_child(command_names[i], receivers_[i]);
+        receivers_[i]->link_to(self, link_add + static_cast<int>(i));
+    }
+    show_tab(settings->get_int("/windows/misc/editor", "last_active_tab", 0));
     kiosk_mode_ = settings->get_bool("/windows/misc/", "kiosk_mode", false);
+    if (kiosk_mode_)
+        show_tab(tab_count() - 1);
 }
 
 qvl_editor::~qvl_editor()
 {
+    {
+        qvl_use<qvl_settings> settings;
+        settings->set_int("/windows/misc/editor", "last_active_tab", current_tab_);
+    }
+    for (const qvl_ptr<qvl_button>& button : tab_buttons_)
+        give_back(button);
+    preload_bank_.shutdown();
+    while (!in_use_.empty())
+        release_clip(in_use_.back());
+    while (!pool_.empty()) {
+        give_back(pool_.back());
+        pool_.pop_back();
+    }
+    for (auto clip = deferred_.rbegin(); clip != deferred_.rend(); ++clip)
+        give_back(*clip);
+    deferred_.clear();
     qvl_editor* self = this;
     instance_.compare_exchange_strong(self, nullptr);
+    give_back(playlist_);
+    give_back(new_clip_button_);
+    for (const qvl_ptr<qvl_commandreceiver_delayed>& receiver : receivers_)
+        give_back(receiver);
 }
 
-qvl_ptr<qvl_clip> qvl_editor::preload_clip(int) const
+void qvl_editor::give_back(const qvl_ptr<qvl_widget>& widget)
 {
-    return qvl_ptr<qvl_clip>();
+    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
+        registry->queue_delete(widget);
 }
+
+// ---- Widget slots ----
+
+void qvl_editor::on_mouse(qvl_mouseevent& event)
+{
+    qvl_widget::on_mouse(event);
+    if (event.state != qvl_mouse::double_click || !is_live_editor_tab())
+        return;
+    if (qvlFrame* frame = the_main_frame()) {
+        wxCommandEvent command(wxEVT_MENU, open_movie_command);
+        wxPostEvent(frame, command);
+    }
+}
+
+void qvl_editor::on_linked_value(const qvl_linkmessage& message)
+{
+    const int state = static_cast<int>(message.state);
+    const int link = static_cast<int>(message.link_id);
+    if (state == qvl_link_programmatic && link >= link_add && link <= link_flipflop) {
+        trigger_preload(link, message.value);
+        return;
+    }
+    if (state != qvl_mouse::release)
+        return;
+    if (link >= link_first_tab && link < link_first_tab + tab_count())
+        show_tab(link - link_first_tab);
+}
+
+void qvl_editor::trigger_preload(int link_id, float value)
+{
+    const double index = std::trunc(static_cast<double>(value) - 1);
+    if (!(index >= 0 && index < preload_bank_.place_count()))
+        return;
+    const qvl_ptr<qvl_clip> clip = preload_clip(static_cast<int>(index));
+    if (!clip)
+        return;
+    const qvl_ptr<qvl_widget> command = clip->find_child(command_names[link_id - link_add]);
+    if (command)
+        command->set_value(0);
+    else
+        QVL_ERROR(_("Could not resolve command"));
+}
+
+bool qvl_editor::on_osc(const qvl_oscmessage& message, const wxString& message_id)
+{
+    const size_t first = message_id.empty() ? 0 : 1;
+    if (first < message.arguments.size()) {
+        const std::string* word = std::get_if<std::string>(&message.arguments[first]);
+        if (word && wxString::FromUTF8(*word).IsSameAs("loadkeystone", false)) {
+            const std::string* path = first + 1 < message.arguments.size()
+                                          ? std::get_if<std::string>(&message.arguments[first + 1])
+                                          : nullptr;
+            load_keystone_file(path ? wxString::FromUTF8(*path) : wxString());
+            return true;
+        }
+    }
+    return qvl_widget::on_osc(message, message_id);
+}
+
+void qvl_editor::set_value(float value)
+{
+    const float clamped = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    current_tab_ = static_cast<int>(clamped * static_cast<float>(tab_count() - 1));
+    qvl_widget::set_value(clamped);
+}
+
+// ---- Tabs ----
+
+void qvl_editor::show_tab(int index)
+{
+    if (index < 0 || index >= tab_count())
+        return;
+    // The keystone editor takes no keys of its own yet, so there is no
+    // listener to hand to the keyboard device.
+    if (!the_keyboard_device && tab_kind(index) == tab_keystone)
+        index = 0;
+    current_tab_ = index;
+    switch (tab_kind(index)) {
+    case tab_live_editor:
+        set_label(_("editor - doubleclick to open file dialog"));
+        break;
+    case tab_capture:
+        set_label(_("capture - lock capturing at the capture progress bars"));
+        break;
+    case tab_preload:
+        set_label(_("preloads - click to open"));
+        break;
+    case tab_keystone:
+    case tab_playlist:
+        set_label(_("playlist - arrange and play preloads sequentially"));
+        break;
+    }
+}
+
+void qvl_editor::show_live_editor_tab()
+{
+    for (int i = 0; i < tab_count(); ++i) {
+        if (tab_kind(i) == tab_live_editor)
+            current_tab_ = i;
+    }
+}
+
+void qvl_editor::show_playlist_tab()
+{
+    const auto first = std::find(tab_kinds_.begin(), tab_kinds_.end(), tab_playlist);
+    if (first != tab_kinds_.end())
+        current_tab_ = static_cast<int>(first - tab_kinds_.begin());
+}
+
+bool qvl_editor::is_live_editor_tab() const
+{
+    return tab_kinds_.at(static_cast<size_t>(current_tab_)) == tab_live_editor;
+}
+
+bool qvl_editor::shows_io_map() const
+{
+    return tab_kinds_.at(static_cast<size_t>(current_tab_)) == tab_preload && !preload_bank_.shows_enlarged_place();
+}
+
+wxString qvl_editor::tab_title(int kind)
+{
+    switch (kind) {
+    case tab_live_editor:
+        return _("Live Editor");
+    case tab_capture:
+        return _("Capture");
+    case tab_preload:
+        return _("Preload");
+    case tab_keystone:
+        return _("Keystone 2");
+    default:
+        return _("Playlist");
+    }
+}
+
+// ---- Preload bank, playlist, keystone ----
+
+qvl_ptr<qvl_clip> qvl_editor::preload_clip(int index) const
+{
+    return preload_bank_.preload_clip(index);
+}
+
+qvl_playlist* qvl_editor::playlist() const
+{
+    return static_cast<qvl_playlist*>(playlist_.get());
+}
+
+bool qvl_editor::load_keystone_file(const wxString& path)
+{
+    QVL_ERROR(_("The keystone editor cannot load files yet: ") + path);
+    return false;
+}
+
+// ---- Drawing ----
+
+float qvl_editor::panel_height() const
+{
+    const qvl_linksunten* panel = qvl_linksunten::instance();
+    return panel ? panel->get_height() : 0.0f;
+}
+
+void qvl_editor::draw()
+{
+    update_clip_pool();
+    gl_set_color(dark_grey);
+    qvl_widget::draw();
+    glPushMatrix();
+    glTranslatef(0, 0, step_nearer);
+    glPushMatrix();
+    draw_tab_content(tab_kinds_.at(static_cast<size_t>(current_tab_)));
+    glPopMatrix();
+    glTranslatef(0, 0, 1);
+    draw_tab_bar();
+    glPopMatrix();
+}
+
+void qvl_editor::apply_tab_transform(float a, float b) const
+{
+    const float bottom = box_.y1 + panel_height();
+    glTranslatef(box_.x1, bottom, 0);
+    glScalef(get_width(), get_height() - 0.5f * bottom, 1);
+    glScalef(1 / a, 1 / b, 1);
+}
+
+void qvl_editor::draw_tab_content(int kind)
+{
+    const qvl_floatrect screen = get_screen_rect();
+    switch (kind) {
+    case tab_live_editor:
+        draw_live_editor_tab();
+        break;
+    case tab_capture: {
+        apply_tab_transform(30, 30);
+        const auto clip = qvl_scissor_guard::clip_to_rect(screen.x1, screen.y1, screen.x2, screen.y2);
+        compression_list_.draw();
+        break;
+    }
+    case tab_preload:
+        apply_tab_transform(1, 1);
+        glTranslatef(0, 0, step_nearer);
+        preload_bank_.draw();
+        break;
+    case tab_keystone: {
+        apply_tab_transform(30, 30);
+        const auto clip = qvl_scissor_guard::clip_to_rect(screen.x1, screen.y1, screen.x2, screen.y2);
+        keystone_.draw();
+        break;
+    }
+    default:
+        apply_tab_transform(30, 30);
+        playlist_->draw();
+        break;
+    }
+}
+
+void qvl_editor::draw_live_editor_tab()
+{
+    const float bottom = box_.y1 + panel_height();
+    glPushMatrix();
+    glTranslatef(0.1f, bottom + 0.08f, clip_step_nearer);
+    glScalef(1, 0.35f, 1);
+    gl_set_color(new_clip_grey);
+    new_clip_button_->draw_framed();
+    glPopMatrix();
+    glPushMatrix();
+    for (const qvl_ptr<qvl_clip>& clip : std::vector<qvl_ptr<qvl_clip>>(in_use_)) {
+        if (!clip)
+            continue;
+        glTranslatef(0, 0, clip_step_nearer);
+        clip->draw();
+        if (layers_playing(*clip) == 0)
+            clip->update_and_render();
+    }
+    glPopMatrix();
+}
+
+void qvl_editor::draw_tab_bar()
+{
+    const float width = get_width() / static_cast<float>(tab_count());
+    const float top = box_.y1 + panel_height();
+    for (int i = 0; i < tab_count(); ++i) {
+        const float left = box_.x1 + static_cast<float>(i) * width;
+        const qvl_ptr<qvl_button>& button = tab_buttons_[static_cast<size_t>(i)];
+        button->set_bbox(left, box_.y1, left + width, top);
+        glPushMatrix();
+        if (i != current_tab_) {
+            glTranslatef(0, 0, step_nearer);
+            gl_set_color(dark_grey);
+            button->draw();
+            glTranslatef(0, 0, step_nearer);
+            gl_set_color(light_grey);
+            draw_line(left, top, left + width, top);
+        }
+        if (i > 0) {
+            glTranslatef(0, 0, step_nearer);
+            gl_set_color(light_grey);
+            draw_line(left, box_.y1, left, top);
+        }
+        glPopMatrix();
+    }
+    glTranslatef(0, 0, step_nearer);
+    qvl_use<qvl_gltext> text;
+    const bool pending = the_media_manager && the_media_manager->compressor &&
+                         the_media_manager->compressor->count_pending_media() > 0;
+    for (int i = 0; i < tab_count(); ++i) {
+        const int kind = tab_kind(i);
+        if (kind == tab_capture && pending)
+            glColor4f(static_cast<float>(global_clock % 1000) * 0.001f, 0, 0, 1);
+        else
+            gl_set_color(title_white);
+        const float left = box_.x1 + static_cast<float>(i) * width;
+        glRasterPos2f(left + 0.1f, box_.y1 + 0.1f);
+        text->draw_label(tab_title(kind), title_size, 0, to_pixels(left), to_pixels(box_.y1),
+                         to_pixels(left + width), to_pixels(top));
+    }
+    gl_set_color(light_grey);
+    draw_line(box_.x1, box_.y1, box_.x2, box_.y1);
+    draw_line(box_.x2, box_.y1, box_.x2, box_.y2);
+}
+
+// ---- Clip pool ----
+
+qvl_ptr<qvl_clip> qvl_editor::take_clip()
+{
+    if (pool_.empty())
+        return qvl_ptr<qvl_clip>(new qvl_clip);
+    const qvl_ptr<qvl_clip> clip = pool_.back();
+    pool_.pop_back();
+    return clip;
+}
+
+qvl_ptr<qvl_clip> qvl_editor::create_clip_copy(const qvl_ptr<qvl_clip>& source)
+{
+    // An empty source is refused before a clip leaves the pool, so that no
+    // clip is lost between the lists.
+    if (!source)
+        throw "Null pointer";
+    const qvl_ptr<qvl_clip> clip = take_clip();
+    clip->arm_idle_timer();
+    clip->set_media(source->get_media());
+    clip->arm_idle_timer();
+    in_use_.push_back(clip);
+    return clip;
+}
+
+qvl_ptr<qvl_clip> qvl_editor::create_clip_for_media(qvl_cached_media* media)
+{
+    const qvl_ptr<qvl_clip> clip = take_clip();
+    clip->set_media(media);
+    in_use_.push_back(clip);
+    return clip;
+}
+
+void qvl_editor::touch_clip(const qvl_ptr<qvl_clip>& clip)
+{
+    const auto entry = std::find(in_use_.begin(), in_use_.end(), clip);
+    if (entry != in_use_.end())
+        std::rotate(entry, entry + 1, in_use_.end());
+}
+
+bool qvl_editor::release_clip(const qvl_ptr<qvl_clip>& clip)
+{
+    if (!clip)
+        throw "Null pointer";
+    if (clip->get_type() == qvl_kind_preloadclip)
+        return true;
+    const auto entry = std::find(in_use_.begin(), in_use_.end(), clip);
+    if (entry == in_use_.end())
+        return false;
+    const qvl_ptr<qvl_clip> released = *entry;
+    in_use_.erase(entry);
+    deferred_.push_back(released);
+    return true;
+}
+
+void qvl_editor::clip_position(const qvl_ptr<qvl_layer>& layer, const qvl_ptr<qvl_track>& track, double& x,
+                               double& y)
+{
+    const double width = get_width();
+    const qvl_trackmanager* manager = qvl_trackmanager::instance();
+    if (layer && track && manager && manager->track_count() > 0) {
+        const int slot = track->slot_of(layer.get());
+        const int position = slot == qvl_track::no_slot ? 0 : slot;
+        const qvl_floatrect& rows = manager->get_box();
+        const double row_height = (rows.y2 - rows.y1) / manager->track_count();
+        x = box_.x1 + 0.1 * width + position * (0.8 * width / qvl_track::slot_count());
+        y = rows.y1 + manager->index_of(track.get()) * row_height +
+            track->get_height() * (position % 2 == 0 ? 0.2 : 0.4);
+        return;
+    }
+    const int place = cascade_++ % cascade_places;
+    const int row = place / cascade_columns;
+    const int column = place - cascade_columns * row;
+    x = box_.x1 + 1 + 1.3 * column + (row % 2 == 1 ? 0.75 : 0);
+    y = box_.y2 - 3 - 0.6 * row;
+}
+
+void qvl_editor::update_clip_pool()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        while (!deferred_.empty()) {
+            give_back(deferred_.back());
+            deferred_.pop_back();
+        }
+    }
+    qvl_use<qvl_settings> settings;
+    const int size = settings->get_int("/performance/clips/", "clip_pool_size", 10);
+    const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    const bool held = registry && (registry->captured() || registry->hover());
+    if (static_cast<int>(pool_.size()) < size && frame_counter % pool_refill_period == 0 && !held)
+        pool_.emplace_back(new qvl_clip);
+}
+
+// ---- Compressions ----
 
 void qvl_editor::set_compression_list(const qvl_compressjobs& jobs)
 {
@@ -64,17 +555,35 @@ void qvl_editor::toggle_compression_suspended(qvl_cached_media* medium)
         the_media_manager->compressor->toggle_suspended(medium);
 }
 
+// ---- Packed show ----
+
+std::vector<qvl_filesaveable*> qvl_editor::collect_saveables()
+{
+    // The set, then the preload bank, the playlist, the keystone editor and
+    // the DMX, MIDI, keyboard, timer and TUIO devices. None of them has a
+    // file of its own yet.
+    return std::vector<qvl_filesaveable*>(qvl_packedshow::member_count, nullptr);
+}
+
 bool qvl_editor::save_file(const wxFileName& file_name)
 {
-    QVL_ERROR("Packed shows cannot be written yet: " + file_name.GetFullPath());
-    return false;
+    if (!qvl_packedshow::save(file_name.GetFullPath(), collect_saveables()))
+        return false;
+    if (qvlApp* app = the_app())
+        app->set_document_name(file_name.GetFullPath());
+    return true;
 }
 
 bool qvl_editor::load_file(const wxFileName& file_name)
 {
-    QVL_ERROR("Packed shows cannot be read yet: " + file_name.GetFullPath());
-    return false;
+    if (!qvl_packedshow::load(file_name.GetFullPath(), collect_saveables(), [] {}))
+        return false;
+    if (qvlApp* app = the_app())
+        app->set_document_name(file_name.GetFullPath());
+    return true;
 }
+
+// ---- Kiosk mode ----
 
 void qvl_editor::draw_kiosk_label() const
 {

@@ -1,6 +1,9 @@
 #pragma once
 // The editor: the tabbed surface of the main canvas that holds the preload
-// bank, the playlist, the keystone editor and the clips in use. Its own
+// bank, the playlist, the keystone editor, the clips in use and the list of
+// running file-cache compressions. It owns every clip that is not a preload
+// clip: a small pool made ahead of need, the clips in use (the live editor's
+// drawing list) and the clips given back, deleted at its next draw. Its own
 // children (the delayed preload command receivers among them) are found by
 // label. It is the packed show document of the main window's Load and Save,
 // and it carries the kiosk flag: while the flag is set a tinted kiosk label
@@ -9,20 +12,39 @@
 // Main thread only, but for instance() and the compression reports, which the
 // file-cache compressor calls on its thread.
 #include "app/qvl_filesaveable.h"
+#include "keystone/qvl_keystone2.h"
 #include "media/qvl_compressthread.h"
+#include "media/qvl_preloadbank.h"
 #include "widgets/qvl_compressionprogress.h"
 #include "widgets/qvl_eventreceiver.h"
 #include "widgets/qvl_widget.h"
 
 #include <wx/event.h>
 
+#include <array>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
+class qvl_button;
 class qvl_cached_media;
 class qvl_clip;
+class qvl_commandreceiver_delayed;
+class qvl_layer;
+class qvl_playlist;
+class qvl_textbutton;
+class qvl_track;
 
 class qvl_editor : public qvl_widget, public qvl_filesaveable, public qvl_eventreceiver<wxMouseEvent> {
 public:
+    // What a tab shows.
+    enum tab_kind { tab_live_editor = 0, tab_capture = 1, tab_preload = 2, tab_keystone = 3, tab_playlist = 4 };
+    // Link ids of the editor's controls; tab button i links with
+    // link_first_tab + i.
+    enum control_link { link_new_clip = 0, link_add = 2, link_swap = 3, link_flipflop = 4, link_first_tab = 100 };
+    // How long the preload command receivers hold a value back.
+    static constexpr int64_t command_delay_ms = 500;
+
     qvl_editor();
     ~qvl_editor() override;
 
@@ -30,15 +52,79 @@ public:
     static qvl_editor* instance() { return instance_.load(); }
 
     int get_type() const override { return qvl_kind_editor; }
+    // Clip pool step, background, the current tab's content, the tab bar.
+    void draw() override;
+    // A double click on the live editor asks for a movie to open.
+    void on_mouse(qvl_mouseevent& event) override;
+    // Tab buttons, the new-clip button and the delayed preload commands.
+    void on_linked_value(const qvl_linkmessage& message) override;
+    // "loadkeystone" with a path loads a keystone file; anything else sets
+    // the value, and so the tab.
+    bool on_osc(const qvl_oscmessage& message, const wxString& message_id) override;
+    // The value, clamped to 0..1, selects tab value x (tabs - 1), truncated,
+    // without showing it (label and keyboard stay).
+    void set_value(float value) override;
 
-    // The preload clip of place index (from 0) of the preload bank; empty
-    // outside the places or for a place without a clip. The preload bank is
-    // not part of the editor yet, so there are no places.
-    qvl_ptr<qvl_clip> preload_clip(int index) const;
+    // ---- Tabs ----
 
+    // Makes tab index current, sets the label by its kind; an index outside
+    // the tabs is ignored, a keystone tab without a keyboard device brings
+    // up tab 0.
+    void show_tab(int index);
+    // The last live-editor tab, and the first playlist tab, by index only.
+    void show_live_editor_tab();
+    void show_playlist_tab();
+    int current_tab() const { return current_tab_; }
+    int tab_count() const { return static_cast<int>(tab_kinds_.size()); }
+    int tab_kind(int index) const { return tab_kinds_.at(static_cast<size_t>(index)); }
+    const qvl_ptr<qvl_button>& tab_button(int index) const { return tab_buttons_.at(static_cast<size_t>(index)); }
     // Whether the current tab is the live editor (routes show only there).
-    // The editor has no other tabs yet.
-    bool is_live_editor_tab() const { return true; }
+    bool is_live_editor_tab() const;
+    // Whether the device map may draw: the preload tab without an enlarged place.
+    bool shows_io_map() const;
+    // The tab titles as drawn on the tab bar.
+    static wxString tab_title(int kind);
+
+    // ---- Preload bank, playlist, keystone ----
+
+    qvl_preloadbank& preload_bank() { return preload_bank_; }
+    // The preload clip of place index (from 0) of the preload bank; empty
+    // outside the places or for a place without a clip.
+    qvl_ptr<qvl_clip> preload_clip(int index) const;
+    qvl_playlist* playlist() const;
+    qvl_keystone2& keystone() { return keystone_; }
+    // Loads a keystone file. The keystone editor has no file format yet, so
+    // every load fails with a reported line and asks for no file.
+    bool load_keystone_file(const wxString& path);
+
+    // ---- Clip pool ----
+
+    // A clip with the source's medium, placed at (0.7, 1.5); "Null pointer"
+    // for an empty source.
+    qvl_ptr<qvl_clip> create_clip_copy(const qvl_ptr<qvl_clip>& source);
+    // A clip with the medium (may be none), placed at (0.2, 2.0).
+    qvl_ptr<qvl_clip> create_clip_for_media(qvl_cached_media* media);
+    // The clip is drawn nearest from now on; a clip not in use is ignored.
+    void touch_clip(const qvl_ptr<qvl_clip>& clip);
+    // Gives a clip back: it is deleted at the next draw. False when it is not
+    // in use; true and nothing else for a preload clip; "Null pointer" for
+    // an empty one.
+    bool release_clip(const qvl_ptr<qvl_clip>& clip);
+    // Where a clip's panel sits on the live editor: in its layer's column of
+    // its track's row, or (no layer or no track) on the next of fifteen
+    // cascade places.
+    void clip_position(const qvl_ptr<qvl_layer>& layer, const qvl_ptr<qvl_track>& track, double& x,
+                       double& y);
+    // Deletes the clips given back and, every 25th frame while no widget is
+    // held by the mouse, adds one clip to a pool below /performance/clips/
+    // clip_pool_size.
+    void update_clip_pool();
+    // The last pooled clip, or a new one.
+    qvl_ptr<qvl_clip> take_clip();
+    const std::vector<qvl_ptr<qvl_clip>>& clips_in_use() const { return in_use_; }
+    size_t pooled_clip_count() const { return pool_.size(); }
+
+    // ---- Compressions ----
 
     // The compression list: the compressor's jobs (main thread only, ignored
     // elsewhere), its progress reports (compressor thread) and the row's
@@ -49,10 +135,16 @@ public:
     void toggle_compression_suspended(qvl_cached_media* medium);
     qvl_compressionprogress& compression_list() { return compression_list_; }
 
-    // The packed show: written and read by the show's parts, which are not
-    // part of the editor yet; both report that and fail.
+    // ---- Packed show ----
+
+    // The documents a packed show holds, in the archive's order: the set, the
+    // preload bank, the playlist, the keystone editor and the five input
+    // devices; none for each one without a file of its own.
+    std::vector<qvl_filesaveable*> collect_saveables();
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
+
+    // ---- Kiosk mode ----
 
     void enter_kiosk_mode() { kiosk_mode_ = true; }
     bool is_kiosk_mode() const { return kiosk_mode_; }
@@ -66,12 +158,36 @@ public:
     // The keystone pass of the output stage: warps the composite bound on
     // texture unit 0 (its used part u x v) into the bound render target,
     // blending with source alpha and depth testing on. Until the keystone
-    // editor exists the output covers the unit square unwarped.
+    // editor has surfaces the output covers the unit square unwarped.
     static void render_keystone_output(float u, float v);
 
 private:
+    void trigger_preload(int link_id, float value);
+    void apply_tab_transform(float a, float b) const;
+    void draw_tab_content(int kind);
+    void draw_live_editor_tab();
+    void draw_tab_bar();
+    float panel_height() const;
+    static void give_back(const qvl_ptr<qvl_widget>& widget);
+
     static inline std::atomic<qvl_editor*> instance_{nullptr};
-    qvl_compressionprogress compression_list_;
 
     bool kiosk_mode_ = false;
+    qvl_ptr<qvl_textbutton> new_clip_button_;
+
+    std::vector<qvl_ptr<qvl_clip>> pool_;
+    std::vector<qvl_ptr<qvl_clip>> in_use_;
+    std::vector<qvl_ptr<qvl_clip>> deferred_;
+    int cascade_ = 0;
+    std::recursive_mutex mutex_;
+
+    qvl_compressionprogress compression_list_;
+    // "add", "swap" and "flipflop".
+    std::array<qvl_ptr<qvl_commandreceiver_delayed>, 3> receivers_;
+    qvl_ptr<qvl_widget> playlist_;
+    qvl_preloadbank preload_bank_;
+    int current_tab_ = 0;
+    std::vector<int> tab_kinds_;
+    std::vector<qvl_ptr<qvl_button>> tab_buttons_;
+    qvl_keystone2 keystone_;
 };

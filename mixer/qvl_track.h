@@ -10,6 +10,7 @@
 #include "widgets/qvl_widget.h"
 
 #include <GL/glew.h>
+#include <wx/arrstr.h>
 
 #include <map>
 #include <memory>
@@ -18,10 +19,12 @@
 
 class TiXmlElement;
 class qvl_choice;
+class qvl_choice2;
 class qvl_clip;
 class qvl_framebufferobject;
 class qvl_layer;
 class qvl_layerslider;
+class qvl_slider;
 
 class qvl_track : public qvl_widget, public qvl_previewable {
 public:
@@ -38,8 +41,15 @@ public:
     // No argument sets 0; "preview" (any case) sends the preview.
     bool on_osc(const qvl_oscmessage& message, const wxString& message_id) override;
     void set_value(float value) override;
-    // Its controls: Crossfade (3) joins or leaves the crossfade pair.
+    // Its controls: Mode (2) rebuilds the compositing shader, Crossfade (3)
+    // joins or leaves the crossfade pair, a Fader drag (4) sets the value.
     void on_linked_value(const qvl_linkmessage& message) override;
+    // A "Track" element: Layermodes, Crossfade, the Value attribute and the
+    // widget base. Layers travel in patches, not here.
+    void save_xml(TiXmlElement& parent) override;
+    // Reads Layermodes and Crossfade, and Value once start-up is over; the
+    // track keeps its own id and routes.
+    void load_xml(const TiXmlElement* element, int64_t load_offset) override;
     // Mixes, then draws the output texture into the 128 x 128 preview.
     void update_preview() override;
 
@@ -102,6 +112,17 @@ public:
 
     // ---- Values and documents ----
 
+    // ---- Wipe mode ----
+
+    // The selected item of the Mode drop-down: the wipe the output stage
+    // composites the track with (0 without wipe modes).
+    int wipe_mode() const;
+    // Its name; empty without wipe modes.
+    wxString wipe_mode_name() const;
+    // Selects the item with exactly this text (nothing when none matches)
+    // and lets the output stage rebuild its compositing shader.
+    void set_wipe_mode_by_name(const wxString& name);
+
     // The value without passing it to the crossfade partner.
     void set_value_no_partner(float value);
     // Sets the Crossfade toggle without telling the track.
@@ -132,6 +153,9 @@ private:
     void render_quad(GLuint target);
 
     bool rebuild_ = true;
+    qvl_ptr<qvl_slider> fader_;
+    qvl_ptr<qvl_choice2> mode_;
+    wxArrayString wipe_names_;
     qvl_ptr<qvl_choice> crossfade_;
     int active_layer_ = no_slot;
     std::vector<qvl_ptr<qvl_layer>> slots_;

@@ -20,6 +20,7 @@ protected:
     {
         qvl_gui_frame_test::SetUp();
         editor_ = std::make_unique<qvl_editor>();
+        editor_->show_live_editor_tab(); // routes show on the live editor only
         panel_ = std::make_unique<qvl_linksunten>();
         panel_->set_bbox(0, 8, 17, 12);
         bring_to_front(panel_.get());

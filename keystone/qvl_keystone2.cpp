@@ -1,0 +1,1 @@
+#include "keystone/qvl_keystone2.h"

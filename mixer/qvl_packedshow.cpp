@@ -1,0 +1,202 @@
+#include "mixer/qvl_packedshow.h"
+
+#include "app/qvl_filesaveable.h"
+#include "app/qvl_log.h"
+#include "app/qvl_private_tempfolder.h"
+#include "app/qvl_utils.h"
+
+#include <wx/datetime.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/mstream.h>
+#include <wx/zipstrm.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdlib.h>
+
+namespace {
+
+const std::string entry_prefix = "qvl_saved.";
+
+// A folder of its own for one save or load inside the process's private
+// temporary folder, removed with its files when the scope ends.
+class work_folder {
+public:
+    work_folder()
+    {
+        const wxString base = private_temp_folder();
+        if (base.empty())
+            return;
+        std::string pattern = (base + "packed-XXXXXX").utf8_string();
+        if (mkdtemp(pattern.data()))
+            path_ = wxString::FromUTF8(pattern) + "/";
+        else
+            QVL_ERROR(_("Could not make a folder for the packed show in ") + base);
+    }
+    ~work_folder()
+    {
+        if (!path_.empty())
+            wxFileName::Rmdir(path_, wxPATH_RMDIR_RECURSIVE);
+    }
+    work_folder(const work_folder&) = delete;
+    work_folder& operator=(const work_folder&) = delete;
+
+    bool ok() const { return !path_.empty(); }
+    wxString file(const wxString& name) const { return path_ + name; }
+
+private:
+    wxString path_;
+};
+
+bool read_whole_file(const wxString& path, std::string& bytes)
+{
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return !in.bad();
+}
+
+bool write_new_file(const wxString& path, const std::string& bytes)
+{
+    std::ofstream out(path.utf8_string(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
+}
+
+// The entry's bytes, up to one byte more than the limit; false on a damaged
+// entry (a CRC or inflate error).
+bool read_entry(wxZipInputStream& zip, std::string& bytes)
+{
+    char buffer[65536];
+    while (bytes.size() <= qvl_packedshow::max_entry_bytes) {
+        zip.Read(buffer, sizeof buffer);
+        bytes.append(buffer, zip.LastRead());
+        if (zip.LastRead() == 0 || !zip.IsOk())
+            break;
+    }
+    return zip.GetLastError() == wxSTREAM_NO_ERROR || zip.GetLastError() == wxSTREAM_EOF;
+}
+
+bool is_member_name(const std::string& name)
+{
+    return name.compare(0, entry_prefix.size(), entry_prefix) == 0 && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos;
+}
+
+} // namespace
+
+wxString qvl_packedshow::entry_name(const qvl_filesaveable& member)
+{
+    return "qvl_saved" + member.wildcard().AfterLast('*');
+}
+
+bool qvl_packedshow::read_entries(const std::string& bytes, std::map<std::string, std::string>& entries,
+                                  wxString& problem)
+{
+    // Every zip archive, an empty one too, starts with a local header or
+    // with the end record.
+    if (bytes.compare(0, 2, "PK") != 0) {
+        problem = _("it is not a zip archive");
+        return false;
+    }
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    wxZipInputStream zip(in, wxConvLocal);
+    while (std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()}) {
+        const std::string name = entry->GetInternalName().utf8_string();
+        std::string content;
+        if (!read_entry(zip, content)) {
+            problem = _("its entry is damaged: ") + wxString::FromUTF8(name);
+            return false;
+        }
+        if (content.size() > max_entry_bytes) {
+            problem = _("its entry is too large: ") + wxString::FromUTF8(name);
+            return false;
+        }
+        if (is_member_name(name) && entries.count(name) == 0)
+            entries[name] = std::move(content);
+    }
+    if (zip.GetLastError() != wxSTREAM_EOF) {
+        problem = _("it is not a complete zip archive");
+        return false;
+    }
+    return true;
+}
+
+std::string qvl_packedshow::write_entries(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    wxMemoryOutputStream out;
+    {
+        wxZipOutputStream zip(out, -1, wxConvLocal);
+        const wxDateTime now = wxDateTime::Now();
+        for (const auto& [name, content] : entries) {
+            zip.PutNextEntry(wxString::FromUTF8(name), now);
+            zip.Write(content.data(), content.size());
+        }
+        zip.Close();
+    }
+    std::string bytes(out.GetLength(), '\0');
+    out.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+bool qvl_packedshow::save(const wxString& file_name, const std::vector<qvl_filesaveable*>& members)
+{
+    const work_folder folder;
+    if (!folder.ok())
+        return false;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (qvl_filesaveable* member : members) {
+        if (!member)
+            continue;
+        const wxString name = entry_name(*member);
+        wxString path = folder.file(name);
+        std::string content;
+        if (!member->save_to(path) || !read_whole_file(path, content)) {
+            QVL_ERROR(_("The packed show was not saved, as its part could not be written: ") + name);
+            return false;
+        }
+        entries.emplace_back(name.utf8_string(), std::move(content));
+    }
+    wxString problem;
+    if (!replace_file(file_name, write_entries(entries), problem)) {
+        QVL_ERROR(_("The packed show could not be written to ") + file_name + ": " + problem);
+        return false;
+    }
+    return true;
+}
+
+bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
+                          const std::function<void()>& clear_set)
+{
+    std::string bytes;
+    std::map<std::string, std::string> entries;
+    wxString problem = _("it cannot be read");
+    if (!read_whole_file(file_name, bytes) || !read_entries(bytes, entries, problem)) {
+        QVL_ERROR(_("The packed show was not loaded, as ") + problem + ": " + file_name);
+        return false;
+    }
+    const work_folder folder;
+    if (!folder.ok())
+        return false;
+    clear_set();
+    for (qvl_filesaveable* member : members) {
+        if (!member)
+            continue;
+        const wxString name = entry_name(*member);
+        const auto entry = entries.find(name.utf8_string());
+        if (entry == entries.end())
+            continue;
+        const wxString path = folder.file(name);
+        if (!write_new_file(path, entry->second) || !member->load_from(path)) {
+            QVL_ERROR(_("Could not load file, please restart"));
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// A packed show: one zip archive that holds the documents of a whole show,
+// each entry byte for byte the file its object writes and reads itself, named
+// "qvl_saved" + the extension of the object's wildcard, at the top of the
+// archive. Media files are not packed; the documents name them as always.
+//
+// Saving and loading go through the objects' own files in a private folder
+// (mode 0700) that is always removed afterwards. A save fails when any object
+// fails to save, and writes the archive beside the target before it replaces
+// it; a load checks the whole archive before anything changes.
+//
+// Main thread only.
+#include <wx/string.h>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class qvl_filesaveable;
+
+class qvl_packedshow {
+public:
+    // The set, the preload bank, the playlist, the keystone editor and the
+    // five input devices.
+    static constexpr int member_count = 9;
+    // An entry that unpacks to more than this is refused.
+    static constexpr size_t max_entry_bytes = size_t(256) << 20;
+
+    // "qvl_saved" + what follows the wildcard's last '*'.
+    static wxString entry_name(const qvl_filesaveable& member);
+
+    // Writes the archive of the members that exist (none: skipped); false,
+    // reported, and the file left as it was when anything fails.
+    static bool save(const wxString& file_name, const std::vector<qvl_filesaveable*>& members);
+    // Reads the archive; after it checked out, clear_set runs, then each
+    // member that exists loads its entry (a missing entry leaves it as it
+    // is). A file that is no readable archive: false, reported, nothing
+    // changed. The first member that fails ends the load with false.
+    static bool load(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
+                     const std::function<void()>& clear_set);
+
+    // The entries of archive bytes that may be members (top-level names
+    // starting "qvl_saved."), by name; false with the reason when the bytes
+    // are no complete, intact zip archive or an entry is too large.
+    static bool read_entries(const std::string& bytes, std::map<std::string, std::string>& entries,
+                             wxString& problem);
+    // The archive of the entries, in the given order.
+    static std::string write_entries(const std::vector<std::pair<std::string, std::string>>& entries);
+};

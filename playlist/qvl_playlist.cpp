@@ -1,0 +1,1 @@
+#include "playlist/qvl_playlist.h"
