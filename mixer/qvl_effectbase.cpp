@@ -144,9 +144,6 @@ effect_sampler_kind sampler_kind_of(const wxString& uniform)
 qvl_effectbase::qvl_effectbase()
 {
     uniform_pattern();
-    program = glCreateProgram();
-    shader = glCreateShader(GL_FRAGMENT_SHADER);
-    glAttachShader(program, shader);
 }
 
 qvl_effectbase::~qvl_effectbase()
@@ -156,8 +153,10 @@ qvl_effectbase::~qvl_effectbase()
         consumers.push_back(consumer);
     for (const qvl_widget* consumer : consumers)
         forget_consumer(consumer);
-    glDeleteProgram(program);
-    glDeleteShader(shader);
+    if (program != 0) {
+        glDeleteProgram(program);
+        glDeleteShader(shader);
+    }
 }
 
 wxString qvl_effectbase::picture_folder()
@@ -165,18 +164,48 @@ wxString qvl_effectbase::picture_folder()
     return private_temp_folder();
 }
 
+// Each opening "/*" is cut through the first "*/" from two past it; an
+// opening without a closing pair stays with the rest of the text. A cut can
+// join a "/" before it and a "*" after it into a new opening.
 wxString qvl_effectbase::strip_comments(const wxString& text)
 {
-    wxString result = text;
-    for (size_t open = result.find("/*"); open != wxString::npos; open = result.find("/*")) {
-        const size_t close = result.find("*/", open + 2);
-        if (close == wxString::npos)
+    wxString blocks;
+    blocks.reserve(text.length());
+    size_t i = 0;
+    while (i < text.length()) {
+        const bool joined = !blocks.empty() && blocks.Last() == '/' && text[i] == '*';
+        const bool opens = text[i] == '/' && i + 1 < text.length() && text[i + 1] == '*';
+        if (!joined && !opens) {
+            blocks += text[i++];
+            continue;
+        }
+        const size_t body = joined ? i + 1 : i + 2;
+        const size_t close = text.find("*/", body);
+        if (close == wxString::npos) {
+            blocks += text.substr(i);
             break;
-        result.erase(open, close + 2 - open);
+        }
+        if (joined)
+            blocks.RemoveLast();
+        i = close + 2;
     }
-    for (size_t open = result.find("//"); open != wxString::npos; open = result.find("//", open)) {
-        const size_t end = result.find('\n', open);
-        result.erase(open, end == wxString::npos ? wxString::npos : end - open);
+    return strip_line_comments(blocks);
+}
+
+// Each "//" is cut up to (not through) its line break.
+wxString qvl_effectbase::strip_line_comments(const wxString& text)
+{
+    wxString result;
+    result.reserve(text.length());
+    size_t i = 0;
+    while (i < text.length()) {
+        const size_t open = text.find("//", i);
+        result += text.substr(i, open == wxString::npos ? wxString::npos : open - i);
+        if (open == wxString::npos)
+            break;
+        i = text.find('\n', open);
+        if (i == wxString::npos)
+            break;
     }
     return result;
 }
@@ -193,6 +222,11 @@ void qvl_effectbase::clear_tables()
 
 bool qvl_effectbase::compile_source(wxInputStream& stream, wxString& errors)
 {
+    return preprocess(stream, errors) && compile_and_link();
+}
+
+bool qvl_effectbase::preprocess(wxInputStream& stream, wxString& errors)
+{
     clear_tables();
     source = strip_comments(read_lines(stream));
     for (const wxString& segment : segments_of(source)) {
@@ -200,13 +234,16 @@ bool qvl_effectbase::compile_source(wxInputStream& stream, wxString& errors)
             return false;
     }
     source << "\r\n\r\n";
-    if (source.Contains("#version 130"))
-        return false;
-    return compile_and_link();
+    return !source.Contains("#version 130");
 }
 
 bool qvl_effectbase::compile_and_link()
 {
+    if (program == 0) {
+        program = glCreateProgram();
+        shader = glCreateShader(GL_FRAGMENT_SHADER);
+        glAttachShader(program, shader);
+    }
     const std::string text = source.utf8_string();
     const char* pointer = text.c_str();
     glShaderSource(shader, 1, &pointer, nullptr);
@@ -364,11 +401,9 @@ bool qvl_effectbase::bind_sampler(effect_sampler& sampler, int unit, qvl_cached_
         real_size = true;
         break;
     case sampler_accumulation:
-        texture = accumulation_texture(sampler, consumer.get(), width, height);
+        texture = swap_accumulation(sampler, consumer.get(), width, height);
         if (texture == 0)
             return false;
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1 + static_cast<GLenum>(sampler.offset),
-                               GL_TEXTURE_2D, texture, 0);
         real_size = true;
         break;
     case sampler_frame:
@@ -395,18 +430,24 @@ bool qvl_effectbase::bind_sampler(effect_sampler& sampler, int unit, qvl_cached_
     return true;
 }
 
-GLuint qvl_effectbase::accumulation_texture(effect_sampler& sampler, const qvl_widget* consumer, double width,
-                                            double height)
+GLuint qvl_effectbase::swap_accumulation(effect_sampler& sampler, const qvl_widget* consumer, double width,
+                                         double height)
 {
-    std::vector<GLuint>& textures = sampler.textures[consumer];
-    textures.resize(static_cast<size_t>(max_draw_buffers()), 0);
+    std::vector<accumulation_pair>& pairs = sampler.textures[consumer];
+    pairs.resize(static_cast<size_t>(max_draw_buffers()));
     if (sampler.offset < 0 || sampler.offset + 1 >= max_draw_buffers())
         return 0;
-    GLuint& texture = textures[static_cast<size_t>(sampler.offset)];
-    if (texture == 0)
-        texture = acquire_texture(static_cast<int>(width), static_cast<int>(height), texture_tag_kept,
-                                  texture_kind_plain, GL_BGRA);
-    return texture;
+    accumulation_pair& pair = pairs[static_cast<size_t>(sampler.offset)];
+    for (GLuint& texture : pair.textures) {
+        if (texture == 0)
+            texture = acquire_texture(static_cast<int>(width), static_cast<int>(height), texture_tag_kept,
+                                      texture_kind_plain, GL_BGRA);
+    }
+    const int read = pair.written;
+    pair.written = 1 - read;
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1 + static_cast<GLenum>(sampler.offset),
+                           GL_TEXTURE_2D, pair.textures[pair.written], 0);
+    return pair.textures[read];
 }
 
 void qvl_effectbase::bind_params(const qvl_ptr<qvl_widget>& consumer)
@@ -593,8 +634,10 @@ void qvl_effectbase::forget_consumer(const qvl_widget* consumer)
         const auto found = sampler.textures.find(consumer);
         if (found == sampler.textures.end())
             continue;
-        for (auto texture = found->second.rbegin(); texture != found->second.rend(); ++texture)
-            release_texture(*texture);
+        for (auto pair = found->second.rbegin(); pair != found->second.rend(); ++pair) {
+            release_texture(pair->textures[1]);
+            release_texture(pair->textures[0]);
+        }
         sampler.textures.erase(found);
     }
     const auto found = all_controls.find(consumer);

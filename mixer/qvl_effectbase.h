@@ -25,11 +25,20 @@
 class TiXmlElement;
 class qvl_cached_media;
 
+// The two textures of one accumulation buffer of one consumer. A draw reads
+// the one written last and writes the other, so that no draw reads and
+// writes the same texture.
+struct accumulation_pair {
+    GLuint textures[2] = {0, 0};
+    int written = 0; // the texture holding the latest content
+};
+
 struct effect_sampler {
     wxString name;
     int64_t offset = 0;
     qvl_cached_media* picture = nullptr;
-    std::map<const qvl_widget*, std::vector<GLuint>> textures;
+    // Accumulation samplers: per consumer, one pair per accumulation number.
+    std::map<const qvl_widget*, std::vector<accumulation_pair>> textures;
 };
 
 // Built-in uniform kinds.
@@ -86,6 +95,9 @@ public:
     // errors. False on a preprocessing error, for a source asking for
     // "#version 130" and when compiling or linking fails (reported).
     bool compile_source(wxInputStream& stream, wxString& errors);
+    // The first half of compile_source, without OpenGL: reads the source,
+    // removes its comments and finds what its uniform names declare.
+    bool preprocess(wxInputStream& stream, wxString& errors);
 
     void ensure_controls(const qvl_ptr<qvl_widget>& consumer);
     qvl_ptr<qvl_widget> control_at(const qvl_widget* consumer, const qvl_control_map& map, int n) const;
@@ -125,6 +137,7 @@ protected:
     wxString source;
     std::vector<GLenum> draw_buffers;
     std::vector<effect_sampler> frame_samplers;
+    // Made by the first compile, so that reading a source needs no OpenGL.
     GLuint program = 0;
     GLuint shader = 0;
     qvl_control_map all_controls;
@@ -132,6 +145,7 @@ protected:
     qvl_control_map slider_controls;
 
 private:
+    static wxString strip_line_comments(const wxString& text);
     void clear_tables();
     bool discover(const wxString& segment, wxString& errors);
     bool add_sampler(const wxString& uniform, wxString& errors);
@@ -144,8 +158,10 @@ private:
     void bind_builtins(qvl_cached_media* medium, const qvl_widget* consumer, double width, double height);
     float builtin_value(int kind, qvl_cached_media* medium, const qvl_widget* consumer, double width,
                         double height) const;
-    GLuint accumulation_texture(effect_sampler& sampler, const qvl_widget* consumer, double width,
-                                double height);
+    // Attaches the texture the consumer's buffer writes next and returns the
+    // one it wrote last, to be read; 0 when the number has no colour
+    // attachment.
+    GLuint swap_accumulation(effect_sampler& sampler, const qvl_widget* consumer, double width, double height);
 };
 
 // The kind of a sampler uniform by its name.

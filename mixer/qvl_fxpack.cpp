@@ -8,6 +8,7 @@
 #include <wx/zipstrm.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -22,13 +23,50 @@ void split_entry(const wxZipEntry& entry, wxString& folder, wxString& file)
     file = name.GetFullName();
 }
 
-bool write_stream(wxInputStream& in, const wxString& file_name)
+// Pack entries are unpacked up to these sizes; a larger one is refused, so
+// that a small archive cannot expand into memory or the disk without end.
+const wxFileOffset max_source_bytes = wxFileOffset(1) << 20;
+const wxFileOffset max_picture_bytes = wxFileOffset(256) << 20;
+
+// Hands the stream's remaining bytes, block by block, to write; false when
+// there are more than limit of them.
+template <typename Write>
+bool copy_limited(wxInputStream& in, wxFileOffset limit, Write write)
+{
+    char buffer[65536];
+    wxFileOffset total = 0;
+    while (in.Read(buffer, sizeof buffer).LastRead() > 0) {
+        total += static_cast<wxFileOffset>(in.LastRead());
+        if (total > limit)
+            return false;
+        write(buffer, in.LastRead());
+    }
+    return true;
+}
+
+// Writes the picture entry to the file; a picture over the limit is
+// reported and its partial file removed.
+void unpack_picture(wxInputStream& in, const wxString& file_name)
 {
     wxFileOutputStream out(file_name);
     if (!out.IsOk())
-        return false;
-    out.Write(in);
-    return out.Close();
+        return;
+    const bool complete = copy_limited(in, max_picture_bytes, [&](const char* bytes, size_t size) {
+        out.Write(bytes, size);
+    });
+    out.Close();
+    if (!complete) {
+        wxRemoveFile(file_name);
+        QVL_ERROR("A picture in an effect pack is larger than allowed: " + file_name);
+    }
+}
+
+bool read_source(wxInputStream& in, std::string& text)
+{
+    if (copy_limited(in, max_source_bytes, [&](const char* bytes, size_t size) { text.append(bytes, size); }))
+        return true;
+    QVL_ERROR("A shader source in an effect pack is larger than allowed");
+    return false;
 }
 
 } // namespace
@@ -71,12 +109,20 @@ bool qvl_fxpack::load()
 bool qvl_fxpack::unpack_and_compile(wxString& errors)
 {
     wxFFileInputStream file(pack_path);
-    if (!file.IsOk()) {
+    std::string text;
+    if (!file.IsOk() || !unpack(file, text)) {
         QVL_ERROR("No shader source in effect pack " + pack_path);
         return false;
     }
-    wxZipInputStream zip(file);
-    std::unique_ptr<wxMemoryInputStream> shader_source;
+    wxMemoryInputStream shader_source(text.data(), text.size());
+    return compile_source(shader_source, errors);
+}
+
+bool qvl_fxpack::unpack(wxInputStream& pack, std::string& shader_source)
+{
+    wxZipInputStream zip(pack);
+    bool source_seen = false;
+    bool found = false;
     for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
         wxString folder;
         wxString file_name;
@@ -84,16 +130,11 @@ bool qvl_fxpack::unpack_and_compile(wxString& errors)
         if (entry->IsDir() || !file_name.Contains("."))
             continue;
         if (folder == picture_folder_in_pack && zip.OpenEntry(*entry))
-            write_stream(zip, picture_folder() + name + file_name);
-        if (folder == source_folder_in_pack && file_name.EndsWith(".qvf") && !shader_source) {
-            wxMemoryOutputStream text;
-            text.Write(zip);
-            shader_source = std::make_unique<wxMemoryInputStream>(text);
+            unpack_picture(zip, picture_folder() + name + file_name);
+        if (folder == source_folder_in_pack && file_name.EndsWith(".qvf") && !source_seen) {
+            source_seen = true;
+            found = read_source(zip, shader_source);
         }
     }
-    if (!shader_source) {
-        QVL_ERROR("No shader source in effect pack " + pack_path);
-        return false;
-    }
-    return compile_source(*shader_source, errors);
+    return found;
 }

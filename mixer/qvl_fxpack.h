@@ -7,6 +7,9 @@
 
 #include <wx/datetime.h>
 #include <wx/longlong.h>
+#include <wx/stream.h>
+
+#include <string>
 
 class qvl_fxpack : public qvl_effectbase {
 public:
@@ -17,6 +20,10 @@ public:
     const wxString& get_path() const { return pack_path; }
     bool load() override;
     bool is_loaded() const { return loaded; }
+    // Writes the pack's pictures into the picture folder and its first
+    // shader source into shader_source; false when it holds no source it
+    // can read. Needs no OpenGL.
+    bool unpack(wxInputStream& pack, std::string& shader_source);
 
 private:
     bool unpack_and_compile(wxString& errors);

@@ -7,6 +7,7 @@
 #include "widgets/qvl_colorpicker.h"
 #include "widgets/qvl_kinds.h"
 
+#include <wx/debug.h>
 #include <wx/filename.h>
 
 #include <sys/stat.h>
@@ -24,6 +25,22 @@ struct preprocessing_case {
     const char* logged; // "" for nothing in particular
 };
 
+// Makes a wx assertion a test failure instead of a dialog.
+class failing_asserts {
+public:
+    failing_asserts() : previous_(wxSetAssertHandler(fail)) {}
+    ~failing_asserts() { wxSetAssertHandler(previous_); }
+    failing_asserts(const failing_asserts&) = delete;
+    failing_asserts& operator=(const failing_asserts&) = delete;
+
+private:
+    static void fail(const wxString& file, int line, const wxString&, const wxString& condition, const wxString&)
+    {
+        ADD_FAILURE() << "wx assertion " << condition << " at " << file << ":" << line;
+    }
+    wxAssertHandler_t previous_;
+};
+
 } // namespace
 
 TEST(effect_comments, line_comments_keep_their_line_break_and_a_slash_star_slash_opens_a_comment)
@@ -32,6 +49,8 @@ TEST(effect_comments, line_comments_keep_their_line_break_and_a_slash_star_slash
     EXPECT_EQ(qvl_effectbase::strip_comments("a/*/b*/c"), "ac");
     EXPECT_EQ(qvl_effectbase::strip_comments("a/* b */c/* d"), "ac/* d");
     EXPECT_EQ(qvl_effectbase::strip_comments("a // end"), "a ");
+    EXPECT_EQ(qvl_effectbase::strip_comments("a//**/* b */c"), "ac"); // the cut joins "/" and "*"
+    EXPECT_EQ(qvl_effectbase::strip_comments("a///x\n//\nb"), "a\n\nb");
 }
 
 TEST_F(qvl_effects_test, preprocessing_finds_declarations_builtins_parameters_and_reports_what_it_refuses)
@@ -151,6 +170,41 @@ TEST_F(qvl_effects_test, the_scan_lists_active_packs_compiles_system_packs_and_r
     qvl_framebufferobject::unbind();
 }
 
+// Each pass shows what the previous pass wrote into the buffer and writes
+// one eighth more. Reading and writing one texture in one draw is undefined
+// (llvmpipe happens to get it right), so the texture a pass writes must
+// differ from the one the pass before wrote, which it reads.
+TEST_F(qvl_effects_test, an_accumulation_buffer_hands_each_pass_what_the_previous_one_wrote)
+{
+    write_pack("x.fxpack", "uniform sampler2D qvl_accum_buffer_0_a_qvl;\n"
+                           "void main(void)\n{\n"
+                           "    vec4 previous = texture2D(qvl_accum_buffer_0_a_qvl, gl_TexCoord[0].xy);\n"
+                           "    gl_FragData[0] = vec4(previous.rgb, 1.0);\n"
+                           "    gl_FragData[1] = vec4(previous.rgb + 0.125, 1.0);\n}\n");
+    scan();
+    const qvl_ptr<qvl_clip> consumer = solid_clip({0, 0, 0, 255});
+    const qvl_ptr<qvl_clip> other = solid_clip({0, 0, 0, 255});
+    const GLuint input = acquire_texture(128, 128, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    std::vector<GLint> targets;
+    const auto pass = [&](const qvl_ptr<qvl_clip>& who) {
+        const GLuint output = effects->apply(nullptr, input, "x", who, 128, 128);
+        GLint written = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &written);
+        targets.push_back(written);
+        qvl_framebufferobject::unbind();
+        int width = 0;
+        int height = 0;
+        return static_cast<int>(texture_pixels(output, width, height)[static_cast<size_t>(60 * width + 60)][0]);
+    };
+    const int first = pass(consumer);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_NEAR(pass(consumer) - first, n * 32, 2) << "pass " << n;
+        EXPECT_NE(targets[static_cast<size_t>(n)], targets[static_cast<size_t>(n) - 1]) << "pass " << n;
+    }
+    EXPECT_EQ(pass(other), first) << "every consumer has buffers of its own";
+}
+
 TEST_F(qvl_effects_test, a_pack_uses_the_first_source_and_passes_its_input_through)
 {
     resources->write("effects/x.fxpack",
@@ -186,6 +240,28 @@ TEST_F(qvl_effects_test, a_pack_that_does_not_compile_fails_once_and_is_tried_ag
     EXPECT_NE(effects->apply(nullptr, input, "x", consumer, 64, 64), qvl_effectsmanager::no_value);
     EXPECT_EQ(logged(log.texts(), "Shader Load Error"), 0u);
     qvl_framebufferobject::unbind();
+}
+
+TEST_F(qvl_effects_test, packs_with_an_empty_or_oversized_source_are_refused_and_reported)
+{
+    const struct {
+        const char* what;
+        std::string source;
+        const char* logged;
+    } cases[] = {
+        {"empty", "", "effect x could not be loaded"},
+        {"over a megabyte", "// " + std::string(1 << 20, 'x') + "\n" + pass_through_source,
+         "A shader source in an effect pack is larger than allowed"},
+    };
+    const failing_asserts asserts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_pack("x.fxpack", c.source);
+        scan();
+        const qvl_recorded_log log;
+        EXPECT_FALSE(effects->ensure_loaded("x"));
+        EXPECT_EQ(logged(log.texts(), c.logged), 1u);
+    }
 }
 
 TEST_F(qvl_effects_test, pack_pictures_unpack_into_a_private_folder_and_forgetting_a_consumer_keeps_the_others)

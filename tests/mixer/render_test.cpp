@@ -1,5 +1,7 @@
 #include "tests/mixer/qvl_effects_test.h"
 
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
 #include "app/qvl_globals.h"
 #include "app/qvl_settings.h"
 #include "media/qvl_cached_pic.h"
@@ -12,11 +14,16 @@
 #include "mixer/qvl_trackmanager.h"
 #include "platform/qvl_framesharing.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_test_gui.h"
 #include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_oscmessage.h"
+#include "widgets/qvl_widgetregistry.h"
 
 #include <tinyxml.h>
+#include <wx/dir.h>
+#include <wx/menu.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/utils.h>
@@ -394,4 +401,95 @@ TEST_F(render_test, frame_sharing_publishes_each_frame_to_another_process_in_pri
     unlink(path.c_str());
     render = new qvl_render;
     set_setting("/media/virtual/", "start_syphon_server", 0);
+}
+
+TEST_F(render_test, a_screenshot_that_cannot_be_written_is_reported_and_leaves_no_partial_file)
+{
+    two_tracks();
+    const wxString folder = wxFileName::CreateTempFileName("qvl_shots");
+    wxRemoveFile(folder);
+    ASSERT_TRUE(wxMkdir(folder));
+    ASSERT_TRUE(wxMkdir(folder + "/taken.png"));
+    resources->write("plain-file", "not a folder");
+    const struct {
+        const char* what;
+        wxString folder;
+        wxString name;
+    } cases[] = {
+        {"missing folder", folder + "/missing/", ""},
+        {"a file where the folder should be", wxString::FromUTF8(resources->folder()) + "/plain-file/", ""},
+        {"a folder where the file should be", folder + "/", "taken.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        render->set_screenshot_folder(c.folder);
+        const qvl_recorded_log log;
+        render->request_screenshot(c.name);
+        frame();
+        EXPECT_FALSE(render->screenshot_requested());
+        EXPECT_EQ(logged(log.texts(), "The screenshot could not be written to " + (c.folder + c.name).utf8_string()),
+                  1u);
+        wxArrayString left;
+        wxDir::GetAllFiles(folder, &left);
+        EXPECT_TRUE(left.empty()) << left[0];
+        EXPECT_TRUE(wxDirExists(folder + "/taken.png"));
+    }
+    wxRmdir(folder + "/taken.png");
+    wxRmdir(folder);
+}
+
+// In the running program the capture menu's "Record before keystone" picks
+// what screenshots show: the composite when ticked, the keystoned output
+// when not. One track at half its fader gives a composite of partial alpha,
+// which the keystone pass blends once more (colour times alpha).
+TEST(render_output, record_before_keystone_switches_screenshots_between_composite_and_keystoned_output)
+{
+    qvl_temp_resources resources;
+    resources.write("layer-wipe-track/layermodes.txt", shipped_resource("layer-wipe-track/layermodes.txt"));
+    resources.write("layer-wipe-track/wipemodes.txt", shipped_resource("layer-wipe-track/wipemodes.txt"));
+    const wxString folder = wxString::FromUTF8(resources.folder()) + "/";
+    ASSERT_EQ(qvl_run_app([folder] {
+                  qvl_run_events(300);
+                  qvl_render* render = qvl_render::instance();
+                  qvl_trackmanager* manager = qvl_trackmanager::instance();
+                  ASSERT_TRUE(render && manager);
+                  qvl_solid_media media(64, 64, {200, 100, 40, 255});
+                  qvl_clip* clip = new qvl_clip;
+                  clip->set_media(&media);
+                  const qvl_ptr<qvl_layer> layer = manager->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
+                  ASSERT_TRUE(layer);
+                  manager->tracks()[0]->set_value_no_partner(0.5f);
+                  for (size_t i = 1; i < manager->tracks().size(); ++i)
+                      manager->tracks()[i]->set_value_no_partner(0.0f);
+                  render->set_screenshot_folder(folder);
+                  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+                      wxImage::AddHandler(new wxPNGHandler);
+                  const auto centre_of_screenshot = [&](bool ticked, const wxString& name) {
+                      the_app()->capture_menu()->FindItem(6034)->Check(ticked);
+                      qvl_run_events(100);
+                      render->request_screenshot(name);
+                      for (int i = 0; i < 100 && render->screenshot_requested(); ++i)
+                          qvl_run_events(20);
+                      wxImage shot;
+                      EXPECT_TRUE(shot.LoadFile(folder + name, wxBITMAP_TYPE_PNG));
+                      if (!shot.IsOk() || !shot.HasAlpha())
+                          return qvl_rgba{0, 0, 0, 0};
+                      const int x = shot.GetWidth() / 2;
+                      const int y = shot.GetHeight() / 2;
+                      return qvl_rgba{shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y), shot.GetAlpha(x, y)};
+                  };
+                  const qvl_rgba composite = centre_of_screenshot(true, "composite.png");
+                  const qvl_rgba keystoned = centre_of_screenshot(false, "keystoned.png");
+                  ASSERT_GT(composite[0], 20) << "the clip shows in the composite";
+                  ASSERT_LT(composite[3], 200) << "the composite is partly transparent";
+                  EXPECT_NEAR(composite[0] / 200.0, composite[1] / 100.0, 0.02);
+                  const double alpha = composite[3] / 255.0;
+                  for (int i = 0; i < 3; ++i)
+                      EXPECT_NEAR(keystoned[i], composite[i] * alpha, 2) << "channel " << i;
+                  manager->delete_layer(layer);
+                  qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
+                  qvl_run_events(100);
+                  wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+              }),
+              0);
 }
