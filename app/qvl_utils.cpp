@@ -6,6 +6,7 @@
 #include "app/qvl_frame_pacer.h"
 #include "app/qvl_globals.h"
 #include "app/qvl_log.h"
+#include "app/qvl_pointer_snapshot.h"
 #include "app/qvl_preloadloadprogress.h"
 #include "app/qvl_settings.h"
 
@@ -338,6 +339,8 @@ float units_per_pixel()
 
 wxPoint mouse_pos_pixels()
 {
+    if (const wxPoint* snapshot = qvl_pointer_snapshot::current())
+        return *snapshot;
     const wxPoint screen = wxGetMousePosition();
     qvlGLCanvas* canvas = the_main_canvas();
     if (!canvas)

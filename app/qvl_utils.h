@@ -63,7 +63,8 @@ wxRealPoint pixels_to_units(double x, double y);
 float units_per_pixel();
 
 // The mouse in main-canvas pixels, y counted from the bottom; the screen
-// position while there is no main canvas.
+// position while there is no main canvas. During a frame pass the position
+// read once at its start (qvl_pointer_snapshot).
 wxPoint mouse_pos_pixels();
 wxRealPoint mouse_pos_units();
 

@@ -4,6 +4,7 @@
 #include "app/qvl_globals.h"
 #include "app/qvl_log.h"
 #include "app/qvl_matrix_guard.h"
+#include "app/qvl_pointer_snapshot.h"
 #include "app/qvl_utils.h"
 #include "widgets/qvl_framestats.h"
 #include "widgets/qvl_gltext.h"
@@ -69,6 +70,7 @@ void run_widget_frame()
     qvl_widgetregistry* registry = qvl_widgetregistry::instance();
     if (!registry)
         return;
+    const qvl_pointer_snapshot pointer;
     registry->run_idle_timers();
     qvl_hitlist& hits = hit_list();
     hits.set_recording(hits.empty());

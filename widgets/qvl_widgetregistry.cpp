@@ -112,7 +112,11 @@ void qvl_widgetregistry::unregister_widget(qvl_widget* widget)
                                     [widget](const qvl_ptr<qvl_widget>& p) { return p.get() == widget; });
     if (drawn != draw_list_.end())
         draw_list_.erase(drawn);
-    update_set_.erase(id);
+    const auto updated = update_entry_of(id);
+    if (updated != update_set_.end() && updated->first == id) {
+        update_set_.erase(updated);
+        ++update_set_removals_;
+    }
     const auto entry = ids_.find(id);
     entry->second.owner->release();
     ids_.erase(entry);
@@ -194,14 +198,25 @@ void qvl_widgetregistry::bring_to_front(const qvl_ptr<qvl_widget>& widget)
     draw_list_.push_back(widget);
 }
 
-void qvl_widgetregistry::add_to_update_set(const qvl_widget& widget)
+std::vector<qvl_widgetregistry::update_entry>::iterator qvl_widgetregistry::update_entry_of(uint32_t id)
 {
-    update_set_.insert(widget.get_id());
+    return std::lower_bound(update_set_.begin(), update_set_.end(), id,
+                            [](const update_entry& entry, uint32_t key) { return entry.first < key; });
+}
+
+void qvl_widgetregistry::add_to_update_set(qvl_widget& widget)
+{
+    const uint32_t id = widget.get_id();
+    const auto place = update_entry_of(id);
+    if (place == update_set_.end() || place->first != id)
+        update_set_.insert(place, {id, &widget});
 }
 
 bool qvl_widgetregistry::in_update_set(const qvl_widget& widget) const
 {
-    return update_set_.count(widget.get_id()) != 0;
+    const uint32_t id = widget.get_id();
+    return std::binary_search(update_set_.begin(), update_set_.end(), update_entry{id, nullptr},
+                              [](const update_entry& a, const update_entry& b) { return a.first < b.first; });
 }
 
 void qvl_widgetregistry::queue_delete(const qvl_ptr<qvl_widget>& widget)
@@ -236,17 +251,26 @@ void qvl_widgetregistry::delete_queued()
     }
 }
 
+// Whether the widget of a walk's entry is still registered under its id and
+// still in the set.
+bool qvl_widgetregistry::still_updated(const update_entry& entry)
+{
+    const auto current = update_entry_of(entry.first);
+    return current != update_set_.end() && *current == entry && find_widget(entry.first) == entry.second;
+}
+
 // A widget that an update destroys or creates does not disturb the walk: it
-// runs over the ids of the set as the pass began.
+// runs over the set as the pass began, and once a widget has left the set
+// it looks each later one up again.
 void qvl_widgetregistry::update_widgets()
 {
-    const std::vector<uint32_t> ids(update_set_.begin(), update_set_.end());
-    for (uint32_t id : ids) {
-        qvl_widget* widget = find_widget(id);
-        if (!widget || !update_set_.count(id))
+    const std::vector<update_entry> walk(update_set_);
+    const uint64_t removals = update_set_removals_;
+    for (const update_entry& entry : walk) {
+        if (update_set_removals_ != removals && !still_updated(entry))
             continue;
         try {
-            widget->update();
+            entry.second->update();
         } catch (...) {
             log_widget_exception(__LINE__);
         }

@@ -15,7 +15,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -70,7 +69,7 @@ public:
     void bring_to_front(const qvl_ptr<qvl_widget>& widget);
 
     // Widgets whose update runs every frame.
-    void add_to_update_set(const qvl_widget& widget);
+    void add_to_update_set(qvl_widget& widget);
     bool in_update_set(const qvl_widget& widget) const;
 
     // Deleted at the start of the next frame pass.
@@ -104,6 +103,8 @@ private:
         int32_t last_state = 3;
     };
     using load_key = std::pair<int64_t, int64_t>; // load offset, file id
+    // A widget of the update set under its id; the set is kept in id order.
+    using update_entry = std::pair<uint32_t, qvl_widget*>;
 
     qvl_widgetregistry() = default;
     ~qvl_widgetregistry();
@@ -113,6 +114,8 @@ private:
     void notify_one(uint32_t id, qvl_widget* widget, const qvl_widget* target, int32_t state,
                     qvl_mouseevent& event);
     void forget_loaded(uint32_t id);
+    std::vector<update_entry>::iterator update_entry_of(uint32_t id);
+    bool still_updated(const update_entry& entry);
     void release_remaining_owners();
 
     static inline qvl_widgetregistry* instance_ = nullptr;
@@ -122,7 +125,11 @@ private:
     std::map<uint32_t, id_entry> ids_;
     std::unordered_map<const qvl_widget*, uint32_t> widgets_;
     std::vector<uint32_t> free_ids_;
-    std::set<uint32_t> update_set_;
+    // The frame pass walks it without a lookup per widget: only a widget
+    // leaving the set during the walk (counted here) makes the walk check
+    // each later entry.
+    std::vector<update_entry> update_set_;
+    uint64_t update_set_removals_ = 0;
     std::vector<qvl_ptr<qvl_widget>> draw_list_;
     std::map<load_key, uint32_t> load_table_;
     std::unordered_map<uint32_t, std::vector<load_key>> loaded_keys_;
