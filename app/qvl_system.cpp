@@ -67,21 +67,34 @@ wxSplashScreen* show_splash()
     return splash;
 }
 
-void warn_display_refresh()
+std::vector<qvl_display_rate> system_display_rates()
+{
+    std::vector<qvl_display_rate> displays;
+    for (unsigned index = 0; index < wxDisplay::GetCount(); ++index) {
+        const wxDisplay display(index);
+        displays.push_back({display.GetName(), display.GetCurrentMode().refresh});
+    }
+    return displays;
+}
+
+void warn_display_refresh(const std::vector<qvl_display_rate>& displays)
 {
     qvl_use<qvl_settings> settings;
     if (!settings->get_bool("/performance/", "warn_monitor_framerate_mismatch", true))
         return;
     const int framerate = engine_framerate(*settings);
-    for (unsigned index = 0; index < wxDisplay::GetCount(); ++index) {
-        const wxDisplay display(index);
-        const int refresh = display.GetCurrentMode().refresh;
-        if (refresh_rate_fits(refresh, framerate))
+    for (const qvl_display_rate& display : displays) {
+        if (refresh_rate_fits(display.refresh, framerate))
             continue;
         QVL_INFO(wxString::Format("Quality Warning: Display Refresh Rate %s (%dHz) is not a "
                                   "multiple of the video engine framerate (%dHz)",
-                                  display.GetName(), refresh, framerate));
+                                  display.name, display.refresh, framerate));
     }
+}
+
+void warn_display_refresh()
+{
+    warn_display_refresh(system_display_rates());
 }
 
 void warn_media_framerate(const wxString& file_name, double milliseconds_per_frame)

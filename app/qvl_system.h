@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <vector>
 
 class wxSplashScreen;
 
@@ -15,9 +16,20 @@ class wxSplashScreen;
 // 5000 ms; none when the setting is off or the picture does not load.
 wxSplashScreen* show_splash();
 
+// A display as the refresh check sees it: its name and its current refresh
+// rate in Hz (0 when the display does not tell).
+struct qvl_display_rate {
+    wxString name;
+    int refresh = 0;
+};
+
+// The system's displays in index order.
+std::vector<qvl_display_rate> system_display_rates();
+
 // With /performance/ warn_monitor_framerate_mismatch set, logs a quality
 // warning for every display whose refresh rate is not a multiple of the
-// engine's framerate.
+// engine's framerate: of the given displays, or of the system's.
+void warn_display_refresh(const std::vector<qvl_display_rate>& displays);
 void warn_display_refresh();
 
 // With /performance/ warn_media_framerate_mismatch set, logs a quality warning

@@ -54,11 +54,6 @@ void expect_tinted(const std::array<uint8_t, 3>& plain, const std::array<uint8_t
     EXPECT_NEAR(shown[2], plain[2] * 0.7, 3);
 }
 
-void shut_down_confirmed()
-{
-    wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
-}
-
 class kiosk_test : public ::testing::Test {
 protected:
     void SetUp() override { qvl_test_gui(); }

@@ -5,7 +5,6 @@
 #include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
-#include <wx/display.h>
 #include <wx/log.h>
 #include <wx/splash.h>
 
@@ -101,23 +100,18 @@ TEST(system, display_refresh_warnings_name_each_mismatching_display)
 {
     qvl_test_gui();
     qvl_temp_resources resources;
-    set_performance("framerate", 7);
-    std::vector<wxString> expected;
-    for (unsigned index = 0; index < wxDisplay::GetCount(); ++index) {
-        const wxDisplay display(index);
-        const int refresh = display.GetCurrentMode().refresh;
-        if (refresh != 0 && refresh % 7 != 0)
-            expected.push_back(wxString::Format("Quality Warning: Display Refresh Rate %s (%dHz) "
-                                                "is not a multiple of the video engine framerate "
-                                                "(7Hz)",
-                                                display.GetName(), refresh));
-    }
+    set_performance("framerate", 25);
+    const std::vector<qvl_display_rate> displays = {
+        {"DP-1", 60}, {"HDMI-1", 50}, {"HDMI-2", 75}, {"VGA-1", 0}, {"DP-2", 24}};
     qvl_recorded_log log;
-    warn_display_refresh();
-    EXPECT_EQ(log.lines, expected);
+    warn_display_refresh(displays);
+    EXPECT_EQ(log.lines, std::vector<wxString>({"Quality Warning: Display Refresh Rate DP-1 (60Hz) is not a "
+                                                "multiple of the video engine framerate (25Hz)",
+                                                "Quality Warning: Display Refresh Rate DP-2 (24Hz) is not a "
+                                                "multiple of the video engine framerate (25Hz)"}));
     set_performance("warn_monitor_framerate_mismatch", 0);
     log.lines.clear();
-    warn_display_refresh();
+    warn_display_refresh(displays);
     EXPECT_TRUE(log.lines.empty());
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -106,13 +107,14 @@ TEST_F(receivers_in_a_window, without_receivers_only_the_window_handles_the_even
 
 TEST_F(receivers_in_a_window, every_receiver_gets_its_own_copy_in_address_order)
 {
-    recording_receiver scroll_bar(received);
-    recording_receiver first_choice(received);
-    recording_receiver second_choice(received);
+    // Made from the highest address to the lowest: entering order and address
+    // order are opposite.
+    std::optional<recording_receiver> receivers[3];
+    for (size_t i = 3; i-- > 0;)
+        receivers[i].emplace(received);
     EXPECT_EQ(graph_use->size(), 3u);
 
     send(wheel_event(120));
-    ASSERT_EQ(received.size(), 3u);
     std::vector<const void*> order;
     for (const delivery& d : received) {
         order.push_back(d.receiver);
@@ -120,10 +122,7 @@ TEST_F(receivers_in_a_window, every_receiver_gets_its_own_copy_in_address_order)
         EXPECT_EQ(d.rotation, 120); // not the rotation an earlier receiver cleared in its copy
         EXPECT_NE(d.copy, canvas_seen.at(0).copy);
     }
-    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
-    EXPECT_EQ(std::count(order.begin(), order.end(), &first_choice), 1);
-    EXPECT_EQ(std::count(order.begin(), order.end(), &second_choice), 1);
-    EXPECT_EQ(std::count(order.begin(), order.end(), &scroll_bar), 1);
+    EXPECT_EQ(order, std::vector<const void*>({&*receivers[0], &*receivers[1], &*receivers[2]}));
     EXPECT_EQ(canvas_seen.at(0).rotation, 120);
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/qvl_skin.h"
 
 #include "app/qvl_settings.h"
+#include "app/qvl_utils.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_mediamanager.h"
 #include "tests/support/qvl_gl_test.h"
@@ -8,6 +9,7 @@
 #include "tests/support/qvl_temp_resources.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -328,19 +330,32 @@ TEST_F(skin_without_atlas, unreadable_atlas_is_reported)
     EXPECT_EQ(log.lines[0], "cannot load skin texture");
 }
 
-TEST_F(skin_without_atlas, picture_without_a_medium_is_empty)
+TEST_F(skin_without_atlas, picture_is_empty_unless_its_file_opens_as_a_medium)
 {
-    // No dots.png: no medium opens, with or without a media manager.
-    for (bool with_manager : {false, true}) {
-        SCOPED_TRACE(with_manager);
-        std::unique_ptr<qvl_mediamanager> manager(with_manager ? new qvl_mediamanager : nullptr);
+    // A picture of 48 x 20 pixels as skin/keystone/grid/dots.png, written
+    // between the runs: before it exists, and without a media manager, no
+    // medium opens.
+    struct picture_case {
+        bool file;
+        bool with_manager;
+        bool opens;
+    };
+    const picture_case cases[] = {{false, true, false}, {true, false, false}, {true, true, true}};
+    for (const picture_case& tried : cases) {
+        SCOPED_TRACE(testing::Message() << "file " << tried.file << ", manager " << tried.with_manager);
+        if (tried.file) {
+            const std::vector<unsigned char> pixels(48 * 20 * 4, 200);
+            wxFileName::Mkdir(resources.folder() + "/skin/keystone/grid", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+            ASSERT_TRUE(save_png(48, 20, pixels.data(), resources.folder() + "/skin/keystone/grid/dots.png", 4));
+        }
+        std::unique_ptr<qvl_mediamanager> manager(tried.with_manager ? new qvl_mediamanager : nullptr);
         EXPECT_EQ(the_media_manager, manager.get());
         const qvl_skin_picture picture = qvl_skin::load_picture({"keystone", "grid", "dots"});
-        EXPECT_EQ(picture.texture, 0u);
-        EXPECT_EQ(picture.width, 0.0);
-        EXPECT_EQ(picture.height, 0.0);
-        EXPECT_EQ(picture.u, 0.0);
-        EXPECT_EQ(picture.v, 0.0);
+        EXPECT_EQ(picture.texture != 0, tried.opens);
+        EXPECT_EQ(picture.width, tried.opens ? 48.0 : 0.0);
+        EXPECT_EQ(picture.height, tried.opens ? 20.0 : 0.0);
+        EXPECT_EQ(picture.u, tried.opens ? 48.0 / 64 : 0.0);
+        EXPECT_EQ(picture.v, tried.opens ? 20.0 / 32 : 0.0);
     }
     EXPECT_EQ(the_media_manager, nullptr);
 }

@@ -1,0 +1,325 @@
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "app/qvl_logwindow.h"
+#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_gui.h"
+
+#include <gtest/gtest.h>
+#include <wx/accel.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One row of a menu as the operator sees it: a separator, a submenu (by its
+// label) or an item with its label, accelerator, id and kind.
+struct menu_row {
+    std::string label; // empty: separator
+    int id = wxID_SEPARATOR;
+    std::string accelerator;
+    wxItemKind kind = wxITEM_NORMAL;
+    bool submenu = false;
+};
+
+menu_row item(const std::string& label, int id, const std::string& accelerator = "")
+{
+    return {label, id, accelerator, wxITEM_NORMAL, false};
+}
+
+menu_row check_item(const std::string& label, int id)
+{
+    return {label, id, "", wxITEM_CHECK, false};
+}
+
+menu_row submenu(const std::string& label)
+{
+    return {label, wxID_ANY, "", wxITEM_NORMAL, true};
+}
+
+const menu_row separator{};
+
+struct menu_table {
+    std::string title;
+    std::vector<menu_row> rows;
+};
+
+const std::vector<menu_table> expected_menus = {
+    {"&File",
+     {item("Load", 6015, "Ctrl+L"), item("Save", 6013, "Ctrl+S"), item("Save as..", 6014, "Ctrl+Shift+S"),
+      submenu("Showfile"), submenu("Recent files"), separator, item("Open movie", 6010, "Ctrl+O"), separator,
+      item("Undo", 6031, "Ctrl+Z"), item("Redo", 6032, "Ctrl+Shift+Z"), item("Exit", wxID_EXIT, "Ctrl+X"),
+      separator, item("Go Kiosk Mode", 6054)}},
+    {"&Set",
+     {item("Load Set", 6016), item("Save Set", 6011), item("Save Set as..", 6012), item("Clear Set", 6017),
+      item("Import Set", 6018)}},
+    {"&Preload",
+     {item("Load Preload", 6036), item("Save Preload", 6039), item("Save Preload as..", 6040),
+      item("Clear Preload", 6037), item("Import multiple clips..", 6038)}},
+    {"&Playlist",
+     {item("Load Playlist", 6041), item("Save Playlist", 6042), item("Save Playlist as..", 6043),
+      item("Insert Playlist", 6044), item("Clear Playlist", 6045), item("Playlist wizard..", 6046), separator,
+      item("Define time warp", 6047), item("Run time warp", 6048, "Ctrl+T"),
+      item("Stop time warp", 6049, "Ctrl+Shift+T"), check_item("Do only warps", 6050)}},
+    {"&Keystone", {item("Load keystone", 6030), item("Save keystone", 6028), item("Save keystone as..", 6029)}},
+    {"&Capture and Screenshot",
+     {check_item("Record before keystone", 6034), check_item("Record in fixed frame times", 6033), separator,
+      item("Make screenshot", 6035, "Ctrl+Shift+P")}},
+    {"&Settings",
+     {item("IO devices - Keyboard, Midi, DMX", 6021, "Ctrl+1"),
+      item("Media - Pictures, video and live media", 6026, "Ctrl+2"),
+      item("Shader - Management and download", 6019, "Ctrl+3"),
+      item("Windows - Output and user interface", 6027, "Ctrl+4"), item("Stability - Performance", 6022, "Ctrl+5"),
+      item("Filecache - Management", 6023, "Ctrl+6"), item("Open Javascript console", 6024, "Ctrl+Shift+J"),
+      item("Error and log window", 6025, "Ctrl+Shift+L"), separator, item("About Quorvelle", 6020), separator,
+      item("Check for update", 6056), separator, item("Reload shaders", 6009, "Ctrl+Shift+R")}},
+};
+
+std::string accelerator_of(const wxMenuItem& entry)
+{
+    wxAcceleratorEntry* accelerator = entry.GetAccel();
+    const std::string text = accelerator ? accelerator->ToRawString().utf8_string() : "";
+    delete accelerator;
+    return text;
+}
+
+// The rows of a menu as built.
+std::vector<menu_row> rows_of(const wxMenu& menu)
+{
+    std::vector<menu_row> rows;
+    for (const wxMenuItem* entry : menu.GetMenuItems()) {
+        if (entry->IsSeparator())
+            rows.push_back(separator);
+        else if (entry->IsSubMenu())
+            rows.push_back(submenu(entry->GetItemLabelText().utf8_string()));
+        else
+            rows.push_back({entry->GetItemLabelText().utf8_string(), entry->GetId(), accelerator_of(*entry),
+                            entry->GetKind(), false});
+    }
+    return rows;
+}
+
+std::string describe(const menu_row& row)
+{
+    if (row.submenu)
+        return "submenu " + row.label;
+    if (row.label.empty())
+        return "separator";
+    return row.label + " id " + std::to_string(row.id) + " [" + row.accelerator + "]" +
+           (row.kind == wxITEM_CHECK ? " check" : "");
+}
+
+std::vector<std::string> described(const std::vector<menu_row>& rows)
+{
+    std::vector<std::string> texts;
+    for (const menu_row& row : rows)
+        texts.push_back(describe(row));
+    return texts;
+}
+
+const wxMenuItem* find_item(int id)
+{
+    const wxMenuItem* entry = the_main_frame()->GetMenuBar()->FindItem(id);
+    EXPECT_NE(entry, nullptr) << "item " << id;
+    return entry;
+}
+
+std::string config_with(const std::string& windows)
+{
+    return "<QuorvelleConfiguration20><Configuration0><windows>" + windows +
+           "</windows></Configuration0></QuorvelleConfiguration20>";
+}
+
+// Sends a menu event to the main window as choosing the item does.
+bool choose(int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(the_main_frame()->GetMenuBar());
+    return the_main_frame()->ProcessWindowEvent(event);
+}
+
+// Moves the main window as the operator drags it and lets the move arrive.
+void drag_main_window_to(const wxPoint& position)
+{
+    the_main_frame()->Move(position);
+    qvl_run_events(300);
+}
+
+} // namespace
+
+// Readable geometry in failure messages (found by argument lookup).
+static void PrintTo(const wxPoint& point, std::ostream* out)
+{
+    *out << "(" << point.x << ", " << point.y << ")";
+}
+
+static void PrintTo(const wxSize& size, std::ostream* out)
+{
+    *out << size.x << " x " << size.y;
+}
+
+TEST(mainwindow, the_menu_bar_holds_every_menu_and_item_in_order)
+{
+    qvl_temp_resources resources;
+    ASSERT_EQ(qvl_run_app([] {
+                  const wxMenuBar* bar = the_main_frame()->GetMenuBar();
+                  ASSERT_NE(bar, nullptr);
+                  ASSERT_EQ(bar->GetMenuCount(), expected_menus.size());
+                  for (size_t i = 0; i < expected_menus.size(); ++i) {
+                      const menu_table& expected = expected_menus[i];
+                      EXPECT_EQ(bar->GetMenuLabel(i).utf8_string(), expected.title);
+                      EXPECT_EQ(described(rows_of(*bar->GetMenu(i))), described(expected.rows)) << expected.title;
+                  }
+                  const wxMenu* file = bar->GetMenu(0);
+                  const std::vector<std::string> showfile = described(
+                      rows_of(*file->FindItemByPosition(3)->GetSubMenu()));
+                  EXPECT_EQ(showfile, described({item("Load Showfile", 6051), item("Edit Showfile", 6052),
+                                                 item("Create Showfile", 6053)}));
+                  EXPECT_EQ(find_item(6046)->GetHelp(), "Create playlist from preloads or textfile");
+                  // Every start: before keystone ticked, fixed frame times off and
+                  // out of reach, only warps off.
+                  EXPECT_TRUE(find_item(6034)->IsChecked());
+                  EXPECT_FALSE(find_item(6033)->IsChecked());
+                  EXPECT_FALSE(find_item(6033)->IsEnabled());
+                  EXPECT_FALSE(find_item(6050)->IsChecked());
+                  EXPECT_EQ(the_app()->capture_menu(), bar->GetMenu(5));
+                  wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+              }),
+              0);
+}
+
+TEST(mainwindow, the_log_window_item_shows_the_log_window)
+{
+    qvl_temp_resources resources;
+    ASSERT_EQ(qvl_run_app([] {
+                  const wxFrame* log = the_app()->log_window()->GetFrame();
+                  ASSERT_FALSE(log->IsShown());
+                  EXPECT_TRUE(choose(6025));
+                  qvl_run_events(100);
+                  EXPECT_TRUE(log->IsShown());
+                  wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+              }),
+              0);
+}
+
+// Exit asks first, unless the program runs in kiosk mode; only a Yes ends it.
+TEST(mainwindow, exit_from_the_menu_asks_unless_in_kiosk_mode)
+{
+    struct exit_case {
+        const char* kiosk_mode;
+        std::vector<int> answers; // to the question, one per Exit chosen
+    };
+    const exit_case cases[] = {{"0", {wxID_NO, wxID_YES}}, {"1", {}}};
+    for (const exit_case& tried : cases) {
+        qvl_temp_resources resources;
+        resources.write("config/config.xml",
+                        config_with(std::string("<misc kiosk_mode=\"") + tried.kiosk_mode + "\"/>"));
+        const std::vector<int> answers = tried.answers;
+        ASSERT_EQ(qvl_run_app([answers] {
+                      qvlFrame* frame = the_main_frame();
+                      if (answers.empty()) {
+                          // No expectation: any modal dialog fails the test.
+                          wxTestingModalHook no_question(__FILE__, __LINE__, "kiosk exit");
+                          choose(wxID_EXIT);
+                          no_question.CheckUnmetExpectations();
+                          return;
+                      }
+                      for (const int answer : answers) {
+                          ASSERT_EQ(the_main_frame(), frame) << "running before the answer";
+                          wxTEST_DIALOG(choose(wxID_EXIT), wxExpectModal<qvl_messagebox>(answer));
+                          qvl_run_events(100);
+                          if (answer == wxID_NO) {
+                              EXPECT_NE(frame->canvas(), nullptr) << "a No changes nothing";
+                          }
+                      }
+                  }),
+                  0)
+            << "kiosk mode " << tried.kiosk_mode;
+        EXPECT_NE(resources.read("config/config.xml").find("runcount=\"1\""), std::string::npos)
+            << "kiosk mode " << tried.kiosk_mode << ": the program shut down once";
+    }
+}
+
+TEST(mainwindow, start_places_the_main_window_as_the_settings_say)
+{
+    struct placement_case {
+        std::string main;
+        wxPoint position;
+        wxSize size; // the client size when specified, the outer size when remembered
+        bool client;
+    };
+    const placement_case cases[] = {
+        {"<main posX=\"140\" posY=\"90\" sizeX=\"960\" sizeY=\"620\" lastposX=\"10\" lastposY=\"20\" "
+         "lastsizeX=\"1100\" lastsizeY=\"700\"/>",
+         {140, 90}, {960, 620}, true},
+        {"<main rememberorspecify=\"0\" posX=\"140\" posY=\"90\" sizeX=\"960\" sizeY=\"620\" lastposX=\"30\" "
+         "lastposY=\"40\" lastsizeX=\"1100\" lastsizeY=\"700\"/>",
+         {30, 40}, {1100, 700}, false},
+        {"", {100, 100}, {1024, 650}, true},
+    };
+    for (const placement_case& tried : cases) {
+        qvl_temp_resources resources;
+        resources.write("config/config.xml", config_with(tried.main));
+        ASSERT_EQ(qvl_run_app([&tried] {
+                      qvl_run_events(300);
+                      qvlFrame* frame = the_main_frame();
+                      EXPECT_EQ(frame->GetPosition(), tried.position);
+                      EXPECT_EQ(tried.client ? frame->GetClientSize() : frame->GetSize(), tried.size);
+                      wxPoint position;
+                      wxSize size;
+                      qvlFrame::initial_geometry(position, size);
+                      EXPECT_EQ(position, tried.position) << "the geometry the window is created with";
+                      EXPECT_EQ(size, tried.size) << "the geometry the window is created with";
+                      wxTEST_DIALOG(frame->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+                  }),
+                  0)
+            << tried.main;
+    }
+}
+
+TEST(mainwindow, a_locked_main_window_springs_back_when_moved)
+{
+    for (const char* lock : {"1", "0"}) {
+        qvl_temp_resources resources;
+        resources.write("config/config.xml",
+                        config_with(std::string("<main lock_window=\"") + lock +
+                                    "\" posX=\"150\" posY=\"120\" sizeX=\"900\" sizeY=\"600\"/>"));
+        const bool locked = std::string(lock) == "1";
+        ASSERT_EQ(qvl_run_app([locked] {
+                      qvl_run_events(300);
+                      qvlFrame* frame = the_main_frame();
+                      frame->SetClientSize(1000, 640);
+                      drag_main_window_to({400, 300});
+                      EXPECT_EQ(frame->GetPosition(), locked ? wxPoint(150, 120) : wxPoint(400, 300));
+                      EXPECT_EQ(frame->GetClientSize(), locked ? wxSize(900, 600) : wxSize(1000, 640));
+                      wxTEST_DIALOG(frame->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+                  }),
+                  0)
+            << "lock_window " << lock;
+    }
+}
+
+TEST(mainwindow, own_display_holding_ctrl_while_moving_escapes_the_lock)
+{
+    qvl_temp_resources resources;
+    resources.write("config/config.xml",
+                    config_with("<main lock_window=\"1\" posX=\"150\" posY=\"120\" sizeX=\"900\" sizeY=\"600\"/>"));
+    ASSERT_EQ(qvl_run_app([] {
+                  qvl_run_events(300);
+                  qvlFrame* frame = the_main_frame();
+                  wxUIActionSimulator keys;
+                  keys.KeyDown(WXK_CONTROL);
+                  qvl_run_events(100);
+                  drag_main_window_to({400, 300});
+                  keys.KeyUp(WXK_CONTROL);
+                  qvl_run_events(100);
+                  EXPECT_EQ(frame->GetPosition(), wxPoint(400, 300));
+                  wxTEST_DIALOG(frame->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+              }),
+              0);
+}
