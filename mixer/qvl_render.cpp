@@ -229,10 +229,14 @@ wxString qvl_render::fragment_source(const std::vector<wxString>& wipes) const
     return text;
 }
 
-wxString qvl_render::wipe_name_of(int) const
+// The name of the wipe selected on the track, from the names copied at
+// construction; the first one when the track selects none of them.
+wxString qvl_render::wipe_name_of(const qvl_track& track) const
 {
-    // Tracks carry no wipe-mode choice yet: every track wipes with the first mode.
-    return wipe_names_.front();
+    const int k = track.wipe_mode();
+    if (k < 0 || k >= static_cast<int>(wipe_names_.size()))
+        return wipe_names_.front();
+    return wipe_names_[static_cast<size_t>(k)];
 }
 
 void qvl_render::compile()
@@ -242,9 +246,10 @@ void qvl_render::compile()
     const int count = tracks ? tracks->track_count() : 0;
     std::vector<wxString> wipes;
     for (int i = 0; i < count; ++i) {
-        if (!tracks->tracks()[static_cast<size_t>(i)])
+        const qvl_ptr<qvl_track>& track = tracks->tracks()[static_cast<size_t>(i)];
+        if (!track)
             throw "Null pointer";
-        wipes.push_back(wipe_name_of(i));
+        wipes.push_back(wipe_name_of(*track));
     }
     fragment_text_ = fragment_source(wipes);
     const std::string fragment = fragment_text_.utf8_string();

@@ -23,6 +23,7 @@ class qvl_choice2;
 class qvl_framesharing_server;
 class qvl_slider_ext;
 class qvl_textbutton;
+class qvl_track;
 class qvl_toggleabletextbutton;
 
 class qvl_render : public qvl_widget, public qvl_previewable {
@@ -109,7 +110,7 @@ private:
     void write_screenshot(GLuint source, int width, int height);
     void draw_textured_unit_square(GLuint texture, float u, float v);
     void draw_preview_area(GLuint texture, float u, float v);
-    wxString wipe_name_of(int track) const;
+    wxString wipe_name_of(const qvl_track& track) const;
     void set_final_effect(const wxString& name);
 
     static inline qvl_render* instance_ = nullptr;

@@ -189,6 +189,31 @@ TEST_F(render_test, the_composite_sums_faded_tracks_and_translation_moves_it_by_
     EXPECT_TRUE(colours_near({140, 130, 16, 255}, at(pixels, width, 170, 120), 2));
 }
 
+TEST_F(render_test, each_track_is_composited_with_the_wipe_mode_it_selects)
+{
+    two_tracks();
+    const struct {
+        const char* first;
+        const char* second;
+        qvl_rgba expected; // second track at 0.4: Plain 0.4, Cut 0, Smooth 0.352
+    } cases[] = {
+        {"Plain", "Plain", {140, 130, 16, 255}},
+        {"Plain", "Cut", {100, 50, 0, 255}},
+        {"Cut", "Smooth", {135, 120, 14, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.second);
+        track(0).set_wipe_mode_by_name(c.first);
+        track(1).set_wipe_mode_by_name(c.second);
+        frame();
+        EXPECT_TRUE(render->current_fragment_source().Contains(wxString("coord_") + c.second + "(TSTAT1"));
+        int width = 0;
+        int height = 0;
+        const std::vector<qvl_rgba> pixels = composite(width, height);
+        EXPECT_TRUE(colours_near(c.expected, at(pixels, width, 160, 120), 2));
+    }
+}
+
 TEST_F(render_test, screenshots_follow_the_final_effect_its_parameter_and_the_opacity)
 {
     two_tracks();
