@@ -635,6 +635,24 @@ void draw_child_at(qvl_widget& child, float x, float y)
     glPopMatrix();
 }
 
+// Draws the panel in front and opens its clip, with the model-view at its
+// upper left corner in quarter units; close_fold_out undoes both.
+void open_fold_out(qvl_panel& panel)
+{
+    glTranslatef(0, 0, in_front);
+    panel.draw();
+    panel.begin_clip();
+    glPushMatrix();
+    glTranslatef(panel.get_box().x1, panel.get_box().y2, in_front);
+    glScalef(quarter, quarter, 1);
+}
+
+void close_fold_out(qvl_panel& panel)
+{
+    glPopMatrix();
+    panel.end_clip();
+}
+
 } // namespace
 
 void qvl_render::draw_panel()
@@ -703,22 +721,17 @@ void qvl_render::layout_panels()
     effects_panel_->reset_resizer();
 }
 
+
 void qvl_render::draw_transforms_panel()
 {
     qvl_panel& panel = *transforms_panel_;
-    glTranslatef(0, 0, in_front);
-    panel.draw();
-    panel.begin_clip();
-    glPushMatrix();
-    glTranslatef(panel.get_box().x1, panel.get_box().y2, in_front);
-    glScalef(quarter, quarter, 1);
+    open_fold_out(panel);
     const int rows = static_cast<int>(transform_list_.size()) + 1;
     glTranslatef(0, panel.get_scroll_position().first * row_step * static_cast<float>(rows), 0);
     for (size_t i = 0; i < transform_list_.size(); ++i)
         draw_child_at(*transform_list_[i], 0, -row_step * static_cast<float>(i + 1));
     draw_child_at(*reset_button_, 0, -row_step * static_cast<float>(rows));
-    glPopMatrix();
-    panel.end_clip();
+    close_fold_out(panel);
 }
 
 // The Preview FinalFX choice with its caption, the effect list below them
@@ -726,12 +739,7 @@ void qvl_render::draw_transforms_panel()
 void qvl_render::draw_effects_panel()
 {
     qvl_panel& panel = *effects_panel_;
-    glTranslatef(0, 0, in_front);
-    panel.draw();
-    panel.begin_clip();
-    glPushMatrix();
-    glTranslatef(panel.get_box().x1, panel.get_box().y2, in_front);
-    glScalef(quarter, quarter, 1);
+    open_fold_out(panel);
     draw_child_at(*preview_final_fx_, 0, -row_step);
     draw_child_at(*preview_caption_, preview_final_fx_->get_width(), -row_step);
     const float list_y = -2 * row_step;
@@ -751,8 +759,7 @@ void qvl_render::draw_effects_panel()
     // Last, so that the open list lies over everything else.
     glTranslatef(0, 0, in_front);
     draw_child_at(*effect_list_, 0, list_y);
-    glPopMatrix();
-    panel.end_clip();
+    close_fold_out(panel);
 }
 
 // The preview in the box shrunk by 5 % of its width on every side, zoomed
