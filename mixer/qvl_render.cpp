@@ -18,12 +18,16 @@
 #include "platform/qvl_framesharing.h"
 #include "widgets/qvl_choice.h"
 #include "widgets/qvl_choice2.h"
+#include "widgets/qvl_openpanelchoice.h"
 #include "widgets/qvl_oscmessage.h"
+#include "widgets/qvl_panel.h"
 #include "widgets/qvl_slider_ext.h"
 #include "widgets/qvl_textbutton.h"
 #include "widgets/qvl_toggleabletextbutton.h"
+#include "widgets/qvl_zoompanctrl.h"
 
 #include <tinyxml.h>
+#include <wx/datetime.h>
 
 #include <algorithm>
 #include <numeric>
@@ -42,6 +46,18 @@ const float effect_list_width = 20.0f;
 const int effect_list_rows = 12;
 const float reset_width = 6.0f;
 const float preview_inset = 0.05f;
+const float preview_clip_pixels = 15;
+const float quarter = 0.25f;         // the scale of the panel's controls
+const float clock_row_margin = 5.5f; // quarter units of the edge row left out of its three cells
+const int clock_cells = 3;
+const float zoom_pan_from_right = 4.5f;
+const float row_step = 1.3f;
+const float panel_margin = 0.5f; // the fold-out panels stop this short of the box's right edge
+const float effects_panel_extra = 4.0f;
+const float param_gap = 0.25f;
+const int clock_interval = 25; // frames between two updates of the clock labels
+const float caption_width = 7.0f;
+const float in_front = 0.01f;
 
 // Wipe pair used when the wipe-mode file gave none: the coordinate
 // unchanged, the colour the track's status.
@@ -108,7 +124,10 @@ qvl_render::qvl_render()
     : effect_list_(new qvl_choice2), scale_(new qvl_slider_ext), scale_xy_(new qvl_slider_ext),
       opacity_(new qvl_slider_ext), rotation_(new qvl_slider_ext), translation_x_(new qvl_slider_ext),
       translation_y_(new qvl_slider_ext), reset_button_(new qvl_textbutton), preview_final_fx_(new qvl_choice),
-      view_toggle_(new qvl_toggleabletextbutton)
+      view_toggle_(new qvl_toggleabletextbutton), time_of_day_(new qvl_textbutton), hint_(new qvl_textbutton),
+      running_clock_(new qvl_textbutton), preview_caption_(new qvl_textbutton), effects_panel_(new qvl_panel),
+      transforms_panel_(new qvl_panel), zoom_pan_(new qvl_zoompanctrl), effects_opener_(new qvl_openpanelchoice),
+      transforms_opener_(new qvl_openpanelchoice)
 {
     instance_ = this;
     set_label(_("render: output preview window"));
@@ -130,9 +149,13 @@ qvl_render::qvl_render()
     reset_button_->set_name("/qvl/render/reset");
     view_toggle_->link_to(self, link_view_toggle);
     view_toggle_->set_text(_("Normal"));
+    transforms_panel_->lock_width = true;
+    transforms_panel_->lock_height = true;
     reset_transforms();
     effect_list_->set_x2(effect_list_width);
     preview_final_fx_->set_value(1);
+    preview_caption_->set_text(_("Preview FinalFX"));
+    preview_caption_->set_x2(caption_width);
     if (qvl_effectsmanager* effects = qvl_effectsmanager::instance())
         effect_list_->set_items(&effects->effect_names());
     effect_list_->set_visible_rows(effect_list_rows);
@@ -162,9 +185,11 @@ qvl_render::~qvl_render()
     // The children go later, when the effect names they list may be gone.
     effect_list_->set_items(nullptr);
     if (qvl_widgetregistry* registry = qvl_widgetregistry::instance()) {
-        const qvl_ptr<qvl_widget> children[] = {effect_list_,   scale_,         scale_xy_,     opacity_,
-                                                rotation_,      translation_x_, translation_y_, reset_button_,
-                                                preview_final_fx_, view_toggle_};
+        const qvl_ptr<qvl_widget> children[] = {
+            effect_list_,      scale_,         scale_xy_,       opacity_,          rotation_,
+            translation_x_,    translation_y_, reset_button_,   preview_final_fx_, view_toggle_,
+            time_of_day_,      hint_,          running_clock_,  preview_caption_,  effects_panel_,
+            transforms_panel_, zoom_pan_,      effects_opener_, transforms_opener_};
         for (const qvl_ptr<qvl_widget>& child : children)
             registry->queue_delete(child);
     }
@@ -229,10 +254,14 @@ wxString qvl_render::fragment_source(const std::vector<wxString>& wipes) const
     return text;
 }
 
-wxString qvl_render::wipe_name_of(int) const
+// The name of the wipe selected on the track, from the names copied at
+// construction; the first one when the track selects none of them.
+wxString qvl_render::wipe_name_of(const qvl_track& track) const
 {
-    // Tracks carry no wipe-mode choice yet: every track wipes with the first mode.
-    return wipe_names_.front();
+    const int k = track.wipe_mode();
+    if (k < 0 || k >= static_cast<int>(wipe_names_.size()))
+        return wipe_names_.front();
+    return wipe_names_[static_cast<size_t>(k)];
 }
 
 void qvl_render::compile()
@@ -242,9 +271,10 @@ void qvl_render::compile()
     const int count = tracks ? tracks->track_count() : 0;
     std::vector<wxString> wipes;
     for (int i = 0; i < count; ++i) {
-        if (!tracks->tracks()[static_cast<size_t>(i)])
+        const qvl_ptr<qvl_track>& track = tracks->tracks()[static_cast<size_t>(i)];
+        if (!track)
             throw "Null pointer";
-        wipes.push_back(wipe_name_of(i));
+        wipes.push_back(wipe_name_of(*track));
     }
     fragment_text_ = fragment_source(wipes);
     const std::string fragment = fragment_text_.utf8_string();
@@ -325,6 +355,11 @@ GLuint qvl_render::new_composite_texture()
 
 void qvl_render::draw()
 {
+    // The canvas's framebuffer: the window's in the program, an offscreen
+    // one where the user interface is drawn elsewhere.
+    GLint canvas_framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &canvas_framebuffer);
+    draw_panel();
     int width = 0;
     int height = 0;
     current_render_size(width, height);
@@ -349,12 +384,13 @@ void qvl_render::draw()
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    qvl_framebufferobject::unbind();
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(canvas_framebuffer));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     draw_preview_area(preview_final ? composite_tex_ : unprocessed, u, v);
     qvl_use<qvl_settings> settings;
     if (settings->get_bool("/media/virtual/", "open", true))
         output_pass(width, height, u, v);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(canvas_framebuffer));
 }
 
 void qvl_render::composite(int width, int height, float u, float v)
@@ -555,7 +591,6 @@ void qvl_render::output_pass(int width, int height, float u, float v)
         sharing_server_->publish_from_read_framebuffer(width, height);
     if (screenshot_requested_)
         write_screenshot(source, width, height);
-    qvl_framebufferobject::unbind();
 }
 
 void qvl_render::write_screenshot(GLuint, int width, int height)
@@ -588,17 +623,172 @@ float qvl_render::opacity() const
     return opacity_->get_value();
 }
 
+// ---- The editor panel ----
+
+namespace {
+
+void draw_child_at(qvl_widget& child, float x, float y)
+{
+    glPushMatrix();
+    glTranslatef(x, y, 0);
+    child.draw();
+    glPopMatrix();
+}
+
+// Draws the panel in front and opens its clip, with the model-view at its
+// upper left corner in quarter units; close_fold_out undoes both.
+void open_fold_out(qvl_panel& panel)
+{
+    glTranslatef(0, 0, in_front);
+    panel.draw();
+    panel.begin_clip();
+    glPushMatrix();
+    glTranslatef(panel.get_box().x1, panel.get_box().y2, in_front);
+    glScalef(quarter, quarter, 1);
+}
+
+void close_fold_out(qvl_panel& panel)
+{
+    glPopMatrix();
+    panel.end_clip();
+}
+
+} // namespace
+
+void qvl_render::draw_panel()
+{
+    qvl_widget::draw();
+    glPushMatrix();
+    glTranslatef(0, 0, in_front);
+    draw_outline();
+    update_clock_labels();
+    if (rect_differs(laid_out_box_, box_))
+        layout_panels();
+    glPushMatrix();
+    glTranslatef(box_.x1, box_.y1, 0);
+    glScalef(quarter, quarter, 1);
+    draw_edge_row();
+    glPopMatrix();
+    if (transforms_opener_->get_value() > 0.5f)
+        draw_transforms_panel();
+    else if (effects_opener_->get_value() > 0.5f)
+        draw_effects_panel();
+    glPopMatrix();
+}
+
+// Along the lower edge, in quarter units from (x1, y1): the Final
+// Transforms opener with the Final Effects opener above it, the time of
+// day, the running clock and the view toggle in three equal cells, and the
+// zoom/pan control near the right end.
+void qvl_render::draw_edge_row()
+{
+    const float opener_width = transforms_opener_->get_width();
+    const float opener_height = transforms_opener_->get_height();
+    const float width = (box_.x2 - box_.x1) / quarter;
+    const float cell = (width - clock_row_margin) / clock_cells;
+    draw_child_at(*transforms_opener_, 0, 0);
+    draw_child_at(*effects_opener_, 0, opener_height);
+    const qvl_ptr<qvl_widget> cells[clock_cells] = {time_of_day_, running_clock_, view_toggle_};
+    for (int i = 0; i < clock_cells; ++i) {
+        cells[i]->set_x2(cell);
+        draw_child_at(*cells[i], opener_width + static_cast<float>(i) * cell, 0);
+    }
+    draw_child_at(*zoom_pan_, width - zoom_pan_from_right, 0);
+    const bool over_transforms = transforms_opener_->is_mouse_inside();
+    if (over_transforms || effects_opener_->is_mouse_inside()) {
+        hint_->set_text(over_transforms ? _("Final Transforms") : _("Final Effects"));
+        glTranslatef(0, 0, in_front);
+        draw_child_at(*hint_, opener_width, over_transforms ? 0 : opener_height);
+    }
+}
+
+void qvl_render::update_clock_labels()
+{
+    if (frame_counter % clock_interval != 0)
+        return;
+    time_of_day_->set_text(wxDateTime::Now().Format("%H:%M:%S"));
+    running_clock_->set_text(wxTimeSpan::Milliseconds(global_clock).Format());
+}
+
+// The fold-out panels follow the stage's box; between two changes of the
+// box the Final Effects panel keeps the size its grip gave it.
+void qvl_render::layout_panels()
+{
+    laid_out_box_ = box_;
+    transforms_panel_->set_bbox(box_.x1, box_.y1, box_.x2 - panel_margin, box_.y2);
+    effects_panel_->set_bbox(box_.x1, box_.y1 - effects_panel_extra, box_.x2 - panel_margin, box_.y2);
+    transforms_panel_->reset_resizer();
+    effects_panel_->reset_resizer();
+}
+
+
+void qvl_render::draw_transforms_panel()
+{
+    qvl_panel& panel = *transforms_panel_;
+    open_fold_out(panel);
+    const int rows = static_cast<int>(transform_list_.size()) + 1;
+    glTranslatef(0, panel.get_scroll_position().first * row_step * static_cast<float>(rows), 0);
+    for (size_t i = 0; i < transform_list_.size(); ++i)
+        draw_child_at(*transform_list_[i], 0, -row_step * static_cast<float>(i + 1));
+    draw_child_at(*reset_button_, 0, -row_step * static_cast<float>(rows));
+    close_fold_out(panel);
+}
+
+// The Preview FinalFX choice with its caption, the effect list below them
+// and, while the list is closed, the final effect's controls for the stage.
+void qvl_render::draw_effects_panel()
+{
+    qvl_panel& panel = *effects_panel_;
+    open_fold_out(panel);
+    draw_child_at(*preview_final_fx_, 0, -row_step);
+    draw_child_at(*preview_caption_, preview_final_fx_->get_width(), -row_step);
+    const float list_y = -2 * row_step;
+    if (!effect_list_->is_open()) {
+        qvl_effectsmanager* effects = qvl_effectsmanager::instance();
+        const int count =
+            effects && final_effect_ != qvl_effectsmanager::no_effect ? effects->param_count(final_effect_) : 0;
+        float y = list_y;
+        for (int n = 0; n < count; ++n) {
+            const qvl_ptr<qvl_widget> control = final_effect_param(n);
+            if (!control)
+                continue;
+            y -= param_gap + control->get_height();
+            draw_child_at(*control, 0, y);
+        }
+    }
+    // Last, so that the open list lies over everything else.
+    glTranslatef(0, 0, in_front);
+    draw_child_at(*effect_list_, 0, list_y);
+    close_fold_out(panel);
+}
+
+// The preview in the box shrunk by 5 % of its width on every side, zoomed
+// and panned around its centre, clipped 15 pixels inside the stage.
 void qvl_render::draw_preview_area(GLuint texture, float u, float v)
 {
     const GLuint shown = view_toggle_->get_value() > 0.5f ? keystoned_tex_ : texture;
-    const qvl_floatrect& box = get_box();
-    const float inset = (box.x2 - box.x1) * preview_inset;
+    const float inset = (box_.x2 - box_.x1) * preview_inset;
+    const float centre_x = (box_.x1 + box_.x2) / 2;
+    const float centre_y = (box_.y1 + box_.y2) / 2;
+    const bool scissor_was_on = glIsEnabled(GL_SCISSOR_TEST);
+    GLint scissor[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    const qvl_floatrect screen = get_screen_rect();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(screen.x1 + preview_clip_pixels), static_cast<GLint>(screen.y1 + preview_clip_pixels),
+              static_cast<GLsizei>(std::max(0.0f, screen.x2 - screen.x1 - 2 * preview_clip_pixels)),
+              static_cast<GLsizei>(std::max(0.0f, screen.y2 - screen.y1 - 2 * preview_clip_pixels)));
     glPushMatrix();
-    glTranslatef(box.x1 + inset, box.y1 + inset, 0);
-    glScalef(box.x2 - box.x1 - 2 * inset, box.y2 - box.y1 - 2 * inset, 1);
+    glTranslatef(centre_x, centre_y, in_front);
+    zoom_pan_->apply_transform();
     gl_set_color(qvl_color{1, 1, 1, 1});
-    draw_textured_unit_square(shown, u, v);
+    const qvl_floatrect area{box_.x1 + inset - centre_x, box_.y1 + inset - centre_y, box_.x2 - inset - centre_x,
+                             box_.y2 - inset - centre_y};
+    draw_texture_fitted(shown, area, 0, u, v);
     glPopMatrix();
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    if (!scissor_was_on)
+        glDisable(GL_SCISSOR_TEST);
 }
 
 void qvl_render::update_preview()

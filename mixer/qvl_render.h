@@ -20,10 +20,14 @@
 class TiXmlElement;
 class qvl_choice;
 class qvl_choice2;
+class qvl_openpanelchoice;
+class qvl_panel;
 class qvl_framesharing_server;
 class qvl_slider_ext;
 class qvl_textbutton;
+class qvl_track;
 class qvl_toggleabletextbutton;
+class qvl_zoompanctrl;
 
 class qvl_render : public qvl_widget, public qvl_previewable {
 public:
@@ -85,6 +89,14 @@ public:
     qvl_ptr<qvl_widget> final_effect_color(int n);
     const wxString& final_effect() const { return final_effect_; }
     qvl_framesharing_server* sharing_server() const { return sharing_server_.get(); }
+    qvl_openpanelchoice& final_effects_opener() const { return *effects_opener_; }
+    qvl_openpanelchoice& final_transforms_opener() const { return *transforms_opener_; }
+    qvl_zoompanctrl& zoom_pan() const { return *zoom_pan_; }
+    const qvl_textbutton& time_of_day_label() const { return *time_of_day_; }
+    const qvl_textbutton& running_clock_label() const { return *running_clock_; }
+    const std::vector<qvl_ptr<qvl_slider_ext>>& transform_list() const { return transform_list_; }
+    const qvl_textbutton& reset_button() const { return *reset_button_; }
+    const qvl_choice2& effect_list() const { return *effect_list_; }
 
     // The folder screenshots go to (with a trailing separator); empty until
     // the operator chose one.
@@ -109,7 +121,15 @@ private:
     void write_screenshot(GLuint source, int width, int height);
     void draw_textured_unit_square(GLuint texture, float u, float v);
     void draw_preview_area(GLuint texture, float u, float v);
-    wxString wipe_name_of(int track) const;
+    // The editor panel: the box, the openers, the clocks, the view toggle,
+    // the zoom/pan control and the open fold-out panel.
+    void draw_panel();
+    void draw_edge_row();
+    void update_clock_labels();
+    void layout_panels();
+    void draw_transforms_panel();
+    void draw_effects_panel();
+    wxString wipe_name_of(const qvl_track& track) const;
     void set_final_effect(const wxString& name);
 
     static inline qvl_render* instance_ = nullptr;
@@ -142,6 +162,16 @@ private:
     qvl_ptr<qvl_textbutton> reset_button_;
     qvl_ptr<qvl_choice> preview_final_fx_;
     qvl_ptr<qvl_toggleabletextbutton> view_toggle_;
+    qvl_ptr<qvl_textbutton> time_of_day_;
+    qvl_ptr<qvl_textbutton> hint_;
+    qvl_ptr<qvl_textbutton> running_clock_;
+    qvl_ptr<qvl_textbutton> preview_caption_;
+    qvl_ptr<qvl_panel> effects_panel_;
+    qvl_ptr<qvl_panel> transforms_panel_;
+    qvl_ptr<qvl_zoompanctrl> zoom_pan_;
+    qvl_ptr<qvl_openpanelchoice> effects_opener_;
+    qvl_ptr<qvl_openpanelchoice> transforms_opener_;
+    qvl_floatrect laid_out_box_; // the box the fold-out panels were laid out for
     GLuint program_ = 0;
     GLuint fragment_shader_ = 0;
     GLuint vertex_shader_ = 0;

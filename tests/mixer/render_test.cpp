@@ -15,15 +15,21 @@
 #include "platform/qvl_framesharing.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_gui_space.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_gui.h"
 #include "widgets/qvl_addressresolver.h"
+#include "widgets/qvl_openpanelchoice.h"
 #include "widgets/qvl_oscmessage.h"
+#include "widgets/qvl_choice2.h"
+#include "widgets/qvl_slider_ext.h"
+#include "widgets/qvl_textbutton.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <tinyxml.h>
 #include <wx/dir.h>
 #include <wx/menu.h>
+#include <wx/regex.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/utils.h>
@@ -187,6 +193,31 @@ TEST_F(render_test, the_composite_sums_faded_tracks_and_translation_moves_it_by_
     pixels = composite(width, height);
     EXPECT_TRUE(colours_near({0, 0, 0, 0}, at(pixels, width, 150, 120), 2));
     EXPECT_TRUE(colours_near({140, 130, 16, 255}, at(pixels, width, 170, 120), 2));
+}
+
+TEST_F(render_test, each_track_is_composited_with_the_wipe_mode_it_selects)
+{
+    two_tracks();
+    const struct {
+        const char* first;
+        const char* second;
+        qvl_rgba expected; // second track at 0.4: Plain 0.4, Cut 0, Smooth 0.352
+    } cases[] = {
+        {"Plain", "Plain", {140, 130, 16, 255}},
+        {"Plain", "Cut", {100, 50, 0, 255}},
+        {"Cut", "Smooth", {135, 120, 14, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.second);
+        track(0).set_wipe_mode_by_name(c.first);
+        track(1).set_wipe_mode_by_name(c.second);
+        frame();
+        EXPECT_TRUE(render->current_fragment_source().Contains(wxString("coord_") + c.second + "(TSTAT1"));
+        int width = 0;
+        int height = 0;
+        const std::vector<qvl_rgba> pixels = composite(width, height);
+        EXPECT_TRUE(colours_near(c.expected, at(pixels, width, 160, 120), 2));
+    }
 }
 
 TEST_F(render_test, screenshots_follow_the_final_effect_its_parameter_and_the_opacity)
@@ -492,4 +523,61 @@ TEST(render_output, record_before_keystone_switches_screenshots_between_composit
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),
               0);
+}
+
+// The stage's panel on a 640 x 480 canvas (17 units wide): the openers at
+// the lower left corner, the clock row beside them in equal cells, the
+// preview in the middle; the Final Transforms panel, which wins when both
+// openers are set, stacks the six sliders and Reset from its top; the Final
+// Effects panel shows the effect list under the Preview FinalFX row.
+TEST_F(render_test, the_panel_lays_out_openers_clocks_preview_and_the_open_fold_out_panel)
+{
+    two_tracks();
+    qvl_gui_space space(640, 480);
+    const float pixels_per_unit = 640.0f / qvl_gui_space::units_wide;
+    render->set_bbox(1, 1, 9, 6);
+    frame_counter = 50; // the clock labels are set every 25th frame
+    space.draw_frame();
+    const auto zero = [](const qvl_floatrect& r) { return r.x1 == 0 && r.y1 == 0 && r.x2 == 0 && r.y2 == 0; };
+    const qvl_floatrect stage = render->get_screen_rect();
+    EXPECT_NEAR(stage.x2 - stage.x1, 8 * pixels_per_unit, 1);
+    const qvl_floatrect transforms = render->final_transforms_opener().get_screen_rect();
+    const qvl_floatrect effects = render->final_effects_opener().get_screen_rect();
+    EXPECT_NEAR(transforms.x1, stage.x1, 1);
+    EXPECT_NEAR(transforms.y1, stage.y1, 1);
+    EXPECT_NEAR(effects.y1, transforms.y2, 1);
+    const qvl_floatrect time_of_day = render->time_of_day_label().get_screen_rect();
+    const qvl_floatrect clock = render->running_clock_label().get_screen_rect();
+    const float cell = (8 / 0.25f - 5.5f) / 3 * 0.25f * pixels_per_unit;
+    EXPECT_NEAR(time_of_day.x1, transforms.x2, 1);
+    EXPECT_NEAR(time_of_day.x2 - time_of_day.x1, cell, 1);
+    EXPECT_NEAR(clock.x1, time_of_day.x2, 1);
+    EXPECT_NEAR(clock.y1, stage.y1, 1);
+    EXPECT_TRUE(wxRegEx("^[0-9]{2}:[0-9]{2}:[0-9]{2}$").Matches(render->time_of_day_label().get_text()))
+        << render->time_of_day_label().get_text();
+    const int centre_x = static_cast<int>((stage.x1 + stage.x2) / 2);
+    const int centre_y = static_cast<int>((stage.y1 + stage.y2) / 2);
+    EXPECT_TRUE(colours_near({140, 130, 16, 255}, space.pixel(centre_x, centre_y), 2)) << "the preview";
+    EXPECT_TRUE(zero(render->transform_list().front()->get_screen_rect()));
+
+    render->final_transforms_opener().set_value(1);
+    render->final_effects_opener().set_value(1);
+    space.draw_frame();
+    float previous_top = stage.y2;
+    for (const qvl_ptr<qvl_slider_ext>& slider : render->transform_list()) {
+        const qvl_floatrect row = slider->get_screen_rect();
+        EXPECT_GT(row.x1, stage.x1) << slider->get_label();
+        EXPECT_LT(row.x2, stage.x2) << slider->get_label();
+        EXPECT_NEAR(previous_top - row.y2, (1.3f - 1) * 0.25f * pixels_per_unit, 1) << slider->get_label();
+        previous_top = row.y1;
+    }
+    EXPECT_LT(render->reset_button().get_screen_rect().y2, previous_top);
+    EXPECT_GT(render->reset_button().get_screen_rect().y1, stage.y1);
+    EXPECT_TRUE(zero(render->effect_list().get_screen_rect())) << "the transforms panel wins";
+
+    render->final_transforms_opener().set_value(0);
+    space.draw_frame();
+    const qvl_floatrect list = render->effect_list().get_screen_rect();
+    EXPECT_NEAR(list.x1, stage.x1, 1);
+    EXPECT_NEAR(list.y1, stage.y2 - 2 * 1.3f * 0.25f * pixels_per_unit, 1);
 }
