@@ -189,9 +189,9 @@ void qvl_choice2::on_mouse(qvl_mouseevent& event)
             open = false;
         }
     } else if (event.state == qvl_mouse::press_elsewhere && open) {
-        const wxPoint mouse = mouse_pos_pixels();
-        const bool inside = mouse.x >= list_rect[0] && mouse.x <= list_rect[2] && mouse.y >= list_rect[1] &&
-                            mouse.y <= list_rect[3];
+        // Where the press was, not where the pointer is by now.
+        const bool inside = event.x >= list_rect[0] && event.x <= list_rect[2] && event.y >= list_rect[1] &&
+                            event.y <= list_rect[3];
         if (!inside)
             open = false;
     }
