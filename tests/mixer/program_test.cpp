@@ -7,6 +7,7 @@
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
+#include "tests/mixer/qvl_mixer_test.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_solid_media.h"
@@ -18,22 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-
-namespace {
-
-std::string shipped(const std::string& relative)
-{
-    std::ifstream in(std::string(QVL_SOURCE_RESOURCES) + "/" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-} // namespace
 
 // The running program builds the track manager with its tracks as a
 // top-level widget of the editor canvas, and the receiver addresses of the
@@ -81,8 +67,8 @@ TEST(program, the_running_program_shows_the_tracks_and_resolves_their_layers)
 TEST(program, a_solid_clip_on_a_layer_reaches_the_output_window_own_display)
 {
     qvl_temp_resources resources;
-    resources.write("layer-wipe-track/layermodes.txt", shipped("layer-wipe-track/layermodes.txt"));
-    resources.write("layer-wipe-track/wipemodes.txt", shipped("layer-wipe-track/wipemodes.txt"));
+    resources.write("layer-wipe-track/layermodes.txt", shipped_resource("layer-wipe-track/layermodes.txt"));
+    resources.write("layer-wipe-track/wipemodes.txt", shipped_resource("layer-wipe-track/wipemodes.txt"));
     // Beside the main window, so that none of its pixels is covered.
     resources.write("config/config.xml",
                     "<QuorvelleConfiguration20><Configuration0><windows>"
