@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 // The running program builds the track manager with its tracks as a
@@ -90,9 +91,13 @@ TEST(program, a_solid_clip_on_a_layer_reaches_the_output_window_own_display)
                   const qvl_ptr<qvl_layer> layer = manager->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
                   ASSERT_TRUE(layer);
                   layer->select_scale_mode(qvl_layer::scale_fill);
-                  output->Refresh();
-                  qvl_run_events(300);
-                  const auto shown = window_pixel(output, centre.x, centre.y);
+                  // A loaded machine may take a few frames longer.
+                  std::array<uint8_t, 3> shown{};
+                  for (int wait = 0; wait < 50 && shown[0] < 190; ++wait) {
+                      output->Refresh();
+                      qvl_run_events(100);
+                      shown = window_pixel(output, centre.x, centre.y);
+                  }
                   EXPECT_NEAR(shown[0], 200, 2);
                   EXPECT_NEAR(shown[1], 100, 2);
                   EXPECT_NEAR(shown[2], 40, 2);
