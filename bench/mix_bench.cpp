@@ -1,6 +1,7 @@
 // One track mix of N = 1, 4 and 8 layers at the render size 1920 x 1080 (a
 // 2048 x 2048 pool target) against a bare OpenGL pass in the same run: the
-// same shader text compiled once, the same clip textures, one framebuffer
+// same shader text compiled once, the same clip textures placed by the same
+// texture matrices (so both passes draw the same picture), one framebuffer
 // object, the same quad. Every pass ends with glFinish. The track's loop
 // recycles the frame textures as the media update does, so its target
 // comes back from the pool each time.
@@ -21,6 +22,7 @@
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -121,6 +123,20 @@ public:
 
     GLuint clip_texture(int slot) const { return track().layer_at(slot)->get_clip()->output_texture(); }
 
+    // The texture matrix with which the layer of the slot places its clip.
+    std::array<GLfloat, 16> placement(int slot) const
+    {
+        std::array<GLfloat, 16> matrix{};
+        glActiveTexture(GL_TEXTURE0);
+        track().layer_at(slot)->bind_clip_texture();
+        glMatrixMode(GL_TEXTURE);
+        glGetFloatv(GL_TEXTURE_MATRIX, matrix.data());
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return matrix;
+    }
+
 private:
     qvl_temp_resources resources_;
     std::unique_ptr<qvl_mediamanager> media_manager_;
@@ -145,7 +161,7 @@ void ensure_gl_window()
 }
 
 // The plain OpenGL pass: the track's own shader text, its clip textures with
-// identity texture matrices, one target texture and FBO.
+// the texture matrices the layers computed, one target texture and FBO.
 class bare_pass {
 public:
     bare_pass(const mix_scene& scene, int layers)
@@ -161,8 +177,10 @@ public:
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        for (int i = 0; i < layers; ++i)
+        for (int i = 0; i < layers; ++i) {
             textures_.push_back(scene.clip_texture(i));
+            placements_.push_back(scene.placement(i));
+        }
     }
     ~bare_pass()
     {
@@ -182,7 +200,7 @@ public:
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
             glBindTexture(GL_TEXTURE_2D, textures_[i]);
             glMatrixMode(GL_TEXTURE);
-            glLoadIdentity();
+            glLoadMatrixf(placements_[i].data());
             glUniform1i(glGetUniformLocation(program_, ("L" + std::to_string(i)).c_str()), static_cast<GLint>(i));
             glUniform1f(glGetUniformLocation(program_, ("opacityL" + std::to_string(i)).c_str()), 0.5f);
         }
@@ -209,6 +227,7 @@ private:
     GLuint target_ = 0;
     GLuint framebuffer_ = 0;
     std::vector<GLuint> textures_;
+    std::vector<std::array<GLfloat, 16>> placements_;
 };
 
 double timed_ms(const std::function<void()>& pass)

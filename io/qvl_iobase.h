@@ -2,6 +2,8 @@
 // The base of every input and output device: the last value received for
 // each key pair. The devices post their input here; routes and scripts read
 // it back.
+#include <wx/string.h>
+
 #include <map>
 #include <utility>
 
@@ -17,6 +19,9 @@ public:
 
     // The last value received for the key pair; no_value when none came.
     float get_last_value(int key_a, int key_b) const;
+    // Sends a value back to the control mapped to the receiver address
+    // (motor faders, lit buttons). A device without an output ignores it.
+    virtual void send_feedback(const wxString& address, float value);
 
 protected:
     std::map<std::pair<int, int>, float> last_values;

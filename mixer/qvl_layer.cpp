@@ -9,6 +9,14 @@
 #include "mixer/qvl_trackmanager.h"
 #include "app/qvl_animvalue.h"
 #include "app/qvl_globals.h"
+#include "app/qvl_gldraw.h"
+#include "app/qvl_glstate.h"
+#include "app/qvl_palette.h"
+#include "io/qvl_iomidi.h"
+#include "media/qvl_mediamanager.h"
+#include "mixer/qvl_editor.h"
+#include "widgets/qvl_addressresolver.h"
+#include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_choice.h"
 #include "widgets/qvl_choice2.h"
 #include "widgets/qvl_slider_ext.h"
@@ -22,6 +30,8 @@
 #include <wx/intl.h>
 #include <wx/tokenzr.h>
 
+#include <wx/regex.h>
+
 #include <algorithm>
 
 namespace {
@@ -30,6 +40,12 @@ const int preview_side = 128;
 const float smallest_factor = 1e-7f;
 const int shortest_fade = 101;
 const float handle_size = 0.125f;
+// The panel's rows of controls are drawn at quarter scale, 1.25 of their
+// units apart.
+const float row_scale = 0.25f;
+const float row_height = 1.25f * row_scale;
+const float depth_step = 0.01f;
+const int handle_pixels = 12;
 
 void give_back(const qvl_ptr<qvl_widget>& widget)
 {
@@ -331,6 +347,66 @@ void qvl_layer::update_handles(bool horizontal, bool vertical)
     }
 }
 
+// ---- OSC ----
+
+bool qvl_layer::on_osc(const qvl_oscmessage& message, const wxString& message_id)
+{
+    if (message.arguments.empty()) {
+        qvl_widget::set_value(0.0f);
+        return true;
+    }
+    const size_t index = message_id.empty() ? 0 : 1;
+    const std::string* word = index < message.arguments.size() ? std::get_if<std::string>(&message.arguments[index])
+                                                               : nullptr;
+    if (!word)
+        return qvl_widget::on_osc(message, message_id);
+    if (wxString::FromUTF8(*word).CmpNoCase("preview") == 0) {
+        const qvl_cached_media* media = clip_ ? clip_->get_media() : nullptr;
+        const double u = media ? media->picture_width() / pow2_float(static_cast<float>(media->picture_width())) : 1;
+        const double v = media ? media->picture_height() / pow2_float(static_cast<float>(media->picture_height())) : 1;
+        send_preview(message, message_id, u, v);
+        return true;
+    }
+    if (*word != "load")
+        return false;
+    load_from_osc(message, index + 1);
+    return true;
+}
+
+// The old clip goes first, so an argument that names nothing leaves the
+// layer empty.
+void qvl_layer::load_from_osc(const qvl_oscmessage& message, size_t index)
+{
+    const qvl_ptr<qvl_layer> self(this);
+    if (qvl_trackmanager* manager = qvl_trackmanager::instance())
+        manager->mark_track_changed(track_);
+    if (clip_)
+        clip_->set_used_by_layer(self, false);
+    clip_ = qvl_ptr<qvl_clip>();
+    {
+        qvl_use<qvl_settings> settings;
+        select_repeat_mode(settings->get_int("/windows/misc/", "repeatmode", 0));
+    }
+    qvl_editor* editor = qvl_editor::instance();
+    if (!editor || index >= message.arguments.size())
+        return;
+    const qvl_oscargument& argument = message.arguments[index];
+    if (const std::string* name = std::get_if<std::string>(&argument)) {
+        qvl_cached_media* media =
+            the_media_manager ? the_media_manager->open_media(wxString::FromUTF8(*name), false, false) : nullptr;
+        if (media)
+            clip_ = editor->create_clip_for_media(media);
+    } else {
+        // A float counts by its whole part.
+        const int place = std::holds_alternative<float>(argument) ? static_cast<int>(std::get<float>(argument))
+                                                                   : std::get<int32_t>(argument);
+        if (place >= 1 && place <= editor->preload_bank().place_count())
+            clip_ = editor->create_clip_copy(editor->preload_clip(place - 1));
+    }
+    if (clip_)
+        clip_->set_used_by_layer(self, true);
+}
+
 // ---- Track and clip ----
 
 void qvl_layer::set_track(const qvl_ptr<qvl_track>& track)
@@ -360,10 +436,28 @@ void qvl_layer::update_clip()
 
 void qvl_layer::send_motorfader_feedback()
 {
+    qvl_use<qvl_settings> settings;
+    if (!settings->get_bool("/io/midi/", "send_to_motorfader", false) || !the_midi_device)
+        return;
+    qvl_use<qvl_addressresolver> resolver;
+    for (const qvl_ptr<qvl_slider_ext>& slider : sliders_) {
+        const wxString address = motorfader_address(resolver->address_of(slider));
+        the_midi_device->send_feedback(address, static_cast<float>(slider->raw_value()));
+    }
+}
+
+wxString qvl_layer::motorfader_address(const wxString& address)
+{
+    static wxRegEx single_digit("/[0-9]/");
+    wxString result = address;
+    single_digit.ReplaceAll(&result, "/active/");
+    return result;
 }
 
 void qvl_layer::touch_clip()
 {
+    if (clip_ && qvl_editor::instance())
+        qvl_editor::instance()->touch_clip(clip_);
 }
 
 // ---- Placing ----
@@ -430,12 +524,158 @@ void qvl_layer::poll_blend_mode()
         manager->mark_track_changed(track_);
 }
 
+// The height the panel fills: the layer manager's, else one unit.
+static float panel_height()
+{
+    const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    for (size_t i = 0; registry && i < registry->top_level_count(); ++i) {
+        const qvl_ptr<qvl_widget> widget = registry->get_top_level(i);
+        if (widget && widget->get_type() == qvl_kind_layermanager)
+            return widget->get_height();
+    }
+    return 1;
+}
+
 void qvl_layer::draw()
 {
     if (!clip_)
         return;
     poll_blend_mode();
+    glPushMatrix();
+    const float scale = panel_height() / (get_height() + 8 * row_height + 0.5f);
+    glScalef(scale, scale, 1);
+    // The preview box's lower left corner, below the two rows above it.
+    glTranslatef(0, -2 * row_height - box_.y2, 0);
+    float depth = 0;
+    draw_mode_rows(depth);
+    draw_preview_box(depth);
+    draw_control_rows(depth);
+    glPopMatrix();
+}
+
+void qvl_layer::draw_part(qvl_widget& part, float x, float y, float scale, const qvl_color& colour, float& depth)
+{
+    depth += depth_step;
+    glPushMatrix();
+    glTranslatef(x, y, depth);
+    glScalef(scale, scale, 1);
+    gl_set_color(colour);
+    part.draw();
+    glPopMatrix();
+}
+
+// Above the box: the repeat and scale lists, then the pixel rectangle while
+// "pixelwise" is selected.
+void qvl_layer::draw_mode_rows(float& depth)
+{
+    const float upper = box_.y2 + row_height;
+    draw_part(*repeat_list_, 0, upper, row_scale, colour_control, depth);
+    draw_part(*scale_list_, row_scale * (repeat_list_->get_width() + 0.5f), upper, row_scale, colour_control,
+              depth);
+    if (scale_list_->get_selection_text() != _("pixelwise"))
+        return;
+    float x = 0;
+    for (const qvl_ptr<qvl_intcontrol>& field : rectangle_fields_) {
+        draw_part(*field, x, box_.y2, row_scale, colour_control, depth);
+        x += row_scale * (field->get_width() + 0.25f);
+    }
+}
+
+// The clip as the layer places it, fitted to the render's shape, dimmed
+// by the opacity; black where the clip has no picture yet.
+void qvl_layer::draw_preview_box(float& depth)
+{
+    depth += depth_step;
+    glPushMatrix();
+    glTranslatef(0, 0, depth);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    gl_set_color(colour_black);
     qvl_widget::draw();
+    if (bind_clip_texture()) {
+        int render_width = 1;
+        int render_height = 1;
+        current_render_size(render_width, render_height);
+        const float u = render_width / pow2_float(static_cast<float>(render_width));
+        const float v = render_height / pow2_float(static_cast<float>(render_height));
+        const float aspect = static_cast<float>(render_width) / static_cast<float>(render_height);
+        const float w = std::min(get_width(), get_height() * aspect);
+        const float h = w / aspect;
+        const float x = box_.x1 + (get_width() - w) / 2;
+        const float y = box_.y1 + (get_height() - h) / 2;
+        const float g = clip_->output_texture() != black_texture ? 1 : 0;
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4f(g, g, g, opacity());
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex3f(x, y, depth_step);
+        glTexCoord2f(u, 0);
+        glVertex3f(x + w, y, depth_step);
+        glTexCoord2f(u, v);
+        glVertex3f(x + w, y + h, depth_step);
+        glTexCoord2f(0, v);
+        glVertex3f(x, y + h, depth_step);
+        glEnd();
+        reset_texture_units();
+    }
+    glPopAttrib();
+    glPopMatrix();
+    draw_part(*delete_button_, box_.x2 - delete_button_->get_width(), box_.y2 - delete_button_->get_height(), 1,
+              colour_control, depth);
+    depth += depth_step;
+    glPushMatrix();
+    glTranslatef(0, 0, depth);
+    gl_set_color(colour_control);
+    draw_outline();
+    draw_handles();
+    glPopMatrix();
+}
+
+// The handles as squares of 12 pixels, cut off at the box's edges.
+void qvl_layer::draw_handles()
+{
+    GLdouble modelview[16];
+    GLdouble projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLdouble x1 = 0, y1 = 0, x2 = 0, y2 = 0, z = 0;
+    gluProject(box_.x1, box_.y1, 0, modelview, projection, viewport, &x1, &y1, &z);
+    gluProject(box_.x2, box_.y2, 0, modelview, projection, viewport, &x2, &y2, &z);
+    glPushAttrib(GL_SCISSOR_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(std::min(x1, x2)), static_cast<GLint>(std::min(y1, y2)),
+              static_cast<GLsizei>(std::fabs(x2 - x1)), static_cast<GLsizei>(std::fabs(y2 - y1)));
+    left_handle_->draw_square(handle_pixels);
+    right_handle_->draw_square(handle_pixels);
+    glPopAttrib();
+}
+
+// Below the box: Reset and the blend list, then the slider rows.
+void qvl_layer::draw_control_rows(float& depth)
+{
+    float y = box_.y1 - row_height;
+    draw_part(*reset_button_, 0, y, row_scale, colour_control, depth);
+    draw_part(*blend_list_, row_scale * (reset_button_->get_width() + 0.5f), y, row_scale, colour_control, depth);
+    for (const qvl_ptr<qvl_slider_ext>& slider : sliders_) {
+        y -= row_height;
+        draw_part(*slider, 0, y, row_scale, colour_control, depth);
+    }
+}
+
+void qvl_layer::draw_chain_toggle()
+{
+    gl_set_color(colour_control);
+    chain_->draw();
+    glPushMatrix();
+    glTranslatef(0, 0, depth_step);
+    chain_->draw_outline();
+    glPopMatrix();
 }
 
 const std::vector<wxString>& qvl_layer::scale_mode_names()
@@ -754,4 +994,5 @@ void qvl_layer::collect_values(const wxString& prefix, std::map<wxString, float>
     values[prefix + "translationx"] = effective(row_translation_x);
     values[prefix + "translationy"] = effective(row_translation_y);
     values[prefix + "rotation"] = effective(row_rotation);
+    values[prefix + "reset"] = reset_button_->get_value();
 }

@@ -5,6 +5,7 @@
 // position preset giving a pixel rectangle), a repeat mode and a blend mode.
 // Its controls are its children, found by label (find_child). The layer does
 // not own its clip: the editor's clip pool does. Main thread only.
+#include "app/qvl_color.h"
 #include "mixer/qvl_previewable.h"
 #include "widgets/qvl_undoable.h"
 #include "widgets/qvl_widget.h"
@@ -73,9 +74,14 @@ public:
     // Double click resets; a drag moves the picture; a drop on the deletion
     // area takes the layer out of its own track.
     void on_mouse(qvl_mouseevent& event) override;
-    // A Mode selection that no notification brought still rebuilds the
-    // track's shader.
+    // With a clip: the panel, scaled to the layer manager's height, its top
+    // left corner at the origin. A Mode selection that no notification
+    // brought still rebuilds the track's shader.
     void draw() override;
+    // No argument sets the layer's own value to 0; "preview" (any case) sends
+    // the preview; "load" takes the clip off and puts on the preload clip of
+    // a place (a number from 1) or a clip of a medium (a file name).
+    bool on_osc(const qvl_oscmessage& message, const wxString& message_id) override;
     // Nothing without a clip; else the clip's element, then a "Layer"
     // element with the placement, the sliders and the blend mode.
     void save_xml(TiXmlElement& parent) override;
@@ -101,8 +107,16 @@ public:
     bool holds_clip(const qvl_clip* clip) const { return clip && clip_.get() == clip; }
     // The clip updates and renders itself for this frame.
     void update_clip();
+    // With send_to_motorfader under /io/midi/ on, the MIDI device gets every
+    // slider's value for its address with one-digit numbers made "active".
     void send_motorfader_feedback();
+    // The editor draws the clip nearest from now on.
     void touch_clip();
+    // "/qvl/track/2/layer/7/opacity" -> "/qvl/track/active/layer/active/opacity";
+    // numbers of two digits stay.
+    static wxString motorfader_address(const wxString& address);
+    // The Chain toggle and its outline, for the layer manager.
+    void draw_chain_toggle();
 
     // ---- Placing ----
 
@@ -155,8 +169,8 @@ public:
 
     // ---- Values ----
 
-    // Only with a clip: opacity, scale, scalexy, translationx, translationy
-    // and rotation under the prefix.
+    // Only with a clip: opacity, scale, scalexy, translationx, translationy,
+    // rotation and reset under the prefix.
     void collect_values(const wxString& prefix, std::map<wxString, float>& values) const;
 
 private:
@@ -165,6 +179,14 @@ private:
     void poll_blend_mode();
     void save_placement(TiXmlElement& element) const;
     void load_placement(const TiXmlElement& element);
+    // The OSC "load": the clip named by the argument at index, if any.
+    void load_from_osc(const qvl_oscmessage& message, size_t index);
+    // The panel's parts, top down, in the scaled panel's units.
+    void draw_mode_rows(float& depth);
+    void draw_preview_box(float& depth);
+    void draw_handles();
+    void draw_control_rows(float& depth);
+    void draw_part(qvl_widget& part, float x, float y, float scale, const qvl_color& colour, float& depth);
     void delete_after_fade();
     // Out of its own track; nothing when it has none.
     void leave_track();

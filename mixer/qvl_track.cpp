@@ -542,6 +542,7 @@ void qvl_track::draw()
     const qvl_floatrect inner{box_.x1 + inset, box_.y1 + inset + 0.11f, box_.x2 - inset, box_.y2 - inset};
     if (output_texture_)
         draw_texture_fitted(output_texture_, inner, 0, u, v);
+    draw_controls(inner);
     if (active) {
         glTranslatef(0, 0, 0.01f);
         gl_set_color(colour_text);
@@ -552,6 +553,33 @@ void qvl_track::draw()
                          screen.x1, screen.y1, screen.x2, screen.y2);
     }
     glPopMatrix();
+}
+
+// Crossfade and Mode side by side below the picture's lower left corner;
+// the Fader at the right edge.
+void qvl_track::draw_controls(const qvl_floatrect& inner)
+{
+    const qvl_color control_grey{0.35f, 0.35f, 0.35f, 1};
+    // Buttons switch depth testing on; the track leaves it as it found it.
+    glPushAttrib(GL_ENABLE_BIT);
+    glPushMatrix();
+    glTranslatef(inner.x1, inner.y1, 0.01f);
+    glScalef(0.085f, 0.1f, 1);
+    glTranslatef(0, -1.5f * crossfade_->get_height(), 0);
+    gl_set_color(control_grey);
+    crossfade_->draw();
+    if (find_child("Mode")) {
+        glTranslatef(1.1f * crossfade_->get_width(), 0, 0.01f);
+        gl_set_color(control_grey);
+        mode_->draw();
+    }
+    glPopMatrix();
+    glPushMatrix();
+    glTranslatef(box_.x2 - 1.5f * fader_->get_width(), 0.05f, 0.03f);
+    gl_set_color(control_grey);
+    fader_->draw();
+    glPopMatrix();
+    glPopAttrib();
 }
 
 // ---- Documents and values ----

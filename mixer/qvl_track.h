@@ -167,6 +167,7 @@ private:
     void note_change();
     void bind_layer_textures();
     void render_quad(GLuint target);
+    void draw_controls(const qvl_floatrect& inner);
 
     bool rebuild_ = true;
     qvl_ptr<qvl_slider> fader_;

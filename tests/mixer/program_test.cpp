@@ -7,6 +7,7 @@
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
+#include "tests/mixer/qvl_mixer_test.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_solid_media.h"
@@ -18,22 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <array>
 #include <string>
-
-namespace {
-
-std::string shipped(const std::string& relative)
-{
-    std::ifstream in(std::string(QVL_SOURCE_RESOURCES) + "/" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-} // namespace
 
 // The running program builds the track manager with its tracks as a
 // top-level widget of the editor canvas, and the receiver addresses of the
@@ -81,8 +68,8 @@ TEST(program, the_running_program_shows_the_tracks_and_resolves_their_layers)
 TEST(program, a_solid_clip_on_a_layer_reaches_the_output_window_own_display)
 {
     qvl_temp_resources resources;
-    resources.write("layer-wipe-track/layermodes.txt", shipped("layer-wipe-track/layermodes.txt"));
-    resources.write("layer-wipe-track/wipemodes.txt", shipped("layer-wipe-track/wipemodes.txt"));
+    resources.write("layer-wipe-track/layermodes.txt", shipped_resource("layer-wipe-track/layermodes.txt"));
+    resources.write("layer-wipe-track/wipemodes.txt", shipped_resource("layer-wipe-track/wipemodes.txt"));
     // Beside the main window, so that none of its pixels is covered.
     resources.write("config/config.xml",
                     "<QuorvelleConfiguration20><Configuration0><windows>"
@@ -104,9 +91,13 @@ TEST(program, a_solid_clip_on_a_layer_reaches_the_output_window_own_display)
                   const qvl_ptr<qvl_layer> layer = manager->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
                   ASSERT_TRUE(layer);
                   layer->select_scale_mode(qvl_layer::scale_fill);
-                  output->Refresh();
-                  qvl_run_events(300);
-                  const auto shown = window_pixel(output, centre.x, centre.y);
+                  // A loaded machine may take a few frames longer.
+                  std::array<uint8_t, 3> shown{};
+                  for (int wait = 0; wait < 50 && shown[0] < 190; ++wait) {
+                      output->Refresh();
+                      qvl_run_events(100);
+                      shown = window_pixel(output, centre.x, centre.y);
+                  }
                   EXPECT_NEAR(shown[0], 200, 2);
                   EXPECT_NEAR(shown[1], 100, 2);
                   EXPECT_NEAR(shown[2], 40, 2);

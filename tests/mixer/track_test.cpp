@@ -127,3 +127,36 @@ TEST_F(track_test, without_wipe_modes_a_track_has_no_mode_list)
     track(0).set_wipe_mode_by_name("Cut");
     EXPECT_EQ(track(0).wipe_mode(), 0);
 }
+
+TEST_F(track_test, the_fader_at_the_right_edge_shows_the_track_value)
+{
+    build_mixer();
+    manager->set_bbox(0, 0, 2, 1);
+    qvl_offscreen_target target(400, 200);
+    const auto draw = [&] {
+        target.bind();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 2, 0, 1, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        manager->draw();
+    };
+    // Track 1's Fader: 0.925 to 0.975 of its width, 0.05 to 0.95 high.
+    const int fader_x = 190;
+    const int low = 30;
+    const int high = 170;
+    draw();
+    const qvl_rgba full_low = target.pixel(fader_x, low);
+    const qvl_rgba full_high = target.pixel(fader_x, high);
+    EXPECT_EQ(full_low, full_high) << "at 1 the Fader is filled to the top";
+    EXPECT_FALSE(colours_near(target.pixel(fader_x - 20, low), full_low)) << "the Fader stands out of the panel";
+
+    track(0).set_value(0.25f);
+    draw();
+    EXPECT_EQ(target.pixel(fader_x, low), full_low);
+    EXPECT_NE(target.pixel(fader_x, high), full_high) << "at 0.25 the upper part is empty";
+}
