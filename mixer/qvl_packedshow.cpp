@@ -8,6 +8,7 @@
 #include <wx/datetime.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/zipstrm.h>
 
@@ -105,6 +106,9 @@ bool qvl_packedshow::read_entries(const std::string& bytes, std::map<std::string
         problem = _("it is not a zip archive");
         return false;
     }
+    // The zip library's own complaints would be a second line: the caller
+    // reports the problem once.
+    const wxLogNull quiet;
     wxMemoryInputStream in(bytes.data(), bytes.size());
     wxZipInputStream zip(in, wxConvLocal);
     while (std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()}) {
