@@ -8,6 +8,8 @@
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_effectsmanager.h"
+#include "mixer/qvl_layermanager.h"
+#include "mixer/qvl_set.h"
 #include "mixer/qvl_trackmanager.h"
 #include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_eventreceiver.h"
@@ -49,11 +51,19 @@ void acquire_address_resolver()
 
 void create_track_and_layer_managers()
 {
-    bring_to_front(new qvl_trackmanager);
+    qvl_trackmanager* tracks = new qvl_trackmanager;
+    bring_to_front(new qvl_layermanager);
+    bring_to_front(tracks);
 }
 
 void create_set_and_editor()
 {
+    qvl_set* set = new qvl_set;
+    bring_to_front(set);
+    set->load_default_set();
+    showfile_loaders()[qvl_showfile::setfile] = [](const wxString& path) {
+        return qvl_set::instance() && qvl_set::instance()->load_set_file(path);
+    };
     bring_to_front(new qvl_editor);
 }
 
@@ -81,6 +91,8 @@ void create_device_map()
 
 void save_last_set()
 {
+    if (qvl_set* set = qvl_set::instance())
+        set->save_last_set();
 }
 
 void destroy_osc_manager()
@@ -149,6 +161,10 @@ void lay_out_top_level_widgets(float gui_height, float strip_height)
         tracks->set_bbox(8.5f, gui_height / 2, 15, gui_height / 2 + 2.5f);
     if (qvl_editor* editor = qvl_editor::instance())
         editor->set_bbox(0, strip_height, 8.5f, gui_height);
+    if (qvl_layermanager* layers = qvl_layermanager::instance())
+        layers->set_bbox(8.5f, strip_height, 12, gui_height / 2);
+    if (qvl_set* set = qvl_set::instance())
+        set->set_bbox(15, 0, 17, gui_height);
 }
 
 void store_all_screen_rects()
@@ -231,27 +247,37 @@ std::array<showfile_loader, 7>& showfile_loaders()
 
 void load_set_dialog()
 {
+    if (qvl_set* set = qvl_set::instance())
+        set->load_set_dialog();
 }
 
-void save_set(bool)
+void save_set(bool overwrite_prompt)
 {
+    if (qvl_set* set = qvl_set::instance())
+        set->save(overwrite_prompt);
 }
 
 void save_set_as()
 {
+    if (qvl_set* set = qvl_set::instance())
+        set->save_as();
 }
 
 void clear_set()
 {
+    if (qvl_set* set = qvl_set::instance())
+        set->clear();
 }
 
 void import_set_dialog()
 {
+    if (qvl_set* set = qvl_set::instance())
+        set->import_set_dialog();
 }
 
 wxString set_current_file()
 {
-    return wxString();
+    return qvl_set::instance() ? qvl_set::instance()->current_file().GetFullPath() : wxString();
 }
 
 void load_preload_dialog()

@@ -13,10 +13,12 @@
 #include "widgets/qvl_choice2.h"
 #include "widgets/qvl_slider_ext.h"
 #include "widgets/qvl_deletebutton.h"
+#include "widgets/qvl_intcontrol.h"
 #include "widgets/qvl_pivot.h"
 #include "widgets/qvl_textbutton.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include <tinyxml.h>
 #include <wx/intl.h>
 #include <wx/tokenzr.h>
 
@@ -61,6 +63,26 @@ const std::array<slider_row_layout, qvl_layer::slider_rows> slider_rows_layout{{
     {"ScaleXY", qvl_layer::link_scale_ratio, 0, 1},
     {"Rotation", qvl_layer::link_rotation, 0, 360},
 }};
+
+// The element names of the sliders in a Layer element, in saving order.
+const std::pair<const char*, qvl_layer::slider_row> saved_sliders[] = {
+    {"slider_opacity", qvl_layer::row_opacity},         {"slider_scale", qvl_layer::row_scale},
+    {"slider_scaleratio", qvl_layer::row_scale_ratio},  {"slider_rotation", qvl_layer::row_rotation},
+    {"slider_translationX", qvl_layer::row_translation_x}, {"slider_translationY", qvl_layer::row_translation_y},
+};
+
+// The labels of the pixel rectangle fields and their attributes in a Layer
+// element.
+const std::array<const char*, 4> rectangle_labels{"PX", "PY", "SX", "SY"};
+const std::array<const char*, 4> rectangle_attributes{"media_posx", "media_posy", "media_sizex", "media_sizey"};
+
+int int_attribute(const TiXmlElement& element, const char* name, int missing)
+{
+    int value = missing;
+    if (element.QueryIntAttribute(name, &value) != TIXML_SUCCESS)
+        value = missing;
+    return value;
+}
 
 wxArrayString to_array(const std::vector<wxString>& texts)
 {
@@ -145,6 +167,12 @@ qvl_layer::qvl_layer()
     scale_list_->set_items(&scale_names_array());
     scale_list_->set_visible_rows(static_cast<int>(scale_names_array().GetCount()));
     add_child("ScaleMode", scale_list_);
+    for (size_t i = 0; i < rectangle_fields_.size(); ++i) {
+        rectangle_fields_[i] = qvl_ptr<qvl_intcontrol>(new qvl_intcontrol(false, false));
+        rectangle_fields_[i]->set_x2(5.25f);
+        rectangle_fields_[i]->caption_label = rectangle_labels[i];
+        add_child(rectangle_labels[i], rectangle_fields_[i]);
+    }
     right_handle_->set_bbox(-handle_size, -handle_size, 0, 0);
     right_handle_->link_to(self, link_right_handle);
     left_handle_->set_bbox(0, -handle_size, handle_size, 0);
@@ -173,6 +201,8 @@ qvl_layer::~qvl_layer()
         give_back(control);
     for (const qvl_ptr<qvl_slider_ext>& slider : sliders_)
         give_back(slider);
+    for (const qvl_ptr<qvl_intcontrol>& field : rectangle_fields_)
+        give_back(field);
 }
 
 // ---- Controls and mouse ----
@@ -391,15 +421,20 @@ void qvl_layer::fade_in(int milliseconds)
     sliders_[row_opacity]->get_animation().start(3, static_cast<double>(global_clock), 0, target, fade, target);
 }
 
+void qvl_layer::poll_blend_mode()
+{
+    if (blend_list_->get_selection() == blend_mode_)
+        return;
+    blend_mode_ = blend_list_->get_selection();
+    if (qvl_trackmanager* manager = qvl_trackmanager::instance())
+        manager->mark_track_changed(track_);
+}
+
 void qvl_layer::draw()
 {
     if (!clip_)
         return;
-    if (blend_list_->get_selection() != blend_mode_) {
-        blend_mode_ = blend_list_->get_selection();
-        if (qvl_trackmanager* manager = qvl_trackmanager::instance())
-            manager->mark_track_changed(track_);
-    }
+    poll_blend_mode();
     qvl_widget::draw();
 }
 
@@ -434,7 +469,7 @@ int qvl_layer::applied_scale_mode()
     std::array<int, 4> preset{};
     if (!read_position_preset(scale_mode_names()[static_cast<size_t>(mode)], preset))
         return scale_one_to_one;
-    rectangle_ = preset;
+    set_pixel_rectangle(preset);
     return scale_pixelwise;
 }
 
@@ -480,7 +515,11 @@ void qvl_layer::set_texture_matrix(int mode)
     glScalef(py / px, 1, 1);
     glRotatef(360 * effective(row_rotation) - 180, 0, 0, 1);
     glScalef(px / py, 1, 1);
-    const auto [x0, y0, sx, sy] = rectangle_;
+    const std::array<int, 4> rectangle = pixel_rectangle();
+    const float x0 = static_cast<float>(rectangle[0]);
+    const float y0 = static_cast<float>(rectangle[1]);
+    const float sx = static_cast<float>(rectangle[2]);
+    const float sy = static_cast<float>(rectangle[3]);
     if (mode == scale_fill)
         glScalef(w / rx, h / ry, 1);
     else if (mode == scale_aspect) {
@@ -537,7 +576,7 @@ void qvl_layer::copy_settings_from(const qvl_layer& other)
     select_blend_mode(other.blend_mode());
     select_scale_mode(other.get_scale_mode());
     select_repeat_mode(other.get_repeat_mode());
-    rectangle_ = other.rectangle_;
+    set_pixel_rectangle(other.pixel_rectangle());
     update_handles(true, true);
     push_state(qvl_ptr<qvl_widget>(this));
 }
@@ -572,12 +611,38 @@ void qvl_layer::set_state(qvl_layerstate state)
     update_handles(true, true);
 }
 
+// The fields reach a little past the larger of the render and the picture.
 void qvl_layer::reset_media_controls()
 {
     const qvl_cached_media* media = clip_ ? clip_->get_media() : nullptr;
     const int w = media ? static_cast<int>(media->picture_width()) : 0;
     const int h = media ? static_cast<int>(media->picture_height()) : 0;
-    rectangle_ = {0, 0, w, h};
+    int render_width = 1;
+    int render_height = 1;
+    current_render_size(render_width, render_height);
+    const int e = std::max(render_width, w);
+    const int g = std::max(render_height, h);
+    const std::array<std::pair<int, int>, 4> ranges{{{-e, e}, {-g, g}, {0, 4 * e}, {0, 4 * g}}};
+    for (size_t i = 0; i < rectangle_fields_.size(); ++i) {
+        rectangle_fields_[i]->min_value = ranges[i].first;
+        rectangle_fields_[i]->max_value = ranges[i].second;
+        rectangle_fields_[i]->step = 1;
+    }
+    set_pixel_rectangle({0, 0, w, h});
+}
+
+std::array<int, 4> qvl_layer::pixel_rectangle() const
+{
+    std::array<int, 4> rectangle{};
+    for (size_t i = 0; i < rectangle.size(); ++i)
+        rectangle[i] = rectangle_fields_[i]->get_int_value();
+    return rectangle;
+}
+
+void qvl_layer::set_pixel_rectangle(const std::array<int, 4>& rectangle)
+{
+    for (size_t i = 0; i < rectangle.size(); ++i)
+        rectangle_fields_[i]->set_value(static_cast<int32_t>(rectangle[i]));
 }
 
 void qvl_layer::update_preview()
@@ -605,6 +670,76 @@ wxString qvl_layer::synced_control_label(int link_id)
     default:
         return wxString();
     }
+}
+
+// ---- Documents ----
+
+void qvl_layer::save_xml(TiXmlElement& parent)
+{
+    if (!clip_)
+        return;
+    clip_->save_xml(parent);
+    TiXmlElement element("Layer");
+    save_placement(element);
+    for (const auto& [name, row] : saved_sliders) {
+        TiXmlElement holder(name);
+        sliders_[row]->save_xml(holder);
+        element.InsertEndChild(holder);
+    }
+    TiXmlElement mode("listbox_mode");
+    blend_list_->save_xml(mode);
+    element.InsertEndChild(mode);
+    qvl_widget::save_xml(element);
+    parent.InsertEndChild(element);
+}
+
+void qvl_layer::save_placement(TiXmlElement& element) const
+{
+    element.SetAttribute("clipid", wxString::Format("%.6d", static_cast<int>(clip_->get_id())).utf8_string());
+    element.SetAttribute("positioninstack", stack_position_);
+    element.SetAttribute("transformsetmember", chain_->get_value() > 0.5f ? 1 : 0);
+    element.SetAttribute("enumerate_scalemode", get_scale_mode());
+    element.SetAttribute("enumerate_repeatmode", get_repeat_mode());
+    const std::array<int, 4> rectangle = pixel_rectangle();
+    for (size_t i = 0; i < rectangle.size(); ++i)
+        element.SetAttribute(rectangle_attributes[i], rectangle[i]);
+}
+
+void qvl_layer::load_xml(const TiXmlElement* element, int64_t load_offset)
+{
+    if (!element)
+        return;
+    qvl_widget::load_xml(element->FirstChildElement("InnerWidget"), load_offset);
+    // The clip saved with the layer; the one it had before lets it go.
+    const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    const qvl_ptr<qvl_widget> loaded =
+        registry ? registry->find_loaded(int_attribute(*element, "clipid", 0), load_offset) : qvl_ptr<qvl_widget>();
+    if (loaded && loaded->get_type() == qvl_kind_clip)
+        set_clip(qvl_ptr<qvl_clip>(dynamic_cast<qvl_clip*>(loaded.get())));
+    load_placement(*element);
+    for (const auto& [name, row] : saved_sliders) {
+        if (const TiXmlElement* holder = element->FirstChildElement(name))
+            sliders_[row]->load_xml(holder->FirstChildElement(), load_offset);
+    }
+    if (const TiXmlElement* mode = element->FirstChildElement("listbox_mode"))
+        blend_list_->load_xml(mode->FirstChildElement(), load_offset);
+    poll_blend_mode();
+    update_handles(true, true);
+    push_state(qvl_ptr<qvl_widget>(this));
+}
+
+void qvl_layer::load_placement(const TiXmlElement& element)
+{
+    stack_position_ = int_attribute(element, "positioninstack", no_position);
+    chain_->set_value(static_cast<float>(int_attribute(element, "transformsetmember", 0)));
+    select_scale_mode(int_attribute(element, "enumerate_scalemode", 0));
+    select_repeat_mode(int_attribute(element, "enumerate_repeatmode", 0));
+    std::array<int, 4> rectangle{};
+    for (size_t i = 0; i < rectangle.size(); ++i)
+        rectangle[i] = int_attribute(element, rectangle_attributes[i], 0);
+    set_pixel_rectangle(rectangle);
+    if (rectangle[2] == 0 && rectangle[3] == 0)
+        reset_media_controls();
 }
 
 // ---- Values ----

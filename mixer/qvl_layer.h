@@ -20,6 +20,7 @@ class qvl_choice;
 class qvl_choice2;
 class qvl_clip;
 class qvl_deletebutton;
+class qvl_intcontrol;
 class qvl_pivot;
 class qvl_slider_ext;
 class qvl_textbutton;
@@ -75,6 +76,12 @@ public:
     // A Mode selection that no notification brought still rebuilds the
     // track's shader.
     void draw() override;
+    // Nothing without a clip; else the clip's element, then a "Layer"
+    // element with the placement, the sliders and the blend mode.
+    void save_xml(TiXmlElement& parent) override;
+    // Reads a "Layer" element; the clip it names (loaded from the same
+    // document) replaces the layer's clip.
+    void load_xml(const TiXmlElement* element, int64_t load_offset) override;
     // The placement history: a release records, undo and redo step it.
     void on_release() override;
     void undo() override;
@@ -115,8 +122,10 @@ public:
     // Fades the opacity in over milliseconds (-33: /windows/misc/
     // layer_default_fadein); nothing below 101 ms.
     void fade_in(int milliseconds);
-    // PX, PY, SX, SY.
-    const std::array<int, 4>& pixel_rectangle() const { return rectangle_; }
+    // PX, PY, SX, SY: the values of the four pixel rectangle fields.
+    std::array<int, 4> pixel_rectangle() const;
+    // Each value clamped into its field's range.
+    void set_pixel_rectangle(const std::array<int, 4>& rectangle);
 
     // Binds the clip's output texture on the active texture unit and sets
     // that unit's texture matrix and wrap mode; false (nothing changed)
@@ -151,6 +160,11 @@ public:
     void collect_values(const wxString& prefix, std::map<wxString, float>& values) const;
 
 private:
+    // A Mode selection that differs from the stored one is stored and
+    // rebuilds the track's shader.
+    void poll_blend_mode();
+    void save_placement(TiXmlElement& element) const;
+    void load_placement(const TiXmlElement& element);
     void delete_after_fade();
     // Out of its own track; nothing when it has none.
     void leave_track();
@@ -172,7 +186,7 @@ private:
     qvl_ptr<qvl_choice2> scale_list_;
     qvl_ptr<qvl_choice2> repeat_list_;
     int blend_mode_ = 0;
-    std::array<int, 4> rectangle_{};
+    std::array<qvl_ptr<qvl_intcontrol>, 4> rectangle_fields_;
     qvl_ptr<qvl_clip> clip_;
     qvl_ptr<qvl_track> track_;
     int stack_position_ = 0;

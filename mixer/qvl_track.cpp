@@ -13,12 +13,15 @@
 #include "media/qvl_clip.h"
 #include "media/qvl_texturepool.h"
 #include "mixer/qvl_layer.h"
+#include "mixer/qvl_render.h"
 #include "mixer/qvl_trackmanager.h"
 #include "platform/qvl_framebufferobject.h"
 #include "widgets/qvl_choice.h"
+#include "widgets/qvl_choice2.h"
 #include "widgets/qvl_gltext.h"
 #include "widgets/qvl_layerslider.h"
 #include "widgets/qvl_oscmessage.h"
+#include "widgets/qvl_slider.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <tinyxml.h>
@@ -51,14 +54,37 @@ qvl_trackmanager* manager()
     return qvl_trackmanager::instance();
 }
 
+// The output stage builds its compositing shader anew at its next frame.
+void rebuild_compositing()
+{
+    if (qvl_render* render = qvl_render::instance())
+        render->recompile = true;
+}
+
 } // namespace
 
 qvl_track::qvl_track() : slots_(static_cast<size_t>(slot_count()))
 {
+    fader_ = qvl_ptr<qvl_slider>(new qvl_slider);
+    mode_ = qvl_ptr<qvl_choice2>(new qvl_choice2);
     crossfade_ = qvl_ptr<qvl_choice>(new qvl_choice);
     set_label(_("track: click to activate, drag to fade"));
     set_bbox(0, 0, 1, 1);
+    if (manager()) {
+        for (const wxString& name : manager()->wipe_names())
+            wipe_names_.Add(name);
+    }
     const qvl_ptr<qvl_widget> self(this);
+    if (!wipe_names_.IsEmpty()) {
+        mode_->set_items(&wipe_names_);
+        mode_->set_visible_rows(std::max(static_cast<int>(wipe_names_.GetCount()), 4));
+        mode_->link_to(self, link_mode);
+        add_child("Mode", mode_);
+    }
+    fader_->set_bbox(0, 0, 0.05f * get_width(), 0.9f * get_height());
+    fader_->set_value(1.0f);
+    fader_->link_to(self, link_fader);
+    add_child("Fader", fader_);
     crossfade_->link_to(self, link_crossfade);
     add_child("Crossfade", crossfade_);
     set_value(1.0f);
@@ -73,6 +99,9 @@ qvl_track::~qvl_track()
     }
     housekeeping(true);
     give_back(crossfade_);
+    give_back(fader_);
+    mode_->set_items(nullptr);
+    give_back(mode_);
 }
 
 // ---- Slots and layers ----
@@ -430,13 +459,44 @@ void qvl_track::on_linked_value(const qvl_linkmessage& message)
 {
     const int id = static_cast<int>(message.link_id);
     const int state = static_cast<int>(message.state);
-    if (id == link_crossfade && state == qvl_mouse::release && manager())
+    if (id == link_mode && state == qvl_mouse::release) {
+        rebuild_compositing();
+        note_change();
+    } else if (id == link_crossfade && state == qvl_mouse::release && manager()) {
         manager()->set_crossfade_member(qvl_ptr<qvl_track>(this), crossfade_on());
+    } else if (id == link_fader && (state == qvl_mouse::drag || state == qvl_mouse::release)) {
+        // The Fader tells a drag before it moves, so the release brings
+        // the track to where the Fader stopped.
+        set_value(fader_->get_value());
+    }
 }
 
 void qvl_track::set_value_no_partner(float value)
 {
+    fader_->set_value(value);
     qvl_widget::set_value(value);
+}
+
+// ---- Wipe mode ----
+
+int qvl_track::wipe_mode() const
+{
+    return mode_->get_selection();
+}
+
+wxString qvl_track::wipe_mode_name() const
+{
+    if (wipe_names_.IsEmpty())
+        return wxString();
+    return wipe_names_[static_cast<size_t>(std::clamp<int>(wipe_mode(), 0, wipe_names_.GetCount() - 1))];
+}
+
+void qvl_track::set_wipe_mode_by_name(const wxString& name)
+{
+    const int index = wipe_names_.Index(name, true);
+    if (index != wxNOT_FOUND)
+        mode_->set_selection(index);
+    rebuild_compositing();
 }
 
 void qvl_track::on_mouse(qvl_mouseevent& event)
@@ -495,6 +555,34 @@ void qvl_track::draw()
 }
 
 // ---- Documents and values ----
+
+void qvl_track::save_xml(TiXmlElement& parent)
+{
+    TiXmlElement element("Track");
+    TiXmlElement modes("Layermodes");
+    mode_->save_xml(modes);
+    element.InsertEndChild(modes);
+    TiXmlElement crossfade("Crossfade");
+    crossfade_->save_xml(crossfade);
+    element.InsertEndChild(crossfade);
+    element.SetAttribute("Value", format_xml_double(get_value()));
+    qvl_widget::save_xml(element);
+    parent.InsertEndChild(element);
+}
+
+void qvl_track::load_xml(const TiXmlElement* element, int64_t load_offset)
+{
+    if (!element)
+        return;
+    if (const TiXmlElement* modes = element->FirstChildElement("Layermodes"))
+        mode_->load_xml(modes->FirstChildElement(), load_offset);
+    if (const TiXmlElement* crossfade = element->FirstChildElement("Crossfade"))
+        crossfade_->load_xml(crossfade->FirstChildElement(), load_offset);
+    double value = 0;
+    const char* text = element->Attribute("Value");
+    if (!starting_up && text && parse_xml_double(text, value))
+        set_value(static_cast<float>(value));
+}
 
 void qvl_track::save_layers(TiXmlElement& element) const
 {

@@ -10,6 +10,7 @@
 #include "widgets/qvl_widget.h"
 
 #include <GL/glew.h>
+#include <wx/arrstr.h>
 
 #include <map>
 #include <memory>
@@ -18,10 +19,13 @@
 
 class TiXmlElement;
 class qvl_choice;
+class qvl_choice2;
 class qvl_clip;
 class qvl_framebufferobject;
 class qvl_layer;
 class qvl_layerslider;
+class qvl_patch;
+class qvl_slider;
 
 class qvl_track : public qvl_widget, public qvl_previewable {
 public:
@@ -38,8 +42,15 @@ public:
     // No argument sets 0; "preview" (any case) sends the preview.
     bool on_osc(const qvl_oscmessage& message, const wxString& message_id) override;
     void set_value(float value) override;
-    // Its controls: Crossfade (3) joins or leaves the crossfade pair.
+    // Its controls: Mode (2) rebuilds the compositing shader, Crossfade (3)
+    // joins or leaves the crossfade pair, a Fader drag (4) sets the value.
     void on_linked_value(const qvl_linkmessage& message) override;
+    // A "Track" element: Layermodes, Crossfade, the Value attribute and the
+    // widget base. Layers travel in patches, not here.
+    void save_xml(TiXmlElement& parent) override;
+    // Reads Layermodes and Crossfade, and Value once start-up is over; the
+    // track keeps its own id and routes.
+    void load_xml(const TiXmlElement* element, int64_t load_offset) override;
     // Mixes, then draws the output texture into the 128 x 128 preview.
     void update_preview() override;
 
@@ -102,6 +113,17 @@ public:
 
     // ---- Values and documents ----
 
+    // ---- Wipe mode ----
+
+    // The selected item of the Mode drop-down: the wipe the output stage
+    // composites the track with (0 without wipe modes).
+    int wipe_mode() const;
+    // Its name; empty without wipe modes.
+    wxString wipe_mode_name() const;
+    // Selects the item with exactly this text (nothing when none matches)
+    // and lets the output stage rebuild its compositing shader.
+    void set_wipe_mode_by_name(const wxString& name);
+
     // The value without passing it to the crossfade partner.
     void set_value_no_partner(float value);
     // Sets the Crossfade toggle without telling the track.
@@ -122,6 +144,21 @@ public:
     // belongs to; nothing when the layer is not in it.
     void sync_transform_set(qvl_layerslider& slider, const qvl_ptr<qvl_layer>& layer);
 
+    // ---- Patches ----
+
+    // Replaces the track's content by a Track element of the patch: its
+    // clips come from the editor and load with the offset, then the layers;
+    // with the patch's keep running on, load_patch_keep_running does it.
+    void load_patch_track(const qvl_ptr<qvl_patch>& patch, const TiXmlElement& track, int64_t load_offset);
+    // Keeps every layer whose clip already plays the file (name without
+    // folder and extension) that the patch asks of its slot; empties the
+    // other slots and loads the rest with the offset.
+    void load_patch_keep_running(const qvl_ptr<qvl_patch>& patch, const TiXmlElement& track, int64_t load_offset);
+    // Appends a "Track" element with the track's layers to the patch.
+    void save_to_patch(const qvl_ptr<qvl_patch>& patch);
+    // Draws the track's preview into strip i of n of the patch's preview.
+    void draw_preview_strip(int n, int i, const qvl_ptr<qvl_patch>& patch);
+
 private:
     int first_free_slot() const;
     qvl_ptr<qvl_layer> take_pooled_layer();
@@ -132,6 +169,9 @@ private:
     void render_quad(GLuint target);
 
     bool rebuild_ = true;
+    qvl_ptr<qvl_slider> fader_;
+    qvl_ptr<qvl_choice2> mode_;
+    wxArrayString wipe_names_;
     qvl_ptr<qvl_choice> crossfade_;
     int active_layer_ = no_slot;
     std::vector<qvl_ptr<qvl_layer>> slots_;

@@ -16,6 +16,7 @@
 class TiXmlElement;
 class qvl_clip;
 class qvl_layer;
+class qvl_patch;
 class qvl_track;
 
 class qvl_trackmanager : public qvl_widget {
@@ -108,6 +109,18 @@ public:
     // label. Empty when the parent is in no track.
     wxString address_of_widget(const qvl_ptr<qvl_widget>& parent,
                                const qvl_ptr<qvl_widget>& widget) const;
+
+    // ---- Patches ----
+
+    // Plays the patch onto the track: its n-th Track element goes to the
+    // track n to the left (wrapping around); unless the patch keeps its
+    // clips running, each receiving track takes its fade-in mode and fades
+    // in over its fade-in time. Then the patch becomes the set's current
+    // patch. Failures are reported as "track cannot load patch".
+    void load_patch(const qvl_ptr<qvl_patch>& patch, const qvl_ptr<qvl_track>& track);
+    // Fills an empty patch from n tracks: the active track first, then the
+    // ones to its left; each adds its Track element and its preview strip.
+    void fill_patch(const qvl_ptr<qvl_patch>& patch, int n);
 
 private:
     qvl_track& checked_active_track() const;

@@ -5,6 +5,8 @@
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_render.h"
 #include "mixer/qvl_track.h"
+#include "mixer/qvl_layermanager.h"
+#include "mixer/qvl_set.h"
 #include "mixer/qvl_trackmanager.h"
 #include "widgets/qvl_colorpicker.h"
 #include "widgets/qvl_widget.h"
@@ -96,6 +98,10 @@ qvl_ptr<qvl_widget> qvl_addressresolver::resolve(const wxString& address) const
         return qvl_ptr<qvl_widget>(qvl_editor::instance());
     if (address == "/qvl/trackmanager")
         return qvl_ptr<qvl_widget>(qvl_trackmanager::instance());
+    if (address == "/qvl/layermanager")
+        return qvl_ptr<qvl_widget>(qvl_layermanager::instance());
+    if (address == "/qvl/set")
+        return qvl_ptr<qvl_widget>(qvl_set::instance());
 
     const wxArrayString tokens = wxStringTokenize(address, "/", wxTOKEN_STRTOK);
     if (tokens.size() < 2 || !is_word(tokens, 0, "qvl"))

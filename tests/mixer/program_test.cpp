@@ -1,5 +1,7 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
+#include "app/qvlGLSlaveCanvas.h"
+#include "app/qvlSlaveframe.h"
 #include "app/qvl_globals.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
@@ -10,10 +12,28 @@
 #include "tests/support/qvl_solid_media.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
+#include "tests/support/qvl_window_pixels.h"
 #include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string shipped(const std::string& relative)
+{
+    std::ifstream in(std::string(QVL_SOURCE_RESOURCES) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
 
 // The running program builds the track manager with its tracks as a
 // top-level widget of the editor canvas, and the receiver addresses of the
@@ -49,6 +69,50 @@ TEST(program, the_running_program_shows_the_tracks_and_resolves_their_layers)
                   }
                   manager->delete_layer(layer);
                   registry.queue_delete(qvl_ptr<qvl_widget>(clip));
+                  qvl_run_events(100);
+                  wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+              }),
+              0);
+}
+
+// A clip put on a layer of the first track shows in the output window: the
+// track mixes it, the output stage composites and warps it, and the output
+// window draws the result.
+TEST(program, a_solid_clip_on_a_layer_reaches_the_output_window_own_display)
+{
+    qvl_temp_resources resources;
+    resources.write("layer-wipe-track/layermodes.txt", shipped("layer-wipe-track/layermodes.txt"));
+    resources.write("layer-wipe-track/wipemodes.txt", shipped("layer-wipe-track/wipemodes.txt"));
+    // Beside the main window, so that none of its pixels is covered.
+    resources.write("config/config.xml",
+                    "<QuorvelleConfiguration20><Configuration0><windows>"
+                    "<out posX=\"1250\" posY=\"700\"/></windows>"
+                    "</Configuration0></QuorvelleConfiguration20>");
+    ASSERT_EQ(qvl_run_app([] {
+                  qvl_run_events(300);
+                  qvl_trackmanager* manager = qvl_trackmanager::instance();
+                  ASSERT_NE(manager, nullptr);
+                  qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
+                  const wxSize size = output->GetClientSize();
+                  const wxPoint centre(size.x / 2, size.y / 2);
+                  const auto before = window_pixel(output, centre.x, centre.y);
+                  EXPECT_EQ(before, (std::array<uint8_t, 3>{0, 0, 0})) << "no clip, no picture";
+
+                  qvl_solid_media media(64, 64, {200, 100, 40, 255});
+                  qvl_clip* clip = new qvl_clip;
+                  clip->set_media(&media);
+                  const qvl_ptr<qvl_layer> layer = manager->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
+                  ASSERT_TRUE(layer);
+                  layer->select_scale_mode(qvl_layer::scale_fill);
+                  output->Refresh();
+                  qvl_run_events(300);
+                  const auto shown = window_pixel(output, centre.x, centre.y);
+                  EXPECT_NEAR(shown[0], 200, 2);
+                  EXPECT_NEAR(shown[1], 100, 2);
+                  EXPECT_NEAR(shown[2], 40, 2);
+
+                  manager->delete_layer(layer);
+                  qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
                   qvl_run_events(100);
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),

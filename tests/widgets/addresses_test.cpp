@@ -23,7 +23,7 @@ namespace {
 // layers and the clip pool would own are owned by the test.
 //
 //   track 1: slot 1 layer with child "opacity" and a clip (child "Speed"),
-//            slot 2 layer with child "opacity" (active); child "Fader"
+//            slot 2 layer with child "opacity" (active); its own "Fader"
 //   track 2 (active): slot 1 layer, slot 3 layer with child "opacity" (active)
 //   track 3: no layers
 class addresses_test : public qvl_registry_test {
@@ -44,7 +44,7 @@ protected:
         speed_ = &child(*clip_, "Speed");
         t1_layer2_ = t1.add_layer(qvl_ptr<qvl_clip>(), 1);
         t1_opacity2_ = &control(*t1_layer2_, "opacity");
-        fader_ = &child(t1, "Fader");
+        fader_ = &control(t1, "Fader");
 
         qvl_track& t2 = track(1);
         t2_layer1_ = t2.add_layer(qvl_ptr<qvl_clip>(), 0);

@@ -1,0 +1,230 @@
+#include "mixer/qvl_layermanager.h"
+
+#include "app/qvlApp.h"
+#include "app/qvl_gldraw.h"
+#include "app/qvl_matrix_guard.h"
+#include "app/qvl_utils.h"
+#include "mixer/qvl_layer.h"
+#include "mixer/qvl_set.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
+#include "widgets/qvl_choice2.h"
+#include "widgets/qvl_layerpreviewbutton.h"
+#include "widgets/qvl_textbutton.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <wx/intl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+const qvl_color panel_grey{0.15f, 0.15f, 0.15f, 1};
+const qvl_color outline_grey{0.75f, 0.75f, 0.75f, 1};
+const qvl_color bracket_grey{0.35f, 0.35f, 0.35f, 1};
+const qvl_color active_red{0.3f, 0, 0, 1};
+const float create_patch_width = 7;
+const float track_count_width = 5;
+
+void give_back(const qvl_ptr<qvl_widget>& widget)
+{
+    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
+        registry->queue_delete(widget);
+}
+
+qvl_track& active_track()
+{
+    qvl_trackmanager* manager = qvl_trackmanager::instance();
+    const qvl_ptr<qvl_track> track = manager ? manager->active_track() : qvl_ptr<qvl_track>();
+    if (!track)
+        throw std::runtime_error("Null pointer");
+    return *track;
+}
+
+void render_texcoord_extent(float& u, float& v)
+{
+    int width = 1, height = 1;
+    current_render_size(width, height);
+    u = static_cast<float>(width) / next_pow2_float(static_cast<uint32_t>(width));
+    v = static_cast<float>(height) / next_pow2_float(static_cast<uint32_t>(height));
+}
+
+} // namespace
+
+qvl_layermanager::qvl_layermanager()
+{
+    set_label(_("Layermanager"));
+    const qvl_ptr<qvl_widget> self(this);
+    for (int i = 0; i < max_layers(); ++i) {
+        qvl_ptr<qvl_layerpreviewbutton>& preview = previews_[static_cast<size_t>(i)];
+        preview = qvl_ptr<qvl_layerpreviewbutton>(new qvl_layerpreviewbutton);
+        if (!preview)
+            throw std::runtime_error("Null pointer");
+        preview->link_to(self, link_first_preview + i);
+        preview->set_label(_("Layer Preview Button"));
+    }
+    create_patch_ = qvl_ptr<qvl_textbutton>(new qvl_textbutton);
+    create_patch_->set_text(_("Create Patch"));
+    create_patch_->link_to(self, link_create_patch);
+    create_patch_->set_x2(create_patch_width);
+    const int tracks = qvl_trackmanager::instance() ? qvl_trackmanager::instance()->track_count() : 0;
+    for (int j = 0; j < tracks; ++j)
+        track_count_names_.Add(wxString::Format("%d ", j + 1) + _("Track") + (j > 0 ? "s" : ""));
+    track_count_ = qvl_ptr<qvl_choice2>(new qvl_choice2);
+    track_count_->set_x2(track_count_width);
+    track_count_->set_items(&track_count_names_);
+    track_count_->set_visible_rows(std::max(tracks, 1));
+    instance_ = this;
+}
+
+qvl_layermanager::~qvl_layermanager()
+{
+    if (instance_ == this)
+        instance_ = nullptr;
+    for (auto preview = previews_.rbegin(); preview != previews_.rend(); ++preview)
+        give_back(*preview);
+    if (track_count_)
+        track_count_->set_items(nullptr);
+    give_back(track_count_);
+    give_back(create_patch_);
+}
+
+// ---- Input ----
+
+void qvl_layermanager::on_linked_value(const qvl_linkmessage& message)
+{
+    if (static_cast<int>(message.state) != qvl_mouse::release)
+        return;
+    const int id = static_cast<int>(message.link_id);
+    if (id == link_create_patch) {
+        if (qvl_set* set = qvl_set::instance())
+            set->create_patch(track_count_->get_selection() + 1);
+        return;
+    }
+    if (id >= link_first_preview && id < link_first_preview + max_layers())
+        drop_preview(id - link_first_preview);
+}
+
+// A drop onto any other preview, the first one too, exchanges the layers.
+void qvl_layermanager::drop_preview(int slot)
+{
+    qvl_track& track = active_track();
+    track.set_active_layer(slot);
+    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    const qvl_ptr<qvl_widget> target = registry ? registry->hover() : qvl_ptr<qvl_widget>();
+    if (!target)
+        return;
+    if (target->get_type() == qvl_kind_layerpreviewbutton) {
+        const auto found = std::find(previews_.begin(), previews_.end(), target);
+        if (found != previews_.end())
+            track.swap_layers(slot, static_cast<int>(found - previews_.begin()));
+    } else if (target->get_type() == qvl_kind_linksunten) {
+        track.delete_layer_at(slot);
+    }
+}
+
+void qvl_layermanager::on_mouse(qvl_mouseevent& event)
+{
+    qvl_widget::on_mouse(event);
+    if (event.state != qvl_mouse::release)
+        return;
+    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    const qvl_ptr<qvl_widget> target = registry ? registry->hover() : qvl_ptr<qvl_widget>();
+    if (!target || target.get() == this)
+        return;
+    if ((target->get_type() == qvl_kind_patch || target->get_type() == qvl_kind_set) && qvl_set::instance())
+        qvl_set::instance()->create_patch_from_keys();
+}
+
+int qvl_layermanager::slot_of_value(float x)
+{
+    if (std::isnan(x))
+        return 0;
+    const float slot = x >= 1 ? x - 1 : x * static_cast<float>(max_layers());
+    return static_cast<int>(std::clamp(slot, 0.0f, static_cast<float>(max_layers() - 1)));
+}
+
+void qvl_layermanager::set_value(float x)
+{
+    const int slot = slot_of_value(x);
+    active_track().set_active_layer(slot);
+    qvl_widget::set_value((static_cast<float>(slot) + 0.5f) * 0.125f);
+}
+
+// ---- Drawing ----
+
+void qvl_layermanager::draw()
+{
+    qvl_matrix_guard matrices;
+    gl_set_color(panel_grey);
+    qvl_widget::draw();
+    glPushMatrix();
+    glTranslatef(0, 0, 0.01f);
+    gl_set_color(outline_grey);
+    draw_outline();
+    glPopMatrix();
+    draw_previews();
+    qvl_trackmanager* manager = qvl_trackmanager::instance();
+    const qvl_ptr<qvl_track> track = manager ? manager->active_track() : qvl_ptr<qvl_track>();
+    glPushMatrix();
+    if (track && track->active_layer()) {
+        glTranslatef(box_.x1 + 0.05f, box_.y2 - 0.05f, 0.02f);
+        track->draw_active_layer();
+    } else {
+        glTranslatef(box_.x1 + 0.05f + get_width() / 2, box_.y2 - 0.3f, 0.02f);
+        glScalef(0.25f, 0.25f, 1);
+        draw_create_patch();
+    }
+    glPopMatrix();
+}
+
+void qvl_layermanager::draw_previews()
+{
+    qvl_trackmanager* manager = qvl_trackmanager::instance();
+    const qvl_ptr<qvl_track> track = manager ? manager->active_track() : qvl_ptr<qvl_track>();
+    const float r = get_height() / 10;
+    const float p = (r - 0.1f) * 0.9f;
+    float u = 1, v = 1;
+    render_texcoord_extent(u, v);
+    glPushMatrix();
+    glTranslatef(box_.x2 - 1.5f, box_.y1, 0.01f);
+    for (int i = 0; i < max_layers(); ++i) {
+        glTranslatef(0, r, 0);
+        gl_set_color(bracket_grey);
+        glBegin(GL_LINE_STRIP);
+        glVertex2f(0, 0.1f);
+        glVertex2f(0, 0);
+        glVertex2f(1, 0);
+        glVertex2f(1, 0.1f);
+        glEnd();
+        const qvl_ptr<qvl_layer> layer = track ? track->layer_at(i) : qvl_ptr<qvl_layer>();
+        if (!layer || !layer->get_clip())
+            continue;
+        gl_set_color(i == track->active_layer_index() ? active_red : bracket_grey);
+        glPushMatrix();
+        glTranslatef(0.05f, 0.025f, 0);
+        glScalef(0.9f, p, 1);
+        const qvl_ptr<qvl_layerpreviewbutton>& preview = previews_[static_cast<size_t>(i)];
+        if (layer->bind_clip_texture())
+            preview->draw_bound_texture(u, v);
+        else
+            preview->draw_texture(0, u, v);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+    glPopMatrix();
+}
+
+void qvl_layermanager::draw_create_patch()
+{
+    gl_set_color(bracket_grey);
+    create_patch_->draw_framed();
+    glPushMatrix();
+    glTranslatef(create_patch_->get_box().x2 + 0.05f, 0, 0);
+    track_count_->draw();
+    glPopMatrix();
+}

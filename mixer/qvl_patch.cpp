@@ -1,0 +1,504 @@
+#include "mixer/qvl_patch.h"
+
+#include "app/qvl_glcontext_guard.h"
+#include "app/qvl_gldraw.h"
+#include "app/qvl_log.h"
+#include "app/qvl_matrix_guard.h"
+#include "app/qvl_messagebox.h"
+#include "app/qvl_palette.h"
+#include "app/qvl_scissor_guard.h"
+#include "app/qvl_settings.h"
+#include "app/qvl_utils.h"
+#include "media/qvl_cached_media.h"
+#include "media/qvl_mediamanager.h"
+#include "media/qvl_texturepool.h"
+#include "mixer/qvl_set.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
+#include "widgets/qvl_choice.h"
+#include "widgets/qvl_choice2.h"
+#include "widgets/qvl_deletebutton.h"
+#include "widgets/qvl_editabletextbutton.h"
+#include "widgets/qvl_intcontrol.h"
+#include "widgets/qvl_minimizebutton.h"
+#include "widgets/qvl_playbutton.h"
+#include "widgets/qvl_texture_quad.h"
+#include "widgets/qvl_textbutton.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <wx/base64.h>
+#include <wx/intl.h>
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const int fade_step = 250;
+const float settings_scale = 0.2667f;
+const qvl_color patch_colour{0.25f, 0.25f, 0.3f, 1};
+const qvl_color title_colour{0.15f, 0.15f, 0.2f, 1};
+const qvl_color title_highlight{0.55f, 0.1f, 0.1f, 1};
+
+void give_back(const qvl_ptr<qvl_widget>& widget)
+{
+    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
+        registry->queue_delete(widget);
+}
+
+int default_fade_time()
+{
+    qvl_use<qvl_settings> settings;
+    return std::clamp(settings->get_int("/windows/misc/", "track_default_fadein", 2000), 0,
+                      qvl_patch::longest_fade);
+}
+
+bool all_digits(const wxString& text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](wxUniChar c) { return c >= '0' && c <= '9'; });
+}
+
+// A memory stream of the image library that frees itself.
+struct memory_stream {
+    explicit memory_stream(FIMEMORY* handle) : memory(handle) {}
+    ~memory_stream()
+    {
+        if (memory)
+            FreeImage_CloseMemory(memory);
+    }
+    FIMEMORY* memory;
+};
+
+struct bitmap {
+    explicit bitmap(FIBITMAP* handle) : picture(handle) {}
+    ~bitmap()
+    {
+        if (picture)
+            FreeImage_Unload(picture);
+    }
+    FIBITMAP* picture;
+};
+
+} // namespace
+
+qvl_patch::qvl_patch()
+    : play_(new qvl_playbutton), minimize_(new qvl_minimizebutton), delete_(new qvl_deletebutton),
+      title_(new qvl_editabletextbutton), fade_mode_(new qvl_choice2), fade_time_(new qvl_intcontrol(false, false)),
+      keep_running_(new qvl_choice), keep_running_caption_(new qvl_textbutton)
+{
+    set_label(_("Patch - drag to track or layermanager"));
+    const qvl_ptr<qvl_widget> self(this);
+    preview_ = acquire_texture(preview_size, preview_size, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    add_child("Play", play_);
+    play_->link_to(self, link_play);
+    play_->set_aux_flag(true);
+    add_child("Minimize", minimize_);
+    minimize_->link_to(self, link_minimize);
+    add_child("Delete", delete_);
+    delete_->link_to(self, link_delete);
+    add_child("Title", title_);
+    title_->link_to(self, link_title);
+    if (qvl_trackmanager* tracks = qvl_trackmanager::instance())
+        for (const wxString& name : tracks->wipe_names())
+            fade_names_.Add(name);
+    fade_time_->caption_label = "FadeIn ";
+    fade_time_->min_value = 0;
+    fade_time_->max_value = longest_fade;
+    fade_time_->step = fade_step;
+    fade_time_->show_buttons = false;
+    fade_time_->set_value(default_fade_time());
+    add_child("FadeIn", fade_time_);
+    fade_mode_->set_items(&fade_names_);
+    fade_mode_->set_visible_rows(4);
+    fade_mode_->set_x2(fade_time_->get_width());
+    add_child("FadeMode", fade_mode_);
+    keep_running_->set_value(0);
+    add_child("KeepRunning", keep_running_);
+    keep_running_caption_->set_text(_("Keep running clips"));
+    add_child("KeepRunningCaption", keep_running_caption_);
+}
+
+qvl_patch::~qvl_patch()
+{
+    if (fade_mode_)
+        fade_mode_->set_items(nullptr);
+    release_texture(preview_);
+    for (const qvl_ptr<qvl_widget>& child :
+         {qvl_ptr<qvl_widget>(play_), qvl_ptr<qvl_widget>(minimize_), qvl_ptr<qvl_widget>(delete_),
+          qvl_ptr<qvl_widget>(title_), qvl_ptr<qvl_widget>(fade_mode_), qvl_ptr<qvl_widget>(fade_time_),
+          qvl_ptr<qvl_widget>(keep_running_), qvl_ptr<qvl_widget>(keep_running_caption_)})
+        give_back(child);
+}
+
+// ---- Snapshot ----
+
+void qvl_patch::load(const TiXmlElement& element)
+{
+    qvl_glcontext_guard context;
+    element_ = element;
+    try {
+        read_settings(element_);
+        read_preview(element_);
+    } catch (const std::exception&) {
+        QVL_ERROR(_("Cannot load patch"));
+    }
+}
+
+void qvl_patch::read_settings(const TiXmlElement& element)
+{
+    int time = 0;
+    const char* mode = element.Attribute("fade_in_mode");
+    if (mode && element.QueryIntAttribute("fade_in_time", &time) == TIXML_SUCCESS) {
+        fade_time_->set_value(std::clamp(time, 0, longest_fade));
+        const int item = fade_names_.Index(wxString::FromUTF8(mode), true);
+        if (item != wxNOT_FOUND)
+            fade_mode_->set_selection(item);
+    }
+    if (const char* title = element.Attribute("title"))
+        set_title(wxString::FromUTF8(title));
+    int keep = 0;
+    if (element.QueryIntAttribute("keep_running", &keep) == TIXML_SUCCESS)
+        keep_running_->set_value(keep != 0 ? 1.0f : 0.0f);
+}
+
+void qvl_patch::read_preview(const TiXmlElement& element)
+{
+    // A patch of no tracks has no preview to read.
+    const TiXmlElement* track = element.FirstChildElement("Track");
+    if (!track)
+        return;
+    const TiXmlElement* picture = track->FirstChildElement("PreviewPic");
+    const char* data = picture ? picture->Attribute("data") : nullptr;
+    if (!data)
+        throw std::runtime_error("no preview picture");
+    size_t error_at = 0;
+    wxMemoryBuffer bytes = wxBase64Decode(data, wxNO_LEN, wxBase64DecodeMode_Strict, &error_at);
+    if (bytes.IsEmpty())
+        return;
+    memory_stream stream(FreeImage_OpenMemory(static_cast<BYTE*>(bytes.GetData()),
+                                              static_cast<DWORD>(bytes.GetDataLen())));
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(stream.memory, 0);
+    if (format == FIF_UNKNOWN)
+        return;
+    bitmap decoded(FreeImage_LoadFromMemory(format, stream.memory, 0));
+    if (!decoded.picture)
+        throw std::runtime_error("undecodable preview picture");
+    bitmap rgb(FreeImage_ConvertTo24Bits(decoded.picture));
+    bitmap scaled(rgb.picture ? FreeImage_Rescale(rgb.picture, preview_size, preview_size, FILTER_BILINEAR)
+                              : nullptr);
+    if (!scaled.picture)
+        throw std::runtime_error("unscalable preview picture");
+    std::vector<unsigned char> rows(static_cast<size_t>(preview_size) * preview_size * 3);
+    FreeImage_ConvertToRawBits(rows.data(), scaled.picture, preview_size * 3, 24, FI_RGBA_RED_MASK,
+                               FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
+    glBindTexture(GL_TEXTURE_2D, preview_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, preview_size, preview_size, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+void qvl_patch::save_into(TiXmlDocument& document)
+{
+    element_.SetAttribute("fade_in_mode", fade_in_mode().utf8_string());
+    element_.SetAttribute("fade_in_time", fade_in_time());
+    element_.SetAttribute("keep_running", keep_running() > 0.5f ? "1" : "0");
+    element_.SetAttribute("title", title().utf8_string());
+    TiXmlElement* track = element_.FirstChildElement("Track");
+    if (track && !track->FirstChildElement("PreviewPic")) {
+        const std::string data = encode_preview();
+        if (data.empty()) {
+            QVL_ERROR(_("The preview of patch ") + title() + _(" could not be read; it is saved without it"));
+        } else {
+            TiXmlElement picture("PreviewPic");
+            picture.SetAttribute("data", data);
+            track->InsertEndChild(picture);
+        }
+    }
+    if (TiXmlElement* root = document.FirstChildElement("QuorvelleSet_V2_0"))
+        root->InsertEndChild(element_);
+}
+
+// The texture's RGB rows, bottom first, go to the image library as its
+// blue-green-red pixels: stored previews have red and blue exchanged, and
+// reading them back exchanges them again.
+std::string qvl_patch::encode_preview() const
+{
+    GLint width = 0, height = 0;
+    glBindTexture(GL_TEXTURE_2D, preview_);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    if (width <= 0 || height <= 0)
+        return std::string();
+    std::vector<unsigned char> pixels;
+    try {
+        pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    } catch (const std::bad_alloc&) {
+        return std::string();
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    bitmap picture(FreeImage_ConvertFromRawBits(pixels.data(), width, height, width * 3, 24, FI_RGBA_RED_MASK,
+                                                FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE));
+    memory_stream stream(FreeImage_OpenMemory());
+    if (!picture.picture || !FreeImage_SaveToMemory(FIF_JPEG, picture.picture, stream.memory, JPEG_DEFAULT))
+        return std::string();
+    BYTE* jpeg = nullptr;
+    DWORD length = 0;
+    FreeImage_AcquireMemory(stream.memory, &jpeg, &length);
+    return wxBase64Encode(jpeg, length).utf8_string();
+}
+
+void qvl_patch::add_track_element(const TiXmlElement& track)
+{
+    element_.InsertEndChild(track);
+}
+
+// ---- Settings ----
+
+void qvl_patch::set_index(int i)
+{
+    index_ = i;
+    const wxString text = title();
+    if (text.empty() || all_digits(text))
+        set_title(wxString::Format("%d", i));
+}
+
+void qvl_patch::set_title(const wxString& text)
+{
+    title_->set_text(text);
+}
+
+wxString qvl_patch::title() const
+{
+    return title_->get_text();
+}
+
+void qvl_patch::copy_settings_from(const qvl_ptr<qvl_patch>& other)
+{
+    if (!other)
+        throw std::runtime_error("Null pointer");
+    set_title(other->title());
+    fade_mode_->set_selection(other->fade_mode_->get_selection());
+    fade_time_->set_value(other->fade_in_time());
+    keep_running_->set_value(other->keep_running());
+}
+
+wxString qvl_patch::fade_in_mode() const
+{
+    return fade_mode_->get_selection_text();
+}
+
+int qvl_patch::fade_in_time() const
+{
+    return fade_time_->get_int_value();
+}
+
+float qvl_patch::keep_running() const
+{
+    return keep_running_->get_value();
+}
+
+void qvl_patch::prepare_media()
+{
+    if (!the_media_manager)
+        return;
+    for (const TiXmlElement* track = element_.FirstChildElement("Track"); track;
+         track = track->NextSiblingElement("Track"))
+        for (const TiXmlElement* clip = track->FirstChildElement("Clip"); clip;
+             clip = clip->NextSiblingElement("Clip"))
+            if (const char* movie = clip->Attribute("movie"))
+                if (qvl_cached_media* medium = the_media_manager->open_media(wxString::FromUTF8(movie), false, false))
+                    medium->preload();
+}
+
+// ---- Mouse and controls ----
+
+void qvl_patch::play_onto(qvl_ptr<qvl_widget> track)
+{
+    qvl_trackmanager* tracks = qvl_trackmanager::instance();
+    if (!tracks)
+        return;
+    qvl_ptr<qvl_track> target(dynamic_cast<qvl_track*>(track.get()));
+    if (!target)
+        target = tracks->active_track();
+    tracks->load_patch(qvl_ptr<qvl_patch>(this), target);
+}
+
+void qvl_patch::on_mouse(qvl_mouseevent& event)
+{
+    qvl_widget::on_mouse(event);
+    if (event.state != qvl_mouse::release)
+        return;
+    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    const qvl_ptr<qvl_widget> target = registry ? registry->hover() : qvl_ptr<qvl_widget>();
+    if (!target || target.get() == this) {
+        toggle_expanded();
+        return;
+    }
+    qvl_set* set = qvl_set::instance();
+    switch (target->get_type()) {
+    case qvl_kind_linksunten:
+        if (set)
+            set->queue_deletion(qvl_ptr<qvl_patch>(this));
+        break;
+    case qvl_kind_layermanager:
+    case qvl_kind_editor:
+        play_onto(qvl_ptr<qvl_widget>());
+        break;
+    case qvl_kind_track:
+        play_onto(target);
+        break;
+    case qvl_kind_patch:
+        if (set)
+            set->move_patch(qvl_ptr<qvl_patch>(this), qvl_ptr<qvl_patch>(static_cast<qvl_patch*>(target.get())));
+        break;
+    default:
+        // Input mapping facets and sequence buttons take patches once they exist.
+        break;
+    }
+}
+
+void qvl_patch::on_linked_value(const qvl_linkmessage& message)
+{
+    const int state = static_cast<int>(message.state);
+    switch (static_cast<int>(message.link_id)) {
+    case link_play:
+        if (state == qvl_mouse::release)
+            play_onto(qvl_ptr<qvl_widget>());
+        break;
+    case link_delete:
+        if (state == qvl_mouse::release) {
+            qvl_messagebox question(nullptr, _("Delete patch?"), _("Delete patch"), wxYES_NO);
+            if (question.ShowModal() == wxID_YES && qvl_set::instance())
+                qvl_set::instance()->queue_deletion(qvl_ptr<qvl_patch>(this));
+        }
+        break;
+    case link_title: {
+        qvl_mouseevent event;
+        event.state = state;
+        on_mouse(event);
+        break;
+    }
+    case link_minimize:
+        if (state == qvl_mouse::release)
+            toggle_expanded();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Drawing ----
+
+void qvl_patch::toggle_expanded()
+{
+    if (expansion_ == 0)
+        direction_ = 1;
+    else if (expansion_ == 1)
+        direction_ = -1;
+}
+
+void qvl_patch::animate_box()
+{
+    const float e = expansion_;
+    current_box_ = {collapsed_box_.x1 + (expanded_box_.x1 - collapsed_box_.x1) * e,
+                    collapsed_box_.y1 + (expanded_box_.y1 - collapsed_box_.y1) * e,
+                    collapsed_box_.x2 + (expanded_box_.x2 - collapsed_box_.x2) * e,
+                    collapsed_box_.y2 + (expanded_box_.y2 - collapsed_box_.y2) * e};
+    box_ = current_box_;
+    expansion_ += direction_ * speed_;
+    if (expansion_ <= 0 || expansion_ >= 1) {
+        expansion_ = std::clamp(expansion_, 0.0f, 1.0f);
+        direction_ = 0;
+    }
+}
+
+void qvl_patch::draw_in_set(bool highlighted)
+{
+    qvl_scissor_guard scissor;
+    qvl_matrix_guard matrices;
+    glPushMatrix();
+    glTranslatef(0, 0, 20);
+    const float expansion_before = expansion_;
+    animate_box();
+    if (expansion_before != 0)
+        glDisable(GL_SCISSOR_TEST);
+    gl_set_color(patch_colour);
+    draw();
+    glTranslatef(0, 0, 0.01f);
+    draw_textured_rect(preview_, box_.x1, box_.y1, box_.x2, box_.y2, 1, 1);
+    glTranslatef(0, 0, 0.01f);
+    draw_outline();
+    const float height = box_.y2 - box_.y1;
+    const float margin = 0.025f * height;
+    draw_buttons(margin, expansion_before == 0);
+    const bool open = expansion_before == 1;
+    const float title_height = (open ? 0.125f : 0.3f) * height;
+    glTranslatef(0, 0, 0.01f);
+    glPushMatrix();
+    glTranslatef(box_.x1 + margin, margin, 0);
+    glScalef((box_.x2 - box_.x1 - 2 * margin) / title_->get_width(), title_height / title_->get_height(), 1);
+    gl_set_color(highlighted ? title_highlight : title_colour);
+    title_->draw();
+    glPopMatrix();
+    if (open)
+        draw_settings(title_height, margin);
+    glPopMatrix();
+}
+
+void qvl_patch::draw_buttons(float margin, bool collapsed)
+{
+    const float height = box_.y2 - box_.y1;
+    glTranslatef(0, 0, 0.01f);
+    if (collapsed) {
+        const float g = 0.05f * height;
+        play_->set_bbox((box_.x1 + box_.x2) / 2, box_.y1 + 0.5f * height + 2 * g, box_.x2 - g, box_.y2 - g);
+        play_->draw();
+        return;
+    }
+    const float side = 4 * margin;
+    float x2 = box_.x2 - margin;
+    for (qvl_widget* button : {static_cast<qvl_widget*>(delete_.get()), static_cast<qvl_widget*>(minimize_.get()),
+                               static_cast<qvl_widget*>(play_.get())}) {
+        button->set_bbox(x2 - side, box_.y2 - 5 * margin, x2, box_.y2 - margin);
+        button->draw();
+        x2 -= side + margin;
+    }
+}
+
+void qvl_patch::draw_settings(float title_height, float margin)
+{
+    const float gap = title_height / 5;
+    fade_mode_->set_active_flag(keep_running() <= 0.5f);
+    float y = margin + title_height + gap;
+    const std::pair<qvl_widget*, qvl_widget*> rows[] = {{keep_running_caption_.get(), keep_running_.get()},
+                                                         {fade_time_.get(), fade_mode_.get()}};
+    for (const auto& [left, right] : rows) {
+        glPushMatrix();
+        glTranslatef(box_.x1 + margin, y, 0.01f);
+        glScalef(settings_scale, title_height / std::max(left->get_height(), 1e-6f), 1);
+        left->draw();
+        glTranslatef(left->get_width() + gap / settings_scale, 0, 0);
+        right->draw();
+        glPopMatrix();
+        y += title_height + gap;
+    }
+}
+
+void qvl_patch::draw_drag_marker()
+{
+    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    if (!registry || registry->hover().get() == this)
+        return;
+    const wxRealPoint mouse = mouse_pos_units();
+    const float x = static_cast<float>(mouse.x);
+    const float y = static_cast<float>(mouse.y);
+    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+    glDisable(GL_DEPTH_TEST);
+    draw_textured_rect(preview_, x - 0.2f, y - 0.15f, x + 0.2f, y + 0.15f, 1, 1);
+    if (depth)
+        glEnable(GL_DEPTH_TEST);
+}

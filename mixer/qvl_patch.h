@@ -1,0 +1,119 @@
+#pragma once
+// A patch: a stored snapshot of one or more tracks (their clips and layers as
+// XML, one "Track" element per track), a 256 x 256 preview picture with one
+// strip per track, a title and the rules for playing it back (a fade-in wipe
+// mode and time, or keep running the clips that already play). The set owns
+// the list of patches and draws them in its panel; a patch grows out of the
+// panel into a larger view with its playback settings. Dropping a patch on a
+// track, the layer manager or the editor plays it; on another patch moves it;
+// on the beat panel deletes it. Main thread only.
+#include "widgets/qvl_widget.h"
+
+#include <GL/glew.h>
+#include <tinyxml.h>
+#include <wx/arrstr.h>
+
+class qvl_choice;
+class qvl_choice2;
+class qvl_deletebutton;
+class qvl_editabletextbutton;
+class qvl_intcontrol;
+class qvl_minimizebutton;
+class qvl_playbutton;
+class qvl_textbutton;
+
+class qvl_patch : public qvl_widget {
+public:
+    static constexpr const char* element_name = "QuorvellePatch_V2_0";
+    static constexpr int preview_size = 256;
+    static constexpr int longest_fade = 30000;
+    // Link ids of the patch's controls.
+    enum control_link { link_play = 0, link_delete = 1, link_title = 2, link_minimize = 3 };
+
+    // Controls, the preview texture and an empty snapshot; the fade-in time
+    // from /windows/misc/ track_default_fadein (default 2000).
+    qvl_patch();
+    ~qvl_patch() override;
+
+    int get_type() const override { return qvl_kind_patch; }
+    // A release over nothing or over the patch toggles it open or closed;
+    // over another widget it acts by that widget's kind.
+    void on_mouse(qvl_mouseevent& event) override;
+    void draw_drag_marker() override;
+    void on_linked_value(const qvl_linkmessage& message) override;
+
+    // ---- Snapshot ----
+
+    // Takes a copy of a stored patch element and its settings; what cannot be
+    // read is reported as "Cannot load patch", what was read before stays.
+    void load(const TiXmlElement& element);
+    // Writes the settings into the snapshot, adds the preview picture to the
+    // first Track element once, and appends a copy of the snapshot to the
+    // document's root. A preview that cannot be read back is left out (and
+    // reported); the patch is written all the same.
+    void save_into(TiXmlDocument& document);
+    void add_track_element(const TiXmlElement& track);
+    const TiXmlElement& element() const { return element_; }
+
+    // ---- Settings ----
+
+    // The position in the set; an empty or all-digit title becomes it.
+    void set_index(int i);
+    int index() const { return index_; }
+    void set_title(const wxString& text);
+    wxString title() const;
+    // Title, fade-in mode, fade-in time and keep running of the other patch;
+    // throws "Null pointer" for an empty one.
+    void copy_settings_from(const qvl_ptr<qvl_patch>& other);
+    wxString fade_in_mode() const;
+    int fade_in_time() const;
+    float keep_running() const;
+    const qvl_ptr<qvl_choice2>& fade_mode_control() const { return fade_mode_; }
+    const qvl_ptr<qvl_intcontrol>& fade_time_control() const { return fade_time_; }
+    const qvl_ptr<qvl_choice>& keep_running_control() const { return keep_running_; }
+
+    // Every medium the snapshot's clips name is opened and prepares ahead.
+    void prepare_media();
+
+    // ---- Preview and drawing ----
+
+    GLuint preview_texture() const { return preview_; }
+    // Once per frame, in the set's coordinates (one unit is a collapsed
+    // patch), highlighted for the set's current patch.
+    void draw_in_set(bool highlighted);
+    // From closed it opens, from open it closes; in between nothing.
+    void toggle_expanded();
+    float expansion() const { return expansion_; }
+    // The box drawn in the last frame.
+    const qvl_floatrect& current_box() const { return current_box_; }
+
+private:
+    // Plays onto the track (the active one when empty) and ends the drag.
+    void play_onto(qvl_ptr<qvl_widget> track);
+    void read_settings(const TiXmlElement& element);
+    void read_preview(const TiXmlElement& element);
+    // The preview as a JPEG in Base64, empty when it cannot be read back.
+    std::string encode_preview() const;
+    void animate_box();
+    void draw_buttons(float margin, bool collapsed);
+    void draw_settings(float title_height, float margin);
+
+    GLuint preview_ = 0;
+    qvl_floatrect collapsed_box_{0, 0, 1, 1};
+    qvl_floatrect expanded_box_{-2.5f, 0, 1, 4};
+    qvl_floatrect current_box_{0, 0, 1, 1};
+    float expansion_ = 0;
+    float direction_ = 0;
+    float speed_ = 0.12f;
+    TiXmlElement element_{element_name};
+    qvl_ptr<qvl_playbutton> play_;
+    qvl_ptr<qvl_minimizebutton> minimize_;
+    qvl_ptr<qvl_deletebutton> delete_;
+    wxArrayString fade_names_;
+    qvl_ptr<qvl_editabletextbutton> title_;
+    qvl_ptr<qvl_choice2> fade_mode_;
+    qvl_ptr<qvl_intcontrol> fade_time_;
+    qvl_ptr<qvl_choice> keep_running_;
+    qvl_ptr<qvl_textbutton> keep_running_caption_;
+    int index_ = -33;
+};

@@ -1,0 +1,695 @@
+#include "mixer/qvl_set.h"
+
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "app/qvl_dialog_replacepatch.h"
+#include "app/qvl_glcontext_guard.h"
+#include "app/qvl_globals.h"
+#include "app/qvl_gldraw.h"
+#include "app/qvl_log.h"
+#include "app/qvl_matrix_guard.h"
+#include "app/qvl_palette.h"
+#include "app/qvl_resources.h"
+#include "app/qvl_scissor_guard.h"
+#include "app/qvl_settings.h"
+#include "app/qvl_utils.h"
+#include "mixer/qvl_patch.h"
+#include "mixer/qvl_render.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
+#include "widgets/qvl_oscmessage.h"
+#include "widgets/qvl_playbutton.h"
+#include "widgets/qvl_scrollbar.h"
+#include "widgets/qvl_stepfirstbutton.h"
+#include "widgets/qvl_stepnextbutton.h"
+#include "widgets/qvl_stepprevbutton.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <wx/choice.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/spinctrl.h>
+#include <wx/textdlg.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+const char* const patch_name = qvl_patch::element_name;
+const int visible_patches = 10;
+const int deepest_nesting = 200;
+const float largest_position = 1e9f;
+const qvl_color panel_colour{0.2f, 0.2f, 0.2f, 1};
+const qvl_color outline_colour{0.6f, 0.6f, 0.6f, 1};
+
+void give_back(const qvl_ptr<qvl_widget>& widget)
+{
+    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
+        registry->queue_delete(widget);
+}
+
+bool is_last_set(const wxString& name)
+{
+    return wxFileName(name).GetFullName() == qvl_set::last_set_name;
+}
+
+// The deepest element nesting of XML text, counted from its tags; TinyXML
+// reads nested elements by recursion, so deeper text is refused unread.
+int nesting_depth(const std::string& text)
+{
+    int depth = 0;
+    int deepest = 0;
+    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+        if (next == '/') {
+            --depth;
+        } else if (next != '!' && next != '?') {
+            const size_t end = text.find('>', at);
+            if (end == std::string::npos || text[end - 1] != '/')
+                deepest = std::max(deepest, ++depth);
+        }
+    }
+    return deepest;
+}
+
+// Patch requests by value and OSC: NaN asks for 0, and positions are
+// clamped before they are truncated.
+float sane_value(float x)
+{
+    return std::isnan(x) ? 0.0f : std::clamp(x, -1.0f, largest_position);
+}
+
+class painting_pause {
+public:
+    painting_pause() : was_(drawing_paused.exchange(true)) {}
+    ~painting_pause() { drawing_paused = was_; }
+    painting_pause(const painting_pause&) = delete;
+    painting_pause& operator=(const painting_pause&) = delete;
+
+private:
+    bool was_;
+};
+
+void set_saved_state(bool saved)
+{
+    if (qvlApp* app = the_app())
+        app->show_saved_state(saved);
+}
+
+void set_document(const wxString& name)
+{
+    if (qvlApp* app = the_app())
+        app->set_document_name(name);
+}
+
+} // namespace
+
+qvl_set::qvl_set()
+    : qvl_filesaveable("set", "*.qvs", _("Please Select a Set File")), scroll_(new qvl_scrollbar),
+      first_(new qvl_stepfirstbutton), play_(new qvl_playbutton), prev_(new qvl_stepprevbutton),
+      next_(new qvl_stepnextbutton)
+{
+    instance_ = this;
+    set_label(_("set - drag from layermanager to create snapshots"));
+    const qvl_ptr<qvl_widget> self(this);
+    add_child("drag to scroll patches", scroll_);
+    scroll_->set_value(0);
+    play_->set_aux_flag(true);
+    const std::pair<qvl_ptr<qvl_widget>, const char*> transport[] = {
+        {first_, "/qvl/set/first"}, {play_, "/qvl/set/play"}, {prev_, "/qvl/set/prev"}, {next_, "/qvl/set/next"}};
+    int link = link_first;
+    for (const auto& [button, address] : transport) {
+        add_child(address, button);
+        button->set_name(address);
+        button->link_to(self, link++);
+        buttons_.push_back(button);
+    }
+    push_state(self);
+}
+
+qvl_set::~qvl_set()
+{
+    for (auto patch = patches_.rbegin(); patch != patches_.rend(); ++patch)
+        give_back(*patch);
+    patches_.clear();
+    for (const qvl_ptr<qvl_widget>& button : buttons_)
+        give_back(button);
+    give_back(scroll_);
+    if (instance_ == this)
+        instance_ = nullptr;
+}
+
+// ---- Patches ----
+
+qvl_ptr<qvl_patch> qvl_set::patch_at(int64_t position) const
+{
+    if (position < 0 || position >= static_cast<int64_t>(patches_.size()))
+        return qvl_ptr<qvl_patch>();
+    return patches_[static_cast<size_t>(position)];
+}
+
+void qvl_set::select_patch(const qvl_ptr<qvl_patch>& patch)
+{
+    current_ = patch;
+    const auto found = std::find(patches_.begin(), patches_.end(), patch);
+    if (found != patches_.end())
+        current_index_ = static_cast<int>(found - patches_.begin());
+}
+
+void qvl_set::renumber()
+{
+    for (size_t i = 0; i < patches_.size(); ++i)
+        patches_[i]->set_index(static_cast<int>(i));
+}
+
+void qvl_set::mark_changed()
+{
+    set_saved_state(false);
+}
+
+void qvl_set::changed_with_snapshot()
+{
+    renumber();
+    mark_changed();
+    push_state(qvl_ptr<qvl_widget>(this));
+}
+
+int qvl_set::count_from_keys(bool shift, bool control, int tracks)
+{
+    const int count = shift ? (control ? 3 : 2) : (control ? 0 : 1);
+    return std::min(count, tracks);
+}
+
+void qvl_set::create_patch_from_keys()
+{
+    const int tracks = qvl_trackmanager::instance() ? qvl_trackmanager::instance()->track_count() : 0;
+    create_patch(count_from_keys(wxGetKeyState(WXK_SHIFT), wxGetKeyState(WXK_CONTROL), tracks));
+}
+
+void qvl_set::create_patch(int count)
+{
+    painting_pause paused;
+    qvl_ptr<qvl_patch> patch(new qvl_patch);
+    if (qvl_trackmanager* tracks = qvl_trackmanager::instance())
+        tracks->fill_patch(patch, std::min(count, tracks->track_count()));
+    wxWindow* parent = the_main_frame();
+    if (current_) {
+        qvl_dialog_replacepatch dialog(parent, -1, _("Update Patch Or Create New One"));
+        dialog.patch_number->SetRange(0, std::max(static_cast<int>(patches_.size()) - 1, 0));
+        dialog.patch_number->SetValue(std::max(current_index_, 0));
+        if (dialog.ShowModal() != wxID_OK) {
+            give_back(patch);
+            return;
+        }
+        if (dialog.mode_choice->GetSelection() == qvl_dialog_replacepatch::mode_replace) {
+            const qvl_ptr<qvl_patch> target = patch_at(dialog.patch_number->GetValue());
+            if (!target) {
+                give_back(patch);
+                return;
+            }
+            patch->copy_settings_from(target);
+            move_patch(patch, target);
+            queue_deletion(target);
+            current_ = patch;
+            return;
+        }
+    }
+    wxTextEntryDialog prompt(parent, _("New Patch Name"), _("Enter Patch Name"),
+                             wxString::Format("%i", static_cast<int>(patches_.size())),
+                             wxOK | wxCANCEL | wxCENTRE);
+    if (prompt.ShowModal() != wxID_OK || prompt.GetValue().empty()) {
+        give_back(patch);
+        return;
+    }
+    patch->set_title(prompt.GetValue());
+    patches_.push_back(patch);
+    changed_with_snapshot();
+}
+
+void qvl_set::move_patch(const qvl_ptr<qvl_patch>& patch, const qvl_ptr<qvl_patch>& target)
+{
+    if (!patch || !target)
+        return;
+    const int position = target->index();
+    if (patch->index() != -33) {
+        const auto found = std::find(patches_.begin(), patches_.end(), patch);
+        if (found != patches_.end())
+            patches_.erase(found);
+    }
+    const size_t at = std::min(static_cast<size_t>(std::max(position, 0)), patches_.size());
+    patches_.insert(patches_.begin() + static_cast<std::ptrdiff_t>(at), patch);
+    changed_with_snapshot();
+}
+
+void qvl_set::queue_deletion(const qvl_ptr<qvl_patch>& patch)
+{
+    deletion_queue_.push_back(patch);
+}
+
+void qvl_set::delete_patch(const qvl_ptr<qvl_patch>& patch)
+{
+    const auto found = std::find(patches_.begin(), patches_.end(), patch);
+    if (found != patches_.end() && patch) {
+        give_back(patch);
+        patches_.erase(found);
+    }
+    changed_with_snapshot();
+}
+
+void qvl_set::clear()
+{
+    while (!patches_.empty()) {
+        give_back(patches_.back());
+        patches_.pop_back();
+    }
+    mark_changed();
+}
+
+// ---- Stepping and requests ----
+
+void qvl_set::step_prev()
+{
+    current_index_ = std::max(current_index_ - 1, 0);
+    if (const qvl_ptr<qvl_patch> patch = patch_at(current_index_))
+        current_ = patch;
+}
+
+void qvl_set::step_next()
+{
+    if (current_index_ == none)
+        current_index_ = first_selected;
+    current_index_ = std::min(current_index_ + 1, static_cast<int>(patches_.size()) - 1);
+    if (const qvl_ptr<qvl_patch> patch = patch_at(current_index_))
+        current_ = patch;
+}
+
+void qvl_set::go_first()
+{
+    current_ = patch_at(0);
+    current_index_ = first_selected;
+    for (const qvl_ptr<qvl_patch>& patch : patches_)
+        patch->prepare_media();
+}
+
+void qvl_set::play_next()
+{
+    if (current_index_ == none)
+        current_index_ = first_selected;
+    current_index_ = std::min(current_index_ + 1, static_cast<int>(patches_.size()) - 1);
+    const qvl_ptr<qvl_patch> patch = patch_at(current_index_);
+    qvl_trackmanager* tracks = qvl_trackmanager::instance();
+    if (!patch || !tracks)
+        return;
+    select_patch(patch);
+    if (patch->keep_running() <= 0.5f && tracks->track_count() > 0)
+        tracks->set_active_track_index((tracks->active_track_index() + 1) % tracks->track_count());
+    tracks->load_patch(patch, tracks->active_track());
+}
+
+void qvl_set::set_value(float x)
+{
+    x = sane_value(x);
+    request_time_ = global_clock;
+    if (x < 1) {
+        const float index = 128 * x - 1;
+        requested_index_ = index > 0 ? static_cast<int64_t>(index) : 0;
+        qvl_use<qvl_settings> settings;
+        request_delay_ = settings->get_int("/io/dmx/", "patchloadingdelay", 50);
+    } else {
+        requested_index_ = static_cast<int64_t>(x);
+        request_delay_ = 0;
+    }
+    if (!patches_.empty())
+        scroll_->set_value(static_cast<float>(requested_index_) / static_cast<float>(patches_.size()));
+    qvl_widget::set_value(x);
+}
+
+void qvl_set::run_pending_load()
+{
+    if (request_time_ == none || global_clock - request_time_ <= request_delay_)
+        return;
+    request_time_ = none;
+    if (requested_index_ == last_delayed_index_) {
+        last_delayed_index_ = none;
+        return;
+    }
+    const qvl_ptr<qvl_patch> patch = patch_at(requested_index_);
+    qvl_trackmanager* tracks = qvl_trackmanager::instance();
+    if (!patch || !tracks)
+        return;
+    tracks->load_patch(patch, tracks->active_track());
+    last_delayed_index_ = requested_index_;
+}
+
+bool qvl_set::on_osc(const qvl_oscmessage& message, const wxString& message_id)
+{
+    if (message.arguments.empty()) {
+        set_value(0);
+        return true;
+    }
+    float v = 0;
+    if (!message.value_argument(!message_id.empty(), v))
+        return false;
+    set_value(std::max(sane_value(v) - 1, 0.0f));
+    return true;
+}
+
+void qvl_set::on_linked_value(const qvl_linkmessage& message)
+{
+    if (static_cast<int>(message.state) != qvl_mouse::release)
+        return;
+    switch (static_cast<int>(message.link_id)) {
+    case link_first:
+        go_first();
+        break;
+    case link_play:
+        play_next();
+        break;
+    case link_prev:
+        step_prev();
+        break;
+    case link_next:
+        step_next();
+        break;
+    default:
+        break;
+    }
+}
+
+bool qvl_set::on_io_event(int, int second_key, float)
+{
+    const int step_on = 3, play = 2, first = 1;
+    if (second_key == step_on)
+        step_next();
+    else if (second_key == play)
+        play_next();
+    else if (second_key == first)
+        go_first();
+    return true;
+}
+
+// ---- Undo ----
+
+void qvl_set::undo()
+{
+    step_back();
+}
+
+void qvl_set::redo()
+{
+    step_forward();
+}
+
+TiXmlDocument qvl_set::get_state()
+{
+    TiXmlDocument document;
+    build_document(document, false);
+    return document;
+}
+
+void qvl_set::set_state(TiXmlDocument document)
+{
+    const TiXmlElement* root = document.FirstChildElement(root_name);
+    if (!root)
+        return;
+    qvl_glcontext_guard context;
+    clear();
+    append_patches(*root);
+    renumber();
+    mark_changed();
+}
+
+// ---- Files ----
+
+void qvl_set::build_document(TiXmlDocument& document, bool environment)
+{
+    document.LinkEndChild(new TiXmlElement(root_name));
+    TiXmlElement* root = document.FirstChildElement(root_name);
+    if (environment) {
+        TiXmlElement* holder = root->LinkEndChild(new TiXmlElement("Environment"))->ToElement();
+        TiXmlElement* tracks = holder->LinkEndChild(new TiXmlElement("Tracks"))->ToElement();
+        if (qvl_trackmanager* manager = qvl_trackmanager::instance())
+            for (const qvl_ptr<qvl_track>& track : manager->tracks())
+                track->save_xml(*tracks);
+        TiXmlElement* render = holder->LinkEndChild(new TiXmlElement("Render"))->ToElement();
+        if (qvl_render* output = qvl_render::instance())
+            output->save_xml(*render);
+    }
+    for (const qvl_ptr<qvl_patch>& patch : patches_)
+        patch->save_into(document);
+}
+
+std::string qvl_set::document_text()
+{
+    qvl_glcontext_guard context;
+    TiXmlDocument document;
+    build_document(document, true);
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.Str();
+}
+
+bool qvl_set::save_set_file(const wxString& name)
+{
+    std::string text;
+    try {
+        text = document_text();
+    } catch (const std::exception&) {
+        QVL_ERROR(_("Cannot save set"));
+        return false;
+    }
+    wxString problem;
+    if (!replace_file(name, text, problem)) {
+        QVL_ERROR(_("Cannot save set ") + name + ": " + problem);
+        return false;
+    }
+    set_document(name);
+    set_saved_state(true);
+    return true;
+}
+
+bool qvl_set::parse_set(const std::string& text, TiXmlDocument& document, wxString& problem)
+{
+    if (nesting_depth(text) > deepest_nesting) {
+        problem = _("Cannot load set: ") + _("elements nested too deep");
+        return false;
+    }
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (document.Error()) {
+        problem = _("Cannot load set: ") + wxString::FromUTF8(document.ErrorDesc());
+        return false;
+    }
+    if (!document.FirstChildElement(root_name)) {
+        problem = wxString("Version should be ") + root_name + " element not found" +
+                  _("\nCannot load set, maybe wrong version?");
+        return false;
+    }
+    return true;
+}
+
+// A last set that cannot be read is kept aside as ".lastset.qvs.bad", so
+// that the shutdown does not overwrite it.
+bool qvl_set::read_set(const wxString& name, TiXmlDocument& document)
+{
+    std::ifstream in(name.utf8_string(), std::ios::binary);
+    if (!in) {
+        if (is_last_set(name))
+            return false;
+        QVL_ERROR(_("Cannot load set: ") + _("the file cannot be opened: ") + name);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    wxString problem;
+    if (parse_set(text.str(), document, problem))
+        return true;
+    if (is_last_set(name)) {
+        const wxString kept = name + ".bad";
+        if (wxRenameFile(name, kept, true))
+            problem += _("\nThe last set was kept as ") + kept;
+    }
+    QVL_ERROR(problem);
+    return false;
+}
+
+bool qvl_set::add_set_file(const wxString& name)
+{
+    return add_set(name, false);
+}
+
+bool qvl_set::add_set(const wxString& name, bool replace)
+{
+    qvl_glcontext_guard context;
+    TiXmlDocument document;
+    if (!read_set(name, document))
+        return false;
+    set_saved_state(true);
+    if (replace)
+        clear();
+    const TiXmlElement& root = *document.FirstChildElement(root_name);
+    if (!root.FirstChildElement(patch_name))
+        return true;
+    append_patches(root);
+    apply_environment(root);
+    changed_with_snapshot();
+    if (qvl_render* output = qvl_render::instance())
+        output->recompile = true;
+    return true;
+}
+
+void qvl_set::append_patches(const TiXmlElement& root)
+{
+    for (const TiXmlElement* element = root.FirstChildElement(patch_name); element;
+         element = element->NextSiblingElement(patch_name)) {
+        qvl_ptr<qvl_patch> patch(new qvl_patch);
+        patches_.push_back(patch);
+        patch->load(*element);
+    }
+}
+
+void qvl_set::apply_environment(const TiXmlElement& root)
+{
+    const TiXmlElement* environment = root.FirstChildElement("Environment");
+    if (!environment)
+        return;
+    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    const int64_t load_offset = registry ? registry->new_load_offset() : global_clock;
+    qvl_trackmanager* manager = qvl_trackmanager::instance();
+    const TiXmlElement* tracks = environment->FirstChildElement("Tracks");
+    if (tracks && manager) {
+        size_t k = 0;
+        for (const TiXmlElement* track = tracks->FirstChildElement("Track");
+             track && k < manager->tracks().size(); track = track->NextSiblingElement(), ++k)
+            manager->tracks()[k]->load_xml(track, load_offset);
+    }
+    const TiXmlElement* render = environment->FirstChildElement("Render");
+    if (render && qvl_render::instance())
+        qvl_render::instance()->load_xml(render->FirstChildElement(), load_offset);
+}
+
+bool qvl_set::save_file(const wxFileName& file_name)
+{
+    return save_set_file(file_name.GetFullPath());
+}
+
+bool qvl_set::load_file(const wxFileName& file_name)
+{
+    return add_set(file_name.GetFullPath(), replace_on_load_);
+}
+
+// The open set is replaced only by a file that reads as a set.
+bool qvl_set::load_set_file(const wxString& name)
+{
+    replace_on_load_ = true;
+    const bool loaded = load_from(name);
+    replace_on_load_ = false;
+    if (loaded)
+        set_document(current_file().GetFullPath());
+    return loaded;
+}
+
+bool qvl_set::load_set_dialog()
+{
+    replace_on_load_ = true;
+    const bool loaded = load_with_dialog();
+    replace_on_load_ = false;
+    if (loaded)
+        set_document(current_file().GetFullPath());
+    return loaded;
+}
+
+bool qvl_set::import_set_dialog()
+{
+    return load_with_dialog();
+}
+
+void qvl_set::load_default_set()
+{
+    qvl_use<qvl_settings> settings;
+    const int type = settings->get_int("/windows/defaultset/", "type", default_last);
+    const wxString path = settings->get_string("/windows/defaultset/", "defaultsetpath", "");
+    if (type == default_specific && !path.empty())
+        add_set_file(path);
+    else if (type == default_last)
+        add_set_file(resource_path(last_set_name));
+}
+
+void qvl_set::save_last_set()
+{
+    qvl_use<qvl_settings> settings;
+    if (settings->get_int("/windows/defaultset/", "type", default_last) == default_last)
+        save_set_file(resource_path(last_set_name));
+}
+
+// ---- Drawing ----
+
+void qvl_set::draw()
+{
+    while (!deletion_queue_.empty()) {
+        const qvl_ptr<qvl_patch> patch = deletion_queue_.back();
+        deletion_queue_.pop_back();
+        delete_patch(patch);
+    }
+    qvl_matrix_guard matrices;
+    glPushMatrix();
+    gl_set_color(panel_colour);
+    qvl_widget::draw();
+    glTranslatef(0, 0, 0.01f);
+    gl_set_color(outline_colour);
+    draw_outline();
+    if (patches_.empty()) {
+        glPopMatrix();
+        return;
+    }
+    const float w = get_width() * 0.125f;
+    glTranslatef(0, 0, 0.01f);
+    scroll_->set_bbox(box_.x2 - 0.25f, box_.y1 + 1, box_.x2 - 0.05f, box_.y2 - 1);
+    scroll_->set_page(visible_patches, static_cast<int>(patches_.size()));
+    scroll_->draw();
+    draw_buttons(w);
+    draw_patches(w);
+    glPopMatrix();
+    run_pending_load();
+}
+
+void qvl_set::draw_buttons(float w)
+{
+    glPushMatrix();
+    glTranslatef(box_.x1 + w, box_.y1 + w, 0.01f);
+    glScalef(w, w, 1);
+    for (const qvl_ptr<qvl_widget>& button : buttons_) {
+        button->set_bbox(0, 0, 1, 1);
+        button->draw();
+        glTranslatef(1.25f, 0, 0);
+    }
+    glPopMatrix();
+}
+
+void qvl_set::draw_patches(float w)
+{
+    const float width = get_width();
+    const float height = get_height();
+    const float c = width / 12;
+    const float r = (height - 1) / 52;
+    float total = 0;
+    for (const qvl_ptr<qvl_patch>& patch : patches_)
+        total += patch->current_box().y2 - patch->current_box().y1;
+    const float shift = std::max(0.0f, scroll_->get_value() * total * 4 * r * 1.1f - height);
+    const qvl_floatrect screen = get_screen_rect();
+    const float pixels_per_unit = width > 0 ? (screen.x2 - screen.x1) / width : 0;
+    const auto clip = qvl_scissor_guard::clip_to_rect(screen.x1, screen.y1 + 0.375f * width * pixels_per_unit,
+                                                      screen.x2, screen.y2 - 0.125f * width * pixels_per_unit);
+    glPushMatrix();
+    glTranslatef(box_.x1 + c, box_.y1 + r + 3 * w - shift, 0.01f);
+    glScalef(8 * c, 4 * r, 1);
+    for (const qvl_ptr<qvl_patch>& patch : patches_) {
+        patch->draw_in_set(patch == current_);
+        glTranslatef(0, 1.1f * (patch->current_box().y2 - patch->current_box().y1), 0);
+    }
+    glPopMatrix();
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The set: the show's list of patches, drawn as the panel at the right edge
+// of the editor canvas with four transport buttons and a scroll bar, and the
+// set file (*.qvs) that stores the patches together with the state of every
+// track and of the output stage. Values and OSC numbers sent to "/qvl/set"
+// play a patch by position, values below 1 after a short delay. The set
+// keeps an undo history of its patch list. One instance, a top-level widget;
+// instance() is none until the object graph builds it. Main thread only.
+//
+// No failed load or save costs the open set or the file on disk: files are
+// parsed and checked before anything changes, and written to a temporary
+// file that replaces the old one only once it is complete.
+#include "app/qvl_filesaveable.h"
+#include "widgets/qvl_undoable.h"
+#include "widgets/qvl_widget.h"
+
+#include <tinyxml.h>
+
+#include <cstdint>
+#include <vector>
+
+class qvl_patch;
+class qvl_playbutton;
+class qvl_scrollbar;
+class qvl_stepfirstbutton;
+class qvl_stepnextbutton;
+class qvl_stepprevbutton;
+
+class qvl_set : public qvl_widget, public qvl_filesaveable, public qvl_undoable<TiXmlDocument> {
+public:
+    static constexpr const char* root_name = "QuorvelleSet_V2_0";
+    static constexpr const char* last_set_name = ".lastset.qvs";
+    static constexpr int64_t none = -33;
+    static constexpr int first_selected = -1;
+    // Link ids of the transport buttons.
+    enum control_link { link_first = 0, link_play = 1, link_prev = 2, link_next = 3 };
+    // Start sets (/windows/defaultset/ type).
+    enum default_set { default_last = 1, default_specific = 2 };
+
+    // An empty set with one undo snapshot.
+    qvl_set();
+    ~qvl_set() override;
+
+    static qvl_set* instance() { return instance_; }
+
+    int get_type() const override { return qvl_kind_set; }
+    void draw() override;
+    // Transport buttons act on a release.
+    void on_linked_value(const qvl_linkmessage& message) override;
+    // No argument asks for patch 0 (delayed); a number v for patch v - 1.
+    bool on_osc(const qvl_oscmessage& message, const wxString& message_id) override;
+    // Below 1 a fraction (patch 128 x - 1, delayed), from 1 on a position.
+    void set_value(float x) override;
+    void undo() override;
+    void redo() override;
+    TiXmlDocument get_state() override;
+    void set_state(TiXmlDocument document) override;
+    bool save_file(const wxFileName& file_name) override;
+    bool load_file(const wxFileName& file_name) override;
+    // Input events: 3 steps on, 2 plays the next patch, 1 goes to the first.
+    bool on_io_event(int first_key, int second_key, float value);
+
+    // ---- Patches ----
+
+    const std::vector<qvl_ptr<qvl_patch>>& patches() const { return patches_; }
+    size_t patch_count() const { return patches_.size(); }
+    // Empty outside the list.
+    qvl_ptr<qvl_patch> patch_at(int64_t position) const;
+    const qvl_ptr<qvl_patch>& current_patch() const { return current_; }
+    int current_index() const { return current_index_; }
+    void select_patch(const qvl_ptr<qvl_patch>& patch);
+    // A new patch from count tracks (asking whether it replaces the current
+    // one, else for its name).
+    void create_patch(int count);
+    // The count from the modifier keys: none 1, Shift 2, Shift and Control
+    // 3, Control 0; never more than the tracks.
+    void create_patch_from_keys();
+    static int count_from_keys(bool shift, bool control, int tracks);
+    void move_patch(const qvl_ptr<qvl_patch>& patch, const qvl_ptr<qvl_patch>& target);
+    void queue_deletion(const qvl_ptr<qvl_patch>& patch);
+    void delete_patch(const qvl_ptr<qvl_patch>& patch);
+    void clear();
+    void renumber();
+
+    // ---- Stepping and requests ----
+
+    void step_prev();
+    void step_next();
+    void go_first();
+    void play_next();
+    void run_pending_load();
+
+    // ---- Files ----
+
+    // The document, written through a temporary file; false (reported) when
+    // it cannot be built or written, and the old file stays.
+    bool save_set_file(const wxString& name);
+    // Appends the file's patches and applies its tracks and output stage;
+    // false (reported) for a file that cannot be read or is no set, which
+    // changes nothing.
+    bool add_set_file(const wxString& name);
+    // The file's set replaces the open one; a file that is no set leaves it.
+    bool load_set_file(const wxString& name);
+    bool load_set_dialog();
+    bool import_set_dialog();
+    void load_default_set();
+    void save_last_set();
+    // The set as its file holds it.
+    std::string document_text();
+    // Reads a set document: false with the reason for text that is not XML,
+    // nests too deep or has no set root.
+    static bool parse_set(const std::string& text, TiXmlDocument& document, wxString& problem);
+
+private:
+    void build_document(TiXmlDocument& document, bool environment);
+    void apply_environment(const TiXmlElement& root);
+    void append_patches(const TiXmlElement& root);
+    bool read_set(const wxString& name, TiXmlDocument& document);
+    // Checks the file first; with replace, the open set is cleared only
+    // once the file reads as a set.
+    bool add_set(const wxString& name, bool replace);
+    void changed_with_snapshot();
+    void mark_changed();
+    void draw_buttons(float w);
+    void draw_patches(float w);
+
+    static inline qvl_set* instance_ = nullptr;
+
+    std::vector<qvl_ptr<qvl_patch>> patches_;
+    std::vector<qvl_ptr<qvl_patch>> deletion_queue_;
+    qvl_ptr<qvl_scrollbar> scroll_;
+    qvl_ptr<qvl_stepfirstbutton> first_;
+    qvl_ptr<qvl_playbutton> play_;
+    qvl_ptr<qvl_stepprevbutton> prev_;
+    qvl_ptr<qvl_stepnextbutton> next_;
+    std::vector<qvl_ptr<qvl_widget>> buttons_;
+    int64_t request_time_ = none;
+    int64_t requested_index_ = none;
+    int64_t request_delay_ = none;
+    int64_t last_delayed_index_ = none;
+    qvl_ptr<qvl_patch> current_;
+    int current_index_ = static_cast<int>(none);
+    bool replace_on_load_ = false;
+};

@@ -1,0 +1,52 @@
+#pragma once
+// Tests of patches and the set: the mixer of qvl_mixer_test with the given
+// number of tracks, the editor (which makes the clips that patches load) and
+// the set, all top-level widgets of the registry.
+#include "tests/mixer/qvl_mixer_test.h"
+
+#include <wx/testing.h>
+#include <wx/textdlg.h>
+
+#include <string>
+#include <vector>
+
+// Answers the name prompt and tells what it offered.
+template <>
+class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDialog> {
+public:
+    wxExpectModal(wxString& offered, const wxString& answer) : offered_(offered), answer_(answer) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override
+    {
+        offered_ = dialog->GetValue();
+        dialog->SetValue(answer_);
+        return wxID_OK;
+    }
+
+private:
+    wxString& offered_;
+    wxString answer_;
+};
+
+class TiXmlElement;
+class qvl_editor;
+class qvl_layer;
+class qvl_patch;
+class qvl_set;
+
+class qvl_patch_test : public qvl_mixer_test {
+protected:
+    void build_show(int tracks = 2);
+    // A solid clip of the colour, as large as the render, on a new layer in the slot of the track.
+    qvl_ptr<qvl_layer> show_colour(int track, int slot, qvl_rgba colour);
+    // Every track mixes its layers, as a frame does.
+    void mix_tracks();
+    // A patch of the set loaded from the text of a patch element.
+    qvl_ptr<qvl_patch> patch_from(const std::string& element_text);
+    // The text of an XML element as the set file writes it.
+    static std::string text_of(const TiXmlElement& element);
+
+    qvl_editor* editor = nullptr;
+    qvl_set* set = nullptr;
+};

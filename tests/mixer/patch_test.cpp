@@ -1,0 +1,336 @@
+#include "tests/mixer/patch_fixture.h"
+
+#include "app/qvl_fixed_frame_clock.h"
+#include "app/qvl_globals.h"
+#include "media/qvl_clip.h"
+#include "mixer/qvl_editor.h"
+#include "mixer/qvl_layer.h"
+#include "mixer/qvl_layermanager.h"
+#include "mixer/qvl_patch.h"
+#include "mixer/qvl_set.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
+#include "tests/support/qvl_recorded_log.h"
+#include "widgets/qvl_choice2.h"
+#include "widgets/qvl_textbutton.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <tinyxml.h>
+#include <wx/base64.h>
+#include <wx/testing.h>
+#include <FreeImage.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const qvl_rgba red{255, 0, 0, 255};
+const qvl_rgba blue{0, 0, 255, 255};
+
+class patch_test : public qvl_patch_test {
+protected:
+    // The layer slots of a track that hold a layer.
+    std::vector<int> filled_slots(int t)
+    {
+        std::vector<int> slots;
+        for (int slot = 0; slot < qvl_track::slot_count(); ++slot)
+            if (track(t).layer_at(slot))
+                slots.push_back(slot);
+        return slots;
+    }
+
+    // Frames at 25 per second with fixed frame times up to the time.
+    void advance_to(int64_t milliseconds)
+    {
+        while (global_clock < milliseconds) {
+            global_clock = clock_.advance(global_clock, 25);
+            global_clock_real = static_cast<double>(global_clock);
+            qvl_widgetregistry::instance()->update_widgets();
+        }
+    }
+
+    void start_clock_at(int64_t milliseconds)
+    {
+        clock_.stop();
+        global_clock = milliseconds;
+        global_clock_real = static_cast<double>(milliseconds);
+    }
+
+    qvl_fixed_frame_clock clock_;
+};
+
+qvl_rgba pixel_at(const std::vector<qvl_rgba>& pixels, int width, int x, int y)
+{
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+}
+
+// A Track element with one layer in each of the slots.
+std::string track_with_layers(std::initializer_list<int> slots)
+{
+    std::string text = "<Track>";
+    for (int slot : slots)
+        text += "<Layer positioninstack=\"" + std::to_string(slot) + "\"/>";
+    return text + "</Track>";
+}
+
+} // namespace
+
+TEST_F(patch_test, a_patch_of_two_tracks_holds_the_active_track_first_and_shows_it_on_the_left)
+{
+    build_show(2);
+    show_colour(0, 0, red);
+    show_colour(1, 0, blue);
+    manager->set_active_track_index(1);
+    mix_tracks();
+    auto* layers = new qvl_layermanager;
+    bring_to_front(layers);
+    layers->track_count_choice()->set_selection(1);
+    EXPECT_EQ(layers->track_count_choice()->get_selection_text(), "2 Tracks");
+    wxString offered;
+    qvl_mouseevent release;
+    release.state = qvl_mouse::release;
+    wxTEST_DIALOG(layers->create_patch_button()->on_mouse(release),
+                  wxExpectModal<wxTextEntryDialog>(offered, "both"));
+    EXPECT_EQ(offered, "0");
+    ASSERT_EQ(set->patch_count(), 1u);
+    const qvl_ptr<qvl_patch> patch = set->patch_at(0);
+    EXPECT_EQ(patch->title(), "both");
+
+    const TiXmlElement* first = patch->element().FirstChildElement("Track");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->NextSiblingElement("Track"));
+    for (int t : {1, 0}) {
+        TiXmlElement without_preview = *first;
+        if (TiXmlElement* picture = without_preview.FirstChildElement("PreviewPic"))
+            without_preview.RemoveChild(picture);
+        TiXmlElement expected("Track");
+        track(t).save_layers(expected);
+        EXPECT_EQ(text_of(without_preview), text_of(expected)) << "track " << t + 1;
+        first = first->NextSiblingElement("Track");
+    }
+
+    int width = 0, height = 0;
+    const std::vector<qvl_rgba> pixels = texture_pixels(patch->preview_texture(), width, height);
+    ASSERT_EQ(width, 256);
+    ASSERT_EQ(height, 256);
+    // The outermost texels of the track previews border the unused part of
+    // the render texture.
+    for (int y : {0, 128, 250})
+        for (int x : {0, 64, 126, 129, 200, 250})
+            EXPECT_TRUE(colours_near(x < 128 ? blue : red, pixel_at(pixels, width, x, y), 2)) << x << ", " << y;
+}
+
+TEST_F(patch_test, stored_settings_are_read_as_far_as_they_go)
+{
+    build_show(2);
+    const struct {
+        const char* element;
+        int fade_time;
+        const char* fade_mode;
+        float keep_running;
+    } cases[] = {
+        {"<QuorvellePatch_V2_0 fade_in_time=\"500\"/>", 2000, "Plain", 0},
+        {"<QuorvellePatch_V2_0 fade_in_mode=\"Smooth\" fade_in_time=\"45000\"/>", 30000, "Smooth", 0},
+        {"<QuorvellePatch_V2_0 fade_in_mode=\"Smooth\" fade_in_time=\"-5\"/>", 0, "Smooth", 0},
+        {"<QuorvellePatch_V2_0 fade_in_mode=\"smooth\" fade_in_time=\"750\"/>", 750, "Plain", 0},
+        {"<QuorvellePatch_V2_0 keep_running=\"2\"/>", 2000, "Plain", 1},
+        {"<QuorvellePatch_V2_0 keep_running=\"0\"/>", 2000, "Plain", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        const qvl_ptr<qvl_patch> patch = patch_from(c.element);
+        EXPECT_EQ(patch->fade_in_time(), c.fade_time);
+        EXPECT_EQ(patch->fade_in_mode(), c.fade_mode);
+        EXPECT_EQ(patch->keep_running(), c.keep_running);
+    }
+}
+
+TEST_F(patch_test, numbering_names_untitled_and_numbered_patches_by_their_position)
+{
+    build_show(2);
+    const struct {
+        const char* title;
+        const char* shown;
+    } cases[] = {{"intro", "intro"}, {"", "4"}, {"007", "4"}, {"7a", "7a"}, {" 7", " 7"}};
+    for (const auto& c : cases) {
+        qvl_ptr<qvl_patch> patch(new qvl_patch);
+        patch->set_title(c.title);
+        patch->set_index(4);
+        EXPECT_EQ(patch->title(), c.shown) << '"' << c.title << '"';
+    }
+}
+
+TEST_F(patch_test, the_preview_is_stored_once_as_a_jpeg_with_red_and_blue_exchanged_and_reads_back)
+{
+    build_show(2);
+    show_colour(0, 0, red);
+    show_colour(1, 0, blue);
+    manager->set_active_track_index(1);
+    mix_tracks();
+    qvl_ptr<qvl_patch> patch(new qvl_patch);
+    manager->fill_patch(patch, 2);
+
+    std::vector<std::string> stored;
+    for (int save = 0; save < 2; ++save) {
+        TiXmlDocument document;
+        document.LinkEndChild(new TiXmlElement(qvl_set::root_name));
+        patch->save_into(document);
+        const TiXmlElement* copy = document.RootElement()->FirstChildElement(qvl_patch::element_name);
+        ASSERT_TRUE(copy);
+        const TiXmlElement* picture = copy->FirstChildElement("Track")->FirstChildElement("PreviewPic");
+        ASSERT_TRUE(picture);
+        stored.push_back(picture->Attribute("data"));
+    }
+    EXPECT_EQ(stored[0], stored[1]);
+    EXPECT_EQ(stored[0].find_first_of("\r\n"), std::string::npos);
+
+    // Any JPEG reader sees the left half, blue in the texture, as red.
+    wxMemoryBuffer jpeg = wxBase64Decode(stored[0].c_str(), wxNO_LEN, wxBase64DecodeMode_Strict);
+    FIMEMORY* memory = FreeImage_OpenMemory(static_cast<BYTE*>(jpeg.GetData()), static_cast<DWORD>(jpeg.GetDataLen()));
+    EXPECT_EQ(FreeImage_GetFileTypeFromMemory(memory, 0), FIF_JPEG);
+    FIBITMAP* picture = FreeImage_LoadFromMemory(FIF_JPEG, memory, 0);
+    ASSERT_TRUE(picture);
+    RGBQUAD left{}, right{};
+    FreeImage_GetPixelColor(picture, 40, 128, &left);
+    FreeImage_GetPixelColor(picture, 210, 128, &right);
+    EXPECT_GT(left.rgbRed, 240);
+    EXPECT_LT(left.rgbBlue, 15);
+    EXPECT_GT(right.rgbBlue, 240);
+    EXPECT_LT(right.rgbRed, 15);
+    FreeImage_Unload(picture);
+    FreeImage_CloseMemory(memory);
+
+    TiXmlDocument document;
+    document.LinkEndChild(new TiXmlElement(qvl_set::root_name));
+    patch->save_into(document);
+    qvl_recorded_log log;
+    const qvl_ptr<qvl_patch> again = patch_from(text_of(*document.RootElement()->FirstChildElement()));
+    EXPECT_TRUE(log.lines.empty());
+    int width = 0, height = 0;
+    const std::vector<qvl_rgba> pixels = texture_pixels(again->preview_texture(), width, height);
+    EXPECT_TRUE(colours_near(blue, pixel_at(pixels, width, 40, 128), 8));
+    EXPECT_TRUE(colours_near(red, pixel_at(pixels, width, 210, 128), 8));
+}
+
+TEST_F(patch_test, preview_data_that_is_no_picture_is_skipped_and_a_missing_one_is_reported)
+{
+    build_show(2);
+    const struct {
+        const char* element;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"<QuorvellePatch_V2_0><Track><PreviewPic data=\"bm90IGEgcGljdHVyZQ==\"/></Track></QuorvellePatch_V2_0>", {}},
+        {"<QuorvellePatch_V2_0><Track><PreviewPic data=\"**not base64**\"/></Track></QuorvellePatch_V2_0>", {}},
+        {"<QuorvellePatch_V2_0><Track/></QuorvellePatch_V2_0>", {"Cannot load patch"}},
+        {"<QuorvellePatch_V2_0><Track><PreviewPic/></Track></QuorvellePatch_V2_0>", {"Cannot load patch"}},
+        {"<QuorvellePatch_V2_0 title=\"no tracks\"/>", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        qvl_recorded_log log;
+        const qvl_ptr<qvl_patch> patch = patch_from(c.element);
+        EXPECT_EQ(log.texts(), c.lines);
+    }
+}
+
+TEST_F(patch_test, every_track_element_lands_n_tracks_to_the_left_and_the_patch_becomes_current)
+{
+    build_show(2);
+    const struct {
+        int tracks_in_patch;
+        std::vector<int> first_track;
+        std::vector<int> second_track;
+    } cases[] = {
+        {1, {0}, {}},
+        {3, {2}, {1}},
+        {4, {2}, {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tracks_in_patch);
+        track(0).clear();
+        track(1).clear();
+        std::string text = "<QuorvellePatch_V2_0 fade_in_time=\"0\" fade_in_mode=\"Plain\">";
+        for (int n = 0; n < c.tracks_in_patch; ++n)
+            text += track_with_layers({n});
+        const qvl_ptr<qvl_patch> patch = patch_from(text + "</QuorvellePatch_V2_0>");
+        qvl_recorded_log log;
+        manager->load_patch(patch, manager->tracks()[0]);
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(filled_slots(0), c.first_track);
+        EXPECT_EQ(filled_slots(1), c.second_track);
+        EXPECT_EQ(set->current_patch(), patch);
+    }
+}
+
+TEST_F(patch_test, a_fade_in_drives_the_receiving_tracks_from_0_to_1)
+{
+    set_setting("/windows/misc/", "crossfadeonstart", 0);
+    build_show(2);
+    const struct {
+        const char* settings;
+        std::vector<float> at_0_1000_2000;
+    } cases[] = {
+        {"fade_in_mode=\"Cut\" fade_in_time=\"2000\" keep_running=\"0\"", {0, 0.5f, 1}},
+        {"fade_in_mode=\"Cut\" fade_in_time=\"10\" keep_running=\"0\"", {1, 1, 1}},
+        {"fade_in_mode=\"Cut\" fade_in_time=\"2000\" keep_running=\"1\"", {1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        for (int t : {0, 1})
+            track(t).set_value(1);
+        const qvl_ptr<qvl_patch> patch = patch_from(std::string("<QuorvellePatch_V2_0 ") + c.settings + ">" +
+                                                    track_with_layers({0}) + track_with_layers({1}) +
+                                                    "</QuorvellePatch_V2_0>");
+        start_clock_at(10000);
+        manager->load_patch(patch, manager->tracks()[1]);
+        for (size_t step = 0; step < 3; ++step) {
+            advance_to(10000 + 1000 * static_cast<int64_t>(step));
+            for (int t : {0, 1})
+                EXPECT_NEAR(track(t).get_value(), c.at_0_1000_2000[step], 0.02) << "track " << t << " step " << step;
+        }
+    }
+}
+
+TEST_F(patch_test, keep_running_keeps_the_layers_that_already_play_the_asked_file)
+{
+    build_show(2);
+    const qvl_ptr<qvl_layer> kept = show_colour(0, 1, red);
+    kept->get_clip()->get_media()->file_name = "/b/clip.mp4";
+    const qvl_ptr<qvl_layer> other_file = show_colour(0, 2, blue);
+    other_file->get_clip()->get_media()->file_name = "/b/other.mp4";
+    show_colour(0, 3, blue);
+    const size_t clips_before = editor->clips_in_use().size();
+    const qvl_ptr<qvl_patch> patch = patch_from(
+        "<QuorvellePatch_V2_0 keep_running=\"1\"><Track>"
+        "<Clip movie=\"/a/clip.mov\"><InnerWidget id=\"5\"/></Clip>"
+        "<Clip movie=\"/a/clip.mov\"><InnerWidget id=\"6\"/></Clip>"
+        "<Layer positioninstack=\"1\" clipid=\"5\"/><Layer positioninstack=\"2\" clipid=\"6\"/>"
+        "</Track></QuorvellePatch_V2_0>");
+    manager->load_patch(patch, manager->tracks()[0]);
+    EXPECT_EQ(track(0).layer_at(1), kept);
+    EXPECT_EQ(track(0).layer_at(1)->get_clip()->get_media()->file_name, "/b/clip.mp4");
+    ASSERT_TRUE(track(0).layer_at(2));
+    EXPECT_NE(track(0).layer_at(2), other_file);
+    EXPECT_FALSE(track(0).layer_at(3)) << "slots the patch does not name are emptied";
+    EXPECT_FALSE(track(0).layer_at(0));
+    EXPECT_EQ(editor->clips_in_use().size(), clips_before + 1) << "a new clip for id 6 only";
+}
+
+TEST_F(patch_test, every_play_loads_its_clips_with_an_offset_of_its_own)
+{
+    build_show(2);
+    for (const char* keep : {"0", "1"}) {
+        SCOPED_TRACE(keep);
+        const qvl_ptr<qvl_patch> patch = patch_from(std::string("<QuorvellePatch_V2_0 keep_running=\"") + keep +
+                                                    "\"><Track><Clip movie=\"/a/x.mov\"><InnerWidget id=\"5\"/></Clip>"
+                                                    "</Track></QuorvellePatch_V2_0>");
+        std::vector<int64_t> offsets;
+        for (int play = 0; play < 2; ++play) {
+            manager->load_patch(patch, manager->tracks()[0]);
+            offsets.push_back(editor->clips_in_use().back()->get_load_offset());
+        }
+        EXPECT_NE(offsets[0], 0);
+        EXPECT_NE(offsets[0], offsets[1]);
+    }
+}

@@ -1,0 +1,323 @@
+#include "tests/mixer/patch_fixture.h"
+
+#include "app/qvl_globals.h"
+#include "app/qvl_resources.h"
+#include "mixer/qvl_patch.h"
+#include "mixer/qvl_set.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
+#include "tests/support/qvl_recorded_log.h"
+#include "widgets/qvl_addressresolver.h"
+#include "widgets/qvl_oscmessage.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <tinyxml.h>
+#include <wx/filefn.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const qvl_rgba red{255, 0, 0, 255};
+const qvl_rgba blue{0, 0, 255, 255};
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class set_test : public qvl_patch_test {
+protected:
+    // Patches of no tracks with these titles, appended to the set.
+    void add_patches(std::initializer_list<const char*> titles)
+    {
+        std::string text = "<QuorvelleSet_V2_0>";
+        for (const char* title : titles)
+            text += std::string("<QuorvellePatch_V2_0 title=\"") + title + "\"/>";
+        const std::string path = resources->folder() + "/patches.qvs";
+        write_file(path, text + "</QuorvelleSet_V2_0>");
+        ASSERT_TRUE(set->add_set_file(path));
+    }
+
+    std::vector<std::string> titles() const
+    {
+        std::vector<std::string> result;
+        for (const qvl_ptr<qvl_patch>& patch : set->patches())
+            result.push_back(patch->title().utf8_string());
+        return result;
+    }
+
+    // One frame of the set, the clock moved on by the milliseconds.
+    void frame(int64_t milliseconds)
+    {
+        global_clock += milliseconds;
+        set->draw();
+    }
+
+    // The position of the current patch, -1 for none.
+    int played() const
+    {
+        const qvl_ptr<qvl_patch>& patch = set->current_patch();
+        return patch ? patch->index() : -1;
+    }
+
+    void forget_played() { set->select_patch(qvl_ptr<qvl_patch>()); }
+
+    void send_osc(const qvl_oscmessage& message)
+    {
+        qvl_use<qvl_addressresolver> resolver;
+        const qvl_ptr<qvl_widget> target = resolver->resolve("/qvl/set");
+        ASSERT_EQ(target.get(), set);
+        EXPECT_TRUE(target->on_osc(message, ""));
+    }
+};
+
+} // namespace
+
+TEST_F(set_test, a_saved_set_holds_the_environment_and_the_patches_and_loads_back_to_the_same_bytes)
+{
+    build_show(2);
+    show_colour(0, 0, red);
+    show_colour(1, 0, blue);
+    mix_tracks();
+    wxString offered;
+    for (const char* title : {"intro", "untitled", "007"})
+        wxTEST_DIALOG(set->create_patch(2), wxExpectModal<wxTextEntryDialog>(offered, title));
+    ASSERT_EQ(set->patch_count(), 3u);
+    set->patch_at(1)->set_title("");
+    set->renumber();
+    const std::string path = resources->folder() + "/show.qvs";
+    ASSERT_TRUE(set->save_set_file(path));
+    const std::string first = read_file(path);
+
+    TiXmlDocument document;
+    document.Parse(first.c_str());
+    ASSERT_FALSE(document.Error());
+    EXPECT_EQ(first.rfind("<?xml", 0), std::string::npos) << "no XML declaration";
+    const TiXmlElement* root = document.RootElement();
+    ASSERT_STREQ(root->Value(), "QuorvelleSet_V2_0");
+    const TiXmlElement* environment = root->FirstChildElement();
+    ASSERT_STREQ(environment->Value(), "Environment");
+    EXPECT_TRUE(environment->FirstChildElement("Tracks"));
+    EXPECT_TRUE(environment->FirstChildElement("Render"));
+    std::vector<std::string> stored_titles;
+    for (const TiXmlElement* patch = root->FirstChildElement("QuorvellePatch_V2_0"); patch;
+         patch = patch->NextSiblingElement("QuorvellePatch_V2_0")) {
+        for (const char* attribute : {"fade_in_mode", "fade_in_time", "keep_running", "title"})
+            EXPECT_TRUE(patch->Attribute(attribute)) << attribute;
+        EXPECT_TRUE(patch->FirstChildElement("Track")->FirstChildElement("PreviewPic"));
+        stored_titles.push_back(patch->Attribute("title"));
+    }
+    EXPECT_EQ(stored_titles, (std::vector<std::string>{"intro", "1", "2"}));
+
+    set->clear();
+    ASSERT_EQ(set->patch_count(), 0u);
+    ASSERT_TRUE(set->load_set_file(path));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"intro", "1", "2"}));
+    const std::string second_path = resources->folder() + "/again.qvs";
+    ASSERT_TRUE(set->save_set_file(second_path));
+    EXPECT_EQ(read_file(second_path), first);
+}
+
+TEST_F(set_test, values_and_osc_numbers_play_a_patch_at_once_or_after_the_delay)
+{
+    build_show(2);
+    add_patches({"a", "b", "c", "d"});
+    global_clock = 1000;
+    qvl_oscmessage three{"/qvl/set", {int32_t(3)}};
+    send_osc(three);
+    frame(40);
+    EXPECT_EQ(played(), 2) << "an OSC number counts from 1 and plays with the next frame";
+
+    for (const qvl_oscmessage& message : {qvl_oscmessage{"/qvl/set", {1.0f}}, qvl_oscmessage{"/qvl/set", {}}}) {
+        SCOPED_TRACE(message.arguments.size());
+        forget_played();
+        send_osc(message);
+        frame(40);
+        frame(10);
+        EXPECT_EQ(played(), -1) << "50 ms have not passed";
+        frame(1);
+        EXPECT_EQ(played(), 0);
+        // The same delayed request again is dropped, a third one plays again.
+        forget_played();
+        send_osc(message);
+        frame(51);
+        EXPECT_EQ(played(), -1);
+        send_osc(message);
+        frame(51);
+        EXPECT_EQ(played(), 0);
+        send_osc(qvl_oscmessage{"/qvl/set", {int32_t(4)}});
+        frame(1);
+    }
+}
+
+TEST_F(set_test, values_outside_every_position_ask_for_no_patch_or_the_first)
+{
+    build_show(2);
+    add_patches({"a", "b", "c"});
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        int played;
+    } cases[] = {
+        {std::nanf(""), 0}, {-inf, 0}, {-5, 0}, {1e30f, -1}, {inf, -1}, {2.0f / 128, 1}, {1.5f, 1}, {3, -1},
+    };
+    global_clock = 1000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        forget_played();
+        set->set_value(c.value);
+        frame(100);
+        EXPECT_EQ(played(), c.played);
+        // Another patch (or a repeat of it, dropped), so that the next
+        // request is no repeat.
+        set->set_value(2);
+        frame(1);
+    }
+}
+
+TEST_F(set_test, a_file_that_is_no_set_leaves_the_open_set_as_it_was)
+{
+    build_show(2);
+    add_patches({"keep", "me"});
+    const struct {
+        const char* text;
+        const char* message_start;
+    } cases[] = {
+        {"not xml at all", "Cannot load set: "},
+        {"<QuorvelleSet_V2_0><QuorvellePatch_V2_0 title=\"x\">", "Cannot load set: "},
+        {"<OtherRoot><QuorvellePatch_V2_0 title=\"x\"/></OtherRoot>", "Version should be QuorvelleSet_V2_0"},
+        {"", "Cannot load set: "},
+    };
+    const std::string path = resources->folder() + "/bad.qvs";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        write_file(path, c.text);
+        for (bool replace : {true, false}) {
+            qvl_recorded_log log;
+            EXPECT_FALSE(replace ? set->load_set_file(path) : set->add_set_file(path));
+            ASSERT_EQ(log.lines.size(), 1u);
+            EXPECT_EQ(log.texts()[0].rfind(c.message_start, 0), 0u) << log.texts()[0];
+            EXPECT_EQ(titles(), (std::vector<std::string>{"keep", "me"}));
+        }
+    }
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    write_file(path, "<QuorvelleSet_V2_0>" + deep);
+    qvl_recorded_log log;
+    EXPECT_FALSE(set->load_set_file(path));
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"keep", "me"}));
+}
+
+TEST_F(set_test, a_set_with_an_environment_only_changes_nothing_and_an_import_appends)
+{
+    build_show(2);
+    add_patches({"a", "b", "c", "d", "e"});
+    const std::string path = resources->folder() + "/more.qvs";
+    write_file(path, "<QuorvelleSet_V2_0><Environment><Tracks/></Environment></QuorvelleSet_V2_0>");
+    qvl_recorded_log log;
+    EXPECT_TRUE(set->add_set_file(path));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    write_file(path, "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 title=\"x\"/><QuorvellePatch_V2_0 title=\"\"/>"
+                     "<QuorvellePatch_V2_0 title=\"0\"/></QuorvelleSet_V2_0>");
+    EXPECT_TRUE(set->add_set_file(path));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"a", "b", "c", "d", "e", "x", "6", "7"}));
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(set_test, a_truncated_last_set_is_kept_aside_and_the_next_shutdown_writes_a_loadable_one)
+{
+    build_show(2);
+    const std::string last = resource_path(qvl_set::last_set_name).utf8_string();
+    const std::string truncated = "<QuorvelleSet_V2_0><Environment><Tracks>";
+    write_file(last, truncated);
+    qvl_recorded_log log;
+    set->load_default_set();
+    EXPECT_EQ(set->patch_count(), 0u);
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(read_file(last + ".bad"), truncated);
+    EXPECT_FALSE(wxFileExists(last));
+
+    add_patches({"a"});
+    set->save_last_set();
+    set->clear();
+    set->load_default_set();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(log.lines.size(), 1u);
+
+    // No last set at all: an empty set and no message.
+    wxRemoveFile(last);
+    set->clear();
+    set->load_default_set();
+    EXPECT_EQ(set->patch_count(), 0u);
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST_F(set_test, a_save_that_cannot_be_written_reports_and_leaves_the_old_file)
+{
+    build_show(2);
+    add_patches({"a", "b"});
+    const std::string path = resources->folder() + "/kept.qvs";
+    const std::string old = "<QuorvelleSet_V2_0 note=\"the old file\"/>";
+    write_file(path, old);
+    ASSERT_GT(set->document_text().size(), 64u);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        qvl_recorded_log log;
+        const bool saved = set->save_set_file(path);
+        _exit(!saved && log.lines.size() == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save returns false and reports once";
+    EXPECT_EQ(read_file(path), old);
+}
+
+TEST_F(set_test, a_dropped_patch_takes_the_place_of_its_target_and_undo_steps_back)
+{
+    build_show(2);
+    const struct {
+        int moved;
+        int target;
+        std::vector<std::string> order;
+    } cases[] = {
+        {0, 2, {"p0", "p1", "p2", "p3"}},
+        {3, 1, {"p0", "p1", "p2", "p3"}},
+    };
+    const std::vector<std::vector<std::string>> expected = {{"p1", "p2", "p0", "p3"}, {"p0", "p3", "p1", "p2"}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        set->clear();
+        add_patches({"p0", "p1", "p2", "p3"});
+        set->move_patch(set->patch_at(cases[i].moved), set->patch_at(cases[i].target));
+        EXPECT_EQ(titles(), expected[i]);
+        set->undo();
+        EXPECT_EQ(titles(), cases[i].order) << "undo restores the order";
+        set->redo();
+        EXPECT_EQ(titles(), expected[i]);
+    }
+}
