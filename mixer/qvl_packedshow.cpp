@@ -176,6 +176,7 @@ bool qvl_packedshow::save(const wxString& file_name, const std::vector<qvl_files
 }
 
 bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
+                          const std::function<bool(const wxString& path)>& load_set,
                           const std::function<void()>& clear_set)
 {
     std::string bytes;
@@ -188,16 +189,20 @@ bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_files
     const work_folder folder;
     if (!folder.ok())
         return false;
-    clear_set();
-    for (qvl_filesaveable* member : members) {
+    for (size_t i = 0; i < members.size(); ++i) {
+        qvl_filesaveable* member = members[i];
         if (!member)
             continue;
         const wxString name = entry_name(*member);
         const auto entry = entries.find(name.utf8_string());
-        if (entry == entries.end())
+        const bool is_set = i == 0;
+        if (entry == entries.end()) {
+            if (is_set)
+                clear_set();
             continue;
+        }
         const wxString path = folder.file(name);
-        if (!write_new_file(path, entry->second) || !member->load_from(path)) {
+        if (!write_new_file(path, entry->second) || !(is_set ? load_set(path) : member->load_from(path))) {
             QVL_ERROR(_("Could not load file, please restart"));
             return false;
         }

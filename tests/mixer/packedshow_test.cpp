@@ -123,6 +123,7 @@ protected:
     std::vector<qvl_filesaveable*> members;
     int clears = 0;
     std::function<void()> clear_set = [this] { ++clears; };
+    std::function<bool(const wxString&)> load_set = [this](const wxString& path) { return set.load_from(path); };
 };
 
 TEST_F(packedshow_test, entries_are_the_documents_own_files_at_the_top_of_the_archive)
@@ -150,17 +151,17 @@ TEST_F(packedshow_test, loading_gives_each_document_its_entry_and_leaves_absent_
     dmx.text = "changed dmx";
     keyboard.text = "keyboard kept";
 
-    ASSERT_TRUE(qvl_packedshow::load(show, members, clear_set));
+    ASSERT_TRUE(qvl_packedshow::load(show, members, load_set, clear_set));
     EXPECT_EQ(set.text, "<QuorvelleSet_V2_0 />\n");
     EXPECT_EQ(dmx.text, "dmx lines");
     EXPECT_EQ(keyboard.text, "keyboard kept") << "no entry: left as it is";
-    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(clears, 0) << "the set's entry replaces it";
     expect_no_leftovers();
 
     // An archive without a set entry still clears the set.
     ASSERT_TRUE(qvl_packedshow::save(show, {nullptr, nullptr, nullptr, nullptr, &dmx}));
-    ASSERT_TRUE(qvl_packedshow::load(show, members, clear_set));
-    EXPECT_EQ(clears, 2);
+    ASSERT_TRUE(qvl_packedshow::load(show, members, load_set, clear_set));
+    EXPECT_EQ(clears, 1);
 }
 
 TEST_F(packedshow_test, a_file_that_is_no_intact_archive_changes_nothing)
@@ -186,13 +187,13 @@ TEST_F(packedshow_test, a_file_that_is_no_intact_archive_changes_nothing)
         write_bytes(path, c.bytes);
         set.text = "open set";
         qvl_recorded_log log;
-        EXPECT_FALSE(qvl_packedshow::load(path, members, clear_set));
+        EXPECT_FALSE(qvl_packedshow::load(path, members, load_set, clear_set));
         EXPECT_EQ(log.lines.size(), 1u);
         EXPECT_EQ(set.text, "open set");
         EXPECT_EQ(clears, 0);
     }
     qvl_recorded_log log;
-    EXPECT_FALSE(qvl_packedshow::load(folder + "missing.qvl", members, clear_set));
+    EXPECT_FALSE(qvl_packedshow::load(folder + "missing.qvl", members, load_set, clear_set));
     EXPECT_EQ(log.lines.size(), 1u);
     expect_no_leftovers();
 }
@@ -222,7 +223,7 @@ TEST_F(packedshow_test, a_document_that_fails_ends_the_save_or_the_load)
     ASSERT_TRUE(qvl_packedshow::save(show, {&set, nullptr, nullptr, nullptr, &unreadable, nullptr, &keyboard}));
     keyboard.text = "keyboard before";
     qvl_recorded_log log;
-    EXPECT_FALSE(qvl_packedshow::load(show, members, clear_set));
+    EXPECT_FALSE(qvl_packedshow::load(show, members, load_set, clear_set));
     EXPECT_EQ(log.texts(), std::vector<std::string>{"Could not load file, please restart"});
     EXPECT_EQ(set.text, "newer set") << "loaded before the failing one";
     EXPECT_EQ(keyboard.text, "keyboard before") << "not loaded after it";
