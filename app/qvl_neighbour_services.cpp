@@ -65,6 +65,9 @@ void create_set_and_editor()
         return qvl_set::instance() && qvl_set::instance()->load_set_file(path);
     };
     bring_to_front(new qvl_editor);
+    showfile_loaders()[qvl_showfile::keystonefile] = [](const wxString& path) {
+        return qvl_editor::instance() && qvl_editor::instance()->load_keystone_file(path);
+    };
 }
 
 void create_beat_panel()
