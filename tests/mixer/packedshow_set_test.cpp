@@ -1,6 +1,7 @@
 // The editor's packed show with the real set: saved, loaded and refused as
 // the File menu's Save as and Load do it.
 #include "tests/mixer/patch_fixture.h"
+#include "tests/mixer/packed_archive.h"
 #include "tests/support/qvl_recorded_log.h"
 
 #include "app/qvl_private_tempfolder.h"
@@ -11,40 +12,11 @@
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
-#include <wx/mstream.h>
-#include <wx/zipstrm.h>
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
-
-std::string file_bytes(const wxString& path)
-{
-    std::ifstream in(path.utf8_string(), std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-std::vector<std::string> entry_names(const std::string& archive)
-{
-    wxMemoryInputStream in(archive.data(), archive.size());
-    wxZipInputStream zip(in);
-    std::vector<std::string> names;
-    while (std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()})
-        names.push_back(entry->GetName(wxPATH_UNIX).utf8_string());
-    return names;
-}
-
-size_t leftovers(const wxString& folder, int flags = wxDIR_DEFAULT)
-{
-    wxArrayString found;
-    if (wxDirExists(folder))
-        wxDir(folder).GetAllFiles(folder, &found, "qvl_saved*", flags);
-    return found.size();
-}
 
 class packedshow_set_test : public qvl_patch_test {
 protected:

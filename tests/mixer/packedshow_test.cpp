@@ -1,6 +1,7 @@
 // Packed shows: one zip archive of the show's documents, written and read
 // through the documents' own files, never at the cost of the open show or the
 // file on disk.
+#include "tests/mixer/packed_archive.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 
@@ -12,12 +13,9 @@
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
-#include <wx/mstream.h>
-#include <wx/zipstrm.h>
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -51,39 +49,6 @@ public:
     bool fail_save = false;
 };
 
-std::string file_bytes(const wxString& path)
-{
-    std::ifstream in(path.utf8_string(), std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void write_bytes(const wxString& path, const std::string& bytes)
-{
-    std::ofstream(path.utf8_string(), std::ios::binary) << bytes;
-}
-
-// The names of the archive's entries as the zip library lists them.
-std::vector<std::string> entry_names(const std::string& archive)
-{
-    wxMemoryInputStream in(archive.data(), archive.size());
-    wxZipInputStream zip(in);
-    std::vector<std::string> names;
-    while (std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()})
-        names.push_back(entry->GetName(wxPATH_UNIX).utf8_string());
-    return names;
-}
-
-// Files named like an entry anywhere below the folder.
-size_t leftovers(const wxString& folder)
-{
-    wxArrayString found;
-    if (wxDirExists(folder))
-        wxDir::GetAllFiles(folder, &found, "qvl_saved*");
-    return found.size();
-}
-
 class packedshow_test : public ::testing::Test {
 protected:
     void SetUp() override
@@ -109,10 +74,7 @@ protected:
     {
         EXPECT_EQ(leftovers(wxGetCwd()), 0u);
         EXPECT_EQ(leftovers(private_temp_folder()), 0u);
-        wxArrayString in_temp;
-        wxDir(wxFileName::GetTempDir()).GetAllFiles(wxFileName::GetTempDir(), &in_temp, "qvl_saved*",
-                                                    wxDIR_FILES);
-        EXPECT_EQ(in_temp.size(), 0u);
+        EXPECT_EQ(leftovers(wxFileName::GetTempDir(), wxDIR_FILES), 0u);
     }
 
     std::unique_ptr<qvl_temp_resources> resources;
