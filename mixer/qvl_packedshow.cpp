@@ -12,6 +12,7 @@
 #include <wx/mstream.h>
 #include <wx/zipstrm.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -84,10 +85,14 @@ bool read_entry(wxZipInputStream& zip, std::string& bytes)
     return zip.GetLastError() == wxSTREAM_NO_ERROR || zip.GetLastError() == wxSTREAM_EOF;
 }
 
+// Member entries are named "qvl_saved." and an extension of ASCII letters
+// and digits; any other entry is no member.
 bool is_member_name(const std::string& name)
 {
-    return name.compare(0, entry_prefix.size(), entry_prefix) == 0 && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos;
+    if (name.size() <= entry_prefix.size() || name.compare(0, entry_prefix.size(), entry_prefix) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(entry_prefix.size()), name.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
 } // namespace

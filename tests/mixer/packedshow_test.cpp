@@ -49,6 +49,14 @@ public:
     bool fail_save = false;
 };
 
+std::string hex_bytes(const std::string& hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
 class packedshow_test : public ::testing::Test {
 protected:
     void SetUp() override
@@ -190,6 +198,36 @@ TEST_F(packedshow_test, a_document_that_fails_ends_the_save_or_the_load)
     EXPECT_EQ(set.text, "newer set") << "loaded before the failing one";
     EXPECT_EQ(keyboard.text, "keyboard before") << "not loaded after it";
     expect_no_leftovers();
+}
+
+TEST_F(packedshow_test, only_entries_named_like_members_are_read)
+{
+    const std::string archive = qvl_packedshow::write_entries({{"qvl_saved.qvs", "set"},
+                                                               {"sub/qvl_saved.dmxmappings", "in a folder"},
+                                                               {"qvl_saved.", "no extension"},
+                                                               {"other.midimappings", "other prefix"},
+                                                               {"qvl_saved.qvs.bak", "two extensions"},
+                                                               {"qvl_saved.qvlkeystone2", "keystone"}});
+    std::map<std::string, std::string> entries;
+    wxString problem;
+    ASSERT_TRUE(qvl_packedshow::read_entries(archive, entries, problem)) << problem;
+    EXPECT_EQ(entries, (std::map<std::string, std::string>{{"qvl_saved.qvs", "set"},
+                                                           {"qvl_saved.qvlkeystone2", "keystone"}}));
+
+    // Found by fuzzing: an entry named "qvl_saved." and bytes of no character
+    // set was taken as a member and could not be written back by its name.
+    const std::string found = hex_bytes(
+        "504b03041400000008000000215cd235a88a52000000780000000d00000071766c5f73617665642e717673b3092ccd2f"
+        "2a4bcdc9490d4e2d890f338a37b0b371cd2bcb2ccacfcb4dcd2bb1b309294a4cce2ed6b7b3094acd4b492d0232f451e4"
+        "e1fa03124b9233c02628946496e4a4da2a65e69514e52b8174605a0200504b03041400000008000000215c8a2ce64909"
+        "000000070000001500000071766c5f73617665642e646d786d617070696e67d3cb4d2c28c8cc4b0700504b0102140314"
+        "00000008000000215cd235a88a52000000780000000d000000000000000000000080010000000071766c5f7361766564"
+        "2e717673504b010214031400000008000000215c8a2ce649090000000700000015000000000000000000000080017d00"
+        "000071766c5f73617665642e78706901000035646e6773504b050600000000020002007e000000b90000000000");
+    entries.clear();
+    ASSERT_TRUE(qvl_packedshow::read_entries(found, entries, problem)) << problem;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.begin()->first, "qvl_saved.qvs");
 }
 
 } // namespace
