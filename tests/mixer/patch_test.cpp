@@ -308,7 +308,7 @@ TEST_F(patch_test, keep_running_keeps_the_layers_that_already_play_the_asked_fil
         "<Layer positioninstack=\"1\" clipid=\"5\"/><Layer positioninstack=\"2\" clipid=\"6\"/>"
         "</Track></QuorvellePatch_V2_0>");
     manager->load_patch(patch, manager->tracks()[0]);
-    EXPECT_EQ(track(0).layer_at(1), kept);
+    ASSERT_EQ(track(0).layer_at(1), kept);
     EXPECT_EQ(track(0).layer_at(1)->get_clip()->get_media()->file_name, "/b/clip.mp4");
     ASSERT_TRUE(track(0).layer_at(2));
     EXPECT_NE(track(0).layer_at(2), other_file);
