@@ -296,12 +296,15 @@ TEST_F(set_test, a_save_that_cannot_be_written_reports_and_leaves_the_old_file)
         setrlimit(RLIMIT_FSIZE, &limit);
         qvl_recorded_log log;
         const bool saved = set->save_set_file(path);
-        _exit(!saved && log.lines.size() == 1 ? 0 : 1);
+        int reports = 0;
+        for (const std::string& line : log.texts())
+            reports += line.rfind("Cannot save set", 0) == 0;
+        _exit(saved ? 2 : reports == 1 ? 0 : 3);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save returns false and reports once";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save returns false (not 2) and reports once (not 3)";
     EXPECT_EQ(read_file(path), old);
 }
 
