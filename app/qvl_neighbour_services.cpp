@@ -4,6 +4,7 @@
 #include "app/qvlFrame.h"
 #include "app/qvl_password_protector.h"
 #include "app/qvl_showfile.h"
+#include "io/qvl_iobase.h"
 #include "io/qvl_osc.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
@@ -216,8 +217,9 @@ void open_start_document(const wxString& name)
         frame->load_showfile(name);
 }
 
-void simulate_event_list(const wxString&)
+void simulate_event_list(const wxString& command)
 {
+    qvl_iobase::simulate_event_list(command);
 }
 
 void fire_system_start_event()

@@ -2,6 +2,8 @@
 // The base of every input and output device: the last value received for
 // each key pair. The devices post their input here; routes and scripts read
 // it back.
+#include <wx/string.h>
+
 #include <map>
 #include <utility>
 
@@ -17,6 +19,12 @@ public:
 
     // The last value received for the key pair; no_value when none came.
     float get_last_value(int key_a, int key_b) const;
+
+    // Runs an IO command: its comma-separated items, trimmed, in order. An
+    // item that begins with "/" is a text OSC line, a receiver address with
+    // an optional number, given to the widget of that address; the devices'
+    // own items wait for the devices.
+    static void simulate_event_list(const wxString& text);
 
 protected:
     std::map<std::pair<int, int>, float> last_values;
