@@ -252,7 +252,7 @@ bool qvlApp::OnInit()
     starting_up = false;
 
     open_start_document(file_to_open_);
-    const wxString start_command = settings->get_string("/windows/misc/", "default_start_io_command", "");
+    const wxString start_command = settings->get_string("/windows/misc/", "default_start_io_command", "/qvl/set");
     if (!start_command.empty())
         simulate_event_list(start_command);
     fire_system_start_event();

@@ -13,6 +13,7 @@
 #include "app/qvl_objectgraph.h"
 #include "app/qvl_progressdialog.h"
 #include "app/qvl_settings.h"
+#include "app/qvl_resources.h"
 #include "app/qvl_showfile.h"
 #include "app/qvl_update_check.h"
 #include "dialogs/tools/qvl_dialogshowfile.h"
@@ -569,8 +570,12 @@ void qvlFrame::load_showfile(const wxString& name, qvl_load_origin origin)
 {
     wxString document = name;
     if (document.empty()) {
+        // The demo show, until the operator names another; a start without
+        // the file opens nothing.
         qvl_use<qvl_settings> settings;
-        document = settings->get_string("/windows/misc/", "defaultshowfile", "");
+        document = settings->get_string("/windows/misc/", "defaultshowfile", resource_path("demo/demo.qvs"));
+        if (!wxFileName::FileExists(document))
+            return;
     }
     if (document.empty())
         return;

@@ -4,6 +4,7 @@
 #include "app/qvlFrame.h"
 #include "app/qvl_password_protector.h"
 #include "app/qvl_showfile.h"
+#include "io/qvl_iobase.h"
 #include "io/qvl_osc.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
@@ -65,6 +66,9 @@ void create_set_and_editor()
         return qvl_set::instance() && qvl_set::instance()->load_set_file(path);
     };
     bring_to_front(new qvl_editor);
+    showfile_loaders()[qvl_showfile::keystonefile] = [](const wxString& path) {
+        return qvl_editor::instance() && qvl_editor::instance()->load_keystone_file(path);
+    };
 }
 
 void create_beat_panel()
@@ -213,8 +217,9 @@ void open_start_document(const wxString& name)
         frame->load_showfile(name);
 }
 
-void simulate_event_list(const wxString&)
+void simulate_event_list(const wxString& command)
 {
+    qvl_iobase::simulate_event_list(command);
 }
 
 void fire_system_start_event()

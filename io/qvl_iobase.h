@@ -23,6 +23,12 @@ public:
     // (motor faders, lit buttons). A device without an output ignores it.
     virtual void send_feedback(const wxString& address, float value);
 
+    // Runs an IO command: its comma-separated items, trimmed, in order. An
+    // item that begins with "/" is a text OSC line, a receiver address with
+    // an optional number, given to the widget of that address; the devices'
+    // own items wait for the devices.
+    static void simulate_event_list(const wxString& text);
+
 protected:
     std::map<std::pair<int, int>, float> last_values;
 };

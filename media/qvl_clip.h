@@ -127,6 +127,7 @@ public:
     // returns how many remain.
     int set_used_by_layer(const qvl_ptr<qvl_layer>& layer, bool add);
     bool is_used_by(const qvl_layer* layer) const;
+    int layer_count() const { return static_cast<int>(layers_.size()); }
 
     // ---- Audio ----
 

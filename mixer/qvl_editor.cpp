@@ -13,6 +13,7 @@
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_packedshow.h"
+#include "mixer/qvl_set.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "playlist/qvl_playlist.h"
@@ -72,12 +73,6 @@ void draw_line(float x1, float y1, float x2, float y2)
     glVertex2f(x1, y1);
     glVertex2f(x2, y2);
     glEnd();
-}
-
-// How many layers play the clip.
-int layers_playing(qvl_clip& clip)
-{
-    return clip.set_used_by_layer(qvl_ptr<qvl_layer>(), false); // removing no layer only counts
 }
 
 // Pixel rows of the main canvas from GUI units.
@@ -392,7 +387,7 @@ void qvl_editor::draw_live_editor_tab()
             continue;
         glTranslatef(0, 0, clip_step_nearer);
         clip->draw();
-        if (layers_playing(*clip) == 0)
+        if (clip->layer_count() == 0)
             clip->update_and_render();
     }
     glPopMatrix();
@@ -461,8 +456,9 @@ qvl_ptr<qvl_clip> qvl_editor::create_clip_copy(const qvl_ptr<qvl_clip>& source)
         throw "Null pointer";
     const qvl_ptr<qvl_clip> clip = take_clip();
     clip->arm_idle_timer();
-    clip->set_media(source->get_media());
+    clip->copy_settings_from(*source);
     clip->arm_idle_timer();
+    clip->set_translation(0.7f, 1.5f);
     in_use_.push_back(clip);
     return clip;
 }
@@ -471,6 +467,7 @@ qvl_ptr<qvl_clip> qvl_editor::create_clip_for_media(qvl_cached_media* media)
 {
     const qvl_ptr<qvl_clip> clip = take_clip();
     clip->set_media(media);
+    clip->set_translation(0.2f, 2.0f);
     in_use_.push_back(clip);
     return clip;
 }
@@ -560,9 +557,11 @@ void qvl_editor::toggle_compression_suspended(qvl_cached_media* medium)
 std::vector<qvl_filesaveable*> qvl_editor::collect_saveables()
 {
     // The set, then the preload bank, the playlist, the keystone editor and
-    // the DMX, MIDI, keyboard, timer and TUIO devices. None of them has a
-    // file of its own yet.
-    return std::vector<qvl_filesaveable*>(qvl_packedshow::member_count, nullptr);
+    // the DMX, MIDI, keyboard, timer and TUIO devices, which have no file of
+    // their own yet.
+    std::vector<qvl_filesaveable*> members(qvl_packedshow::member_count, nullptr);
+    members[0] = qvl_set::instance();
+    return members;
 }
 
 bool qvl_editor::save_file(const wxFileName& file_name)
@@ -576,7 +575,9 @@ bool qvl_editor::save_file(const wxFileName& file_name)
 
 bool qvl_editor::load_file(const wxFileName& file_name)
 {
-    if (!qvl_packedshow::load(file_name.GetFullPath(), collect_saveables(), [] {}))
+    const auto load_set = [](const wxString& path) { return qvl_set::instance()->load_set_file(path); };
+    const auto clear_set = [] { qvl_set::instance()->clear(); };
+    if (!qvl_packedshow::load(file_name.GetFullPath(), collect_saveables(), load_set, clear_set))
         return false;
     if (qvlApp* app = the_app())
         app->set_document_name(file_name.GetFullPath());

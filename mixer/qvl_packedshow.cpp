@@ -8,9 +8,11 @@
 #include <wx/datetime.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/zipstrm.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -83,10 +85,14 @@ bool read_entry(wxZipInputStream& zip, std::string& bytes)
     return zip.GetLastError() == wxSTREAM_NO_ERROR || zip.GetLastError() == wxSTREAM_EOF;
 }
 
+// Member entries are named "qvl_saved." and an extension of ASCII letters
+// and digits; any other entry is no member.
 bool is_member_name(const std::string& name)
 {
-    return name.compare(0, entry_prefix.size(), entry_prefix) == 0 && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos;
+    if (name.size() <= entry_prefix.size() || name.compare(0, entry_prefix.size(), entry_prefix) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(entry_prefix.size()), name.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
 } // namespace
@@ -105,6 +111,9 @@ bool qvl_packedshow::read_entries(const std::string& bytes, std::map<std::string
         problem = _("it is not a zip archive");
         return false;
     }
+    // The zip library's own complaints would be a second line: the caller
+    // reports the problem once.
+    const wxLogNull quiet;
     wxMemoryInputStream in(bytes.data(), bytes.size());
     wxZipInputStream zip(in, wxConvLocal);
     while (std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()}) {
@@ -172,6 +181,7 @@ bool qvl_packedshow::save(const wxString& file_name, const std::vector<qvl_files
 }
 
 bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
+                          const std::function<bool(const wxString& path)>& load_set,
                           const std::function<void()>& clear_set)
 {
     std::string bytes;
@@ -184,16 +194,20 @@ bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_files
     const work_folder folder;
     if (!folder.ok())
         return false;
-    clear_set();
-    for (qvl_filesaveable* member : members) {
+    for (size_t i = 0; i < members.size(); ++i) {
+        qvl_filesaveable* member = members[i];
         if (!member)
             continue;
         const wxString name = entry_name(*member);
         const auto entry = entries.find(name.utf8_string());
-        if (entry == entries.end())
+        const bool is_set = i == 0;
+        if (entry == entries.end()) {
+            if (is_set)
+                clear_set();
             continue;
+        }
         const wxString path = folder.file(name);
-        if (!write_new_file(path, entry->second) || !member->load_from(path)) {
+        if (!write_new_file(path, entry->second) || !(is_set ? load_set(path) : member->load_from(path))) {
             QVL_ERROR(_("Could not load file, please restart"));
             return false;
         }

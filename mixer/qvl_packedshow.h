@@ -34,11 +34,15 @@ public:
     // Writes the archive of the members that exist (none: skipped); false,
     // reported, and the file left as it was when anything fails.
     static bool save(const wxString& file_name, const std::vector<qvl_filesaveable*>& members);
-    // Reads the archive; after it checked out, clear_set runs, then each
-    // member that exists loads its entry (a missing entry leaves it as it
-    // is). A file that is no readable archive: false, reported, nothing
-    // changed. The first member that fails ends the load with false.
+    // Reads the archive. Once it checked out, the first member (the set)
+    // takes its entry through load_set, which replaces the open set only
+    // with an entry that reads as a set, or, without an entry, is cleared
+    // through clear_set; each further member that exists loads its entry
+    // (a missing entry leaves it as it is). A file that is no readable
+    // archive: false, reported, nothing changed. The first member that fails
+    // ends the load with false.
     static bool load(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
+                     const std::function<bool(const wxString& path)>& load_set,
                      const std::function<void()>& clear_set);
 
     // The entries of archive bytes that may be members (top-level names

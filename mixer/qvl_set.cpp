@@ -479,7 +479,10 @@ bool qvl_set::parse_set(const std::string& text, TiXmlDocument& document, wxStri
         problem = _("Cannot load set: ") + _("elements nested too deep");
         return false;
     }
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    // TinyXML's UTF-8 reading runs past the end of text that ends inside a
+    // multi-byte sequence; text that is no UTF-8 is read byte by byte.
+    const bool utf8 = text.empty() || !wxString::FromUTF8(text.data(), text.size()).empty();
+    document.Parse(text.c_str(), nullptr, utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
     if (document.Error()) {
         problem = _("Cannot load set: ") + wxString::FromUTF8(document.ErrorDesc());
         return false;

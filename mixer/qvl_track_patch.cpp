@@ -7,6 +7,7 @@
 #include "app/qvl_gldraw.h"
 #include "app/qvl_matrix_guard.h"
 #include "app/qvl_palette.h"
+#include "app/qvl_resources.h"
 #include "app/qvl_utils.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_clip.h"
@@ -49,13 +50,18 @@ wxString bare_name(const wxString& path)
     return wxFileName(path).GetName();
 }
 
-// A new clip of the editor, loaded from the Clip element.
+// A new clip of the editor, loaded from the Clip element. A relative media
+// path names a file below the working folder, the resources folder.
 void load_clip(const TiXmlElement& clip, int64_t load_offset)
 {
     qvl_editor* editor = qvl_editor::instance();
     if (!editor)
         throw std::runtime_error("Null pointer");
-    editor->create_clip_for_media(nullptr)->load_xml(&clip, load_offset);
+    TiXmlElement element = clip;
+    const char* movie = element.Attribute("movie");
+    if (movie && *movie && wxFileName(wxString::FromUTF8(movie)).IsRelative())
+        element.SetAttribute("movie", resource_path(wxString::FromUTF8(movie)).utf8_string());
+    editor->create_clip_for_media(nullptr)->load_xml(&element, load_offset);
 }
 
 void require(const qvl_ptr<qvl_patch>& patch)

@@ -49,6 +49,7 @@ void qvl_trackmanager::load_patch(const qvl_ptr<qvl_patch>& patch, const qvl_ptr
             receiver.load_patch_track(patch, *element, load_offset);
             if (keep_running)
                 continue;
+            receiver.set_wipe_mode_by_name(mode);
             if (fade > shortest_track_fade) {
                 receiver.set_value(0);
                 receiver.get_animation().start(linear_curve, static_cast<double>(global_clock), 0, 0, fade, 1);

@@ -7,6 +7,7 @@
 #include "app/qvl_settings.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_editor.h"
+#include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_button.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -189,6 +190,28 @@ TEST_F(editor_test, delayed_commands_press_the_preload_clips_buttons_half_a_seco
     run_for(560);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.texts()[0], "Could not resolve command");
+}
+
+TEST_F(editor_test, preload_addresses_reach_the_delayed_receivers_and_the_places_buttons)
+{
+    set_setting("/windows/misc/preload", "rows", 1);
+    set_setting("/windows/misc/preload", "cols", 2);
+    qvl_editor& e = make_editor();
+    qvl_use<qvl_addressresolver> resolver;
+    const struct {
+        const char* address;
+        qvl_ptr<qvl_widget> widget;
+    } cases[] = {
+        {"/qvl/editor", qvl_ptr<qvl_widget>(&e)},
+        {"/qvl/preload/add", e.find_child("add")},
+        {"/qvl/preload/FlipFlop", e.find_child("flipflop")},
+        {"/qvl/preload/2/add", e.preload_clip(1)->find_child("Add")},
+        {"/qvl/preload/trigger/1", e.preload_clip(0)->find_child("Trigger")},
+        {"/qvl/preload/1", e.preload_clip(0)},
+        {"/qvl/preload/3/add", qvl_ptr<qvl_widget>()}, // no such place
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resolver->resolve(c.address).get(), c.widget.get()) << c.address;
 }
 
 } // namespace

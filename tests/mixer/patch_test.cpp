@@ -30,6 +30,16 @@ const qvl_rgba blue{0, 0, 255, 255};
 
 class patch_test : public qvl_patch_test {
 protected:
+    // Track 1 shows red, track 2 blue and is active; both mixed.
+    void red_and_blue_tracks()
+    {
+        build_show(2);
+        show_colour(0, 0, red);
+        show_colour(1, 0, blue);
+        manager->set_active_track_index(1);
+        mix_tracks();
+    }
+
     // The layer slots of a track that hold a layer.
     std::vector<int> filled_slots(int t)
     {
@@ -78,11 +88,7 @@ std::string track_with_layers(std::initializer_list<int> slots)
 
 TEST_F(patch_test, a_patch_of_two_tracks_holds_the_active_track_first_and_shows_it_on_the_left)
 {
-    build_show(2);
-    show_colour(0, 0, red);
-    show_colour(1, 0, blue);
-    manager->set_active_track_index(1);
-    mix_tracks();
+    red_and_blue_tracks();
     auto* layers = new qvl_layermanager;
     bring_to_front(layers);
     layers->track_count_choice()->set_selection(1);
@@ -163,11 +169,7 @@ TEST_F(patch_test, numbering_names_untitled_and_numbered_patches_by_their_positi
 
 TEST_F(patch_test, the_preview_is_stored_once_as_a_jpeg_with_red_and_blue_exchanged_and_reads_back)
 {
-    build_show(2);
-    show_colour(0, 0, red);
-    show_colour(1, 0, blue);
-    manager->set_active_track_index(1);
-    mix_tracks();
+    red_and_blue_tracks();
     qvl_ptr<qvl_patch> patch(new qvl_patch);
     manager->fill_patch(patch, 2);
 
@@ -308,7 +310,7 @@ TEST_F(patch_test, keep_running_keeps_the_layers_that_already_play_the_asked_fil
         "<Layer positioninstack=\"1\" clipid=\"5\"/><Layer positioninstack=\"2\" clipid=\"6\"/>"
         "</Track></QuorvellePatch_V2_0>");
     manager->load_patch(patch, manager->tracks()[0]);
-    EXPECT_EQ(track(0).layer_at(1), kept);
+    ASSERT_EQ(track(0).layer_at(1), kept);
     EXPECT_EQ(track(0).layer_at(1)->get_clip()->get_media()->file_name, "/b/clip.mp4");
     ASSERT_TRUE(track(0).layer_at(2));
     EXPECT_NE(track(0).layer_at(2), other_file);

@@ -70,6 +70,7 @@ TEST(program, a_solid_clip_on_a_layer_reaches_the_output_window_own_display)
     qvl_temp_resources resources;
     resources.write("layer-wipe-track/layermodes.txt", shipped_resource("layer-wipe-track/layermodes.txt"));
     resources.write("layer-wipe-track/wipemodes.txt", shipped_resource("layer-wipe-track/wipemodes.txt"));
+    resources.write("effects/0-No-Effect.fxpack", shipped_resource("effects/0-No-Effect.fxpack"));
     // Beside the main window, so that none of its pixels is covered.
     resources.write("config/config.xml",
                     "<QuorvelleConfiguration20><Configuration0><windows>"

@@ -219,14 +219,21 @@ TEST_F(set_test, a_file_that_is_no_set_leaves_the_open_set_as_it_was)
             EXPECT_EQ(titles(), (std::vector<std::string>{"keep", "me"}));
         }
     }
+    // Nesting deep enough to exhaust the parser's stack, and text that ends
+    // inside a UTF-8 sequence (the parser read past its end).
     std::string deep;
     for (int i = 0; i < 100000; ++i)
         deep += "<a>";
-    write_file(path, "<QuorvelleSet_V2_0>" + deep);
-    qvl_recorded_log log;
-    EXPECT_FALSE(set->load_set_file(path));
-    EXPECT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(titles(), (std::vector<std::string>{"keep", "me"}));
+    const std::string unfinished_utf8 =
+        read_file(std::string(QVL_SOURCE_RESOURCES) + "/../fuzz/corpus/set_fuzz/unfinished_utf8.qvs");
+    ASSERT_FALSE(unfinished_utf8.empty());
+    for (const std::string& text : {"<QuorvelleSet_V2_0>" + deep, unfinished_utf8}) {
+        write_file(path, text);
+        qvl_recorded_log log;
+        EXPECT_FALSE(set->load_set_file(path));
+        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(titles(), (std::vector<std::string>{"keep", "me"}));
+    }
 }
 
 TEST_F(set_test, a_set_with_an_environment_only_changes_nothing_and_an_import_appends)
@@ -289,12 +296,15 @@ TEST_F(set_test, a_save_that_cannot_be_written_reports_and_leaves_the_old_file)
         setrlimit(RLIMIT_FSIZE, &limit);
         qvl_recorded_log log;
         const bool saved = set->save_set_file(path);
-        _exit(!saved && log.lines.size() == 1 ? 0 : 1);
+        int reports = 0;
+        for (const std::string& line : log.texts())
+            reports += line.rfind("Cannot save set", 0) == 0;
+        _exit(saved ? 2 : reports == 1 ? 0 : 3);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save returns false and reports once";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save returns false (not 2) and reports once (not 3)";
     EXPECT_EQ(read_file(path), old);
 }
 

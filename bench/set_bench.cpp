@@ -1,0 +1,138 @@
+// Saving a set of 100 patches (2 tracks of 8 layers each, previews drawn)
+// against TinyXML printing and writing the same document, in one run. The
+// first save encodes the 100 preview pictures; later saves copy them. The
+// set writes through a temporary file that it flushes to the disk before
+// it replaces the old file; document_ms is the document alone.
+#include "media/qvl_mediamanager.h"
+#include "mixer/qvl_editor.h"
+#include "mixer/qvl_patch.h"
+#include "mixer/qvl_set.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
+#include "tests/support/qvl_gl_window.h"
+#include "tests/support/qvl_solid_media.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <benchmark/benchmark.h>
+#include <tinyxml.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int patch_count = 100;
+
+std::string text_of(const TiXmlElement& element)
+{
+    TiXmlPrinter printer;
+    element.Accept(&printer);
+    return printer.Str();
+}
+
+double timed_ms(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A show of two tracks with a clip on every slot and 100 patches of both.
+struct show {
+    show()
+    {
+        qvl_make_gl_current();
+        resources.write("layer-wipe-track/layermodes.txt",
+                        "header\nBUFCOL = vec4(mix(BUFCOL.rgb, LAYCOL.rgb, OPACITY * LAYCOL.a), 1.0);//Normal\n");
+        resources.write("layer-wipe-track/wipemodes.txt", "header\n//--Plain\n");
+        qvl_widgetregistry::create();
+        media_manager = std::make_unique<qvl_mediamanager>();
+        tracks = new qvl_trackmanager;
+        bring_to_front(tracks);
+        editor = new qvl_editor;
+        bring_to_front(editor);
+        set = new qvl_set;
+        bring_to_front(set);
+        for (int t = 0; t < 2; ++t)
+            for (int slot = 0; slot < qvl_track::slot_count(); ++slot) {
+                media.push_back(std::make_unique<qvl_solid_media>(
+                    64, 64, std::array<uint8_t, 4>{uint8_t(30 * slot), uint8_t(100 * t), 50, 255}));
+                const qvl_ptr<qvl_clip> clip = editor->create_clip_for_media(media.back().get());
+                tracks->add_layer(clip, t, slot);
+            }
+        std::string with_previews = "<QuorvelleSet_V2_0>";
+        std::string without_previews = with_previews;
+        for (int i = 0; i < patch_count; ++i) {
+            qvl_ptr<qvl_patch> patch(new qvl_patch);
+            tracks->fill_patch(patch, 2);
+            without_previews += text_of(patch->element());
+            TiXmlDocument one;
+            one.LinkEndChild(new TiXmlElement(qvl_set::root_name));
+            patch->save_into(one);
+            with_previews += text_of(*one.RootElement()->FirstChildElement());
+            qvl_widgetregistry::instance()->queue_delete(patch);
+        }
+        for (bool encoded : {false, true}) {
+            paths[encoded] = resources.folder() + (encoded ? "/encoded.qvs" : "/plain.qvs");
+            std::ofstream(paths[encoded]) << (encoded ? with_previews : without_previews) << "</QuorvelleSet_V2_0>";
+        }
+    }
+    ~show()
+    {
+        qvl_widgetregistry::destroy();
+        media.clear();
+    }
+
+    qvl_temp_resources resources;
+    std::unique_ptr<qvl_mediamanager> media_manager;
+    std::vector<std::unique_ptr<qvl_solid_media>> media;
+    qvl_trackmanager* tracks = nullptr;
+    qvl_editor* editor = nullptr;
+    qvl_set* set = nullptr;
+    // The set without and with its preview pictures.
+    std::string paths[2];
+};
+
+void save_set_file_against_tinyxml(benchmark::State& state)
+{
+    show scene;
+    const bool first_save = state.range(0) == 0;
+    const std::string target = scene.resources.folder() + "/saved.qvs";
+    double set_total = 0;
+    double bare_total = 0;
+    double document_total = 0;
+    for (auto _ : state) {
+        scene.set->clear();
+        scene.set->add_set_file(scene.paths[!first_save]);
+        const double set_ms = timed_ms([&] { scene.set->save_set_file(target); });
+        // The document alone, without the safe write's flush to the disk.
+        document_total += timed_ms([&] { scene.set->document_text(); });
+        TiXmlDocument document;
+        document.LoadFile(target.c_str());
+        const double bare_ms = timed_ms([&] {
+            TiXmlPrinter printer;
+            document.Accept(&printer);
+            std::ofstream(target + ".bare", std::ios::binary) << printer.Str();
+        });
+        set_total += set_ms;
+        bare_total += bare_ms;
+    }
+    state.SetLabel(first_save ? "first save, previews encoded" : "later save, previews copied");
+    state.counters["set_ms"] = set_total / static_cast<double>(state.iterations());
+    state.counters["tinyxml_ms"] = bare_total / static_cast<double>(state.iterations());
+    state.counters["ratio"] = set_total / bare_total;
+    state.counters["document_ms"] = document_total / static_cast<double>(state.iterations());
+}
+
+} // namespace
+
+BENCHMARK(save_set_file_against_tinyxml)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Draws the demo show's media and writes the show under resources/demo/.
+
+The show is a set of three patches over two tracks: a numbered picture
+sequence of moving colour waves and two still pictures, with the Brightness
+effect as final effect. Media paths in the set are relative to the resources
+folder. Everything is drawn here; the output is the same on every run.
+"""
+
+import base64
+import math
+import os
+import struct
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEMO = os.path.join(ROOT, "resources", "demo")
+WIDTH, HEIGHT = 160, 120
+FRAMES = 16
+
+
+def png_bytes(rows_top_down):
+    """An 8-bit RGB PNG of (r, g, b) rows, the top row first."""
+    height = len(rows_top_down)
+    width = len(rows_top_down[0])
+    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows_top_down)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def clamp(value):
+    return max(0, min(255, int(round(value))))
+
+
+def wave(frame, width=WIDTH, height=HEIGHT):
+    phase = 2 * math.pi * frame / FRAMES
+    rows = []
+    for y in range(height):
+        row = []
+        for x in range(width):
+            t = (x + 0.6 * y) / 40.0 + phase
+            row.append((clamp(128 + 127 * math.sin(t)), clamp(128 + 127 * math.sin(t + 2.1)), clamp(128 + 127 * math.sin(t + 4.2))))
+        rows.append(row)
+    return rows
+
+
+def sun(width=WIDTH, height=HEIGHT):
+    cx, cy = width / 2, height / 2
+    rows = []
+    for y in range(height):
+        row = []
+        for x in range(width):
+            d = math.hypot(x - cx, y - cy) / (height / 2)
+            glow = max(0.0, 1 - d)
+            row.append((clamp(40 + 215 * glow), clamp(20 + 180 * glow * glow), clamp(60 * (1 - glow))))
+        rows.append(row)
+    return rows
+
+
+def grid(width=WIDTH, height=HEIGHT):
+    rows = []
+    for y in range(height):
+        row = []
+        for x in range(width):
+            line = x % 20 < 2 or y % 20 < 2
+            row.append((230, 230, 240) if line else (20, 30, 80 + y))
+        rows.append(row)
+    return rows
+
+
+def preview(strips):
+    """A 256 x 256 patch preview of the pictures side by side, red and blue
+    exchanged as stored previews keep them."""
+    size = 256
+    width = size // len(strips)
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            picture = strips[min(x // width, len(strips) - 1)]
+            source = picture[y * len(picture) // size][(x % width) * len(picture[0]) // width]
+            row.append((source[2], source[1], source[0]))
+        rows.append(row)
+    return base64.b64encode(png_bytes(rows)).decode("ascii")
+
+
+def write(relative, data):
+    path = os.path.join(DEMO, relative)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as out:
+        out.write(data)
+
+
+def clip(movie, clip_id):
+    return '<Clip movie="%s"><InnerWidget id="%d" /></Clip>' % (movie, clip_id)
+
+
+def layer(slot, clip_id):
+    return '<Layer positioninstack="%d" clipid="%d" />' % (slot, clip_id)
+
+
+def track(layers, picture=None):
+    """layers: (slot, movie) pairs."""
+    body = "".join(clip(movie, 10 + i) for i, (_, movie) in enumerate(layers))
+    body += "".join(layer(slot, 10 + i) for i, (slot, _) in enumerate(layers))
+    if picture:
+        body += '<PreviewPic data="%s" />' % picture
+    return "<Track>%s</Track>" % body
+
+
+def patch(title, tracks, pictures, fade):
+    return ('<QuorvellePatch_V2_0 fade_in_mode="Plain" fade_in_time="%d" keep_running="0" title="%s">%s%s'
+            "</QuorvellePatch_V2_0>" % (fade, title, track(tracks[0], preview(pictures)),
+                                        "".join(track(t) for t in tracks[1:])))
+
+
+def main():
+    frames = [wave(frame) for frame in range(FRAMES)]
+    for frame, rows in enumerate(frames):
+        write("sequence/wave_%04d.png" % (frame + 1), png_bytes(rows))
+    # A cache folder beside the pictures marks them as one picture sequence.
+    write("sequence/cache/wave_0001png/.gitignore", b"*\n!.gitignore\n")
+    sun_rows, grid_rows = sun(), grid()
+    write("stills/sun.png", png_bytes(sun_rows))
+    write("stills/grid.png", png_bytes(grid_rows))
+    sequence = "demo/sequence/wave_0001.png"
+    # The first patch plays at start, straight onto the first track.
+    patches = [
+        patch("waves", [[(0, sequence)]], [frames[0]], 0),
+        patch("grid", [[(0, "demo/stills/grid.png")], [(0, sequence)]], [grid_rows, frames[0]], 1000),
+        patch("sun", [[(0, "demo/stills/sun.png")]], [sun_rows], 1000),
+    ]
+    show = ('<QuorvelleSet_V2_0><Environment><Tracks /><Render><RenderOutput>'
+            '<FinalFX name="Brightness" /></RenderOutput></Render></Environment>%s</QuorvelleSet_V2_0>\n'
+            % "".join(patches))
+    write("demo.qvs", show.encode("utf-8"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,233 @@
+// Packed shows: one zip archive of the show's documents, written and read
+// through the documents' own files, never at the cost of the open show or the
+// file on disk.
+#include "tests/mixer/packed_archive.h"
+#include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_temp_resources.h"
+
+#include "app/qvl_filesaveable.h"
+#include "app/qvl_private_tempfolder.h"
+#include "app/qvl_utils.h"
+#include "mixer/qvl_packedshow.h"
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+// A document of the show as the set, a preload bank or a mapping table is
+// one: a text in a file of its own. A text starting "unreadable" fails to
+// load; fail_save makes its save fail.
+class text_document : public qvl_filesaveable {
+public:
+    text_document(const wxString& wildcard, std::string text)
+        : qvl_filesaveable("packedshow_test", wildcard, "title"), text(std::move(text))
+    {
+    }
+
+    bool save_file(const wxFileName& file_name) override
+    {
+        wxString problem;
+        return !fail_save && replace_file(file_name.GetFullPath(), text, problem);
+    }
+    bool load_file(const wxFileName& file_name) override
+    {
+        std::ifstream in(file_name.GetFullPath().utf8_string(), std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        if (!in || content.str().rfind("unreadable", 0) == 0)
+            return false;
+        text = content.str();
+        return true;
+    }
+
+    std::string text;
+    bool fail_save = false;
+};
+
+std::string hex_bytes(const std::string& hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+class packedshow_test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resources = std::make_unique<qvl_temp_resources>();
+        folder = wxFileName::CreateTempFileName("packed");
+        wxRemoveFile(folder);
+        wxMkdir(folder);
+        folder += "/";
+        members = {&set, nullptr, nullptr, nullptr, &dmx, nullptr, &keyboard, nullptr, nullptr};
+    }
+    void TearDown() override { wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE); }
+
+    // What a document writes into a file of its own.
+    static std::string own_file(text_document& document, const wxString& path)
+    {
+        wxString name = path;
+        EXPECT_TRUE(document.save_to(name));
+        return file_bytes(name);
+    }
+
+    void expect_no_leftovers()
+    {
+        EXPECT_EQ(leftovers(wxGetCwd()), 0u);
+        EXPECT_EQ(leftovers(private_temp_folder()), 0u);
+        EXPECT_EQ(leftovers(wxFileName::GetTempDir(), wxDIR_FILES), 0u);
+    }
+
+    std::unique_ptr<qvl_temp_resources> resources;
+    wxString folder;
+    text_document set{"*.qvs", "<QuorvelleSet_V2_0 />\n"};
+    text_document dmx{"*.dmxmappings", "dmx lines"};
+    text_document keyboard{"*.keyboardmappings", std::string("keys\0with a zero byte", 21)};
+    std::vector<qvl_filesaveable*> members;
+    int clears = 0;
+    std::function<void()> clear_set = [this] { ++clears; };
+    std::function<bool(const wxString&)> load_set = [this](const wxString& path) { return set.load_from(path); };
+};
+
+TEST_F(packedshow_test, entries_are_the_documents_own_files_at_the_top_of_the_archive)
+{
+    const wxString show = folder + "show.qvl";
+    ASSERT_TRUE(qvl_packedshow::save(show, members));
+    const std::string archive = file_bytes(show);
+    EXPECT_EQ(entry_names(archive),
+              (std::vector<std::string>{"qvl_saved.qvs", "qvl_saved.dmxmappings", "qvl_saved.keyboardmappings"}));
+    std::map<std::string, std::string> entries;
+    wxString problem;
+    ASSERT_TRUE(qvl_packedshow::read_entries(archive, entries, problem)) << problem;
+    EXPECT_EQ(entries["qvl_saved.qvs"], own_file(set, folder + "own"));
+    EXPECT_EQ(entries["qvl_saved.dmxmappings"], own_file(dmx, folder + "own"));
+    EXPECT_EQ(entries["qvl_saved.keyboardmappings"], own_file(keyboard, folder + "own"));
+    EXPECT_EQ(entries["qvl_saved.keyboardmappings"].size(), 21u);
+    expect_no_leftovers();
+}
+
+TEST_F(packedshow_test, loading_gives_each_document_its_entry_and_leaves_absent_ones_alone)
+{
+    const wxString show = folder + "show.qvl";
+    ASSERT_TRUE(qvl_packedshow::save(show, {&set, nullptr, nullptr, nullptr, &dmx}));
+    set.text = "changed set";
+    dmx.text = "changed dmx";
+    keyboard.text = "keyboard kept";
+
+    ASSERT_TRUE(qvl_packedshow::load(show, members, load_set, clear_set));
+    EXPECT_EQ(set.text, "<QuorvelleSet_V2_0 />\n");
+    EXPECT_EQ(dmx.text, "dmx lines");
+    EXPECT_EQ(keyboard.text, "keyboard kept") << "no entry: left as it is";
+    EXPECT_EQ(clears, 0) << "the set's entry replaces it";
+    expect_no_leftovers();
+
+    // An archive without a set entry still clears the set.
+    ASSERT_TRUE(qvl_packedshow::save(show, {nullptr, nullptr, nullptr, nullptr, &dmx}));
+    ASSERT_TRUE(qvl_packedshow::load(show, members, load_set, clear_set));
+    EXPECT_EQ(clears, 1);
+}
+
+TEST_F(packedshow_test, a_file_that_is_no_intact_archive_changes_nothing)
+{
+    const wxString good = folder + "good.qvl";
+    ASSERT_TRUE(qvl_packedshow::save(good, members));
+    const std::string archive = file_bytes(good);
+    std::string damaged = archive;
+    damaged[archive.find("qvl_saved.qvs") + 16] ^= 0x55; // inside the first entry's data
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"text", "just a text file\n"},
+        {"empty", ""},
+        {"truncated", archive.substr(0, archive.size() / 2)},
+        {"damaged", damaged},
+        {"prefix only", "PK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString path = folder + "x.qvl";
+        write_bytes(path, c.bytes);
+        set.text = "open set";
+        qvl_recorded_log log;
+        EXPECT_FALSE(qvl_packedshow::load(path, members, load_set, clear_set));
+        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(set.text, "open set");
+        EXPECT_EQ(clears, 0);
+    }
+    qvl_recorded_log log;
+    EXPECT_FALSE(qvl_packedshow::load(folder + "missing.qvl", members, load_set, clear_set));
+    EXPECT_EQ(log.lines.size(), 1u);
+    expect_no_leftovers();
+}
+
+TEST_F(packedshow_test, a_document_that_fails_ends_the_save_or_the_load)
+{
+    const wxString show = folder + "show.qvl";
+    ASSERT_TRUE(qvl_packedshow::save(show, members));
+    const std::string before = file_bytes(show);
+
+    dmx.fail_save = true;
+    set.text = "newer set";
+    {
+        qvl_recorded_log log;
+        EXPECT_FALSE(qvl_packedshow::save(show, members));
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.texts()[0].find("qvl_saved.dmxmappings"), std::string::npos);
+    }
+    EXPECT_EQ(file_bytes(show), before) << "the old show stays";
+    {
+        qvl_recorded_log log;
+        EXPECT_FALSE(qvl_packedshow::save(folder + "no/such/folder/show.qvl", {&set}));
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+
+    text_document unreadable{"*.dmxmappings", "unreadable mapping"};
+    ASSERT_TRUE(qvl_packedshow::save(show, {&set, nullptr, nullptr, nullptr, &unreadable, nullptr, &keyboard}));
+    keyboard.text = "keyboard before";
+    qvl_recorded_log log;
+    EXPECT_FALSE(qvl_packedshow::load(show, members, load_set, clear_set));
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"Could not load file, please restart"});
+    EXPECT_EQ(set.text, "newer set") << "loaded before the failing one";
+    EXPECT_EQ(keyboard.text, "keyboard before") << "not loaded after it";
+    expect_no_leftovers();
+}
+
+TEST_F(packedshow_test, only_entries_named_like_members_are_read)
+{
+    const std::string archive = qvl_packedshow::write_entries({{"qvl_saved.qvs", "set"},
+                                                               {"sub/qvl_saved.dmxmappings", "in a folder"},
+                                                               {"qvl_saved.", "no extension"},
+                                                               {"other.midimappings", "other prefix"},
+                                                               {"qvl_saved.qvs.bak", "two extensions"},
+                                                               {"qvl_saved.qvlkeystone2", "keystone"}});
+    std::map<std::string, std::string> entries;
+    wxString problem;
+    ASSERT_TRUE(qvl_packedshow::read_entries(archive, entries, problem)) << problem;
+    EXPECT_EQ(entries, (std::map<std::string, std::string>{{"qvl_saved.qvs", "set"},
+                                                           {"qvl_saved.qvlkeystone2", "keystone"}}));
+
+    // Found by fuzzing: an entry named "qvl_saved." and bytes of no character
+    // set was taken as a member and could not be written back by its name.
+    const std::string found = hex_bytes(
+        "504b03041400000008000000215cd235a88a52000000780000000d00000071766c5f73617665642e717673b3092ccd2f"
+        "2a4bcdc9490d4e2d890f338a37b0b371cd2bcb2ccacfcb4dcd2bb1b309294a4cce2ed6b7b3094acd4b492d0232f451e4"
+        "e1fa03124b9233c02628946496e4a4da2a65e69514e52b8174605a0200504b03041400000008000000215c8a2ce64909"
+        "000000070000001500000071766c5f73617665642e646d786d617070696e67d3cb4d2c28c8cc4b0700504b0102140314"
+        "00000008000000215cd235a88a52000000780000000d000000000000000000000080010000000071766c5f7361766564"
+        "2e717673504b010214031400000008000000215c8a2ce649090000000700000015000000000000000000000080017d00"
+        "000071766c5f73617665642e78706901000035646e6773504b050600000000020002007e000000b90000000000");
+    entries.clear();
+    ASSERT_TRUE(qvl_packedshow::read_entries(found, entries, problem)) << problem;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.begin()->first, "qvl_saved.qvs");
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+// The shipped demo show, opened as a first start opens it.
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "app/qvlGLSlaveCanvas.h"
+#include "app/qvlSlaveframe.h"
+#include "app/qvl_settings.h"
+#include "mixer/qvl_set.h"
+#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_gui.h"
+#include "tests/support/qvl_window_pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The output window's pixels on a 6 x 6 grid.
+std::vector<std::array<uint8_t, 3>> output_grid()
+{
+    qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
+    output->Refresh();
+    qvl_run_events(100);
+    const wxSize size = output->GetClientSize();
+    std::vector<std::array<uint8_t, 3>> pixels;
+    for (int i = 1; i <= 6; ++i)
+        for (int j = 1; j <= 6; ++j)
+            pixels.push_back(window_pixel(output, size.x * i / 7, size.y * j / 7));
+    return pixels;
+}
+
+} // namespace
+
+TEST(demo_show, a_first_start_plays_the_demo_show_in_the_output_window_own_display)
+{
+    qvl_temp_resources resources;
+    const std::filesystem::path shipped(QVL_SOURCE_RESOURCES);
+    // The shipped resources folder without its settings: a first start.
+    for (const auto& entry : std::filesystem::directory_iterator(shipped))
+        if (entry.path().filename() != "config")
+            std::filesystem::copy(entry.path(), std::filesystem::path(resources.folder()) / entry.path().filename(),
+                                  std::filesystem::copy_options::recursive);
+    const std::filesystem::path show = std::filesystem::path(resources.folder()) / "demo" / "demo.qvs";
+    const std::string before = read_file(show);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(qvl_run_app([] {
+                  qvl_recorded_log log;
+                  qvl_run_events(2500);
+                  {
+                      qvl_use<qvl_settings> settings;
+                      EXPECT_EQ(settings->get_int("/stability/", "allerrcount", -1), 0) << "no error at start";
+                  }
+                  qvl_set* set = qvl_set::instance();
+                  ASSERT_NE(set, nullptr);
+                  EXPECT_EQ(set->patch_count(), 3u);
+                  EXPECT_EQ(set->current_index(), 0) << "the start plays the first patch";
+                  const auto first = output_grid();
+                  const std::set<std::array<uint8_t, 3>> colours(first.begin(), first.end());
+                  EXPECT_GT(colours.size(), 1u) << "the output shows a picture";
+                  qvl_run_events(1000);
+                  EXPECT_NE(output_grid(), first) << "the sequence moves on";
+                  EXPECT_EQ(log.texts(), std::vector<std::string>());
+                  wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+              }),
+              0);
+    EXPECT_EQ(read_file(show), before);
+}
