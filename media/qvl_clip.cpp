@@ -294,6 +294,7 @@ void qvl_clip::update_and_render()
     last_rendered_frame_ = frame_counter;
     glDisable(GL_SCISSOR_TEST);
     advance();
+    publish();
     glPushAttrib(GL_VIEWPORT_BIT);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -363,7 +364,6 @@ void qvl_clip::advance()
         position_bar_->set_value(float(p));
     refresh_elapsed();
     state_.current_frame = float(p * (double(media_->frame_count) - 0.001));
-    publish();
 }
 
 void qvl_clip::step_play_state()
@@ -414,6 +414,7 @@ void qvl_clip::step_play_state()
     push_speed();
     if (jumped)
         wrapped_ = true;
+
 }
 
 double qvl_clip::next_position(int mode, double cur, double step, double loop_position)
