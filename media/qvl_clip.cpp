@@ -328,7 +328,9 @@ void qvl_clip::render()
     const double speed = get_speed();
     const bool first_is_sampler = !effect_chain_.empty() && effect_chain_.front() != qvl_effectsmanager::no_effect &&
                                   effects->uses_several_samplers(effect_chain_.front());
-    const bool slow = media_->supports_slow_motion() && speed != 0 && std::abs(speed) < 1 && !first_is_sampler;
+    // Without a slow-motion effect the frames are shown as they are.
+    const bool slow = media_->supports_slow_motion() && speed != 0 && std::abs(speed) < 1 && !first_is_sampler &&
+                      effects->find(media_->slow_motion_effect());
     const wxString base = first_is_sampler ? wxString() : slow ? media_->slow_motion_effect() : media_->default_effect();
     const double width = media_->picture_width();
     const double height = media_->picture_height();
