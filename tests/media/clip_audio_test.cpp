@@ -7,7 +7,6 @@
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
-#include "tests/media/qvl_test_medium.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <atomic>
@@ -100,11 +99,11 @@ TEST_F(clip_audio, the_gain_is_the_volume_lowered_by_what_shows_the_clip)
 
 TEST_F(clip_audio, other_threads_read_sync_times_and_gain_while_clips_play)
 {
-    qvl_test_medium* medium = add_medium(std::make_unique<qvl_test_medium>(8, 8, 50), "t/t0001.png");
+    const wxString shots = write_shots("shots"); // opened by the manager, whose loader thread runs too
     std::vector<qvl_ptr<qvl_clip>> playing;
     for (int i = 0; i < 3; ++i) {
         playing.push_back(make_clip());
-        playing.back()->set_media(medium);
+        playing.back()->load_media(shots, false);
     }
     track(0).add_layer(playing[0], qvl_track::no_slot);
     std::atomic<bool> done{false};

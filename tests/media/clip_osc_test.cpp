@@ -102,7 +102,8 @@ protected:
 TEST_F(clip_osc, clip_information_is_sent_to_the_reply_target)
 {
     const std::string shots = write_shots("shots").utf8_string();
-    const std::string still = write_picture("still.png", colour(2), 4).utf8_string();
+    // One pixel: the size is the same before and after the picture is decoded.
+    const std::string still = write_picture("still.png", colour(2), 1).utf8_string();
     const struct {
         const char* name;
         std::string load;
@@ -141,12 +142,12 @@ TEST_F(clip_osc, clear_is_ignored_when_the_setting_says_so)
 TEST_F(clip_osc, a_long_message_id_and_path_fit_the_reply)
 {
     const std::string folder(200, 'f');
-    const std::string path = write_picture(folder + "/" + folder + "/" + folder + "/long.png", colour(1)).utf8_string();
+    const std::string path = write_shots(folder + "/" + folder + "/" + folder).utf8_string();
     const std::string message_id = "MSGID" + std::string(9000, '7');
     const qvl_ptr<qvl_clip> clip = make_clip();
     clip->load_media(wxString::FromUTF8(path), false);
     EXPECT_TRUE(clip->on_osc(message_of(address, {message_id, std::string("clipinfo")}), message_id));
-    EXPECT_EQ(reply_arguments(receiver.receive(1000)), info_reply(message_id, "cachecomplete", path, "1", "1", "1000"));
+    EXPECT_EQ(reply_arguments(receiver.receive(1000)), info_reply(message_id, "notcachecomplete", path, "10", "8", "40"));
 }
 
 TEST_F(clip_osc, messages_for_the_medium_go_to_the_medium)
