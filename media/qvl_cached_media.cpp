@@ -89,6 +89,10 @@ qvl_cached_media::qvl_cached_media() = default;
 
 qvl_cached_media::~qvl_cached_media()
 {
+    for (const qvl_ptr<qvl_clip>& clip : consumers) {
+        if (clip)
+            clip->forget_media(this);
+    }
     while (!frame_buffers.empty()) {
         frame_buffers.back()->set_data(nullptr, 0, 0);
         frame_buffers.pop_back();
@@ -97,7 +101,7 @@ qvl_cached_media::~qvl_cached_media()
 
 void qvl_cached_media::save_xml(TiXmlElement*) {}
 void qvl_cached_media::load_xml(TiXmlElement*) {}
-bool qvl_cached_media::handle_osc(const osc::ReceivedMessage&, const wxString&)
+bool qvl_cached_media::handle_osc(const qvl_oscmessage&, const wxString&)
 {
     return false;
 }

@@ -100,6 +100,13 @@ void qvl_cachedframe::set_chunk_data(const unsigned char* packed, int32_t n, int
     length = n;
 }
 
+void qvl_cachedframe::drop_decoded()
+{
+    wxMutexLocker lock(frame_mutex);
+    if (!is_chunk_format(format))
+        set_data(nullptr, 0, 0);
+}
+
 void qvl_cachedframe::clear()
 {
     wxMutexLocker lock(frame_mutex);

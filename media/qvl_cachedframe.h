@@ -31,6 +31,8 @@ public:
     void set_data(const unsigned char* source, int32_t n, int32_t pixel_format);
     // Refers to packed data inside a chunk block.
     void set_chunk_data(const unsigned char* packed, int32_t n, int32_t chunk_format);
+    // Empties the frame when it holds decoded pixels; chunk data stays.
+    void drop_decoded();
     // Empties the frame; the byte total is the caller's business.
     void clear();
     // Copies decoded pixels (n bytes) or unpacks chunk data into at most n

@@ -3,6 +3,7 @@
 #include "app/qvl_messagebox.h"
 #include "app/qvl_preloadloadprogress.h"
 #include "app/qvl_settings.h"
+#include "dialogs/tools/qvl_check_media_cache.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_traverser.h"
 
@@ -192,6 +193,10 @@ bool qvl_cachedpicturefolder::open(const wxString& name)
     }
     if (!set_format(w, h, uint32_t(files.size()), transparent, false, default_ms_per_frame)) {
         error_text = "setDimensions failed";
+        return false;
+    }
+    if (!check_media_cache(*this)) {
+        error_text = "User Canceled";
         return false;
     }
     return cache_complete || frame_time_from_settings();

@@ -21,7 +21,6 @@
 #include "widgets/qvl_widgetregistry.h"
 
 #include <oscpack/osc/OscOutboundPacketStream.h>
-#include <oscpack/osc/OscReceivedElements.h>
 #include <tinyxml.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -258,6 +257,14 @@ void qvl_clip::set_media(qvl_cached_media* media)
     else if (was_live && slider(keyout_) == 0)
         keyout_->set_value(1);
     update_label();
+    publish();
+}
+
+void qvl_clip::forget_media(const qvl_cached_media* medium)
+{
+    if (media_ != medium)
+        return;
+    media_ = nullptr;
     publish();
 }
 
@@ -890,30 +897,6 @@ size_t osc_string_bytes(size_t length)
     return (length + 4) & ~size_t(3);
 }
 
-// The message again as an OSC packet, for the medium's own handler.
-std::vector<char> packet_of(const qvl_oscmessage& message)
-{
-    size_t bytes = osc_string_bytes(message.address.size()) + osc_string_bytes(message.arguments.size() + 1);
-    for (const qvl_oscargument& argument : message.arguments) {
-        const std::string* text = std::get_if<std::string>(&argument);
-        bytes += text ? osc_string_bytes(text->size()) : 4;
-    }
-    std::vector<char> buffer(bytes);
-    osc::OutboundPacketStream packet(buffer.data(), buffer.size());
-    packet << osc::BeginMessage(message.address.c_str());
-    for (const qvl_oscargument& argument : message.arguments) {
-        if (const std::string* text = std::get_if<std::string>(&argument))
-            packet << text->c_str();
-        else if (const float* number = std::get_if<float>(&argument))
-            packet << *number;
-        else
-            packet << osc::int32(std::get<int32_t>(argument));
-    }
-    packet << osc::EndMessage;
-    buffer.resize(packet.Size());
-    return buffer;
-}
-
 } // namespace
 
 bool qvl_clip::on_osc(const qvl_oscmessage& message, const wxString& message_id)
@@ -923,9 +906,7 @@ bool qvl_clip::on_osc(const qvl_oscmessage& message, const wxString& message_id)
     const std::string suffix = "media";
     const std::string& address = message.address;
     if (media_ && address.size() >= suffix.size() && address.compare(address.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        const std::vector<char> packet = packet_of(message);
-        const osc::ReceivedPacket received(packet.data(), osc::osc_bundle_element_size_t(packet.size()));
-        return media_->handle_osc(osc::ReceivedMessage(received), message_id);
+        return media_->handle_osc(message, message_id);
     }
     const size_t index = message_id.empty() ? 0 : 1;
     const std::string* text = index < message.arguments.size() ? std::get_if<std::string>(&message.arguments[index]) : nullptr;

@@ -8,6 +8,7 @@
 #include "media/qvl_cached_pic.h"
 #include "media/qvl_cached_swf.h"
 #include "media/qvl_cachedpicturefolder.h"
+#include "media/qvl_cachedtext.h"
 #include "media/qvl_cachechunk.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_clip.h"
@@ -214,18 +215,26 @@ int qvl_mediamanager::detect_kind(const wxString& name)
     return media_kind_unrecognised;
 }
 
-std::unique_ptr<qvl_cached_media> qvl_mediamanager::make_medium(int kind, const wxString& key)
+std::unique_ptr<qvl_cached_media> qvl_mediamanager::make_medium(int kind, const wxString& name,
+                                                                wxString& key)
 {
     switch (kind) {
     case media_kind_picture:
         return std::make_unique<qvl_cached_pic>();
     case media_kind_picture_folder:
         return std::make_unique<qvl_cachedpicturefolder>();
+    case media_kind_text:
+        return std::make_unique<qvl_cachedtext>();
     case media_kind_swf: {
         qvl_glcontext_guard context;
         return std::make_unique<qvl_cached_swf>();
     }
     default:
+        if (name == _("New ..")) {
+            auto text = std::make_unique<qvl_cachedtext>();
+            key = text->ask_text(name);
+            return text;
+        }
         if (wxThread::IsMain())
             QVL_ERROR("Error: Cannot open this media type: " + key);
         return nullptr;
@@ -250,7 +259,7 @@ qvl_cached_media* qvl_mediamanager::open_media(const wxString& name, bool intern
     const int kind = detect_kind(full_path);
     if (kind == media_kind_refused_avi || kind == media_kind_refused_mov)
         return nullptr;
-    std::unique_ptr<qvl_cached_media> medium = make_medium(kind, key);
+    std::unique_ptr<qvl_cached_media> medium = make_medium(kind, name, key);
     if (!medium)
         return nullptr;
     medium->internal = internal;

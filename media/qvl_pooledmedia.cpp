@@ -97,6 +97,7 @@ GLuint& qvl_pooledmedia::consumer_texture(qvl_clip* consumer)
 
 void qvl_pooledmedia::get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame)
 {
+    awaiting_first_texture = false;
     qvl_cachedframe* buffer = get_frame_buffer(frame);
     const int32_t format = buffer ? buffer->get_format() : 0;
     GLuint& own = consumer_texture(consumer);
@@ -158,7 +159,7 @@ void qvl_pooledmedia::set_cache_complete(bool complete)
 {
     if (complete && kind <= media_kind_picture_folder && !cache_complete) {
         for (uint32_t i = 0; i < frame_count; ++i)
-            get_frame_buffer(i)->set_data(nullptr, 0, 0);
+            get_frame_buffer(i)->drop_decoded(); // frames the loader already read stay
         wxMutexLocker lock(consumer_mutex);
         for (const qvl_ptr<qvl_clip>& clip : consumers)
             if (clip)

@@ -19,8 +19,11 @@ public:
     // Fills a texture of the consumer from the frame's data; a frame without
     // data answers the consumer's own texture, or the black texture.
     void get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame) override;
+    // True until the first texture request.
+    bool awaiting_first_frame() const override { return awaiting_first_texture; }
 
-    // When the file cache becomes complete, drops the decoded frames and
+    // When the file cache becomes complete, drops the decoded frames (not
+    // those already read from a chunk) and
     // resets the clips that show the medium, once.
     void set_cache_complete(bool complete) override;
 
@@ -36,4 +39,5 @@ private:
 
     std::map<uint32_t, GLuint> consumer_textures;
     int32_t compressed_upload_size = 0;
+    bool awaiting_first_texture = true;
 };

@@ -5,6 +5,7 @@
 
 #include "app/qvl_globals.h"
 #include "io/qvl_osc.h"
+#include "media/qvl_cachedtext.h"
 #include "tests/media/qvl_test_medium.h"
 #include "tests/support/qvl_udp_receiver.h"
 #include "widgets/qvl_oscmessage.h"
@@ -53,10 +54,12 @@ qvl_oscmessage message_of(const std::string& to, std::vector<qvl_oscargument> ar
 class listening_medium : public qvl_test_medium {
 public:
     listening_medium() : qvl_test_medium(8, 8, 4) {}
-    bool handle_osc(const osc::ReceivedMessage& message, const wxString& message_id) override
+    bool handle_osc(const qvl_oscmessage& message, const wxString& message_id) override
     {
-        for (auto argument = message.ArgumentsBegin(); argument != message.ArgumentsEnd(); ++argument)
-            heard.push_back(argument->IsString() ? argument->AsString() : "?");
+        for (const qvl_oscargument& argument : message.arguments) {
+            const std::string* text = std::get_if<std::string>(&argument);
+            heard.push_back(text ? *text : "?");
+        }
         heard_id = message_id;
         return true;
     }
@@ -193,4 +196,15 @@ TEST_F(clip_osc, a_condition_on_the_time_values_fires_near_the_end)
     EXPECT_EQ(fired_at, 17);
     EXPECT_EQ(target->fired, std::vector<int>{42});
     qvl_widgetregistry::instance()->queue_delete(target);
+}
+
+TEST_F(clip_osc, settext_for_the_medium_changes_a_text_clip)
+{
+    const qvl_ptr<qvl_clip> clip = make_clip();
+    clip->load_media(media_path("(qvl_text)greeting"), false);
+    auto* text = dynamic_cast<qvl_cachedtext*>(clip->get_media());
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(clip->on_osc(message_of(address + "/media", {std::string("settext"), std::string("Hi")}), ""));
+    EXPECT_EQ(text->get_text(), "Hi");
+    EXPECT_EQ(clip->get_media(), text);
 }

@@ -258,3 +258,16 @@ TEST_F(clip_play, a_wrap_is_reported_once_with_the_key_in_time)
     EXPECT_EQ(restart, -1);
     EXPECT_EQ(frame, 7);
 }
+
+TEST_F(clip_play, a_clip_lets_go_of_a_medium_that_goes)
+{
+    const qvl_ptr<qvl_clip> clip = make_clip();
+    clip->load_media(write_shots("gone"), false);
+    ASSERT_NE(clip->get_media(), nullptr);
+    manager.reset(); // the manager deletes every medium
+    EXPECT_EQ(clip->get_media(), nullptr);
+    next_frame(clip, 40);
+    double position = 1, restart = 0, frame = 0;
+    clip->get_sync_times(position, restart, frame);
+    EXPECT_EQ(position, 0);
+}

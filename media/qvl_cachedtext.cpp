@@ -1,0 +1,357 @@
+#include "media/qvl_cachedtext.h"
+
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "app/qvl_glcontext_guard.h"
+#include "app/qvl_settings.h"
+#include "app/qvl_utils.h"
+#include "media/qvl_texturepool.h"
+#include "widgets/qvl_mouseevent.h"
+#include "widgets/qvl_oscmessage.h"
+
+#include <tinyxml.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/settings.h>
+#include <wx/textdlg.h>
+
+#include <algorithm>
+
+namespace {
+
+const wxString text_settings = "/media/text/";
+const wxString foreground_settings = "/media/text/textFG";
+const wxString background_settings = "/media/text/textBG";
+const wxString text_prefix = "(qvl_text)";
+const char* const text_element = "MediaText";
+const char* const text_attribute = "Text";
+const char* const osc_set_text = "settext";
+const float ms_per_frame = 1000;
+const int measure_bitmap_side = 100;
+
+// text_Halignment
+enum horizontal_alignment { align_left = 0, align_centre = 1, align_right = 2 };
+// text_Valignment
+enum vertical_alignment { anchor_top = 0, anchor_bottom = 1 };
+
+using region = qvl_cachedtext::region;
+
+// The texture all text media draw into, made at the render size, and the
+// pixel buffer of background colour that clears it. It lives while a text
+// medium does; a new render size makes both again.
+struct shared_text_texture {
+    GLuint texture = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    GLuint clear_buffer = 0;
+    region last_drawn;
+    // Counts the textures made, so that display lists made for an earlier one are made again.
+    uint64_t generation = 0;
+    int users = 0;
+};
+
+shared_text_texture shared;
+uint32_t name_counter = 0;
+
+int background_alpha()
+{
+    return qvl_use<qvl_settings>()->get_int(text_settings, "text_bg_alpha", 255);
+}
+
+wxColour colour_setting(const wxString& path, const wxColour& fallback)
+{
+    qvl_use<qvl_settings> settings;
+    return wxColour(uint8_t(settings->get_int(path, "col_r", fallback.Red())),
+                    uint8_t(settings->get_int(path, "col_g", fallback.Green())),
+                    uint8_t(settings->get_int(path, "col_b", fallback.Blue())), 255);
+}
+
+void store_colour_setting(const wxString& path, const wxColour& colour)
+{
+    qvl_use<qvl_settings> settings;
+    settings->set_int(path, "col_r", colour.Red());
+    settings->set_int(path, "col_g", colour.Green());
+    settings->set_int(path, "col_b", colour.Blue());
+}
+
+// Fills the last drawn region of the bound shared texture with the background.
+void clear_last_drawn()
+{
+    const region& r = shared.last_drawn;
+    if (r.width <= 0 || r.height <= 0)
+        return;
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, shared.clear_buffer);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.width, r.height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+}
+
+void drop_shared_texture()
+{
+    release_texture(shared.texture);
+    if (shared.clear_buffer != 0)
+        glDeleteBuffers(1, &shared.clear_buffer);
+    shared.clear_buffer = 0;
+}
+
+void make_shared_texture(int32_t width, int32_t height)
+{
+    drop_shared_texture();
+    shared.width = width;
+    shared.height = height;
+    shared.texture = acquire_texture(width, height, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    const wxColour background = qvl_cachedtext::get_bg_colour_setting();
+    const uint8_t bgra[4] = {background.Blue(), background.Green(), background.Red(),
+                             uint8_t(background_alpha())};
+    const size_t texels = size_t(next_pow2(uint32_t(width))) * next_pow2(uint32_t(height));
+    std::vector<unsigned char> fill(texels * 4);
+    for (size_t i = 0; i < fill.size(); ++i)
+        fill[i] = bgra[i % 4];
+    glGenBuffers(1, &shared.clear_buffer);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, shared.clear_buffer);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(fill.size()), fill.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    shared.last_drawn = {0, 0, width, height};
+    glBindTexture(GL_TEXTURE_2D, shared.texture);
+    clear_last_drawn();
+    ++shared.generation;
+}
+
+// Makes the shared texture when there is none or the render size changed.
+void ensure_shared_texture()
+{
+    int width = 1, height = 1;
+    current_render_size(width, height);
+    if (shared.texture != 0 && glIsTexture(shared.texture) && width == shared.width &&
+        height == shared.height)
+        return;
+    make_shared_texture(width, height);
+}
+
+int label_alignment(int setting)
+{
+    if (setting == align_centre)
+        return wxALIGN_CENTER;
+    if (setting == align_right)
+        return wxALIGN_RIGHT;
+    return wxALIGN_LEFT;
+}
+
+} // namespace
+
+qvl_cachedtext::qvl_cachedtext()
+{
+    kind = media_kind_text;
+    qvl_glcontext_guard context;
+    ++shared.users;
+    ensure_shared_texture();
+}
+
+qvl_cachedtext::~qvl_cachedtext()
+{
+    qvl_glcontext_guard context;
+    delete_list();
+    if (--shared.users == 0)
+        drop_shared_texture();
+}
+
+wxFont qvl_cachedtext::get_font_setting()
+{
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    const wxString description =
+        qvl_use<qvl_settings>()->get_string(text_settings, "font_string", font.GetNativeFontInfoDesc());
+    font.SetNativeFontInfo(description);
+    return font;
+}
+
+wxColour qvl_cachedtext::get_fg_colour_setting()
+{
+    return colour_setting(foreground_settings, *wxWHITE);
+}
+
+wxColour qvl_cachedtext::get_bg_colour_setting()
+{
+    return colour_setting(background_settings, *wxBLACK);
+}
+
+void qvl_cachedtext::set_fg_colour_setting(const wxColour& colour)
+{
+    store_colour_setting(foreground_settings, colour);
+}
+
+void qvl_cachedtext::set_bg_colour_setting(const wxColour& colour)
+{
+    store_colour_setting(background_settings, colour);
+}
+
+void qvl_cachedtext::set_text(const wxString& new_text)
+{
+    text = new_text;
+    render();
+}
+
+wxString qvl_cachedtext::ask_text(const wxString& name)
+{
+    if (name != _("New .."))
+        return text;
+    wxTextEntryDialog dialog(the_main_frame(), _("New text"), _("New text"), text,
+                             wxOK | wxCANCEL | wxCENTRE | wxTE_MULTILINE);
+    if (dialog.ShowModal() == wxID_OK)
+        set_text(dialog.GetValue());
+    return text;
+}
+
+bool qvl_cachedtext::open(const wxString& name)
+{
+    // A saved clip names the medium by its file name, which the media
+    // manager makes a full path: the part after the prefix is kept.
+    const size_t prefix = name.rfind(text_prefix);
+    const wxString bare = prefix == wxString::npos ? name : name.Mid(prefix + text_prefix.length());
+    set_file(text_prefix + bare + wxString::Format("%u", name_counter++));
+    int width = 1, height = 1;
+    current_render_size(width, height);
+    return set_format(uint32_t(width), uint32_t(height), 1, false, false, ms_per_frame);
+}
+
+void qvl_cachedtext::render()
+{
+    delete_list();
+    wxString shown = text.empty() ? wxString(" ") : text;
+    shown.Replace(";", "\n");
+    wxBitmap measure(measure_bitmap_side, measure_bitmap_side);
+    wxMemoryDC dc(measure);
+    const wxFont font = get_font_setting();
+    dc.SetFont(font);
+    wxCoord width = 0, height = 0;
+    dc.GetMultiLineTextExtent(shown, &width, &height);
+    // A block larger than the render output could never show whole: it is
+    // cut there, which also keeps a long text from taking unbounded memory.
+    int render_width = 1, render_height = 1;
+    current_render_size(render_width, render_height);
+    block_width = std::clamp<int32_t>(width, 1, render_width);
+    block_height = std::clamp<int32_t>(height, 1, render_height);
+    wxBitmap picture(block_width, block_height, 24);
+    dc.SelectObject(picture);
+    dc.SetFont(font);
+    const wxColour foreground = get_fg_colour_setting();
+    dc.SetBackground(wxBrush(get_bg_colour_setting()));
+    dc.Clear();
+    dc.SetTextForeground(foreground);
+    const int alignment = qvl_use<qvl_settings>()->get_int(text_settings, "text_Halignment", align_centre);
+    dc.DrawLabel(shown, wxRect(0, 0, std::max<wxCoord>(width, 1), std::max<wxCoord>(height, 1)),
+                 label_alignment(alignment));
+    dc.SelectObject(wxNullBitmap);
+    const wxImage image = picture.ConvertToImage().Mirror(false);
+    const unsigned char* rgb = image.GetData();
+    const uint8_t alpha = uint8_t(background_alpha());
+    const size_t count = size_t(block_width) * size_t(block_height);
+    pixels.resize(count * 4);
+    for (size_t i = 0; i < count; ++i, rgb += 3) {
+        std::copy(rgb, rgb + 3, &pixels[i * 4]);
+        const bool text_colour =
+            rgb[0] == foreground.Red() && rgb[1] == foreground.Green() && rgb[2] == foreground.Blue();
+        pixels[i * 4 + 3] = text_colour ? 255 : alpha;
+    }
+}
+
+void qvl_cachedtext::get_texture(GLuint& texture, qvl_clip*, uint32_t)
+{
+    ensure_shared_texture();
+    texture = shared.texture;
+    glBindTexture(GL_TEXTURE_2D, shared.texture);
+    clear_last_drawn();
+    if (display_list != 0 && list_texture_generation == shared.generation) {
+        shared.last_drawn = drawn;
+        glCallList(display_list);
+    } else {
+        delete_list();
+        compile_list();
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void qvl_cachedtext::compile_list()
+{
+    {
+        qvl_use<qvl_settings> settings;
+        const int horizontal = settings->get_int(text_settings, "text_Halignment", align_centre);
+        const int vertical = settings->get_int(text_settings, "text_Valignment", anchor_bottom);
+        const int anchor_h = settings->get_int(text_settings, "text_anchorH", 0);
+        const int anchor_v = settings->get_int(text_settings, "text_anchorV", 20);
+        if (vertical == anchor_bottom)
+            y = anchor_v;
+        else if (vertical == anchor_top)
+            y = shared.height - anchor_v - block_height;
+        if (horizontal == align_left)
+            x = anchor_h;
+        else if (horizontal == align_centre)
+            x = anchor_h + shared.width / 2 - block_width / 2;
+        else if (horizontal == align_right)
+            x = anchor_h + shared.width - block_width;
+    }
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    // Only the part inside the texture is uploaded.
+    const int32_t texture_width = int32_t(next_pow2(uint32_t(shared.width)));
+    const int32_t texture_height = int32_t(next_pow2(uint32_t(shared.height)));
+    const bool has_pixels = !pixels.empty();
+    drawn = {x, y, has_pixels ? std::max(0, std::min(block_width, texture_width - x)) : 0,
+             has_pixels ? std::max(0, std::min(block_height, texture_height - y)) : 0};
+    shared.last_drawn = drawn;
+    display_list = glGenLists(1);
+    list_texture_generation = shared.generation;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, block_width);
+    glNewList(display_list, GL_COMPILE_AND_EXECUTE);
+    if (drawn.width > 0 && drawn.height > 0)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, drawn.width, drawn.height, GL_RGBA,
+                        GL_UNSIGNED_BYTE, pixels.data());
+    glEndList();
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void qvl_cachedtext::delete_list()
+{
+    if (display_list != 0 && glIsList(display_list))
+        glDeleteLists(display_list, 1);
+    display_list = 0;
+}
+
+void qvl_cachedtext::edit(int state, float, float)
+{
+    if (state == qvl_mouse::double_click)
+        ask_text(_("New .."));
+}
+
+bool qvl_cachedtext::handle_osc(const qvl_oscmessage& message, const wxString& message_id)
+{
+    if (message.arguments.empty())
+        return true;
+    const size_t first = message_id.empty() ? 0 : 1;
+    const auto string_at = [&](size_t i) {
+        return i < message.arguments.size() ? std::get_if<std::string>(&message.arguments[i]) : nullptr;
+    };
+    const std::string* command = string_at(first);
+    if (!command || *command != osc_set_text)
+        return false;
+    const std::string* value = string_at(first + 1);
+    if (!value)
+        return false;
+    set_text(wxString::FromUTF8(*value));
+    return true;
+}
+
+void qvl_cachedtext::save_xml(TiXmlElement* media_element)
+{
+    TiXmlElement element(text_element);
+    element.SetAttribute(text_attribute, text.utf8_string());
+    media_element->InsertEndChild(element);
+}
+
+void qvl_cachedtext::load_xml(TiXmlElement* media_element)
+{
+    const TiXmlElement* element = media_element ? media_element->FirstChildElement(text_element) : nullptr;
+    const char* value = element ? element->Attribute(text_attribute) : nullptr;
+    if (value)
+        set_text(wxString::FromUTF8(value));
+}
