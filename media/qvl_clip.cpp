@@ -19,6 +19,7 @@
 #include "widgets/qvl_playbutton.h"
 #include "widgets/qvl_slider.h"
 #include "widgets/qvl_widgetregistry.h"
+#include "widgets/qvl_xml_attributes.h"
 
 #include <oscpack/osc/OscOutboundPacketStream.h>
 #include <tinyxml.h>
@@ -758,21 +759,6 @@ namespace {
 // The holders of the sliders in the element, in the order written.
 const char* const slider_holders[] = {"slider_begin", "slider_end", "slider_pos", "slider_speed", "slider_mode"};
 
-void read_double(const TiXmlElement& element, const char* name, double& field)
-{
-    const char* text = element.Attribute(name);
-    double value = 0;
-    if (text && parse_xml_double(text, value))
-        field = value;
-}
-
-void read_float(const TiXmlElement& element, const char* name, float& field)
-{
-    double value = field;
-    read_double(element, name, value);
-    field = float(value);
-}
-
 wxString normalised_path(const wxString& name)
 {
     wxFileName file(name);
@@ -825,10 +811,10 @@ void qvl_clip::load_xml(const TiXmlElement* element, int64_t load_offset)
 {
     if (!element)
         return;
-    read_float(*element, "currentFrame", state_.current_frame);
-    read_float(*element, "scale", scale);
-    read_float(*element, "transX", translation_x);
-    read_float(*element, "transY", translation_y);
+    read_float_attribute(*element, "currentFrame", state_.current_frame);
+    read_float_attribute(*element, "scale", scale);
+    read_float_attribute(*element, "transX", translation_x);
+    read_float_attribute(*element, "transY", translation_y);
     live_scale = scale;
     live_translation_x = translation_x;
     live_translation_y = translation_y;
@@ -851,7 +837,9 @@ void qvl_clip::load_xml(const TiXmlElement* element, int64_t load_offset)
     relabel_mode();
     if (const TiXmlElement* batch = element->FirstChildElement("fxbatch"))
         load_effects_xml(*batch, load_offset);
-    read_double(*element, "clip_audio_fade", volume_);
+    float volume = float(volume_);
+    read_float_attribute(*element, "clip_audio_fade", volume);
+    volume_ = volume;
     int channel = 0;
     if (element->QueryIntAttribute("asio_index_channel", &channel) == TIXML_SUCCESS)
         audio_channel_ = channel;
