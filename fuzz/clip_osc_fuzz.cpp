@@ -4,6 +4,7 @@
 // Replies are built in full; sending them is switched off.
 #include "app/qvl_settings.h"
 #include "fuzz/qvl_fuzz_environment.h"
+#include "fuzz/qvl_fuzz_gl.h"
 #include "io/qvl_osc.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_clip.h"
@@ -63,6 +64,7 @@ void deliver(const osc::ReceivedPacket& packet, qvl_clip& clip, qvl_cached_media
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qvl_fuzz_environment();
+    qvl_fuzz_make_gl_current(); // "preview" renders the clip
     static qvl_use<qvl_settings> settings;
     static qvl_osc osc;
     static quiet_medium medium;
