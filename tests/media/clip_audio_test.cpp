@@ -92,8 +92,11 @@ TEST_F(clip_audio, the_gain_is_the_volume_lowered_by_what_shows_the_clip)
         }
         next_frame(clip);
         EXPECT_NEAR(clip->get_audio_gain(), c.gain, 1e-6) << c.name;
-        for (const qvl_ptr<qvl_layer>& layer : layers)
-            layer->set_clip(qvl_ptr<qvl_clip>());
+        for (size_t i = 0; i < layers.size(); ++i) {
+            layers[i]->set_clip(qvl_ptr<qvl_clip>());
+            if (c.layers[i].track < 0)
+                qvl_widgetregistry::instance()->queue_delete(layers[i]);
+        }
     }
 }
 
