@@ -89,6 +89,10 @@ qvl_cached_media::qvl_cached_media() = default;
 
 qvl_cached_media::~qvl_cached_media()
 {
+    for (const qvl_ptr<qvl_clip>& clip : consumers) {
+        if (clip)
+            clip->forget_media(this);
+    }
     while (!frame_buffers.empty()) {
         frame_buffers.back()->set_data(nullptr, 0, 0);
         frame_buffers.pop_back();

@@ -24,6 +24,7 @@ namespace {
 const wxString text_settings = "/media/text/";
 const wxString foreground_settings = "/media/text/textFG";
 const wxString background_settings = "/media/text/textBG";
+const wxString text_prefix = "(qvl_text)";
 const char* const text_element = "MediaText";
 const char* const text_attribute = "Text";
 const char* const osc_set_text = "settext";
@@ -203,7 +204,11 @@ wxString qvl_cachedtext::ask_text(const wxString& name)
 
 bool qvl_cachedtext::open(const wxString& name)
 {
-    set_file("(qvl_text)" + name + wxString::Format("%u", name_counter++));
+    // A saved clip names the medium by its file name, which the media
+    // manager makes a full path: the part after the prefix is kept.
+    const size_t prefix = name.rfind(text_prefix);
+    const wxString bare = prefix == wxString::npos ? name : name.Mid(prefix + text_prefix.length());
+    set_file(text_prefix + bare + wxString::Format("%u", name_counter++));
     int width = 1, height = 1;
     current_render_size(width, height);
     return set_format(uint32_t(width), uint32_t(height), 1, false, false, ms_per_frame);

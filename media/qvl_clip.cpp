@@ -19,6 +19,7 @@
 #include "widgets/qvl_playbutton.h"
 #include "widgets/qvl_slider.h"
 #include "widgets/qvl_widgetregistry.h"
+#include "widgets/qvl_xml_attributes.h"
 
 #include <oscpack/osc/OscOutboundPacketStream.h>
 #include <tinyxml.h>
@@ -260,6 +261,14 @@ void qvl_clip::set_media(qvl_cached_media* media)
     publish();
 }
 
+void qvl_clip::forget_media(const qvl_cached_media* medium)
+{
+    if (media_ != medium)
+        return;
+    media_ = nullptr;
+    publish();
+}
+
 void qvl_clip::load_media(const wxString& name, bool)
 {
     set_media(the_media_manager ? the_media_manager->open_media(name, false, false) : nullptr);
@@ -293,6 +302,7 @@ void qvl_clip::update_and_render()
     last_rendered_frame_ = frame_counter;
     glDisable(GL_SCISSOR_TEST);
     advance();
+    publish();
     glPushAttrib(GL_VIEWPORT_BIT);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -326,7 +336,9 @@ void qvl_clip::render()
     const double speed = get_speed();
     const bool first_is_sampler = !effect_chain_.empty() && effect_chain_.front() != qvl_effectsmanager::no_effect &&
                                   effects->uses_several_samplers(effect_chain_.front());
-    const bool slow = media_->supports_slow_motion() && speed != 0 && std::abs(speed) < 1 && !first_is_sampler;
+    // Without a slow-motion effect the frames are shown as they are.
+    const bool slow = media_->supports_slow_motion() && speed != 0 && std::abs(speed) < 1 && !first_is_sampler &&
+                      effects->find(media_->slow_motion_effect());
     const wxString base = first_is_sampler ? wxString() : slow ? media_->slow_motion_effect() : media_->default_effect();
     const double width = media_->picture_width();
     const double height = media_->picture_height();
@@ -362,7 +374,6 @@ void qvl_clip::advance()
         position_bar_->set_value(float(p));
     refresh_elapsed();
     state_.current_frame = float(p * (double(media_->frame_count) - 0.001));
-    publish();
 }
 
 void qvl_clip::step_play_state()
@@ -413,6 +424,7 @@ void qvl_clip::step_play_state()
     push_speed();
     if (jumped)
         wrapped_ = true;
+
 }
 
 double qvl_clip::next_position(int mode, double cur, double step, double loop_position)
@@ -747,21 +759,6 @@ namespace {
 // The holders of the sliders in the element, in the order written.
 const char* const slider_holders[] = {"slider_begin", "slider_end", "slider_pos", "slider_speed", "slider_mode"};
 
-void read_double(const TiXmlElement& element, const char* name, double& field)
-{
-    const char* text = element.Attribute(name);
-    double value = 0;
-    if (text && parse_xml_double(text, value))
-        field = value;
-}
-
-void read_float(const TiXmlElement& element, const char* name, float& field)
-{
-    double value = field;
-    read_double(element, name, value);
-    field = float(value);
-}
-
 wxString normalised_path(const wxString& name)
 {
     wxFileName file(name);
@@ -814,10 +811,10 @@ void qvl_clip::load_xml(const TiXmlElement* element, int64_t load_offset)
 {
     if (!element)
         return;
-    read_float(*element, "currentFrame", state_.current_frame);
-    read_float(*element, "scale", scale);
-    read_float(*element, "transX", translation_x);
-    read_float(*element, "transY", translation_y);
+    read_float_attribute(*element, "currentFrame", state_.current_frame);
+    read_float_attribute(*element, "scale", scale);
+    read_float_attribute(*element, "transX", translation_x);
+    read_float_attribute(*element, "transY", translation_y);
     live_scale = scale;
     live_translation_x = translation_x;
     live_translation_y = translation_y;
@@ -840,7 +837,9 @@ void qvl_clip::load_xml(const TiXmlElement* element, int64_t load_offset)
     relabel_mode();
     if (const TiXmlElement* batch = element->FirstChildElement("fxbatch"))
         load_effects_xml(*batch, load_offset);
-    read_double(*element, "clip_audio_fade", volume_);
+    float volume = float(volume_);
+    read_float_attribute(*element, "clip_audio_fade", volume);
+    volume_ = volume;
     int channel = 0;
     if (element->QueryIntAttribute("asio_index_channel", &channel) == TIXML_SUCCESS)
         audio_channel_ = channel;

@@ -92,6 +92,8 @@ public:
     // owns it.
     qvl_cached_media* get_media() const { return media_; }
     void set_media(qvl_cached_media* media);
+    // The medium is going away: the clip is left empty.
+    void forget_media(const qvl_cached_media* medium);
     // Opens the name through the media manager (an open medium is shared).
     void load_media(const wxString& name, bool play_at_once);
     // The texture of the last update_and_render; black without a medium.

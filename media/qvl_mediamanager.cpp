@@ -215,7 +215,8 @@ int qvl_mediamanager::detect_kind(const wxString& name)
     return media_kind_unrecognised;
 }
 
-std::unique_ptr<qvl_cached_media> qvl_mediamanager::make_medium(int kind, const wxString& key)
+std::unique_ptr<qvl_cached_media> qvl_mediamanager::make_medium(int kind, const wxString& name,
+                                                                wxString& key)
 {
     switch (kind) {
     case media_kind_picture:
@@ -229,6 +230,11 @@ std::unique_ptr<qvl_cached_media> qvl_mediamanager::make_medium(int kind, const 
         return std::make_unique<qvl_cached_swf>();
     }
     default:
+        if (name == _("New ..")) {
+            auto text = std::make_unique<qvl_cachedtext>();
+            key = text->ask_text(name);
+            return text;
+        }
         if (wxThread::IsMain())
             QVL_ERROR("Error: Cannot open this media type: " + key);
         return nullptr;
@@ -253,7 +259,7 @@ qvl_cached_media* qvl_mediamanager::open_media(const wxString& name, bool intern
     const int kind = detect_kind(full_path);
     if (kind == media_kind_refused_avi || kind == media_kind_refused_mov)
         return nullptr;
-    std::unique_ptr<qvl_cached_media> medium = make_medium(kind, key);
+    std::unique_ptr<qvl_cached_media> medium = make_medium(kind, name, key);
     if (!medium)
         return nullptr;
     medium->internal = internal;

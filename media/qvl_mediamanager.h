@@ -90,7 +90,9 @@ public:
     mutable wxMutex chunk_mutex{wxMUTEX_RECURSIVE};
 
 private:
-    std::unique_ptr<qvl_cached_media> make_medium(int kind, const wxString& key);
+    // The medium for the kind; the name as passed "New .." makes a text
+    // medium whose text, asked from the user, becomes the key.
+    std::unique_ptr<qvl_cached_media> make_medium(int kind, const wxString& name, wxString& key);
     void list_medium(const wxString& key, int kind);
     void release_unneeded_chunks(double excess, const std::vector<qvl_cached_media*>& candidates);
 

@@ -105,8 +105,7 @@ protected:
     void TearDown() override
     {
         for (const qvl_ptr<qvl_clip>& clip : clips) {
-            if (qvl_cached_media* medium = clip->get_media())
-                medium->set_consumer(false, clip);
+            clip->set_media(nullptr);
             qvl_widgetregistry::instance()->queue_delete(clip);
         }
     }

@@ -6,6 +6,7 @@
 #include "widgets/qvl_oscmessage.h"
 
 #include <tinyxml.h>
+#include <wx/intl.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
 
@@ -312,6 +313,21 @@ TEST_F(text_medium, each_opening_gets_a_name_of_its_own)
     EXPECT_EQ(one.frame_count, 1u);
     EXPECT_EQ(one.picture_width(), 320u);
     EXPECT_EQ(one.picture_height(), 240u);
+    qvl_cachedtext saved;
+    ASSERT_TRUE(saved.open(media_path("(qvl_text)Title0"))); // as a loaded clip names it
+    EXPECT_TRUE(saved.file_name.StartsWith("(qvl_text)Title0")) << saved.file_name;
+    EXPECT_EQ(saved.file_name.Find('/'), wxNOT_FOUND);
+}
+
+TEST_F(text_medium, new_asks_for_the_text_of_a_new_medium)
+{
+    qvl_cached_media* medium = nullptr;
+    wxTEST_DIALOG(medium = manager->open_media(_("New .."), false, false), expect_text("Hi;there"));
+    ASSERT_NE(medium, nullptr);
+    EXPECT_EQ(medium->get_kind(), media_kind_text);
+    EXPECT_EQ(manager->media.count("Hi;there"), 1u);
+    EXPECT_EQ(medium->get_display_name(), "Hi;there");
+    EXPECT_EQ(request(*static_cast<qvl_cachedtext*>(medium)).white_row_runs(), 2);
 }
 
 TEST_F(text_medium, a_double_click_asks_for_the_text)

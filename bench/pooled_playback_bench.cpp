@@ -1,0 +1,228 @@
+// Playing 1080p picture sequences through the per-consumer textures against
+// bare loops of the same work in the same run: cached frames (LZF-packed
+// raw or DXT1 records unpacked and uploaded by get_texture) against
+// lzf_decompress and glTexSubImage2D / glCompressedTexSubImage2D, and
+// uncached frames (load_frame decoding PNG files) against FreeImage_Load and
+// FreeImage_ConvertTo32Bits of the same files.
+#include <GL/glew.h>
+
+#include "app/qvl_bufferpool.h"
+#include "app/qvl_utils.h"
+#include "media/qvl_cachedframe.h"
+#include "media/qvl_cachedpicturefolder.h"
+#include "media/qvl_mediamanager.h"
+#include "media/qvl_pooledmedia.h"
+#include "media/qvl_texturepool.h"
+#include "tests/support/qvl_gl_window.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_gui.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <benchmark/benchmark.h>
+#include <liblzf/lzf.h>
+#include <stb/stb_dxt.h>
+#include <wx/filename.h>
+
+#include <FreeImage.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using bytes_t = std::vector<unsigned char>;
+
+constexpr int frame_width = 1920;
+constexpr int frame_height = 1080;
+constexpr int frames = 8;
+constexpr int png_frames = 4;
+
+// Frame k: a smooth picture with some noise, B, G, R, A.
+bytes_t test_picture(int k)
+{
+    bytes_t pixels(size_t(frame_width) * frame_height * 4);
+    uint32_t state = 1 + uint32_t(k);
+    for (int y = 0; y < frame_height; ++y)
+        for (int x = 0; x < frame_width; ++x) {
+            state = state * 1103515245u + 12345u;
+            unsigned char* p = &pixels[(size_t(y) * frame_width + x) * 4];
+            p[0] = uint8_t(x * 255 / frame_width + k);
+            p[1] = uint8_t(y * 255 / frame_height);
+            p[2] = uint8_t(100 + ((state >> 16) % 32));
+            p[3] = 255;
+        }
+    return pixels;
+}
+
+bytes_t dxt1_blocks(const bytes_t& bgra)
+{
+    bytes_t rgba = bgra;
+    swap_red_blue_32(rgba.data(), rgba.size());
+    bytes_t blocks(size_t(frame_width) * frame_height / 2);
+    unsigned char block[64];
+    unsigned char* out = blocks.data();
+    for (int by = 0; by < frame_height; by += 4)
+        for (int bx = 0; bx < frame_width; bx += 4) {
+            for (int y = 0; y < 4; ++y)
+                std::memcpy(block + y * 16, rgba.data() + (size_t(by + y) * frame_width + bx) * 4, 16);
+            stb_compress_dxt_block(out, block, 0, STB_DXT_NORMAL);
+            out += 8;
+        }
+    return blocks;
+}
+
+bytes_t lzf_pack(const bytes_t& data)
+{
+    bytes_t packed(data.size() + data.size() / 16 + 64);
+    packed.resize(lzf_compress(data.data(), unsigned(data.size()), packed.data(), unsigned(packed.size())));
+    return packed;
+}
+
+// A cached sequence whose frames are the packed records.
+class record_medium : public qvl_pooledmedia {
+public:
+    explicit record_medium(bool raw_records)
+    {
+        kind = media_kind_picture_folder;
+        set_format(frame_width, frame_height, frames, false, raw_records, 40);
+    }
+    int get_kind() const override { return media_kind_picture_folder; }
+    bool open(const wxString&) override { return true; }
+};
+
+// The GL context, the texture pool of a media manager and the packed
+// records of every frame.
+struct playback {
+    explicit playback(bool raw) : raw(raw)
+    {
+        qvl_test_gui();
+        qvl_make_gl_current();
+        qvl_widgetregistry::create();
+        manager = std::make_unique<qvl_mediamanager>();
+        for (int k = 0; k < frames; ++k) {
+            const bytes_t picture = test_picture(k);
+            records.push_back(lzf_pack(raw ? picture : dxt1_blocks(picture)));
+        }
+    }
+    ~playback()
+    {
+        manager.reset();
+        qvl_widgetregistry::destroy();
+    }
+
+    GLenum format() const { return raw ? frame_format_raw_chunk : GL_COMPRESSED_RGB_S3TC_DXT1_EXT; }
+    size_t unpacked_size() const
+    {
+        return size_t(frame_width) * frame_height * (raw ? 4 : 1) / (raw ? 1 : 2);
+    }
+
+    bool raw;
+    qvl_temp_resources resources;
+    std::unique_ptr<qvl_mediamanager> manager;
+    std::vector<bytes_t> records;
+};
+
+void cached_get_texture(benchmark::State& state)
+{
+    playback play(state.range(0) != 0);
+    record_medium medium(play.raw);
+    for (int k = 0; k < frames; ++k)
+        medium.get_frame_buffer(uint32_t(k))
+            ->set_chunk_data(play.records[size_t(k)].data(), int32_t(play.records[size_t(k)].size()),
+                             int32_t(play.format()));
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        GLuint texture = black_texture;
+        medium.get_texture(texture, nullptr, frame++ % frames);
+        glFinish();
+        recycle_textures_with_tag(texture_tag_frame);
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void bare_unpack_and_upload(benchmark::State& state)
+{
+    playback play(state.range(0) != 0);
+    // Of the power-of-two size the texture pool gives.
+    const GLuint texture = create_gl_texture(int(next_pow2(frame_width)), int(next_pow2(frame_height)), play.raw ? texture_kind_plain : texture_kind_dxt1,
+                                             play.raw ? GL_BGRA : GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
+    bytes_t unpacked(play.unpacked_size());
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        const bytes_t& record = play.records[frame++ % frames];
+        lzf_decompress(record.data(), unsigned(record.size()), unpacked.data(), unsigned(unpacked.size()));
+        glBindTexture(GL_TEXTURE_2D, texture);
+        if (play.raw)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame_width, frame_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                            unpacked.data());
+        else
+            glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame_width, frame_height, GL_COMPRESSED_RGB_S3TC_DXT1_EXT,
+                                      GLsizei(unpacked.size()), unpacked.data());
+        glFinish();
+    }
+    GLuint name = texture;
+    glDeleteTextures(1, &name);
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The PNG files of an uncached sequence.
+struct png_sequence {
+    png_sequence()
+    {
+        qvl_test_gui();
+        for (int k = 1; k <= png_frames; ++k) {
+            const bytes_t picture = test_picture(k);
+            files.push_back(wxString::FromUTF8(resources.folder()) + wxString::Format("/shot%04d.png", k));
+            save_png(frame_width, frame_height, picture.data(), files.back(), 4);
+        }
+    }
+
+    qvl_temp_resources resources;
+    qvl_use<qvl_bufferpool> pool; // held for the run, as the media manager does
+    std::vector<wxString> files;
+};
+
+void uncached_load_frame(benchmark::State& state)
+{
+    png_sequence sequence;
+    qvl_widgetregistry::create();
+    {
+        qvl_cachedpicturefolder medium;
+        medium.open(sequence.files[0]);
+        uint32_t frame = 0;
+        for (auto _ : state) {
+            const uint32_t i = frame++ % png_frames;
+            medium.load_frame(i, 0);
+            state.PauseTiming();
+            medium.get_frame_buffer(i)->set_data(nullptr, 0, 0);
+            state.ResumeTiming();
+        }
+    }
+    qvl_widgetregistry::destroy();
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void bare_freeimage_load(benchmark::State& state)
+{
+    png_sequence sequence;
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        const wxCharBuffer name = sequence.files[frame++ % png_frames].fn_str();
+        FIBITMAP* loaded = FreeImage_Load(FIF_PNG, name.data(), 0);
+        FIBITMAP* converted = FreeImage_ConvertTo32Bits(loaded);
+        benchmark::DoNotOptimize(FreeImage_GetBits(converted));
+        FreeImage_Unload(converted);
+        FreeImage_Unload(loaded);
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+// Argument 1: raw records; 0: DXT1 records.
+BENCHMARK(cached_get_texture)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bare_unpack_and_upload)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(uncached_load_frame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bare_freeimage_load)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();
