@@ -5,6 +5,8 @@
 #include "widgets/qvl_mouseevent.h"
 #include "widgets/qvl_oscmessage.h"
 
+#include <oscpack/osc/OscOutboundPacketStream.h>
+#include <oscpack/osc/OscReceivedElements.h>
 #include <tinyxml.h>
 #include <wx/intl.h>
 #include <wx/testing.h>
@@ -73,6 +75,25 @@ struct texels {
     int width, height;
     bytes_t bytes;
 };
+
+// An OSC message of the arguments, as the clip hands it to its medium.
+std::vector<char> osc_packet(const std::vector<qvl_oscargument>& arguments)
+{
+    std::vector<char> buffer(1024);
+    osc::OutboundPacketStream packet(buffer.data(), buffer.size());
+    packet << osc::BeginMessage("/qvl/clip/media");
+    for (const qvl_oscargument& argument : arguments) {
+        if (const std::string* text = std::get_if<std::string>(&argument))
+            packet << text->c_str();
+        else if (const float* number = std::get_if<float>(&argument))
+            packet << *number;
+        else
+            packet << osc::int32(std::get<int32_t>(argument));
+    }
+    packet << osc::EndMessage;
+    buffer.resize(packet.Size());
+    return buffer;
+}
 
 // Answers the text dialog with a text, or cancels it.
 class expect_text : public wxExpectModalBase<wxTextEntryDialog> {
@@ -272,7 +293,8 @@ TEST_F(text_medium, settext_over_osc_changes_the_text)
     };
     for (const auto& c : cases) {
         first->set_text("before");
-        const qvl_oscmessage message{"/qvl/clip/media", c.arguments};
+        const std::vector<char> packet = osc_packet(c.arguments);
+        const osc::ReceivedMessage message(osc::ReceivedPacket(packet.data(), osc::osc_bundle_element_size_t(packet.size())));
         EXPECT_EQ(first->handle_osc(message, c.message_id), c.answer) << c.text;
         EXPECT_EQ(first->get_text(), wxString::FromUTF8(c.text));
         EXPECT_EQ(first->get_display_name(), wxString::FromUTF8(c.text));
