@@ -243,5 +243,5 @@ void qvl_cached_media::set_cache_watcher(bool add, const qvl_ptr<qvl_clip>& clip
 void qvl_cached_media::reset_cache_watchers()
 {
     for (const qvl_ptr<qvl_clip>& clip : cache_watchers)
-        clip->reset_sliders();
+        clip->reset();
 }

@@ -163,7 +163,7 @@ void qvl_pooledmedia::set_cache_complete(bool complete)
         wxMutexLocker lock(consumer_mutex);
         for (const qvl_ptr<qvl_clip>& clip : consumers)
             if (clip)
-                clip->reset_sliders();
+                clip->reset();
     }
     cache_complete = complete;
 }

@@ -121,6 +121,13 @@ double used_fraction(double size)
     return whole > 0 ? size / next_pow2(static_cast<uint32_t>(whole)) : 1.0;
 }
 
+// The current frame of a clip consumer; 0 for other consumers.
+float clip_current_frame(const qvl_widget* consumer)
+{
+    const qvl_clip* clip = dynamic_cast<const qvl_clip*>(consumer);
+    return clip ? clip->get_current_frame() : 0.0f;
+}
+
 } // namespace
 
 effect_sampler_kind sampler_kind_of(const wxString& uniform)
@@ -366,7 +373,8 @@ bool qvl_effectbase::bind_sampler(effect_sampler& sampler, int unit, qvl_cached_
         break;
     case sampler_frame:
         if (medium) {
-            const uint32_t frame = medium->wrap_frame_index(static_cast<float>(sampler.offset));
+            const uint32_t frame =
+                medium->wrap_frame_index(clip_current_frame(consumer.get()) + static_cast<float>(sampler.offset));
             medium->get_texture(texture, dynamic_cast<qvl_clip*>(consumer.get()), frame);
             if (texture == 0 || texture == black_texture)
                 return false;
@@ -440,7 +448,7 @@ void qvl_effectbase::bind_builtins(qvl_cached_media* medium, const qvl_widget* c
     }
 }
 
-float qvl_effectbase::builtin_value(int kind, qvl_cached_media* medium, const qvl_widget*, double width,
+float qvl_effectbase::builtin_value(int kind, qvl_cached_media* medium, const qvl_widget* consumer, double width,
                                     double height) const
 {
     const double max_u = medium && medium->texture_width ? double(medium->picture_width()) / medium->texture_width
@@ -481,8 +489,8 @@ float qvl_effectbase::builtin_value(int kind, qvl_cached_media* medium, const qv
         return static_cast<float>(kind == uniform_viewport_size_x ? render_width : render_height);
     case uniform_output_luminance:
         return qvl_render::instance() ? qvl_render::instance()->averaged_luminance() : 0.0f;
-    default: // uniform_framenumber: clips keep no current frame yet
-        return 0.0f;
+    default: // uniform_framenumber
+        return medium ? clip_current_frame(consumer) : 0.0f;
     }
 }
 

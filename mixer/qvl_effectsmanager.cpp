@@ -5,6 +5,7 @@
 #include "app/qvl_utils.h"
 #include "app/qvlApp.h"
 #include "media/qvl_cached_media.h"
+#include "media/qvl_clip.h"
 #include "media/qvl_texturepool.h"
 
 #include <wx/dir.h>
@@ -132,9 +133,9 @@ GLuint qvl_effectsmanager::apply(qvl_cached_media* medium, GLuint input, const w
     int out_width = 0;
     int out_height = 0;
     output_size(consumer.get(), width, height, out_width, out_height);
-    // Clips keep no current frame yet: a vector animation loads its first.
     if (medium && medium->get_kind() == media_kind_swf && consumer->get_type() == qvl_kind_clip)
-        medium->load_frame(0, pass_priority);
+        medium->load_frame(static_cast<uint32_t>(static_cast<const qvl_clip&>(*consumer).get_current_frame()),
+                           pass_priority);
     if (medium && medium->get_kind() == media_kind_live)
         medium->load_frame(static_cast<uint32_t>(-33), pass_priority);
     const GLuint output = acquire_texture(out_width, out_height, texture_tag_frame, texture_kind_plain, GL_RGBA);

@@ -43,6 +43,11 @@ void qvl_conditions::add(const qvl_condition& condition)
     conditions_.push_back(condition);
 }
 
+void qvl_conditions::define_variable(const char* name, double* field)
+{
+    parser_->DefineVar(name, field);
+}
+
 void qvl_conditions::run()
 {
     size_t i = 0;

@@ -34,6 +34,8 @@ public:
     qvl_conditions& operator=(const qvl_conditions&) = delete;
 
     void add(const qvl_condition& condition);
+    // A further variable that the expressions may read, bound to the field.
+    void define_variable(const char* name, double* field);
     void clear() { conditions_.clear(); }
     size_t size() const { return conditions_.size(); }
 

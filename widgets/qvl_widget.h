@@ -195,6 +195,8 @@ protected:
     // Resizable edges (edge_left ... edge_bottom).
     void set_resizable_edges(uint8_t edges);
     void set_screen_rect(const qvl_floatrect& rect) { screen_rect_ = rect; }
+    // The conditions made by add_condition; none before the first.
+    qvl_conditions* conditions() const { return conditions_.get(); }
 
     qvl_floatrect box_{0, 0, 1, 1};
 

@@ -41,7 +41,7 @@ protected:
         clip_ = own(std::make_unique<qvl_clip>());
         t1_layer1_ = t1.add_layer(qvl_ptr<qvl_clip>(clip_), 0);
         t1_opacity1_ = &control(*t1_layer1_, "opacity");
-        speed_ = &child(*clip_, "Speed");
+        speed_ = &control(*clip_, "Speed");
         t1_layer2_ = t1.add_layer(qvl_ptr<qvl_clip>(), 1);
         t1_opacity2_ = &control(*t1_layer2_, "opacity");
         fader_ = &child(t1, "Fader");

@@ -1,0 +1,9 @@
+#include "media/qvl_syncmaster.h"
+
+#include "app/qvl_settings.h"
+
+double qvl_syncmaster::get_audio_skew()
+{
+    qvl_use<qvl_settings> settings;
+    return settings->get_double("/audiomanager/syncmaster/", "audio_skew_default_in_seconds", 0);
+}

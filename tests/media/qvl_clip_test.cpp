@@ -1,0 +1,52 @@
+#include "tests/media/qvl_clip_test.h"
+
+#include "app/qvl_utils.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <wx/filename.h>
+
+#include <gtest/gtest.h>
+
+qvl_clip_test::~qvl_clip_test()
+{
+    for (const qvl_ptr<qvl_clip>& clip : clips)
+        qvl_widgetregistry::instance()->queue_delete(clip);
+    qvl_widgetregistry::instance()->delete_queued(); // while their media still exist
+}
+
+qvl_ptr<qvl_clip> qvl_clip_test::make_clip()
+{
+    clips.emplace_back(new qvl_clip);
+    return clips.back();
+}
+
+qvl_bgra qvl_clip_test::colour(int k)
+{
+    return {uint8_t(20 * k), uint8_t(200 - 10 * k), uint8_t(7 * k), 255};
+}
+
+std::vector<unsigned char> qvl_clip_test::solid(const qvl_bgra& bgra, int width, int height)
+{
+    std::vector<unsigned char> pixels;
+    for (int i = 0; i < width * height; ++i)
+        pixels.insert(pixels.end(), bgra.begin(), bgra.end());
+    return pixels;
+}
+
+wxString qvl_clip_test::write_picture(const std::string& relative, const qvl_bgra& bgra, int side)
+{
+    const wxString path = media_path(relative);
+    wxFileName::Mkdir(wxFileName(path).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    const std::vector<unsigned char> pixels = solid(bgra, side, side);
+    EXPECT_TRUE(save_png(side, side, pixels.data(), path, 4));
+    return path;
+}
+
+wxString qvl_clip_test::write_shots(const std::string& folder)
+{
+    const wxString key = qvl_settings::make_key(media_path(folder));
+    settings->set_string("/media/mediafilesettings/" + key, "internal_externalcodec", "read_as_img_sequence");
+    for (int k = 10; k >= 1; --k)
+        write_picture(folder + wxString::Format("/shot%04d.png", k).utf8_string(), colour(k));
+    return media_path(folder + "/shot0001.png");
+}
