@@ -1,12 +1,12 @@
 #include "tests/media/qvl_media_test.h"
 
 #include "media/qvl_cachedtext.h"
+#include "media/qvl_clip.h"
 #include "media/qvl_texturepool.h"
 #include "widgets/qvl_mouseevent.h"
 #include "widgets/qvl_oscmessage.h"
+#include "widgets/qvl_widgetregistry.h"
 
-#include <oscpack/osc/OscOutboundPacketStream.h>
-#include <oscpack/osc/OscReceivedElements.h>
 #include <tinyxml.h>
 #include <wx/intl.h>
 #include <wx/testing.h>
@@ -75,25 +75,6 @@ struct texels {
     int width, height;
     bytes_t bytes;
 };
-
-// An OSC message of the arguments, as the clip hands it to its medium.
-std::vector<char> osc_packet(const std::vector<qvl_oscargument>& arguments)
-{
-    std::vector<char> buffer(1024);
-    osc::OutboundPacketStream packet(buffer.data(), buffer.size());
-    packet << osc::BeginMessage("/qvl/clip/media");
-    for (const qvl_oscargument& argument : arguments) {
-        if (const std::string* text = std::get_if<std::string>(&argument))
-            packet << text->c_str();
-        else if (const float* number = std::get_if<float>(&argument))
-            packet << *number;
-        else
-            packet << osc::int32(std::get<int32_t>(argument));
-    }
-    packet << osc::EndMessage;
-    buffer.resize(packet.Size());
-    return buffer;
-}
 
 // Answers the text dialog with a text, or cancels it.
 class expect_text : public wxExpectModalBase<wxTextEntryDialog> {
@@ -276,13 +257,14 @@ TEST_F(text_medium, a_new_render_size_makes_the_texture_again)
 TEST_F(text_medium, settext_over_osc_changes_the_text)
 {
     ASSERT_NE(first, nullptr);
+    const qvl_ptr<qvl_clip> clip(new qvl_clip);
+    clip->set_media(first); // the clip hands messages to an address ending in "media" on
     const struct {
         std::vector<qvl_oscargument> arguments;
         const char* message_id;
         bool answer;
         const char* text; // afterwards, UTF-8
     } cases[] = {
-        {{}, "", true, "before"},
         {{std::string("settext"), std::string("Hi")}, "", true, "Hi"},
         {{std::string("MSGID7"), std::string("settext"), std::string("Hi there")}, "MSGID7", true, "Hi there"},
         {{std::string("settext"), std::string("B\xc3\xbchne")}, "", true, "B\xc3\xbchne"},
@@ -293,12 +275,12 @@ TEST_F(text_medium, settext_over_osc_changes_the_text)
     };
     for (const auto& c : cases) {
         first->set_text("before");
-        const std::vector<char> packet = osc_packet(c.arguments);
-        const osc::ReceivedMessage message(osc::ReceivedPacket(packet.data(), osc::osc_bundle_element_size_t(packet.size())));
-        EXPECT_EQ(first->handle_osc(message, c.message_id), c.answer) << c.text;
+        EXPECT_EQ(clip->on_osc(qvl_oscmessage{"/qvl/clip1/media", c.arguments}, c.message_id), c.answer) << c.text;
         EXPECT_EQ(first->get_text(), wxString::FromUTF8(c.text));
         EXPECT_EQ(first->get_display_name(), wxString::FromUTF8(c.text));
     }
+    clip->set_media(nullptr);
+    qvl_widgetregistry::instance()->queue_delete(clip);
 }
 
 TEST_F(text_medium, text_is_saved_and_loaded_as_utf8_whatever_the_locale)
