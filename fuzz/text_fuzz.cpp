@@ -7,14 +7,16 @@
 #include "fuzz/qvl_fuzz_environment.h"
 #include "fuzz/qvl_fuzz_gl.h"
 #include "media/qvl_cachedtext.h"
-#include "widgets/qvl_oscmessage.h"
 
+#include <oscpack/osc/OscOutboundPacketStream.h>
+#include <oscpack/osc/OscReceivedElements.h>
 #include <tinyxml.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,7 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (data[0] % 2 == 0) {
-        medium.handle_osc(qvl_oscmessage{"/qvl/clip/media", {std::string("settext"), input}}, "");
+        std::vector<char> buffer(input.size() + 64);
+        osc::OutboundPacketStream packet(buffer.data(), buffer.size());
+        packet << osc::BeginMessage("/qvl/clip/media") << "settext" << input.c_str() << osc::EndMessage;
+        const osc::ReceivedPacket received(packet.Data(), osc::osc_bundle_element_size_t(packet.Size()));
+        medium.handle_osc(osc::ReceivedMessage(received), "");
     } else {
         TiXmlDocument document;
         document.Parse(input.c_str());

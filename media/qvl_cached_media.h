@@ -19,7 +19,10 @@
 class qvl_cachedframe;
 class qvl_clip;
 class TiXmlElement;
-struct qvl_oscmessage;
+
+namespace osc {
+class ReceivedMessage;
+}
 
 // Medium kind codes of get_kind.
 enum qvl_media_kind {
@@ -46,9 +49,7 @@ public:
 
     virtual void save_xml(TiXmlElement* media_element);
     virtual void load_xml(TiXmlElement* media_element);
-    // An OSC message its clip forwards; message_id is the message-id tag
-    // (empty when there is none), whose argument comes first.
-    virtual bool handle_osc(const qvl_oscmessage& message, const wxString& message_id);
+    virtual bool handle_osc(const osc::ReceivedMessage& message, const wxString& address);
     virtual int get_kind() const = 0;
     // Opens the file (or device) of the name; false with error_text set when
     // it cannot.

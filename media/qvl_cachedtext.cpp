@@ -7,8 +7,8 @@
 #include "app/qvl_utils.h"
 #include "media/qvl_texturepool.h"
 #include "widgets/qvl_mouseevent.h"
-#include "widgets/qvl_oscmessage.h"
 
+#include <oscpack/osc/OscReceivedElements.h>
 #include <tinyxml.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -18,6 +18,7 @@
 #include <wx/textdlg.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -323,21 +324,20 @@ void qvl_cachedtext::edit(int state, float, float)
         ask_text(_("New .."));
 }
 
-bool qvl_cachedtext::handle_osc(const qvl_oscmessage& message, const wxString& message_id)
+bool qvl_cachedtext::handle_osc(const osc::ReceivedMessage& message, const wxString& message_id)
 {
-    if (message.arguments.empty())
+    if (message.ArgumentCount() == 0)
         return true;
-    const size_t first = message_id.empty() ? 0 : 1;
-    const auto string_at = [&](size_t i) {
-        return i < message.arguments.size() ? std::get_if<std::string>(&message.arguments[i]) : nullptr;
-    };
-    const std::string* command = string_at(first);
-    if (!command || *command != osc_set_text)
+    auto argument = message.ArgumentsBegin();
+    if (!message_id.empty())
+        ++argument;
+    const auto is_string = [&] { return argument != message.ArgumentsEnd() && argument->IsString(); };
+    if (!is_string() || std::strcmp(argument->AsStringUnchecked(), osc_set_text) != 0)
         return false;
-    const std::string* value = string_at(first + 1);
-    if (!value)
+    ++argument;
+    if (!is_string())
         return false;
-    set_text(wxString::FromUTF8(*value));
+    set_text(wxString::FromUTF8(argument->AsStringUnchecked()));
     return true;
 }
 

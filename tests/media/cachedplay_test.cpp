@@ -105,7 +105,9 @@ protected:
     void TearDown() override
     {
         for (const qvl_ptr<qvl_clip>& clip : clips) {
-            clip->set_media(nullptr);
+            if (qvl_cached_media* medium = clip->get_media())
+                medium->set_consumer(false, clip);
+            clip->set_media(nullptr); // the medium goes with the media manager first
             qvl_widgetregistry::instance()->queue_delete(clip);
         }
     }
@@ -130,8 +132,16 @@ TEST_F(cached_play, frames_come_from_the_dxt_chunks_once_the_cache_is_complete)
     EXPECT_FALSE(medium->awaiting_first_frame());
     EXPECT_EQ(medium->get_frame_buffer(2)->get_format(), GL_BGRA);
 
+    first->set_mode_by_name("oneshot");
+    second->set_mode_by_name("bounce");
+
     manager->compressor->enqueue_chunk(medium, 0);
     ASSERT_TRUE(frames_until([&] { return medium->cache_complete; }));
+    EXPECT_EQ(first->get_mode_name(), "loop") << "the clips start again";
+    EXPECT_EQ(second->get_mode_name(), "loop");
+    first->set_mode_by_name("oneshot");
+    medium->set_cache_complete(true);
+    EXPECT_EQ(first->get_mode_name(), "oneshot") << "once only";
     ASSERT_TRUE(frames_until([&] {
         for (uint32_t i = 0; i < frames; ++i)
             if (medium->get_frame_buffer(i)->get_format() != GL_COMPRESSED_RGB_S3TC_DXT1_EXT)

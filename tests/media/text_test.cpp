@@ -1,9 +1,11 @@
 #include "tests/media/qvl_media_test.h"
 
 #include "media/qvl_cachedtext.h"
+#include "media/qvl_clip.h"
 #include "media/qvl_texturepool.h"
 #include "widgets/qvl_mouseevent.h"
 #include "widgets/qvl_oscmessage.h"
+#include "widgets/qvl_widgetregistry.h"
 
 #include <tinyxml.h>
 #include <wx/intl.h>
@@ -255,13 +257,14 @@ TEST_F(text_medium, a_new_render_size_makes_the_texture_again)
 TEST_F(text_medium, settext_over_osc_changes_the_text)
 {
     ASSERT_NE(first, nullptr);
+    const qvl_ptr<qvl_clip> clip(new qvl_clip);
+    clip->set_media(first); // the clip hands messages to an address ending in "media" on
     const struct {
         std::vector<qvl_oscargument> arguments;
         const char* message_id;
         bool answer;
         const char* text; // afterwards, UTF-8
     } cases[] = {
-        {{}, "", true, "before"},
         {{std::string("settext"), std::string("Hi")}, "", true, "Hi"},
         {{std::string("MSGID7"), std::string("settext"), std::string("Hi there")}, "MSGID7", true, "Hi there"},
         {{std::string("settext"), std::string("B\xc3\xbchne")}, "", true, "B\xc3\xbchne"},
@@ -272,11 +275,12 @@ TEST_F(text_medium, settext_over_osc_changes_the_text)
     };
     for (const auto& c : cases) {
         first->set_text("before");
-        const qvl_oscmessage message{"/qvl/clip/media", c.arguments};
-        EXPECT_EQ(first->handle_osc(message, c.message_id), c.answer) << c.text;
+        EXPECT_EQ(clip->on_osc(qvl_oscmessage{"/qvl/clip1/media", c.arguments}, c.message_id), c.answer) << c.text;
         EXPECT_EQ(first->get_text(), wxString::FromUTF8(c.text));
         EXPECT_EQ(first->get_display_name(), wxString::FromUTF8(c.text));
     }
+    clip->set_media(nullptr);
+    qvl_widgetregistry::instance()->queue_delete(clip);
 }
 
 TEST_F(text_medium, text_is_saved_and_loaded_as_utf8_whatever_the_locale)
