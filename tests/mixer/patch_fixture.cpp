@@ -7,6 +7,7 @@
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
+#include "widgets/qvl_widgetregistry.h"
 
 #include <tinyxml.h>
 
@@ -18,6 +19,19 @@ void qvl_patch_test::build_show(int tracks)
     bring_to_front(editor);
     set = new qvl_set;
     bring_to_front(set);
+}
+
+void qvl_patch_test::TearDown()
+{
+    for (const qvl_ptr<qvl_patch>& patch : made_patches)
+        qvl_widgetregistry::instance()->queue_delete(patch);
+    qvl_mixer_test::TearDown();
+}
+
+qvl_ptr<qvl_patch> qvl_patch_test::new_patch()
+{
+    made_patches.emplace_back(new qvl_patch);
+    return made_patches.back();
 }
 
 qvl_ptr<qvl_layer> qvl_patch_test::show_colour(int track, int slot, qvl_rgba colour)
@@ -36,7 +50,7 @@ qvl_ptr<qvl_patch> qvl_patch_test::patch_from(const std::string& element_text)
 {
     TiXmlDocument document;
     document.Parse(element_text.c_str());
-    qvl_ptr<qvl_patch> patch(new qvl_patch);
+    const qvl_ptr<qvl_patch> patch = new_patch();
     if (document.RootElement())
         patch->load(*document.RootElement());
     return patch;

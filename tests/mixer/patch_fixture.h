@@ -37,7 +37,12 @@ class qvl_set;
 
 class qvl_patch_test : public qvl_mixer_test {
 protected:
+    // Gives back the patches the test made.
+    void TearDown() override;
+
     void build_show(int tracks = 2);
+    // A new patch outside the set, given back at the end of the test.
+    qvl_ptr<qvl_patch> new_patch();
     // A solid clip of the colour, as large as the render, on a new layer in the slot of the track.
     qvl_ptr<qvl_layer> show_colour(int track, int slot, qvl_rgba colour);
     // Every track mixes its layers, as a frame does.
@@ -49,4 +54,5 @@ protected:
 
     qvl_editor* editor = nullptr;
     qvl_set* set = nullptr;
+    std::vector<qvl_ptr<qvl_patch>> made_patches;
 };

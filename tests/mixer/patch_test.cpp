@@ -160,7 +160,7 @@ TEST_F(patch_test, numbering_names_untitled_and_numbered_patches_by_their_positi
         const char* shown;
     } cases[] = {{"intro", "intro"}, {"", "4"}, {"007", "4"}, {"7a", "7a"}, {" 7", " 7"}};
     for (const auto& c : cases) {
-        qvl_ptr<qvl_patch> patch(new qvl_patch);
+        const qvl_ptr<qvl_patch> patch = new_patch();
         patch->set_title(c.title);
         patch->set_index(4);
         EXPECT_EQ(patch->title(), c.shown) << '"' << c.title << '"';
@@ -170,7 +170,7 @@ TEST_F(patch_test, numbering_names_untitled_and_numbered_patches_by_their_positi
 TEST_F(patch_test, the_preview_is_stored_once_as_a_jpeg_with_red_and_blue_exchanged_and_reads_back)
 {
     red_and_blue_tracks();
-    qvl_ptr<qvl_patch> patch(new qvl_patch);
+    const qvl_ptr<qvl_patch> patch = new_patch();
     manager->fill_patch(patch, 2);
 
     std::vector<std::string> stored;
