@@ -7,9 +7,8 @@
 #include "fuzz/qvl_fuzz_environment.h"
 #include "fuzz/qvl_fuzz_gl.h"
 #include "media/qvl_cachedtext.h"
+#include "widgets/qvl_oscmessage.h"
 
-#include <oscpack/osc/OscOutboundPacketStream.h>
-#include <oscpack/osc/OscReceivedElements.h>
 #include <tinyxml.h>
 
 #include <cstddef>
@@ -44,11 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (data[0] % 2 == 0) {
-        std::vector<char> buffer(input.size() + 64);
-        osc::OutboundPacketStream packet(buffer.data(), buffer.size());
-        packet << osc::BeginMessage("/qvl/clip/media") << "settext" << input.c_str() << osc::EndMessage;
-        const osc::ReceivedPacket received(packet.Data(), osc::osc_bundle_element_size_t(packet.Size()));
-        medium.handle_osc(osc::ReceivedMessage(received), "");
+        // An OSC string ends at its first zero byte.
+        medium.handle_osc({"/qvl/clip/media", {std::string("settext"), std::string(input.c_str())}}, "");
     } else {
         TiXmlDocument document;
         document.Parse(input.c_str());

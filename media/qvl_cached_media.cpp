@@ -101,7 +101,7 @@ qvl_cached_media::~qvl_cached_media()
 
 void qvl_cached_media::save_xml(TiXmlElement*) {}
 void qvl_cached_media::load_xml(TiXmlElement*) {}
-bool qvl_cached_media::handle_osc(const osc::ReceivedMessage&, const wxString&)
+bool qvl_cached_media::handle_osc(const qvl_oscmessage&, const wxString&)
 {
     return false;
 }

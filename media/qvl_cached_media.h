@@ -19,10 +19,7 @@
 class qvl_cachedframe;
 class qvl_clip;
 class TiXmlElement;
-
-namespace osc {
-class ReceivedMessage;
-}
+struct qvl_oscmessage;
 
 // Medium kind codes of get_kind.
 enum qvl_media_kind {
@@ -49,7 +46,7 @@ public:
 
     virtual void save_xml(TiXmlElement* media_element);
     virtual void load_xml(TiXmlElement* media_element);
-    virtual bool handle_osc(const osc::ReceivedMessage& message, const wxString& address);
+    virtual bool handle_osc(const qvl_oscmessage& message, const wxString& message_id);
     virtual int get_kind() const = 0;
     // Opens the file (or device) of the name; false with error_text set when
     // it cannot.

@@ -7,8 +7,8 @@
 #include "app/qvl_utils.h"
 #include "media/qvl_texturepool.h"
 #include "widgets/qvl_mouseevent.h"
+#include "widgets/qvl_oscmessage.h"
 
-#include <oscpack/osc/OscReceivedElements.h>
 #include <tinyxml.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -18,7 +18,6 @@
 #include <wx/textdlg.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -324,20 +323,21 @@ void qvl_cachedtext::edit(int state, float, float)
         ask_text(_("New .."));
 }
 
-bool qvl_cachedtext::handle_osc(const osc::ReceivedMessage& message, const wxString& message_id)
+bool qvl_cachedtext::handle_osc(const qvl_oscmessage& message, const wxString& message_id)
 {
-    if (message.ArgumentCount() == 0)
+    if (message.arguments.empty())
         return true;
-    auto argument = message.ArgumentsBegin();
-    if (!message_id.empty())
-        ++argument;
-    const auto is_string = [&] { return argument != message.ArgumentsEnd() && argument->IsString(); };
-    if (!is_string() || std::strcmp(argument->AsStringUnchecked(), osc_set_text) != 0)
+    const size_t command = message_id.empty() ? 0 : 1;
+    const auto text_at = [&](size_t index) {
+        return index < message.arguments.size() ? std::get_if<std::string>(&message.arguments[index]) : nullptr;
+    };
+    const std::string* name = text_at(command);
+    if (!name || *name != osc_set_text)
         return false;
-    ++argument;
-    if (!is_string())
+    const std::string* value = text_at(command + 1);
+    if (!value)
         return false;
-    set_text(wxString::FromUTF8(argument->AsStringUnchecked()));
+    set_text(wxString::FromUTF8(*value));
     return true;
 }
 

@@ -46,7 +46,7 @@ public:
     // A double click asks for a new text.
     void edit(int state, float x, float y) override;
     // "settext" and a string: the string becomes the text.
-    bool handle_osc(const osc::ReceivedMessage& message, const wxString& message_id) override;
+    bool handle_osc(const qvl_oscmessage& message, const wxString& message_id) override;
     void save_xml(TiXmlElement* media_element) override;
     void load_xml(TiXmlElement* media_element) override;
     wxString get_display_name() const override { return text; }
