@@ -69,6 +69,7 @@ protected:
     {
         qvl_rgba centre{};
         for (int frame = 0; frame < 100; ++frame) {
+            ++frame_counter; // a clip renders once a frame
             update_clips();
             track(0).mix();
             int width = 0;
@@ -120,8 +121,7 @@ TEST_F(layer_osc_test, a_preview_request_in_capitals_is_answered_over_udp)
     EXPECT_NE(text.find("/qvl/track/1/layer/1"), std::string::npos);
 }
 
-// Disabled until a load by file name opens the picture again.
-TEST_F(layer_osc_test, DISABLED_load_drops_the_clip_and_puts_on_what_its_argument_names)
+TEST_F(layer_osc_test, load_drops_the_clip_and_puts_on_what_its_argument_names)
 {
     qvl_editor& editor = make_editor();
     editor.preload_bank().create_places(2, 2);
