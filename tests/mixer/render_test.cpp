@@ -478,6 +478,7 @@ TEST(render_output, record_before_keystone_switches_screenshots_between_composit
     qvl_temp_resources resources;
     resources.write("layer-wipe-track/layermodes.txt", shipped_resource("layer-wipe-track/layermodes.txt"));
     resources.write("layer-wipe-track/wipemodes.txt", shipped_resource("layer-wipe-track/wipemodes.txt"));
+    resources.write("effects/0-No-Effect.fxpack", shipped_resource("effects/0-No-Effect.fxpack"));
     const wxString folder = wxString::FromUTF8(resources.folder()) + "/";
     ASSERT_EQ(qvl_run_app([folder] {
                   qvl_run_events(300);
