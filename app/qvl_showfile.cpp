@@ -46,7 +46,10 @@ qvl_showfile::read_result qvl_showfile::parse(const std::string& text)
 {
     paths.fill(wxString());
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    // TinyXML's UTF-8 reading runs past the end of text that ends inside a
+    // multi-byte sequence; text that is no UTF-8 is read byte by byte.
+    const bool utf8 = text.empty() || !wxString::FromUTF8(text.data(), text.size()).empty();
+    document.Parse(text.c_str(), nullptr, utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
     if (document.Error())
         return read_result::not_xml;
     const TiXmlElement* root = document.FirstChildElement(root_name);

@@ -21,6 +21,40 @@
 
 namespace {
 
+// Whether outside text is well-formed UTF-8. The windowing library takes
+// code points beyond U+10FFFF in and asserts when it measures them.
+bool is_utf8(const std::string& text)
+{
+    static const uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+    for (size_t at = 0; at < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        size_t more = 0;
+        uint32_t point = lead;
+        if (lead >= 0x80) {
+            if ((lead & 0xE0) == 0xC0)
+                more = 1, point = lead & 0x1F;
+            else if ((lead & 0xF0) == 0xE0)
+                more = 2, point = lead & 0x0F;
+            else if ((lead & 0xF8) == 0xF0)
+                more = 3, point = lead & 0x07;
+            else
+                return false;
+        }
+        if (text.size() - at <= more)
+            return false;
+        for (size_t k = 1; k <= more; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[at + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            point = (point << 6) | (next & 0x3F);
+        }
+        if (point < smallest[more] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+            return false;
+        at += more + 1;
+    }
+    return true;
+}
+
 const wxString text_settings = "/media/text/";
 const wxString foreground_settings = "/media/text/textFG";
 const wxString background_settings = "/media/text/textBG";
@@ -335,7 +369,7 @@ bool qvl_cachedtext::handle_osc(const qvl_oscmessage& message, const wxString& m
     if (!name || *name != osc_set_text)
         return false;
     const std::string* value = text_at(command + 1);
-    if (!value)
+    if (!value || !is_utf8(*value))
         return false;
     set_text(wxString::FromUTF8(*value));
     return true;
@@ -352,6 +386,6 @@ void qvl_cachedtext::load_xml(TiXmlElement* media_element)
 {
     const TiXmlElement* element = media_element ? media_element->FirstChildElement(text_element) : nullptr;
     const char* value = element ? element->Attribute(text_attribute) : nullptr;
-    if (value)
+    if (value && is_utf8(value))
         set_text(wxString::FromUTF8(value));
 }
