@@ -42,10 +42,28 @@ qvl_oscmessage message_of(const osc::ReceivedMessage& received)
     return message;
 }
 
+// oscpack walks a bundle by its element sizes without checking their sign,
+// so a negative size loops forever: the OSC manager refuses such bundles.
+bool element_sizes_hold(const char* contents, size_t size)
+{
+    const size_t header = 16; // "#bundle", its end and the time tag
+    for (size_t at = header; at < size;) {
+        if (size - at < 4)
+            return false;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(contents + at);
+        const int32_t length = static_cast<int32_t>(uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 |
+                                                    uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]));
+        if (length < 0 || length % 4 != 0 || size_t(length) > size - at - 4)
+            return false;
+        at += 4 + size_t(length);
+    }
+    return true;
+}
+
 void deliver(const osc::ReceivedPacket& packet, qvl_clip& clip, qvl_cached_media& medium, int depth)
 {
     if (packet.IsBundle()) {
-        if (depth > 8)
+        if (depth > 8 || !element_sizes_hold(packet.Contents(), packet.Size()))
             return;
         const osc::ReceivedBundle bundle(packet);
         for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element)
