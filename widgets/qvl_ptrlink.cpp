@@ -35,13 +35,6 @@ void qvl_ptrlink::release()
         base_->detach(this);
 }
 
-void* qvl_ptrlink::checked_object() const
-{
-    if (!object_)
-        throw "Null pointer";
-    return object_;
-}
-
 void qvl_ptrlink::copy_from(const qvl_ptrlink& other)
 {
     base_ = other.base_;

@@ -22,7 +22,12 @@ protected:
     void release();
     void* object() const { return object_; }
     // Throws "Null pointer" when empty.
-    void* checked_object() const;
+    void* checked_object() const
+    {
+        if (!object_)
+            throw "Null pointer";
+        return object_;
+    }
 
 private:
     friend class qvl_ptrbase;
