@@ -8,7 +8,11 @@
 #include "app/qvl_log.h"
 #include "app/qvl_logwindow.h"
 #include "app/qvl_objectgraph.h"
+#include "widgets/qvl_widgetregistry.h"
+#include "mixer/qvl_effectsmanager.h"
+#include "mixer/qvl_patch.h"
 #include "mixer/qvl_render.h"
+#include "mixer/qvl_set.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_temp_resources.h"
@@ -112,6 +116,31 @@ TEST(lifecycle, declined_shutdown_keeps_the_program_running)
         shut_down_confirmed();
     };
     ASSERT_EQ(qvl_run_app(run), 0);
+    EXPECT_EQ(saved_setting(resources, {"stability"}, "runcount"), "1");
+}
+
+// A set whose list still names a patch that is gone makes the save of the
+// last set throw at shutdown; the rest of the teardown runs all the same.
+TEST(lifecycle, a_teardown_step_that_throws_leaves_the_others_to_run_and_the_program_ends)
+{
+    qvl_temp_resources resources;
+    resources.write("one.qvs", "<QuorvelleSet_V2_0><QuorvellePatch_V2_0/></QuorvelleSet_V2_0>");
+    const auto run = [&resources] {
+        qvl_set* set = qvl_set::instance();
+        ASSERT_NE(set, nullptr);
+        ASSERT_TRUE(set->load_set_file(resources.folder() + "/one.qvs"));
+        qvl_widgetregistry::instance()->queue_delete(set->patch_at(0));
+        qvl_widgetregistry::instance()->delete_queued();
+        ASSERT_EQ(set->patch_count(), 1u);
+        shut_down_confirmed();
+    };
+    const auto torn_down = [] {
+        EXPECT_EQ(qvl_set::instance(), nullptr);
+        EXPECT_EQ(graph_render, nullptr);
+        EXPECT_EQ(qvl_widgetregistry::instance(), nullptr);
+        EXPECT_EQ(qvl_effectsmanager::instance(), nullptr);
+    };
+    ASSERT_EQ(qvl_run_app(run, "", torn_down), 0);
     EXPECT_EQ(saved_setting(resources, {"stability"}, "runcount"), "1");
 }
 

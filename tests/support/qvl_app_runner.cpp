@@ -21,7 +21,15 @@ public:
         // Log records go to stderr, never to message boxes.
         delete wxLog::SetActiveTarget(new wxLogStderr);
         qvlApp::OnInit();
-        CallAfter(script_);
+        CallAfter([this] {
+            script_();
+            // A fatal failure returned from the script before it ended the
+            // program: end the child here rather than run on.
+            if (::testing::Test::HasFatalFailure()) {
+                std::fflush(nullptr);
+                _exit(1);
+            }
+        });
         return true;
     }
 
@@ -48,7 +56,8 @@ int child_result(pid_t child)
 
 } // namespace
 
-int qvl_run_app(const std::function<void()>& script, const std::string& start_document)
+int qvl_run_app(const std::function<void()>& script, const std::string& start_document,
+                const std::function<void()>& after_main_loop)
 {
     qvl_own_display_if_asked();
     std::fflush(nullptr);
@@ -61,6 +70,8 @@ int qvl_run_app(const std::function<void()>& script, const std::string& start_do
         char* argv[] = {name, document.empty() ? nullptr : document.data(), nullptr};
         int argc = document.empty() ? 1 : 2;
         const int code = wxEntry(argc, argv);
+        if (after_main_loop)
+            after_main_loop();
         std::fflush(nullptr);
         _exit(code != 0 ? code : ::testing::Test::HasFailure() ? 1 : 0);
     }

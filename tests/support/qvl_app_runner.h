@@ -2,12 +2,14 @@
 // Runs the program's own application object in a child process, from start-up
 // to the end of its main loop. The script runs on the main thread once
 // start-up is done; it may use gtest assertions (they count in the child) and
-// must end the program, e.g. by shutting it down. Returns 0 when the child
-// ended cleanly without a failed assertion.
+// must end the program, e.g. by shutting it down. The check, when given, runs
+// in the child after the main loop has ended. Returns 0 when the child ended
+// cleanly without a failed assertion.
 #include <functional>
 #include <string>
 
-int qvl_run_app(const std::function<void()>& script, const std::string& start_document = "");
+int qvl_run_app(const std::function<void()>& script, const std::string& start_document = "",
+                const std::function<void()>& after_main_loop = {});
 
 // Runs a function in a child process (e.g. under another user id); returns 0
 // when it returned without a failed assertion.
