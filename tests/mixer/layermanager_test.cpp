@@ -1,5 +1,6 @@
 #include "tests/mixer/patch_fixture.h"
 
+#include "app/qvl_neighbour_services.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_layermanager.h"
 #include "mixer/qvl_patch.h"
@@ -10,6 +11,7 @@
 #include "video/qvl_linksunten.h"
 #include "widgets/qvl_choice2.h"
 #include "widgets/qvl_layerpreviewbutton.h"
+#include "widgets/qvl_textbutton.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <tinyxml.h>
@@ -20,28 +22,36 @@
 
 namespace {
 
-const int canvas_w = 340;
-const int canvas_h = 240;
+// A canvas and the height of the GUI space on it (17 units wide) and of the
+// strip of 30 pixels at its bottom, as the main canvas lays out its widgets.
+struct canvas_layout {
+    int width;
+    int height;
+    float gui_height;
+    float strip_height;
+};
 
-// The layer manager at the right of a 340 x 240 canvas (20 pixels a unit),
-// the beat panel at its bottom left, the active track with a layer in every
-// slot.
+const canvas_layout small_canvas{340, 240, 12, 1.5f};
+
+// The top-level widgets laid out as the main canvas does (the layer manager
+// from 8.5 to 12 units, from the strip to half the height), the beat panel in
+// the strip at the bottom left, the active track with a layer in every slot.
 class layermanager_test : public qvl_patch_test {
 protected:
-    void build_panel()
+    void build_panel(const canvas_layout& canvas = small_canvas)
     {
+        canvas_height = canvas.height;
         build_show(2);
         layers = new qvl_layermanager;
         bring_to_front(layers);
-        layers->set_bbox(8.5f, 0, 17, 12);
+        lay_out_top_level_widgets(canvas.gui_height, canvas.strip_height);
         beat_panel = new qvl_linksunten;
-        beat_panel->set_bbox(0, 0, 8, 3);
+        beat_panel->set_bbox(0, 0, 8.5f, canvas.strip_height);
         bring_to_front(beat_panel);
-        set->set_bbox(0, 6, 4, 12);
         for (int slot = 0; slot < qvl_layermanager::max_layers(); ++slot)
             originals[static_cast<size_t>(slot)] =
                 show_colour(0, slot, {static_cast<uint8_t>(30 * slot), 100, 0, 255});
-        space = std::make_unique<qvl_gui_space>(canvas_w, canvas_h);
+        space = std::make_unique<qvl_gui_space>(canvas.width, canvas.height);
         space->draw_frame();
     }
 
@@ -52,10 +62,20 @@ protected:
     }
 
     // The centre pixel of a widget's screen rectangle, y from the top.
-    static std::array<int, 2> centre(const qvl_widget& widget)
+    std::array<int, 2> centre(const qvl_widget& widget) const
     {
         const qvl_floatrect rect = widget.get_screen_rect();
-        return {static_cast<int>((rect.x1 + rect.x2) / 2), canvas_h - static_cast<int>((rect.y1 + rect.y2) / 2)};
+        return {static_cast<int>((rect.x1 + rect.x2) / 2), canvas_height - static_cast<int>((rect.y1 + rect.y2) / 2)};
+    }
+
+    // A press and a release at the centre of a widget.
+    void click(const qvl_widget& widget)
+    {
+        qvl_widgetregistry& registry = *qvl_widgetregistry::instance();
+        const std::array<int, 2> at = centre(widget);
+        registry.dispatch_mouse(0, qvl_mouse::press, at[0], at[1]);
+        registry.dispatch_mouse(0, qvl_mouse::release, at[0], at[1]);
+        space->draw_frame();
     }
 
     // Press on one widget, drag to the other and release there.
@@ -73,6 +93,7 @@ protected:
 
     qvl_layerpreviewbutton& preview(int slot) { return *layers->preview(slot); }
 
+    int canvas_height = 0;
     qvl_layermanager* layers = nullptr;
     qvl_linksunten* beat_panel = nullptr;
     std::unique_ptr<qvl_gui_space> space;
@@ -81,8 +102,7 @@ protected:
 
 } // namespace
 
-// Disabled until the tracks' controls stop covering the previews in this layout.
-TEST_F(layermanager_test, DISABLED_pointer_drops_of_a_preview_exchange_delete_or_only_select_layers)
+TEST_F(layermanager_test, pointer_drops_of_a_preview_exchange_delete_or_only_select_layers)
 {
     build_panel();
     const struct {
