@@ -564,8 +564,8 @@ float qvl_layer::panel_scale() const
 // The box and the rows below it.
 float qvl_layer::body_width() const
 {
-    return std::max({box_.x2, part_scale * sliders_.front()->get_box().x2,
-                     blend_list_x() + part_scale * blend_list_->get_box().x2});
+    return std::max({box_.x2, part_scale * sliders_.front()->get_width(),
+                     blend_list_x() + part_scale * blend_list_->get_width()});
 }
 
 // The repeat and scale lists with the manager's controls, and the pixel
