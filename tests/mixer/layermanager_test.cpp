@@ -260,6 +260,21 @@ TEST_F(layermanager_test, a_pointer_drag_from_the_panel_onto_the_set_makes_a_pat
     EXPECT_FALSE(element.FirstChildElement("Track")->NextSiblingElement("Track"));
 }
 
+TEST_F(layermanager_test, create_patch_in_the_active_layers_panel_makes_a_patch)
+{
+    build_panel(layout_cases[2]);
+    track(0).set_active_layer(3);
+    space->draw_frame();
+    const qvl_floatrect button = layers->create_patch_button()->get_screen_rect();
+    const qvl_floatrect manager = layers->get_screen_rect();
+    ASSERT_TRUE(button.x1 > manager.x1 && button.x2 < manager.x2 && button.y1 > manager.y1 && button.y2 < manager.y2)
+        << "drawn in the panel's top row";
+    wxString offered;
+    wxTEST_DIALOG(click(*layers->create_patch_button()), wxExpectModal<wxTextEntryDialog>(offered, "pressed"));
+    EXPECT_EQ(set->patch_count(), 1u);
+    EXPECT_EQ(track(0).active_layer_index(), 3);
+}
+
 TEST_F(layermanager_test, the_track_count_list_names_every_track)
 {
     set_setting("/windows/misc/", "track_count", 3);
