@@ -76,8 +76,8 @@ public:
     // area takes the layer out of its own track.
     void on_mouse(qvl_mouseevent& event) override;
     // With a clip: the panel, scaled to the layer manager's height but clear
-    // of its previews, its top left corner at the origin. A Mode selection that no notification
-    // brought still rebuilds the track's shader.
+    // of its previews, its top left corner at the origin. A Mode selection
+    // that no notification brought still rebuilds the track's shader.
     void draw() override;
     // No argument sets the layer's own value to 0; "preview" (any case) sends
     // the preview; "load" takes the clip off and puts on the preload clip of
