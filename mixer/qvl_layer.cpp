@@ -15,6 +15,7 @@
 #include "io/qvl_iomidi.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
+#include "mixer/qvl_layermanager.h"
 #include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_choice.h"
@@ -41,9 +42,14 @@ const float smallest_factor = 1e-7f;
 const int shortest_fade = 101;
 const float handle_size = 0.125f;
 // The panel's rows of controls are drawn at quarter scale, 1.25 of their
-// units apart.
-const float row_scale = 0.25f;
-const float row_height = 1.25f * row_scale;
+// units apart; parts side by side in a row keep gaps of their units.
+const float part_scale = 0.25f;
+const float row_height = 1.25f * part_scale;
+const float list_gap = 0.5f;
+const float field_gap = 0.25f;
+const float manager_controls_gap = 0.2f;
+// Room left above the box and below the lowest slider row.
+const float panel_margin = 0.5f;
 const float depth_step = 0.01f;
 const int handle_pixels = 12;
 
@@ -524,25 +530,13 @@ void qvl_layer::poll_blend_mode()
         manager->mark_track_changed(track_);
 }
 
-// The height the panel fills: the layer manager's, else one unit.
-static float panel_height()
-{
-    const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
-    for (size_t i = 0; registry && i < registry->top_level_count(); ++i) {
-        const qvl_ptr<qvl_widget> widget = registry->get_top_level(i);
-        if (widget && widget->get_type() == qvl_kind_layermanager)
-            return widget->get_height();
-    }
-    return 1;
-}
-
 void qvl_layer::draw()
 {
     if (!clip_)
         return;
     poll_blend_mode();
     glPushMatrix();
-    const float scale = panel_height() / (get_height() + 8 * row_height + 0.5f);
+    const float scale = panel_scale();
     glScalef(scale, scale, 1);
     // The preview box's lower left corner, below the two rows above it.
     glTranslatef(0, -2 * row_height - box_.y2, 0);
@@ -551,6 +545,52 @@ void qvl_layer::draw()
     draw_preview_box(depth);
     draw_control_rows(depth);
     glPopMatrix();
+}
+
+// The panel fills the layer manager's height (one unit without a manager)
+// as far as it stays clear of the manager's previews.
+float qvl_layer::panel_scale() const
+{
+    const float units_high = get_height() + 8 * row_height + panel_margin;
+    const qvl_layermanager* manager = qvl_layermanager::instance();
+    if (!manager)
+        return 1 / units_high;
+    const qvl_layermanager::panel_room room = manager->active_panel_room();
+    const float scale = std::min({room.height / units_high, room.body_width / body_width(),
+                                  room.top_width / top_rows_width(*manager), room.top_height / (2 * row_height)});
+    return std::max(scale, 0.0f);
+}
+
+// The box and the rows below it.
+float qvl_layer::body_width() const
+{
+    return std::max({box_.x2, part_scale * sliders_.front()->get_width(),
+                     blend_list_x() + part_scale * blend_list_->get_width()});
+}
+
+// The repeat and scale lists with the manager's controls, and the pixel
+// rectangle fields, whether shown or not.
+float qvl_layer::top_rows_width(const qvl_layermanager& manager) const
+{
+    float fields = 0;
+    for (const qvl_ptr<qvl_intcontrol>& field : rectangle_fields_)
+        fields += part_scale * (field->get_width() + field_gap);
+    return std::max(manager_controls_x() + part_scale * manager.create_patch_row_width(), fields);
+}
+
+float qvl_layer::blend_list_x() const
+{
+    return part_scale * (reset_button_->get_width() + list_gap);
+}
+
+float qvl_layer::scale_list_x() const
+{
+    return part_scale * (repeat_list_->get_width() + list_gap);
+}
+
+float qvl_layer::manager_controls_x() const
+{
+    return scale_list_x() + part_scale * (scale_list_->get_width() + manager_controls_gap);
 }
 
 void qvl_layer::draw_part(qvl_widget& part, float x, float y, float scale, const qvl_color& colour, float& depth)
@@ -569,15 +609,22 @@ void qvl_layer::draw_part(qvl_widget& part, float x, float y, float scale, const
 void qvl_layer::draw_mode_rows(float& depth)
 {
     const float upper = box_.y2 + row_height;
-    draw_part(*repeat_list_, 0, upper, row_scale, colour_control, depth);
-    draw_part(*scale_list_, row_scale * (repeat_list_->get_width() + 0.5f), upper, row_scale, colour_control,
-              depth);
+    draw_part(*repeat_list_, 0, upper, part_scale, colour_control, depth);
+    draw_part(*scale_list_, scale_list_x(), upper, part_scale, colour_control, depth);
+    if (qvl_layermanager* manager = qvl_layermanager::instance()) {
+        depth += depth_step;
+        glPushMatrix();
+        glTranslatef(manager_controls_x(), upper, depth);
+        glScalef(part_scale, part_scale, 1);
+        manager->draw_create_patch();
+        glPopMatrix();
+    }
     if (scale_list_->get_selection_text() != _("pixelwise"))
         return;
     float x = 0;
     for (const qvl_ptr<qvl_intcontrol>& field : rectangle_fields_) {
-        draw_part(*field, x, box_.y2, row_scale, colour_control, depth);
-        x += row_scale * (field->get_width() + 0.25f);
+        draw_part(*field, x, box_.y2, part_scale, colour_control, depth);
+        x += part_scale * (field->get_width() + field_gap);
     }
 }
 
@@ -660,17 +707,16 @@ void qvl_layer::draw_handles()
 void qvl_layer::draw_control_rows(float& depth)
 {
     float y = box_.y1 - row_height;
-    draw_part(*reset_button_, 0, y, row_scale, colour_control, depth);
-    draw_part(*blend_list_, row_scale * (reset_button_->get_width() + 0.5f), y, row_scale, colour_control, depth);
+    draw_part(*reset_button_, 0, y, part_scale, colour_control, depth);
+    draw_part(*blend_list_, blend_list_x(), y, part_scale, colour_control, depth);
     for (const qvl_ptr<qvl_slider_ext>& slider : sliders_) {
         y -= row_height;
-        draw_part(*slider, 0, y, row_scale, colour_control, depth);
+        draw_part(*slider, 0, y, part_scale, colour_control, depth);
     }
 }
 
 void qvl_layer::draw_chain_toggle()
 {
-    gl_set_color(colour_control);
     chain_->draw();
     glPushMatrix();
     glTranslatef(0, 0, depth_step);

@@ -22,6 +22,7 @@ class qvl_choice2;
 class qvl_clip;
 class qvl_deletebutton;
 class qvl_intcontrol;
+class qvl_layermanager;
 class qvl_pivot;
 class qvl_slider_ext;
 class qvl_textbutton;
@@ -74,9 +75,9 @@ public:
     // Double click resets; a drag moves the picture; a drop on the deletion
     // area takes the layer out of its own track.
     void on_mouse(qvl_mouseevent& event) override;
-    // With a clip: the panel, scaled to the layer manager's height, its top
-    // left corner at the origin. A Mode selection that no notification
-    // brought still rebuilds the track's shader.
+    // With a clip: the panel, scaled to the layer manager's height but clear
+    // of its previews, its top left corner at the origin. A Mode selection
+    // that no notification brought still rebuilds the track's shader.
     void draw() override;
     // No argument sets the layer's own value to 0; "preview" (any case) sends
     // the preview; "load" takes the clip off and puts on the preload clip of
@@ -115,7 +116,8 @@ public:
     // "/qvl/track/2/layer/7/opacity" -> "/qvl/track/active/layer/active/opacity";
     // numbers of two digits stay.
     static wxString motorfader_address(const wxString& address);
-    // The Chain toggle and its outline, for the layer manager.
+    // The Chain toggle and its outline in the current colour, for the layer
+    // manager.
     void draw_chain_toggle();
 
     // ---- Placing ----
@@ -181,6 +183,13 @@ private:
     void load_placement(const TiXmlElement& element);
     // The OSC "load": the clip named by the argument at index, if any.
     void load_from_osc(const qvl_oscmessage& message, size_t index);
+    // The panel's scale, its widths and the places of parts in its rows.
+    float panel_scale() const;
+    float body_width() const;
+    float top_rows_width(const qvl_layermanager& manager) const;
+    float blend_list_x() const;
+    float scale_list_x() const;
+    float manager_controls_x() const;
     // The panel's parts, top down, in the scaled panel's units.
     void draw_mode_rows(float& depth);
     void draw_preview_box(float& depth);

@@ -27,6 +27,22 @@ const qvl_color bracket_grey{0.35f, 0.35f, 0.35f, 1};
 const qvl_color active_red{0.3f, 0, 0, 1};
 const float create_patch_width = 7;
 const float track_count_width = 5;
+const float track_count_gap = 0.05f;
+// The previews' column starts this far left of the right edge; each preview
+// sits this far right of and above its bracket, this much of the column wide.
+const float preview_column_offset = 1.5f;
+const float preview_left = 0.05f;
+const float preview_bottom = 0.025f;
+const float preview_width = 0.9f;
+// A row's Chain toggle: its corner left of the preview's right edge and above
+// its bottom, and its scale.
+const float chain_toggle_left = 0.3f;
+const float chain_toggle_bottom = 0.1f;
+const float chain_toggle_scale = 0.2f;
+// The active layer's panel starts this far inside the top left corner and
+// keeps as far from the previews.
+const float panel_inset = 0.05f;
+const float depth_step = 0.01f;
 
 void give_back(const qvl_ptr<qvl_widget>& widget)
 {
@@ -161,7 +177,7 @@ void qvl_layermanager::draw()
     gl_set_color(panel_grey);
     qvl_widget::draw();
     glPushMatrix();
-    glTranslatef(0, 0, 0.01f);
+    glTranslatef(0, 0, depth_step);
     gl_set_color(outline_grey);
     draw_outline();
     glPopMatrix();
@@ -170,28 +186,29 @@ void qvl_layermanager::draw()
     const qvl_ptr<qvl_track> track = manager ? manager->active_track() : qvl_ptr<qvl_track>();
     glPushMatrix();
     if (track && track->active_layer()) {
-        glTranslatef(box_.x1 + 0.05f, box_.y2 - 0.05f, 0.02f);
+        glTranslatef(box_.x1 + panel_inset, box_.y2 - panel_inset, 2 * depth_step);
         track->draw_active_layer();
     } else {
-        glTranslatef(box_.x1 + 0.05f + get_width() / 2, box_.y2 - 0.3f, 0.02f);
+        glTranslatef(box_.x1 + panel_inset + get_width() / 2, box_.y2 - 0.3f, 2 * depth_step);
         glScalef(0.25f, 0.25f, 1);
         draw_create_patch();
     }
     glPopMatrix();
 }
 
+// Each slot's bracket; a slot whose layer has a clip also shows the clip as
+// the layer places it and, at the preview's lower right, the layer's Chain
+// toggle.
 void qvl_layermanager::draw_previews()
 {
     qvl_trackmanager* manager = qvl_trackmanager::instance();
     const qvl_ptr<qvl_track> track = manager ? manager->active_track() : qvl_ptr<qvl_track>();
-    const float r = get_height() / 10;
-    const float p = (r - 0.1f) * 0.9f;
     float u = 1, v = 1;
     render_texcoord_extent(u, v);
     glPushMatrix();
-    glTranslatef(box_.x2 - 1.5f, box_.y1, 0.01f);
+    glTranslatef(box_.x2 - preview_column_offset, box_.y1, depth_step);
     for (int i = 0; i < max_layers(); ++i) {
-        glTranslatef(0, r, 0);
+        glTranslatef(0, preview_row_height(), 0);
         gl_set_color(bracket_grey);
         glBegin(GL_LINE_STRIP);
         glVertex2f(0, 0.1f);
@@ -204,16 +221,21 @@ void qvl_layermanager::draw_previews()
             continue;
         gl_set_color(i == track->active_layer_index() ? active_red : bracket_grey);
         glPushMatrix();
-        glTranslatef(0.05f, 0.025f, 0);
-        glScalef(0.9f, p, 1);
-        const qvl_ptr<qvl_layerpreviewbutton>& preview = previews_[static_cast<size_t>(i)];
+        glTranslatef(preview_left, preview_bottom, 0);
+        glScalef(preview_width, preview_height(), 1);
+        qvl_layerpreviewbutton& preview = *previews_[static_cast<size_t>(i)];
         if (layer->bind_clip_texture())
-            preview->draw_bound_texture(u, v);
+            preview.draw_bound_texture(u, v);
         else
-            preview->draw_texture(0, u, v);
+            preview.draw_texture(0, u, v);
         glMatrixMode(GL_TEXTURE);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
+        glTranslatef(preview.get_box().x2 - chain_toggle_left, preview.get_box().y1 + chain_toggle_bottom,
+                     depth_step);
+        glScalef(chain_toggle_scale, chain_toggle_scale, 1);
+        gl_set_color(bracket_grey);
+        layer->draw_chain_toggle();
         glPopMatrix();
     }
     glPopMatrix();
@@ -224,7 +246,19 @@ void qvl_layermanager::draw_create_patch()
     gl_set_color(bracket_grey);
     create_patch_->draw_framed();
     glPushMatrix();
-    glTranslatef(create_patch_->get_box().x2 + 0.05f, 0, 0);
+    glTranslatef(create_patch_->get_box().x2 + track_count_gap, 0, 0);
     track_count_->draw();
     glPopMatrix();
+}
+
+float qvl_layermanager::create_patch_row_width() const
+{
+    return create_patch_->get_box().x2 + track_count_gap + track_count_->get_box().x2;
+}
+
+qvl_layermanager::panel_room qvl_layermanager::active_panel_room() const
+{
+    const float top_preview_top = max_layers() * preview_row_height() + preview_bottom + preview_height();
+    return {get_height(), get_width() - preview_column_offset - 2 * panel_inset, get_width() - 2 * panel_inset,
+            get_height() - top_preview_top - 2 * panel_inset};
 }

@@ -24,6 +24,17 @@ public:
     // link_first_preview + i.
     enum control_link { link_create_patch = 0, link_first_preview = 3 };
 
+    // The room the active layer's panel may fill, in units from its top left
+    // corner: its body (the layer's box and the rows below it) left of the
+    // column of previews, the rows above its box across the manager but
+    // above the top preview.
+    struct panel_room {
+        float height;
+        float body_width;
+        float top_width;
+        float top_height;
+    };
+
     // Needs the track manager (its track count names the drop-down's items).
     qvl_layermanager();
     ~qvl_layermanager() override;
@@ -46,6 +57,8 @@ public:
     void set_value(float x) override;
     // The Create Patch button and the track-count drop-down beside it.
     void draw_create_patch();
+    float create_patch_row_width() const;
+    panel_room active_panel_room() const;
 
     const qvl_ptr<qvl_layerpreviewbutton>& preview(int slot) const { return previews_.at(static_cast<size_t>(slot)); }
     const qvl_ptr<qvl_choice2>& track_count_choice() const { return track_count_; }
@@ -56,6 +69,9 @@ private:
     static int slot_of_value(float x);
     void drop_preview(int slot);
     void draw_previews();
+    // The previews' rows: r apart, each preview p high (box units).
+    float preview_row_height() const { return get_height() / 10; }
+    float preview_height() const { return (preview_row_height() - 0.1f) * 0.9f; }
 
     static inline qvl_layermanager* instance_ = nullptr;
 
