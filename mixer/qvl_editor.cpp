@@ -27,6 +27,7 @@
 
 #include <GL/glew.h>
 #include <wx/app.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 
 #include <algorithm>
@@ -181,6 +182,8 @@ void qvl_editor::on_linked_value(const qvl_linkmessage& message)
     }
     if (state != qvl_mouse::release)
         return;
+    if (link == link_new_clip && the_media_manager)
+        the_media_manager->open_media_dialog(false);
     if (link >= link_first_tab && link < link_first_tab + tab_count())
         show_tab(link - link_first_tab);
 }
@@ -209,7 +212,13 @@ bool qvl_editor::on_osc(const qvl_oscmessage& message, const wxString& message_i
             const std::string* path = first + 1 < message.arguments.size()
                                           ? std::get_if<std::string>(&message.arguments[first + 1])
                                           : nullptr;
-            load_keystone_file(path ? wxString::FromUTF8(*path) : wxString());
+            // A remote request names a file of this machine; a missing one
+            // is reported here, as no one stands at the file dialog.
+            const wxString file = path ? wxString::FromUTF8(*path) : wxString();
+            if (wxFileName::FileExists(file))
+                load_keystone_file(file);
+            else
+                QVL_ERROR(_("Keystone file not found: ") + file);
             return true;
         }
     }
@@ -306,8 +315,7 @@ qvl_playlist* qvl_editor::playlist() const
 
 bool qvl_editor::load_keystone_file(const wxString& path)
 {
-    QVL_ERROR(_("The keystone editor cannot load files yet: ") + path);
-    return false;
+    return keystone_.load_from(path);
 }
 
 // ---- Drawing ----
@@ -633,7 +641,6 @@ void qvl_editor::render_keystone_output(float u, float v)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
-    glColor4f(1, 1, 1, 1);
-    draw_multitex_quad(1, u, v, 0, 1);
+    qvl_keystone2::render_output(u, v);
     glPopAttrib();
 }
