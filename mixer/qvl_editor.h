@@ -31,6 +31,7 @@ class qvl_cached_media;
 class qvl_clip;
 class qvl_commandreceiver_delayed;
 class qvl_layer;
+class qvl_mousesensitive_texture_button;
 class qvl_playlist;
 class qvl_textbutton;
 class qvl_track;
@@ -177,6 +178,12 @@ public:
 
     void receive(wxMouseEvent event) override;
 
+    // ---- Branding ----
+
+    // The branding picture on the live editor, made at construction when
+    // /windows/branding/solvane_branding is on; empty otherwise.
+    const qvl_ptr<qvl_mousesensitive_texture_button>& branding() const { return branding_; }
+
     // The keystone pass of the output stage: the keystone editor warps the
     // composite bound on texture unit 0 (its used part u x v) into the bound
     // render target, blending with source alpha and depth testing on.
@@ -188,6 +195,7 @@ private:
     void draw_tab_content(int kind);
     void draw_live_editor_tab();
     void draw_tab_bar();
+    void draw_branding();
     float panel_height() const;
     static void give_back(const qvl_ptr<qvl_widget>& widget);
 
@@ -211,4 +219,5 @@ private:
     std::vector<int> tab_kinds_;
     std::vector<qvl_ptr<qvl_button>> tab_buttons_;
     qvl_keystone2 keystone_;
+    qvl_ptr<qvl_mousesensitive_texture_button> branding_;
 };

@@ -13,6 +13,7 @@
 #include "mixer/qvl_editor.h"
 #include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_button.h"
+#include "widgets/qvl_mousesensitive_texture_button.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -321,6 +322,36 @@ TEST_F(editor_test, keystone_requests_reach_the_keystone_editor_which_refuses_it
                                 "/qvl/keystone/softedge/x", "/qvl/keystone"})
         EXPECT_FALSE(resolver->resolve(address)) << address;
     EXPECT_FALSE(e.resolve_keystone_element("grabber", 0));
+}
+
+TEST_F(editor_test, the_branding_picture_tops_the_left_half_of_the_live_editor_when_switched_on)
+{
+    const char* const picture = "skin/branding/solvane/solvane_runtime.png";
+    resources->write(picture, shipped_resource(picture));
+    set_setting("/windows/misc/editor", "last_active_tab", 3); // the live editor
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        qvl_use<qvl_settings>()->set_bool("/windows/branding", "solvane_branding", on);
+        qvl_recorded_log log;
+        qvl_editor built;
+        built.set_bbox(1, 0.5f, 9.2f, 10);
+        built.draw();
+        EXPECT_EQ(log.texts(), std::vector<std::string>()) << "the picture opens";
+        if (!on) {
+            EXPECT_FALSE(built.branding());
+            continue;
+        }
+        ASSERT_TRUE(built.branding());
+        const qvl_floatrect& box = built.branding()->get_box();
+        // Inset by 0.1: 1.1 .. 9.1 by 0.6 .. 9.9; the left half is 4 wide,
+        // and 4 x 152 / 512 high from the top.
+        EXPECT_FLOAT_EQ(box.x1, 1.1f);
+        EXPECT_FLOAT_EQ(box.x2, 5.1f);
+        EXPECT_FLOAT_EQ(box.y2, 9.9f);
+        EXPECT_NEAR(box.y1, 9.9f - 4 * 152.0f / 512, 1e-5);
+        const wxString opened = wxString::FromUTF8(resources->folder() + "/" + picture);
+        EXPECT_NE(media_manager->picture_media.Index(opened), wxNOT_FOUND) << opened;
+    }
 }
 
 } // namespace
