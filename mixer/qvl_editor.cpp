@@ -596,8 +596,8 @@ void qvl_editor::toggle_compression_suspended(qvl_cached_media* medium)
 std::vector<qvl_filesaveable*> qvl_editor::collect_saveables()
 {
     // The set, then the preload bank, the playlist, the keystone editor and
-    // the DMX, MIDI, keyboard, timer and TUIO devices, which have no file of
-    // their own yet.
+    // the DMX, MIDI, keyboard, timer and TUIO devices, which read and write
+    // no file of their own yet.
     std::vector<qvl_filesaveable*> members(qvl_packedshow::member_count, nullptr);
     members[0] = qvl_set::instance();
     return members;

@@ -162,7 +162,7 @@ public:
 
     // The documents a packed show holds, in the archive's order: the set, the
     // preload bank, the playlist, the keystone editor and the five input
-    // devices; none for each one without a file of its own.
+    // devices; none for each one that reads and writes no file yet.
     std::vector<qvl_filesaveable*> collect_saveables();
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
