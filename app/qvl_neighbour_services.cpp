@@ -343,18 +343,26 @@ void stop_time_warp()
 
 void load_keystone_dialog()
 {
+    if (qvl_editor* editor = qvl_editor::instance())
+        editor->load_keystone_dialog();
 }
 
-void save_keystone(bool)
+void save_keystone(bool overwrite_prompt)
 {
+    if (qvl_editor* editor = qvl_editor::instance())
+        editor->save_keystone(overwrite_prompt);
 }
 
 void save_keystone_as()
 {
+    if (qvl_editor* editor = qvl_editor::instance())
+        editor->save_keystone_as();
 }
 
 void open_media_dialog()
 {
+    if (the_media_manager)
+        the_media_manager->open_media_dialog(true);
 }
 
 void show_live_editor_tab()

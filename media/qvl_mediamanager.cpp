@@ -4,6 +4,7 @@
 #include "app/qvl_globals.h"
 #include "app/qvl_glcontext_guard.h"
 #include "app/qvl_log.h"
+#include "app/qvl_resources.h"
 #include "app/qvl_settings.h"
 #include "media/qvl_cached_pic.h"
 #include "media/qvl_cached_swf.h"
@@ -14,10 +15,12 @@
 #include "media/qvl_clip.h"
 #include "media/qvl_compressthread.h"
 #include "media/qvl_queueingcacheloader.h"
+#include "mixer/qvl_editor.h"
 #include "widgets/qvl_hitlist.h"
 #include "platform/qvl_swfdefinition.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/tokenzr.h>
@@ -39,6 +42,11 @@ const int loader_priority = 20;
 const int64_t housekeeping_interval_ms = 1000;
 const int64_t buffer_pool_age_ms = 3000;
 const int needed_chunks_per_clip = 8;
+// The open dialog's folder is remembered under this settings path and key.
+const char* const open_media_folder_path = "filedialogproperties";
+const char* const open_media_folder_key = "lastopenmedia";
+// The default clip's file name, in the footage folder.
+const char* const default_clip_file = "WalkingMan_Outline_Loop_.avi";
 
 // The memory the system can give without swapping (MemAvailable), in bytes;
 // 0 when it cannot be read.
@@ -329,17 +337,43 @@ qvl_cached_media* qvl_mediamanager::reload_media(const wxString& name)
 
 void qvl_mediamanager::open_files_at(const wxArrayString& names, int x, int y)
 {
+    qvl_editor* editor = qvl_editor::instance();
+    if (names.empty() && editor)
+        editor->create_clip_for_media(nullptr);
     for (const wxString& name : names) {
-        if (!open_media(name, false, false))
+        qvl_cached_media* medium = open_media(name, false, false);
+        if (!medium)
             continue;
         const std::deque<int> hits = hit_test(float(x), float(y));
-        if (hits.empty())
-            continue;
         qvl_widgetregistry* registry = qvl_widgetregistry::instance();
-        qvl_widget* widget = registry ? registry->find_widget(uint32_t(hits.front())) : nullptr;
-        if (widget)
-            widget->send_command(name);
+        qvl_widget* widget = registry && !hits.empty() ? registry->find_widget(uint32_t(hits.front())) : nullptr;
+        if ((!widget || !widget->send_command(name)) && editor)
+            editor->create_clip_for_media(medium);
     }
+}
+
+void qvl_mediamanager::open_media_dialog(bool ask)
+{
+    wxArrayString names;
+    if (ask) {
+        const wxString folder =
+            qvl_use<qvl_settings>()->get_string(open_media_folder_path, open_media_folder_key, wxString());
+        wxFileDialog dialog(nullptr, _("Open Media"), folder, wxString(),
+                            "Media files (*.jpg;*.avi;*.swf;*.*)|*.jpg;*.avi;*.swf;*.*",
+                            wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+        if (dialog.ShowModal() != wxID_OK)
+            return;
+        dialog.GetPaths(names);
+        if (!names.empty())
+            qvl_use<qvl_settings>()->set_string(open_media_folder_path, open_media_folder_key, names[0]);
+    } else {
+        const wxString standard = wxString("footage") + get_path_separator(wxPATH_NATIVE) + default_clip_file;
+        wxFileName file(qvl_use<qvl_settings>()->get_string("/windows/misc/", "defaultclip", standard));
+        file.MakeAbsolute(resources_folder());
+        if (file.FileExists())
+            names.Add(file.GetFullPath());
+    }
+    open_files_at(names, -1, -1);
 }
 
 void qvl_mediamanager::update()

@@ -49,8 +49,13 @@ public:
     // registered as a black picture and is reported.
     qvl_cached_media* reload_media(const wxString& name);
     // Opens the files and gives each to the widget under the window point
-    // when it takes the name.
+    // when it takes the name, else to a new clip of the editor; no names
+    // make one empty clip.
     void open_files_at(const wxArrayString& names, int x, int y);
+    // ask: the chosen files of the open dialog (none on cancel); else the
+    // default clip of the settings (relative to the resources folder) when
+    // its file exists. Then open_files_at, away from every widget.
+    void open_media_dialog(bool ask);
 
     // Once per frame: purges free textures under memory pressure, takes back
     // every frame texture, lets every medium do its frame's work.

@@ -6,6 +6,7 @@
 #include "app/qvl_gldraw.h"
 #include "app/qvl_globals.h"
 #include "app/qvl_log.h"
+#include "app/qvl_resources.h"
 #include "app/qvl_scissor_guard.h"
 #include "app/qvl_settings.h"
 #include "io/qvl_iokeyboard.h"
@@ -21,12 +22,14 @@
 #include "widgets/qvl_button.h"
 #include "widgets/qvl_commandreceiver_delayed.h"
 #include "widgets/qvl_gltext.h"
+#include "widgets/qvl_mousesensitive_texture_button.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_textbutton.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <GL/glew.h>
 #include <wx/app.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 
 #include <algorithm>
@@ -48,6 +51,7 @@ const qvl_color dark_grey = {0.15f, 0.15f, 0.15f, 1.0f};
 const qvl_color light_grey = {0.75f, 0.75f, 0.75f, 1.0f};
 const qvl_color title_white = {0.95f, 0.95f, 0.95f, 1.0f};
 const qvl_color new_clip_grey = {0.35f, 0.35f, 0.35f, 1.0f};
+const qvl_color branding_white = {1.0f, 1.0f, 1.0f, 1.0f};
 const unsigned title_size = 11;
 const float step_nearer = 0.01f;
 const float clip_step_nearer = 0.2f;
@@ -63,6 +67,12 @@ const int pool_refill_period = 25;
 // Free clips stand on fifteen cascade places, five to a row.
 const int cascade_places = 15;
 const int cascade_columns = 5;
+
+// The branding picture below the resources folder, its height per width,
+// and its margin inside the editor.
+const char* const branding_picture = "skin/branding/solvane/solvane_runtime.png";
+const float branding_aspect = 152.0f / 512.0f;
+const float branding_inset = 0.1f;
 
 // The main window's menu command "Open movie".
 const int open_movie_command = 6010;
@@ -124,6 +134,11 @@ qvl_editor::qvl_editor()
     kiosk_mode_ = settings->get_bool("/windows/misc/", "kiosk_mode", false);
     if (kiosk_mode_)
         show_tab(tab_count() - 1);
+    if (settings->get_bool("/windows/branding", "solvane_branding", false)) {
+        const wxString picture = resource_path(branding_picture);
+        branding_ = qvl_ptr<qvl_mousesensitive_texture_button>(
+            new qvl_mousesensitive_texture_button(picture, picture, picture));
+    }
 }
 
 qvl_editor::~qvl_editor()
@@ -147,6 +162,8 @@ qvl_editor::~qvl_editor()
     qvl_editor* self = this;
     instance_.compare_exchange_strong(self, nullptr);
     give_back(playlist_);
+    if (branding_)
+        give_back(branding_);
     give_back(new_clip_button_);
     for (const qvl_ptr<qvl_commandreceiver_delayed>& receiver : receivers_)
         give_back(receiver);
@@ -181,6 +198,8 @@ void qvl_editor::on_linked_value(const qvl_linkmessage& message)
     }
     if (state != qvl_mouse::release)
         return;
+    if (link == link_new_clip && the_media_manager)
+        the_media_manager->open_media_dialog(false);
     if (link >= link_first_tab && link < link_first_tab + tab_count())
         show_tab(link - link_first_tab);
 }
@@ -209,7 +228,13 @@ bool qvl_editor::on_osc(const qvl_oscmessage& message, const wxString& message_i
             const std::string* path = first + 1 < message.arguments.size()
                                           ? std::get_if<std::string>(&message.arguments[first + 1])
                                           : nullptr;
-            load_keystone_file(path ? wxString::FromUTF8(*path) : wxString());
+            // A remote request names a file of this machine; a missing one
+            // is reported here, as no one stands at the file dialog.
+            const wxString file = path ? wxString::FromUTF8(*path) : wxString();
+            if (wxFileName::FileExists(file))
+                load_keystone_file(file);
+            else
+                QVL_ERROR(_("Keystone file not found: ") + file);
             return true;
         }
     }
@@ -306,8 +331,7 @@ qvl_playlist* qvl_editor::playlist() const
 
 bool qvl_editor::load_keystone_file(const wxString& path)
 {
-    QVL_ERROR(_("The keystone editor cannot load files yet: ") + path);
-    return false;
+    return keystone_.load_from(path);
 }
 
 // ---- Drawing ----
@@ -390,7 +414,22 @@ void qvl_editor::draw_live_editor_tab()
         if (clip->layer_count() == 0)
             clip->update_and_render();
     }
+    if (branding_) {
+        glTranslatef(0, 0, clip_step_nearer);
+        draw_branding();
+    }
     glPopMatrix();
+}
+
+// The picture in the top of the editor's left half, at its own proportions.
+void qvl_editor::draw_branding()
+{
+    const float left = box_.x1 + branding_inset;
+    const float top = box_.y2 - branding_inset;
+    const float width = (box_.x2 - box_.x1 - 2 * branding_inset) / 2;
+    branding_->set_bbox(left, top - width * branding_aspect, left + width, top);
+    gl_set_color(branding_white);
+    branding_->draw();
 }
 
 void qvl_editor::draw_tab_bar()
@@ -557,8 +596,8 @@ void qvl_editor::toggle_compression_suspended(qvl_cached_media* medium)
 std::vector<qvl_filesaveable*> qvl_editor::collect_saveables()
 {
     // The set, then the preload bank, the playlist, the keystone editor and
-    // the DMX, MIDI, keyboard, timer and TUIO devices, which have no file of
-    // their own yet.
+    // the DMX, MIDI, keyboard, timer and TUIO devices, which read and write
+    // no file of their own yet.
     std::vector<qvl_filesaveable*> members(qvl_packedshow::member_count, nullptr);
     members[0] = qvl_set::instance();
     return members;
@@ -633,7 +672,6 @@ void qvl_editor::render_keystone_output(float u, float v)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
-    glColor4f(1, 1, 1, 1);
-    draw_multitex_quad(1, u, v, 0, 1);
+    qvl_keystone2::render_output(u, v);
     glPopAttrib();
 }

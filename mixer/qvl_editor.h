@@ -31,6 +31,7 @@ class qvl_cached_media;
 class qvl_clip;
 class qvl_commandreceiver_delayed;
 class qvl_layer;
+class qvl_mousesensitive_texture_button;
 class qvl_playlist;
 class qvl_textbutton;
 class qvl_track;
@@ -93,9 +94,31 @@ public:
     qvl_ptr<qvl_clip> preload_clip(int index) const;
     qvl_playlist* playlist() const;
     qvl_keystone2& keystone() { return keystone_; }
-    // Loads a keystone file. The keystone editor has no file format yet, so
-    // every load fails with a reported line and asks for no file.
+
+    // ---- Keystone requests, passed on to the keystone editor ----
+
+    // Loads the keystone file at the path, or asks for one when it does not
+    // exist.
     bool load_keystone_file(const wxString& path);
+    bool load_keystone_file_for_playlist(const wxString& path) { return load_keystone_file(path); }
+    bool save_keystone_as() { return keystone_.save_as(); }
+    // Asks for a file only when the keystone has none yet or it is missing.
+    bool save_keystone(bool overwrite_prompt) { return keystone_.save(overwrite_prompt); }
+    bool load_keystone_dialog() { return keystone_.load_with_dialog(); }
+    // The element of a receiver address: the kind and its index (from 0,
+    // read from the address by the resolver); empty when there is none.
+    qvl_ptr<qvl_keystone2element> resolve_keystone_element(const wxString& kind, int index) const
+    {
+        return keystone_.find_element(kind, index);
+    }
+    void show_keystone_uvra_grabber_panel() { keystone_.show_uvra_grabber_panel(); }
+    void show_keystone_network_grabber_panel() { keystone_.show_network_grabber_panel(); }
+    void show_keystone_dmx_grabber_panel() { keystone_.show_dmx_grabber_panel(); }
+    void show_keystone_element_panel() { keystone_.show_element_panel(); }
+    void show_keystone_pivot_panel() { keystone_.show_pivot_panel(); }
+    void delete_keystone_element(qvl_ptr<qvl_keystone2element> element) { keystone_.delete_element(element); }
+    void duplicate_keystone_element() { keystone_.duplicate_selected_element(); }
+    void move_keystone_elements(int step) { keystone_.move_selected_elements(step); }
 
     // ---- Clip pool ----
 
@@ -139,7 +162,7 @@ public:
 
     // The documents a packed show holds, in the archive's order: the set, the
     // preload bank, the playlist, the keystone editor and the five input
-    // devices; none for each one without a file of its own.
+    // devices; none for each one that reads and writes no file yet.
     std::vector<qvl_filesaveable*> collect_saveables();
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
@@ -155,10 +178,15 @@ public:
 
     void receive(wxMouseEvent event) override;
 
-    // The keystone pass of the output stage: warps the composite bound on
-    // texture unit 0 (its used part u x v) into the bound render target,
-    // blending with source alpha and depth testing on. Until the keystone
-    // editor has surfaces the output covers the unit square unwarped.
+    // ---- Branding ----
+
+    // The branding picture on the live editor, made at construction when
+    // /windows/branding/solvane_branding is on; empty otherwise.
+    const qvl_ptr<qvl_mousesensitive_texture_button>& branding() const { return branding_; }
+
+    // The keystone pass of the output stage: the keystone editor warps the
+    // composite bound on texture unit 0 (its used part u x v) into the bound
+    // render target, blending with source alpha and depth testing on.
     static void render_keystone_output(float u, float v);
 
 private:
@@ -167,6 +195,7 @@ private:
     void draw_tab_content(int kind);
     void draw_live_editor_tab();
     void draw_tab_bar();
+    void draw_branding();
     float panel_height() const;
     static void give_back(const qvl_ptr<qvl_widget>& widget);
 
@@ -190,4 +219,5 @@ private:
     std::vector<int> tab_kinds_;
     std::vector<qvl_ptr<qvl_button>> tab_buttons_;
     qvl_keystone2 keystone_;
+    qvl_ptr<qvl_mousesensitive_texture_button> branding_;
 };

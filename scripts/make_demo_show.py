@@ -2,34 +2,21 @@
 """Draws the demo show's media and writes the show under resources/demo/.
 
 The show is a set of three patches over two tracks: a numbered picture
-sequence of moving colour waves and two still pictures, with the Brightness
-effect as final effect. Media paths in the set are relative to the resources
+sequence of moving colour waves under a text clip with the show's title, and
+two still pictures, with the Brightness effect as final effect. Media paths in the set are relative to the resources
 folder. Everything is drawn here; the output is the same on every run.
 """
 
 import base64
 import math
 import os
-import struct
-import zlib
+
+from png_picture import png_bytes
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEMO = os.path.join(ROOT, "resources", "demo")
 WIDTH, HEIGHT = 160, 120
 FRAMES = 16
-
-
-def png_bytes(rows_top_down):
-    """An 8-bit RGB PNG of (r, g, b) rows, the top row first."""
-    height = len(rows_top_down)
-    width = len(rows_top_down[0])
-    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows_top_down)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 def clamp(value):
@@ -95,18 +82,34 @@ def write(relative, data):
         out.write(data)
 
 
-def clip(movie, clip_id):
-    return '<Clip movie="%s"><InnerWidget id="%d" /></Clip>' % (movie, clip_id)
+def clip(source, clip_id):
+    """source: a movie, or a (movie, media) pair for a clip whose medium has
+    settings of its own."""
+    movie, media = (source, "") if isinstance(source, str) else source
+    return '<Clip movie="%s">%s<InnerWidget id="%d" /></Clip>' % (movie, media, clip_id)
 
 
-def layer(slot, clip_id):
-    return '<Layer positioninstack="%d" clipid="%d" />' % (slot, clip_id)
+def title(text):
+    """A (movie, media) pair of a text clip showing the text. Text media
+    fill the output with their background colour around the text."""
+    return "(qvl_text)" + text, '<media><MediaText Text="%s" /></media>' % text
+
+
+# Blend modes by their line in layer-wipe-track/layermodes.txt.
+BLEND_NORMAL, BLEND_ADD = 0, 1
+
+
+def layer(slot, clip_id, blend):
+    return ('<Layer positioninstack="%d" clipid="%d"><listbox_mode><Choice2 value="%d" /></listbox_mode></Layer>'
+            % (slot, clip_id, blend))
 
 
 def track(layers, picture=None):
-    """layers: (slot, movie) pairs."""
-    body = "".join(clip(movie, 10 + i) for i, (_, movie) in enumerate(layers))
-    body += "".join(layer(slot, 10 + i) for i, (slot, _) in enumerate(layers))
+    """layers: (slot, clip source) pairs; a text clip is added onto the
+    layers below it, so that its black background leaves them as they are."""
+    body = "".join(clip(source, 10 + i) for i, (_, source) in enumerate(layers))
+    body += "".join(layer(slot, 10 + i, BLEND_NORMAL if isinstance(source, str) else BLEND_ADD)
+                    for i, (slot, source) in enumerate(layers))
     if picture:
         body += '<PreviewPic data="%s" />' % picture
     return "<Track>%s</Track>" % body
@@ -128,9 +131,10 @@ def main():
     write("stills/sun.png", png_bytes(sun_rows))
     write("stills/grid.png", png_bytes(grid_rows))
     sequence = "demo/sequence/wave_0001.png"
-    # The first patch plays at start, straight onto the first track.
+    # The first patch plays at start, straight onto the first track, with
+    # the show's title over the waves.
     patches = [
-        patch("waves", [[(0, sequence)]], [frames[0]], 0),
+        patch("waves", [[(0, sequence), (1, title("Quorvelle"))]], [frames[0]], 0),
         patch("grid", [[(0, "demo/stills/grid.png")], [(0, sequence)]], [grid_rows, frames[0]], 1000),
         patch("sun", [[(0, "demo/stills/sun.png")]], [sun_rows], 1000),
     ]

@@ -1,5 +1,6 @@
 #include "widgets/qvl_addressresolver.h"
 
+#include "keystone/qvl_keystone2element.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_layer.h"
@@ -106,11 +107,12 @@ qvl_ptr<qvl_widget> qvl_addressresolver::resolve(const wxString& address) const
     const wxArrayString tokens = wxStringTokenize(address, "/", wxTOKEN_STRTOK);
     if (tokens.size() < 2 || !is_word(tokens, 0, "qvl"))
         return qvl_ptr<qvl_widget>();
-    // The sequencer handles its own addresses. The keystone surfaces and the
-    // playlist are no widgets of this program yet, so their branches find
-    // nothing until they are.
-    if (is_word(tokens, 1, "sequencer") || is_word(tokens, 1, "keystone") || is_word(tokens, 1, "playlist"))
+    // The sequencer handles its own addresses. The playlist is no widget of
+    // this program yet, so its branch finds nothing until it is.
+    if (is_word(tokens, 1, "sequencer") || is_word(tokens, 1, "playlist"))
         return qvl_ptr<qvl_widget>();
+    if (is_word(tokens, 1, "keystone"))
+        return resolve_keystone_part(tokens);
     if (is_word(tokens, 1, "render"))
         return resolve_render(address, tokens);
     if (is_word(tokens, 1, "preload"))
@@ -194,6 +196,25 @@ qvl_ptr<qvl_widget> qvl_addressresolver::resolve_preload(const wxArrayString& to
     if (clip && !name.empty())
         return clip->find_child(name);
     return clip;
+}
+
+// /qvl/keystone/kind/n/pivot/col/c/row/r[/word]: element n (from 1) of the
+// kind, the pivot of column c and row r of its grid, that pivot's child.
+qvl_ptr<qvl_widget> qvl_addressresolver::resolve_keystone_part(const wxArrayString& tokens) const
+{
+    const size_t pivot_part = 4;
+    const size_t pivot_child = pivot_part + 5;
+    const qvl_editor* editor = qvl_editor::instance();
+    if (!editor)
+        return qvl_ptr<qvl_widget>();
+    const qvl_ptr<qvl_keystone2element> element =
+        editor->resolve_keystone_element(token(tokens, 2), index_at(tokens, 3));
+    if (!element)
+        return qvl_ptr<qvl_widget>();
+    const qvl_ptr<qvl_widget> pivot = element->find_pivot(tokens, pivot_part);
+    if (!pivot || tokens.size() <= pivot_child)
+        return pivot;
+    return pivot->find_child(tokens[pivot_child]);
 }
 
 qvl_ptr<qvl_widget> qvl_addressresolver::resolve_layer_part(const qvl_ptr<qvl_layer>& layer,

@@ -40,6 +40,7 @@ private:
     qvl_ptr<qvl_widget> resolve_render(const wxString& address, const wxArrayString& tokens) const;
     qvl_ptr<qvl_widget> resolve_fixture(const wxArrayString& tokens) const;
     qvl_ptr<qvl_widget> resolve_preload(const wxArrayString& tokens) const;
+    qvl_ptr<qvl_widget> resolve_keystone_part(const wxArrayString& tokens) const;
     // The tokens from next on, applied to the layer.
     qvl_ptr<qvl_widget> resolve_layer_part(const qvl_ptr<qvl_layer>& layer,
                                            const wxArrayString& tokens, size_t next) const;

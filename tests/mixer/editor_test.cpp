@@ -1,18 +1,27 @@
 // The editor's tabs as the settings, the tab buttons, values and OSC choose
-// them, and its delayed preload commands.
+// them, its delayed preload commands, its new-clip button and the keystone
+// requests it passes on.
 #include "tests/mixer/qvl_mixer_test.h"
+#include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_recorded_log.h"
 
 #include "app/qvl_globals.h"
 #include "app/qvl_settings.h"
+#include "media/qvl_cached_media.h"
 #include "media/qvl_clip.h"
+#include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
 #include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_button.h"
+#include "widgets/qvl_mousesensitive_texture_button.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include <FreeImage.h>
+#include <wx/filename.h>
+
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 namespace {
@@ -44,6 +53,24 @@ protected:
             global_clock += frame_ms;
             qvl_widgetregistry::instance()->update_widgets();
         }
+    }
+
+    // A small picture file below the resources folder; its full path.
+    std::string picture_file(const std::string& relative) const
+    {
+        const std::string path = resources->folder() + "/" + relative;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        FIBITMAP* bitmap = FreeImage_Allocate(16, 16, 24);
+        FreeImage_Save(FIF_PNG, bitmap, path.c_str());
+        FreeImage_Unload(bitmap);
+        return path;
+    }
+
+    // The file of the medium of the newest clip in use; "none" without one.
+    std::string newest_clip_media() const
+    {
+        const qvl_cached_media* medium = editor->clips_in_use().back()->get_media();
+        return medium ? medium->file_name.utf8_string() : "none";
     }
 
     qvl_editor* editor = nullptr;
@@ -212,6 +239,119 @@ TEST_F(editor_test, preload_addresses_reach_the_delayed_receivers_and_the_places
     };
     for (const auto& c : cases)
         EXPECT_EQ(resolver->resolve(c.address).get(), c.widget.get()) << c.address;
+}
+
+TEST_F(editor_test, the_new_clip_button_makes_a_clip_of_the_default_clip_or_an_empty_one)
+{
+    qvl_editor& e = make_editor();
+    const std::string still = picture_file("footage/still.png");
+    const std::string elsewhere = picture_file("elsewhere/other.png");
+    const struct {
+        const char* setting; // none: the built-in default, which is not shipped
+        std::string media;
+    } cases[] = {
+        {nullptr, "none"},
+        {"footage/still.png", still},
+        {elsewhere.c_str(), elsewhere},
+        {"footage/missing.png", "none"},
+    };
+    qvl_recorded_log log;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "default");
+        if (c.setting)
+            qvl_use<qvl_settings>()->set_string("/windows/misc/", "defaultclip", c.setting);
+        const size_t before = e.clips_in_use().size();
+        e.on_linked_value({float(qvl_editor::link_new_clip), 0, float(qvl_mouse::press)});
+        EXPECT_EQ(e.clips_in_use().size(), before) << "a press makes nothing";
+        e.on_linked_value({float(qvl_editor::link_new_clip), 0, float(qvl_mouse::release)});
+        ASSERT_EQ(e.clips_in_use().size(), before + 1);
+        EXPECT_EQ(newest_clip_media(), c.media);
+    }
+    EXPECT_EQ(log.texts(), std::vector<std::string>());
+}
+
+TEST_F(editor_test, opened_media_files_away_from_every_widget_each_get_a_clip)
+{
+    qvl_editor& e = make_editor();
+    const std::string first = picture_file("first.png");
+    const std::string second = picture_file("second.png");
+    wxArrayString names;
+    names.Add(wxString::FromUTF8(first));
+    names.Add(wxString::FromUTF8(resources->folder() + "/missing.png")); // opens nothing: skipped
+    names.Add(wxString::FromUTF8(second));
+    {
+        qvl_recorded_log log;
+        media_manager->open_files_at(names, -1, -1);
+        EXPECT_EQ(log.lines.size(), 1u) << "the missing file is reported";
+    }
+    ASSERT_EQ(e.clips_in_use().size(), 2u);
+    EXPECT_EQ(e.clips_in_use()[0]->get_media()->file_name.utf8_string(), first);
+    EXPECT_EQ(newest_clip_media(), second);
+
+    // The open dialog: a cancel makes nothing, a chosen file a clip, and its
+    // path is remembered.
+    wxTEST_DIALOG(media_manager->open_media_dialog(true), qvl_expect_file_dialog(wxString::FromUTF8(first), wxID_CANCEL));
+    EXPECT_EQ(e.clips_in_use().size(), 2u);
+    wxTEST_DIALOG(media_manager->open_media_dialog(true), qvl_expect_file_dialog(wxString::FromUTF8(second)));
+    ASSERT_EQ(e.clips_in_use().size(), 3u);
+    EXPECT_EQ(newest_clip_media(), second);
+    EXPECT_EQ(qvl_use<qvl_settings>()->get_string("filedialogproperties", "lastopenmedia", ""), wxString::FromUTF8(second));
+}
+
+TEST_F(editor_test, keystone_requests_reach_the_keystone_editor_which_refuses_its_files_unchanged)
+{
+    qvl_editor& e = make_editor();
+    const std::string keystone = resources->folder() + "/screen.qvlkeystone2";
+    resources->write("screen.qvlkeystone2", "<keystone />");
+    qvl_recorded_log log;
+    EXPECT_FALSE(e.load_keystone_file(wxString::FromUTF8(keystone)));
+    EXPECT_TRUE(e.keystone().is_untitled()) << "the failed load keeps the keystone as it was";
+    EXPECT_TRUE(e.on_osc(osc({std::string("loadkeystone"), keystone}), ""));
+    wxString saved = wxString::FromUTF8(resources->folder() + "/saved");
+    EXPECT_FALSE(e.keystone().save_to(saved));
+    EXPECT_FALSE(wxFileName::Exists(saved)) << saved;
+    ASSERT_EQ(log.lines.size(), 3u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_NE(log.texts()[i].find(keystone), std::string::npos) << log.texts()[i];
+    EXPECT_NE(log.texts()[2].find("saved.qvlkeystone2"), std::string::npos) << log.texts()[2];
+    EXPECT_EQ(resources->read("screen.qvlkeystone2"), "<keystone />");
+
+    // The keystone branch of receiver addresses finds no surface yet.
+    qvl_use<qvl_addressresolver> resolver;
+    for (const char* address : {"/qvl/keystone/element/1/pivot/col/1/row/1/xposition", "/qvl/keystone/element/1",
+                                "/qvl/keystone/softedge/x", "/qvl/keystone"})
+        EXPECT_FALSE(resolver->resolve(address)) << address;
+    EXPECT_FALSE(e.resolve_keystone_element("grabber", 0));
+}
+
+TEST_F(editor_test, the_branding_picture_tops_the_left_half_of_the_live_editor_when_switched_on)
+{
+    const char* const picture = "skin/branding/solvane/solvane_runtime.png";
+    resources->write(picture, shipped_resource(picture));
+    set_setting("/windows/misc/editor", "last_active_tab", 3); // the live editor
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        qvl_use<qvl_settings>()->set_bool("/windows/branding", "solvane_branding", on);
+        qvl_recorded_log log;
+        qvl_editor built;
+        built.set_bbox(1, 0.5f, 9.2f, 10);
+        built.draw();
+        EXPECT_EQ(log.texts(), std::vector<std::string>()) << "the picture opens";
+        if (!on) {
+            EXPECT_FALSE(built.branding());
+            continue;
+        }
+        ASSERT_TRUE(built.branding());
+        const qvl_floatrect& box = built.branding()->get_box();
+        // Inset by 0.1: 1.1 .. 9.1 by 0.6 .. 9.9; the left half is 4 wide,
+        // and 4 x 152 / 512 high from the top.
+        EXPECT_FLOAT_EQ(box.x1, 1.1f);
+        EXPECT_FLOAT_EQ(box.x2, 5.1f);
+        EXPECT_FLOAT_EQ(box.y2, 9.9f);
+        EXPECT_NEAR(box.y1, 9.9f - 4 * 152.0f / 512, 1e-5);
+        const wxString opened = wxString::FromUTF8(resources->folder() + "/" + picture);
+        EXPECT_NE(media_manager->picture_media.Index(opened), wxNOT_FOUND) << opened;
+    }
 }
 
 } // namespace

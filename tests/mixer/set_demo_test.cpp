@@ -4,7 +4,12 @@
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvlSlaveframe.h"
 #include "app/qvl_settings.h"
+#include "media/qvl_cachedtext.h"
+#include "media/qvl_clip.h"
+#include "mixer/qvl_layer.h"
 #include "mixer/qvl_set.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_recorded_log.h"
@@ -46,6 +51,15 @@ std::vector<std::array<uint8_t, 3>> output_grid()
     return pixels;
 }
 
+// The text of the text medium on layer slot 2 of track 1; empty without one.
+wxString title_text()
+{
+    const qvl_ptr<qvl_layer> layer = qvl_trackmanager::instance()->tracks()[0]->layer_at(1);
+    const qvl_clip* clip = layer ? layer->get_clip().get() : nullptr;
+    const auto* text = clip ? dynamic_cast<const qvl_cachedtext*>(clip->get_media()) : nullptr;
+    return text ? text->get_text() : wxString();
+}
+
 } // namespace
 
 TEST(demo_show, a_first_start_plays_the_demo_show_in_the_output_window_own_display)
@@ -71,6 +85,7 @@ TEST(demo_show, a_first_start_plays_the_demo_show_in_the_output_window_own_displ
                   ASSERT_NE(set, nullptr);
                   EXPECT_EQ(set->patch_count(), 3u);
                   EXPECT_EQ(set->current_index(), 0) << "the start plays the first patch";
+                  EXPECT_EQ(title_text(), "Quorvelle") << "the show's title, a text clip over the waves";
                   const auto first = output_grid();
                   const std::set<std::array<uint8_t, 3>> colours(first.begin(), first.end());
                   EXPECT_GT(colours.size(), 1u) << "the output shows a picture";

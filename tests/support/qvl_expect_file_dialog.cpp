@@ -2,10 +2,24 @@
 
 #include "tests/support/qvl_test_gui.h"
 
+namespace {
+
+// The dialog's chosen path; the first one of a dialog that takes several.
+wxString chosen_path(wxFileDialog* dialog)
+{
+    if (!dialog->HasFlag(wxFD_MULTIPLE))
+        return dialog->GetPath();
+    wxArrayString paths;
+    dialog->GetPaths(paths);
+    return paths.empty() ? wxString() : paths[0];
+}
+
+} // namespace
+
 int qvl_expect_file_dialog::OnInvoked(wxFileDialog* dialog) const
 {
     dialog->SetPath(path_);
-    for (int i = 0; i < 100 && dialog->GetPath() != path_; ++i)
+    for (int i = 0; i < 100 && chosen_path(dialog) != path_; ++i)
         qvl_run_events(5);
     return answer_;
 }
