@@ -155,8 +155,9 @@ TEST_F(layer_test, a_position_preset_gives_exactly_four_numbers_or_none)
         SCOPED_TRACE(c.entry);
         std::array<int, 4> rectangle{};
         EXPECT_EQ(qvl_layer::read_position_preset(c.entry, rectangle), c.read);
-        if (c.read)
+        if (c.read) {
             EXPECT_EQ(rectangle, c.rectangle);
+        }
     }
     const std::vector<wxString>& names = qvl_layer::scale_mode_names();
     ASSERT_EQ(names.size(), 7u);

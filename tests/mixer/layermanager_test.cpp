@@ -135,8 +135,9 @@ TEST_F(layermanager_test, pointer_drops_of_a_preview_exchange_delete_or_only_sel
         for (const qvl_ptr<qvl_layer>& layer : originals)
             slots.push_back(layer ? track(0).slot_of(layer.get()) : -33);
         EXPECT_EQ(slots, c.slots_of_originals);
-        if (c.to >= 0)
+        if (c.to >= 0) {
             EXPECT_EQ(track(0).active_layer_index(), c.from) << "the dragged slot became active before the exchange";
+        }
     }
 }
 
