@@ -7,6 +7,10 @@
 
 namespace {
 
+// Read by every widget's per-frame update: a plain global, without the
+// guard of a function's static.
+qvl_hitlist the_hit_list;
+
 bool between(float value, float a, float b)
 {
     return value >= std::min(a, b) && value <= std::max(a, b);
@@ -37,8 +41,7 @@ void qvl_hitlist::save_matrices()
 
 qvl_hitlist& hit_list()
 {
-    static qvl_hitlist list;
-    return list;
+    return the_hit_list;
 }
 
 std::deque<int> hit_test(float x, float y)

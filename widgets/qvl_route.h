@@ -97,16 +97,17 @@ private:
     void draw_lines() const;
     void draw_small_buttons();
 
+    // What the per-frame evaluation reads and writes, kept together.
     qvl_ptr<qvl_widget> source_;
     qvl_ptr<qvl_widget> target_;
-    int32_t target_id_ = 0;
-    int64_t target_load_offset_ = 0;
-    wxString expression_;
     double x_ = 0;
     double millis_ = 0;
     double delta_ = 0;
     double last_x_ = 0;
     std::unique_ptr<mu::Parser> parser_;
+    int32_t target_id_ = 0;
+    int64_t target_load_offset_ = 0;
+    wxString expression_;
     float grab_x_ = 0;
     float grab_y_ = 0;
     float offset_x_ = 0;

@@ -214,22 +214,23 @@ private:
     int64_t load_offset_ = 0;
     int link_id_ = -33;
     qvl_ptr<qvl_widget> link_target_;
-    qvl_ptr<qvl_widget> command_receiver_;
+    // What the per-frame update reads, kept together.
+    qvl_floatrect screen_rect_;
+    std::unique_ptr<qvl_animvalue> animation_;
     std::unique_ptr<qvl_conditions> conditions_;
+    std::vector<qvl_ptr<qvl_route>> routes_out_;
+    double value_ = 0;
+    qvl_ptr<qvl_widget> command_receiver_;
     wxString label_;
     bool active_ = true;
-    qvl_floatrect screen_rect_;
     float edge_offset_x_ = 0;
     float edge_offset_y_ = 0;
     float units_per_pixel_x_ = 0;
     float units_per_pixel_y_ = 0;
     uint8_t edges_ = 0;
-    std::unique_ptr<qvl_animvalue> animation_;
-    std::vector<qvl_ptr<qvl_route>> routes_out_;
     std::vector<qvl_ptr<qvl_route>> routes_in_;
     qvl_ptr<qvl_widget> parent_;
     std::vector<qvl_ptr<qvl_widget>> children_;
-    double value_ = 0;
     float default_value_ = 0;
     double min_ = 0;
     double max_ = 1;
