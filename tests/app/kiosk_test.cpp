@@ -17,6 +17,7 @@
 #include <wx/textctrl.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -129,8 +130,15 @@ TEST_F(kiosk_test, every_child_of_the_root_is_a_show_and_select_asks_for_the_pas
     dialog.end_kiosk_mode();
     EXPECT_FALSE(dialog.leave());
 
-    resources.write("kioskmode.xml", "not xml");
-    qvl_dialog_kioskmode empty(nullptr, wxID_ANY, "");
-    EXPECT_EQ(empty.show_list()->GetCount(), 0u);
-    EXPECT_FALSE(empty.select_show());
+    // Not XML; ending inside a UTF-8 sequence; nested deep enough to exhaust
+    // the XML parser's stack.
+    std::string deep = "<anything>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<show>";
+    for (const std::string& text : {std::string("not xml"), std::string("<anything></anythin\xf4>\n"), deep}) {
+        resources.write("kioskmode.xml", text);
+        qvl_dialog_kioskmode empty(nullptr, wxID_ANY, "");
+        EXPECT_EQ(empty.show_list()->GetCount(), 0u);
+        EXPECT_FALSE(empty.select_show());
+    }
 }
