@@ -5,10 +5,10 @@
 #include "app/qvl_password_protector.h"
 #include "app/qvl_settings.h"
 #include "mixer/qvl_editor.h"
+#include "tests/support/qvl_gui_resources_test.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_expect_password.h"
-#include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_window_pixels.h"
 
@@ -55,11 +55,7 @@ void expect_tinted(const std::array<uint8_t, 3>& plain, const std::array<uint8_t
     EXPECT_NEAR(shown[2], plain[2] * 0.7, 3);
 }
 
-class kiosk_test : public ::testing::Test {
-protected:
-    void SetUp() override { qvl_test_gui(); }
-    qvl_temp_resources resources;
-};
+class kiosk_test : public qvl_gui_resources_test {};
 
 } // namespace
 
