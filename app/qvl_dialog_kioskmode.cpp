@@ -5,6 +5,7 @@
 #include "app/qvl_neighbour_services.h"
 #include "app/qvl_password_protector.h"
 #include "app/qvl_resources.h"
+#include "app/qvl_xml_text.h"
 
 #include <tinyxml.h>
 #include <wx/button.h>
@@ -67,7 +68,8 @@ qvl_dialog_kioskmode::qvl_dialog_kioskmode(wxWindow* parent, wxWindowID id, cons
 void qvl_dialog_kioskmode::read_entries()
 {
     TiXmlDocument document;
-    if (!document.LoadFile(resource_path("kioskmode.xml").utf8_string()))
+    wxString problem;
+    if (!load_xml_file(resource_path("kioskmode.xml"), document, problem))
         return;
     const TiXmlElement* root = document.FirstChildElement();
     if (!root)

@@ -3,6 +3,7 @@
 #include "app/qvl_log.h"
 #include "app/qvl_resources.h"
 #include "app/qvl_utils.h"
+#include "app/qvl_xml_text.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -79,24 +80,23 @@ void qvl_settings::load()
 {
     if (!wxFileName::FileExists(file_name_))
         return;
-    if (LoadFile(utf8(file_name_)))
+    wxString reason;
+    if (load_xml_file(file_name_, *this, reason))
         return;
-    const wxString reason = from_utf8(ErrorDesc());
-    const int row = ErrorRow();
     Clear();
     ClearError();
     const wxString kept = unused_bad_name(file_name_);
     if (!wxRenameFile(file_name_, kept, false)) {
         load_problem_ = wxString::Format(
-            "The settings file %s could not be read (%s, line %d) nor be kept aside; "
+            "The settings file %s could not be read (%s) nor be kept aside; "
             "the default settings are used.",
-            file_name_, reason, row);
+            file_name_, reason);
         return;
     }
     load_problem_ = wxString::Format(
-        "The settings file %s could not be read (%s, line %d). It was kept as %s "
+        "The settings file %s could not be read (%s). It was kept as %s "
         "and the default settings are used.",
-        file_name_, reason, row, kept);
+        file_name_, reason, kept);
 }
 
 void qvl_settings::report_load_problem()

@@ -2,6 +2,7 @@
 
 #include "app/qvl_log.h"
 #include "app/qvl_utils.h"
+#include "app/qvl_xml_text.h"
 
 #include <tinyxml.h>
 
@@ -46,11 +47,8 @@ qvl_showfile::read_result qvl_showfile::parse(const std::string& text)
 {
     paths.fill(wxString());
     TiXmlDocument document;
-    // TinyXML's UTF-8 reading runs past the end of text that ends inside a
-    // multi-byte sequence; text that is no UTF-8 is read byte by byte.
-    const bool utf8 = text.empty() || !wxString::FromUTF8(text.data(), text.size()).empty();
-    document.Parse(text.c_str(), nullptr, utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
-    if (document.Error())
+    wxString problem;
+    if (!parse_xml_text(text, document, problem))
         return read_result::not_xml;
     const TiXmlElement* root = document.FirstChildElement(root_name);
     const TiXmlElement* members = root ? root->FirstChildElement(members_name) : nullptr;

@@ -23,6 +23,7 @@
 #include "mixer/qvl_render.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
+#include "tests/support/qvl_effect_packs.h"
 #include "tests/support/qvl_gl_test.h"
 #include "tests/support/qvl_gl_window.h"
 #include "tests/support/qvl_solid_media.h"
@@ -31,16 +32,11 @@
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
-#include <wx/filename.h>
-#include <wx/mstream.h>
 #include <wx/utils.h>
-#include <wx/zipstrm.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,48 +53,6 @@ const int virtual_height = 480;
 const int preview_width = 320;
 const int preview_height = 240;
 
-const char* const effect_source =
-    "uniform sampler2D qvl_tex_plus_0_qvl;\n"
-    "uniform sampler2D qvl_pic_p_png_qvl;\n"
-    "uniform float qvl_vertslider_Gain_0_2_0x5_qvl;\n"
-    "uniform vec4 qvl_colorcontrol_Tint_1_0x5_0_1_qvl;\n"
-    "void main(void)\n{\n"
-    "    vec4 c = texture2D(qvl_tex_plus_0_qvl, gl_TexCoord[0].xy);\n"
-    "    vec4 p = texture2D(qvl_pic_p_png_qvl, gl_TexCoord[1].xy);\n"
-    "    gl_FragColor = vec4(c.rgb * qvl_vertslider_Gain_0_2_0x5_qvl * qvl_colorcontrol_Tint_1_0x5_0_1_qvl.rgb"
-    " + 0.25 * p.rgb, 1.0);\n}\n";
-
-std::string png_bytes(int width, int height)
-{
-    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4, 0);
-    for (size_t i = 0; i < pixels.size(); i += 4)
-        pixels[i + (i / 4 % width < static_cast<size_t>(width) / 2 ? 2 : 0)] = 255;
-    const wxString file = wxFileName::CreateTempFileName("qvl_png");
-    save_png(width, height, pixels.data(), file, 4);
-    std::ifstream in(file.utf8_string(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    wxRemoveFile(file);
-    return bytes.str();
-}
-
-std::string pack_bytes()
-{
-    wxMemoryOutputStream memory;
-    {
-        wxZipOutputStream zip(memory);
-        zip.PutNextEntry("effects/x.qvf");
-        zip.Write(effect_source, std::char_traits<char>::length(effect_source));
-        const std::string picture = png_bytes(64, 32);
-        zip.PutNextEntry("textures/p.png");
-        zip.Write(picture.data(), picture.size());
-        zip.Close();
-    }
-    std::string bytes(memory.GetSize(), '\0');
-    memory.CopyTo(bytes.data(), bytes.size());
-    return bytes;
-}
-
 // The mixer as the object graph builds it, with two output stages drawing
 // the same tracks through x.fxpack: one without frame sharing, one with it.
 class stage_scene {
@@ -110,7 +64,9 @@ public:
         resources_.write("layer-wipe-track/wipemodes.txt",
                          "header\n//--Plain\nvec2 coord_Plain(float status, vec2 tc) { return tc; }\n"
                          "vec4 color_Plain(float status, vec2 tc, vec4 col) { return vec4(status); }\n");
-        resources_.write("effects/x.fxpack", pack_bytes());
+        resources_.write("effects/x.fxpack",
+                         effect_pack_bytes("x", final_effect_source,
+                                           {{"p.png", two_colour_png(64, 32, {255, 0, 0, 255}, {0, 0, 255, 255})}}));
         {
             qvl_use<qvl_settings> settings;
             settings->set_int("/windows/out/", "use_different_rendersize", 1);

@@ -1,7 +1,6 @@
 // The clip loader reading a document of any content: every "Clip" element is
 // loaded into one clip, which then writes itself out again.
-#include "app/qvl_settings.h"
-#include "fuzz/qvl_fuzz_environment.h"
+#include "fuzz/qvl_fuzz_xml.h"
 #include "media/qvl_clip.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -9,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace {
 
@@ -29,18 +27,9 @@ void load_clips(const TiXmlNode& parent, qvl_clip& clip, qvl_widgetregistry& reg
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    qvl_fuzz_environment();
-    // Load errors are reported through the settings; one use for the whole run.
-    static qvl_use<qvl_settings> settings;
-
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    TiXmlDocument document;
-    document.Parse(text.c_str());
-    qvl_widgetregistry& registry = qvl_widgetregistry::create();
-    {
+    qvl_fuzz_load_xml(data, size, [](const TiXmlDocument& document, qvl_widgetregistry& registry) {
         qvl_clip clip;
         load_clips(document, clip, registry);
-    }
-    qvl_widgetregistry::destroy();
+    });
     return 0;
 }

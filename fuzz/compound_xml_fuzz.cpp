@@ -2,8 +2,7 @@
 // spline control takes the points of the "SplineCurve" below the root and
 // is evaluated across and beyond its range in every repeat mode; a colour
 // picker takes the root's components when the root is a "ColorPicker".
-#include "app/qvl_settings.h"
-#include "fuzz/qvl_fuzz_environment.h"
+#include "fuzz/qvl_fuzz_xml.h"
 #include "widgets/qvl_colorpicker.h"
 #include "widgets/qvl_splinecontrol.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -12,20 +11,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    qvl_fuzz_environment();
-    // Load errors are reported through the settings; one use for the whole run.
-    static qvl_use<qvl_settings> settings;
-
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    TiXmlDocument document;
-    document.Parse(text.c_str());
-    const TiXmlElement* root = document.RootElement();
-    qvl_widgetregistry& registry = qvl_widgetregistry::create();
-    {
+    qvl_fuzz_load_xml(data, size, [](const TiXmlDocument& document, qvl_widgetregistry& registry) {
+        const TiXmlElement* root = document.RootElement();
         qvl_splinecontrol curve;
         curve.load_xml(root, registry.new_load_offset());
         for (int mode = 0; mode < 4; ++mode) {
@@ -37,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (root && root->ValueStr() == "ColorPicker")
             picker.load_xml(root, registry.new_load_offset());
         picker.set_color(picker.get_color().r, picker.get_color().g, picker.get_color().b, picker.get_alpha());
-    }
-    qvl_widgetregistry::destroy();
+    });
     return 0;
 }

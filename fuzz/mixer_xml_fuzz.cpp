@@ -2,8 +2,7 @@
 // element below the root loads into a layer that may find the clip saved
 // with it (file id 1), and the first "Track" element into a track; the layer
 // then saves itself again.
-#include "app/qvl_settings.h"
-#include "fuzz/qvl_fuzz_environment.h"
+#include "fuzz/qvl_fuzz_xml.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
@@ -14,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -31,15 +29,8 @@ const TiXmlElement* first_named(const TiXmlElement* root, const char* name)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    qvl_fuzz_environment();
-    static qvl_use<qvl_settings> settings;
-
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    TiXmlDocument document;
-    document.Parse(text.c_str());
-    const TiXmlElement* root = document.RootElement();
-    qvl_widgetregistry& registry = qvl_widgetregistry::create();
-    {
+    qvl_fuzz_load_xml(data, size, [](const TiXmlDocument& document, qvl_widgetregistry& registry) {
+        const TiXmlElement* root = document.RootElement();
         const int64_t offset = registry.new_load_offset();
         qvl_clip* clip = new qvl_clip;
         registry.add_loaded(*clip, 1, offset);
@@ -53,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         layer.reset();
         track.reset();
         registry.queue_delete(qvl_ptr<qvl_widget>(clip));
-    }
-    qvl_widgetregistry::destroy();
+    });
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include "app/qvl_settings.h"
+#include "app/qvl_xml_text.h"
 #include "fuzz/qvl_fuzz_environment.h"
 #include "fuzz/qvl_fuzz_gl.h"
 #include "media/qvl_cachedtext.h"
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         medium.handle_osc({"/qvl/clip/media", {std::string("settext"), std::string(input.c_str())}}, "");
     } else {
         TiXmlDocument document;
-        document.Parse(input.c_str());
+        wxString problem;
+        parse_xml_text(input, document, problem);
         if (document.RootElement())
             medium.load_xml(document.RootElement());
     }

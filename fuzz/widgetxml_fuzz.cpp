@@ -1,8 +1,7 @@
 // The widget loader reading a document of any content: every "Button"
 // element becomes a button (its value, its "InnerWidget" box, id and routes),
 // then one update pass resolves and evaluates the routes.
-#include "app/qvl_settings.h"
-#include "fuzz/qvl_fuzz_environment.h"
+#include "fuzz/qvl_fuzz_xml.h"
 #include "widgets/qvl_button.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -11,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
@@ -32,20 +30,11 @@ void load_buttons(const TiXmlNode& parent, int64_t load_offset,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    qvl_fuzz_environment();
-    // Load errors are reported through the settings; one use for the whole run.
-    static qvl_use<qvl_settings> settings;
-
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    TiXmlDocument document;
-    document.Parse(text.c_str());
-    qvl_widgetregistry& registry = qvl_widgetregistry::create();
-    {
+    qvl_fuzz_load_xml(data, size, [](const TiXmlDocument& document, qvl_widgetregistry& registry) {
         std::vector<std::unique_ptr<qvl_button>> buttons;
         load_buttons(document, registry.new_load_offset(), buttons);
         for (const auto& button : buttons)
             button->update();
-    }
-    qvl_widgetregistry::destroy();
+    });
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/qvl_gldraw.h"
 #include "app/qvl_glprogram.h"
 #include "app/qvl_glstate.h"
+#include "app/qvl_glstate_guard.h"
 #include "app/qvl_globals.h"
 #include "app/qvl_log.h"
 #include "app/qvl_settings.h"
@@ -90,33 +91,6 @@ float extent_of(int size)
 {
     return static_cast<float>(size) / next_pow2(static_cast<uint32_t>(std::max(size, 1)));
 }
-
-// Saves draw and read buffer, all attributes and both matrices; restores
-// them when it goes.
-struct gl_state_saver {
-    gl_state_saver()
-    {
-        glGetIntegerv(GL_DRAW_BUFFER, &draw_buffer);
-        glGetIntegerv(GL_READ_BUFFER, &read_buffer);
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-    }
-    ~gl_state_saver()
-    {
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-        glPopAttrib();
-    }
-    GLint draw_buffer = 0;
-    GLint read_buffer = 0;
-};
 
 } // namespace
 
@@ -437,7 +411,7 @@ void qvl_render::apply_final_effect(int width, int height)
     qvl_effectsmanager* effects = qvl_effectsmanager::instance();
     if (!effects)
         return;
-    const gl_state_saver saved;
+    const qvl_glstate_guard state;
     const GLuint result = effects->apply(nullptr, composite_tex_, final_effect_, qvl_ptr<qvl_widget>(this), width,
                                          height);
     // A missing or unloadable effect leaves the composite as it is.
@@ -445,8 +419,6 @@ void qvl_render::apply_final_effect(int width, int height)
         composite_tex_ = result;
         copy_into_history(width, height);
     }
-    glDrawBuffer(static_cast<GLenum>(saved.draw_buffer));
-    glReadBuffer(static_cast<GLenum>(saved.read_buffer));
 }
 
 void qvl_render::copy_into_history(int width, int height)

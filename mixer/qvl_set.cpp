@@ -13,6 +13,7 @@
 #include "app/qvl_scissor_guard.h"
 #include "app/qvl_settings.h"
 #include "app/qvl_utils.h"
+#include "app/qvl_xml_text.h"
 #include "mixer/qvl_patch.h"
 #include "mixer/qvl_render.h"
 #include "mixer/qvl_track.h"
@@ -42,7 +43,6 @@ namespace {
 
 const char* const patch_name = qvl_patch::element_name;
 const int visible_patches = 10;
-const int deepest_nesting = 200;
 const float largest_position = 1e9f;
 const qvl_color panel_colour{0.2f, 0.2f, 0.2f, 1};
 const qvl_color outline_colour{0.6f, 0.6f, 0.6f, 1};
@@ -60,23 +60,6 @@ bool is_last_set(const wxString& name)
 
 // The deepest element nesting of XML text, counted from its tags; TinyXML
 // reads nested elements by recursion, so deeper text is refused unread.
-int nesting_depth(const std::string& text)
-{
-    int depth = 0;
-    int deepest = 0;
-    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
-        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
-        if (next == '/') {
-            --depth;
-        } else if (next != '!' && next != '?') {
-            const size_t end = text.find('>', at);
-            if (end == std::string::npos || text[end - 1] != '/')
-                deepest = std::max(deepest, ++depth);
-        }
-    }
-    return deepest;
-}
-
 // Patch requests by value and OSC: NaN asks for 0, and positions are
 // clamped before they are truncated.
 float sane_value(float x)
@@ -475,16 +458,8 @@ bool qvl_set::save_set_file(const wxString& name)
 
 bool qvl_set::parse_set(const std::string& text, TiXmlDocument& document, wxString& problem)
 {
-    if (nesting_depth(text) > deepest_nesting) {
-        problem = _("Cannot load set: ") + _("elements nested too deep");
-        return false;
-    }
-    // TinyXML's UTF-8 reading runs past the end of text that ends inside a
-    // multi-byte sequence; text that is no UTF-8 is read byte by byte.
-    const bool utf8 = text.empty() || !wxString::FromUTF8(text.data(), text.size()).empty();
-    document.Parse(text.c_str(), nullptr, utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
-    if (document.Error()) {
-        problem = _("Cannot load set: ") + wxString::FromUTF8(document.ErrorDesc());
+    if (!parse_xml_text(text, document, problem)) {
+        problem = _("Cannot load set: ") + problem;
         return false;
     }
     if (!document.FirstChildElement(root_name)) {

@@ -22,16 +22,6 @@ protected:
     }
     void TearDown() override { dialog.release()->Destroy(); }
 
-    // A click on entry n of the radio box, as the user makes it.
-    void choose(wxRadioBox* radio, int n)
-    {
-        radio->SetSelection(n);
-        wxCommandEvent event(wxEVT_RADIOBOX, radio->GetId());
-        event.SetEventObject(radio);
-        event.SetInt(n);
-        radio->GetEventHandler()->ProcessEvent(event);
-    }
-
     qvl_temp_resources resources;
     std::unique_ptr<qvl_dialog_intcontrol> dialog;
 };
@@ -54,17 +44,17 @@ TEST_F(dialog_intcontrol_test, a_new_dialog_keeps_its_pool_text_parked_and_offer
 TEST_F(dialog_intcontrol_test, the_pool_text_survives_a_format_change_while_the_number_is_chosen)
 {
     dialog->format_enabled = true;
-    choose(dialog->type_radio, qvl_dialog_intcontrol::type_random_pool);
+    qvl_choose_radio(dialog->type_radio, qvl_dialog_intcontrol::type_random_pool);
     EXPECT_EQ(dialog->pool_text->GetValue(), initial_pool_text);
     dialog->pool_text->ChangeValue("4-6,2x9");
     EXPECT_EQ(dialog->get_entry_text(), "4-6,2x9");
 
-    choose(dialog->type_radio, qvl_dialog_intcontrol::type_number);
+    qvl_choose_radio(dialog->type_radio, qvl_dialog_intcontrol::type_number);
     EXPECT_EQ(dialog->pool_text->GetValue(), "");
     EXPECT_TRUE(dialog->time_text->IsEnabled());
-    choose(dialog->format_radio, 1);
-    choose(dialog->format_radio, 2);
-    choose(dialog->type_radio, qvl_dialog_intcontrol::type_random_pool);
+    qvl_choose_radio(dialog->format_radio, 1);
+    qvl_choose_radio(dialog->format_radio, 2);
+    qvl_choose_radio(dialog->type_radio, qvl_dialog_intcontrol::type_random_pool);
     EXPECT_EQ(dialog->pool_text->GetValue(), "4-6,2x9");
     EXPECT_TRUE(dialog->random_pool_chosen);
 }
@@ -75,10 +65,10 @@ TEST_F(dialog_intcontrol_test, a_format_change_converts_the_time_text)
     dialog->format_selection = 1;
     dialog->time_text->ChangeValue("1h 2m 3s 4ms");
     dialog->update_controls();
-    choose(dialog->format_radio, 2);
+    qvl_choose_radio(dialog->format_radio, 2);
     EXPECT_EQ(dialog->time_text->GetValue(), "01:02:03:00");
     EXPECT_EQ(dialog->get_entry_text(), "01:02:03:00");
-    choose(dialog->format_radio, 0);
+    qvl_choose_radio(dialog->format_radio, 0);
     EXPECT_EQ(dialog->time_text->GetValue(), "3723000");
     EXPECT_EQ(dialog->format_selection, 0);
 }
@@ -86,7 +76,7 @@ TEST_F(dialog_intcontrol_test, a_format_change_converts_the_time_text)
 TEST_F(dialog_intcontrol_test, without_the_format_part_the_format_choice_falls_back)
 {
     dialog->time_text->ChangeValue("1000");
-    choose(dialog->format_radio, 2);
+    qvl_choose_radio(dialog->format_radio, 2);
     EXPECT_EQ(dialog->format_selection, 0);
     EXPECT_EQ(dialog->format_radio->GetSelection(), 0);
     EXPECT_EQ(dialog->time_text->GetValue(), "1000");

@@ -5,10 +5,10 @@
 #include "app/qvl_password_protector.h"
 #include "app/qvl_settings.h"
 #include "mixer/qvl_editor.h"
+#include "tests/support/qvl_gui_resources_test.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_expect_password.h"
-#include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_window_pixels.h"
 
@@ -17,6 +17,7 @@
 #include <wx/textctrl.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -54,11 +55,7 @@ void expect_tinted(const std::array<uint8_t, 3>& plain, const std::array<uint8_t
     EXPECT_NEAR(shown[2], plain[2] * 0.7, 3);
 }
 
-class kiosk_test : public ::testing::Test {
-protected:
-    void SetUp() override { qvl_test_gui(); }
-    qvl_temp_resources resources;
-};
+class kiosk_test : public qvl_gui_resources_test {};
 
 } // namespace
 
@@ -129,8 +126,15 @@ TEST_F(kiosk_test, every_child_of_the_root_is_a_show_and_select_asks_for_the_pas
     dialog.end_kiosk_mode();
     EXPECT_FALSE(dialog.leave());
 
-    resources.write("kioskmode.xml", "not xml");
-    qvl_dialog_kioskmode empty(nullptr, wxID_ANY, "");
-    EXPECT_EQ(empty.show_list()->GetCount(), 0u);
-    EXPECT_FALSE(empty.select_show());
+    // Not XML; ending inside a UTF-8 sequence; nested deep enough to exhaust
+    // the XML parser's stack.
+    std::string deep = "<anything>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<show>";
+    for (const std::string& text : {std::string("not xml"), std::string("<anything></anythin\xf4>\n"), deep}) {
+        resources.write("kioskmode.xml", text);
+        qvl_dialog_kioskmode empty(nullptr, wxID_ANY, "");
+        EXPECT_EQ(empty.show_list()->GetCount(), 0u);
+        EXPECT_FALSE(empty.select_show());
+    }
 }

@@ -229,11 +229,7 @@ TEST(lifecycle, a_frame_event_dropped_by_the_disabled_canvas_does_not_stall_the_
 TEST(lifecycle, output_window_on_its_own_display_shows_the_output_texture_of_the_shared_context)
 {
     qvl_temp_resources resources;
-    // Beside the main window, so that none of its pixels is covered.
-    resources.write("config/config.xml",
-                    "<QuorvelleConfiguration20><Configuration0><windows>"
-                    "<out posX=\"1250\" posY=\"700\"/></windows>"
-                    "</Configuration0></QuorvelleConfiguration20>");
+    resources.write("config/config.xml", qvl_output_beside_main_config);
     ASSERT_EQ(qvl_run_app([] {
                   qvl_run_events(300);
                   ASSERT_GE(frame_counter, 102);

@@ -1,7 +1,7 @@
 #include "app/qvl_messagebox.h"
 #include "app/qvl_preloadloadprogress.h"
 #include "app/qvl_settings.h"
-#include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_gui_resources_test.h"
 #include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
@@ -38,11 +38,7 @@ bool button_shown(const qvl_messagebox& box, int id)
     return button && button->IsShown();
 }
 
-class messagebox_test : public ::testing::Test {
-protected:
-    void SetUp() override { qvl_test_gui(); }
-    qvl_temp_resources resources;
-};
+class messagebox_test : public qvl_gui_resources_test {};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_files.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
@@ -130,18 +131,29 @@ TEST(settings, make_key_and_release_counting)
 
 TEST(settings, garbage_file_is_kept_aside_and_reported)
 {
-    qvl_temp_resources resources;
-    const std::string garbage = "<QuorvelleConfiguration20><Configuration0><performance framerate=";
-    resources.write("config/config.xml", garbage);
-    qvl_recorded_log log;
-    {
-        qvl_use<qvl_settings> settings;
-        EXPECT_EQ(settings->get_int("/performance/", "framerate", 25), 25);
+    // Cut short; ending inside a UTF-8 sequence (the XML parser read past
+    // its end); nested deep enough to exhaust the parser's stack.
+    const std::string unfinished_utf8 =
+        qvl_source_file("fuzz/corpus/settings_fuzz/ends_inside_a_utf8_sequence.xml");
+    ASSERT_FALSE(unfinished_utf8.empty());
+    std::string deep = config_with("");
+    for (int i = 0; i < 100000; ++i)
+        deep.insert(0, "<a>");
+    for (const std::string& garbage :
+         {std::string("<QuorvelleConfiguration20><Configuration0><performance framerate="), unfinished_utf8, deep}) {
+        SCOPED_TRACE(garbage.substr(0, 80));
+        qvl_temp_resources resources;
+        resources.write("config/config.xml", garbage);
+        qvl_recorded_log log;
+        {
+            qvl_use<qvl_settings> settings;
+            EXPECT_EQ(settings->get_int("/performance/", "framerate", 25), 25);
+        }
+        EXPECT_EQ(resources.read("config/config.xml.bad"), garbage);
+        EXPECT_NE(resources.read("config/config.xml").find("framerate=\"25\""), std::string::npos);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_TRUE(log.lines[0].Contains("config.xml.bad")) << log.lines[0];
     }
-    EXPECT_EQ(resources.read("config/config.xml.bad"), garbage);
-    EXPECT_NE(resources.read("config/config.xml").find("framerate=\"25\""), std::string::npos);
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_TRUE(log.lines[0].Contains("config.xml.bad")) << log.lines[0];
 }
 
 TEST(settings, every_unreadable_file_is_kept_under_a_name_of_its_own)

@@ -157,8 +157,13 @@ TEST_F(showfile_test, the_dispatch_tests_the_final_extension_and_ignores_what_is
     resources.write("junk.qvlshowfile", "\x01\x02 not < xml");
     resources.write("other.qvlshowfile", "<other><showfilemembers setfile=\"a.qvs\"/></other>");
     resources.write("set.qvs", "a set");
+    std::string deep = "<qvl_showfile>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<showfilemembers>";
+    resources.write("deep.qvlshowfile", deep); // deep enough to exhaust the XML parser's stack
     frame->load_showfile(wx_path("x.QVS"));
     frame->load_showfile(wx_path("junk.qvlshowfile"));
+    frame->load_showfile(wx_path("deep.qvlshowfile"));
     frame->load_showfile(wx_path("other.qvlshowfile"));
     frame->load_showfile(wx_path("missing.qvlshowfile"));
     frame->load_showfile("");

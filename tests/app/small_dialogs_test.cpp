@@ -8,9 +8,9 @@
 #include "app/qvl_objectgraph.h"
 #include "app/qvl_showfile.h"
 #include "mixer/qvl_render.h"
+#include "tests/support/qvl_gui_resources_test.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
-#include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
@@ -52,11 +52,7 @@ void select_mode(qvl_dialog_replacepatch& dialog, int mode)
     dialog.mode_choice->GetEventHandler()->ProcessEvent(event);
 }
 
-class small_dialogs_test : public ::testing::Test {
-protected:
-    void SetUp() override { qvl_test_gui(); }
-    qvl_temp_resources resources;
-};
+class small_dialogs_test : public qvl_gui_resources_test {};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "tests/support/qvl_private_display.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
+#include "tests/support/qvl_test_files.h"
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
@@ -14,20 +15,9 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
-
-std::string shipped(const std::string& relative)
-{
-    std::ifstream in(std::filesystem::path(QVL_SOURCE_RESOURCES) / relative, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 wxSplashScreen* open_splash()
 {
@@ -113,8 +103,8 @@ private:
 TEST(startup, own_display_a_box_shown_while_the_splash_goes_away_does_not_stop_the_start)
 {
     qvl_temp_resources resources;
-    resources.write("splash.bmp", shipped("splash.bmp"));
-    resources.write("skin/default.bmp", shipped("skin/default.bmp"));
+    resources.write("splash.bmp", shipped_resource("splash.bmp"));
+    resources.write("skin/default.bmp", shipped_resource("skin/default.bmp"));
     resources.write("config/config.xml", "<QuorvelleConfiguration20><Configuration0><windows");
     qvl_own_display_if_asked();
     ASSERT_EQ(qvl_run_in_child([] {

@@ -3,14 +3,12 @@
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
+#include "tests/support/qvl_test_files.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
 #include <wx/splash.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -20,14 +18,6 @@ void set_performance(const wxString& key, int value)
 {
     qvl_use<qvl_settings> settings;
     settings->set_int("/performance/", key, value);
-}
-
-std::string shipped_splash()
-{
-    std::ifstream in(std::filesystem::path(QVL_SOURCE_RESOURCES) / "splash.bmp", std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 } // namespace
@@ -140,7 +130,7 @@ TEST(system, splash_shows_only_when_asked_and_the_picture_loads)
     EXPECT_EQ(show_splash(), nullptr); // no picture yet: no splash and no message
     EXPECT_TRUE(log.lines.empty());
 
-    resources.write("splash.bmp", shipped_splash());
+    resources.write("splash.bmp", shipped_resource("splash.bmp"));
     wxSplashScreen* splash = show_splash();
     ASSERT_NE(splash, nullptr);
     EXPECT_TRUE(splash->IsShown());

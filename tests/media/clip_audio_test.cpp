@@ -2,6 +2,7 @@
 // gain through the layers and tracks that show it, read from other threads
 // while the clip plays.
 #include "tests/media/qvl_clip_test.h"
+#include "tests/support/qvl_test_files.h"
 
 #include "app/qvl_globals.h"
 #include "mixer/qvl_layer.h"
@@ -10,26 +11,16 @@
 #include "widgets/qvl_widgetregistry.h"
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace {
-
-std::string shipped(const std::string& relative)
-{
-    std::ifstream in(std::string(QVL_SOURCE_RESOURCES) + "/" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class clip_audio : public qvl_clip_test {
 protected:
     clip_audio()
     {
         for (const char* file : {"layer-wipe-track/layermodes.txt", "layer-wipe-track/wipemodes.txt"})
-            resources.write(file, shipped(file));
+            resources.write(file, shipped_resource(file));
         tracks = new qvl_trackmanager;
         bring_to_front(tracks);
     }

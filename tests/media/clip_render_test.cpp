@@ -1,14 +1,13 @@
 // A clip on a numbered picture sequence, read back from its output texture
 // as it plays on the fixed-frame clock through the pass-through effect.
 #include "tests/media/qvl_clip_test.h"
+#include "tests/support/qvl_test_files.h"
 
 #include "app/qvl_fixed_frame_clock.h"
 #include "app/qvl_globals.h"
 #include "media/qvl_cached_media.h"
 #include "mixer/qvl_effectsmanager.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -18,10 +17,7 @@ class clip_render : public qvl_clip_test {
 protected:
     clip_render()
     {
-        std::ifstream in(std::string(QVL_SOURCE_RESOURCES) + "/effects/0-No-Effect.fxpack", std::ios::binary);
-        std::ostringstream pack;
-        pack << in.rdbuf();
-        resources.write("effects/0-No-Effect.fxpack", pack.str());
+        resources.write("effects/0-No-Effect.fxpack", shipped_resource("effects/0-No-Effect.fxpack"));
         effects = std::make_unique<qvl_effectsmanager>();
         clip = make_clip();
         clip->load_media(write_shots("shots"), false);

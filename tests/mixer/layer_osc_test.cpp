@@ -202,11 +202,7 @@ TEST_F(layer_osc_test, the_panel_shows_the_clip_as_placed_in_the_preview_box)
         target.bind();
         glClearColor(0, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 1, -1, 0, -100, 100);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        qvl_view_box(0, 1, -1, 0);
         glDisable(GL_DEPTH_TEST);
         // As in a frame: the widgets record where they are drawn.
         clear_hit_list();

@@ -5,15 +5,6 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
-
-std::string file_bytes(const wxString& path)
-{
-    std::ifstream in(path.utf8_string(), std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 void write_bytes(const wxString& path, const std::string& bytes)
 {

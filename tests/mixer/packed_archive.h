@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-std::string file_bytes(const wxString& path);
 void write_bytes(const wxString& path, const std::string& bytes);
 std::vector<std::string> entry_names(const std::string& archive);
 // Files named like a packed show's entry in the folder (and below it with

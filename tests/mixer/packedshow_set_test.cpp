@@ -3,6 +3,7 @@
 #include "tests/mixer/patch_fixture.h"
 #include "tests/mixer/packed_archive.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_test_files.h"
 
 #include "app/qvl_private_tempfolder.h"
 #include "mixer/qvl_editor.h"
@@ -46,7 +47,7 @@ protected:
     {
         wxString path = resources->folder() + "/own";
         EXPECT_TRUE(set->save_to(path));
-        return file_bytes(path);
+        return qvl_read_file(path.utf8_string());
     }
 
     wxString folder() const { return resources->folder() + "/"; }
@@ -57,7 +58,7 @@ TEST_F(packedshow_set_test, a_saved_show_holds_the_set_file_and_loads_back_to_th
     wxString show = folder() + "show";
     ASSERT_TRUE(editor->save_to(show));
     EXPECT_EQ(show, folder() + "show.qvl");
-    const std::string archive = file_bytes(show);
+    const std::string archive = qvl_read_file(show.utf8_string());
     EXPECT_EQ(entry_names(archive), std::vector<std::string>{"qvl_saved.qvs"}) << "only the objects that exist";
     std::map<std::string, std::string> entries;
     wxString problem;

@@ -4,6 +4,7 @@
 #include "tests/mixer/packed_archive.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_files.h"
 
 #include "app/qvl_filesaveable.h"
 #include "app/qvl_private_tempfolder.h"
@@ -75,7 +76,7 @@ protected:
     {
         wxString name = path;
         EXPECT_TRUE(document.save_to(name));
-        return file_bytes(name);
+        return qvl_read_file(name.utf8_string());
     }
 
     void expect_no_leftovers()
@@ -100,7 +101,7 @@ TEST_F(packedshow_test, entries_are_the_documents_own_files_at_the_top_of_the_ar
 {
     const wxString show = folder + "show.qvl";
     ASSERT_TRUE(qvl_packedshow::save(show, members));
-    const std::string archive = file_bytes(show);
+    const std::string archive = qvl_read_file(show.utf8_string());
     EXPECT_EQ(entry_names(archive),
               (std::vector<std::string>{"qvl_saved.qvs", "qvl_saved.dmxmappings", "qvl_saved.keyboardmappings"}));
     std::map<std::string, std::string> entries;
@@ -138,7 +139,7 @@ TEST_F(packedshow_test, a_file_that_is_no_intact_archive_changes_nothing)
 {
     const wxString good = folder + "good.qvl";
     ASSERT_TRUE(qvl_packedshow::save(good, members));
-    const std::string archive = file_bytes(good);
+    const std::string archive = qvl_read_file(good.utf8_string());
     std::string damaged = archive;
     damaged[archive.find("qvl_saved.qvs") + 16] ^= 0x55; // inside the first entry's data
     const struct {
@@ -172,7 +173,7 @@ TEST_F(packedshow_test, a_document_that_fails_ends_the_save_or_the_load)
 {
     const wxString show = folder + "show.qvl";
     ASSERT_TRUE(qvl_packedshow::save(show, members));
-    const std::string before = file_bytes(show);
+    const std::string before = qvl_read_file(show.utf8_string());
 
     dmx.fail_save = true;
     set.text = "newer set";
@@ -182,7 +183,7 @@ TEST_F(packedshow_test, a_document_that_fails_ends_the_save_or_the_load)
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_NE(log.texts()[0].find("qvl_saved.dmxmappings"), std::string::npos);
     }
-    EXPECT_EQ(file_bytes(show), before) << "the old show stays";
+    EXPECT_EQ(qvl_read_file(show.utf8_string()), before) << "the old show stays";
     {
         qvl_recorded_log log;
         EXPECT_FALSE(qvl_packedshow::save(folder + "no/such/folder/show.qvl", {&set}));

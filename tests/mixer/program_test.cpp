@@ -71,11 +71,7 @@ TEST(program, a_solid_clip_on_a_layer_reaches_the_output_window_own_display)
     resources.write("layer-wipe-track/layermodes.txt", shipped_resource("layer-wipe-track/layermodes.txt"));
     resources.write("layer-wipe-track/wipemodes.txt", shipped_resource("layer-wipe-track/wipemodes.txt"));
     resources.write("effects/0-No-Effect.fxpack", shipped_resource("effects/0-No-Effect.fxpack"));
-    // Beside the main window, so that none of its pixels is covered.
-    resources.write("config/config.xml",
-                    "<QuorvelleConfiguration20><Configuration0><windows>"
-                    "<out posX=\"1250\" posY=\"700\"/></windows>"
-                    "</Configuration0></QuorvelleConfiguration20>");
+    resources.write("config/config.xml", qvl_output_beside_main_config);
     ASSERT_EQ(qvl_run_app([] {
                   qvl_run_events(300);
                   qvl_trackmanager* manager = qvl_trackmanager::instance();

@@ -2,18 +2,13 @@
 // Tests of effects: the mixer fixture plus effect packs written into the
 // temporary resources folder's effects/ and an effects manager scanning it.
 #include "tests/mixer/qvl_mixer_test.h"
+#include "tests/support/qvl_effect_packs.h"
 
 #include <map>
 #include <memory>
 #include <string>
 
 class qvl_effectsmanager;
-
-// A zip archive of the entries (name -> bytes).
-std::string zip_bytes(const std::map<std::string, std::string>& entries);
-
-// A PNG of width x height: the left half one colour, the right half another.
-std::string two_colour_png(int width, int height, qvl_rgba left, qvl_rgba right);
 
 // A source whose one sampler passes the input through.
 extern const char* const pass_through_source;

@@ -10,16 +10,6 @@
 #include "widgets/qvl_widgetregistry.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-
-std::string shipped_resource(const std::string& relative)
-{
-    std::ifstream in(std::string(QVL_SOURCE_RESOURCES) + "/" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void qvl_mixer_test::SetUp()
 {

@@ -7,6 +7,7 @@
 
 #include "tests/support/qvl_solid_media.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_files.h"
 #include "widgets/qvl_ptr.h"
 
 #include <memory>
@@ -19,8 +20,6 @@ class qvl_mediamanager;
 class qvl_track;
 class qvl_trackmanager;
 
-// The contents of a shipped resource file.
-std::string shipped_resource(const std::string& relative);
 
 class qvl_mixer_test : public qvl_gl_test {
 protected:

@@ -48,19 +48,6 @@ constexpr qvl_rgba blue{0, 0, 255, 255};
 const int render_width = 320;
 const int render_height = 240;
 
-// The final effect of the tests: the composite times Gain and Tint, plus a
-// quarter of a picture whose left half is red and right half blue.
-const char* const final_effect_source =
-    "uniform sampler2D qvl_tex_plus_0_qvl;\n"
-    "uniform sampler2D qvl_pic_p_png_qvl;\n"
-    "uniform float qvl_vertslider_Gain_0_2_0x5_qvl;\n"
-    "uniform vec4 qvl_colorcontrol_Tint_1_0x5_0_1_qvl;\n"
-    "void main(void)\n{\n"
-    "    vec4 c = texture2D(qvl_tex_plus_0_qvl, gl_TexCoord[0].xy);\n"
-    "    vec4 p = texture2D(qvl_pic_p_png_qvl, gl_TexCoord[1].xy);\n"
-    "    gl_FragColor = vec4(min(c.rgb * qvl_vertslider_Gain_0_2_0x5_qvl * qvl_colorcontrol_Tint_1_0x5_0_1_qvl.rgb"
-    " + 0.25 * p.rgb, 1.0), 1.0);\n}\n";
-
 double unit(uint8_t c)
 {
     return c / 255.0;

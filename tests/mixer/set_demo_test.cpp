@@ -16,26 +16,17 @@
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_window_pixels.h"
+#include "tests/support/qvl_test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string read_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The output window's pixels on a 6 x 6 grid.
 std::vector<std::array<uint8_t, 3>> output_grid()
@@ -72,7 +63,7 @@ TEST(demo_show, a_first_start_plays_the_demo_show_in_the_output_window_own_displ
             std::filesystem::copy(entry.path(), std::filesystem::path(resources.folder()) / entry.path().filename(),
                                   std::filesystem::copy_options::recursive);
     const std::filesystem::path show = std::filesystem::path(resources.folder()) / "demo" / "demo.qvs";
-    const std::string before = read_file(show);
+    const std::string before = qvl_read_file(show);
     ASSERT_FALSE(before.empty());
     ASSERT_EQ(qvl_run_app([] {
                   qvl_recorded_log log;
@@ -95,5 +86,5 @@ TEST(demo_show, a_first_start_plays_the_demo_show_in_the_output_window_own_displ
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),
               0);
-    EXPECT_EQ(read_file(show), before);
+    EXPECT_EQ(qvl_read_file(show), before);
 }

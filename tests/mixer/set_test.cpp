@@ -7,6 +7,7 @@
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_test_files.h"
 #include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -22,7 +23,6 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,14 +30,6 @@ namespace {
 
 const qvl_rgba red{255, 0, 0, 255};
 const qvl_rgba blue{0, 0, 255, 255};
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void write_file(const std::string& path, const std::string& text)
 {
@@ -106,7 +98,7 @@ TEST_F(set_test, a_saved_set_holds_the_environment_and_the_patches_and_loads_bac
     set->renumber();
     const std::string path = resources->folder() + "/show.qvs";
     ASSERT_TRUE(set->save_set_file(path));
-    const std::string first = read_file(path);
+    const std::string first = qvl_read_file(path);
 
     TiXmlDocument document;
     document.Parse(first.c_str());
@@ -134,7 +126,7 @@ TEST_F(set_test, a_saved_set_holds_the_environment_and_the_patches_and_loads_bac
     EXPECT_EQ(titles(), (std::vector<std::string>{"intro", "1", "2"}));
     const std::string second_path = resources->folder() + "/again.qvs";
     ASSERT_TRUE(set->save_set_file(second_path));
-    EXPECT_EQ(read_file(second_path), first);
+    EXPECT_EQ(qvl_read_file(second_path), first);
 }
 
 TEST_F(set_test, values_and_osc_numbers_play_a_patch_at_once_or_after_the_delay)
@@ -225,7 +217,7 @@ TEST_F(set_test, a_file_that_is_no_set_leaves_the_open_set_as_it_was)
     for (int i = 0; i < 100000; ++i)
         deep += "<a>";
     const std::string unfinished_utf8 =
-        read_file(std::string(QVL_SOURCE_RESOURCES) + "/../fuzz/corpus/set_fuzz/unfinished_utf8.qvs");
+        qvl_source_file("fuzz/corpus/set_fuzz/unfinished_utf8.qvs");
     ASSERT_FALSE(unfinished_utf8.empty());
     for (const std::string& text : {"<QuorvelleSet_V2_0>" + deep, unfinished_utf8}) {
         write_file(path, text);
@@ -262,7 +254,7 @@ TEST_F(set_test, a_truncated_last_set_is_kept_aside_and_the_next_shutdown_writes
     set->load_default_set();
     EXPECT_EQ(set->patch_count(), 0u);
     EXPECT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(read_file(last + ".bad"), truncated);
+    EXPECT_EQ(qvl_read_file(last + ".bad"), truncated);
     EXPECT_FALSE(wxFileExists(last));
 
     add_patches({"a"});
@@ -305,7 +297,7 @@ TEST_F(set_test, a_save_that_cannot_be_written_reports_and_leaves_the_old_file)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the save returns false (not 2) and reports once (not 3)";
-    EXPECT_EQ(read_file(path), old);
+    EXPECT_EQ(qvl_read_file(path), old);
 }
 
 TEST_F(set_test, a_dropped_patch_takes_the_place_of_its_target_and_undo_steps_back)

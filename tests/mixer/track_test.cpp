@@ -137,11 +137,7 @@ TEST_F(track_test, the_fader_at_the_right_edge_shows_the_track_value)
         target.bind();
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 2, 0, 1, -100, 100);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        qvl_view_box(0, 2, 0, 1);
         glDisable(GL_DEPTH_TEST);
         manager->draw();
     };

@@ -166,11 +166,7 @@ TEST_F(trackmanager_test, the_active_track_is_drawn_on_the_active_panel_colour)
     manager->set_bbox(0, 0, 2, 1);
     qvl_offscreen_target target(200, 100);
     target.bind();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 2, 0, 1, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    qvl_view_box(0, 2, 0, 1);
     glDisable(GL_DEPTH_TEST);
     const auto as_rgba = [](const qvl_color& c) {
         return qvl_rgba{channel_byte(c.r), channel_byte(c.g), channel_byte(c.b), 255};

@@ -10,6 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+const char* const qvl_output_beside_main_config = "<QuorvelleConfiguration20><Configuration0><windows>"
+                                                  "<out posX=\"1250\" posY=\"700\"/></windows>"
+                                                  "</Configuration0></QuorvelleConfiguration20>";
+
 namespace {
 
 class scripted_app : public qvlApp {

@@ -11,6 +11,10 @@
 int qvl_run_app(const std::function<void()>& script, const std::string& start_document = "",
                 const std::function<void()>& after_main_loop = {});
 
+// A config.xml that opens the output window beside the main window, so that
+// none of its pixels is covered.
+extern const char* const qvl_output_beside_main_config;
+
 // Runs a function in a child process (e.g. under another user id); returns 0
 // when it returned without a failed assertion.
 int qvl_run_in_child(const std::function<void()>& body);

@@ -37,6 +37,11 @@ private:
     GLuint depth_ = 0;
 };
 
+// Projects the box left..right x bottom..top onto the viewport (depths -100
+// to 100, as the program's frame step draws) with an identity model-view,
+// and leaves the model-view mode.
+void qvl_view_box(double left, double right, double bottom, double top);
+
 class qvl_gl_test : public ::testing::Test {
 protected:
     static void SetUpTestSuite();

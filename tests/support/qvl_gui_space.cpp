@@ -23,11 +23,7 @@ void qvl_gui_space::draw_frame()
     target_.bind();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, units_wide, 0, units_high, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    qvl_view_box(0, units_wide, 0, units_high);
     glEnable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);

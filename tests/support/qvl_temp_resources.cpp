@@ -1,10 +1,10 @@
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_files.h"
 
 #include "app/qvl_resources.h"
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <stdlib.h>
@@ -34,8 +34,5 @@ void qvl_temp_resources::write(const std::string& relative, const std::string& c
 
 std::string qvl_temp_resources::read(const std::string& relative) const
 {
-    std::ifstream in(folder_ + "/" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return qvl_read_file(folder_ + "/" + relative);
 }

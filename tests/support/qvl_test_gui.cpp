@@ -7,6 +7,7 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/radiobox.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
@@ -55,4 +56,13 @@ void qvl_run_events(int milliseconds)
         active->ProcessIdle();
         wxMilliSleep(1);
     }
+}
+
+void qvl_choose_radio(wxRadioBox* radio, int n)
+{
+    radio->SetSelection(n);
+    wxCommandEvent event(wxEVT_RADIOBOX, radio->GetId());
+    event.SetEventObject(radio);
+    event.SetInt(n);
+    radio->GetEventHandler()->ProcessEvent(event);
 }

@@ -1,7 +1,6 @@
 #include "dialogs/tools/qvl_dialogshowfile.h"
+#include "tests/support/qvl_gui_resources_test.h"
 #include "tests/support/qvl_expect_file_dialog.h"
-#include "tests/support/qvl_temp_resources.h"
-#include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
 #include <wx/textctrl.h>
@@ -31,11 +30,7 @@ void press(qvl_dialogshowfile& dialog, int button)
     dialog.GetEventHandler()->ProcessEvent(event);
 }
 
-class showfile_dialog_test : public ::testing::Test {
-protected:
-    void SetUp() override { qvl_test_gui(); }
-    qvl_temp_resources resources;
-};
+class showfile_dialog_test : public qvl_gui_resources_test {};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "app/qvl_dialog_intcontrol.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_gui.h"
 #include "tests/widgets/qvl_gui_frame.h"
 #include "tests/widgets/qvl_test_widget.h"
 #include "widgets/qvl_intcontrol.h"
@@ -28,15 +29,6 @@ private:
 };
 
 namespace {
-
-void choose(wxRadioBox* radio, int n)
-{
-    radio->SetSelection(n);
-    wxCommandEvent event(wxEVT_RADIOBOX, radio->GetId());
-    event.SetEventObject(radio);
-    event.SetInt(n);
-    radio->GetEventHandler()->ProcessEvent(event);
-}
 
 // The control as a top-level widget at the canvas's lower-left corner, 20
 // pixels to a unit: its box spans x 0..120 and y 0..20, the up arrow
@@ -183,9 +175,9 @@ TEST_F(intcontrol_test, the_settings_dialog_draws_from_a_pool_or_reads_a_time)
     wxTEST_DIALOG(mouse(0, 2, 50, 10), wxExpectModal<qvl_dialog_intcontrol>([](qvl_dialog_intcontrol& dialog) {
                       EXPECT_EQ(dialog.pool_text->GetValue(), "4-4");
                       EXPECT_EQ(dialog.time_text->GetValue(), "4");
-                      choose(dialog.type_radio, qvl_dialog_intcontrol::type_number);
+                      qvl_choose_radio(dialog.type_radio, qvl_dialog_intcontrol::type_number);
                       dialog.time_text->ChangeValue("3723004");
-                      choose(dialog.format_radio, 1);
+                      qvl_choose_radio(dialog.format_radio, 1);
                       EXPECT_EQ(dialog.time_text->GetValue(), "1h 2m 3s 4ms");
                       return wxID_OK;
                   }));

@@ -7,6 +7,7 @@
 #include "tests/support/qvl_gl_test.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_files.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
@@ -14,9 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,14 +28,6 @@ namespace {
 std::filesystem::path shipped_atlas_path()
 {
     return std::filesystem::path(QVL_SOURCE_RESOURCES) / "skin" / "default.bmp";
-}
-
-std::string shipped_atlas()
-{
-    std::ifstream in(shipped_atlas_path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 struct freeimage_unloader {
@@ -127,7 +118,7 @@ int count_mismatches(qvl_offscreen_target& target, const atlas_picture& atlas, c
 // A resources folder holding the shipped atlas.
 class skin_atlas : public qvl_gl_test {
 protected:
-    skin_atlas() { resources.write("skin/default.bmp", shipped_atlas()); }
+    skin_atlas() { resources.write("skin/default.bmp", shipped_resource("skin/default.bmp")); }
 
     qvl_temp_resources resources;
     qvl_use<qvl_settings> settings;

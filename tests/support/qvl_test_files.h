@@ -1,0 +1,13 @@
+#pragma once
+// Files read whole by tests: any file, and the files of the source tree (the
+// shipped resources folder, the fuzz targets' seed corpora).
+#include <string>
+
+// The bytes of the file; empty when it cannot be read.
+std::string qvl_read_file(const std::string& path);
+
+// The bytes of a file of the source tree's resources folder.
+std::string shipped_resource(const std::string& relative);
+
+// The bytes of a file of the source tree, named from its top folder.
+std::string qvl_source_file(const std::string& relative);
