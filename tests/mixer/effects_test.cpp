@@ -85,8 +85,9 @@ TEST_F(qvl_effects_test, preprocessing_finds_declarations_builtins_parameters_an
         const qvl_fxpack& pack = *effects->find("x");
         EXPECT_EQ(pack.get_uniforms().size(), c.builtins);
         EXPECT_EQ(pack.get_params().size(), c.params);
-        if (*c.logged)
+        if (*c.logged) {
             EXPECT_EQ(logged(log.texts(), c.logged), 1u);
+        }
         EXPECT_EQ(logged(log.texts(), "Shader Load Error"), 0u);
     }
 }
