@@ -8,6 +8,7 @@
 #include "tests/media/qvl_test_medium.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
+#include "widgets/qvl_widgetregistry.h"
 
 #include <benchmark/benchmark.h>
 #include <liblzf/lzf.h>
@@ -96,9 +97,15 @@ public:
             wxRemoveFile(chunk_file_name(medium.cache_folder, medium, start));
     }
 
-    struct gui_started {
-        gui_started() { qvl_test_gui(); }
-    } gui; // before the widgets and threads below
+    // Before the widgets and threads below, and gone after them.
+    struct gui_and_registry {
+        gui_and_registry()
+        {
+            qvl_test_gui();
+            qvl_widgetregistry::create();
+        }
+        ~gui_and_registry() { qvl_widgetregistry::destroy(); }
+    } gui;
     qvl_temp_resources resources;
     qvl_editor editor;
     qvl_test_medium medium;
