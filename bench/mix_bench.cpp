@@ -5,7 +5,6 @@
 // object, the same quad. Every pass ends with glFinish. The track's loop
 // recycles the frame textures as the media update does, so its target
 // comes back from the pool each time.
-#include "app/qvl_glattributes.h"
 #include "app/qvl_settings.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
@@ -13,18 +12,15 @@
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
+#include "tests/support/qvl_gl_window.h"
 #include "tests/support/qvl_solid_media.h"
 #include "tests/support/qvl_temp_resources.h"
-#include "tests/support/qvl_test_gui.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <benchmark/benchmark.h>
-#include <wx/frame.h>
-#include <wx/glcanvas.h>
 
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,39 +31,6 @@ namespace {
 const int render_width = 1920;
 const int render_height = 1080;
 const int clip_side = 512;
-
-class gl_window {
-public:
-    gl_window()
-    {
-        qvl_test_gui();
-        frame_ = new wxFrame(nullptr, wxID_ANY, "mix bench", wxDefaultPosition, wxSize(320, 240));
-        canvas_ = new wxGLCanvas(frame_, qvl_canvas_attributes());
-        const wxGLContextAttrs attributes = qvl_context_attributes();
-        context_ = std::make_unique<wxGLContext>(canvas_, nullptr, &attributes);
-        frame_->Show();
-        // The entry points load once the window is on the screen.
-        glewExperimental = GL_TRUE;
-        int tries = 0;
-        for (; tries < 500 && !(canvas_->SetCurrent(*context_) && glewInit() == GLEW_OK); ++tries)
-            qvl_run_events(20);
-        if (tries == 500)
-            std::abort();
-    }
-    ~gl_window()
-    {
-        context_.reset();
-        frame_->Destroy();
-        qvl_run_events(10);
-    }
-    gl_window(const gl_window&) = delete;
-    gl_window& operator=(const gl_window&) = delete;
-
-private:
-    wxFrame* frame_ = nullptr;
-    wxGLCanvas* canvas_ = nullptr;
-    std::unique_ptr<wxGLContext> context_;
-};
 
 // A track of N layers at half opacity, each showing its own solid clip.
 class mix_scene {
@@ -154,12 +117,6 @@ GLuint compile(GLenum kind, const std::string& source)
     return shader;
 }
 
-// One window for the whole run.
-void ensure_gl_window()
-{
-    static gl_window window;
-}
-
 // The plain OpenGL pass: the track's own shader text, its clip textures with
 // the texture matrices the layers computed, one target texture and FBO.
 class bare_pass {
@@ -242,7 +199,7 @@ double timed_ms(const std::function<void()>& pass)
 // see the same load of the machine; the iteration time is the track's.
 void track_mix_against_bare(benchmark::State& state)
 {
-    ensure_gl_window();
+    qvl_make_gl_current();
     const int layers = static_cast<int>(state.range(0));
     mix_scene scene(layers);
     scene.mix_once();
