@@ -6,8 +6,6 @@
 
 #include <tinyxml.h>
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -35,12 +33,10 @@ const char* qvl_showfile::attribute(member which)
 
 qvl_showfile::read_result qvl_showfile::read(const wxString& file_name)
 {
-    std::ifstream in(file_name.utf8_string(), std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!read_whole_file(file_name, text))
         return read_result::not_xml;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str());
+    return parse(text);
 }
 
 qvl_showfile::read_result qvl_showfile::parse(const std::string& text)

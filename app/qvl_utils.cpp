@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <locale.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -420,6 +421,17 @@ bool write_all(int descriptor, const std::string& bytes)
 }
 
 } // namespace
+
+bool read_whole_file(const wxString& file_name, std::string& bytes)
+{
+    std::ifstream in(file_name.utf8_string(), std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return !in.bad();
+}
 
 bool replace_file(const wxString& file_name, const std::string& bytes, wxString& problem,
                   qvl_file_access access)

@@ -91,6 +91,9 @@ enum class qvl_file_access {
     owner_only, // the owner alone (0600), e.g. for secrets
 };
 
+// Reads the whole file into bytes; false when it cannot be opened or read.
+bool read_whole_file(const wxString& file_name, std::string& bytes);
+
 // Writes the bytes to a new temporary file beside the target (created
 // exclusively), then renames it over the target, so that a failure leaves an
 // earlier file as it was. On failure problem gets the system's reason.

@@ -1,11 +1,11 @@
 #include "app/qvl_xml_text.h"
 
+#include "app/qvl_utils.h"
+
 #include <tinyxml.h>
 #include <wx/intl.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -45,9 +45,8 @@ bool parse_xml_text(const std::string& text, TiXmlDocument& document, wxString& 
 
 bool load_xml_file(const wxString& file_name, TiXmlDocument& document, wxString& problem)
 {
-    std::ifstream in(file_name.utf8_string(), std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in) {
+    std::string text;
+    if (!read_whole_file(file_name, text)) {
         problem = _("the file cannot be read");
         return false;
     }

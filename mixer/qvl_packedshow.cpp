@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdlib.h>
 
 namespace {
@@ -51,17 +50,6 @@ public:
 private:
     wxString path_;
 };
-
-bool read_whole_file(const wxString& path, std::string& bytes)
-{
-    std::ifstream in(path.utf8_string(), std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    bytes = text.str();
-    return !in.bad();
-}
 
 bool write_new_file(const wxString& path, const std::string& bytes)
 {

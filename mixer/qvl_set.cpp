@@ -35,8 +35,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -474,17 +472,15 @@ bool qvl_set::parse_set(const std::string& text, TiXmlDocument& document, wxStri
 // that the shutdown does not overwrite it.
 bool qvl_set::read_set(const wxString& name, TiXmlDocument& document)
 {
-    std::ifstream in(name.utf8_string(), std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!read_whole_file(name, text)) {
         if (is_last_set(name))
             return false;
         QVL_ERROR(_("Cannot load set: ") + _("the file cannot be opened: ") + name);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     wxString problem;
-    if (parse_set(text.str(), document, problem))
+    if (parse_set(text, document, problem))
         return true;
     if (is_last_set(name)) {
         const wxString kept = name + ".bad";
