@@ -11,10 +11,26 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+// A busy X server may turn a connection away for a moment, and the windowing
+// library cannot be started a second time in a process: wait until the
+// display takes connections (at most 10 s) before starting it.
+void wait_for_display()
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        if (Display* display = XOpenDisplay(nullptr)) {
+            XCloseDisplay(display);
+            return;
+        }
+        wxMilliSleep(100);
+    }
+}
 
 class qvl_test_app : public wxApp {
 public:
@@ -35,6 +51,7 @@ void qvl_test_gui()
     static int argc = 1;
     static char name[] = "quorvelle-test";
     static char* argv[] = {name, nullptr};
+    wait_for_display();
     wxApp::SetInstance(new qvl_test_app);
     ASSERT_TRUE(wxEntryStart(argc, argv));
     ASSERT_TRUE(wxTheApp->CallOnInit());
