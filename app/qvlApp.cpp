@@ -27,7 +27,7 @@
 #include <wx/splash.h>
 #include <wx/weakref.h>
 
-#include <FreeImage.h> // after the wx headers: it defines _WINDOWS_
+#include "app/qvl_freeimage.h"
 
 #include <algorithm>
 #include <clocale>

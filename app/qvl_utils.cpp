@@ -31,7 +31,7 @@
 #include <unistd.h>
 #include <utility>
 
-#include <FreeImage.h> // after the wx headers: it defines _WINDOWS_
+#include "app/qvl_freeimage.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <stb/stb_dxt.h>
 #include <wx/filename.h>
 
-#include <FreeImage.h>
+#include "app/qvl_freeimage.h"
 
 #include <cstring>
 #include <memory>

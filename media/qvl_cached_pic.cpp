@@ -8,7 +8,7 @@
 
 #include <wx/filename.h>
 
-#include <FreeImage.h> // after the windowing library, whose headers it confuses
+#include "app/qvl_freeimage.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 
-#include <FreeImage.h> // after the windowing library, whose headers it confuses
+#include "app/qvl_freeimage.h"
 
 #include <algorithm>
 #include <iterator>

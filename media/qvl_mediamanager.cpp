@@ -25,7 +25,7 @@
 #include <wx/intl.h>
 #include <wx/tokenzr.h>
 
-#include <FreeImage.h> // after the windowing library, whose headers it confuses
+#include "app/qvl_freeimage.h"
 
 #include <algorithm>
 #include <fstream>

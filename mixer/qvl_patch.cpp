@@ -28,7 +28,7 @@
 
 #include <wx/base64.h>
 #include <wx/intl.h>
-#include <FreeImage.h>
+#include "app/qvl_freeimage.h"
 
 #include <algorithm>
 #include <stdexcept>

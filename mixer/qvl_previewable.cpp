@@ -10,7 +10,7 @@
 
 #include <oscpack/osc/OscOutboundPacketStream.h>
 
-#include <FreeImage.h>
+#include "app/qvl_freeimage.h"
 
 #include <array>
 #include <cmath>

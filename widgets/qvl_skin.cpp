@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include <FreeImage.h> // after the wx headers: it defines _WINDOWS_
+#include "app/qvl_freeimage.h"
 
 qvl_skin* the_skin = nullptr;
 

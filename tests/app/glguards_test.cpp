@@ -13,13 +13,13 @@
 
 #include <array>
 
+using namespace qvl_test_colours;
+
 namespace {
 
 using box = std::array<GLint, 4>;
 using matrix = std::array<GLfloat, 16>;
 
-constexpr qvl_rgba black{0, 0, 0, 255};
-constexpr qvl_rgba white{255, 255, 255, 255};
 
 GLint get_int(GLenum name)
 {

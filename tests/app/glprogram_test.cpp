@@ -6,9 +6,10 @@
 
 #include <string>
 
+using namespace qvl_test_colours;
+
 namespace {
 
-constexpr qvl_rgba green{0, 255, 0, 255};
 
 // Line 3 assigns a float to a vec4: Mesa reports "0:3(...): error: ...".
 const char* const broken_source = "void main()\n"

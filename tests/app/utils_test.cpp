@@ -24,7 +24,7 @@
 
 #include <sys/resource.h>
 
-#include <FreeImage.h> // after the wx headers: it defines _WINDOWS_
+#include "app/qvl_freeimage.h"
 
 namespace {
 

@@ -26,8 +26,8 @@ namespace {
 using bytes_t = std::vector<unsigned char>;
 using bgra_t = std::array<unsigned char, 4>;
 
-constexpr int side = 8;
-constexpr int frames = 10;
+constexpr int cached_side = 8;
+constexpr int cached_frames = 10;
 // DXT1 keeps colours in 5:6:5 bits and mixes its two end points.
 constexpr int dxt_error = 8;
 
@@ -41,7 +41,7 @@ bgra_t colour(int k)
 // tolerance of the colour.
 ::testing::AssertionResult shows(GLuint texture, const bgra_t& expected, int tolerance)
 {
-    const bytes_t texels = texture_bgra(texture, side, side);
+    const bytes_t texels = texture_bgra(texture, cached_side, cached_side);
     for (size_t i = 0; i < texels.size(); ++i)
         if (std::abs(int(texels[i]) - int(expected[i % 4])) > tolerance)
             return ::testing::AssertionFailure()
@@ -58,14 +58,14 @@ protected:
     // opened as a sequence.
     qvl_cached_media* open_shots(const std::string& folder)
     {
-        for (int k = 1; k <= frames; ++k) {
+        for (int k = 1; k <= cached_frames; ++k) {
             const bgra_t c = colour(k);
             bytes_t pixels;
-            for (int i = 0; i < side * side; ++i)
+            for (int i = 0; i < cached_side * cached_side; ++i)
                 pixels.insert(pixels.end(), c.begin(), c.end());
             const wxString path = media_path(folder + wxString::Format("/shot%04d.png", k).utf8_string());
             wxFileName::Mkdir(wxFileName(path).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-            EXPECT_TRUE(save_png(side, side, pixels.data(), path, 4));
+            EXPECT_TRUE(save_png(cached_side, cached_side, pixels.data(), path, 4));
         }
         const wxString key = qvl_settings::make_key(media_path(folder));
         settings->set_string("/media/mediafilesettings/" + key, "internal_externalcodec",
@@ -143,7 +143,7 @@ TEST_F(cached_play, frames_come_from_the_dxt_chunks_once_the_cache_is_complete)
     medium->set_cache_complete(true);
     EXPECT_EQ(first->get_mode_name(), "oneshot") << "once only";
     ASSERT_TRUE(frames_until([&] {
-        for (uint32_t i = 0; i < frames; ++i)
+        for (uint32_t i = 0; i < cached_frames; ++i)
             if (medium->get_frame_buffer(i)->get_format() != GL_COMPRESSED_RGB_S3TC_DXT1_EXT)
                 return false;
         return true;
@@ -163,7 +163,7 @@ TEST_F(cached_play, frames_come_from_the_dxt_chunks_once_the_cache_is_complete)
     manager->update(); // per-frame textures go back to the pool
     medium->set_consumer(false, first);
     const auto dxt1_texture = [] {
-        return acquire_texture(side, side, texture_tag_kept, texture_kind_dxt1,
+        return acquire_texture(cached_side, cached_side, texture_tag_kept, texture_kind_dxt1,
                                GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
     };
     std::set<GLuint> free_ones;
@@ -177,7 +177,7 @@ TEST_F(cached_play, completion_keeps_frames_already_read_from_a_chunk)
 {
     qvl_cached_media* medium = open_shots("early");
     ASSERT_NE(medium, nullptr);
-    for (uint32_t i = 0; i < frames; ++i)
+    for (uint32_t i = 0; i < cached_frames; ++i)
         medium->load_frame(i, 0);
     manager->compressor->enqueue_chunk(medium, 0);
     const wxString chunk = chunk_file_name(medium->cache_folder, *medium, 0);
@@ -189,7 +189,7 @@ TEST_F(cached_play, completion_keeps_frames_already_read_from_a_chunk)
     EXPECT_FALSE(medium->cache_complete);
     ASSERT_TRUE(read_chunk(medium, 0));
     medium->set_cache_complete(true);
-    for (uint32_t i = 0; i < frames; ++i)
+    for (uint32_t i = 0; i < cached_frames; ++i)
         EXPECT_EQ(medium->get_frame_buffer(i)->get_format(), GL_COMPRESSED_RGB_S3TC_DXT1_EXT) << i;
     const qvl_ptr<qvl_clip> clip = play(*medium);
     EXPECT_TRUE(shows(texture_of(*medium, clip, 6), colour(7), dxt_error));

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int frames = 100;
+constexpr int clip_frames = 100;
 constexpr double ms_per_frame = 40;
 
 class clip_play : public qvl_clip_test {
@@ -28,7 +28,7 @@ protected:
     qvl_ptr<qvl_clip> ready_clip()
     {
         if (!medium)
-            medium = add_medium(std::make_unique<qvl_test_medium>(8, 8, frames), "noise/n0001.png");
+            medium = add_medium(std::make_unique<qvl_test_medium>(8, 8, clip_frames), "noise/n0001.png");
         const qvl_ptr<qvl_clip> clip = make_clip();
         clip->set_media(medium);
         for (int i = 0; i < 3; ++i)
@@ -80,7 +80,7 @@ struct step_case {
 TEST_F(clip_play, one_step_moves_the_position_by_mode_and_speed)
 {
     const float loop = 1.0f / 6, oneshot = 2.0f / 6, bounce = 3.0f / 6;
-    const double end_margin = 0.001 / frames;
+    const double end_margin = 0.001 / clip_frames;
     const step_case cases[] = {
         {"loop inside the window", loop, 0.6f, 0.2f, 0.4f, 0.3f, 0.05, 0.35, false, 0.6f},
         {"loop past key-out continues after key-in", loop, 0.6f, 0.2f, 0.4f, 0.38f, 0.05, 0.23, true, 0.6f},
@@ -105,7 +105,7 @@ TEST_F(clip_play, one_step_moves_the_position_by_mode_and_speed)
         clip->find_child("Position")->set_value(c.position);
         clip->seek_to_position();
         const double speed = 10.0 * c.speed - 5;
-        next_frame(clip, std::llround(c.step * ms_per_frame * frames / speed));
+        next_frame(clip, std::llround(c.step * ms_per_frame * clip_frames / speed));
         EXPECT_NEAR(clip->get_position(), c.expected, 1e-5) << c.name;
         EXPECT_EQ(jumped(clip), c.wrapped) << c.name;
         EXPECT_FLOAT_EQ(value(clip, "Speed"), c.speed_after) << c.name;
@@ -183,13 +183,13 @@ TEST_F(clip_play, random_and_jitter_stay_near_the_window)
     clip->set_mode_by_name("jitter");
     for (int i = 0; i < 50; ++i) {
         next_frame(clip, 40);
-        EXPECT_NEAR(clip->get_position(), 0.3, 0.1 + 5.0 / frames);
+        EXPECT_NEAR(clip->get_position(), 0.3, 0.1 + 5.0 / clip_frames);
     }
 }
 
 TEST_F(clip_play, renders_before_the_clip_is_ready_do_not_move_it)
 {
-    medium = add_medium(std::make_unique<qvl_test_medium>(8, 8, frames), "noise/n0001.png");
+    medium = add_medium(std::make_unique<qvl_test_medium>(8, 8, clip_frames), "noise/n0001.png");
     const qvl_ptr<qvl_clip> clip = make_clip();
     clip->set_media(medium);
     for (int i = 0; i < 3; ++i) {
@@ -245,9 +245,9 @@ TEST_F(clip_play, a_wrap_is_reported_once_with_the_key_in_time)
     next_frame(clip, 400); // 10 frames on: past the end, after the key-in
     double position = 0, restart = 0, frame = 0;
     clip->get_sync_times(position, restart, frame);
-    EXPECT_DOUBLE_EQ(restart, frames * 0.25 * ms_per_frame);
-    EXPECT_NEAR(position, frames * ms_per_frame * 0.30, 1e-3);
-    EXPECT_NEAR(frame, 0.30 * (frames - 0.001), 1e-3);
+    EXPECT_DOUBLE_EQ(restart, clip_frames * 0.25 * ms_per_frame);
+    EXPECT_NEAR(position, clip_frames * ms_per_frame * 0.30, 1e-3);
+    EXPECT_NEAR(frame, 0.30 * (clip_frames - 0.001), 1e-3);
     clip->get_sync_times(position, restart, frame);
     EXPECT_EQ(restart, -1);
 

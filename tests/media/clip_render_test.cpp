@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int side = 8;
+constexpr int render_side = 8;
 
 class clip_render : public qvl_clip_test {
 protected:
@@ -31,7 +31,7 @@ protected:
         global_clock = clock.advance(global_clock, 25);
         ++frame_counter;
         clip->update_and_render();
-        return texture_bgra(clip->output_texture(), side, side);
+        return texture_bgra(clip->output_texture(), render_side, render_side);
     }
 
     bool restarted()
@@ -53,12 +53,12 @@ TEST_F(clip_render, a_loop_shows_picture_k_at_step_k_and_wraps_to_the_first)
     ASSERT_NE(clip->get_media(), nullptr);
     EXPECT_EQ(clip->get_media()->get_kind(), media_kind_picture_folder);
     for (int readiness = 0; readiness < 3; ++readiness)
-        EXPECT_EQ(next_frame(), solid(colour(1), side, side)) << "readiness render " << readiness;
+        EXPECT_EQ(next_frame(), solid(colour(1), render_side, render_side)) << "readiness render " << readiness;
     for (int k = 1; k <= 9; ++k) {
-        EXPECT_EQ(next_frame(), solid(colour(k), side, side)) << "step " << k;
+        EXPECT_EQ(next_frame(), solid(colour(k), render_side, render_side)) << "step " << k;
         EXPECT_FALSE(restarted()) << "step " << k;
     }
-    EXPECT_EQ(next_frame(), solid(colour(1), side, side)) << "after the wrap";
+    EXPECT_EQ(next_frame(), solid(colour(1), render_side, render_side)) << "after the wrap";
     EXPECT_TRUE(restarted());
     EXPECT_FALSE(restarted());
     EXPECT_TRUE(log.lines.empty());
@@ -72,7 +72,7 @@ TEST_F(clip_render, speed_below_the_middle_plays_backward)
     for (int readiness = 0; readiness < 3; ++readiness)
         next_frame();
     for (int k = 5; k >= 1; --k)
-        EXPECT_EQ(next_frame(), solid(colour(k), side, side)) << "step back to picture " << k;
+        EXPECT_EQ(next_frame(), solid(colour(k), render_side, render_side)) << "step back to picture " << k;
     EXPECT_TRUE(log.lines.empty());
 }
 
@@ -81,7 +81,7 @@ TEST_F(clip_render, a_oneshot_stops_on_its_last_picture)
     clip->set_mode_by_name("oneshot");
     for (int i = 0; i < 16; ++i)
         next_frame();
-    EXPECT_EQ(next_frame(), solid(colour(10), side, side));
+    EXPECT_EQ(next_frame(), solid(colour(10), render_side, render_side));
     EXPECT_NEAR(clip->get_position(), 1 - 0.001 / 10, 1e-6);
     EXPECT_FLOAT_EQ(clip->find_child("Speed")->get_value(), 0.5f);
 }

@@ -19,8 +19,8 @@ namespace {
 using bytes_t = std::vector<unsigned char>;
 using bgra_t = std::array<unsigned char, 4>;
 
-constexpr int side = 8;
-constexpr int frames = 10;
+constexpr int seq_side = 8;
+constexpr int seq_frames = 10;
 
 // The B, G, R, A colour of picture number k.
 bgra_t colour(int k)
@@ -46,15 +46,15 @@ bytes_t texture_pixels(GLuint texture)
     bytes_t texels(size_t(width) * height * 4);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
     bytes_t picture;
-    for (int y = 0; y < side && y < height; ++y)
+    for (int y = 0; y < seq_side && y < height; ++y)
         picture.insert(picture.end(), texels.begin() + long(y) * width * 4,
-                       texels.begin() + (long(y) * width + std::min(side, width)) * 4);
+                       texels.begin() + (long(y) * width + std::min(seq_side, width)) * 4);
     return picture;
 }
 
 class picture_sequence : public qvl_media_test {
 protected:
-    wxString write_picture(const std::string& relative, const bgra_t& bgra, int size = side)
+    wxString write_picture(const std::string& relative, const bgra_t& bgra, int size = seq_side)
     {
         const wxString path = media_path(relative);
         wxFileName::Mkdir(wxFileName(path).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
@@ -66,7 +66,7 @@ protected:
     // shot0001.png .. shot0010.png in the folder, picture k of colour k.
     wxString write_shots(const std::string& folder)
     {
-        for (int k = frames; k >= 1; --k)
+        for (int k = seq_frames; k >= 1; --k)
             write_picture(folder + wxString::Format("/shot%04d.png", k).utf8_string(), colour(k));
         return media_path(folder + "/shot0001.png");
     }
@@ -93,14 +93,14 @@ TEST_F(picture_sequence, numbered_pictures_play_as_frames_of_one_medium)
     qvl_cached_media* medium = manager->open_media(write_shots("shots"), false, false);
     ASSERT_NE(medium, nullptr);
     EXPECT_EQ(medium->get_kind(), media_kind_picture_folder);
-    EXPECT_EQ(medium->frame_count, uint32_t(frames));
+    EXPECT_EQ(medium->frame_count, uint32_t(seq_frames));
     EXPECT_FLOAT_EQ(medium->ms_per_frame, 40);
     EXPECT_FALSE(medium->is_dxt5());
     EXPECT_TRUE(medium->supports_slow_motion());
-    for (int k = 1; k <= frames; ++k) {
+    for (int k = 1; k <= seq_frames; ++k) {
         GLuint texture = black_texture;
         medium->get_texture(texture, nullptr, uint32_t(k - 1));
-        EXPECT_EQ(texture_pixels(texture), solid(colour(k), side, side)) << "frame " << k - 1;
+        EXPECT_EQ(texture_pixels(texture), solid(colour(k), seq_side, seq_side)) << "frame " << k - 1;
     }
     EXPECT_EQ(medium->get_frame_buffer(3)->get_format(), GL_BGRA);
     EXPECT_TRUE(log.lines.empty());
@@ -188,16 +188,16 @@ TEST_F(picture_sequence, other_sizes_are_scaled_and_transparency_makes_dxt5)
     bgra_t see_through = colour(1);
     see_through[3] = 128;
     write_picture("mixed/m01.png", see_through);
-    write_picture("mixed/m02.png", colour(2), side / 2);
-    write_picture("mixed/m03.png", colour(3), side * 2);
+    write_picture("mixed/m02.png", colour(2), seq_side / 2);
+    write_picture("mixed/m03.png", colour(3), seq_side * 2);
     qvl_cached_media* medium = manager->open_media(media_path("mixed/m02.png"), false, false);
     ASSERT_NE(medium, nullptr);
     EXPECT_TRUE(medium->is_dxt5());
-    EXPECT_EQ(medium->picture_width(), uint32_t(side));
+    EXPECT_EQ(medium->picture_width(), uint32_t(seq_side));
     for (int k = 2; k <= 3; ++k) {
         GLuint texture = black_texture;
         medium->get_texture(texture, nullptr, uint32_t(k - 1));
-        EXPECT_EQ(texture_pixels(texture), solid(colour(k), side, side)) << k;
+        EXPECT_EQ(texture_pixels(texture), solid(colour(k), seq_side, seq_side)) << k;
     }
 }
 
@@ -223,7 +223,7 @@ TEST_F(picture_sequence, unreadable_frame_answers_the_black_texture)
     medium->get_texture(texture, nullptr, 4);
     EXPECT_EQ(texture, black_texture);
     medium->get_texture(texture, nullptr, 5);
-    EXPECT_EQ(texture_pixels(texture), solid(colour(6), side, side));
+    EXPECT_EQ(texture_pixels(texture), solid(colour(6), seq_side, seq_side));
 }
 
 TEST_F(picture_sequence, every_consumer_keeps_its_own_texture_until_removed)
@@ -242,16 +242,16 @@ TEST_F(picture_sequence, every_consumer_keeps_its_own_texture_until_removed)
     medium->get_texture(per_frame, first.get(), 2);
     EXPECT_NE(own_first, own_second);
     EXPECT_NE(per_frame, own_first);
-    EXPECT_EQ(texture_pixels(own_first), solid(colour(1), side, side));
-    EXPECT_EQ(texture_pixels(own_second), solid(colour(6), side, side));
-    EXPECT_EQ(texture_pixels(per_frame), solid(colour(3), side, side));
+    EXPECT_EQ(texture_pixels(own_first), solid(colour(1), seq_side, seq_side));
+    EXPECT_EQ(texture_pixels(own_second), solid(colour(6), seq_side, seq_side));
+    EXPECT_EQ(texture_pixels(per_frame), solid(colour(3), seq_side, seq_side));
 
     manager->update(); // per-frame textures go back to the pool
     medium->set_consumer(false, first);
     EXPECT_EQ(medium->consumer_count(), 1u);
-    EXPECT_EQ(acquire_texture(side, side, texture_tag_kept, texture_kind_plain, GL_BGRA), own_first);
-    EXPECT_NE(acquire_texture(side, side, texture_tag_kept, texture_kind_plain, GL_BGRA), own_second);
-    EXPECT_EQ(texture_pixels(own_second), solid(colour(6), side, side));
+    EXPECT_EQ(acquire_texture(seq_side, seq_side, texture_tag_kept, texture_kind_plain, GL_BGRA), own_first);
+    EXPECT_NE(acquire_texture(seq_side, seq_side, texture_tag_kept, texture_kind_plain, GL_BGRA), own_second);
+    EXPECT_EQ(texture_pixels(own_second), solid(colour(6), seq_side, seq_side));
     medium->set_consumer(false, second);
     qvl_widgetregistry::instance()->queue_delete(first); // the clips go with the registry
     qvl_widgetregistry::instance()->queue_delete(second);
@@ -264,7 +264,7 @@ TEST_F(picture_sequence, completed_cache_drops_the_decoded_frames_once)
     ASSERT_NE(medium, nullptr);
     for (uint32_t i = 0; i < 3; ++i)
         medium->load_frame(i, 0);
-    const int32_t frame_bytes = side * side * 4;
+    const int32_t frame_bytes = seq_side * seq_side * 4;
     EXPECT_EQ(medium->get_frame_buffer(2)->get_length(), frame_bytes);
     medium->set_cache_complete(true);
     for (uint32_t i = 0; i < 3; ++i)
@@ -272,7 +272,7 @@ TEST_F(picture_sequence, completed_cache_drops_the_decoded_frames_once)
     medium->load_frame(4, 0);
     EXPECT_EQ(medium->get_frame_buffer(4)->get_length(), 0);
 
-    const bytes_t pixels = solid(colour(1), side, side);
+    const bytes_t pixels = solid(colour(1), seq_side, seq_side);
     medium->get_frame_buffer(0)->set_data(pixels.data(), frame_bytes, GL_BGRA);
     medium->set_cache_complete(true);
     EXPECT_EQ(medium->get_frame_buffer(0)->get_length(), frame_bytes);

@@ -17,7 +17,7 @@
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
 
-#include <FreeImage.h>
+#include "app/qvl_freeimage.h"
 #include <wx/filename.h>
 
 #include <cmath>

@@ -15,7 +15,7 @@
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
 
-#include <FreeImage.h>
+#include "app/qvl_freeimage.h"
 #include <wx/filename.h>
 
 #include <chrono>
@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
+using namespace qvl_test_colours;
+
 namespace {
 
-constexpr qvl_rgba orange{200, 100, 40, 255};
-constexpr qvl_rgba blue{0, 0, 255, 255};
 
 class layer_osc_test : public qvl_mixer_test {
 protected:

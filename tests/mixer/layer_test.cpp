@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
+using namespace qvl_test_colours;
+
 namespace {
 
-constexpr qvl_rgba grey{128, 128, 128, 255};
 
 class layer_test : public qvl_mixer_test {
 protected:

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace qvl_test_colours;
+
 namespace {
 
-constexpr qvl_rgba black{0, 0, 0, 255};
-constexpr qvl_rgba orange{200, 100, 40, 255};
 constexpr qvl_rgba sky{60, 120, 200, 255};
 
 enum blend { normal = 0, add = 1 };

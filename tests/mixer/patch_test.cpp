@@ -18,15 +18,15 @@
 #include <tinyxml.h>
 #include <wx/base64.h>
 #include <wx/testing.h>
-#include <FreeImage.h>
+#include "app/qvl_freeimage.h"
 
 #include <string>
 #include <vector>
 
+using namespace qvl_test_colours;
+
 namespace {
 
-const qvl_rgba red{255, 0, 0, 255};
-const qvl_rgba blue{0, 0, 255, 255};
 
 class patch_test : public qvl_patch_test {
 protected:

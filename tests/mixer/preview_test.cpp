@@ -11,7 +11,7 @@
 
 #include <oscpack/osc/OscReceivedElements.h>
 
-#include <FreeImage.h>
+#include "app/qvl_freeimage.h"
 
 #include <cstdlib>
 #include <string>

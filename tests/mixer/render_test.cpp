@@ -39,12 +39,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace qvl_test_colours;
+
 namespace {
 
 constexpr qvl_rgba first_colour{100, 50, 0, 255};
 constexpr qvl_rgba second_colour{100, 200, 40, 255};
-constexpr qvl_rgba red{255, 0, 0, 255};
-constexpr qvl_rgba blue{0, 0, 255, 255};
 const int render_width = 320;
 const int render_height = 240;
 

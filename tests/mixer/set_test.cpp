@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
+using namespace qvl_test_colours;
+
 namespace {
 
-const qvl_rgba red{255, 0, 0, 255};
-const qvl_rgba blue{0, 0, 255, 255};
 
 void write_file(const std::string& path, const std::string& text)
 {

@@ -8,9 +8,10 @@
 
 #include <string>
 
+using namespace qvl_test_colours;
+
 namespace {
 
-constexpr qvl_rgba grey{128, 128, 128, 255};
 
 class shader_test : public qvl_mixer_test {
 protected:

@@ -13,6 +13,17 @@ class wxGLContext;
 
 using qvl_rgba = std::array<uint8_t, 4>;
 
+// Opaque colours that tests draw and compare.
+namespace qvl_test_colours {
+inline constexpr qvl_rgba black{0, 0, 0, 255};
+inline constexpr qvl_rgba white{255, 255, 255, 255};
+inline constexpr qvl_rgba red{255, 0, 0, 255};
+inline constexpr qvl_rgba green{0, 255, 0, 255};
+inline constexpr qvl_rgba blue{0, 0, 255, 255};
+inline constexpr qvl_rgba grey{128, 128, 128, 255};
+inline constexpr qvl_rgba orange{200, 100, 40, 255};
+} // namespace qvl_test_colours
+
 // Framebuffer object with an RGBA8 colour texture and a 24-bit depth buffer.
 class qvl_offscreen_target {
 public:

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+using namespace qvl_test_colours;
+
 namespace {
 
 // On the 340 x 240 pixel canvas: the beat panel along the top, source A at
@@ -80,7 +82,6 @@ protected:
     std::unique_ptr<qvl_test_widget> b_;
 };
 
-const qvl_rgba black{0, 0, 0, 255};
 
 } // namespace
 

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include <FreeImage.h> // after the wx headers: it defines _WINDOWS_
+#include "app/qvl_freeimage.h"
 
 namespace {
 
