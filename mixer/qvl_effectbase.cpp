@@ -396,7 +396,7 @@ bool qvl_effectbase::bind_sampler(effect_sampler& sampler, int unit, qvl_cached_
         texture_height = static_cast<int>(sampler.picture->picture_height());
         break;
     case sampler_history:
-        texture = qvl_render::instance() ? qvl_render::instance()->history_texture(static_cast<int>(sampler.offset))
+        texture = qvl_render::instance() ? qvl_render::instance()->history_texture(sampler.offset)
                                          : black_texture;
         real_size = true;
         break;

@@ -295,6 +295,33 @@ TEST_F(render_test, the_history_grows_to_the_deepest_request_up_to_its_cap)
     EXPECT_EQ(logged(log.texts(), "past frames"), 1u);
 }
 
+// Offsets that do not fit 32 bits, as a pack may name them, ask for the
+// oldest frame the history keeps.
+TEST_F(render_test, a_pack_asking_for_frames_further_back_than_a_whole_number_gets_the_oldest_kept)
+{
+    two_tracks();
+    const char* const offsets[] = {"4294967297", "9223372036854775807"};
+    for (const char* offset : offsets) {
+        const std::string sampler = std::string("qvl_tex_render_minus_") + offset + "_qvl";
+        write_pack(std::string("back") + offset + ".fxpack",
+                   "uniform sampler2D " + sampler + ";\nvoid main(void)\n{\n    gl_FragColor = texture2D(" +
+                       sampler + ", gl_TexCoord[0].xy);\n}\n");
+    }
+    scan();
+    const qvl_recorded_log log;
+    for (const char* offset : offsets) {
+        SCOPED_TRACE(offset);
+        TiXmlElement saved("Render");
+        render->save_xml(saved);
+        TiXmlElement* element = saved.FirstChildElement("RenderOutput");
+        element->FirstChildElement("FinalFX")->SetAttribute("name", std::string("back") + offset);
+        render->load_xml(element, 0);
+        frame();
+        EXPECT_EQ(render->history_depth(), 25);
+    }
+    EXPECT_EQ(logged(log.texts(), "an effect asks for 4294967297 past frames; the history keeps at most 24"), 1u);
+}
+
 TEST_F(render_test, the_luminance_is_measured_on_request_and_averaged_over_the_configured_count)
 {
     track(0).add_layer(solid_clip({128, 128, 128, 255}), qvl_track::no_slot);
