@@ -373,6 +373,8 @@ void show_live_editor_tab()
 
 void reload_effects()
 {
+    if (qvl_effectsmanager* effects = qvl_effectsmanager::instance())
+        effects->load_all();
 }
 
 void show_io_settings()
