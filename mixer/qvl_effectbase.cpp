@@ -590,7 +590,7 @@ void qvl_effectbase::collect_values(const wxString& prefix, std::map<wxString, f
         const qvl_ptr<qvl_widget> control = control_at(consumer, all_controls, static_cast<int>(n));
         if (!control)
             throw "Null pointer";
-        values[prefix + wxString::Format("%zu", n)] = control->get_value();
+        values[prefix + wxString::Format("%zu", n + 1)] = control->get_value();
     }
 }
 
