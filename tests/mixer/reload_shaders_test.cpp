@@ -4,20 +4,14 @@
 #include "app/qvlFrame.h"
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvlSlaveframe.h"
-#include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_render.h"
-#include "mixer/qvl_track.h"
-#include "mixer/qvl_trackmanager.h"
+#include "tests/mixer/qvl_mixer_test.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_effect_packs.h"
 #include "tests/support/qvl_expect_messagebox.h"
-#include "tests/support/qvl_solid_media.h"
-#include "tests/support/qvl_temp_resources.h"
-#include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_window_pixels.h"
-#include "widgets/qvl_widgetregistry.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -69,21 +63,16 @@ std::string one_channel_pack(int channel)
 TEST(reload_shaders, a_changed_pack_shows_in_the_output_window_after_reload_own_display)
 {
     qvl_temp_resources resources;
-    resources.write("layer-wipe-track/layermodes.txt", shipped_resource("layer-wipe-track/layermodes.txt"));
-    resources.write("layer-wipe-track/wipemodes.txt", shipped_resource("layer-wipe-track/wipemodes.txt"));
-    resources.write("effects/0-No-Effect.fxpack", shipped_resource("effects/0-No-Effect.fxpack"));
+    write_program_mixer_resources(resources);
     resources.write("effects/channel.fxpack", one_channel_pack(0));
     resources.write("config/config.xml", qvl_output_beside_main_config);
     const std::string pack = resources.folder() + "/effects/channel.fxpack";
     ASSERT_EQ(qvl_run_app([pack] {
                   qvl_run_events(300);
                   qvl_render* render = qvl_render::instance();
-                  qvl_trackmanager* manager = qvl_trackmanager::instance();
-                  ASSERT_TRUE(render && manager);
+                  ASSERT_TRUE(render);
                   qvl_solid_media media(64, 64, {200, 100, 40, 255});
-                  qvl_clip* clip = new qvl_clip;
-                  clip->set_media(&media);
-                  const qvl_ptr<qvl_layer> layer = manager->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
+                  const qvl_ptr<qvl_layer> layer = put_clip_on_first_layer(media);
                   ASSERT_TRUE(layer);
                   layer->select_scale_mode(qvl_layer::scale_fill);
                   TiXmlElement saved("Render");
@@ -101,9 +90,7 @@ TEST(reload_shaders, a_changed_pack_shows_in_the_output_window_after_reload_own_
                   EXPECT_TRUE(the_main_frame()->ProcessWindowEvent(choice));
                   EXPECT_TRUE(output_centre_shows({0, 100, 0}));
 
-                  manager->delete_layer(layer);
-                  qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
-                  qvl_run_events(100);
+                  remove_layer_and_clip(layer);
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),
               0);

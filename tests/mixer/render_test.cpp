@@ -490,9 +490,7 @@ TEST_F(render_test, a_screenshot_that_cannot_be_written_is_reported_and_leaves_n
 TEST(render_output, record_before_keystone_switches_screenshots_between_composite_and_keystoned_output)
 {
     qvl_temp_resources resources;
-    resources.write("layer-wipe-track/layermodes.txt", shipped_resource("layer-wipe-track/layermodes.txt"));
-    resources.write("layer-wipe-track/wipemodes.txt", shipped_resource("layer-wipe-track/wipemodes.txt"));
-    resources.write("effects/0-No-Effect.fxpack", shipped_resource("effects/0-No-Effect.fxpack"));
+    write_program_mixer_resources(resources);
     const wxString folder = wxString::FromUTF8(resources.folder()) + "/";
     ASSERT_EQ(qvl_run_app([folder] {
                   qvl_run_events(300);
@@ -500,9 +498,7 @@ TEST(render_output, record_before_keystone_switches_screenshots_between_composit
                   qvl_trackmanager* manager = qvl_trackmanager::instance();
                   ASSERT_TRUE(render && manager);
                   qvl_solid_media media(64, 64, {200, 100, 40, 255});
-                  qvl_clip* clip = new qvl_clip;
-                  clip->set_media(&media);
-                  const qvl_ptr<qvl_layer> layer = manager->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
+                  const qvl_ptr<qvl_layer> layer = put_clip_on_first_layer(media);
                   ASSERT_TRUE(layer);
                   manager->tracks()[0]->set_value_no_partner(0.5f);
                   for (size_t i = 1; i < manager->tracks().size(); ++i)
@@ -532,9 +528,7 @@ TEST(render_output, record_before_keystone_switches_screenshots_between_composit
                   const double alpha = composite[3] / 255.0;
                   for (int i = 0; i < 3; ++i)
                       EXPECT_NEAR(keystoned[i], composite[i] * alpha, 2) << "channel " << i;
-                  manager->delete_layer(layer);
-                  qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
-                  qvl_run_events(100);
+                  remove_layer_and_clip(layer);
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),
               0);
