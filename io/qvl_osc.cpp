@@ -34,3 +34,7 @@ void qvl_osc::send_reply(const char* packet, size_t size)
         QVL_ERROR(wxString::Format("OSC reply to %s:%d failed: %s", address, port, error.what()));
     }
 }
+
+void qvl_osc::forward_io_event(const qvl_iobase&, int, int, qvl_iovalue)
+{
+}

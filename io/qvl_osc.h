@@ -1,7 +1,12 @@
 #pragma once
-// The OSC manager: the reply sender and the track-sending flag. One
-// instance; instance() is none until the object graph builds it.
+// The OSC manager: the reply sender, the track-sending flag and the
+// forwarding of input events. One instance; instance() is none until the
+// object graph builds it.
+#include "io/qvl_iovalue.h"
+
 #include <cstddef>
+
+class qvl_iobase;
 
 class qvl_osc {
 public:
@@ -16,6 +21,11 @@ public:
     // "10.0.0.2") and port (default 7003) while "/osc/" sendingreply is on
     // (default off); nothing otherwise. Any thread.
     void send_reply(const char* packet, size_t size);
+
+    // An input event that a device posted, on the posting thread under the
+    // device's mutex; its key text is the device's to give. Nothing is
+    // forwarded yet.
+    void forward_io_event(const qvl_iobase& device, int key_a, int key_b, qvl_iovalue value);
 
     // Raised when a track changed: the active track's layers are to be sent.
     // Main thread only.

@@ -1,0 +1,80 @@
+#pragma once
+// What the input device tests share: a temporary resources folder with its
+// settings, a fresh widget registry, a device
+// that records what it is asked to send out, a listener that records what a
+// device dispatches, and mapping lines written as the IO dialog writes them.
+#include "app/qvl_settings.h"
+#include "io/qvl_iolistener.h"
+#include "io/qvl_iomapline.h"
+#include "io/qvl_iomidi.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "tests/widgets/qvl_test_widget.h"
+#include "widgets/qvl_addressresolver.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <tuple>
+#include <vector>
+
+// One dispatched event: key pair, value, mode, source.
+using qvl_io_record = std::tuple<int, int, float, int, int>;
+
+class qvl_recording_listener : public qvl_iolistener {
+public:
+    bool on_io_event(int key_a, int key_b, qvl_iovalue value, int source) override
+    {
+        events.emplace_back(key_a, key_b, value.value, value.mode, source);
+        return true;
+    }
+    // The key pairs in the order they came.
+    std::vector<std::pair<int, int>> keys() const
+    {
+        std::vector<std::pair<int, int>> pairs;
+        for (const qvl_io_record& event : events)
+            pairs.emplace_back(std::get<0>(event), std::get<1>(event));
+        return pairs;
+    }
+    std::vector<qvl_io_record> events;
+};
+
+// The MIDI device, whose values going out are recorded instead of sent.
+class qvl_recording_midi : public qvl_iomidi {
+public:
+    bool send(int key_a, int key_b, float value) override
+    {
+        sent.emplace_back(key_a, key_b, value);
+        return true;
+    }
+    std::vector<std::tuple<int, int, float>> sent;
+};
+
+// A mapping line as the IO dialog hands it over.
+inline qvl_iomapline qvl_line(int key_a, int key_b, const char* receiver, int type = qvl_iomapline::set_at_once,
+                              double delta = 0, double time = 0)
+{
+    qvl_iomapline line;
+    line.key_a = key_a;
+    line.key_b = key_b;
+    line.receiver = receiver;
+    line.type = type;
+    line.delta = delta;
+    line.time = time;
+    return line;
+}
+
+// The lines as the children of one element.
+inline TiXmlElement qvl_lines(const std::vector<qvl_iomapline>& lines)
+{
+    TiXmlElement element("unused_vehicle");
+    for (const qvl_iomapline& line : lines)
+        line.to_xml(element);
+    return element;
+}
+
+class qvl_io_test : public qvl_registry_test {
+protected:
+    qvl_temp_resources resources_;
+    qvl_use<qvl_settings> settings_;
+    qvl_use<qvl_addressresolver> resolver_;
+};
