@@ -14,8 +14,54 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 #include <tuple>
 #include <vector>
+
+// The machine's local time zone (TZ) for the life of the object.
+class qvl_time_zone {
+public:
+    explicit qvl_time_zone(const char* zone)
+    {
+        const char* previous = std::getenv("TZ");
+        had_zone_ = previous != nullptr;
+        previous_ = previous ? previous : "";
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~qvl_time_zone()
+    {
+        if (had_zone_)
+            setenv("TZ", previous_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    qvl_time_zone(const qvl_time_zone&) = delete;
+    qvl_time_zone& operator=(const qvl_time_zone&) = delete;
+
+private:
+    bool had_zone_ = false;
+    std::string previous_;
+};
+
+// Milliseconds since the epoch of a local date and time.
+inline int64_t qvl_local_ms(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                            int millisecond = 0)
+{
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    fields.tm_isdst = -1;
+    return static_cast<int64_t>(mktime(&fields)) * 1000 + millisecond;
+}
 
 // One dispatched event: key pair, value, mode, source.
 using qvl_io_record = std::tuple<int, int, float, int, int>;
