@@ -84,15 +84,14 @@ void qvl_iokeyboard::on_key(int key_code, int modifiers, bool down)
     if (key_code == WXK_SHIFT || key_code == WXK_CONTROL)
         return;
     if (down) {
-        if (held_[key_code].insert(modifiers).second)
+        if (held_.emplace(key_code, modifiers).second)
             post_event(modifiers, key_code, {1, qvl_iovalue::mode_set}, source_keyboard);
         return;
     }
     const auto held = held_.find(key_code);
     if (held == held_.end())
         return;
-    for (int pressed_with : held->second)
-        post_event(pressed_with, key_code, {0, qvl_iovalue::mode_set}, source_keyboard);
+    post_event(held->second, key_code, {0, qvl_iovalue::mode_set}, source_keyboard);
     held_.erase(held);
 }
 

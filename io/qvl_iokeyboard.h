@@ -6,16 +6,15 @@
 // is not one of them), the key code is the windowing library's, letters
 // lower-cased by the canvas. Shift and Control alone post nothing.
 //
-// The auto-repeat of a held key posts nothing more, and a key's release
-// ends the event its press began, under the modifiers it went down with,
-// whatever is held when it comes up. Keys still held when the canvas loses
-// the keyboard focus are released then.
+// A held key is one press: its auto-repeat posts nothing more, whatever
+// modifiers change meanwhile, and its release ends the event its press
+// began, under the modifiers it went down with. Keys still held when the
+// canvas loses the keyboard focus are released then.
 //
 // Main thread only.
 #include "io/qvl_iobase.h"
 
 #include <map>
-#include <set>
 
 class wxKeyEvent;
 
@@ -50,9 +49,8 @@ private:
     // Key names ("(return)", "(f1)", ...) and their codes, both ways.
     std::map<wxString, int> key_names_;
     std::map<int, wxString> code_names_;
-    // Key code -> the modifier sets under which it went down and is held,
-    // so that a release ends exactly the presses it follows.
-    std::map<int, std::set<int>> held_;
+    // The held keys: key code -> the modifiers it went down with.
+    std::map<int, int> held_;
 };
 
 // The keyboard device of the object graph; none while it does not exist.
