@@ -105,9 +105,6 @@ void create_input_devices()
             event.Skip();
         });
     }
-    // The editor showed its first tab before the keyboard existed.
-    if (qvl_editor* editor = qvl_editor::instance())
-        editor->show_tab(editor->current_tab());
 }
 
 void create_device_map()

@@ -257,9 +257,13 @@ void qvl_editor::show_tab(int index)
 {
     if (index < 0 || index >= tab_count())
         return;
-    // The keyboard reaches the keystone editor first while its tab is shown.
+    // The keyboard reaches the keystone editor first while its tab is shown;
+    // before the keyboard exists (while the program starts) that tab is not
+    // shown.
     if (the_keyboard_device)
         the_keyboard_device->remove_listener(&keystone_);
+    else if (tab_kind(index) == tab_keystone)
+        index = 0;
     current_tab_ = index;
     switch (tab_kind(index)) {
     case tab_live_editor:
