@@ -7,6 +7,9 @@
 #include "io/qvl_iolistener.h"
 #include "io/qvl_iomapline.h"
 #include "io/qvl_iomidi.h"
+#include "io/qvl_iotimer.h"
+#include "io/qvl_timewarp.h"
+#include "io/qvl_wallclock.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/widgets/qvl_test_widget.h"
 #include "widgets/qvl_addressresolver.h"
@@ -17,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -123,4 +127,52 @@ protected:
     qvl_temp_resources resources_;
     qvl_use<qvl_settings> settings_;
     qvl_use<qvl_addressresolver> resolver_;
+};
+
+// The timer device of the object graph in Berlin, on a clock that the test
+// sets, with a line on every event so that each of them is posted.
+class qvl_timer_test : public qvl_io_test {
+protected:
+    void SetUp() override
+    {
+        qvl_io_test::SetUp();
+        qvl_wallclock::set_clock([this] { return now_; });
+    }
+    void TearDown() override
+    {
+        qvl_timewarp::stop();
+        the_timer_device = nullptr;
+        timer_.reset();
+        qvl_wallclock::set_clock({});
+        qvl_io_test::TearDown();
+    }
+
+    // The device, made at the time.
+    void start_at(int64_t time)
+    {
+        now_ = time;
+        timer_ = std::make_unique<qvl_iotimer>();
+        the_timer_device = timer_.get();
+        std::vector<qvl_iomapline> lines;
+        for (int event = 0; event < qvl_iotimer::event_count; ++event)
+            lines.push_back(qvl_line(0, event, "/qvl/nothing"));
+        timer_->replace_mapping(qvl_lines(lines));
+        timer_->add_listener(&listener_);
+    }
+
+    // The events the timer dispatches in a frame step.
+    std::vector<int> dispatched_events()
+    {
+        listener_.events.clear();
+        timer_->process_pending();
+        std::vector<int> events;
+        for (const auto& key : listener_.keys())
+            events.push_back(key.second);
+        return events;
+    }
+
+    qvl_time_zone zone_{"Europe/Berlin"};
+    int64_t now_ = 0;
+    qvl_recording_listener listener_;
+    std::unique_ptr<qvl_iotimer> timer_;
 };

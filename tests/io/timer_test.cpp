@@ -8,50 +8,14 @@
 
 namespace {
 
-// A timer device in Berlin on a clock that the test sets, with a line on
-// every event so that each of them is posted.
-class timer_test : public qvl_io_test {
+class timer_test : public qvl_timer_test {
 protected:
-    void SetUp() override
-    {
-        qvl_io_test::SetUp();
-        qvl_wallclock::set_clock([this] { return now_; });
-    }
-    void TearDown() override
-    {
-        timer_.reset();
-        qvl_wallclock::set_clock({});
-        qvl_io_test::TearDown();
-    }
-
-    // The device, made at the time.
-    void start_at(int64_t time)
-    {
-        now_ = time;
-        timer_ = std::make_unique<qvl_iotimer>();
-        std::vector<qvl_iomapline> lines;
-        for (int event = 0; event < qvl_iotimer::event_count; ++event)
-            lines.push_back(qvl_line(0, event, "/qvl/nothing"));
-        timer_->replace_mapping(qvl_lines(lines));
-        timer_->add_listener(&listener_);
-    }
-
     // The events dispatched in a frame at the time.
     std::vector<int> frame_at(int64_t time)
     {
         now_ = time;
-        listener_.events.clear();
-        timer_->process_pending();
-        std::vector<int> events;
-        for (const auto& key : listener_.keys())
-            events.push_back(key.second);
-        return events;
+        return dispatched_events();
     }
-
-    qvl_time_zone zone_{"Europe/Berlin"};
-    int64_t now_ = 0;
-    qvl_recording_listener listener_;
-    std::unique_ptr<qvl_iotimer> timer_;
 };
 
 } // namespace
@@ -110,7 +74,6 @@ TEST_F(timer_test, an_event_without_an_entry_is_not_posted)
 {
     start_at(qvl_local_ms(2030, 3, 1, 10));
     timer_->replace_mapping(qvl_lines({qvl_line(0, qvl_iotimer::minutely, "/qvl/nothing")}));
-    the_timer_device = timer_.get();
     qvl_iotimer::fire_system_start_event();
     EXPECT_EQ(frame_at(qvl_local_ms(2030, 3, 1, 10, 1, 1)),
               (std::vector<int>{qvl_iotimer::secondly, qvl_iotimer::minutely, qvl_iotimer::system_start}))
@@ -120,7 +83,6 @@ TEST_F(timer_test, an_event_without_an_entry_is_not_posted)
     EXPECT_FALSE(fresh.post_timer_event(qvl_iotimer::system_start));
     fresh.replace_mapping(qvl_lines({qvl_line(0, qvl_iotimer::system_start, "/qvl/nothing")}));
     EXPECT_TRUE(fresh.post_timer_event(qvl_iotimer::system_start));
-    the_timer_device = nullptr;
 }
 
 TEST_F(timer_test, event_texts_and_keys)

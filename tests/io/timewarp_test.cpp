@@ -20,30 +20,15 @@ namespace {
 
 const wxString warp_path = "/io/dialog_timewarp/";
 
-// The timer device of the object graph in Berlin, the real clock standing
-// at a night of 2025 and the global clock moving by frames of 40 ms.
-class timewarp_test : public qvl_io_test {
+// The real clock stands at a night of 2025 and the global clock moves by
+// frames of 40 ms.
+class timewarp_test : public qvl_timer_test {
 protected:
     void SetUp() override
     {
-        qvl_io_test::SetUp();
-        qvl_wallclock::set_clock([] { return qvl_local_ms(2025, 3, 3, 2, 0, 0); });
+        qvl_timer_test::SetUp();
         global_clock = 100000;
-        timer_ = std::make_unique<qvl_iotimer>();
-        the_timer_device = timer_.get();
-        std::vector<qvl_iomapline> lines;
-        for (int event = 0; event < qvl_iotimer::event_count; ++event)
-            lines.push_back(qvl_line(0, event, "/qvl/nothing"));
-        timer_->replace_mapping(qvl_lines(lines));
-        timer_->add_listener(&listener_);
-    }
-    void TearDown() override
-    {
-        qvl_timewarp::stop();
-        the_timer_device = nullptr;
-        timer_.reset();
-        qvl_wallclock::set_clock({});
-        qvl_io_test::TearDown();
+        start_at(qvl_local_ms(2025, 3, 3, 2, 0, 0));
     }
 
     void set_up_warp(const wxString& speed, const wxString& count, int step_type, int64_t date = 0,
@@ -62,17 +47,8 @@ protected:
     {
         global_clock += 40;
         global_clock_real = static_cast<double>(global_clock);
-        listener_.events.clear();
-        timer_->process_pending();
-        std::vector<int> events;
-        for (const auto& key : listener_.keys())
-            events.push_back(key.second);
-        return events;
+        return dispatched_events();
     }
-
-    qvl_time_zone zone_{"Europe/Berlin"};
-    qvl_recording_listener listener_;
-    std::unique_ptr<qvl_iotimer> timer_;
 };
 
 // Fills the set-up dialog as the user does and presses OK, or checks what it
