@@ -1,13 +1,13 @@
 // The mapping-file loader on a file of any content: the file is refused and
 // the set stays, or its lines are loaded and stored; a stored set saves and
 // loads again to the same lines.
-#include "app/qvl_utils.h"
 #include "fuzz/qvl_fuzz_environment.h"
 #include "io/qvl_iokeyboard.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -30,9 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static qvl_iokeyboard keyboard;
     const wxString input = wxString::FromUTF8(folder + "/input.keyboardmappings");
     const wxString output = wxString::FromUTF8(folder + "/output.keyboardmappings");
-    wxString problem;
-    if (!replace_file(input, std::string(reinterpret_cast<const char*>(data), size), problem))
-        std::abort();
+    std::ofstream(input.utf8_string(), std::ios::binary).write(reinterpret_cast<const char*>(data),
+                                                                static_cast<std::streamsize>(size));
     if (!keyboard.load_file(wxFileName(input)))
         return 0;
     const size_t loaded = line_count(keyboard);

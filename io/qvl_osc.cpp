@@ -16,8 +16,8 @@ qvl_osc::qvl_osc()
 
 qvl_osc::~qvl_osc()
 {
-    if (instance_ == this)
-        instance_ = nullptr;
+    qvl_osc* self = this;
+    instance_.compare_exchange_strong(self, nullptr);
 }
 
 void qvl_osc::send_reply(const char* packet, size_t size)

@@ -1,9 +1,10 @@
 #pragma once
 // The OSC manager: the reply sender, the track-sending flag and the
 // forwarding of input events. One instance; instance() is none until the
-// object graph builds it.
+// object graph builds it. Device threads read instance() when they post.
 #include "io/qvl_iovalue.h"
 
+#include <atomic>
 #include <cstddef>
 
 class qvl_iobase;
@@ -15,7 +16,7 @@ public:
     qvl_osc(const qvl_osc&) = delete;
     qvl_osc& operator=(const qvl_osc&) = delete;
 
-    static qvl_osc* instance() { return instance_; }
+    static qvl_osc* instance() { return instance_.load(); }
 
     // Sends the packet over UDP to "/osc/sendingreply/" address (default
     // "10.0.0.2") and port (default 7003) while "/osc/" sendingreply is on
@@ -33,7 +34,7 @@ public:
     void set_track_sending(bool on) { track_sending_ = on; }
 
 private:
-    static inline qvl_osc* instance_ = nullptr;
+    static inline std::atomic<qvl_osc*> instance_{nullptr};
 
     bool track_sending_ = false;
 };
