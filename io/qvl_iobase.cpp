@@ -45,14 +45,11 @@ void simulate_osc_line(const wxString& line)
         target->on_osc(message, wxString());
 }
 
-// An "iomapline" attribute read as the set edits read keys: an integer, or
-// qvl_no_key when missing or unreadable.
-int key_attribute(const TiXmlElement& line, const char* name)
+// The key pair of an "iomapline" element; qvl_no_key for a key it lacks.
+std::pair<int, int> key_pair_of(const TiXmlElement& line)
 {
-    int key = qvl_no_key;
-    if (line.QueryIntAttribute(name, &key) != TIXML_SUCCESS)
-        key = qvl_no_key;
-    return key;
+    return {qvl_iomapline::int_attribute(line, "keyA", qvl_no_key),
+            qvl_iomapline::int_attribute(line, "keyB", qvl_no_key)};
 }
 
 std::string receiver_attribute(const TiXmlElement& line)
@@ -63,9 +60,7 @@ std::string receiver_attribute(const TiXmlElement& line)
 
 bool same_binding(const TiXmlElement& a, const TiXmlElement& b)
 {
-    return key_attribute(a, "keyA") == key_attribute(b, "keyA") &&
-           key_attribute(a, "keyB") == key_attribute(b, "keyB") &&
-           receiver_attribute(a) == receiver_attribute(b);
+    return key_pair_of(a) == key_pair_of(b) && receiver_attribute(a) == receiver_attribute(b);
 }
 
 // A number of a script or a playlist cell as a key or channel: truncated, or
@@ -319,7 +314,7 @@ void qvl_iobase::remove_key_mapping(int key_a, int key_b)
     TiXmlElement kept("copycontainer");
     for (const TiXmlElement* line = current.FirstChildElement(qvl_iomapline::element_name); line;
          line = line->NextSiblingElement(qvl_iomapline::element_name)) {
-        if (key_attribute(*line, "keyA") != key_a || key_attribute(*line, "keyB") != key_b)
+        if (key_pair_of(*line) != std::make_pair(key_a, key_b))
             kept.InsertEndChild(*line);
     }
     load_mapping_lines(kept);

@@ -12,20 +12,6 @@
 
 namespace {
 
-// An integer at the start of the attribute's text; anything else, or a
-// number outside the integer range, leaves the field.
-void read_int(const TiXmlElement& element, const char* name, int& field)
-{
-    const char* text = element.Attribute(name);
-    if (!text)
-        return;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text, &end, 10);
-    if (end != text && errno == 0 && value >= INT_MIN && value <= INT_MAX)
-        field = static_cast<int>(value);
-}
-
 // A finite decimal number at the start of the attribute's text; anything
 // else leaves the field.
 void read_number(const TiXmlElement& element, const char* name, double& field)
@@ -37,13 +23,25 @@ void read_number(const TiXmlElement& element, const char* name, double& field)
 
 } // namespace
 
+int qvl_iomapline::int_attribute(const TiXmlElement& element, const char* name, int fallback)
+{
+    const char* text = element.Attribute(name);
+    if (!text)
+        return fallback;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text || errno != 0 || value < INT_MIN || value > INT_MAX)
+        return fallback;
+    return static_cast<int>(value);
+}
+
 qvl_iomapline qvl_iomapline::from_xml(const TiXmlElement& element)
 {
     qvl_iomapline line;
-    read_int(element, "keyA", line.key_a);
-    read_int(element, "keyB", line.key_b);
-    int type = line.type;
-    read_int(element, "type", type);
+    line.key_a = int_attribute(element, "keyA", line.key_a);
+    line.key_b = int_attribute(element, "keyB", line.key_b);
+    const int type = int_attribute(element, "type", line.type);
     if (type >= no_change && type <= highest_type)
         line.type = type;
     read_number(element, "delta", line.delta);

@@ -41,6 +41,9 @@ struct qvl_iomapline {
     static qvl_iomapline from_xml(const TiXmlElement& element);
     // Appends the line's "iomapline" element to the parent.
     void to_xml(TiXmlElement& parent) const;
+    // The integer at the start of the attribute's text; the fallback when
+    // it is missing, unreadable or outside the integer range.
+    static int int_attribute(const TiXmlElement& element, const char* name, int fallback);
 
     int key_a = qvl_no_key;
     int key_b = qvl_no_key;
