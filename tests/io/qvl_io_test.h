@@ -11,6 +11,7 @@
 #include "io/qvl_timewarp.h"
 #include "io/qvl_wallclock.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_gui.h"
 #include "tests/widgets/qvl_test_widget.h"
 #include "widgets/qvl_addressresolver.h"
 
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -65,6 +67,15 @@ inline int64_t qvl_local_ms(int year, int month, int day, int hour = 0, int minu
     fields.tm_sec = second;
     fields.tm_isdst = -1;
     return static_cast<int64_t>(mktime(&fields)) * 1000 + millisecond;
+}
+
+// Runs the events of the windowing library until the condition holds, five
+// seconds at most; whether it holds.
+inline bool qvl_wait_for(const std::function<bool()>& condition)
+{
+    for (int waited = 0; waited < 5000 && !condition(); waited += 10)
+        qvl_run_events(10);
+    return condition();
 }
 
 // One dispatched event: key pair, value, mode, source.
