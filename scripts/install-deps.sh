@@ -15,7 +15,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri mesa-utils x11-utils xdotool imagemagick ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  libcrypt-dev
+  libcrypt-dev tzdata
 )
 
 missing=()
