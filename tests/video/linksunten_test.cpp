@@ -234,16 +234,19 @@ TEST_F(linksunten_pulse_test, pulse_a_tone_lifts_its_band_and_leaves_the_lowest_
     }
 }
 
-// Clicks at 120 BPM: the detector, made at the first hint refresh, finds the
-// tempo, which the hint line shows.
-TEST_F(linksunten_pulse_test, pulse_a_click_track_at_120_bpm_is_detected)
+// Clicks at 120 BPM: the detector, made at the first hint refresh, is made
+// again for the stream's new rate after a reopen at 22050 Hz, finds the
+// tempo, and the hint line shows it.
+TEST_F(linksunten_pulse_test, pulse_a_click_track_at_120_bpm_is_detected_after_a_reopen)
 {
-    std::vector<int16_t> clicks(static_cast<size_t>(25 * input_rate));
+    std::vector<int16_t> clicks(static_cast<size_t>(30 * input_rate));
     for (size_t i = 0; i < clicks.size(); ++i) {
         const size_t in_beat = i % (input_rate / 2);
         if (in_beat < input_rate / 100)
             clicks[i] = static_cast<int16_t>(30000 * std::sin(2 * M_PI * 2000.0 * in_beat / input_rate));
     }
+    draw_until([this] { return panel->hint_text().Contains("Auto BPM"); }, 5000);
+    ASSERT_EQ(audio->open_streams(audio->get_device_index(false), audio->get_device_index(true), 22050, 0.1), 0);
     qvl_sound_tool track = play(clicks);
     float bpm = 0;
     const bool found = draw_until(
@@ -257,6 +260,38 @@ TEST_F(linksunten_pulse_test, pulse_a_click_track_at_120_bpm_is_detected)
             bpm = static_cast<float>(value);
             return bpm >= 118 && bpm <= 122;
         },
-        15000);
+        20000);
     EXPECT_TRUE(found) << "last hint " << panel->hint_text();
+}
+
+// The panel drawn as the main canvas draws it, 1600 pixels for 17 units: its
+// face fills the 30-pixel strip from 0 to 8.5 units, the damping and band
+// sliders stand between 1.4 and 3 units, the beat slider near its right end.
+TEST_F(linksunten_test, the_panel_draws_its_face_and_sliders_in_its_strip)
+{
+    constexpr int width = 1600;
+    constexpr int height = 1000;
+    constexpr float pixels_per_unit = width / 17.0f;
+    const std::unique_ptr<qvl_linksunten> panel = make_panel();
+    panel->set_bbox(0, 0, 8.5f, 30 / pixels_per_unit);
+    qvl_offscreen_target target(width, height);
+    target.bind();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    qvl_view_box(0, 17, 0, 17.0 * height / width);
+    draw_at(*panel, 0);
+    const auto row_has = [&target](float from, float to, const qvl_rgba& colour) {
+        for (int x = static_cast<int>(from * pixels_per_unit); x <= static_cast<int>(to * pixels_per_unit); ++x)
+            if (target.pixel(x, 8) == colour)
+                return true;
+        return false;
+    };
+    const qvl_rgba face{38, 38, 38, 255};
+    const qvl_rgba orange{255, 161, 0, 255};
+    EXPECT_EQ(target.pixel(static_cast<int>(0.7f * pixels_per_unit), 15), face);
+    EXPECT_EQ(target.pixel(static_cast<int>(0.7f * pixels_per_unit), 35), qvl_test_colours::black);
+    EXPECT_TRUE(row_has(1.4f, 3.0f, orange)) << "damping and band sliders";
+    EXPECT_TRUE(row_has(7.7f, 8.0f, orange)) << "beat slider";
+    EXPECT_EQ(target.pixel(static_cast<int>(9 * pixels_per_unit), 15), qvl_test_colours::black);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
