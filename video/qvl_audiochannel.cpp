@@ -30,7 +30,8 @@ int16_t saturate(double value)
 
 // output += samples under a gain ramping linearly from 'from' to 'to' over
 // the block.
-void add_ramped(int16_t* output, const int16_t* samples, unsigned long frames, double from, double to)
+void add_ramped(int16_t* __restrict output, const int16_t* __restrict samples, unsigned long frames, double from,
+                double to)
 {
     const double step = (to - from) / static_cast<double>(frames);
     for (unsigned long i = 0; i < frames; ++i)

@@ -4,9 +4,7 @@
 #include "media/qvl_texturepool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 qvl_ringstreamtexture::~qvl_ringstreamtexture()
 {
@@ -23,9 +21,8 @@ qvl_ringstreamtexture::~qvl_ringstreamtexture()
 bool qvl_ringstreamtexture::submit(const void* pixels, int64_t length, int64_t frame_number)
 {
     if (keep_count_ > 1) {
-        for (int poll = 0; poll < pending_polls && pending_frame_ != no_frame; ++poll)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (pending_frame_ != no_frame)
+        std::unique_lock<std::mutex> lock(pending_mutex_);
+        if (!pending_stored_.wait_for(lock, pending_wait, [this] { return pending_frame_ == no_frame; }))
             return false;
     }
     if (!qvl_streamtexture::submit(pixels, length, frame_number))
@@ -86,7 +83,11 @@ void qvl_ringstreamtexture::store_pending()
         release_entry(old->second);
     frames_[frame] = {pending_texture_, frame, global_clock};
     pending_texture_ = 0;
-    pending_frame_ = no_frame;
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        pending_frame_ = no_frame;
+    }
+    pending_stored_.notify_all();
 }
 
 void qvl_ringstreamtexture::release_entry(const entry& doomed)

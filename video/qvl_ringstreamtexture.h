@@ -9,6 +9,8 @@
 #include "video/qvl_streamtexture.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -22,9 +24,9 @@ public:
     qvl_ringstreamtexture() = default;
     ~qvl_ringstreamtexture() override;
 
-    // With a keep count above 1, waits (polling every millisecond, about two
-    // seconds at most) until the previous frame has been stored; refused when
-    // it has not. The frame is pending once its data is in.
+    // With a keep count above 1, waits (about two seconds at most) until the
+    // previous frame has been stored; refused when it has not. The frame is
+    // pending once its data is in.
     bool submit(const void* pixels, int64_t length, int64_t frame_number) override;
     // Gives back the textures of trimmed frames, then uploads.
     GLuint upload() override;
@@ -50,10 +52,12 @@ private:
     void store_pending();
     void release_entry(const entry& doomed);
 
-    // Polls of a producer that waits for the pending frame to be stored.
-    static constexpr int pending_polls = 2001;
+    // How long a producer waits for the pending frame to be stored.
+    static constexpr std::chrono::milliseconds pending_wait{2001};
 
     std::atomic<int64_t> pending_frame_{no_frame};
+    std::mutex pending_mutex_; // with the condition, wakes the waiting producer
+    std::condition_variable pending_stored_;
     GLuint pending_texture_ = 0;
     GLuint shown_texture_ = 0; // 0: none shown yet
     std::recursive_mutex ring_mutex_;

@@ -329,7 +329,8 @@ bool qvl_streamtexture::fence_ready()
         finish_fence(fence_);
     if (!uses_sync_ || !sync_)
         return true;
-    const GLenum result = glClientWaitSync(sync_, 0, sync_wait_ns);
+    // Flushing lets a sync object that is still queued signal at all.
+    const GLenum result = glClientWaitSync(sync_, GL_SYNC_FLUSH_COMMANDS_BIT, sync_wait_ns);
     if (result == GL_TIMEOUT_EXPIRED)
         return false;
     glDeleteSync(sync_);
