@@ -15,14 +15,14 @@ qvl_ringstreamtexture::~qvl_ringstreamtexture()
     for (entry& doomed : release_list_)
         release_texture(doomed.texture);
     release_list_.clear();
-    release_texture(pending_texture_);
+    release_texture(taken_texture_);
 }
 
 bool qvl_ringstreamtexture::submit(const void* pixels, int64_t length, int64_t frame_number)
 {
     if (keep_count_ > 1) {
         std::unique_lock<std::mutex> lock(pending_mutex_);
-        if (!pending_stored_.wait_for(lock, pending_wait, [this] { return pending_frame_ == no_frame; }))
+        if (!pending_taken_.wait_for(lock, pending_wait, [this] { return pending_frame_ == no_frame; }))
             return false;
     }
     if (!qvl_streamtexture::submit(pixels, length, frame_number))
@@ -49,11 +49,25 @@ GLuint qvl_ringstreamtexture::get_texture_id()
     if (keep_count_ == 1)
         return own_texture();
     std::lock_guard<std::recursive_mutex> lock(ring_mutex_);
-    if (pending_frame_ == no_frame)
+    if (taken_frame_ == no_frame)
         return 0;
-    if (pending_texture_ == 0)
-        pending_texture_ = acquire_texture(width(), height(), texture_tag_kept, texture_kind_plain, gl_format());
-    return pending_texture_;
+    if (taken_texture_ == 0)
+        taken_texture_ = acquire_texture(width(), height(), texture_tag_kept, texture_kind_plain, gl_format());
+    return taken_texture_;
+}
+
+// The pending frame's pixels now travel into its texture; the producer may
+// fill the other buffer meanwhile.
+void qvl_ringstreamtexture::frame_taken()
+{
+    if (keep_count_ == 1)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        taken_frame_ = pending_frame_;
+        pending_frame_ = no_frame;
+    }
+    pending_taken_.notify_all();
 }
 
 GLuint qvl_ringstreamtexture::get_frame_texture(int64_t frame_number, int frame_offset)
@@ -65,7 +79,7 @@ GLuint qvl_ringstreamtexture::get_frame_texture(int64_t frame_number, int frame_
     if (pending_frame_ != no_frame) {
         upload();
         if (upload_transferred())
-            store_pending();
+            store_taken();
     }
     const auto found = frames_.find(frame_number);
     if (found != frames_.end() && found->second.texture != 0)
@@ -73,21 +87,18 @@ GLuint qvl_ringstreamtexture::get_frame_texture(int64_t frame_number, int frame_
     return shown_texture_ != 0 ? shown_texture_ : black_texture;
 }
 
-// The pending frame's texture now holds its pixels: it joins the frame table
+// The taken frame's texture now holds its pixels: it joins the frame table
 // (replacing an older texture of the same frame number).
-void qvl_ringstreamtexture::store_pending()
+void qvl_ringstreamtexture::store_taken()
 {
-    const int64_t frame = pending_frame_;
-    const auto old = frames_.find(frame);
+    if (taken_frame_ == no_frame)
+        return;
+    const auto old = frames_.find(taken_frame_);
     if (old != frames_.end())
         release_entry(old->second);
-    frames_[frame] = {pending_texture_, frame, global_clock};
-    pending_texture_ = 0;
-    {
-        std::lock_guard<std::mutex> lock(pending_mutex_);
-        pending_frame_ = no_frame;
-    }
-    pending_stored_.notify_all();
+    frames_[taken_frame_] = {taken_texture_, taken_frame_, global_clock};
+    taken_texture_ = 0;
+    taken_frame_ = no_frame;
 }
 
 void qvl_ringstreamtexture::release_entry(const entry& doomed)

@@ -267,6 +267,7 @@ void qvl_streamtexture::transfer_from_buffer()
 {
     qvl_pbo_guard unbound(true);
     flip_buffers();
+    frame_taken();
     const GLuint target = get_texture_id();
     if (target == 0)
         return;
@@ -306,6 +307,7 @@ void qvl_streamtexture::transfer_from_fallback()
     std::lock_guard<std::recursive_mutex> lock(fallback_mutex_);
     if (!fallback_)
         return;
+    frame_taken();
     const GLuint target = get_texture_id();
     if (target != 0) {
         qvl_pbo_guard unbound(true);

@@ -62,6 +62,10 @@ public:
     bool holds_fallback();
 
 protected:
+    // Called on the render thread when a transfer takes the frame the
+    // producer handed over, before it goes into get_texture_id(): the
+    // producer may hand over the next one from then on.
+    virtual void frame_taken() {}
     GLenum gl_format() const { return bytes_per_pixel_ == 4 ? GL_BGRA : GL_BGR; }
     // The texture the stream draws into (a ring has one per frame).
     GLuint own_texture() const { return texture_; }
