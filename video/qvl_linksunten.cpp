@@ -6,6 +6,7 @@
 #include "app/qvl_settings.h"
 #include "video/qvl_audiomanager.h"
 #include "video/qvl_fft.h"
+#include "widgets/qvl_gltext.h"
 #include "widgets/qvl_slider.h"
 #include "widgets/qvl_textbutton.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -41,7 +42,8 @@ constexpr float sample_scale = 32768.0f;
 
 // Layout in the panel's units.
 constexpr float hint_shift = 3;
-constexpr float hint_right_margin = 0.9f;
+constexpr float hint_baseline = 0.3f; // of the panel's height
+constexpr unsigned hint_font_size = 11;
 constexpr float sliders_left = 1.4f;
 constexpr float sliders_width = 1.6f;
 constexpr float empty_slider_scale = 0.125f;
@@ -326,12 +328,7 @@ void qvl_linksunten::draw()
     gl_set_color(colour_outline);
     draw_outline();
     glTranslatef(0, 0, depth_step);
-    glPushMatrix();
-    glTranslatef(hint_shift, 0, 0);
-    hint_label_->set_bbox(box_.x1, box_.y1, box_.x2 - hint_shift - hint_right_margin, box_.y2);
-    gl_set_color(colour_panel);
-    hint_label_->draw();
-    glPopMatrix();
+    draw_hint_label();
     draw_sliders();
     qvl_use<qvl_settings> settings;
     if (settings->get_bool(generators, "showtimeloop", true))
@@ -340,6 +337,17 @@ void qvl_linksunten::draw()
     qvl_use<qvl_audiomanager> audio;
     if (audio->channel_count() > 0)
         update_auto_bpm();
+}
+
+// The hint line's caption, 3 units in; only its text is drawn, so items
+// dropped on it land on the panel, the deletion area.
+void qvl_linksunten::draw_hint_label()
+{
+    gl_set_color(colour_text);
+    glRasterPos2f(box_.x1 + hint_shift, box_.y1 + hint_baseline * (box_.y2 - box_.y1));
+    const qvl_floatrect rect = get_screen_rect();
+    qvl_use<qvl_gltext> text;
+    text->draw_label(hint_label_->get_text(), hint_font_size, 0, rect.x1, rect.y1, rect.x2, rect.y2);
 }
 
 void qvl_linksunten::draw_sliders()

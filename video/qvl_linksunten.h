@@ -84,6 +84,7 @@ private:
     float tap_bpm();
     float midi_clock_bpm();
     void apply_band_values();
+    void draw_hint_label();
     void draw_sliders();
     void draw_beat_controls(int source);
     void advance_beat_slider();
