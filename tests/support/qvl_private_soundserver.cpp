@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@ constexpr int pulse_start_ms = 15000;
 constexpr int pulse_poll_ms = 50;
 
 const char* const null_default = "pcm.!default { type null }\n";
+const char* const pulse_lock_file = "/tmp/qvl-test-pulseaudio.lock";
 
 bool pactl_answers()
 {
@@ -58,6 +61,11 @@ qvl_private_soundserver::qvl_private_soundserver(kind server)
     set_variable("XDG_RUNTIME_DIR", folder_ + "/run");
     set_variable("JACK_NO_START_SERVER", std::string("1"));
     if (server == pulse) {
+        // One sound server plays in real time at a time: tests of several
+        // processes that ran theirs together starved each other's audio.
+        lock_ = open(pulse_lock_file, O_CREAT | O_RDWR, 0600);
+        if (lock_ >= 0)
+            flock(lock_, LOCK_EX);
         set_variable("PULSE_SERVER", std::nullopt);
         start_pulse();
         return;
@@ -103,6 +111,8 @@ qvl_private_soundserver::~qvl_private_soundserver()
         kill(server_, SIGTERM);
         waitpid(server_, nullptr, 0);
     }
+    if (lock_ >= 0)
+        close(lock_);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
     for (const auto& [name, value] : saved_) {

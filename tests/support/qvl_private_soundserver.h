@@ -6,7 +6,8 @@
 // whose name says "alsanull" get ALSA's null device as "default" (unpaced)
 // through a private ~/.asoundrc and no reachable PulseAudio. Both get their
 // own HOME and XDG_RUNTIME_DIR while the object lives; the audio library of
-// the test reads them when it starts.
+// the test reads them when it starts. PulseAudio tests of all test processes
+// take turns.
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
     pid_t server_ = -1;
     bool running_ = false;
+    int lock_ = -1; // held while a PulseAudio server of a test runs
 };
 
 // Lets every test whose name asks for one have its sound server for its run.
