@@ -16,6 +16,7 @@
 #include "mixer/qvl_layermanager.h"
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_trackmanager.h"
+#include "video/qvl_linksunten.h"
 #include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_eventreceiver.h"
 #include "widgets/qvl_gltext.h"
@@ -77,6 +78,7 @@ void create_set_and_editor()
 
 void create_beat_panel()
 {
+    bring_to_front(new qvl_linksunten);
 }
 
 void create_skin()
@@ -193,6 +195,10 @@ void lay_out_top_level_widgets(float gui_height, float strip_height)
         layers->set_bbox(8.5f, strip_height, 12, gui_height / 2);
     if (qvl_set* set = qvl_set::instance())
         set->set_bbox(15, 0, 17, gui_height);
+    if (qvl_linksunten* panel = qvl_linksunten::instance()) {
+        panel->set_x2(8.5f);
+        panel->set_y2(strip_height);
+    }
 }
 
 void store_all_screen_rects()
