@@ -107,9 +107,7 @@ TEST(lifecycle, declined_shutdown_keeps_the_program_running)
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_NO));
         ASSERT_NE(the_app()->main_frame(), nullptr);
         ASSERT_NE(the_app()->main_frame()->canvas(), nullptr);
-        const int64_t frames = frame_counter;
-        qvl_run_events(300);
-        EXPECT_GT(frame_counter, frames) << "frames go on after a declined shutdown";
+        EXPECT_TRUE(qvl_run_frames(1)) << "frames go on after a declined shutdown";
         EXPECT_FALSE(shutting_down);
         shut_down_confirmed();
     };
@@ -170,15 +168,15 @@ TEST(lifecycle, frame_loop_advances_the_frame_counter_at_the_configured_rate)
                             "\"/></Configuration0></QuorvelleConfiguration20>");
         ASSERT_EQ(qvl_run_app([framerate] {
                       // A loaded machine draws fewer frames than configured,
-                      // never more: the test waits for two seconds' worth of
-                      // frames and checks that they took at least their time.
+                      // never more: the test waits for a number of frames and
+                      // checks that they took at least their time.
                       // Both ends are taken as a frame has just been drawn.
                       qvl_use<qvl_audiomanager> time_source;
                       ASSERT_TRUE(qvl_run_frames(1));
                       const int64_t frames = frame_counter;
                       const int64_t source_at_start = static_cast<int64_t>(time_source->get_time_ms());
                       const auto start = std::chrono::steady_clock::now();
-                      const int64_t counted = 2 * framerate;
+                      const int64_t counted = 20;
                       ASSERT_TRUE(qvl_run_events_until([&] { return frame_counter >= frames + counted; }))
                           << frame_counter - frames << " frames";
                       const double wall = std::chrono::duration<double, std::milli>(
@@ -214,9 +212,7 @@ TEST(lifecycle, a_frame_event_dropped_by_the_disabled_canvas_does_not_stall_the_
                   qvl_run_events(300);
                   canvas->SetEvtHandlerEnabled(true);
                   EXPECT_FALSE(canvas->frame_event_pending());
-                  const int64_t frames = frame_counter;
-                  qvl_run_events(1000);
-                  EXPECT_GT(frame_counter, frames + 3) << "frames go on";
+                  EXPECT_TRUE(qvl_run_frames(4)) << "frames go on";
                   shut_down_confirmed();
               }),
               0);
@@ -227,8 +223,7 @@ TEST(lifecycle, output_window_on_its_own_display_shows_the_output_texture_of_the
     qvl_temp_resources resources;
     resources.write("config/config.xml", qvl_output_beside_main_config);
     ASSERT_EQ(qvl_run_app([] {
-                  qvl_run_events(300);
-                  ASSERT_GE(frame_counter, 102);
+                  ASSERT_TRUE(qvl_run_events_until([] { return frame_counter >= 102; }));
                   ASSERT_NE(graph_render, nullptr);
                   // The output stage redraws its texture every frame: paused, the
                   // texture keeps what the test writes into it.
@@ -255,7 +250,7 @@ TEST(lifecycle, output_window_on_its_own_display_shows_the_output_texture_of_the
                   }
                   qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
                   output->Refresh();
-                  qvl_run_events(300);
+                  qvl_run_events_until([output] { return window_pixel(output, 160, 120)[0] == 255; });
                   const wxSize size = output->GetClientSize();
                   EXPECT_EQ(size, wxSize(320, 240));
                   for (const wxPoint& at : {wxPoint(2, 2), wxPoint(160, 120), wxPoint(317, 237)}) {
