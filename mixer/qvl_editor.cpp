@@ -12,6 +12,7 @@
 #include "io/qvl_iokeyboard.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
+#include "media/qvl_preloadclip.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_packedshow.h"
 #include "mixer/qvl_set.h"
@@ -413,6 +414,12 @@ void qvl_editor::draw_live_editor_tab()
         clip->draw();
         if (clip->layer_count() == 0)
             clip->update_and_render();
+        glTranslatef(0, 0, clip_step_nearer);
+        clip->draw_preview();
+        glTranslatef(0, 0, clip_step_nearer);
+        clip->draw_panel();
+        glTranslatef(0, 0, clip_step_nearer);
+        clip->draw_buttons();
     }
     if (branding_) {
         glTranslatef(0, 0, clip_step_nearer);
@@ -596,10 +603,11 @@ void qvl_editor::toggle_compression_suspended(qvl_cached_media* medium)
 std::vector<qvl_filesaveable*> qvl_editor::collect_saveables()
 {
     // The set, then the preload bank, the playlist, the keystone editor and
-    // the DMX, MIDI, keyboard, timer and TUIO devices, which read and write
-    // no file of their own yet.
+    // the DMX, MIDI, keyboard, timer and TUIO devices; those that read and
+    // write no file of their own yet are left out.
     std::vector<qvl_filesaveable*> members(qvl_packedshow::member_count, nullptr);
     members[0] = qvl_set::instance();
+    members[1] = &preload_bank_;
     return members;
 }
 

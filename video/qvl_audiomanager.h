@@ -9,6 +9,9 @@ class qvl_audiomanager : public qvl_singleton<qvl_audiomanager> {
 public:
     // Milliseconds of the time source, minus the manager's time offset.
     double get_time_ms();
+    // The channels of the open output stream; 0 while none is open, and no
+    // stream opens yet.
+    int channel_count() const { return 0; }
 
 private:
     friend class qvl_singleton<qvl_audiomanager>;
