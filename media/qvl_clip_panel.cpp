@@ -5,6 +5,7 @@
 
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
+#include "app/qvl_fbo_guard.h"
 #include "app/qvl_gldraw.h"
 #include "app/qvl_globals.h"
 #include "app/qvl_palette.h"
@@ -687,17 +688,23 @@ void qvl_clip::draw_buttons()
     glPopMatrix();
 }
 
+// Rendering binds framebuffers of its own; the drawing goes on in the
+// caller's.
 void qvl_clip::draw_preview()
 {
-    if (!glIsTexture(output_texture_))
+    if (!glIsTexture(output_texture_)) {
+        const qvl_fbo_guard bound_framebuffer(false);
         update_and_render();
+    }
     draw_fitted(output_texture_, output_preview_height);
 }
 
 void qvl_clip::draw_preview_texture()
 {
-    if (!has_texture())
+    if (!has_texture()) {
+        const qvl_fbo_guard bound_framebuffer(false);
         update_preview();
+    }
     if (has_texture())
         draw_fitted(texture(), grid_preview_height);
 }

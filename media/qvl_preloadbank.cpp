@@ -120,6 +120,11 @@ void qvl_preloadbank::import_files()
         return;
     wxArrayString paths;
     dialog.GetPaths(paths);
+    import_paths(paths);
+}
+
+void qvl_preloadbank::import_paths(const wxArrayString& paths)
+{
     if (paths.empty())
         return;
     const long start = wxGetNumberFromUser(_("Loading the selected files starting at the preload place with the number:"),

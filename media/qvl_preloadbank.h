@@ -54,6 +54,8 @@ public:
     // Asks for media files and the place to start at, then fills that place
     // and the following ones; files beyond the last place are left out.
     void import_files();
+    // The place question and the filling of import_files for these paths.
+    void import_paths(const wxArrayString& paths);
     // Writes the preload file; false, reported, and an earlier file as it
     // was when it cannot be written.
     bool write_preload_file(const wxString& name);

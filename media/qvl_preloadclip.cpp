@@ -2,6 +2,7 @@
 
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
+#include "app/qvl_fbo_guard.h"
 #include "app/qvl_messagebox.h"
 #include "app/qvl_palette.h"
 #include "media/qvl_cached_media.h"
@@ -381,9 +382,13 @@ void qvl_preloadclip::load_media(const wxString& name, bool ask)
     set_media(the_media_manager ? the_media_manager->open_media(name, false, false) : nullptr);
 }
 
+// A new medium gives the preload's layer its pixel rectangle.
 void qvl_preloadclip::set_media(qvl_cached_media* media)
 {
+    const bool changed = media != get_media();
     qvl_clip::set_media(media);
+    if (changed)
+        own_layer_->reset_media_controls();
     preview_pending_ = true;
     if (!media)
         return;
@@ -495,11 +500,17 @@ void qvl_preloadclip::draw_small()
 {
     if (get_media() && get_position() != get_control(link_keyin)->get_value())
         rewind();
-    if (preview_pending_)
+    if (preview_pending_) {
+        const qvl_fbo_guard bound_framebuffer(false);
         update_preview();
+    }
+    glPushMatrix();
     qvl_clip::draw();
+    glTranslatef(0, 0, depth_step);
     draw_preview_texture();
+    glTranslatef(0, 0, depth_step);
     draw_small_controls();
+    glPopMatrix();
 }
 
 void qvl_preloadclip::draw_small_controls()
@@ -542,7 +553,10 @@ void qvl_preloadclip::draw_opened()
 {
     float depth = 0;
     if (get_media()) {
-        update_and_render();
+        {
+            const qvl_fbo_guard bound_framebuffer(false);
+            update_and_render();
+        }
         draw_preview();
     }
     gl_set_color(colour_control);
