@@ -307,7 +307,7 @@ private:
     void on_panel_value(int link_id, int state);
     void on_panel_release(int link_id);
     void press(const qvl_mouseevent& event);
-    void release();
+    void release(const qvl_mouseevent& event);
     void drag(const qvl_mouseevent& event);
     // The title from what the pointer is over.
     void update_hint_title();

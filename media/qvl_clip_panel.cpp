@@ -25,6 +25,7 @@
 #include "widgets/qvl_choice2.h"
 #include "widgets/qvl_deletebutton.h"
 #include "widgets/qvl_gltext.h"
+#include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_intcontrol.h"
 #include "widgets/qvl_minimizebutton.h"
 #include "widgets/qvl_openpanelchoice.h"
@@ -532,7 +533,7 @@ void qvl_clip::on_mouse(qvl_mouseevent& event)
         press(event);
         break;
     case qvl_mouse::release:
-        release();
+        release(event);
         break;
     case qvl_mouse::double_click:
         minimize();
@@ -561,10 +562,20 @@ float fraction_between(float v, float a, float b)
     return b > a ? std::clamp((v - a) / (b - a), 0.0f, 1.0f) : 0.0f;
 }
 
-qvl_ptr<qvl_widget> widget_under_pointer()
+// The nearest widget at the pointer other than the clip. The registry looks
+// for it behind the first hit, as widgets that move with the pointer lie
+// under it; a clip held inside the editor may lie elsewhere.
+qvl_ptr<qvl_widget> widget_under_pointer(const qvl_clip& clip, const qvl_mouseevent& event)
 {
     const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
-    return registry ? registry->hover() : qvl_ptr<qvl_widget>();
+    if (!registry)
+        return qvl_ptr<qvl_widget>();
+    for (const int id : hit_test(static_cast<float>(event.x), static_cast<float>(event.y))) {
+        qvl_widget* widget = id < 0 ? nullptr : registry->find_widget(static_cast<uint32_t>(id));
+        if (widget && widget != &clip)
+            return qvl_ptr<qvl_widget>(widget);
+    }
+    return qvl_ptr<qvl_widget>();
 }
 
 } // namespace
@@ -584,9 +595,9 @@ void qvl_clip::press(const qvl_mouseevent& event)
 
 // Dropped on another widget the clip goes back to where it was; dropped on
 // a layer it plays on a new layer of the active track.
-void qvl_clip::release()
+void qvl_clip::release(const qvl_mouseevent& event)
 {
-    const qvl_ptr<qvl_widget> under = widget_under_pointer();
+    const qvl_ptr<qvl_widget> under = widget_under_pointer(*this, event);
     const int kind = under ? under->get_type() : qvl_kind_clip;
     if (under && under.get() != this && kind != qvl_kind_clip && kind != qvl_kind_editor) {
         live_scale = scale;
@@ -609,7 +620,7 @@ void qvl_clip::release()
 // it follows the pointer, smaller the higher it is.
 void qvl_clip::drag(const qvl_mouseevent& event)
 {
-    const qvl_ptr<qvl_widget> under = widget_under_pointer();
+    const qvl_ptr<qvl_widget> under = widget_under_pointer(*this, event);
     if (under && under->get_type() == qvl_kind_linksunten) {
         give_back_when_unused();
         return;
