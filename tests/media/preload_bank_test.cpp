@@ -31,6 +31,7 @@
 
 #include <sys/resource.h>
 
+#include <clocale>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -173,6 +174,9 @@ TEST_F(preload_bank_test, a_place_shows_its_key_in_frame_and_its_medium_then_idl
 
 TEST_F(preload_bank_test, the_file_holds_one_description_per_filled_place_and_reads_back_the_same)
 {
+    // Texts are written as UTF-8 also where the locale knows only ASCII.
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
     build_editor();
     fill_three_places();
     const std::string path = temp_path("three.qvlpreload");
@@ -222,6 +226,7 @@ TEST_F(preload_bank_test, the_file_holds_one_description_per_filled_place_and_re
     wxString problem;
     ASSERT_TRUE(qvl_packedshow::read_entries(qvl_read_file(show.utf8_string()), entries, problem)) << problem;
     EXPECT_EQ(entries["qvl_saved.qvlpreload"], written);
+    std::setlocale(LC_ALL, locale.c_str());
 }
 
 TEST_F(preload_bank_test, descriptions_go_to_their_place_or_to_the_place_before_and_past_the_bank_nowhere)
