@@ -4,6 +4,7 @@
 #include "tests/media/qvl_preload_test.h"
 
 #include "app/qvl_globals.h"
+#include "app/qvl_neighbour_services.h"
 #include "app/qvl_resources.h"
 #include "media/qvl_cachedpicturefolder.h"
 #include "media/qvl_pooledmedia.h"
@@ -440,6 +441,25 @@ TEST_F(preload_bank_test, closing_a_stopped_short_oneshot_asks_to_reset_the_spee
         }
         EXPECT_FALSE(preload(0).is_previewing());
     }
+}
+
+} // namespace
+
+namespace {
+
+// The main window's Preload menu: save as, clear and load reach the bank.
+TEST_F(preload_bank_test, the_preload_menu_saves_clears_and_loads_the_bank)
+{
+    build_editor();
+    fill_three_places();
+    const wxString path = wxString::FromUTF8(temp_path("menu.qvlpreload"));
+    wxTEST_DIALOG(save_preload_as(), qvl_expect_file_dialog(path));
+    EXPECT_EQ(qvl_read_file(path.utf8_string()), bank().document_text());
+    clear_preload();
+    EXPECT_EQ(place_files(), std::vector<std::string>(15, "-"));
+    wxTEST_DIALOG(load_preload_dialog(), qvl_expect_file_dialog(path));
+    EXPECT_EQ(place_files()[1], "two.png");
+    EXPECT_EQ(bank().current_file().GetFullPath(), path);
 }
 
 } // namespace

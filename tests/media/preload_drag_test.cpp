@@ -16,6 +16,7 @@
 #include "mixer/qvl_track.h"
 #include "tests/support/qvl_gui_space.h"
 #include "tests/support/qvl_test_gui.h"
+#include "video/qvl_linksunten.h"
 #include "widgets/qvl_choice2.h"
 #include "widgets/qvl_mousesensitive_texture_button.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -70,6 +71,14 @@ protected:
         }
     }
 
+    int layers_count() const
+    {
+        int count = 0;
+        for (bool occupied : occupied_slots(0))
+            count += occupied ? 1 : 0;
+        return count;
+    }
+
     static constexpr int pixels_wide = 680;
     static constexpr int pixels_high = 480;
     qvl_layermanager* layers = nullptr;
@@ -118,6 +127,18 @@ TEST_F(preload_drag_test, a_pointer_drop_on_the_layer_manager_fires_as_trigger_a
     EXPECT_TRUE(preload(0).is_previewing());
     draw_frame();
     EXPECT_TRUE(bank().shows_enlarged_place());
+}
+
+TEST_F(preload_drag_test, a_pointer_drop_on_the_beat_panel_empties_the_preload)
+{
+    auto* beat_panel = new qvl_linksunten;
+    bring_to_front(beat_panel);
+    beat_panel->set_bbox(0, 0, 8.5f, 1.5f);
+    preload(0).load_media(write_picture("drag/gone.png", colour(4)), false);
+    draw_frame();
+    drag(preload(0), *beat_panel);
+    EXPECT_FALSE(preload(0).get_media());
+    EXPECT_EQ(layers_count(), 0) << "nothing fired";
 }
 
 // The animated place slides its button open and shut under its picture
