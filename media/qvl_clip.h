@@ -228,10 +228,7 @@ public:
     // The control of a link id (the strip's, the icon buttons, the panel
     // choice and, once built, the panel's); empty for other ids.
     qvl_ptr<qvl_widget> get_control(int link_id) const;
-    qvl_spinctrl& value_box() const { return *value_box_; }
     bool panel_open() const;
-    int panel_page() const;
-    int selected_effect_slot() const;
     // "hh:mm:ss:ff" of a frame: the time of n x f ms (f truncated), then the
     // frame within its second; empty for f below 1 ms, and the frame field
     // "00" when a frame lasts a second or longer.

@@ -269,16 +269,6 @@ bool qvl_clip::panel_open() const
     return panel_choice_->get_value() > 0.5f;
 }
 
-int qvl_clip::panel_page() const
-{
-    return panel_page_;
-}
-
-int qvl_clip::selected_effect_slot() const
-{
-    return selected_effect_slot_;
-}
-
 // ---- Settings panel ----
 
 void qvl_clip::build_panel()
@@ -797,7 +787,6 @@ void qvl_clip::draw_strip(float& depth)
     draw_outline_coloured();
     glPopMatrix();
     float x = 0;
-    gl_set_color(colour_control);
     for (qvl_widget* control : {static_cast<qvl_widget*>(keyin_.get()), static_cast<qvl_widget*>(keyout_.get()),
                                 static_cast<qvl_widget*>(position_bar_.get()), static_cast<qvl_widget*>(speed_.get()),
                                 static_cast<qvl_widget*>(mode_.get()), static_cast<qvl_widget*>(play_button_.get())}) {

@@ -40,7 +40,6 @@ public:
     // Replaces the places by rows x columns new ones (each at least 1).
     void create_places(int rows, int columns);
     int place_count() const { return static_cast<int>(places_.size()); }
-    int rows() const { return rows_; }
     int columns() const { return columns_; }
     // Place index (from 0); "Null pointer" outside the places.
     qvl_preloadspacebase& place(int index) const;
@@ -62,8 +61,6 @@ public:
     // Reads a preload file into the places; false, reported, and the places
     // as they were when it is no preload file.
     bool read_preload_file(const wxString& name);
-    // The preload file read last; empty until one is read.
-    const wxString& last_read_file() const { return last_read_file_; }
     // The preload file as text.
     std::string document_text();
     // Saves the bank to "./preload/default.qvlpreload" below the resources

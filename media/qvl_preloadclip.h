@@ -95,7 +95,6 @@ public:
     qvl_textbutton& close_button() const { return *close_button_; }
     qvl_deletebutton& clear_button() const { return *clear_button_; }
     const qvl_ptr<qvl_layer>& trigger_layer() const { return trigger_layer_; }
-    const qvl_ptr<qvl_layer>& flipflop_layer() const { return flipflop_layer_; }
     bool is_previewing() const { return previewing_; }
     bool is_preview_pending() const { return preview_pending_; }
 

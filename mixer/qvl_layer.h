@@ -113,9 +113,7 @@ public:
     // clip_affect_preload under /windows/misc/).
     void set_preloadclip(const qvl_ptr<qvl_preloadclip>& owner);
     const qvl_ptr<qvl_preloadclip>& get_preloadclip() const { return preloadclip_; }
-    // Whether the layer is a preload clip's own: its panel then spans the
-    // preload's settings and shows no delete button.
-    bool in_preload_panel() const { return preload_panel_; }
+
     // The clip updates and renders itself for this frame.
     void update_clip();
     // With send_to_motorfader under /io/midi/ on, the MIDI device gets every
@@ -234,6 +232,8 @@ private:
     qvl_ptr<qvl_clip> clip_;
     qvl_ptr<qvl_track> track_;
     qvl_ptr<qvl_preloadclip> preloadclip_;
+    // A preload clip's own layer: its panel spans the preload's settings and
+    // shows no delete button.
     bool preload_panel_ = false;
     int stack_position_ = 0;
 };
