@@ -443,10 +443,6 @@ TEST_F(preload_bank_test, closing_a_stopped_short_oneshot_asks_to_reset_the_spee
     }
 }
 
-} // namespace
-
-namespace {
-
 // The main window's Preload menu: save as, clear and load reach the bank.
 TEST_F(preload_bank_test, the_preload_menu_saves_clears_and_loads_the_bank)
 {
