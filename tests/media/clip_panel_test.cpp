@@ -68,25 +68,6 @@ protected:
         return manager->open_media(path, false, false);
     }
 
-    // The centre of a widget's screen rectangle, y from the top.
-    static std::array<int, 2> centre(const qvl_widget& widget)
-    {
-        const qvl_floatrect r = widget.get_screen_rect();
-        return {static_cast<int>((r.x1 + r.x2) / 2), canvas_pixels_high - static_cast<int>((r.y1 + r.y2) / 2)};
-    }
-
-    // Press at a point, drag through the middle to another and release there.
-    void drag(std::array<int, 2> from, std::array<int, 2> to)
-    {
-        qvl_widgetregistry& registry = *qvl_widgetregistry::instance();
-        registry.dispatch_mouse(0, qvl_mouse::press, from[0], from[1]);
-        registry.dispatch_mouse(-1, qvl_mouse::drag, (from[0] + to[0]) / 2, (from[1] + to[1]) / 2);
-        registry.dispatch_mouse(-1, qvl_mouse::drag, to[0], to[1]);
-        draw_frame();
-        registry.dispatch_mouse(0, qvl_mouse::release, to[0], to[1]);
-        draw_frame();
-    }
-
     void click(std::array<int, 2> at, int state = qvl_mouse::release)
     {
         qvl_widgetregistry& registry = *qvl_widgetregistry::instance();

@@ -101,13 +101,6 @@ protected:
         preload(1).on_linked_value({qvl_preloadclip::link_name_field, 0, qvl_link_caption_changed});
         preload(2).track_choice().set_selection(2);
     }
-
-    // The centre of a widget's screen rectangle in window pixels from the top.
-    std::array<int, 2> centre(const qvl_widget& widget) const
-    {
-        const qvl_floatrect r = widget.get_screen_rect();
-        return {static_cast<int>((r.x1 + r.x2) / 2), static_cast<int>(canvas_height) - static_cast<int>((r.y1 + r.y2) / 2)};
-    }
 };
 
 // The toolkit's native chooser takes no selection of several files from a

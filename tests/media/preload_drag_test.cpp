@@ -40,24 +40,6 @@ protected:
         draw_frame();
     }
 
-    static std::array<int, 2> centre(const qvl_widget& widget)
-    {
-        const qvl_floatrect r = widget.get_screen_rect();
-        return {static_cast<int>((r.x1 + r.x2) / 2), pixels_high - static_cast<int>((r.y1 + r.y2) / 2)};
-    }
-
-    void drag(const qvl_widget& from, const qvl_widget& to)
-    {
-        qvl_widgetregistry& registry = *qvl_widgetregistry::instance();
-        const std::array<int, 2> a = centre(from);
-        const std::array<int, 2> b = centre(to);
-        registry.dispatch_mouse(0, qvl_mouse::press, a[0], a[1]);
-        registry.dispatch_mouse(-1, qvl_mouse::drag, (a[0] + b[0]) / 2, (a[1] + b[1]) / 2);
-        registry.dispatch_mouse(-1, qvl_mouse::drag, b[0], b[1]);
-        registry.dispatch_mouse(0, qvl_mouse::release, b[0], b[1]);
-        draw_frame();
-    }
-
     // Holds Shift on the X keyboard (or lets it go) until the program sees it.
     static void hold_shift(bool down)
     {
@@ -93,7 +75,7 @@ TEST_F(preload_drag_test, a_pointer_drop_on_another_place_copies_the_preload_and
     preload(0).layer_choice().set_selection(4);
     preload(1).load_media(write_picture("drag/target.png", colour(2)), false);
     draw_frame();
-    drag(preload(0), preload(1));
+    drag(centre(preload(0)), centre(preload(1)));
     EXPECT_EQ(preload(1).get_media(), preload(0).get_media());
     EXPECT_FLOAT_EQ(preload(1).get_control(qvl_clip::link_keyin)->get_value(), 0.25f);
     EXPECT_FLOAT_EQ(preload(1).own_layer()->effective(qvl_layer::row_translation_x), 0.3f);
@@ -103,7 +85,7 @@ TEST_F(preload_drag_test, a_pointer_drop_on_another_place_copies_the_preload_and
 
     hold_shift(true);
     ASSERT_TRUE(wxGetKeyState(WXK_SHIFT));
-    drag(preload(0), bank().place(2).button());
+    drag(centre(preload(0)), centre(bank().place(2).button()));
     hold_shift(false);
     EXPECT_EQ(preload(2).get_media(), preload(0).get_media()) << "the empty place's button leads to its clip";
     EXPECT_FLOAT_EQ(preload(2).get_control(qvl_clip::link_keyin)->get_value(), 0.25f);
@@ -116,7 +98,7 @@ TEST_F(preload_drag_test, a_pointer_drop_on_the_layer_manager_fires_as_trigger_a
 {
     preload(0).load_media(write_picture("drag/fire.png", colour(3)), false);
     draw_frame();
-    drag(preload(0), *layers);
+    drag(centre(preload(0)), centre(*layers));
     ASSERT_TRUE(preload(0).trigger_layer());
     EXPECT_EQ(track(0).slot_of(preload(0).trigger_layer().get()), 0);
 
@@ -136,7 +118,7 @@ TEST_F(preload_drag_test, a_pointer_drop_on_the_beat_panel_empties_the_preload)
     beat_panel->set_bbox(0, 0, 8.5f, 1.5f);
     preload(0).load_media(write_picture("drag/gone.png", colour(4)), false);
     draw_frame();
-    drag(preload(0), *beat_panel);
+    drag(centre(preload(0)), centre(*beat_panel));
     EXPECT_FALSE(preload(0).get_media());
     EXPECT_EQ(layers_count(), 0) << "nothing fired";
 }

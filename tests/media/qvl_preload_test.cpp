@@ -104,6 +104,23 @@ void qvl_preload_test::draw_frame()
     space->draw_frame();
 }
 
+std::array<int, 2> qvl_preload_test::centre(const qvl_widget& widget)
+{
+    const qvl_floatrect r = widget.get_screen_rect();
+    return {static_cast<int>((r.x1 + r.x2) / 2), static_cast<int>(canvas_height) - static_cast<int>((r.y1 + r.y2) / 2)};
+}
+
+void qvl_preload_test::drag(std::array<int, 2> from, std::array<int, 2> to)
+{
+    qvl_widgetregistry& registry = *qvl_widgetregistry::instance();
+    registry.dispatch_mouse(0, qvl_mouse::press, from[0], from[1]);
+    registry.dispatch_mouse(-1, qvl_mouse::drag, (from[0] + to[0]) / 2, (from[1] + to[1]) / 2);
+    registry.dispatch_mouse(-1, qvl_mouse::drag, to[0], to[1]);
+    draw_frame();
+    registry.dispatch_mouse(0, qvl_mouse::release, to[0], to[1]);
+    draw_frame();
+}
+
 ::testing::AssertionResult qvl_preload_test::shows_colour(const qvl_bgra& expected, const qvl_rgba& pixel,
                                                           int tolerance)
 {

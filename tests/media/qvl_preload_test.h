@@ -8,6 +8,7 @@
 
 #include "app/qvl_fixed_frame_clock.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@ class qvl_preloadbank;
 class qvl_preloadclip;
 class qvl_track;
 class qvl_trackmanager;
+class qvl_widget;
 
 class qvl_preload_test : public qvl_clip_test {
 protected:
@@ -39,6 +41,12 @@ protected:
     // tab; one frame is drawn.
     void show_bank(int width, int height);
     void draw_frame();
+    // The centre pixel of a widget's screen rectangle, y counted from the top
+    // of the canvas.
+    static std::array<int, 2> centre(const qvl_widget& widget);
+    // Press at one point, drag through the middle to the other, a frame,
+    // release there, a frame.
+    void drag(std::array<int, 2> from, std::array<int, 2> to);
     // Whether a drawn pixel has the B, G, R, A colour within the tolerance.
     static ::testing::AssertionResult shows_colour(const qvl_bgra& expected, const qvl_rgba& pixel, int tolerance);
 
