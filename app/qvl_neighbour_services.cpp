@@ -71,6 +71,9 @@ void create_set_and_editor()
         return qvl_set::instance() && qvl_set::instance()->load_set_file(path);
     };
     bring_to_front(new qvl_editor);
+    showfile_loaders()[qvl_showfile::preloadfile] = [](const wxString& path) {
+        return qvl_editor::instance() && qvl_editor::instance()->preload_bank().load_from(path);
+    };
     showfile_loaders()[qvl_showfile::keystonefile] = [](const wxString& path) {
         return qvl_editor::instance() && qvl_editor::instance()->load_keystone_file(path);
     };
@@ -320,22 +323,32 @@ wxString set_current_file()
 
 void load_preload_dialog()
 {
+    if (qvl_editor* editor = qvl_editor::instance())
+        editor->preload_bank().load_with_dialog();
 }
 
-void save_preload(bool)
+void save_preload(bool overwrite_prompt)
 {
+    if (qvl_editor* editor = qvl_editor::instance())
+        editor->preload_bank().save(overwrite_prompt);
 }
 
 void save_preload_as()
 {
+    if (qvl_editor* editor = qvl_editor::instance())
+        editor->preload_bank().save_as();
 }
 
 void clear_preload()
 {
+    if (qvl_editor* editor = qvl_editor::instance())
+        editor->preload_bank().clear_all();
 }
 
 void import_preload_files()
 {
+    if (qvl_editor* editor = qvl_editor::instance())
+        editor->preload_bank().import_files();
 }
 
 void load_playlist_dialog()

@@ -111,9 +111,13 @@ void qvl_preloadloadprogress::set_fraction(wxGauge* qvl_preloadloadprogress::*ga
 }
 
 // Progress calls come while the main thread is busy loading: the window is
-// repainted at once instead of waiting for the event loop.
+// repainted at once instead of waiting for the event loop. The pause lets the
+// user read a shown window; a window that has not shown itself yet waits for
+// nothing.
 void qvl_preloadloadprogress::repaint_after_pause()
 {
+    if (!IsShown())
+        return;
     wxMilliSleep(50);
     Refresh();
     Update();

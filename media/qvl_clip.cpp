@@ -13,6 +13,7 @@
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_render.h"
 #include "mixer/qvl_track.h"
+#include "video/qvl_linksunten.h"
 #include "widgets/qvl_choice.h"
 #include "widgets/qvl_conditions.h"
 #include "widgets/qvl_oscmessage.h"
@@ -84,6 +85,7 @@ qvl_clip::qvl_clip()
     for (const auto& [control, link] : links)
         control->link_to(self, link);
     state_.clip = qvl_ptr<qvl_clip>(this);
+    build_strip();
     init();
 }
 
@@ -97,6 +99,7 @@ qvl_clip::~qvl_clip()
           qvl_ptr<qvl_widget>(speed_), qvl_ptr<qvl_widget>(position_), qvl_ptr<qvl_widget>(position_bar_),
           qvl_ptr<qvl_widget>(mode_), qvl_ptr<qvl_widget>(cascading_fade_)})
         give_back(control);
+    give_back_strip_and_panel();
 }
 
 // ---- Values ----
@@ -193,11 +196,6 @@ void qvl_clip::init()
     relabel_mode();
     push_speed();
     publish();
-}
-
-void qvl_clip::update_label()
-{
-    set_label(media_ ? media_->get_display_name() : wxString());
 }
 
 void qvl_clip::relabel_mode()
@@ -577,8 +575,11 @@ void qvl_clip::on_linked_value(const qvl_linkmessage& message)
     const int state = int(message.state);
     switch (int(message.link_id)) {
     case link_mode:
-        if (state == qvl_mouse::drag || state == qvl_link_programmatic)
+        if (state == qvl_mouse::drag || state == qvl_link_programmatic) {
             relabel_mode();
+            if (qvl_linksunten* panel = qvl_linksunten::instance())
+                panel->set_hint_text(mode_->get_label());
+        }
         break;
     case link_play:
         if (state == qvl_mouse::release) {
@@ -604,6 +605,7 @@ void qvl_clip::on_linked_value(const qvl_linkmessage& message)
     default:
         break;
     }
+    on_panel_value(int(message.link_id), state);
 }
 
 // ---- Cache chunks ----

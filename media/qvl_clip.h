@@ -18,15 +18,25 @@
 
 #include <atomic>
 #include <cstdint>
+#include <array>
 #include <map>
 #include <set>
 #include <vector>
 
+class qvl_addbutton;
 class qvl_cached_media;
 class qvl_choice;
+class qvl_choice2;
+class qvl_deletebutton;
+class qvl_intcontrol;
 class qvl_layer;
+class qvl_minimizebutton;
+class qvl_openpanelchoice;
+class qvl_panel;
 class qvl_playbutton;
 class qvl_slider;
+class qvl_spinctrl;
+class qvl_textbutton;
 
 class qvl_clip : public qvl_widget, public qvl_syncmaster, public qvl_previewable {
 public:
@@ -38,7 +48,27 @@ public:
         link_keyin = 3,
         link_keyout = 4,
         link_position_bar = 5,
+        link_first_effect_selector = 10, // to 13
+        link_media_tab = 21,
+        link_effects_tab = 22,
+        link_video_choice = 23,
+        link_live_choice = 24,
+        link_flash_choice = 25,
+        link_pictures_choice = 26,
+        link_text_choice = 27,
+        link_open = 28,
+        link_panel_choice = 29,
+        link_delete = 30,
+        link_minimize = 31,
+        link_reload = 32,
+        link_add = 33,
+        link_channel = 35,
+        link_volume = 36,
     };
+    // The committed scale of a minimised clip, and below which one the
+    // strip, the panel and the icon buttons are not drawn.
+    static constexpr float minimized_scale = 0.3f;
+    static constexpr float smallest_full_scale = 0.7f;
     // Play modes, the index of the mode names.
     enum play_mode {
         mode_stop = 0,
@@ -56,8 +86,15 @@ public:
     int get_type() const override { return qvl_kind_clip; }
     // Mode relabels the Mode slider, the play button toggles between a stop
     // mode and the remembered mode, Speed passes the speed on to the medium,
-    // a released position bar seeks.
+    // a released position bar seeks; the strip's and the settings panel's
+    // controls act as their labels say.
     void on_linked_value(const qvl_linkmessage& message) override;
+    // Outline on the editor surface at the live placement.
+    void draw() override;
+    // Press, drag and release move the clip over the editor surface and drop
+    // it on a layer; a double click minimises it; the medium hears every
+    // event.
+    void on_mouse(qvl_mouseevent& event) override;
     // Opens the text as the clip's medium; true.
     bool send_command(const wxString& text) override;
     // Addresses ending in "media" go to the medium; a string asks for
@@ -91,11 +128,11 @@ public:
     // The medium the clip plays; none while it has none. The media manager
     // owns it.
     qvl_cached_media* get_media() const { return media_; }
-    void set_media(qvl_cached_media* media);
+    virtual void set_media(qvl_cached_media* media);
     // The medium is going away: the clip is left empty.
     void forget_media(const qvl_cached_media* medium);
     // Opens the name through the media manager (an open medium is shared).
-    void load_media(const wxString& name, bool play_at_once);
+    virtual void load_media(const wxString& name, bool ask);
     // The texture of the last update_and_render; black without a medium.
     GLuint output_texture() const { return output_texture_; }
 
@@ -108,6 +145,9 @@ public:
     float get_keyout_frame() const;
     float get_duration_ms() const;
     float get_remaining_ms() const;
+    // The play time has reached the key-out point: the condition
+    // "(progress_as_ms)>=(end_as_ms)" holds.
+    bool reached_end() const { return media_ && progress_ms_ >= end_ms_; }
     int64_t get_render_count() const { return render_count_; }
     double get_speed_at_stop() const { return speed_at_stop_; }
 
@@ -152,6 +192,48 @@ public:
     // the panel is built.
     qvl_ptr<qvl_widget> get_panel_widget(int i) const;
 
+    // ---- Strip, settings panel and placement on the editor surface ----
+
+    // The strip of controls, the hint title and the settings panel; nothing
+    // below the smallest full scale.
+    void draw_panel();
+    // The minimise, delete and add buttons at the top right.
+    void draw_buttons();
+    // The output texture (rendered first when there is none yet) fitted into
+    // the box, 0.75 of its width high.
+    void draw_preview();
+    // The preview texture (made first when there is none yet) fitted into the
+    // box, 0.35 of its width high.
+    void draw_preview_texture();
+    // The media information lines of the Media page, one below the other.
+    void draw_media_info();
+    // Makes the settings panel once.
+    void build_panel();
+    // Shrinks the clip to the minimised scale above its first layer's column
+    // (or on the editor's next cascade place).
+    void minimize();
+    // A minimised clip comes back at full size at the top left.
+    void maximize();
+    // The hint label of the clip.
+    virtual void update_label();
+    // While small: the label names the file and the layers that show the
+    // clip, and with snap the live translation snaps to a grid.
+    void update_layer_label(bool small, bool snap);
+    void set_title(const wxString& text);
+    wxString get_title_text() const;
+    // The channel box and the volume slider show the clip's values.
+    void refresh_audio_controls();
+    // Selects the medium's path in the drop-down of its kind.
+    void select_media_in_panel();
+    // The control of a link id (the strip's, the icon buttons, the panel
+    // choice and, once built, the panel's); empty for other ids.
+    qvl_ptr<qvl_widget> get_control(int link_id) const;
+    bool panel_open() const;
+    // "hh:mm:ss:ff" of a frame: the time of n x f ms (f truncated), then the
+    // frame within its second; empty for f below 1 ms, and the frame field
+    // "00" when a frame lasts a second or longer.
+    static wxString time_code(double frame, double ms_per_frame);
+
     // ---- XML, OSC, values, conditions ----
 
     // True when the element's movie names the file of the clip's medium.
@@ -172,6 +254,10 @@ public:
     float live_scale = 1;
     float live_translation_x = 0;
     float live_translation_y = 0;
+
+protected:
+    // The medium hears a mouse event at the pointer's place in the box.
+    void pass_to_medium(const qvl_mouseevent& event) const;
 
 private:
     // What other threads read, published by the main thread.
@@ -204,12 +290,36 @@ private:
     double get_length_ms_at_speed() const;
     void push_speed();
     void relabel_mode();
-    void update_label();
     double compute_audio_gain() const;
     void publish();
     void load_effects_xml(const TiXmlElement& batch, int64_t load_offset);
     void copy_effect_params_from(const qvl_clip& other);
 
+    // ---- Strip and settings panel (qvl_clip_panel.cpp) ----
+
+    // The strip's own controls, made with the clip, and given back.
+    void build_strip();
+    void give_back_strip_and_panel();
+    // The reactions to the strip's and the panel's controls.
+    void on_panel_value(int link_id, int state);
+    void on_panel_release(int link_id);
+    void press(const qvl_mouseevent& event);
+    void release(const qvl_mouseevent& event);
+    void drag(const qvl_mouseevent& event);
+    // The title from what the pointer is over.
+    void update_hint_title();
+    void draw_outline_coloured();
+    void draw_strip(float& depth);
+    void draw_settings_panel(float& depth);
+    void draw_media_page(float& depth);
+    void draw_effects_page(float& depth);
+    void draw_fitted(GLuint texture, float height_per_width);
+    void rebuild_media_info();
+    void rebuild_effect_chain();
+    void open_media_dialog();
+    void reload_media();
+    void put_on_new_layer();
+    void give_back_when_unused();
     double one_frame_ms_ = 0;
     double progress_ms_ = 0;
     double position_ms_ = 0;
@@ -225,6 +335,39 @@ private:
     qvl_ptr<qvl_slider> position_bar_;
     qvl_ptr<qvl_slider> mode_;
     qvl_ptr<qvl_choice> cascading_fade_;
+    qvl_ptr<qvl_addbutton> add_button_;
+    qvl_ptr<qvl_deletebutton> delete_button_;
+    qvl_ptr<qvl_minimizebutton> minimize_button_;
+    qvl_ptr<qvl_openpanelchoice> panel_choice_;
+    qvl_ptr<qvl_spinctrl> value_box_;
+    qvl_ptr<qvl_textbutton> title_button_;
+    // The settings panel, empty until it is first built.
+    qvl_ptr<qvl_panel> panel_;
+    qvl_ptr<qvl_textbutton> media_tab_;
+    qvl_ptr<qvl_textbutton> effects_tab_;
+    qvl_ptr<qvl_textbutton> open_button_;
+    // Video, live, flash, pictures and text, in link id order.
+    std::array<qvl_ptr<qvl_choice2>, 5> media_choices_;
+    qvl_ptr<qvl_textbutton> reload_button_;
+    std::array<qvl_ptr<qvl_choice2>, 4> effect_selectors_;
+    std::array<qvl_ptr<qvl_textbutton>, 4> effect_labels_;
+    // The media information lines and the medium they describe.
+    std::vector<qvl_ptr<qvl_textbutton>> info_lines_;
+    const qvl_cached_media* info_medium_ = nullptr;
+    qvl_ptr<qvl_intcontrol> channel_box_;
+    qvl_ptr<qvl_slider> volume_slider_;
+    int selected_effect_slot_ = 0;
+    int panel_page_ = link_media_tab;
+    // The drag: the pointer at the press, the committed placement then and
+    // where in the box the press was (0..1 each way).
+    float press_x_ = 50;
+    float press_y_ = 50;
+    float press_translation_x_ = 1;
+    float press_translation_y_ = 1;
+    float press_relative_x_ = 0.2f;
+    float press_relative_y_ = 0.2f;
+    float press_scale_ = 1;
+    float hover_highlight_ = 0;
     std::vector<wxString> effect_chain_;
     qvl_clip_playstate state_;
     wxString paused_mode_name_;

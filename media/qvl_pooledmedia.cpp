@@ -76,12 +76,22 @@ bool qvl_pooledmedia::set_format(uint32_t w, uint32_t h, uint32_t n, bool dxt5_f
 
 void qvl_pooledmedia::set_consumer(bool add, const qvl_ptr<qvl_clip>& consumer)
 {
-    if (!add) {
-        GLuint& texture = consumer_texture(consumer.get());
-        if (texture != 0 && glIsTexture(texture))
-            release_texture(texture);
-    }
+    if (!add)
+        release_consumer(consumer.get());
     qvl_cached_media::set_consumer(add, consumer);
+}
+
+void qvl_pooledmedia::release_consumer(qvl_clip* consumer)
+{
+    GLuint& texture = consumer_texture(consumer);
+    if (texture != 0 && glIsTexture(texture))
+        release_texture(texture);
+}
+
+bool qvl_pooledmedia::holds_texture_for(const qvl_clip* consumer) const
+{
+    const auto entry = consumer_textures.find(consumer ? consumer->get_id() : 0);
+    return entry != consumer_textures.end() && entry->second != 0 && entry->second != black_texture;
 }
 
 qvl_cachedframe* qvl_pooledmedia::get_frame_buffer(uint32_t index)

@@ -15,6 +15,11 @@ public:
                     float ms) override;
     // Removing a consumer hands its own texture back to the pool.
     void set_consumer(bool add, const qvl_ptr<qvl_clip>& consumer) override;
+    // The consumer's own texture goes back to the pool (a clip that only
+    // shows a stored preview); it gets a new one at its next request.
+    void release_consumer(qvl_clip* consumer) override;
+    // Whether the consumer holds a texture of its own.
+    bool holds_texture_for(const qvl_clip* consumer) const;
     qvl_cachedframe* get_frame_buffer(uint32_t index) override;
     // Fills a texture of the consumer from the frame's data; a frame without
     // data answers the consumer's own texture, or the black texture.

@@ -13,6 +13,7 @@
 #include "io/qvl_iotimer.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
+#include "media/qvl_preloadclip.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_packedshow.h"
 #include "mixer/qvl_set.h"
@@ -422,6 +423,12 @@ void qvl_editor::draw_live_editor_tab()
         clip->draw();
         if (clip->layer_count() == 0)
             clip->update_and_render();
+        glTranslatef(0, 0, clip_step_nearer);
+        clip->draw_preview();
+        glTranslatef(0, 0, clip_step_nearer);
+        clip->draw_panel();
+        glTranslatef(0, 0, clip_step_nearer);
+        clip->draw_buttons();
     }
     if (branding_) {
         glTranslatef(0, 0, clip_step_nearer);
@@ -609,6 +616,7 @@ std::vector<qvl_filesaveable*> qvl_editor::collect_saveables()
     // that reads and writes no file of its own yet.
     std::vector<qvl_filesaveable*> members(qvl_packedshow::member_count, nullptr);
     members[0] = qvl_set::instance();
+    members[1] = &preload_bank_;
     members[6] = the_keyboard_device;
     members[7] = the_timer_device;
     return members;

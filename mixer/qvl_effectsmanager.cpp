@@ -6,6 +6,7 @@
 #include "app/qvlApp.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_clip.h"
+#include "media/qvl_preloadclip.h"
 #include "media/qvl_texturepool.h"
 
 #include <wx/dir.h>
@@ -16,7 +17,6 @@ const wxString qvl_effectsmanager::no_effect = "0-No-Effect";
 
 namespace {
 
-const unsigned preload_output_limit = 512;
 const int pass_priority = 4;
 
 // The file names of the folder matching "*.*", hidden ones excluded, sorted
@@ -111,12 +111,7 @@ void qvl_effectsmanager::output_size(const qvl_widget* consumer, double width, d
         current_render_size(out_width, out_height);
         return;
     }
-    double divisor = 1;
-    // Preload places are not built yet, so no preload clip has been started.
-    if (consumer->get_type() == qvl_kind_preloadclip) {
-        while (width / divisor > preload_output_limit)
-            divisor *= 2;
-    }
+    const double divisor = qvl_preloadclip::renders_reduced(*consumer) ? qvl_preloadclip::reduction_divisor(width) : 1;
     out_width = static_cast<int>(width / divisor);
     out_height = static_cast<int>(height / divisor);
 }

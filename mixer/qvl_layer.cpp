@@ -5,6 +5,7 @@
 #include "app/qvl_utils.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_clip.h"
+#include "media/qvl_preloadclip.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "app/qvl_animvalue.h"
@@ -53,6 +54,8 @@ const float manager_controls_gap = 0.2f;
 const float panel_margin = 0.5f;
 const float depth_step = 0.01f;
 const int handle_pixels = 12;
+// A preload clip's own layer spans this share of the editor's width.
+const float preload_panel_share = 0.65f;
 
 void give_back(const qvl_ptr<qvl_widget>& widget)
 {
@@ -213,6 +216,12 @@ qvl_layer::qvl_layer()
 
 qvl_layer::~qvl_layer()
 {
+    // At teardown the preload or its controls may have gone before the
+    // layer: nothing flows back then.
+    try {
+        sync_to_preload();
+    } catch (...) {
+    }
     if (clip_)
         clip_->set_used_by_layer(qvl_ptr<qvl_layer>(this), false);
     if (track_)
@@ -352,6 +361,7 @@ void qvl_layer::update_handles(bool horizontal, bool vertical)
         left_handle_->set_position(left_handle_->get_position().x, y);
         right_handle_->set_position(right_handle_->get_position().x, y);
     }
+    sync_to_preload();
 }
 
 // ---- OSC ----
@@ -433,8 +443,42 @@ void qvl_layer::set_clip(const qvl_ptr<qvl_clip>& clip)
     if (clip)
         clip->set_used_by_layer(self, true);
     clip_ = clip;
+    preload_panel_ = clip && clip->get_type() == qvl_kind_preloadclip;
+    if (preload_panel_)
+        size_rows_for_preload_panel();
     if (qvl_trackmanager* manager = qvl_trackmanager::instance())
         manager->mark_track_changed(track_);
+}
+
+// The rows above the box span the preload clip's panel.
+void qvl_layer::size_rows_for_preload_panel()
+{
+    for (const qvl_ptr<qvl_intcontrol>& field : rectangle_fields_)
+        field->set_x2(get_width());
+    repeat_list_->set_x2(2 * get_width());
+    scale_list_->set_x2(2 * get_width());
+}
+
+void qvl_layer::set_preloadclip(const qvl_ptr<qvl_preloadclip>& owner)
+{
+    preloadclip_ = owner;
+    send_motorfader_feedback();
+}
+
+void qvl_layer::sync_to_preload()
+{
+    if (!preloadclip_)
+        return;
+    qvl_use<qvl_settings> settings;
+    if (settings->get_bool("/windows/misc/", "layer_affect_preload", true)) {
+        const qvl_ptr<qvl_layer>& own = preloadclip_->own_layer();
+        const float own_opacity = own->opacity();
+        own->copy_settings_from(*this);
+        if (settings->get_bool("/windows/misc/", "layer_affect_preload_no_opacity", true))
+            own->set_effective(row_opacity, own_opacity);
+    }
+    if (settings->get_bool("/windows/misc/", "clip_affect_preload", true) && clip_)
+        preloadclip_->copy_settings_from(*clip_);
 }
 
 void qvl_layer::update_clip()
@@ -445,6 +489,8 @@ void qvl_layer::update_clip()
 
 void qvl_layer::send_motorfader_feedback()
 {
+    if (clip_)
+        clip_->maximize();
     qvl_use<qvl_settings> settings;
     if (!settings->get_bool("/io/midi/", "send_to_motorfader", false) || !the_midi_device)
         return;
@@ -555,6 +601,10 @@ void qvl_layer::draw()
 float qvl_layer::panel_scale() const
 {
     const float units_high = get_height() + 8 * row_height + panel_margin;
+    if (preload_panel_) {
+        const qvl_editor* editor = qvl_editor::instance();
+        return preload_panel_share * (editor ? editor->get_width() : 1) / units_high;
+    }
     const qvl_layermanager* manager = qvl_layermanager::instance();
     if (!manager)
         return 1 / units_high;
@@ -614,7 +664,8 @@ void qvl_layer::draw_mode_rows(float& depth)
     const float upper = box_.y2 + row_height;
     draw_part(*repeat_list_, 0, upper, part_scale, colour_control, depth);
     draw_part(*scale_list_, scale_list_x(), upper, part_scale, colour_control, depth);
-    if (qvl_layermanager* manager = qvl_layermanager::instance()) {
+    qvl_layermanager* manager = preload_panel_ ? nullptr : qvl_layermanager::instance();
+    if (manager) {
         depth += depth_step;
         glPushMatrix();
         glTranslatef(manager_controls_x(), upper, depth);
@@ -674,8 +725,9 @@ void qvl_layer::draw_preview_box(float& depth)
     }
     glPopAttrib();
     glPopMatrix();
-    draw_part(*delete_button_, box_.x2 - delete_button_->get_width(), box_.y2 - delete_button_->get_height(), 1,
-              colour_control, depth);
+    if (!preload_panel_)
+        draw_part(*delete_button_, box_.x2 - delete_button_->get_width(),
+                  box_.y2 - delete_button_->get_height(), 1, colour_control, depth);
     depth += depth_step;
     glPushMatrix();
     glTranslatef(0, 0, depth);
@@ -784,11 +836,16 @@ void qvl_layer::set_texture_matrix(int mode)
     int render_width = 1;
     int render_height = 1;
     current_render_size(render_width, render_height);
-    const float rx = static_cast<float>(render_width);
-    const float ry = static_cast<float>(render_height);
+    float rx = static_cast<float>(render_width);
+    float ry = static_cast<float>(render_height);
     const float px = pow2_float(rx);
     const float py = pow2_float(ry);
     const float q = (rx / ry) / (w / h);
+    if (qvl_preloadclip::renders_reduced(*clip_)) {
+        const float divisor = qvl_preloadclip::reduction_divisor(rx);
+        rx /= divisor;
+        ry /= divisor;
+    }
     GLint tw = 1;
     GLint th = 1;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);

@@ -24,6 +24,7 @@ class qvl_deletebutton;
 class qvl_intcontrol;
 class qvl_layermanager;
 class qvl_pivot;
+class qvl_preloadclip;
 class qvl_slider_ext;
 class qvl_textbutton;
 class qvl_track;
@@ -106,6 +107,13 @@ public:
     // empty) takes it, and the track's shader is rebuilt.
     void set_clip(const qvl_ptr<qvl_clip>& clip);
     bool holds_clip(const qvl_clip* clip) const { return clip && clip_.get() == clip; }
+    // The preload clip that placed the layer: from now on the layer's
+    // changes and its clip's flow back into that preload (settings
+    // layer_affect_preload, layer_affect_preload_no_opacity and
+    // clip_affect_preload under /windows/misc/).
+    void set_preloadclip(const qvl_ptr<qvl_preloadclip>& owner);
+    const qvl_ptr<qvl_preloadclip>& get_preloadclip() const { return preloadclip_; }
+
     // The clip updates and renders itself for this frame.
     void update_clip();
     // With send_to_motorfader under /io/midi/ on, the MIDI device gets every
@@ -179,6 +187,9 @@ private:
     // A Mode selection that differs from the stored one is stored and
     // rebuilds the track's shader.
     void poll_blend_mode();
+    // Copies the layer and its clip into the preload that placed it.
+    void sync_to_preload();
+    void size_rows_for_preload_panel();
     void save_placement(TiXmlElement& element) const;
     void load_placement(const TiXmlElement& element);
     // The OSC "load": the clip named by the argument at index, if any.
@@ -220,5 +231,9 @@ private:
     std::array<qvl_ptr<qvl_intcontrol>, 4> rectangle_fields_;
     qvl_ptr<qvl_clip> clip_;
     qvl_ptr<qvl_track> track_;
+    qvl_ptr<qvl_preloadclip> preloadclip_;
+    // A preload clip's own layer: its panel spans the preload's settings and
+    // shows no delete button.
+    bool preload_panel_ = false;
     int stack_position_ = 0;
 };

@@ -207,9 +207,15 @@ int qvl_trackmanager::active_track_layer_count() const
     return count;
 }
 
-int qvl_trackmanager::free_layer_slots() const
+int qvl_trackmanager::free_layer_slots(int track) const
 {
-    return qvl_track::slot_count() - active_track_layer_count();
+    const int index = resolve_track_index(track);
+    if (index == no_track)
+        return 0;
+    int free = 0;
+    for (int i = 0; i < qvl_track::slot_count(); ++i)
+        free += tracks_[static_cast<size_t>(index)]->layer_at(i) ? 0 : 1;
+    return free;
 }
 
 int qvl_trackmanager::active_track_layer_index() const
@@ -256,11 +262,19 @@ void qvl_trackmanager::load_active_track_xml(const TiXmlElement* element)
 
 qvl_ptr<qvl_layer> qvl_trackmanager::add_layer(const qvl_ptr<qvl_clip>& clip, int track, int slot)
 {
-    const int index = track == active_track_marker ? active_track_ : track;
-    if (index < 0 || index >= track_count() || !tracks_[static_cast<size_t>(index)])
+    const int index = resolve_track_index(track);
+    if (index == no_track)
         return qvl_ptr<qvl_layer>();
     active_track_ = index;
     return tracks_[static_cast<size_t>(index)]->add_layer(clip, slot);
+}
+
+int qvl_trackmanager::resolve_track_index(int track) const
+{
+    const int index = track == active_track_marker ? active_track_ : track;
+    if (index < 0 || index >= track_count() || !tracks_[static_cast<size_t>(index)])
+        return no_track;
+    return index;
 }
 
 bool qvl_trackmanager::detach_layer(const qvl_ptr<qvl_track>& track, const qvl_ptr<qvl_layer>& layer)

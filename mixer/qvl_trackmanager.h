@@ -70,7 +70,9 @@ public:
 
     qvl_ptr<qvl_layer> active_track_layer_at(int slot) const;
     int active_track_layer_count() const;
-    int free_layer_slots() const;
+    // The free slots of the track (its index, or -33 for the active one); 0
+    // when the index names no track.
+    int free_layer_slots(int track) const;
     int active_track_layer_index() const;
     void set_active_track_layer(int slot);
     void swap_active_track_layers(int a, int b);
@@ -126,6 +128,9 @@ public:
 
 private:
     qvl_track& checked_active_track() const;
+    static constexpr int no_track = -1;
+    // The index of a track that exists (-33: the active one), else no_track.
+    int resolve_track_index(int track) const;
     void read_layer_modes();
     void read_wipe_modes();
     void couple_first_tracks();

@@ -47,7 +47,6 @@ public:
 
     // Milliseconds of the time source.
     double get_time_ms();
-
     // Position of the open input (true) or output device in its list; -1.
     int get_device_index(bool input) const;
     // Output channels of the open stream; 0 without one.

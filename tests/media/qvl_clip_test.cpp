@@ -42,11 +42,11 @@ wxString qvl_clip_test::write_picture(const std::string& relative, const qvl_bgr
     return path;
 }
 
-wxString qvl_clip_test::write_shots(const std::string& folder)
+wxString qvl_clip_test::write_shots(const std::string& folder, const std::string& prefix)
 {
     const wxString key = qvl_settings::make_key(media_path(folder));
     settings->set_string("/media/mediafilesettings/" + key, "internal_externalcodec", "read_as_img_sequence");
     for (int k = 10; k >= 1; --k)
-        write_picture(folder + wxString::Format("/shot%04d.png", k).utf8_string(), colour(k));
-    return media_path(folder + "/shot0001.png");
+        write_picture(folder + "/" + prefix + wxString::Format("%04d.png", k).utf8_string(), colour(k));
+    return media_path(folder + "/" + prefix + "0001.png");
 }

@@ -19,9 +19,9 @@ protected:
     qvl_ptr<qvl_clip> make_clip();
     // A side x side picture of one colour below the media folder.
     wxString write_picture(const std::string& relative, const qvl_bgra& bgra, int side = 8);
-    // shot0001.png .. shot0010.png in the folder, picture k of colour(k),
-    // read as one picture sequence; returns the first.
-    wxString write_shots(const std::string& folder);
+    // shot0001.png .. shot0010.png (or another prefix) in the folder,
+    // picture k of colour(k), read as one picture sequence; returns the first.
+    wxString write_shots(const std::string& folder, const std::string& prefix = "shot");
     // The B, G, R, A colour of picture number k.
     static qvl_bgra colour(int k);
     // The picture of one colour as B, G, R, A bytes.
