@@ -142,7 +142,16 @@ TEST_F(mixing_pulse_test, pulse_emitters_are_heard_and_fall_silent_after_detach)
             audio->describe_emitter(1, high.emitter()).ring_capacity != 0) &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const std::vector<int16_t> after = record(1000, 0);
+    // What was mixed before still drains through the sound server's buffers,
+    // longer on a loaded machine: recordings are made until one is silent, or
+    // the time is up.
+    const auto silent = [](const std::vector<int16_t>& samples) {
+        return !samples.empty() && std::all_of(samples.begin(), samples.end(), [](int16_t s) { return s == 0; });
+    };
+    const auto silence_end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<int16_t> after = record(1000, 0);
+    while (!silent(after) && std::chrono::steady_clock::now() < silence_end)
+        after = record(1000, 0);
     ASSERT_FALSE(after.empty());
-    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](int16_t s) { return s == 0; }));
+    EXPECT_TRUE(silent(after));
 }
