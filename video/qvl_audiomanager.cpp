@@ -92,7 +92,7 @@ void qvl_audiomanager::initialise_library()
 
 int qvl_audiomanager::open_streams(int output_position, int input_position, double sample_rate, double latency)
 {
-    const double reading = get_time_ms();
+    const double reading = clock_ms();
     stop_stream();
     const int result = start_stream(output_position, input_position, sample_rate, latency);
     rebase_clock(reading);
@@ -101,7 +101,7 @@ int qvl_audiomanager::open_streams(int output_position, int input_position, doub
 
 void qvl_audiomanager::close_streams()
 {
-    const double reading = get_time_ms();
+    const double reading = clock_ms();
     stop_stream();
     rebase_clock(reading);
 }
@@ -116,6 +116,25 @@ void qvl_audiomanager::stop_stream()
     input_position_ = output_position_ = -1;
     set_channel_count(0);
     output_buffers_ = 0;
+}
+
+// The audio library's thread quits on any error of the host that it does not
+// expect, leaving the stream silent and deaf; the sound server's ALSA plugin
+// gives one when the library asks for the delay right after an underrun, which
+// a loaded machine brings now and then, or when the server ends the streams.
+void qvl_audiomanager::restart_stopped_stream()
+{
+    if (!stream_ || shutting_down || Pa_IsStreamActive(stream_) != 0)
+        return;
+    const double reading = clock_ms();
+    Pa_StopStream(stream_);
+    const PaError result = Pa_StartStream(stream_);
+    if (result != paNoError) {
+        QVL_ERROR(wxString("The audio stream stopped and could not be started again: ") + Pa_GetErrorText(result));
+        close_streams();
+        return;
+    }
+    rebase_clock(reading);
 }
 
 bool qvl_audiomanager::positions_valid(int output_position, int input_position) const
@@ -205,9 +224,15 @@ double qvl_audiomanager::raw_time_ms()
     return static_cast<double>(stopwatch_.TimeInMicro().GetValue() / 1000);
 }
 
-double qvl_audiomanager::get_time_ms()
+double qvl_audiomanager::clock_ms()
 {
     return raw_time_ms() - clock_origin_;
+}
+
+double qvl_audiomanager::get_time_ms()
+{
+    restart_stopped_stream();
+    return clock_ms();
 }
 
 // After a change of source the clock goes on from the reading taken before

@@ -45,7 +45,8 @@ public:
     void save_settings();
     void close_streams();
 
-    // Milliseconds of the time source.
+    // Milliseconds of the time source. A stream whose audio thread stopped
+    // by itself is started again first.
     double get_time_ms();
     // Position of the open input (true) or output device in its list; -1.
     int get_device_index(bool input) const;
@@ -93,7 +94,9 @@ private:
     void stop_stream();
     int start_stream(int output_position, int input_position, double sample_rate, double latency);
     bool positions_valid(int output_position, int input_position) const;
+    void restart_stopped_stream();
     double raw_time_ms();
+    double clock_ms();
     void rebase_clock(double reading);
     const qvl_audiodevice* device_at(bool input, int position) const;
 

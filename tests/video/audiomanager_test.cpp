@@ -82,13 +82,24 @@ TEST_F(audiomanager_test, pulse_first_start_opens_the_default_devices_and_keeps_
 TEST_F(audiomanager_test, pulse_clock_starts_near_zero_and_never_jumps)
 {
     qvl_use<qvl_audiomanager> audio;
+    const audio_clock::time_point before_first = audio_clock::now();
     const double first = audio->get_time_ms();
+    const audio_clock::time_point after_first = audio_clock::now();
     EXPECT_GE(first, 0);
     EXPECT_LT(first, 200);
-    const audio_clock::time_point start = audio_clock::now();
     double last = watch_clock(*audio, first, 1000);
-    const double elapsed = std::chrono::duration<double, std::milli>(audio_clock::now() - start).count();
-    EXPECT_NEAR(last - first, elapsed, 50);
+    // The wall time between the two readings lies between the inner and the
+    // outer span of the stamps around them, however late this thread ran.
+    const audio_clock::time_point before_last = audio_clock::now();
+    const double reading = audio->get_time_ms();
+    const audio_clock::time_point after_last = audio_clock::now();
+    const auto span = [](audio_clock::time_point from, audio_clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    EXPECT_GE(reading, last);
+    last = reading;
+    EXPECT_GE(last - first, span(after_first, before_last) - 50);
+    EXPECT_LE(last - first, span(before_first, after_last) + 50);
     const int output = audio->get_device_index(false);
     const int input = audio->get_device_index(true);
     EXPECT_EQ(audio->open_streams(output, input, 44100, 0.1), 0);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -262,6 +263,23 @@ TEST_F(linksunten_pulse_test, pulse_a_click_track_at_120_bpm_is_detected_after_a
         },
         20000);
     EXPECT_TRUE(found) << "last hint " << panel->hint_text();
+}
+
+// The sink the program plays to and records from goes away and a spare one
+// takes its place: the sound server ends the program's streams, the audio
+// library's thread stops, and the manager starts the stream again, so a tone
+// played afterwards still reaches the panel.
+TEST_F(linksunten_pulse_test, pulse_the_input_comes_back_after_the_server_ends_the_streams)
+{
+    ASSERT_EQ(audio->open_streams(audio->get_device_index(false), audio->get_device_index(true), input_rate, 0.1), 0);
+    EXPECT_TRUE(draw_until([this] { return audio->block_frames() > 0; }, 5000));
+    const char* const swap_sinks =
+        "first=$(pactl list short modules | awk '$2 == \"module-null-sink\" {print $1}') && "
+        "pactl load-module module-null-sink sink_name=spare rate=44100 >/dev/null && pactl unload-module $first";
+    ASSERT_EQ(std::system(swap_sinks), 0);
+    qvl_sound_tool tone = play(qvl_sine(1000, input_rate, 20 * input_rate, 16000, 1));
+    EXPECT_TRUE(draw_until([this] { return band(4) == 1 && band(0) == 0; }, 15000))
+        << "band 4 " << band(4) << ", band 0 " << band(0);
 }
 
 // The panel drawn as the main canvas draws it, 1600 pixels for 17 units: its
