@@ -59,7 +59,7 @@ qvl_private_display::qvl_private_display()
         const std::string name = ":" + std::to_string(free_display_number());
         const pid_t child = fork();
         if (child == 0) {
-            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "+iglx",
+            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "2560x1600x24", "-nolisten", "tcp", "+iglx",
                    static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -75,6 +75,17 @@ void qvl_run_events(int milliseconds)
     }
 }
 
+bool qvl_run_events_until(const std::function<bool()>& condition, int bound_milliseconds)
+{
+    const int step = 20;
+    for (int waited = 0; waited < bound_milliseconds; waited += step) {
+        if (condition())
+            return true;
+        qvl_run_events(step);
+    }
+    return condition();
+}
+
 void qvl_choose_radio(wxRadioBox* radio, int n)
 {
     radio->SetSelection(n);
