@@ -4,8 +4,12 @@
 #include "app/qvlFrame.h"
 #include "app/qvl_password_protector.h"
 #include "app/qvl_showfile.h"
+#include "app/qvlGLCanvas.h"
 #include "io/qvl_iobase.h"
+#include "io/qvl_iokeyboard.h"
+#include "io/qvl_iotimer.h"
 #include "io/qvl_osc.h"
+#include "io/qvl_timewarp.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_effectsmanager.h"
@@ -75,6 +79,7 @@ void create_set_and_editor()
 
 void create_beat_panel()
 {
+    bring_to_front(new qvl_linksunten);
 }
 
 void create_skin()
@@ -89,6 +94,20 @@ void create_osc_manager()
 
 void create_input_devices()
 {
+    the_timer_device = new qvl_iotimer;
+    the_keyboard_device = new qvl_iokeyboard;
+    showfile_loaders()[qvl_showfile::keyboardfile] = [](const wxString& path) {
+        return the_keyboard_device && the_keyboard_device->load_from(path);
+    };
+    // Keys held while the canvas loses the keyboard focus never see their
+    // release there.
+    if (qvlFrame* frame = the_main_frame(); frame && frame->canvas()) {
+        frame->canvas()->Bind(wxEVT_KILL_FOCUS, [](wxFocusEvent& event) {
+            if (the_keyboard_device)
+                the_keyboard_device->release_held_keys();
+            event.Skip();
+        });
+    }
 }
 
 void create_device_map()
@@ -108,6 +127,11 @@ void destroy_osc_manager()
 
 void destroy_input_devices()
 {
+    showfile_loaders()[qvl_showfile::keyboardfile] = nullptr;
+    delete the_keyboard_device;
+    the_keyboard_device = nullptr;
+    delete the_timer_device;
+    the_timer_device = nullptr;
 }
 
 void release_address_resolver()
@@ -159,6 +183,7 @@ void media_housekeeping()
 
 void process_io_events()
 {
+    qvl_iobase::process_io_events();
 }
 
 namespace {
@@ -232,8 +257,10 @@ void give_key_to_spinctrl(wxKeyEvent& event)
         focused_spinctrl->on_key(event.GetKeyCode(), event.ShiftDown());
 }
 
-void give_key_to_keyboard(wxKeyEvent&, bool)
+void give_key_to_keyboard(wxKeyEvent& event, bool down)
 {
+    if (the_keyboard_device)
+        the_keyboard_device->on_key_event(event, down);
 }
 
 void open_start_document(const wxString& name)
@@ -249,6 +276,7 @@ void simulate_event_list(const wxString& command)
 
 void fire_system_start_event()
 {
+    qvl_iotimer::fire_system_start_event();
 }
 
 bool password_gate_passes()
@@ -356,14 +384,17 @@ void playlist_wizard()
 
 void run_time_warp_setup()
 {
+    qvl_timewarp::run_setup();
 }
 
 void start_time_warp()
 {
+    qvl_timewarp::start();
 }
 
 void stop_time_warp()
 {
+    qvl_timewarp::stop();
 }
 
 void load_keystone_dialog()
@@ -398,6 +429,8 @@ void show_live_editor_tab()
 
 void reload_effects()
 {
+    if (qvl_effectsmanager* effects = qvl_effectsmanager::instance())
+        effects->load_all();
 }
 
 void show_io_settings()

@@ -20,7 +20,9 @@ namespace {
 const int decode_priority = 10;
 const int default_static_texture_limit = 67108864;
 
-// The static-texture limit, read once (a 0 is read again at every use).
+} // namespace
+
+// Read once (a 0 is read again at every use).
 uint32_t static_texture_limit()
 {
     static int limit = 0;
@@ -31,6 +33,8 @@ uint32_t static_texture_limit()
     }
     return uint32_t(limit);
 }
+
+namespace {
 
 // Frees both bitmaps when it goes.
 struct bitmap_pair {

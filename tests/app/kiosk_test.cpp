@@ -1,6 +1,7 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
+#include "app/qvl_animvalue.h"
 #include "app/qvl_dialog_kioskmode.h"
 #include "app/qvl_password_protector.h"
 #include "app/qvl_settings.h"
@@ -22,6 +23,7 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -61,11 +63,28 @@ std::array<uint8_t, 3> canvas_middle()
     return window_pixel(canvas, size.x / 2, size.y / 2);
 }
 
-void expect_tinted(const std::array<uint8_t, 3>& plain, const std::array<uint8_t, 3>& shown)
+// Whether the pixel shows the plain one under the kiosk cover's red tint.
+bool tinted(const std::array<uint8_t, 3>& plain, const std::array<uint8_t, 3>& shown)
 {
-    EXPECT_NEAR(shown[0], plain[0] * 0.7 + 255 * 0.3, 3);
-    EXPECT_NEAR(shown[1], plain[1] * 0.7, 3);
-    EXPECT_NEAR(shown[2], plain[2] * 0.7, 3);
+    const double expected[] = {plain[0] * 0.7 + 255 * 0.3, plain[1] * 0.7, plain[2] * 0.7};
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(shown[i] - expected[i]) > 3)
+            return false;
+    return true;
+}
+
+bool near_plain(const std::array<uint8_t, 3>& plain, const std::array<uint8_t, 3>& shown)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(shown[i] - plain[i]) > 2)
+            return false;
+    return true;
+}
+
+::testing::Message pixel_message(const std::array<uint8_t, 3>& plain, const std::array<uint8_t, 3>& shown)
+{
+    return ::testing::Message() << "plain " << int(plain[0]) << " " << int(plain[1]) << " " << int(plain[2])
+                                << ", shown " << int(shown[0]) << " " << int(shown[1]) << " " << int(shown[2]);
 }
 
 class kiosk_test : public qvl_gui_resources_test {};
@@ -97,7 +116,7 @@ void click_then_drag_across(const qvl_widget& slider)
 }
 
 // The Opacity slider of the active layer's panel in the layer manager, once
-// the demo show plays and the panel has been drawn.
+// the demo show plays, the panel has been drawn and the layer has faded in.
 qvl_ptr<qvl_widget> drawn_opacity_slider()
 {
     qvl_ptr<qvl_widget> slider;
@@ -107,7 +126,9 @@ qvl_ptr<qvl_widget> drawn_opacity_slider()
             const qvl_ptr<qvl_track> track = tracks ? tracks->active_track() : qvl_ptr<qvl_track>();
             const qvl_ptr<qvl_layer> layer = track ? track->active_layer() : qvl_ptr<qvl_layer>();
             slider = layer ? layer->find_child("Opacity") : qvl_ptr<qvl_widget>();
-            return slider && slider->get_screen_rect().x2 - slider->get_screen_rect().x1 > 20;
+            // Drawn, and the layer's fade-in, which moves the slider, over.
+            return slider && slider->get_screen_rect().x2 - slider->get_screen_rect().x1 > 20 &&
+                   slider->get_animation().type() == 0;
         },
         60000);
     return slider;
@@ -125,12 +146,12 @@ void draw_frames(int frames)
 TEST_F(kiosk_test, go_kiosk_mode_tints_the_canvas_until_the_right_password_ends_it_own_display)
 {
     ASSERT_EQ(qvl_run_app([] {
-                  qvl_run_events(300);
+                  ASSERT_TRUE(qvl_run_frames(3));
                   const auto plain = canvas_middle();
                   wxCommandEvent go(wxEVT_MENU, id_go_kiosk_mode);
                   the_main_frame()->ProcessWindowEvent(go);
-                  qvl_run_events(200);
-                  expect_tinted(plain, canvas_middle());
+                  EXPECT_TRUE(qvl_run_events_until([&] { return tinted(plain, canvas_middle()); }))
+                      << pixel_message(plain, canvas_middle());
 
                   ASSERT_TRUE(qvl_password_protector::store("s3cret"));
                   // A click on the label opens the kiosk dialog.
@@ -144,14 +165,13 @@ TEST_F(kiosk_test, go_kiosk_mode_tints_the_canvas_until_the_right_password_ends_
                                 the_main_canvas()->ProcessWindowEvent(release); qvl_run_events(200),
                                 expect_end_kiosk_mode("wrong"));
                   EXPECT_TRUE(qvl_editor::instance()->is_kiosk_mode());
-                  expect_tinted(plain, canvas_middle());
+                  ASSERT_TRUE(qvl_run_frames(2));
+                  EXPECT_TRUE(tinted(plain, canvas_middle())) << pixel_message(plain, canvas_middle());
 
                   wxTEST_DIALOG(qvl_editor::instance()->run_kiosk_dialog(), expect_end_kiosk_mode("s3cret"));
-                  qvl_run_events(200);
                   EXPECT_FALSE(qvl_editor::instance()->is_kiosk_mode());
-                  const auto cleared = canvas_middle();
-                  for (int i = 0; i < 3; ++i)
-                      EXPECT_NEAR(cleared[i], plain[i], 2);
+                  EXPECT_TRUE(qvl_run_events_until([&] { return near_plain(plain, canvas_middle()); }))
+                      << pixel_message(plain, canvas_middle());
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES),
                                 wxExpectModal<qvl_password_protector>("s3cret"));
               }),
