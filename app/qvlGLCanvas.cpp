@@ -28,11 +28,15 @@ namespace {
 const int sync_hold_ticks = 250;
 
 // The editor's orthographic space: 17 units wide, origin at the lower left.
-void load_gui_projection(int width, int height)
+// The widgets draw with the model-view, which is left the identity and the
+// current matrix.
+void load_gui_matrices(int width, int height)
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, 17, 0, 17 / (static_cast<float>(width) / static_cast<float>(height)), -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
 }
 
 bool any_button_held(const wxMouseEvent& event)
@@ -150,9 +154,7 @@ void qvlGLCanvas::lay_out(int width, int height)
     const float gui_height = 17.0f * height / width;
     const float strip_height = gui_height / height * 30;
     lay_out_top_level_widgets(gui_height, strip_height);
-    load_gui_projection(width, height);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_gui_matrices(width, height);
     for (GLenum buffer : {GL_FRONT, GL_BACK}) {
         glDrawBuffer(buffer);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -305,9 +307,7 @@ void qvlGLCanvas::draw_frame()
         qvl_glcontext_guard context;
         glViewport(0, 0, static_cast<GLsizei>(canvas_width), static_cast<GLsizei>(canvas_height));
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        load_gui_projection(static_cast<int>(canvas_width), static_cast<int>(canvas_height));
+        load_gui_matrices(static_cast<int>(canvas_width), static_cast<int>(canvas_height));
         glEnable(GL_BLEND);
         glEnable(GL_DEPTH_TEST);
         glDisable(GL_TEXTURE_2D);

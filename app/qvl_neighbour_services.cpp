@@ -14,6 +14,7 @@
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_effectsmanager.h"
 #include "mixer/qvl_layermanager.h"
+#include "mixer/qvl_render.h"
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_trackmanager.h"
 #include "video/qvl_linksunten.h"
@@ -188,20 +189,39 @@ void process_io_events()
     qvl_iobase::process_io_events();
 }
 
+namespace {
+
+// The GUI space's columns: the editor and the beat panel left of the first
+// edge, the layer manager, the track manager and the output stage between the
+// two, the set right of the second up to the full width.
+const float gui_left_column_edge = 8.5f;
+const float gui_right_column_edge = 15;
+const float gui_full_width = 17;
+// The track manager's rows above the middle of the height.
+const float gui_track_rows_height = 2.5f;
+
+} // namespace
+
+// Edges the layout does not name (the beat panel's left and bottom edges,
+// the layer manager's bottom edge) stay as the widget has them.
 void lay_out_top_level_widgets(float gui_height, float strip_height)
 {
-    if (qvl_trackmanager* tracks = qvl_trackmanager::instance())
-        tracks->set_bbox(8.5f, gui_height / 2, 15, gui_height / 2 + 2.5f);
-    if (qvl_editor* editor = qvl_editor::instance())
-        editor->set_bbox(0, strip_height, 8.5f, gui_height);
-    if (qvl_layermanager* layers = qvl_layermanager::instance())
-        layers->set_bbox(8.5f, strip_height, 12, gui_height / 2);
-    if (qvl_set* set = qvl_set::instance())
-        set->set_bbox(15, 0, 17, gui_height);
-    if (qvl_linksunten* panel = qvl_linksunten::instance()) {
-        panel->set_x2(8.5f);
-        panel->set_y2(strip_height);
+    const float middle = gui_height / 2;
+    const float tracks_top = middle + gui_track_rows_height;
+    if (qvl_linksunten* beat_panel = qvl_linksunten::instance()) {
+        beat_panel->set_x2(gui_left_column_edge);
+        beat_panel->set_y2(strip_height);
     }
+    if (qvl_layermanager* layers = qvl_layermanager::instance())
+        layers->set_bbox(gui_left_column_edge, layers->get_box().y1, gui_right_column_edge, middle);
+    if (qvl_trackmanager* tracks = qvl_trackmanager::instance())
+        tracks->set_bbox(gui_left_column_edge, middle, gui_right_column_edge, tracks_top);
+    if (qvl_render* output = qvl_render::instance())
+        output->set_bbox(gui_left_column_edge, tracks_top, gui_right_column_edge, gui_height);
+    if (qvl_editor* editor = qvl_editor::instance())
+        editor->set_bbox(0, strip_height, gui_left_column_edge, gui_height);
+    if (qvl_set* set = qvl_set::instance())
+        set->set_bbox(gui_right_column_edge, 0, gui_full_width, gui_height);
 }
 
 void store_all_screen_rects()
@@ -472,6 +492,6 @@ bool is_kiosk_mode()
 
 void draw_kiosk_label()
 {
-    if (const qvl_editor* editor = qvl_editor::instance())
+    if (qvl_editor* editor = qvl_editor::instance())
         editor->draw_kiosk_label();
 }

@@ -6,6 +6,7 @@
 #include "app/qvl_gldraw.h"
 #include "app/qvl_globals.h"
 #include "app/qvl_log.h"
+#include "app/qvl_palette.h"
 #include "app/qvl_resources.h"
 #include "app/qvl_scissor_guard.h"
 #include "app/qvl_settings.h"
@@ -24,6 +25,7 @@
 #include "widgets/qvl_button.h"
 #include "widgets/qvl_commandreceiver_delayed.h"
 #include "widgets/qvl_gltext.h"
+#include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_mousesensitive_texture_button.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_textbutton.h"
@@ -40,9 +42,10 @@
 
 namespace {
 
-// The kiosk label: red at 30 % over the whole GUI space, in front.
-const float kiosk_tint[4] = {1.0f, 0.0f, 0.0f, 0.3f};
-const float kiosk_label_depth = 99.0f; // just inside the far side of the GUI projection
+// The kiosk label: an even red at 30 % over the whole GUI space, in front of
+// every widget (just inside the near side of the GUI projection).
+const qvl_color kiosk_tint = {1.0f, 0.0f, 0.0f, 0.3f};
+const float kiosk_label_depth = 99.0f;
 const float gui_width = 17.0f;
 // The label's caption, white, centred in a strip at the bottom of the canvas.
 const qvl_color kiosk_caption_color = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -97,7 +100,7 @@ float to_pixels(float units)
 
 qvl_editor::qvl_editor()
     : qvl_filesaveable("packed_showfile", "*.qvl", _("Please Select a Quorvelle File")),
-      new_clip_button_(new qvl_textbutton), playlist_(new qvl_playlist)
+      kiosk_label_(new qvl_textbutton), new_clip_button_(new qvl_textbutton), playlist_(new qvl_playlist)
 {
     instance_ = this;
     const qvl_ptr<qvl_widget> self(this);
@@ -134,6 +137,9 @@ qvl_editor::qvl_editor()
     }
     show_tab(settings->get_int("/windows/misc/editor", "last_active_tab", 0));
     kiosk_mode_ = settings->get_bool("/windows/misc/", "kiosk_mode", false);
+    kiosk_label_->link_to(self, link_kiosk_label);
+    kiosk_label_->set_shade(0);
+    kiosk_label_->set_press_highlight(false);
     if (kiosk_mode_)
         show_tab(tab_count() - 1);
     if (settings->get_bool("/windows/branding", "solvane_branding", false)) {
@@ -169,6 +175,7 @@ qvl_editor::~qvl_editor()
     if (branding_)
         give_back(branding_);
     give_back(new_clip_button_);
+    give_back(kiosk_label_);
     for (const qvl_ptr<qvl_commandreceiver_delayed>& receiver : receivers_)
         give_back(receiver);
 }
@@ -204,6 +211,12 @@ void qvl_editor::on_linked_value(const qvl_linkmessage& message)
         return;
     if (link == link_new_clip && the_media_manager)
         the_media_manager->open_media_dialog(false);
+    // The dialog opens once the mouse event itself is over.
+    if (link == link_kiosk_label)
+        wxTheApp->CallAfter([] {
+            if (qvl_editor* editor = instance())
+                editor->run_kiosk_dialog();
+        });
     if (link >= link_first_tab && link < link_first_tab + tab_count())
         show_tab(link - link_first_tab);
 }
@@ -365,6 +378,10 @@ void qvl_editor::draw()
     glTranslatef(0, 0, 1);
     draw_tab_bar();
     glPopMatrix();
+    // Here the cover only records where it takes the presses; it is seen
+    // when it is drawn again at the end of the frame.
+    if (kiosk_mode_)
+        draw_kiosk_cover(colour_clear);
 }
 
 void qvl_editor::apply_tab_transform(float a, float b) const
@@ -644,21 +661,19 @@ bool qvl_editor::load_file(const wxFileName& file_name)
 
 // ---- Kiosk mode ----
 
-void qvl_editor::draw_kiosk_label() const
+void qvl_editor::enter_kiosk_mode()
+{
+    kiosk_mode_ = true;
+    clear_hit_list();
+}
+
+void qvl_editor::draw_kiosk_label()
 {
     if (!kiosk_mode_ || canvas_width <= 0)
         return;
-    const float height = gui_width * static_cast<float>(canvas_height) / static_cast<float>(canvas_width);
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+    draw_kiosk_cover(kiosk_tint);
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
     glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glPushMatrix();
-    glTranslatef(0, 0, kiosk_label_depth);
-    glColor4fv(kiosk_tint);
-    glRectf(0, 0, gui_width, height);
-    glPopMatrix();
     gl_set_color(kiosk_caption_color);
     glWindowPos2i(0, 0);
     qvl_use<qvl_gltext> text;
@@ -667,22 +682,30 @@ void qvl_editor::draw_kiosk_label() const
     glPopAttrib();
 }
 
+// The label as a text button without caption over the whole GUI space up to
+// the editor's top, in front of the widgets, in the given colour.
+void qvl_editor::draw_kiosk_cover(const qvl_color& colour)
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPushMatrix();
+    glTranslatef(0, 0, kiosk_label_depth);
+    glDisable(GL_DEPTH_TEST);
+    kiosk_label_->set_x2(gui_width);
+    kiosk_label_->set_y2(box_.y2);
+    gl_set_color(colour);
+    kiosk_label_->draw();
+    glPopMatrix();
+    glPopAttrib();
+}
+
 void qvl_editor::run_kiosk_dialog()
 {
     qvl_dialog_kioskmode dialog(the_main_frame(), wxID_ANY, _("Kiosk Mode"));
     dialog.ShowModal();
     kiosk_mode_ = !dialog.leave();
-}
-
-void qvl_editor::receive(wxMouseEvent event)
-{
-    // The label covers the canvas: a click anywhere on it opens the dialog,
-    // once the mouse event itself is over.
-    if (kiosk_mode_ && event.LeftDown())
-        wxTheApp->CallAfter([] {
-            if (qvl_editor* editor = instance())
-                editor->run_kiosk_dialog();
-        });
 }
 
 void qvl_editor::render_keystone_output(float u, float v)

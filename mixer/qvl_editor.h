@@ -7,7 +7,8 @@
 // children (the delayed preload command receivers among them) are found by
 // label. It is the packed show document of the main window's Load and Save,
 // and it carries the kiosk flag: while the flag is set a tinted kiosk label
-// covers the canvas, and a click on it opens the kiosk dialog. One instance,
+// covers the canvas and takes every press, and a click on it opens the kiosk
+// dialog. One instance,
 // a top-level widget; instance() is none until the object graph builds it.
 // Main thread only, but for instance() and the compression reports, which the
 // file-cache compressor calls on its thread.
@@ -16,7 +17,6 @@
 #include "media/qvl_compressthread.h"
 #include "media/qvl_preloadbank.h"
 #include "widgets/qvl_compressionprogress.h"
-#include "widgets/qvl_eventreceiver.h"
 #include "widgets/qvl_widget.h"
 
 #include <wx/event.h>
@@ -36,13 +36,13 @@ class qvl_playlist;
 class qvl_textbutton;
 class qvl_track;
 
-class qvl_editor : public qvl_widget, public qvl_filesaveable, public qvl_eventreceiver<wxMouseEvent> {
+class qvl_editor : public qvl_widget, public qvl_filesaveable {
 public:
     // What a tab shows.
     enum tab_kind { tab_live_editor = 0, tab_capture = 1, tab_preload = 2, tab_keystone = 3, tab_playlist = 4 };
     // Link ids of the editor's controls; tab button i links with
     // link_first_tab + i.
-    enum control_link { link_new_clip = 0, link_add = 2, link_swap = 3, link_flipflop = 4, link_first_tab = 100 };
+    enum control_link { link_new_clip = 0, link_kiosk_label = 1, link_add = 2, link_swap = 3, link_flipflop = 4, link_first_tab = 100 };
     // How long the preload command receivers hold a value back.
     static constexpr int64_t command_delay_ms = 500;
 
@@ -170,14 +170,18 @@ public:
 
     // ---- Kiosk mode ----
 
-    void enter_kiosk_mode() { kiosk_mode_ = true; }
+    // Sets the flag; presses reach no widget until the next frame has drawn
+    // the label over them.
+    void enter_kiosk_mode();
     bool is_kiosk_mode() const { return kiosk_mode_; }
-    // The kiosk label in front of everything while the flag is set.
-    void draw_kiosk_label() const;
+    // While the flag is set, the tinted kiosk label over the whole canvas up
+    // to the editor's top, with its caption: drawn at the end of the frame,
+    // in front of every widget. The editor's own drawing places the label
+    // (clear) where it records the nearest hit rectangle.
+    void draw_kiosk_label();
     // The kiosk dialog; afterwards the flag is the negation of its leave flag.
     void run_kiosk_dialog();
-
-    void receive(wxMouseEvent event) override;
+    const qvl_ptr<qvl_textbutton>& kiosk_label() const { return kiosk_label_; }
 
     // ---- Branding ----
 
@@ -197,12 +201,14 @@ private:
     void draw_live_editor_tab();
     void draw_tab_bar();
     void draw_branding();
+    void draw_kiosk_cover(const qvl_color& colour);
     float panel_height() const;
     static void give_back(const qvl_ptr<qvl_widget>& widget);
 
     static inline std::atomic<qvl_editor*> instance_{nullptr};
 
     bool kiosk_mode_ = false;
+    qvl_ptr<qvl_textbutton> kiosk_label_;
     qvl_ptr<qvl_textbutton> new_clip_button_;
 
     std::vector<qvl_ptr<qvl_clip>> pool_;

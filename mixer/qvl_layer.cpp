@@ -886,11 +886,14 @@ bool qvl_layer::bind_clip_texture()
     if (!clip_ || !clip_->get_media() || !glIsTexture(clip_->output_texture()))
         return false;
     glBindTexture(GL_TEXTURE_2D, clip_->output_texture());
+    // The caller's matrix mode stays current.
+    GLint mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     set_wrap_mode();
     set_texture_matrix(applied_scale_mode());
-    glMatrixMode(GL_MODELVIEW);
+    glMatrixMode(static_cast<GLenum>(mode));
     return true;
 }
 

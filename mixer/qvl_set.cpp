@@ -42,8 +42,6 @@ namespace {
 const char* const patch_name = qvl_patch::element_name;
 const int visible_patches = 10;
 const float largest_position = 1e9f;
-const qvl_color panel_colour{0.2f, 0.2f, 0.2f, 1};
-const qvl_color outline_colour{0.6f, 0.6f, 0.6f, 1};
 
 void give_back(const qvl_ptr<qvl_widget>& widget)
 {
@@ -611,10 +609,10 @@ void qvl_set::draw()
     }
     qvl_matrix_guard matrices;
     glPushMatrix();
-    gl_set_color(panel_colour);
+    gl_set_color(colour_panel);
     qvl_widget::draw();
     glTranslatef(0, 0, 0.01f);
-    gl_set_color(outline_colour);
+    gl_set_color(colour_outline);
     draw_outline();
     if (patches_.empty()) {
         glPopMatrix();

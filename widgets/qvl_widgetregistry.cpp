@@ -277,9 +277,14 @@ void qvl_widgetregistry::update_widgets()
     }
 }
 
+// The pass moves the model-view, whichever matrix its caller left current,
+// and leaves every matrix and the mode as it found them. Each top-level
+// widget starts from the pass's model-view, one step nearer than the one
+// before, whatever the widgets before it did to the matrices.
 void qvl_widgetregistry::draw_widgets()
 {
-    glPushMatrix();
+    const qvl_matrix_guard pass;
+    glMatrixMode(GL_MODELVIEW);
     glTranslatef(0, 0, draw_depth);
     save_frame_matrices();
     for (size_t i = 0; i < draw_list_.size(); ++i) {
@@ -292,7 +297,6 @@ void qvl_widgetregistry::draw_widgets()
             log_widget_exception(__LINE__);
         }
     }
-    glPopMatrix();
 }
 
 // ---- Mouse ----

@@ -6,12 +6,14 @@
 #include "app/qvl_gldraw.h"
 #include "app/qvl_glstate.h"
 #include "app/qvl_glstate_guard.h"
+#include "app/qvl_matrix_guard.h"
 #include "app/qvl_pbo_guard.h"
 #include "app/qvl_scissor_guard.h"
 
 #include <GL/glx.h>
 
 #include <array>
+#include <functional>
 
 using namespace qvl_test_colours;
 
@@ -187,6 +189,7 @@ TEST_F(qvl_gl_test, fbo_guard_binds_the_saved_framebuffer_back_only_when_it_chan
 
 TEST_F(qvl_gl_test, glstate_guard_restores_buffers_matrices_and_attributes_but_resets_texture_matrix)
 {
+    qvl_offscreen_target other_target(8, 8);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDrawBuffer(GL_FRONT);
     glReadBuffer(GL_FRONT);
@@ -215,7 +218,12 @@ TEST_F(qvl_gl_test, glstate_guard_restores_buffers_matrices_and_attributes_but_r
         glTranslatef(5, 5, 0);
         glMatrixMode(GL_MODELVIEW);
         glTranslatef(5, 5, 0);
+        // Drawing into a framebuffer object of its own, left bound.
+        other_target.bind();
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);
     }
+    EXPECT_EQ(get_int(GL_DRAW_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(get_int(GL_READ_FRAMEBUFFER_BINDING), 0);
     EXPECT_EQ(get_int(GL_DRAW_BUFFER), GL_FRONT);
     EXPECT_EQ(get_int(GL_READ_BUFFER), GL_FRONT);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
@@ -291,4 +299,81 @@ TEST_F(qvl_gl_test, glcontext_guard_without_the_application_leaves_the_context_a
         qvl_glcontext_guard guard;
     }
     EXPECT_EQ(glXGetCurrentContext(), before);
+}
+
+// Whatever the scope did to the matrices, a thrown draw among them, the mode,
+// the depth and the top of the model-view and projection stacks are back.
+TEST_F(qvl_gl_test, matrix_guard_restores_mode_depths_and_top_matrices)
+{
+    struct disturbance {
+        const char* name;
+        std::function<void()> act;
+    };
+    const disturbance cases[] = {
+        {"translated without a push",
+         [] {
+             glMatrixMode(GL_MODELVIEW);
+             glTranslatef(3, 0, 0);
+         }},
+        {"pushed, scaled and left pushed",
+         [] {
+             glMatrixMode(GL_MODELVIEW);
+             glPushMatrix();
+             glScalef(0.2f, 0.2f, 1);
+         }},
+        {"popped below the level it began on",
+         [] {
+             glMatrixMode(GL_MODELVIEW);
+             glPopMatrix();
+             glTranslatef(0, 4, 0);
+         }},
+        {"projection pushed and changed, its mode left current",
+         [] {
+             glMatrixMode(GL_PROJECTION);
+             glPushMatrix();
+             glTranslatef(0, 0, -50);
+         }},
+        {"texture matrix moved on another unit",
+         [] {
+             glActiveTexture(GL_TEXTURE1);
+             glMatrixMode(GL_TEXTURE);
+             glTranslatef(0.5f, 0, 0);
+         }},
+    };
+    for (const disturbance& c : cases) {
+        SCOPED_TRACE(c.name);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 17, 0, 10, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslatef(0, 0, -50);
+        glPushMatrix();
+        glTranslatef(1, 2, 0.2f);
+        const matrix projection = get_matrix(GL_PROJECTION_MATRIX);
+        const matrix modelview = get_matrix(GL_MODELVIEW_MATRIX);
+        const GLint modelview_depth = get_int(GL_MODELVIEW_STACK_DEPTH);
+        const GLint projection_depth = get_int(GL_PROJECTION_STACK_DEPTH);
+        const GLint texture_depth = get_int(GL_TEXTURE_STACK_DEPTH);
+        try {
+            qvl_matrix_guard guard;
+            c.act();
+            throw "drawing failed";
+        } catch (const char*) {
+        }
+        EXPECT_EQ(get_int(GL_MATRIX_MODE), GL_MODELVIEW);
+        EXPECT_EQ(get_int(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+        EXPECT_EQ(get_int(GL_MODELVIEW_STACK_DEPTH), modelview_depth);
+        EXPECT_EQ(get_int(GL_PROJECTION_STACK_DEPTH), projection_depth);
+        EXPECT_EQ(get_int(GL_TEXTURE_STACK_DEPTH), texture_depth);
+        EXPECT_EQ(get_matrix(GL_MODELVIEW_MATRIX), modelview);
+        EXPECT_EQ(get_matrix(GL_PROJECTION_MATRIX), projection);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        glPopMatrix();
+        glActiveTexture(GL_TEXTURE1);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glActiveTexture(GL_TEXTURE0);
+        glMatrixMode(GL_MODELVIEW);
+    }
 }

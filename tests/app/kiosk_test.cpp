@@ -1,10 +1,17 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
+#include "app/qvl_animvalue.h"
 #include "app/qvl_dialog_kioskmode.h"
 #include "app/qvl_password_protector.h"
 #include "app/qvl_settings.h"
+#include "app/qvl_globals.h"
 #include "mixer/qvl_editor.h"
+#include "mixer/qvl_layer.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
+#include "widgets/qvl_hitlist.h"
+#include "widgets/qvl_textbutton.h"
 #include "tests/support/qvl_gui_resources_test.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
@@ -18,6 +25,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <string>
 
 namespace {
@@ -37,6 +45,12 @@ protected:
 
 private:
     wxString password_;
+};
+
+// Closes the kiosk dialog without touching it.
+class expect_kiosk_dialog_closed : public wxExpectModalBase<qvl_dialog_kioskmode> {
+protected:
+    int OnInvoked(qvl_dialog_kioskmode*) const override { return wxID_CANCEL; }
 };
 
 const int id_go_kiosk_mode = 6054;
@@ -74,6 +88,58 @@ bool near_plain(const std::array<uint8_t, 3>& plain, const std::array<uint8_t, 3
 }
 
 class kiosk_test : public qvl_gui_resources_test {};
+
+// A mouse event of the main canvas at (x, y), y counted from the top.
+void send_canvas_mouse(wxEventType type, int x, int y, bool left_held)
+{
+    wxMouseEvent event(type);
+    event.SetPosition(wxPoint(x, y));
+    event.SetLeftDown(left_held);
+    event.SetEventObject(the_main_canvas());
+    the_main_canvas()->ProcessWindowEvent(event);
+}
+
+// A click on the slider, then a press at 80 % of its bar dragged to 20 % and
+// released there, as the operator makes them.
+void click_then_drag_across(const qvl_widget& slider)
+{
+    const qvl_floatrect rect = slider.get_screen_rect();
+    const int y = static_cast<int>(canvas_height) - static_cast<int>((rect.y1 + rect.y2) / 2);
+    const auto at = [&rect](float fraction) { return static_cast<int>(rect.x1 + fraction * (rect.x2 - rect.x1)); };
+    send_canvas_mouse(wxEVT_LEFT_DOWN, at(0.5f), y, true);
+    send_canvas_mouse(wxEVT_LEFT_UP, at(0.5f), y, false);
+    qvl_run_events(100);
+    send_canvas_mouse(wxEVT_LEFT_DOWN, at(0.8f), y, true);
+    send_canvas_mouse(wxEVT_MOTION, at(0.2f), y, true);
+    send_canvas_mouse(wxEVT_LEFT_UP, at(0.2f), y, false);
+    qvl_run_events(100);
+}
+
+// The Opacity slider of the active layer's panel in the layer manager, once
+// the demo show plays, the panel has been drawn and the layer has faded in.
+qvl_ptr<qvl_widget> drawn_opacity_slider()
+{
+    qvl_ptr<qvl_widget> slider;
+    qvl_run_events_until(
+        [&slider] {
+            const qvl_trackmanager* tracks = qvl_trackmanager::instance();
+            const qvl_ptr<qvl_track> track = tracks ? tracks->active_track() : qvl_ptr<qvl_track>();
+            const qvl_ptr<qvl_layer> layer = track ? track->active_layer() : qvl_ptr<qvl_layer>();
+            slider = layer ? layer->find_child("Opacity") : qvl_ptr<qvl_widget>();
+            // Drawn, and the layer's fade-in, which moves the slider, over.
+            return slider && slider->get_screen_rect().x2 - slider->get_screen_rect().x1 > 20 &&
+                   slider->get_animation().type() == 0;
+        },
+        60000);
+    return slider;
+}
+
+// Lets the next frames draw (the kiosk label among them).
+void draw_frames(int frames)
+{
+    const int64_t first = frame_counter;
+    qvl_run_events_until([&] { return frame_counter >= first + frames; }, 20000);
+}
 
 } // namespace
 
@@ -153,5 +219,42 @@ TEST_F(kiosk_test, every_child_of_the_root_is_a_show_and_select_asks_for_the_pas
         qvl_dialog_kioskmode empty(nullptr, wxID_ANY, "");
         EXPECT_EQ(empty.show_list()->GetCount(), 0u);
         EXPECT_FALSE(empty.select_show());
+    }
+}
+
+// The red cover takes every press while the flag is set: the operator's
+// gestures that move a slider without it change nothing under it, and each
+// release on the cover opens the kiosk dialog.
+TEST(kiosk_cover, a_press_on_a_slider_under_the_cover_changes_nothing)
+{
+    for (const bool kiosk : {false, true}) {
+        SCOPED_TRACE(kiosk ? "kiosk mode" : "editing");
+        qvl_temp_resources resources;
+        resources.copy_shipped();
+        ASSERT_EQ(qvl_run_app([kiosk] {
+                      const qvl_ptr<qvl_widget> slider = drawn_opacity_slider();
+                      ASSERT_TRUE(slider);
+                      const float before = slider->get_value();
+                      if (!kiosk) {
+                          click_then_drag_across(*slider);
+                          EXPECT_NEAR(slider->get_value(), 0.2f, 0.05f) << "the gestures move the slider";
+                      } else {
+                          wxCommandEvent go(wxEVT_MENU, id_go_kiosk_mode);
+                          the_main_frame()->ProcessWindowEvent(go);
+                          draw_frames(2);
+                          const qvl_floatrect rect = slider->get_screen_rect();
+                          const std::deque<int> hits = hit_test((rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2);
+                          ASSERT_FALSE(hits.empty());
+                          EXPECT_EQ(hits.front(), static_cast<int>(qvl_editor::instance()->kiosk_label()->get_id()))
+                              << "the cover lies nearest";
+                          wxTEST_DIALOG(click_then_drag_across(*slider), expect_kiosk_dialog_closed(),
+                                        expect_kiosk_dialog_closed());
+                          EXPECT_EQ(slider->get_value(), before);
+                          EXPECT_TRUE(qvl_editor::instance()->is_kiosk_mode());
+                      }
+                      wxTEST_DIALOG(the_app()->main_frame()->shut_down(),
+                                    wxExpectModal<qvl_messagebox>(wxID_YES));
+                  }),
+                  0);
     }
 }

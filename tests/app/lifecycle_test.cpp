@@ -281,3 +281,20 @@ TEST(lifecycle, worker_thread_lines_reach_the_log_window_with_the_next_frames)
               }),
               0);
 }
+
+// Error records reach the log window as the informational lines do, from the
+// main thread at once and from a worker thread with the next frames.
+TEST(lifecycle, error_lines_reach_the_log_window)
+{
+    qvl_temp_resources resources;
+    ASSERT_EQ(qvl_run_app([] {
+                  QVL_ERROR("an error on the main thread");
+                  EXPECT_TRUE(log_window_text().Contains("an error on the main thread")) << log_window_text();
+                  std::thread([] { QVL_ERROR("an error on a worker thread"); }).join();
+                  EXPECT_TRUE(qvl_run_events_until(
+                      [] { return log_window_text().Contains("an error on a worker thread"); }, 20000))
+                      << log_window_text();
+                  shut_down_confirmed();
+              }),
+              0);
+}

@@ -185,6 +185,22 @@ TEST_F(layer_test, a_preset_entry_places_the_clip_by_its_pixel_rectangle)
     }
 }
 
+// The layer manager binds the texture in the middle of its drawing: the
+// matrix its caller works with stays the current one.
+TEST_F(layer_test, binding_the_clip_texture_keeps_the_callers_matrix_mode)
+{
+    const qvl_ptr<qvl_layer> layer = track(0).add_layer(solid_clip(grey), 0);
+    update_clips();
+    for (const GLenum mode : {GL_MODELVIEW, GL_PROJECTION}) {
+        glMatrixMode(mode);
+        ASSERT_TRUE(layer->bind_clip_texture());
+        GLint current = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &current);
+        EXPECT_EQ(static_cast<GLenum>(current), mode);
+    }
+    glMatrixMode(GL_MODELVIEW);
+}
+
 TEST_F(layer_test, eleven_pushes_keep_the_ten_newest_placements)
 {
     const qvl_ptr<qvl_layer> layer = track(0).add_layer(solid_clip(grey), 0);

@@ -35,7 +35,7 @@ struct canvas_layout {
 const canvas_layout small_canvas{340, 240, 12, 1.5f};
 
 // The top-level widgets laid out as the main canvas does (the layer manager
-// from 8.5 to 12 units, from the strip to half the height), the beat panel in
+// from 8.5 to 15 units, from the bottom to half the height), the beat panel in
 // the strip at the bottom left, the active track with a layer in every slot.
 class layermanager_test : public qvl_patch_test {
 protected:
@@ -152,8 +152,8 @@ const canvas_layout layout_cases[] = {
 
 // The panel's box and the rows below it stay left of the previews, the rows
 // above its box (the pixel rectangle shown too) above them, all inside the
-// manager; the panel grows until one of them meets its limit (here the pixel
-// rectangle row with its buttons, which leaves the box a little narrower).
+// manager; the panel grows until one of them meets its limit (on the canvas's
+// layout the rows above the box, which reach across the manager).
 TEST_F(layermanager_test, the_active_layers_panel_fills_the_room_beside_and_above_the_previews)
 {
     build_panel();
@@ -174,12 +174,16 @@ TEST_F(layermanager_test, the_active_layers_panel_fills_the_room_beside_and_abov
         const auto inside_manager = [&](const qvl_floatrect& r) {
             return r.x1 >= manager.x1 && r.x2 <= manager.x2 && r.y1 >= manager.y1 && r.y2 <= manager.y2;
         };
+        float body_bottom = manager.y2;
         for (const char* label : {"Reset", "Mode", "Opacity", "TranslationX", "TranslationY", "Scale", "ScaleXY",
                                   "Rotation", "Delete"}) {
             const qvl_floatrect r = part_of_layer(slot, label).get_screen_rect();
             EXPECT_TRUE(inside_manager(r)) << label;
             EXPECT_LT(r.x2, previews_left) << label;
+            body_bottom = std::min(body_bottom, r.y1);
         }
+        float rows_top = manager.y1;
+        float rows_right = manager.x1;
         for (const qvl_widget* part :
              {&part_of_layer(slot, "RepeatMode"), &part_of_layer(slot, "ScaleMode"), &part_of_layer(slot, "PX"),
               &part_of_layer(slot, "PY"), &part_of_layer(slot, "SX"), &part_of_layer(slot, "SY"),
@@ -188,11 +192,19 @@ TEST_F(layermanager_test, the_active_layers_panel_fills_the_room_beside_and_abov
             const qvl_floatrect r = part->get_screen_rect();
             EXPECT_TRUE(inside_manager(r)) << part->get_label();
             EXPECT_GT(r.y1, previews_top) << part->get_label();
+            rows_top = std::max(rows_top, r.y2);
+            rows_right = std::max(rows_right, r.x2);
         }
         const qvl_floatrect panel = originals[slot]->get_screen_rect();
         EXPECT_LT(panel.x2, previews_left);
-        EXPECT_GT(panel.x2 - panel.x1, 0.85f * (previews_left - 2 * inset - (manager.x1 + inset)))
-            << "nearly as wide as the room left of the previews";
+        const float filled[] = {
+            (panel.x2 - panel.x1) / (previews_left - 2 * inset - (manager.x1 + inset)),
+            (rows_right - (manager.x1 + inset)) / (manager.x2 - manager.x1 - 2 * inset),
+            (rows_top - body_bottom) / (manager.y2 - manager.y1 - 2 * inset),
+        };
+        EXPECT_GT(*std::max_element(std::begin(filled), std::end(filled)), 0.85f)
+            << "nearly as wide as the room left of the previews, its rows above nearly as wide as the "
+               "manager, or the whole panel nearly as high";
         const qvl_floatrect reset = part_of_layer(slot, "Reset").get_screen_rect();
         EXPECT_NEAR((reset.y2 - reset.y1) / (panel.y2 - panel.y1), 0.25f / 3, 1e-3f) << "rows at quarter scale";
     }

@@ -56,12 +56,7 @@ wxString title_text()
 TEST(demo_show, a_first_start_plays_the_demo_show_in_the_output_window_own_display)
 {
     qvl_temp_resources resources;
-    const std::filesystem::path shipped(QVL_SOURCE_RESOURCES);
-    // The shipped resources folder without its settings: a first start.
-    for (const auto& entry : std::filesystem::directory_iterator(shipped))
-        if (entry.path().filename() != "config")
-            std::filesystem::copy(entry.path(), std::filesystem::path(resources.folder()) / entry.path().filename(),
-                                  std::filesystem::copy_options::recursive);
+    resources.copy_shipped();
     const std::filesystem::path show = std::filesystem::path(resources.folder()) / "demo" / "demo.qvs";
     const std::string before = qvl_read_file(show);
     ASSERT_FALSE(before.empty());

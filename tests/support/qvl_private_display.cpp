@@ -38,7 +38,7 @@ void stop_own_display()
     qvl_end_with_parent(test_process, SIGTERM);
     fcntl(report_fd, F_SETFD, 0);
     const std::string report = std::to_string(report_fd);
-    execlp("Xvfb", "Xvfb", "-displayfd", report.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+    execlp("Xvfb", "Xvfb", "-displayfd", report.c_str(), "-screen", "0", "2560x1600x24", "-nolisten", "tcp",
            "+iglx", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
 }

@@ -36,3 +36,12 @@ std::string qvl_temp_resources::read(const std::string& relative) const
 {
     return qvl_read_file(folder_ + "/" + relative);
 }
+
+void qvl_temp_resources::copy_shipped() const
+{
+    const std::filesystem::path shipped(QVL_SOURCE_RESOURCES);
+    for (const auto& entry : std::filesystem::directory_iterator(shipped))
+        if (entry.path().filename() != "config")
+            std::filesystem::copy(entry.path(), std::filesystem::path(folder_) / entry.path().filename(),
+                                  std::filesystem::copy_options::recursive);
+}

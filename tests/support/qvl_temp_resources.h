@@ -15,6 +15,9 @@ public:
     // Writes a file below the folder (creating its folders).
     void write(const std::string& relative, const std::string& content) const;
     std::string read(const std::string& relative) const;
+    // Fills the folder with the source tree's resources but for their
+    // settings, as a first start finds them (the demo show among them).
+    void copy_shipped() const;
 
 private:
     std::string folder_;

@@ -6,22 +6,55 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-std::array<uint8_t, 3> window_pixel(wxGLCanvas* canvas, int x, int y)
+namespace {
+
+// The rectangle of the canvas's window at (x, y), row by row from the top;
+// empty when the server gives no image.
+std::vector<std::array<uint8_t, 3>> read_window(wxGLCanvas* canvas, int x, int y, int width, int height)
 {
-    std::array<uint8_t, 3> rgb{};
+    std::vector<std::array<uint8_t, 3>> rgb;
     glFinish();
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return rgb;
-    XImage* image = XGetImage(display, static_cast<Window>(canvas->GetXWindow()), x, y, 1, 1,
-                              AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, static_cast<Window>(canvas->GetXWindow()), x, y,
+                              static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image) {
-        const unsigned long pixel = XGetPixel(image, 0, 0);
-        rgb = {static_cast<uint8_t>((pixel & image->red_mask) >> 16),
-               static_cast<uint8_t>((pixel & image->green_mask) >> 8),
-               static_cast<uint8_t>(pixel & image->blue_mask)};
+        rgb.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column) {
+                const unsigned long pixel = XGetPixel(image, column, row);
+                rgb.push_back({static_cast<uint8_t>((pixel & image->red_mask) >> 16),
+                               static_cast<uint8_t>((pixel & image->green_mask) >> 8),
+                               static_cast<uint8_t>(pixel & image->blue_mask)});
+            }
         XDestroyImage(image);
     }
     XCloseDisplay(display);
     return rgb;
+}
+
+} // namespace
+
+std::array<uint8_t, 3> window_pixel(wxGLCanvas* canvas, int x, int y)
+{
+    const std::vector<std::array<uint8_t, 3>> rgb = read_window(canvas, x, y, 1, 1);
+    return rgb.empty() ? std::array<uint8_t, 3>{} : rgb.front();
+}
+
+qvl_window_image::qvl_window_image(wxGLCanvas* canvas)
+{
+    const wxSize size = canvas->GetClientSize();
+    pixels_ = read_window(canvas, 0, 0, size.x, size.y);
+    if (!pixels_.empty()) {
+        width_ = size.x;
+        height_ = size.y;
+    }
+}
+
+std::array<uint8_t, 3> qvl_window_image::at(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return {};
+    return pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
 }

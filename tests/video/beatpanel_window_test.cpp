@@ -14,7 +14,6 @@
 #include <wx/uiaction.h>
 
 #include <array>
-#include <filesystem>
 #include <functional>
 
 namespace {
@@ -55,11 +54,7 @@ bool row_has(int y, float from_units, float to_units, const std::function<bool(c
 TEST(beat_panel_window, own_display_the_beat_panel_fills_the_strip_under_the_editor_and_carries_its_tabs)
 {
     qvl_temp_resources resources;
-    const std::filesystem::path shipped(QVL_SOURCE_RESOURCES);
-    for (const auto& entry : std::filesystem::directory_iterator(shipped))
-        if (entry.path().filename() != "config")
-            std::filesystem::copy(entry.path(), std::filesystem::path(resources.folder()) / entry.path().filename(),
-                                  std::filesystem::copy_options::recursive);
+    resources.copy_shipped();
     ASSERT_EQ(qvl_run_app([] {
                   qvl_run_events(2500);
                   qvlGLCanvas* canvas = the_main_canvas();

@@ -5,6 +5,7 @@
 #include "tests/widgets/qvl_test_widget.h"
 #include "widgets/qvl_framestats.h"
 #include "widgets/qvl_hitlist.h"
+#include "widgets/qvl_widgetframe.h"
 
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
@@ -175,10 +176,17 @@ TEST_F(widgetframe_test, draws_that_throw_leave_the_matrix_stacks_as_they_were)
         glTranslatef(3, 0, 0);
         throw "Null pointer";
     });
+    // Moves the matrix it was given, as a draw does before its first push.
+    drawing_widget translating([](drawing_widget&) {
+        glTranslatef(3, 0, 0);
+        glScalef(0.2f, 0.2f, 1);
+        throw "Null pointer";
+    });
     throwing_marker_widget dragged;
     qvl_test_widget after(qvl_kind_button, blue);
     after.set_bbox(1, 1, 3, 3);
     bring_to_front(&pushing);
+    bring_to_front(&translating);
     bring_to_front(&dragged);
     bring_to_front(&after);
     hit_list().add({{0, 0, 10, 10}, 0.5, static_cast<int32_t>(dragged.get_id())});
@@ -196,6 +204,38 @@ TEST_F(widgetframe_test, draws_that_throw_leave_the_matrix_stacks_as_they_were)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_FALSE(log.lines.empty());
     mouse(0, 1, 5, 5);
+}
+
+// The frame step leaves the projection current after loading it: the pass
+// still moves only the model-view, draws every widget in its place and hands
+// the matrices back as it found them.
+TEST_F(widgetframe_test, the_pass_moves_the_model_view_whichever_matrix_is_current)
+{
+    qvl_test_widget first(qvl_kind_button, red);
+    qvl_test_widget second(qvl_kind_button, blue);
+    first.set_bbox(1, 1, 3, 3);
+    second.set_bbox(5, 1, 7, 3);
+    bring_to_front(&first);
+    bring_to_front(&second);
+    draw_frame(); // binds the target with the GUI space's matrices
+    const GLint projection = stack_depth(GL_PROJECTION_STACK_DEPTH);
+    const GLint modelview = stack_depth(GL_MODELVIEW_STACK_DEPTH);
+    // More frames than the projection stack holds levels.
+    for (int frame = 0; frame < 40; ++frame) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        clear_hit_list();
+        run_widget_frame();
+    }
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_PROJECTION);
+    EXPECT_EQ(stack_depth(GL_PROJECTION_STACK_DEPTH), projection);
+    EXPECT_EQ(stack_depth(GL_MODELVIEW_STACK_DEPTH), modelview);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(pixel(40, 40), rgba(red));
+    EXPECT_EQ(pixel(120, 40), rgba(blue));
+    EXPECT_EQ(hit_test(120, 40), (std::deque<int>{static_cast<int>(second.get_id())}));
 }
 
 TEST_F(widgetframe_test, linked_widgets_are_drawn_tinted)
