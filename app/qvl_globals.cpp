@@ -1,6 +1,6 @@
 #include "app/qvl_globals.h"
 
-bool starting_up = false;
+std::atomic<bool> starting_up{false};
 bool shutting_down = false;
 std::atomic<bool> drawing_paused{false};
 

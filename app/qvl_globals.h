@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-extern bool starting_up;   // set from the first start-up step until the windows are placed
+extern std::atomic<bool> starting_up; // set from the first start-up step until the windows are placed; device threads read it
 extern bool shutting_down; // set once shutdown is confirmed; never cleared
 extern std::atomic<bool> drawing_paused; // while set, frame step and paint do nothing
 
