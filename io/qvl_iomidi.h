@@ -63,6 +63,10 @@ public:
     size_t input_count() const { return inputs_.size(); }
     size_t output_count() const { return outputs_.size(); }
 
+    // One event as the input thread decodes it: posted, or handed to the
+    // timecode, the clock or the full-frame test.
+    void decode(const PmEvent& event);
+
 private:
     void read_settings();
     void open_devices();
@@ -70,7 +74,6 @@ private:
     void open_input(int device, const wxString& name);
     void run_input_thread();
     void read_stream(PortMidiStream* stream);
-    void decode(const PmEvent& event);
     void decode_channel_message(int status, int first, int second);
     void watch_full_frame(PmMessage word);
 
