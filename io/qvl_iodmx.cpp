@@ -131,6 +131,7 @@ void qvl_iodmx::store_input(const uint8_t* channels)
         mode = static_cast<int>(settings->get_int(dmx_path, "dmx_merge_mode", merge_none));
     }
     std::vector<std::pair<int, uint8_t>> changes;
+    changes.reserve(channel_count);
     {
         std::lock_guard<std::mutex> lock(universe_mutex_);
         std::memcpy(received_.data(), channels, channel_count);
