@@ -197,3 +197,16 @@ TEST_F(midi_test, key_texts_read_two_integers_between_slashes)
     EXPECT_EQ(device.key_to_text(qvl_no_key, qvl_no_key), "--/--");
     EXPECT_EQ(device.key_to_text(qvl_no_key, 5), "-33/5");
 }
+
+TEST_F(midi_test, a_packed_timecode_sets_the_frame_rate_code_from_its_last_integer)
+{
+    qvl_iomidi device;
+    const struct {
+        int32_t hours_word;
+        uint8_t rate;
+    } words[] = {{3 << 25 | 1 << 24 | 0x7 << 8, 3}, {1 << 25 | 0x2 << 8, 1}, {2 << 25, 2}, {0x0F << 8, 0}};
+    for (const auto& word : words) {
+        device.apply_packed_timecode(1 << 24 | 0x2 << 8, 0x3 << 8, 0x4 << 8, word.hours_word);
+        EXPECT_EQ(device.frame_rate_code(), word.rate) << std::hex << word.hours_word;
+    }
+}
