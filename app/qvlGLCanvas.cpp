@@ -95,18 +95,20 @@ void qvlGLCanvas::set_clock(int64_t milliseconds)
 
 void qvlGLCanvas::shift_clock(int64_t milliseconds)
 {
-    canvas_clock_ += milliseconds;
+    canvas_clock_.fetch_add(milliseconds);
     sync_hold_ = sync_hold_ticks;
 }
 
 void qvlGLCanvas::update_clock()
 {
-    if (sync_hold_ == 0) {
+    int64_t hold = sync_hold_;
+    if (hold == 0) {
         qvl_use<qvl_audiomanager> time_source;
         canvas_clock_ = static_cast<int64_t>(time_source->get_time_ms());
+    } else {
+        // A shift in between sets the hold anew and wins.
+        sync_hold_.compare_exchange_strong(hold, hold - 1);
     }
-    if (sync_hold_ > 0)
-        --sync_hold_;
 }
 
 void qvlGLCanvas::on_paint(wxPaintEvent&)

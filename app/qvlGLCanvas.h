@@ -7,6 +7,7 @@
 #include <wx/glcanvas.h>
 #include <wx/stopwatch.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -59,8 +60,9 @@ private:
     // The button of the last press until its release (0 left, 1 middle, 2 right).
     static constexpr int no_button = -1;
     int held_button_ = no_button;
-    int64_t sync_hold_ = 0;
-    int64_t canvas_clock_ = 0;
+    // The MIDI input thread shifts the clock while the frame timer reads it.
+    std::atomic<int64_t> sync_hold_{0};
+    std::atomic<int64_t> canvas_clock_{0};
     qvl_timer* frame_timer_ = nullptr;
     wxStopWatch uptime_;
     qvl_fixed_frame_clock fixed_clock_;

@@ -6,7 +6,9 @@
 #include "app/qvl_showfile.h"
 #include "app/qvlGLCanvas.h"
 #include "io/qvl_iobase.h"
+#include "io/qvl_iodmx.h"
 #include "io/qvl_iokeyboard.h"
+#include "io/qvl_iomidi.h"
 #include "io/qvl_iotimer.h"
 #include "io/qvl_osc.h"
 #include "io/qvl_timewarp.h"
@@ -97,6 +99,14 @@ void create_osc_manager()
 
 void create_input_devices()
 {
+    the_dmx_device = new qvl_iodmx;
+    showfile_loaders()[qvl_showfile::dmxfile] = [](const wxString& path) {
+        return the_dmx_device && the_dmx_device->load_from(path);
+    };
+    the_midi_device = new qvl_iomidi;
+    showfile_loaders()[qvl_showfile::midifile] = [](const wxString& path) {
+        return the_midi_device && the_midi_device->load_from(path);
+    };
     the_timer_device = new qvl_iotimer;
     the_keyboard_device = new qvl_iokeyboard;
     showfile_loaders()[qvl_showfile::keyboardfile] = [](const wxString& path) {
@@ -130,7 +140,13 @@ void destroy_osc_manager()
 
 void destroy_input_devices()
 {
+    showfile_loaders()[qvl_showfile::midifile] = nullptr;
+    showfile_loaders()[qvl_showfile::dmxfile] = nullptr;
     showfile_loaders()[qvl_showfile::keyboardfile] = nullptr;
+    delete the_midi_device;
+    the_midi_device = nullptr;
+    delete the_dmx_device;
+    the_dmx_device = nullptr;
     delete the_keyboard_device;
     the_keyboard_device = nullptr;
     delete the_timer_device;

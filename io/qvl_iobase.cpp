@@ -8,6 +8,7 @@
 #include "app/qvl_utils.h"
 #include "app/qvl_xml_text.h"
 #include "io/qvl_iodmx.h"
+#include "io/qvl_iokeyboard.h"
 #include "io/qvl_iomidi.h"
 #include "io/qvl_mapfacet.h"
 #include "io/qvl_osc.h"
@@ -32,6 +33,19 @@
 namespace {
 
 std::vector<qvl_iobase*> device_list;
+
+// The device of an IO command's device word and the source of its events;
+// none for a word of no device (the Wii device never exists).
+std::pair<qvl_iobase*, int> simulated_device(const wxString& word)
+{
+    if (word.IsSameAs("Midi", false))
+        return {the_midi_device, source_midi};
+    if (word.IsSameAs("DMX", false))
+        return {the_dmx_device, source_dmx};
+    if (word.IsSameAs("Keyboard", false))
+        return {the_keyboard_device, source_keyboard};
+    return {nullptr, source_wii};
+}
 
 void simulate_osc_line(const wxString& line)
 {
@@ -406,7 +420,41 @@ void qvl_iobase::simulate_event_list(const wxString& text)
         item.Trim().Trim(false);
         if (item.StartsWith("/"))
             simulate_osc_line(item);
+        else
+            simulate_event(item);
     }
+}
+
+void qvl_iobase::simulate_event(const wxString& text)
+{
+    const wxArrayString tokens = wxStringTokenize(text, " \t\r\n", wxTOKEN_STRTOK);
+    if (tokens.size() < 2) {
+        QVL_ERROR("simulate event: not enough arguments");
+        return;
+    }
+    double value = 0;
+    if (tokens.size() > 2 && !tokens[2].ToCDouble(&value)) {
+        QVL_ERROR("simulate event: cannot read value");
+        return;
+    }
+    int mode = qvl_iovalue::mode_set;
+    if (tokens.size() > 3 && tokens[3].IsSameAs("Decrement", false))
+        mode = qvl_iovalue::mode_decrement;
+    else if (tokens.size() > 3 && tokens[3].IsSameAs("Increment", false))
+        mode = qvl_iovalue::mode_increment;
+    const auto [device, source] = simulated_device(tokens[0]);
+    if (!device) {
+        QVL_ERROR("simulate event: cannot read receiver " + tokens[0]);
+        return;
+    }
+    int key_a = qvl_no_key;
+    int key_b = qvl_no_key;
+    device->text_to_key(tokens[1], key_a, key_b);
+    if (key_a == qvl_no_key || key_b == qvl_no_key) {
+        QVL_ERROR("simulate event: cannot read event, copy/past from I/O panel");
+        return;
+    }
+    device->post_event(key_a, key_b, {static_cast<float>(value), mode}, source);
 }
 
 // ---- Sending ----

@@ -135,11 +135,16 @@ public:
     // a pair without an entry (none is made).
     std::vector<qvl_iofacetpreview> facet_previews(int key_a, int key_b);
 
-    // Runs an IO command: its comma-separated items, trimmed, in order. An
-    // item that begins with "/" is a text OSC line, a receiver address with
-    // an optional number, given to the widget of that address; the devices'
-    // own items wait for the devices.
+    // Runs an IO command: its comma-separated items, trimmed, in order; an
+    // error in one is reported and the next still runs. An item that begins
+    // with "/" is a text OSC line, a receiver address with an optional
+    // number, given to the widget of that address.
     static void simulate_event_list(const wxString& text);
+    // One event text: device word ("Midi", "DMX", "Keyboard", "Wii", any
+    // case), the key in the device's text form, an optional value and an
+    // optional mode word ("Increment", "Decrement"). Posts the event to the
+    // device as if it had come in; reports what it cannot read.
+    static void simulate_event(const wxString& text);
 
 private:
     struct pending_event {

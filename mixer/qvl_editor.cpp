@@ -10,7 +10,9 @@
 #include "app/qvl_resources.h"
 #include "app/qvl_scissor_guard.h"
 #include "app/qvl_settings.h"
+#include "io/qvl_iodmx.h"
 #include "io/qvl_iokeyboard.h"
+#include "io/qvl_iomidi.h"
 #include "io/qvl_iotimer.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
@@ -634,6 +636,8 @@ std::vector<qvl_filesaveable*> qvl_editor::collect_saveables()
     std::vector<qvl_filesaveable*> members(qvl_packedshow::member_count, nullptr);
     members[0] = qvl_set::instance();
     members[1] = &preload_bank_;
+    members[4] = the_dmx_device;
+    members[5] = the_midi_device;
     members[6] = the_keyboard_device;
     members[7] = the_timer_device;
     return members;

@@ -155,7 +155,7 @@ void qvl_linksunten::on_linked_value(const qvl_linkmessage& message)
 void qvl_linksunten::add_midi_clock_stamp(uint64_t milliseconds)
 {
     std::lock_guard<std::recursive_mutex> lock(stamp_lock_);
-    clock_stamps_.push_back(static_cast<float>(milliseconds));
+    clock_stamps_.push_back(static_cast<double>(milliseconds));
     while (clock_stamps_.size() > clock_stamps_for_bpm)
         clock_stamps_.pop_front();
 }
@@ -203,11 +203,17 @@ float qvl_linksunten::midi_clock_bpm()
     std::lock_guard<std::recursive_mutex> lock(stamp_lock_);
     if (clock_stamps_.size() < clock_stamps_for_bpm)
         return 0;
-    double span = 0;
-    for (size_t i = 1; i < clock_stamps_.size(); ++i)
-        span += clock_stamps_[i] - clock_stamps_[i - 1];
-    bpm_ = std::floor(static_cast<float>(clock_minute / span) + 0.5f);
+    const double span = clock_stamps_.back() - clock_stamps_.front();
+    if (span <= 0)
+        return 0;
+    bpm_ = static_cast<float>(std::floor(clock_minute / span + 0.5));
     return bpm_;
+}
+
+size_t qvl_linksunten::midi_clock_stamp_count()
+{
+    std::lock_guard<std::recursive_mutex> lock(stamp_lock_);
+    return clock_stamps_.size();
 }
 
 void qvl_linksunten::update_auto_bpm()

@@ -62,6 +62,10 @@ public:
     void update_auto_bpm();
     // MIDI input thread: the time of one MIDI clock message.
     void add_midi_clock_stamp(uint64_t milliseconds);
+    // The tempo of the newest clock stamps, rounded to whole beats per
+    // minute; 0 while fewer than a beat's stamps came.
+    float midi_clock_bpm();
+    size_t midi_clock_stamp_count();
 
     // Audio thread: one block of the first input channel. Every sample goes
     // to the beat detector; answers 1 when they went there.
@@ -82,7 +86,6 @@ private:
     void analyse_window();
     void feed_detector(const int16_t* samples, unsigned long frames);
     float tap_bpm();
-    float midi_clock_bpm();
     void apply_band_values();
     void draw_hint_label();
     void draw_sliders();
@@ -104,7 +107,8 @@ private:
     qvl_ptr<qvl_textbutton> beat_button_;
     std::recursive_mutex stamp_lock_;
     std::vector<float> taps_;
-    std::deque<float> clock_stamps_;
+    // Doubles: a float of a clock that has run for days steps by 128 ms.
+    std::deque<double> clock_stamps_;
 
     std::recursive_mutex detector_mutex_;
     std::unique_ptr<soundtouch::BPMDetect> detector_;

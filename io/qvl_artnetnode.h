@@ -1,0 +1,70 @@
+#pragma once
+// The Art-Net node of the DMX device: one output port on one IPv4 network
+// interface. It listens on UDP port 6454 of the interface's address and of
+// its broadcast address, answers every ArtPoll (and announces itself at the
+// start) with an ArtPollReply, takes the ArtDmx data of its universe on a
+// receive thread of its own and broadcasts ArtDmx universes for the main
+// thread. Its own datagrams coming back are dropped. One lock covers the
+// sockets, so reading and sending never interleave.
+#include "io/qvl_artnetpacket.h"
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class qvl_artnetnode {
+public:
+    // Gets the 512 channels of each universe the node takes (channels
+    // beyond the received length are 0); runs on the receive thread.
+    using dmx_handler = std::function<void(const uint8_t* channels)>;
+
+    qvl_artnetnode() = default;
+    ~qvl_artnetnode();
+    qvl_artnetnode(const qvl_artnetnode&) = delete;
+    qvl_artnetnode& operator=(const qvl_artnetnode&) = delete;
+
+    // Binds to the interface of the address (dotted IPv4 text); false with
+    // the reason in error.
+    bool open(const std::string& address, std::string& error);
+    void set_short_name(const std::string& name) { description_.short_name = name; }
+    void set_long_name(const std::string& name) { description_.long_name = name; }
+    void set_sub_net(int sub_net) { description_.sub_net = static_cast<uint8_t>(sub_net & 0x0F); }
+    // The universe of the output port within the sub-net (low 8 bits used).
+    void set_port(int port) { port_ = port & 0xFF; }
+    // The universe whose data the node takes: sub-net x 16 + port.
+    int universe() const { return (description_.sub_net * 16 + port_) & 0xFF; }
+    // Announces the node and starts the receive thread; false when the node
+    // is not open.
+    bool start(dmx_handler handler);
+    void stop();
+
+    // Broadcasts channels as an ArtDmx datagram of the universe.
+    void send_dmx(int universe, const uint8_t* channels, size_t count);
+
+    // One received datagram from the sender's address (network order).
+    void handle_datagram(const uint8_t* data, size_t size, in_addr_t sender);
+
+private:
+    void receive_loop();
+    void read_waiting(int socket);
+    void send_poll_reply();
+    void broadcast(const std::vector<uint8_t>& packet);
+    void close_sockets();
+
+    std::mutex mutex_;
+    int socket_ = -1;           // bound to the interface's address
+    int broadcast_socket_ = -1; // bound to its broadcast address, when it has one
+    in_addr own_address_{};
+    in_addr broadcast_address_{};
+    qvl_artnetpacket::node_description description_;
+    int port_ = 0;
+    uint8_t sequence_ = 0;
+    dmx_handler handler_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};

@@ -1,0 +1,123 @@
+// IO commands: texts that post events to the MIDI, DMX and keyboard devices
+// as if they had come in, and the reports of what cannot be read.
+#include "io/qvl_iodmx.h"
+#include "io/qvl_iokeyboard.h"
+#include "io/qvl_iomidi.h"
+#include "tests/io/qvl_io_test.h"
+#include "tests/support/qvl_recorded_log.h"
+
+#include <memory>
+
+namespace {
+
+// An event as one of the three devices dispatched it.
+using simulated_record = std::pair<wxString, qvl_io_record>;
+
+class device_recorder : public qvl_iolistener {
+public:
+    device_recorder(wxString name, std::vector<simulated_record>& records) : name_(std::move(name)), records_(records) {}
+    bool on_io_event(int key_a, int key_b, qvl_iovalue value, int source) override
+    {
+        records_.emplace_back(name_, qvl_io_record{key_a, key_b, value.value, value.mode, source});
+        return true;
+    }
+
+private:
+    wxString name_;
+    std::vector<simulated_record>& records_;
+};
+
+class simulate_test : public qvl_io_test {
+protected:
+    void SetUp() override
+    {
+        qvl_io_test::SetUp();
+        the_midi_device = midi_.get();
+        the_dmx_device = dmx_.get();
+        the_keyboard_device = keyboard_.get();
+        midi_->add_listener(&midi_recorder_);
+        dmx_->add_listener(&dmx_recorder_);
+        keyboard_->add_listener(&keyboard_recorder_);
+    }
+    void TearDown() override
+    {
+        midi_->remove_listener(&midi_recorder_);
+        dmx_->remove_listener(&dmx_recorder_);
+        keyboard_->remove_listener(&keyboard_recorder_);
+        the_midi_device = nullptr;
+        the_dmx_device = nullptr;
+        the_keyboard_device = nullptr;
+        qvl_io_test::TearDown();
+    }
+
+    // What one command dispatches at the next frame step, in order.
+    std::vector<simulated_record> run(const char* command)
+    {
+        records_.clear();
+        qvl_iobase::simulate_event_list(command);
+        qvl_iobase::process_io_events();
+        return records_;
+    }
+
+    std::unique_ptr<qvl_iomidi> midi_ = std::make_unique<qvl_iomidi>();
+    std::unique_ptr<qvl_iodmx> dmx_ = std::make_unique<qvl_iodmx>();
+    std::unique_ptr<qvl_iokeyboard> keyboard_ = std::make_unique<qvl_iokeyboard>();
+    std::vector<simulated_record> records_;
+    device_recorder midi_recorder_{"Midi", records_};
+    device_recorder dmx_recorder_{"DMX", records_};
+    device_recorder keyboard_recorder_{"Keyboard", records_};
+};
+
+} // namespace
+
+TEST_F(simulate_test, event_texts_post_to_their_device_with_value_and_mode)
+{
+    const int set = qvl_iovalue::mode_set;
+    const struct {
+        const char* command;
+        std::vector<simulated_record> records;
+    } commands[] = {
+        {"Midi 0/60", {{"Midi", {0, 60, 0.0f, set, source_midi}}}},
+        {"midi 0/60 0.5 decrement", {{"Midi", {0, 60, 0.5f, qvl_iovalue::mode_decrement, source_midi}}}},
+        {"MIDI\t2/7  0.25 Increment ignored words", {{"Midi", {2, 7, 0.25f, qvl_iovalue::mode_increment, source_midi}}}},
+        {"Midi 1/1 1 sideways", {{"Midi", {1, 1, 1.0f, set, source_midi}}}},
+        {"DMX 17 1, Keyboard (shift+)a 1",
+         {{"DMX", {0, 17, 1.0f, set, source_dmx}}, {"Keyboard", {1, 'a', 1.0f, set, source_keyboard}}}},
+        {"DMX 5 1,", {{"DMX", {0, 5, 1.0f, set, source_dmx}}}},
+        {"Midi 0/1 0.2, Midi 0/1 0.7", {{"Midi", {0, 1, 0.7f, set, source_midi}}}},
+    };
+    for (const auto& command : commands)
+        EXPECT_EQ(run(command.command), command.records) << command.command;
+}
+
+TEST_F(simulate_test, what_cannot_be_read_is_reported_and_the_next_item_still_runs)
+{
+    const struct {
+        const char* command;
+        std::vector<std::string> reports;
+        size_t posted;
+    } commands[] = {
+        {"Midi", {"simulate event: not enough arguments"}, 0},
+        {"Midi 0/60 x", {"simulate event: cannot read value"}, 0},
+        {"Midi 0/60 0.5x", {"simulate event: cannot read value"}, 0},
+        {"Timer hourly", {"simulate event: cannot read receiver Timer"}, 0},
+        {"Wii 1/2", {"simulate event: cannot read receiver Wii"}, 0},
+        {"Midi 3/x", {"simulate event: cannot read event, copy/past from I/O panel"}, 0},
+        {"DMX many", {"simulate event: cannot read event, copy/past from I/O panel"}, 0},
+        {"Midi 0/1,,DMX 2", {"simulate event: not enough arguments"}, 2},
+        {",Midi 0/1", {"simulate event: not enough arguments"}, 1},
+    };
+    for (const auto& command : commands) {
+        qvl_recorded_log log;
+        EXPECT_EQ(run(command.command).size(), command.posted) << command.command;
+        EXPECT_EQ(log.texts(), command.reports) << command.command;
+    }
+}
+
+TEST_F(simulate_test, a_device_that_does_not_exist_is_reported_like_an_unknown_word)
+{
+    the_dmx_device = nullptr;
+    qvl_recorded_log log;
+    EXPECT_TRUE(run("DMX 5 1").empty());
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"simulate event: cannot read receiver DMX"});
+}
