@@ -6,6 +6,7 @@
 #include "mixer/qvl_packedshow.h"
 #include "tests/io/qvl_io_test.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_test_files.h"
 
 #include <map>
@@ -169,6 +170,7 @@ TEST_F(mapping_set_test, a_file_of_any_root_name_loads_and_one_without_a_root_is
 
 TEST_F(mapping_set_test, a_packed_show_holds_the_keyboard_and_timer_files)
 {
+    qvl_test_gui(); // loading the show's preload bank shows a progress window
     qvl_iotimer timer;
     struct graph_devices {
         graph_devices(qvl_iokeyboard* keyboard, qvl_iotimer* timer)
