@@ -609,6 +609,7 @@ std::vector<qvl_filesaveable*> qvl_editor::collect_saveables()
     // that reads and writes no file of its own yet.
     std::vector<qvl_filesaveable*> members(qvl_packedshow::member_count, nullptr);
     members[0] = qvl_set::instance();
+    members[3] = &keystone_;
     members[6] = the_keyboard_device;
     members[7] = the_timer_device;
     return members;
@@ -677,12 +678,15 @@ void qvl_editor::receive(wxMouseEvent event)
         });
 }
 
-void qvl_editor::render_keystone_output(float u, float v)
+void qvl_editor::render_keystone_output(GLuint target)
 {
+    qvl_editor* editor = instance();
+    if (!editor)
+        return;
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
-    qvl_keystone2::render_output(u, v);
+    editor->keystone_.render_output(target);
     glPopAttrib();
 }
