@@ -214,6 +214,11 @@ TEST_F(keystone_warp_test, a_surface_warps_the_board_as_its_moved_corner_says)
     EXPECT_TRUE(matches(expected, warped));
     EXPECT_EQ(at(warped, 250, 250), (qvl_rgba{0, 0, 0, 0})) << "nothing beyond the moved corner";
     EXPECT_EQ(at(warped, 250, 5)[3], 255) << "the unmoved corners stay";
+    x->set_value(7.0f);
+    y->set_value(-3.0f);
+    const qvl_keystone2pivot& corner = *keystone().elements()[0]->pivot(3);
+    EXPECT_FLOAT_EQ(corner.trans_x, qvl_keystone2pivot::highest_offset) << "receivers reach no farther";
+    EXPECT_FLOAT_EQ(corner.trans_y, qvl_keystone2pivot::lowest_offset);
 }
 
 TEST_F(keystone_warp_test, rotation_and_grid_size_apply_through_the_element_page)
