@@ -1,7 +1,9 @@
 // The keystone loader on a document of any content: the surfaces, their
 // pivots and pivot states, the "Bitmask" and the animation controller's
 // references under the root are read into a keystone editor as a keystone
-// file is, the layout is saved again and warped once.
+// file is, the layout is saved again and warped once at a small render
+// size.
+#include "app/qvl_settings.h"
 #include "fuzz/qvl_fuzz_gl.h"
 #include "fuzz/qvl_fuzz_xml.h"
 #include "keystone/qvl_keystone2.h"
@@ -14,6 +16,21 @@
 #include <cstdint>
 #include <memory>
 
+namespace {
+
+const int fuzz_render_width = 64;
+const int fuzz_render_height = 48;
+
+void use_small_render_size()
+{
+    qvl_use<qvl_settings> settings;
+    settings->set_int("/windows/out/", "use_different_rendersize", 1);
+    settings->set_int("/windows/out/", "rendersizeX", fuzz_render_width);
+    settings->set_int("/windows/out/", "rendersizeY", fuzz_render_height);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qvl_fuzz_load_xml(data, size, [](const TiXmlDocument& document, qvl_widgetregistry& registry) {
@@ -21,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!root)
             return;
         qvl_fuzz_make_gl_current();
+        use_small_render_size();
         {
             auto editor = std::make_unique<qvl_keystone2>();
             editor->load_layout(*root);
