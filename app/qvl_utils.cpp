@@ -484,6 +484,11 @@ bool save_png(int width, int height, const unsigned char* pixels, const wxString
 
 // ---- Numbers and pixel buffers ----
 
+int64_t packed_room(int64_t n)
+{
+    return n + n / 16 + 64;
+}
+
 uint32_t next_pow2(uint32_t n)
 {
     uint32_t m = n - 1;

@@ -108,6 +108,9 @@ bool save_png(int width, int height, const unsigned char* pixels, const wxString
 
 // ---- Numbers and pixel buffers ----
 
+// Room for LZF output of n bytes that do not pack.
+int64_t packed_room(int64_t n);
+
 // The smallest power of two >= n; 0 for 0 and for n above 2^31.
 uint32_t next_pow2(uint32_t n);
 float next_pow2_float(uint32_t n);

@@ -1,7 +1,8 @@
 // One output-stage frame at the render size 1920 x 1080: two tracks of two
 // layers of 512 x 512 solid clips, compositing through the wipe shader, a
-// final effect with a slider, a colour and a picture, the keystone pass, the
-// preview and the 640 x 480 virtual output.
+// final effect with a slider, a colour and a picture, the keystone pass (one
+// surface of the editor's keystone editor over the output), the preview and
+// the 640 x 480 virtual output.
 //
 // stage_against_bare: against a bare OpenGL frame of the same passes in the
 // same run: the same shader texts (the tracks', the compositing shader, the
@@ -18,6 +19,7 @@
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
 #include "media/qvl_texturepool.h"
+#include "mixer/qvl_editor.h"
 #include "mixer/qvl_effectsmanager.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_render.h"
@@ -79,6 +81,9 @@ public:
         manager_ = new qvl_trackmanager;
         bring_to_front(manager_);
         effects_ = std::make_unique<qvl_effectsmanager>();
+        // The editor's keystone editor warps the output: one surface over it.
+        editor_ = new qvl_editor;
+        bring_to_front(editor_);
         plain_ = new_stage(false);
         sharing_ = new_stage(true);
         for (int t = 0; t < tracks; ++t) {
@@ -159,6 +164,7 @@ private:
     std::unique_ptr<qvl_mediamanager> media_manager_;
     std::unique_ptr<qvl_effectsmanager> effects_;
     qvl_trackmanager* manager_ = nullptr;
+    qvl_editor* editor_ = nullptr;
     qvl_render* plain_ = nullptr;
     qvl_render* sharing_ = nullptr;
     std::vector<std::unique_ptr<qvl_solid_media>> media_;

@@ -1,54 +1,252 @@
 #pragma once
-// The keystone editor of the editor's keystone tab, a document of its own
-// ("*.qvlkeystone2"). Its surfaces, pivots, panels and file format are still
-// to come: until then it has no elements, its output is the composite
-// unwarped, and it reads and writes no keystone file: a load or save is
-// reported and fails, changing nothing. A packed show therefore holds no
-// keystone entry. Main thread only.
+// The keystone editor, the editor's keystone tab: the ordered list of
+// projection surfaces (surfaces, soft edges; list order is drawing order and
+// file order), the mask over the output, the animation controller of the
+// pivots' states, and the pages that edit them ("Keystone", "Bitmap", "IO"
+// and one side page for the selection). Every frame it warps the output
+// stage's composite through its surfaces into the output texture (the
+// warper), and it is the document "*.qvlkeystone2".
+//
+// The editor view shows the output rectangle with every surface and its
+// pivot grid; a rubber band selects surfaces or pivots, and the arrow keys
+// of the keyboard device (heard while the keystone tab is shown) move the
+// selected ones a pixel at a time.
+//
+// Main thread only; drawing and loading with the main canvas's context.
 #include "app/qvl_filesaveable.h"
 #include "io/qvl_iolistener.h"
-#include "widgets/qvl_ptr.h"
-#include "widgets/qvl_widget.h"
+#include "keystone/qvl_animationcontroller.h"
+#include "keystone/qvl_bitmask.h"
+#include "keystone/qvl_keystone2element.h"
+#include "keystone/qvl_keystone2elementcontrol.h"
+#include "keystone/qvl_keystone2pivotcontrol.h"
+#include "keystone/qvl_notebookpanel.h"
+#include "platform/qvl_framebufferobject.h"
+#include "widgets/qvl_choice.h"
+#include "widgets/qvl_choice2.h"
+#include "widgets/qvl_draggeablearea.h"
+#include "widgets/qvl_editabletextbutton.h"
+#include "widgets/qvl_intcontrol.h"
+#include "widgets/qvl_navigator.h"
+#include "widgets/qvl_slider_ext.h"
+#include "widgets/qvl_textbutton.h"
 
-class qvl_keystone2element;
+#include <GL/glew.h>
+#include <wx/arrstr.h>
 
-class qvl_keystone2 : public qvl_widget, public qvl_filesaveable, public qvl_iolistener {
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TiXmlElement;
+
+class qvl_keystone2 : public qvl_draggeablearea, public qvl_filesaveable, public qvl_iolistener {
 public:
-    qvl_keystone2();
+    // Link ids of the editor's controls.
+    enum control_link : int {
+        link_pages = 0,
+        link_build = 1,
+        link_create = 2,
+        link_pen_weight = 6,
+        link_pen_size = 7,
+        link_sharpness = 8,
+        link_brightness = 9,
+        link_clear_mask = 13,
+        link_comment = 14,
+    };
+    enum page_index : int { page_keystone = 0, page_bitmap = 1, page_io = 2, page_side = 3 };
+    // How move_selected_elements reorders the list.
+    enum move_direction : int { move_to_end = 0, move_towards_end = 1, move_towards_start = 2, move_to_start = 3 };
+    // Files of this version or older keep texture coordinates scaled to the
+    // render's texture extent.
+    static constexpr int last_old_version = 1784;
+    static constexpr int file_version = 2008;
 
-    // The keyboard while the keystone tab is shown: the key code and value
-    // go to on_key; always handled.
-    bool on_io_event(int key_a, int key_b, qvl_iovalue value, int source) override;
-    // On the release of an arrow key the pivots being dragged move by one
-    // pixel of the render size that way (ten with Shift held); Control with
-    // an arrow steps through an element's pivots, of which there are none
-    // yet. Presses do nothing.
-    void on_key(int key_code, float value);
+    // Makes the element of a file's child element.
+    using element_maker = std::function<qvl_keystone2element*(qvl_keystone2& editor)>;
+    struct loader_entry {
+        element_maker make;
+        // Old files' texture coordinates are converted.
+        bool converts_old_files;
+    };
+    // The element names a keystone file may hold, with their makers:
+    // "Keystone2Element"; the grabbers add theirs.
+    static std::map<std::string, loader_entry>& element_loaders();
+
+    qvl_keystone2();
+    ~qvl_keystone2() override;
 
     int get_type() const override { return qvl_kind_keystone2; }
+    // The rubber band; its release selects the surfaces or pivots inside it.
+    void on_mouse(qvl_mouseevent& event) override;
+    // The editor view, the navigator and the pages.
+    void draw() override;
+    // Every element's per-frame preparation.
+    void update() override;
+    // The page tabs and the controls of the pages.
+    void on_linked_value(const qvl_linkmessage& message) override;
 
+    // The keyboard while the keystone tab is shown: the key code, value and
+    // the event's modifiers go to on_key; always handled.
+    bool on_io_event(int key_a, int key_b, qvl_iovalue value, int source) override;
+    // On the release of an arrow key the drag set (the pivots or surfaces
+    // selected last) moves by one pixel of the render size that way (ten
+    // with Shift); with Control the selected pivots step through their
+    // grid. Presses do nothing.
+    void on_key(int key_code, float value, int modifiers);
+
+    // The keystone file: every element, the mask, the controller.
     bool save_file(const wxFileName& file_name) override;
+    // Replaces the layout with the file's. A file that cannot be read or
+    // holds no keystone layout is reported and changes nothing: false.
     bool load_file(const wxFileName& file_name) override;
+    // Replaces the layout with the one under the file's root element, in
+    // file order; an old version is reported and its texture coordinates
+    // converted.
+    void load_layout(const TiXmlElement& root);
 
-    // The element of the kind ("element", "softedge" or "grabber") with the
-    // index (from 0) among the elements of that kind; empty when there is
-    // none.
+    // ---- Elements ----
+
+    // "element" (types 0 to 3), "softedge" (5, 6), "grabber_uvra",
+    // "grabber_dmx", "grabber_ip" (8, 9, 10); anything else "unknown".
+    static wxString element_class(int type);
+    // Element index (from 0) of the kind among the elements of that kind; a
+    // kind containing "grabber" counts every grabber. Empty when none.
     qvl_ptr<qvl_keystone2element> find_element(const wxString& kind, int index) const;
+    qvl_ptr<qvl_keystone2element> find_element_by_name(const wxString& name) const;
+    // Appends a new element of the kind ("Keystone", "Softedge"); another
+    // text makes nothing.
+    void create_element(const wxString& kind);
+    // A new layout from "Beamers", the soft-edge switch and "Overlap"; the
+    // mask is reset to the render size.
+    void build_panorama();
+    void clear_elements();
+    void delete_element(const qvl_ptr<qvl_keystone2element>& element);
+    // A plain copy of the one selected element, appended; a message box
+    // without exactly one.
+    void duplicate_selected_element();
+    void move_selected_elements(int direction);
+    // With Control and an arrow: the element of the last selected pivot
+    // steps its pivot selection.
+    void step_pivot_selection(int key_code);
 
-    // Draws the keystone output of the composite bound on texture unit 0
-    // (its used part u x v) into the bound render target, over the unit
-    // square: with no elements, the composite as it is.
-    static void render_output(float u, float v);
+    const std::vector<qvl_ptr<qvl_keystone2element>>& elements() const { return element_list; }
+    const std::vector<qvl_ptr<qvl_keystone2element>>& selection() const { return selection_list; }
 
-    // The side panels of the keystone tab; none exists yet.
-    void show_uvra_grabber_panel() {}
-    void show_network_grabber_panel() {}
-    void show_dmx_grabber_panel() {}
-    void show_element_panel() {}
-    void show_pivot_panel() {}
+    // ---- Side pages: the current selection of their kind ----
 
-    // Element editing; there are no elements to edit yet.
-    void delete_element(const qvl_ptr<qvl_keystone2element>&) {}
-    void duplicate_selected_element() {}
-    void move_selected_elements(int) {}
+    void show_element_panel();
+    void show_pivot_panel();
+    void show_dmx_grabber_panel();
+    void show_network_grabber_panel();
+    void show_uvra_grabber_panel();
+
+    // ---- Output ----
+
+    // The warp of the frame into the 2D texture target (at least the render
+    // size): every element into the canvas (with multisampling when set),
+    // through the dome correction when switched on, times the mask. The
+    // caller has set the unit square's orthographic projection, the render
+    // size's viewport, the composite on unit 0, blending and depth testing.
+    // The keystone framebuffer stays bound.
+    void render_output(GLuint target);
+    // The canvas texture at the render size (and the multisample buffers
+    // with it).
+    void ensure_render_targets();
+    // The source rectangle texture times the mask into the bound target.
+    void compose_output(GLuint source);
+    // The compose pass's fragment shader: the source rectangle texture at
+    // the fragment's window position times the mask at the texture
+    // coordinates.
+    static const char* compose_shader_source();
+    GLuint canvas_texture() const { return canvas; }
+    int multisample_count() const { return samples; }
+
+    // ---- Parts ----
+
+    qvl_bitmask& mask() { return bitmask; }
+    qvl_animationcontroller& animation_controller() { return controller; }
+    qvl_keystone2pivotcontrol& pivot_page() { return pivot_control; }
+    qvl_keystone2elementcontrol& element_page() { return element_control; }
+    qvl_notebookpanel<qvl_keystone2>& notebook() { return pages; }
+    qvl_intcontrol& beamers() { return beamer_count; }
+    qvl_choice& softedge_switch() { return softedges; }
+    qvl_slider_ext& overlap_slider() { return overlap; }
+    qvl_choice2& kind_list() { return kind_choice; }
+    qvl_navigator& view_navigator() { return navigator; }
+    qvl_intcontrol& pen_size_control() { return pen_size; }
+    qvl_intcontrol& pen_weight_control() { return pen_weight; }
+    qvl_intcontrol& sharpness_control() { return sharpness; }
+    qvl_intcontrol& brightness_control() { return brightness; }
+    bool paints_mask() const { return bitmap_page; }
+
+private:
+    void set_up_keystone_page(const qvl_ptr<qvl_widget>& self);
+    void set_up_bitmap_page(const qvl_ptr<qvl_widget>& self);
+    void change_page();
+    void show_side_page(const wxString& title, void (qvl_keystone2::*draw_page)());
+    void show_selected_elements(const wxString& title);
+    void retire(const qvl_ptr<qvl_keystone2element>& element);
+    qvl_keystone2element* make_plain_element(int n, int precision, int type, const qvl_floatrect& corners,
+                                             const qvl_floatrect& texture_range, double x, double y);
+
+    // The editor view.
+    void draw_view();
+    void draw_unit_frame();
+    void draw_view_labels();
+    void draw_navigator();
+    void select_in_band();
+    void draw_keystone_page();
+    void draw_bitmap_page();
+    void draw_io_page();
+    void draw_element_page();
+    void draw_pivot_page();
+    void enter_page_scale();
+
+    // The warper.
+    void draw_elements();
+    void make_multisample_buffers(int width, int height);
+    void delete_multisample_buffers();
+    GLuint dome_source(int width, int height);
+
+    std::vector<qvl_ptr<qvl_keystone2element>> element_list;
+    std::vector<qvl_ptr<qvl_keystone2element>> selection_list;
+    qvl_notebookpanel<qvl_keystone2> pages;
+    qvl_keystone2pivotcontrol pivot_control;
+    qvl_keystone2elementcontrol element_control;
+
+    wxArrayString kind_names;
+    qvl_textbutton create_button;
+    qvl_choice2 kind_choice;
+    qvl_textbutton panorama_button;
+    qvl_intcontrol beamer_count{false, false};
+    qvl_textbutton softedges_caption;
+    qvl_choice softedges;
+    qvl_slider_ext overlap;
+    qvl_textbutton build_button;
+
+    qvl_bitmask bitmask;
+    qvl_intcontrol pen_size{false, false};
+    qvl_intcontrol pen_weight{false, false};
+    qvl_intcontrol sharpness{false, false};
+    qvl_intcontrol brightness{false, false};
+    qvl_textbutton clear_button;
+    qvl_editabletextbutton comment;
+    wxArrayString tool_names;
+    qvl_choice2 tool_choice;
+    bool brush_cursor = false;
+    bool cursor_circle = false;
+
+    qvl_animationcontroller controller;
+    qvl_navigator navigator;
+    bool bitmap_page = false;
+
+    GLuint canvas = 0;
+    int samples = 0;
+    GLuint multisample_framebuffer = 0;
+    GLuint multisample_colour = 0;
+    GLuint multisample_depth = 0;
+    std::unique_ptr<qvl_framebufferobject> keystone_framebuffer;
 };

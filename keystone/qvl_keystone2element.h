@@ -1,18 +1,176 @@
 #pragma once
-// A surface of the keystone editor: a warped element, a soft edge or a
-// grabber, with its grid of pivots. Surfaces are still to come: for now the
-// type names what the keystone editor's lookups answer, and an element has
-// no pivots.
-#include "widgets/qvl_ptr.h"
-#include "widgets/qvl_widget.h"
+// One projection surface of the keystone editor: a grid of n x n keystone
+// pivots (n from 2 to 8), stored column by column (index = column x n +
+// row), drawn every frame as an evaluator surface of iprecision x iprecision
+// steps that carries the composite, a helper picture of the skin or a
+// soft-edge ramp onto the output. The element is itself a pivot: its
+// position moves the whole grid, whose pivots are offsets from it; it can be
+// selected, and dragged while its construction is shown. Grabbers build on
+// it. Positions are output units: the render area spans 0..1 in x and y.
+//
+// Types: 0 plain surface, 1 to 3 with a soft overlap on the last, the first
+// or both columns, 4 the mask's quad, 5 and 6 soft edges with a rising or
+// falling ramp, 7 to 10 grabbers.
+//
+// Main thread only; drawing with the main canvas's context current.
+#include "keystone/qvl_keystone2pivot.h"
+#include "widgets/qvl_deletebutton.h"
+#include "widgets/qvl_editabletextbutton.h"
+#include "widgets/qvl_floatrect.h"
+#include "widgets/qvl_selectablepivot.h"
+#include "widgets/qvl_skin_picture.h"
 
+#include <GL/glew.h>
 #include <wx/arrstr.h>
 
-class qvl_keystone2element : public qvl_widget {
-public:
-    int get_type() const override { return qvl_kind_keystone2element; }
+#include <cstdint>
+#include <vector>
 
+class qvl_splinecontrol;
+
+class qvl_keystone2element : public qvl_selectablepivot<qvl_keystone2element> {
+public:
+    enum element_type : int32_t {
+        type_plain = 0,
+        type_overlap_last = 1,
+        type_overlap_first = 2,
+        type_overlap_both = 3,
+        type_mask = 4,
+        type_ramp_rising = 5,
+        type_ramp_falling = 6,
+        type_grabber = 7,
+        type_grabber_uvra = 8,
+        type_grabber_dmx = 9,
+        type_grabber_ip = 10,
+    };
+    // Link ids of the delete button and the ramp's curve.
+    enum : int { link_delete = 10000, link_spline = 10001 };
+    // The grid and mesh sizes an element keeps to.
+    static constexpr int fewest_pivots = 2;
+    static constexpr int most_pivots = 8;
+    static constexpr int lowest_precision = 2;
+    static constexpr int highest_precision = 128;
+    // Side of the soft-edge ramp texture.
+    static constexpr int ramp_side = 256;
+
+    // n pivots per side (limited to 2..8), iprecision mesh steps (2..128),
+    // the type, the rectangle of the grid's offsets (x1, y1 the first column
+    // and row), the texture coordinates at its corners and the soft overlap.
+    qvl_keystone2element(int n, int precision, int element_type, const qvl_floatrect& corners,
+                         const qvl_floatrect& texture_range, float overlap);
+    ~qvl_keystone2element() override;
+
+    int get_type() const override { return qvl_kind_keystone2element; }
+    // A press selects the element and opens the editor's "Element" page; a
+    // double click shows or hides the construction; the element is dragged
+    // only while its construction is shown.
+    void on_mouse(qvl_mouseevent& event) override;
+    // The editor view: the surface (plain surfaces at fopacity), and with the
+    // construction its border, grid lines, pivots and ramp curve; then the
+    // handle.
+    void draw() override;
+    // Appends "Keystone2Element" with the element's settings, its own pivot,
+    // its pivots and the ramp's curve.
+    void save_xml(TiXmlElement& parent) override;
+    // Reads "Keystone2Element" into this element: a fresh grid of the stored
+    // size, then the stored pivots. A grid size or precision out of range is
+    // limited and reported; a failure is reported and leaves what was read.
+    void load_xml(const TiXmlElement* element, int64_t load_offset) override;
+    // The delete button (asks first) and the ramp's curve.
+    void on_linked_value(const qvl_linkmessage& message) override;
+
+    // Output drawing: the warped surface at the element's position with the
+    // texture the caller bound.
+    virtual void draw_mesh();
+    // Binds what the surface shows to GL_TEXTURE_2D of the active unit: a
+    // helper picture, the ramp (soft edges) or the composite.
+    virtual void bind_source_texture();
+    // The per-frame preparation before any drawing.
+    virtual void before_draw_and_render() {}
+    // Grabbers read their region of the previous output here.
+    virtual void read_back() {}
+    virtual void get_grab_size(int32_t& width, int32_t& height) const;
+    // The factors of the pivots' texture coordinates when drawn.
+    virtual void get_texcoord_scale(double& s, double& t) const;
+
+    // A fresh n x n grid over the corner and texture rectangles; scale 100,
+    // rotation 0. Every pivot edit is lost.
+    void build_grid();
+    void apply_scale();
+    void apply_rotation();
+    // The pivots leave the animation set they are in.
+    void leave_animation_set();
+    // Appends the pivots in grid order.
+    void get_pivots(std::vector<qvl_ptr<qvl_keystone2pivot>>& list) const;
     // The pivot that the five tokens "pivot", "col", c, "row", r from
-    // tokens[first] name (c and r from 1); empty when none matches.
-    qvl_ptr<qvl_widget> find_pivot(const wxArrayString&, size_t) const { return qvl_ptr<qvl_widget>(); }
+    // tokens[first] name (c and r from 1, words case-sensitive); empty when
+    // anything does not match.
+    qvl_ptr<qvl_keystone2pivot> find_pivot(const wxArrayString& tokens, size_t first) const;
+    // Steps the selected pivots through the grid with an arrow key.
+    void move_pivot_selection(int key_code);
+    // Turns stored texture coordinates of old files (scaled by the render's
+    // texture extent) into 0..1.
+    void convert_old_texcoords();
+    // Loads the evaluator maps from the pivots (editor_view: plain surfaces
+    // at fopacity) and evaluates the mesh.
+    void build_evaluator_maps(bool editor_view) const;
+    void eval_mesh() const;
+    void draw_handle();
+    // The soft-edge ramp from the curve; "Null pointer" without a curve.
+    void build_ramp_texture();
+
+    const qvl_ptr<qvl_splinecontrol>& get_spline() const { return spline; }
+    GLuint get_own_texture() const { return own_texture; }
+    wxString get_element_name() const { return name_button.get_text(); }
+    void set_element_name(const wxString& name) { name_button.set_text(name); }
+    const qvl_floatrect& get_corners() const { return corners; }
+    const qvl_floatrect& get_texture_range() const { return texture_range; }
+    size_t pivot_count() const { return pivots.size(); }
+    const qvl_ptr<qvl_keystone2pivot>& pivot(size_t i) const { return pivots.at(i); }
+    // Set while the name is shown beside the handle; counts down per draw.
+    double name_timer = 0;
+
+    wxString helper_texture;
+    wxString helper_texture_size;
+    int32_t type;
+    int32_t iprecision;
+    int32_t inumpivots;
+    int32_t iscale = 100;
+    float overlap;
+    float fopacity = 0.2f;
+    double frotation = 0;
+    bool bshowconstruction = false;
+    bool deletable = true;
+    wxString mesh_file;
+    wxString mesh_current_viewer;
+    wxString mesh_current_projector;
+    wxArrayString viewer_names;
+    wxArrayString projector_names;
+    double projector_fov = 60;
+    double viewer_fov = 60;
+
+private:
+    void drop_pivots();
+    // The skin picture "keystone/<size>/<name>.png"; none for names that
+    // would leave that folder.
+    qvl_skin_picture helper_picture() const;
+    void make_spline();
+    void read_settings(const TiXmlElement& element);
+    void read_texts(const TiXmlElement& element);
+    void read_pivots(const TiXmlElement& element, int64_t load_offset);
+    void fit_rectangles_to_pivots();
+    void read_spline(const TiXmlElement& element, int64_t load_offset);
+    void draw_construction();
+    void draw_spline();
+    bool is_soft_edge() const { return type == type_ramp_rising || type == type_ramp_falling; }
+
+    qvl_floatrect corners;
+    qvl_floatrect texture_range;
+    std::vector<qvl_ptr<qvl_keystone2pivot>> pivots;
+    qvl_deletebutton delete_button;
+    qvl_ptr<qvl_splinecontrol> spline;
+    qvl_editabletextbutton name_button;
+    GLuint own_texture = 0;
+    int32_t previous_scale = 100;
+    double previous_rotation = 0;
 };

@@ -48,12 +48,6 @@ void put_int64(unsigned char* header, int offset, int64_t value)
         header[offset + i] = uint8_t(uint64_t(value) >> (8 * i));
 }
 
-// Room for LZF output of n bytes that do not pack.
-int64_t packed_room(int64_t n)
-{
-    return n + n / 16 + 64;
-}
-
 void set_marker(wxString& marker, const wxString& value)
 {
     wxMutexLocker lock(chunk_marker_mutex);

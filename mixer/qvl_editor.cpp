@@ -636,6 +636,7 @@ std::vector<qvl_filesaveable*> qvl_editor::collect_saveables()
     std::vector<qvl_filesaveable*> members(qvl_packedshow::member_count, nullptr);
     members[0] = qvl_set::instance();
     members[1] = &preload_bank_;
+    members[3] = &keystone_;
     members[4] = the_dmx_device;
     members[5] = the_midi_device;
     members[6] = the_keyboard_device;
@@ -712,12 +713,15 @@ void qvl_editor::run_kiosk_dialog()
     kiosk_mode_ = !dialog.leave();
 }
 
-void qvl_editor::render_keystone_output(float u, float v)
+void qvl_editor::render_keystone_output(GLuint target)
 {
+    qvl_editor* editor = instance();
+    if (!editor)
+        return;
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
-    qvl_keystone2::render_output(u, v);
+    editor->keystone_.render_output(target);
     glPopAttrib();
 }

@@ -19,6 +19,7 @@
 #include "widgets/qvl_compressionprogress.h"
 #include "widgets/qvl_widget.h"
 
+#include <GL/glew.h>
 #include <wx/event.h>
 
 #include <array>
@@ -190,9 +191,10 @@ public:
     const qvl_ptr<qvl_mousesensitive_texture_button>& branding() const { return branding_; }
 
     // The keystone pass of the output stage: the keystone editor warps the
-    // composite bound on texture unit 0 (its used part u x v) into the bound
-    // render target, blending with source alpha and depth testing on.
-    static void render_keystone_output(float u, float v);
+    // composite bound on texture unit 0 into the target texture, blending
+    // with source alpha and depth testing on. Without an editor nothing is
+    // drawn.
+    static void render_keystone_output(GLuint target);
 
 private:
     void trigger_preload(int link_id, float value);

@@ -438,16 +438,12 @@ void qvl_render::keystone_pass(int width, int height)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     keystoned_tex_ = acquire_texture(width, height, texture_tag_frame, texture_kind_plain, GL_BGRA);
-    framebuffer_.bind();
-    framebuffer_.attach_texture(keystoned_tex_);
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glOrtho(0, 1, 0, 1, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glViewport(0, 0, width, height);
-    glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, composite_tex_);
-    qvl_editor::render_keystone_output(extent_of(width), extent_of(height));
+    qvl_editor::render_keystone_output(keystoned_tex_);
     glDisable(GL_TEXTURE_2D);
 }
 

@@ -15,9 +15,9 @@ void qvl_framebufferobject::bind() const
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
 }
 
-void qvl_framebufferobject::attach_texture(GLuint texture) const
+void qvl_framebufferobject::attach_texture(GLuint texture, GLenum target) const
 {
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, texture, 0);
 }
 
 void qvl_framebufferobject::unbind()

@@ -45,6 +45,7 @@ enum qvl_kind : int {
     qvl_kind_compressionprogress = 29,
     qvl_kind_keystone2 = 30,
     qvl_kind_keystone2pivot = 31,
+    qvl_kind_keystone2pivotcontrol = 32,
     // qvl_keystone2element and the grabbers qvl_keystone2grabber,
     // qvl_keystone2grabber_ipsink, qvl_keystone2grabber_uvra
     qvl_kind_keystone2element = 33,

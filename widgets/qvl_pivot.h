@@ -52,8 +52,8 @@ public:
     void draw_outline_square(int a) { draw_outline_at(a, a); }
 
     // The callbacks of the position children.
-    void set_x_from_forwarder(float value);
-    void set_y_from_forwarder(float value);
+    virtual void set_x_from_forwarder(float value);
+    virtual void set_y_from_forwarder(float value);
 
     // Moves every member of the drag set from its drag start by (dx, dy).
     static void move_drag_set(float dx, float dy);

@@ -4,3 +4,7 @@
 class TiXmlElement;
 
 void read_float_attribute(const TiXmlElement& element, const char* name, float& field);
+// Finite numbers only: "nan", "inf" and numbers beyond a double leave the field.
+void read_double_attribute(const TiXmlElement& element, const char* name, double& field);
+// A whole decimal number within the range of int.
+void read_int_attribute(const TiXmlElement& element, const char* name, int& field);

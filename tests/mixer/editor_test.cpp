@@ -298,7 +298,7 @@ TEST_F(editor_test, opened_media_files_away_from_every_widget_each_get_a_clip)
     EXPECT_EQ(qvl_use<qvl_settings>()->get_string("filedialogproperties", "lastopenmedia", ""), wxString::FromUTF8(second));
 }
 
-TEST_F(editor_test, keystone_requests_reach_the_keystone_editor_which_refuses_its_files_unchanged)
+TEST_F(editor_test, keystone_requests_reach_the_keystone_editor_which_refuses_foreign_files_unchanged)
 {
     qvl_editor& e = make_editor();
     const std::string keystone = resources->folder() + "/screen.qvlkeystone2";
@@ -307,19 +307,25 @@ TEST_F(editor_test, keystone_requests_reach_the_keystone_editor_which_refuses_it
     EXPECT_FALSE(e.load_keystone_file(wxString::FromUTF8(keystone)));
     EXPECT_TRUE(e.keystone().is_untitled()) << "the failed load keeps the keystone as it was";
     EXPECT_TRUE(e.on_osc(osc({std::string("loadkeystone"), keystone}), ""));
-    wxString saved = wxString::FromUTF8(resources->folder() + "/saved");
-    EXPECT_FALSE(e.keystone().save_to(saved));
-    EXPECT_FALSE(wxFileName::Exists(saved)) << saved;
-    ASSERT_EQ(log.lines.size(), 3u);
+    ASSERT_EQ(log.lines.size(), 2u);
     for (size_t i = 0; i < 2; ++i)
         EXPECT_NE(log.texts()[i].find(keystone), std::string::npos) << log.texts()[i];
-    EXPECT_NE(log.texts()[2].find("saved.qvlkeystone2"), std::string::npos) << log.texts()[2];
     EXPECT_EQ(resources->read("screen.qvlkeystone2"), "<keystone />");
+    wxString saved = wxString::FromUTF8(resources->folder() + "/saved");
+    EXPECT_TRUE(e.keystone().save_to(saved));
+    EXPECT_TRUE(wxFileName::Exists(saved)) << saved;
+    EXPECT_EQ(log.lines.size(), 2u);
 
-    // The keystone branch of receiver addresses finds no surface yet.
+    // The keystone branch of receiver addresses reaches the pivots of the
+    // surfaces, and nothing beside them.
     qvl_use<qvl_addressresolver> resolver;
-    for (const char* address : {"/qvl/keystone/element/1/pivot/col/1/row/1/xposition", "/qvl/keystone/element/1",
-                                "/qvl/keystone/softedge/x", "/qvl/keystone"})
+    const qvl_ptr<qvl_keystone2element> surface = e.keystone().elements().at(0);
+    EXPECT_EQ(resolver->resolve("/qvl/keystone/element/1/pivot/col/1/row/1/xposition"),
+              surface->pivot(0)->find_child("xposition"));
+    EXPECT_EQ(resolver->resolve("/qvl/keystone/element/1/pivot/col/2/row/1"), surface->pivot(2));
+    for (const char* address : {"/qvl/keystone/element/2/pivot/col/1/row/1/xposition", "/qvl/keystone/element/1",
+                                "/qvl/keystone/element/1/pivot/col/3/row/1", "/qvl/keystone/softedge/x",
+                                "/qvl/keystone"})
         EXPECT_FALSE(resolver->resolve(address)) << address;
     EXPECT_FALSE(e.resolve_keystone_element("grabber", 0));
 }

@@ -59,7 +59,8 @@ TEST_F(packedshow_set_test, a_saved_show_holds_the_set_file_and_loads_back_to_th
     ASSERT_TRUE(editor->save_to(show));
     EXPECT_EQ(show, folder() + "show.qvl");
     const std::string archive = qvl_read_file(show.utf8_string());
-    EXPECT_EQ(entry_names(archive), (std::vector<std::string>{"qvl_saved.qvs", "qvl_saved.qvlpreload"}))
+    EXPECT_EQ(entry_names(archive),
+              (std::vector<std::string>{"qvl_saved.qvs", "qvl_saved.qvlpreload", "qvl_saved.qvlkeystone2"}))
         << "only the objects that exist";
     std::map<std::string, std::string> entries;
     wxString problem;

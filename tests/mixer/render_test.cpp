@@ -486,7 +486,8 @@ TEST_F(render_test, a_screenshot_that_cannot_be_written_is_reported_and_leaves_n
 // In the running program the capture menu's "Record before keystone" picks
 // what screenshots show: the composite when ticked, the keystoned output
 // when not. One track at half its fader gives a composite of partial alpha,
-// which the keystone pass blends once more (colour times alpha).
+// which the keystone pass blends into its canvas (colour times alpha, alpha
+// squared) and the canvas into the output (times alpha squared once more).
 TEST(render_output, record_before_keystone_switches_screenshots_between_composite_and_keystoned_output)
 {
     qvl_temp_resources resources;
@@ -527,7 +528,7 @@ TEST(render_output, record_before_keystone_switches_screenshots_between_composit
                   EXPECT_NEAR(composite[0] / 200.0, composite[1] / 100.0, 0.02);
                   const double alpha = composite[3] / 255.0;
                   for (int i = 0; i < 3; ++i)
-                      EXPECT_NEAR(keystoned[i], composite[i] * alpha, 2) << "channel " << i;
+                      EXPECT_NEAR(keystoned[i], composite[i] * alpha * alpha * alpha, 2) << "channel " << i;
                   remove_layer_and_clip(layer);
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),

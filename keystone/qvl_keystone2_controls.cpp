@@ -1,0 +1,27 @@
+#include "keystone/qvl_keystone2_controls.h"
+
+#include "widgets/qvl_intcontrol.h"
+#include "widgets/qvl_textbutton.h"
+
+void set_up_int_control(qvl_intcontrol& control, const wxString& label, int lowest, int highest, int value,
+                        const qvl_ptr<qvl_widget>& owner, int link_id)
+{
+    control.caption_label = label;
+    control.set_label(label);
+    control.min_value = lowest;
+    control.max_value = highest;
+    control.step = 1;
+    control.set_active_flag(true);
+    control.set_value(value);
+    if (link_id >= 0)
+        control.link_to(owner, link_id);
+}
+
+void set_up_text_button(qvl_textbutton& button, const wxString& caption, float right_edge,
+                        const qvl_ptr<qvl_widget>& owner, int link_id)
+{
+    button.set_text(caption);
+    button.set_x2(right_edge);
+    if (link_id >= 0)
+        button.link_to(owner, link_id);
+}

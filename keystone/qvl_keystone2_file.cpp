@@ -1,0 +1,111 @@
+// The keystone file: root "QuorvelleKeystone2File" (Version 2008), the
+// elements in list order, then "Bitmask" and "AnimationController".
+#include "keystone/qvl_keystone2.h"
+
+#include "app/qvl_glcontext_guard.h"
+#include "app/qvl_globals.h"
+#include "app/qvl_log.h"
+#include "app/qvl_utils.h"
+#include "app/qvl_xml_text.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <tinyxml.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+#include <stdexcept>
+
+namespace {
+
+const char* const root_name = "QuorvelleKeystone2File";
+
+// Drawing waits while a layout is replaced; it goes on as before however
+// the load ends.
+class drawing_pause {
+public:
+    drawing_pause() : was_paused_(drawing_paused.exchange(true)) {}
+    ~drawing_pause() { drawing_paused = was_paused_; }
+    drawing_pause(const drawing_pause&) = delete;
+    drawing_pause& operator=(const drawing_pause&) = delete;
+
+private:
+    bool was_paused_;
+};
+
+} // namespace
+
+bool qvl_keystone2::save_file(const wxFileName& file_name)
+{
+    const wxString path = file_name.GetFullPath();
+    TiXmlElement root(root_name);
+    root.SetAttribute("Version", file_version);
+    try {
+        for (const qvl_ptr<qvl_keystone2element>& element : element_list)
+            element->save_xml(root);
+        bitmask.save_xml(root);
+        controller.save_xml(root);
+    } catch (const char* text) {
+        QVL_ERROR(wxString::Format(_("Cannot save the keystone file %s: %s"), path, text));
+        return false;
+    } catch (const std::exception& error) {
+        QVL_ERROR(wxString::Format(_("Cannot save the keystone file %s: %s"), path, error.what()));
+        return false;
+    }
+    TiXmlDocument document;
+    document.InsertEndChild(root);
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    wxString problem;
+    if (!replace_file(path, printer.Str(), problem)) {
+        QVL_ERROR(wxString::Format(_("Cannot save the keystone file %s: %s"), path, problem));
+        return false;
+    }
+    return true;
+}
+
+bool qvl_keystone2::load_file(const wxFileName& file_name)
+{
+    const wxString path = file_name.GetFullPath();
+    const drawing_pause pause;
+    TiXmlDocument document;
+    wxString problem;
+    if (!load_xml_file(path, document, problem)) {
+        QVL_ERROR(wxString::Format(_("Cannot load the keystone file %s: %s"), path, problem));
+        return false;
+    }
+    const TiXmlElement* root = document.FirstChildElement(root_name);
+    if (!root) {
+        QVL_ERROR(wxString::Format(_("Cannot load the keystone file %s: it holds no keystone layout"), path));
+        return false;
+    }
+    load_layout(*root);
+    return true;
+}
+
+// One pass over the root's children in file order: every element name of
+// the loaders' table makes its element, which reads the child.
+void qvl_keystone2::load_layout(const TiXmlElement& root)
+{
+    int version = file_version;
+    const bool old_file = root.QueryIntAttribute("Version", &version) == TIXML_SUCCESS && version <= last_old_version;
+    if (old_file)
+        QVL_ERROR("Warning: Old keystone file version found ( before 05.2010 ), trying to import\n"
+                  "Output must have EXACT SIZE as when file was used/saved");
+    const qvl_glcontext_guard context;
+    element_control.clear_elements();
+    clear_elements();
+    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    const int64_t load_offset = registry ? registry->new_load_offset() : 0;
+    for (const TiXmlElement* child = root.FirstChildElement(); child; child = child->NextSiblingElement()) {
+        const auto loader = element_loaders().find(child->ValueStr());
+        if (loader == element_loaders().end())
+            continue;
+        qvl_keystone2element* made = loader->second.make(*this);
+        element_list.emplace_back(made);
+        made->load_xml(child, load_offset);
+        if (old_file && loader->second.converts_old_files)
+            made->convert_old_texcoords();
+    }
+    bitmask.load_xml(&root, load_offset);
+    controller.load_xml(&root, load_offset);
+}

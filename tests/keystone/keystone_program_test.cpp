@@ -1,0 +1,96 @@
+// The whole program: a show-file list naming a keystone file loads the
+// layout, and the output window shows the composite warped through it.
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "app/qvlGLSlaveCanvas.h"
+#include "app/qvlSlaveframe.h"
+#include "app/qvl_globals.h"
+#include "app/qvl_showfile.h"
+#include "media/qvl_clip.h"
+#include "mixer/qvl_layer.h"
+#include "mixer/qvl_trackmanager.h"
+#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_solid_media.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_gui.h"
+#include "tests/support/qvl_test_files.h"
+#include "tests/support/qvl_window_pixels.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+// One surface over the whole output whose top right corner is pulled in to
+// (0.6, 0.6).
+const char* const pulled_corner_layout =
+    "<QuorvelleKeystone2File Version=\"2008\">"
+    "<Keystone2Element iprecision=\"16\" inumpivots=\"2\" type=\"0\">"
+    "<Pivot transX=\"0.5\" transY=\"0.5\"/>"
+    "<Keystone2Pivot u_coord=\"0\" v_coord=\"0\"><Pivot transX=\"-0.5\" transY=\"-0.5\"/></Keystone2Pivot>"
+    "<Keystone2Pivot u_coord=\"0\" v_coord=\"1\"><Pivot transX=\"-0.5\" transY=\"0.5\"/></Keystone2Pivot>"
+    "<Keystone2Pivot u_coord=\"1\" v_coord=\"0\"><Pivot transX=\"0.5\" transY=\"-0.5\"/></Keystone2Pivot>"
+    "<Keystone2Pivot u_coord=\"1\" v_coord=\"1\"><Pivot transX=\"0.1\" transY=\"0.1\"/></Keystone2Pivot>"
+    "</Keystone2Element></QuorvelleKeystone2File>";
+
+} // namespace
+
+TEST(keystone_program, a_show_file_list_warps_the_output_window_through_its_keystone_file_own_display)
+{
+    qvl_temp_resources resources;
+    resources.write("layer-wipe-track/layermodes.txt", shipped_resource("layer-wipe-track/layermodes.txt"));
+    resources.write("layer-wipe-track/wipemodes.txt", shipped_resource("layer-wipe-track/wipemodes.txt"));
+    resources.write("effects/0-No-Effect.fxpack", shipped_resource("effects/0-No-Effect.fxpack"));
+    resources.write("config/config.xml", qvl_output_beside_main_config);
+    resources.write("show/pulled.qvlkeystone2", pulled_corner_layout);
+    qvl_showfile list;
+    list.paths[qvl_showfile::keystonefile] = wxString::FromUTF8(resources.folder() + "/show/pulled.qvlkeystone2");
+    resources.write("show/show.qvlshowfile", list.text());
+    const wxString list_path = wxString::FromUTF8(resources.folder() + "/show/show.qvlshowfile");
+    ASSERT_EQ(qvl_run_app([list_path] {
+                  qvl_run_events(300);
+                  the_main_frame()->load_showfile(list_path);
+                  qvl_trackmanager* manager = qvl_trackmanager::instance();
+                  ASSERT_NE(manager, nullptr);
+                  qvl_solid_media media(64, 64, {200, 100, 40, 255});
+                  qvl_clip* clip = new qvl_clip;
+                  clip->set_media(&media);
+                  const qvl_ptr<qvl_layer> layer = manager->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
+                  ASSERT_TRUE(layer);
+                  layer->select_scale_mode(qvl_layer::scale_fill);
+                  qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
+                  const wxSize size = output->GetClientSize();
+                  // Window pixels of output units (x, y from the bottom).
+                  const auto probe = [&](double x, double y) {
+                      return window_pixel(output, static_cast<int>(x * size.x),
+                                          static_cast<int>((1 - y) * size.y));
+                  };
+                  std::array<uint8_t, 3> inside{};
+                  for (int wait = 0; wait < 50 && inside[0] < 190; ++wait) {
+                      output->Refresh();
+                      qvl_run_events(100);
+                      inside = probe(0.2, 0.2);
+                  }
+                  const std::array<uint8_t, 3> orange{200, 100, 40};
+                  const std::array<uint8_t, 3> black{0, 0, 0};
+                  const struct {
+                      double x;
+                      double y;
+                      std::array<uint8_t, 3> colour;
+                  } probes[] = {{0.2, 0.2, orange}, {0.2, 0.6, orange}, {0.85, 0.85, black}, {0.9, 0.5, black}};
+                  for (const auto& p : probes) {
+                      const std::array<uint8_t, 3> shown = probe(p.x, p.y);
+                      for (size_t c = 0; c < 3; ++c)
+                          EXPECT_NEAR(shown[c], p.colour[c], 2) << p.x << ", " << p.y;
+                  }
+                  manager->delete_layer(layer);
+                  qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
+                  qvl_run_events(100);
+                  wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+              }),
+              0);
+}
