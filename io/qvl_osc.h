@@ -1,6 +1,7 @@
 #pragma once
 // The OSC manager: the reply sender and the track-sending flag. One
 // instance; instance() is none until the object graph builds it.
+#include <atomic>
 #include <cstddef>
 
 class qvl_osc {
@@ -10,7 +11,8 @@ public:
     qvl_osc(const qvl_osc&) = delete;
     qvl_osc& operator=(const qvl_osc&) = delete;
 
-    static qvl_osc* instance() { return instance_; }
+    // Any thread: the cache compressor reports through it.
+    static qvl_osc* instance() { return instance_.load(); }
 
     // Sends the packet over UDP to "/osc/sendingreply/" address (default
     // "10.0.0.2") and port (default 7003) while "/osc/" sendingreply is on
@@ -23,7 +25,7 @@ public:
     void set_track_sending(bool on) { track_sending_ = on; }
 
 private:
-    static inline qvl_osc* instance_ = nullptr;
+    static inline std::atomic<qvl_osc*> instance_{nullptr};
 
     bool track_sending_ = false;
 };

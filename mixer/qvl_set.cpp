@@ -522,6 +522,8 @@ void qvl_set::append_patches(const TiXmlElement& root)
          element = element->NextSiblingElement(patch_name)) {
         qvl_ptr<qvl_patch> patch(new qvl_patch);
         patches_.push_back(patch);
+        // Numbered first, so that a message about an untitled one names it.
+        patch->set_index(static_cast<int>(patches_.size()) - 1);
         patch->load(*element);
     }
 }

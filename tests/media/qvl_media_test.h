@@ -31,7 +31,7 @@ protected:
         T* raw = medium.get();
         const wxString name = media_path(relative);
         raw->open(name);
-        manager->media[name] = std::move(medium);
+        manager->register_medium(name, std::move(medium));
         return raw;
     }
 
