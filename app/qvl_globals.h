@@ -8,7 +8,9 @@ extern bool starting_up;   // set from the first start-up step until the windows
 extern bool shutting_down; // set once shutdown is confirmed; never cleared
 extern std::atomic<bool> drawing_paused; // while set, frame step and paint do nothing
 
-extern int64_t global_clock;       // milliseconds of the current frame
+// Milliseconds of the current frame: set by the main thread, read by the
+// worker threads too (the buffer pool stamps its blocks with it).
+extern std::atomic<int64_t> global_clock;
 extern double global_clock_real;   // the same as a double
 extern int64_t frame_counter;      // frames drawn, 100 before the first one
 

@@ -22,15 +22,16 @@ const int decode_priority = 10;
 const int default_static_texture_limit = 67108864;
 
 // The static-texture limit, read once (a 0 is read again at every use).
+// Decoders of several pictures and the main thread ask at the same time.
 uint32_t static_texture_limit()
 {
-    static int limit = 0;
+    static std::atomic<int> limit{0};
     if (limit == 0) {
         qvl_use<qvl_settings> settings;
         limit = settings->get_int("/media/images/", "image_maxbytes_for_static_texture",
                                   default_static_texture_limit);
     }
-    return uint32_t(limit);
+    return uint32_t(limit.load());
 }
 
 // Frees both bitmaps when it goes.

@@ -534,7 +534,7 @@ void qvl_set::apply_environment(const TiXmlElement& root)
     if (!environment)
         return;
     qvl_widgetregistry* registry = qvl_widgetregistry::instance();
-    const int64_t load_offset = registry ? registry->new_load_offset() : global_clock;
+    const int64_t load_offset = registry ? registry->new_load_offset() : global_clock.load();
     qvl_trackmanager* manager = qvl_trackmanager::instance();
     const TiXmlElement* tracks = environment->FirstChildElement("Tracks");
     if (tracks && manager) {
