@@ -37,6 +37,8 @@ namespace {
 
 constexpr uint32_t busy_frames = 120;
 constexpr int threads_picture_side = 8;
+// Large enough that compressing a sequence of them outlasts the shutdown.
+constexpr int shutdown_picture_side = 256;
 // Large enough that decoding takes a while.
 constexpr int decoded_picture_side = 512;
 
@@ -51,14 +53,14 @@ bool within_seconds(int seconds, const std::function<bool()>& condition,
 }
 
 // frames_picture0001.png .. of one colour each, in the folder; the first.
-wxString write_numbered_pictures(const wxString& folder, int count)
+wxString write_numbered_pictures(const wxString& folder, int count, int side = threads_picture_side)
 {
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     for (int k = 1; k <= count; ++k) {
         std::vector<unsigned char> pixels;
-        for (int i = 0; i < threads_picture_side * threads_picture_side; ++i)
+        for (int i = 0; i < side * side; ++i)
             pixels.insert(pixels.end(), {uint8_t(2 * k), uint8_t(255 - 2 * k), uint8_t(k), 255});
-        EXPECT_TRUE(save_png(threads_picture_side, threads_picture_side, pixels.data(),
+        EXPECT_TRUE(save_png(side, side, pixels.data(),
                              folder + wxString::Format("/frames_picture%04d.png", k), 4));
     }
     return folder + "/frames_picture0001.png";
@@ -242,7 +244,7 @@ TEST(media_shutdown, the_program_stops_its_cache_threads_before_what_they_report
 {
     qvl_temp_resources resources;
     const wxString folder = wxString::FromUTF8(resources.folder()) + "/shutdown";
-    const wxString first = write_numbered_pictures(folder, busy_frames);
+    const wxString first = write_numbered_pictures(folder, busy_frames, shutdown_picture_side);
     const auto run = [&] {
         read_as_sequence(*qvl_use<qvl_settings>(), folder);
         qvl_cached_media* medium = the_media_manager->open_media(first, false, false);
