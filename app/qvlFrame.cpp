@@ -262,6 +262,12 @@ void qvlFrame::SetFocus()
         canvas_->SetFocus();
 }
 
+bool qvlFrame::only_warps_checked() const
+{
+    const wxMenuItem* only_warps = GetMenuBar() ? GetMenuBar()->FindItem(id_do_only_warps) : nullptr;
+    return only_warps && only_warps->IsChecked();
+}
+
 wxMenu* qvlFrame::build_menu_bar()
 {
     auto* showfile = make_menu({{id_load_showfile, "Load Showfile"},
@@ -377,8 +383,7 @@ void qvlFrame::shut_down()
     }
     if (!password_gate_passes())
         return;
-    const wxMenuItem* only_warps = GetMenuBar() ? GetMenuBar()->FindItem(id_do_only_warps) : nullptr;
-    settings->set_bool("/io/dialog_timewarp", "do_only_warps", only_warps && only_warps->IsChecked());
+    settings->set_bool("/io/dialog_timewarp", "do_only_warps", only_warps_checked());
     if (canvas_)
         tear_down();
 }

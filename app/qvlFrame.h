@@ -23,6 +23,8 @@ public:
 
     // Builds the menu bar, attaches it and returns the capture menu.
     wxMenu* build_menu_bar();
+    // Whether "Do only warps" is checked (false without a menu bar).
+    bool only_warps_checked() const;
 
     // Asks, checks the password, stores the window geometry and tears the
     // object graph down.

@@ -1,7 +1,7 @@
 #include "app/qvl_globals.h"
 
-bool starting_up = false;
-bool shutting_down = false;
+std::atomic<bool> starting_up{false};
+std::atomic<bool> shutting_down{false};
 std::atomic<bool> drawing_paused{false};
 
 std::atomic<int64_t> global_clock{0};

@@ -4,8 +4,9 @@
 #include <atomic>
 #include <cstdint>
 
-extern bool starting_up;   // set from the first start-up step until the windows are placed
-extern bool shutting_down; // set once shutdown is confirmed; never cleared
+// Read by worker threads too (the audio callback, decoder threads).
+extern std::atomic<bool> starting_up;   // set from the first start-up step until the windows are placed
+extern std::atomic<bool> shutting_down; // set once shutdown is confirmed; never cleared
 extern std::atomic<bool> drawing_paused; // while set, frame step and paint do nothing
 
 // Milliseconds of the current frame: set by the main thread, read by the

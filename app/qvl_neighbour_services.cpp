@@ -4,14 +4,19 @@
 #include "app/qvlFrame.h"
 #include "app/qvl_password_protector.h"
 #include "app/qvl_showfile.h"
+#include "app/qvlGLCanvas.h"
 #include "io/qvl_iobase.h"
+#include "io/qvl_iokeyboard.h"
+#include "io/qvl_iotimer.h"
 #include "io/qvl_osc.h"
+#include "io/qvl_timewarp.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_effectsmanager.h"
 #include "mixer/qvl_layermanager.h"
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_trackmanager.h"
+#include "video/qvl_linksunten.h"
 #include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_eventreceiver.h"
 #include "widgets/qvl_gltext.h"
@@ -73,6 +78,7 @@ void create_set_and_editor()
 
 void create_beat_panel()
 {
+    bring_to_front(new qvl_linksunten);
 }
 
 void create_skin()
@@ -87,6 +93,20 @@ void create_osc_manager()
 
 void create_input_devices()
 {
+    the_timer_device = new qvl_iotimer;
+    the_keyboard_device = new qvl_iokeyboard;
+    showfile_loaders()[qvl_showfile::keyboardfile] = [](const wxString& path) {
+        return the_keyboard_device && the_keyboard_device->load_from(path);
+    };
+    // Keys held while the canvas loses the keyboard focus never see their
+    // release there.
+    if (qvlFrame* frame = the_main_frame(); frame && frame->canvas()) {
+        frame->canvas()->Bind(wxEVT_KILL_FOCUS, [](wxFocusEvent& event) {
+            if (the_keyboard_device)
+                the_keyboard_device->release_held_keys();
+            event.Skip();
+        });
+    }
 }
 
 void create_device_map()
@@ -106,6 +126,11 @@ void destroy_osc_manager()
 
 void destroy_input_devices()
 {
+    showfile_loaders()[qvl_showfile::keyboardfile] = nullptr;
+    delete the_keyboard_device;
+    the_keyboard_device = nullptr;
+    delete the_timer_device;
+    the_timer_device = nullptr;
 }
 
 void release_address_resolver()
@@ -157,6 +182,7 @@ void media_housekeeping()
 
 void process_io_events()
 {
+    qvl_iobase::process_io_events();
 }
 
 void lay_out_top_level_widgets(float gui_height, float strip_height)
@@ -169,6 +195,10 @@ void lay_out_top_level_widgets(float gui_height, float strip_height)
         layers->set_bbox(8.5f, strip_height, 12, gui_height / 2);
     if (qvl_set* set = qvl_set::instance())
         set->set_bbox(15, 0, 17, gui_height);
+    if (qvl_linksunten* panel = qvl_linksunten::instance()) {
+        panel->set_x2(8.5f);
+        panel->set_y2(strip_height);
+    }
 }
 
 void store_all_screen_rects()
@@ -207,8 +237,10 @@ void give_key_to_spinctrl(wxKeyEvent& event)
         focused_spinctrl->on_key(event.GetKeyCode(), event.ShiftDown());
 }
 
-void give_key_to_keyboard(wxKeyEvent&, bool)
+void give_key_to_keyboard(wxKeyEvent& event, bool down)
 {
+    if (the_keyboard_device)
+        the_keyboard_device->on_key_event(event, down);
 }
 
 void open_start_document(const wxString& name)
@@ -224,6 +256,7 @@ void simulate_event_list(const wxString& command)
 
 void fire_system_start_event()
 {
+    qvl_iotimer::fire_system_start_event();
 }
 
 bool password_gate_passes()
@@ -331,14 +364,17 @@ void playlist_wizard()
 
 void run_time_warp_setup()
 {
+    qvl_timewarp::run_setup();
 }
 
 void start_time_warp()
 {
+    qvl_timewarp::start();
 }
 
 void stop_time_warp()
 {
+    qvl_timewarp::stop();
 }
 
 void load_keystone_dialog()
@@ -373,6 +409,8 @@ void show_live_editor_tab()
 
 void reload_effects()
 {
+    if (qvl_effectsmanager* effects = qvl_effectsmanager::instance())
+        effects->load_all();
 }
 
 void show_io_settings()

@@ -1,13 +1,37 @@
 #include "io/qvl_iobase.h"
 
+#include "app/qvl_animvalue.h"
+#include "app/qvl_globals.h"
+#include "app/qvl_log.h"
+#include "app/qvl_settings.h"
 #include "app/qvl_singleton.h"
+#include "app/qvl_utils.h"
+#include "app/qvl_xml_text.h"
+#include "io/qvl_iodmx.h"
+#include "io/qvl_iomidi.h"
+#include "io/qvl_mapfacet.h"
+#include "io/qvl_osc.h"
+#include "io/qvl_scriptengine.h"
+#include "media/qvl_cached_media.h"
+#include "media/qvl_clip.h"
+#include "mixer/qvl_patch.h"
+#include "mixer/qvl_set.h"
 #include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widget.h"
 
+#include <tinyxml.h>
+#include <wx/button.h>
+#include <wx/intl.h>
+#include <wx/textctrl.h>
 #include <wx/tokenzr.h>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
+
+std::vector<qvl_iobase*> device_list;
 
 void simulate_osc_line(const wxString& line)
 {
@@ -21,13 +45,358 @@ void simulate_osc_line(const wxString& line)
         target->on_osc(message, wxString());
 }
 
+// The key pair of an "iomapline" element; qvl_no_key for a key it lacks.
+std::pair<int, int> key_pair_of(const TiXmlElement& line)
+{
+    return {qvl_iomapline::int_attribute(line, "keyA", qvl_no_key),
+            qvl_iomapline::int_attribute(line, "keyB", qvl_no_key)};
+}
+
+std::string receiver_attribute(const TiXmlElement& line)
+{
+    const char* receiver = line.Attribute("receiver");
+    return receiver ? receiver : "";
+}
+
+bool same_binding(const TiXmlElement& a, const TiXmlElement& b)
+{
+    return key_pair_of(a) == key_pair_of(b) && receiver_attribute(a) == receiver_attribute(b);
+}
+
+// A number of a script or a playlist cell as a key or channel: truncated, or
+// qvl_no_key outside the integer range.
+int key_number(double number)
+{
+    if (!(number > double(INT_MIN) - 1 && number < double(INT_MAX) + 1))
+        return qvl_no_key;
+    return static_cast<int>(number);
+}
+
 } // namespace
+
+// ---- Construction ----
+
+qvl_iobase::qvl_iobase(const wxString& mapping_name)
+    : qvl_filesaveable("settings_" + mapping_name, "*." + mapping_name, _("Please Select a Filename")),
+      mapping_name_(mapping_name)
+{
+    qvl_scriptengine::acquire_runtime();
+    load_mapping_lines(get_current_config_xml());
+    device_list.push_back(this);
+}
+
+qvl_iobase::~qvl_iobase()
+{
+    device_list.erase(std::remove(device_list.begin(), device_list.end(), this), device_list.end());
+    release_all_lines();
+    for (auto& [key_a, row] : mappings_) {
+        for (auto& [key_b, mapping] : row) {
+            for (qvl_mapfacet* facet : mapping.facets)
+                facet->forget_device();
+        }
+    }
+    qvl_scriptengine::release_runtime();
+}
+
+const std::vector<qvl_iobase*>& qvl_iobase::devices()
+{
+    return device_list;
+}
+
+// ---- Events ----
+
+void qvl_iobase::post_event(int key_a, int key_b, qvl_iovalue value, int source)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    pending_[key_a][key_b] = {value.value, value.mode, source};
+    if (qvl_osc* osc = qvl_osc::instance())
+        osc->forward_io_event(*this, key_a, key_b, value);
+}
+
+// Entries posted while a dispatch runs (the main thread may post from inside
+// it) are dispatched in the same pass, but for one of the key pair being
+// dispatched, which is removed with it.
+void qvl_iobase::process_pending()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    while (!pending_.empty()) {
+        const auto row = pending_.begin();
+        while (!row->second.empty()) {
+            const int key_b = row->second.begin()->first;
+            const pending_event event = row->second.begin()->second;
+            dispatch_event(row->first, key_b, {event.value, event.mode}, event.source);
+            row->second.erase(key_b);
+        }
+        pending_.erase(row);
+    }
+    qvl_scriptengine::run_frame_hooks(*this);
+}
+
+void qvl_iobase::process_io_events()
+{
+    for (size_t i = 0; i < device_list.size(); ++i)
+        device_list[i]->process_pending();
+}
+
+void qvl_iobase::dispatch_event(int key_a, int key_b, qvl_iovalue value, int source)
+{
+    for (qvl_iolistener* listener : std::set<qvl_iolistener*>(listeners_))
+        listener->on_io_event(key_a, key_b, value, source);
+    dispatch_to_learn_controls(key_a, key_b);
+    qvl_iokeymapping& mapping = key_mapping(key_a, key_b);
+    mapping.last_value = value.value;
+    // By index: a receiver may change the lines of this key while it runs.
+    for (size_t i = 0; i < mapping.lines.size(); ++i)
+        run_line(mapping.lines[i], value);
+    for (qvl_mapfacet* facet : std::set<qvl_mapfacet*>(mapping.facets))
+        facet->note_event(value.value);
+}
+
+void qvl_iobase::dispatch_to_learn_controls(int key_a, int key_b)
+{
+    if (learn_controls_.empty())
+        return;
+    const wxString text = key_to_text(key_a, key_b);
+    for (int id : learn_controls_) {
+        wxWindow* window = wxWindow::FindWindowById(id);
+        if (auto* field = dynamic_cast<wxTextCtrl*>(window)) {
+            field->Enable();
+            field->SetValue(text);
+        } else if (auto* button = dynamic_cast<wxButton*>(window)) {
+            button->Enable();
+            button->SetLabel(text);
+        }
+    }
+    learn_controls_.clear();
+}
+
+void qvl_iobase::run_line(qvl_iomapline& line, qvl_iovalue value)
+{
+    qvl_use<qvl_addressresolver> resolver;
+    const qvl_ptr<qvl_widget> receiver = resolver->resolve(line.receiver);
+    if (receiver) {
+        const float current = receiver->get_value();
+        const double delta = value.mode == qvl_iovalue::mode_decrement ? -line.delta : line.delta;
+        if (line.type == qvl_iomapline::set_at_once)
+            receiver->set_value(value.value);
+        else
+            receiver->get_animation().start(line.type, global_clock_real, current, value.value, line.time,
+                                             delta);
+    }
+    qvl_scriptengine::run_trigger(*this, line, receiver ? receiver->get_value() : no_value);
+}
+
+// ---- What the device is ----
+
+wxArrayString qvl_iobase::event_suggestions() const
+{
+    return wxArrayString();
+}
+
+bool qvl_iobase::send(int, int, float)
+{
+    return false;
+}
+
+// ---- Key mappings ----
+
+qvl_iokeymapping& qvl_iobase::key_mapping(int key_a, int key_b)
+{
+    qvl_iokeymapping& mapping = mappings_[key_a][key_b];
+    mapping.key_a = key_a;
+    mapping.key_b = key_b;
+    return mapping;
+}
+
+const qvl_iokeymapping* qvl_iobase::find_key_mapping(int key_a, int key_b) const
+{
+    const auto row = mappings_.find(key_a);
+    if (row == mappings_.end())
+        return nullptr;
+    const auto mapping = row->second.find(key_b);
+    return mapping == row->second.end() ? nullptr : &mapping->second;
+}
 
 float qvl_iobase::get_last_value(int key_a, int key_b) const
 {
-    const auto found = last_values.find({key_a, key_b});
-    return found == last_values.end() ? no_value : found->second;
+    const qvl_iokeymapping* mapping = find_key_mapping(key_a, key_b);
+    return mapping ? mapping->last_value : no_value;
 }
+
+bool qvl_iobase::has_mapping(int key_a, int key_b) const
+{
+    return find_key_mapping(key_a, key_b) != nullptr;
+}
+
+bool qvl_iobase::has_lines(int key_a, int key_b) const
+{
+    const qvl_iokeymapping* mapping = find_key_mapping(key_a, key_b);
+    return mapping && !mapping->lines.empty();
+}
+
+void qvl_iobase::send_feedback(const wxString& address, float value)
+{
+    const auto receiver = receivers_.find(address);
+    if (receiver != receivers_.end())
+        send(receiver->second.first, receiver->second.second, value);
+}
+
+// ---- Mapping sets ----
+
+wxString qvl_iobase::current_config_path() const
+{
+    qvl_use<qvl_settings> settings;
+    const int number = settings->get_int("/" + mapping_name_ + "/", "currentconfig", 0);
+    return wxString::Format("/%s/config%d/", mapping_name_, number);
+}
+
+TiXmlElement qvl_iobase::get_current_config_xml() const
+{
+    const wxString path = current_config_path();
+    qvl_use<qvl_settings> settings;
+    return settings->copy_element(path);
+}
+
+void qvl_iobase::store_current_config_xml(const TiXmlElement& element)
+{
+    const wxString path = current_config_path();
+    qvl_use<qvl_settings> settings;
+    settings->set_children(path, element);
+}
+
+void qvl_iobase::release_all_lines()
+{
+    for (auto& [key_a, row] : mappings_) {
+        for (auto& [key_b, mapping] : row) {
+            while (!mapping.lines.empty()) {
+                qvl_scriptengine::release_script(*this, mapping.lines.back());
+                mapping.lines.pop_back();
+            }
+            mapping.previews.clear();
+        }
+    }
+}
+
+void qvl_iobase::load_mapping_lines(const TiXmlElement& element)
+{
+    release_all_lines();
+    receivers_.clear();
+    for (const TiXmlElement* child = element.FirstChildElement(qvl_iomapline::element_name); child;
+         child = child->NextSiblingElement(qvl_iomapline::element_name)) {
+        qvl_iomapline line = qvl_iomapline::from_xml(*child);
+        if (!line.script.empty())
+            qvl_scriptengine::compile_script(*this, line);
+        key_mapping(line.key_a, line.key_b).lines.push_back(line);
+        receivers_[line.receiver] = {line.key_a, line.key_b};
+    }
+}
+
+void qvl_iobase::replace_mapping(const TiXmlElement& element)
+{
+    learn_controls_.clear();
+    TiXmlElement kept("copycontainer");
+    for (const TiXmlElement* line = element.FirstChildElement(qvl_iomapline::element_name); line;
+         line = line->NextSiblingElement(qvl_iomapline::element_name)) {
+        bool replaced_later = false;
+        for (const TiXmlElement* later = line->NextSiblingElement(qvl_iomapline::element_name);
+             later && !replaced_later; later = later->NextSiblingElement(qvl_iomapline::element_name))
+            replaced_later = same_binding(*line, *later);
+        if (!replaced_later)
+            kept.InsertEndChild(*line);
+    }
+    load_mapping_lines(kept);
+    store_current_config_xml(kept);
+}
+
+void qvl_iobase::remove_key_mapping(int key_a, int key_b)
+{
+    const TiXmlElement current = get_current_config_xml();
+    TiXmlElement kept("copycontainer");
+    for (const TiXmlElement* line = current.FirstChildElement(qvl_iomapline::element_name); line;
+         line = line->NextSiblingElement(qvl_iomapline::element_name)) {
+        if (key_pair_of(*line) != std::make_pair(key_a, key_b))
+            kept.InsertEndChild(*line);
+    }
+    load_mapping_lines(kept);
+    store_current_config_xml(kept);
+}
+
+bool qvl_iobase::save_file(const wxFileName& file_name)
+{
+    TiXmlDocument document;
+    document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", "no"));
+    document.InsertEndChild(get_current_config_xml());
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    wxString problem;
+    if (replace_file(file_name.GetFullPath(), printer.Str(), problem))
+        return true;
+    QVL_ERROR(wxString::Format(_("Could not save the mapping file %s: %s"), file_name.GetFullPath(), problem));
+    return false;
+}
+
+bool qvl_iobase::load_file(const wxFileName& file_name)
+{
+    TiXmlDocument document;
+    wxString problem;
+    const bool read = load_xml_file(file_name.GetFullPath(), document, problem);
+    const TiXmlElement* root = read ? document.RootElement() : nullptr;
+    if (!root) {
+        QVL_ERROR(wxString::Format(_("Could not load the mapping file %s: %s"), file_name.GetFullPath(),
+                                   read ? _("it holds no element") : problem));
+        return false;
+    }
+    store_current_config_xml(*root);
+    load_mapping_lines(get_current_config_xml());
+    return true;
+}
+
+// ---- Facets ----
+
+void qvl_iobase::add_facet(qvl_mapfacet* facet, int key_a, int key_b)
+{
+    key_mapping(key_a, key_b).facets.insert(facet);
+}
+
+void qvl_iobase::remove_facet(qvl_mapfacet* facet, int key_a, int key_b)
+{
+    if (has_mapping(key_a, key_b))
+        mappings_[key_a][key_b].facets.erase(facet);
+}
+
+std::vector<qvl_iofacetpreview> qvl_iobase::facet_previews(int key_a, int key_b)
+{
+    if (!has_mapping(key_a, key_b))
+        return {};
+    qvl_iokeymapping& mapping = key_mapping(key_a, key_b);
+    mapping.previews.clear();
+    qvl_use<qvl_addressresolver> resolver;
+    for (const qvl_iomapline& line : mapping.lines) {
+        const qvl_ptr<qvl_widget> receiver = resolver->resolve(line.receiver);
+        if (!receiver)
+            continue;
+        qvl_iofacetpreview preview;
+        const qvl_ptr<qvl_widget> parent = receiver->get_parent();
+        if (line.receiver.Contains("preload") && parent && parent->get_type() == qvl_kind_clip) {
+            auto& clip = static_cast<qvl_clip&>(*parent);
+            preview.texture = clip.texture();
+            if (const qvl_cached_media* medium = clip.get_media()) {
+                preview.width = medium->extent_u;
+                preview.height = medium->extent_v;
+            }
+        }
+        if (line.receiver.Contains("set") && receiver->get_type() == qvl_kind_set) {
+            const qvl_ptr<qvl_patch> patch = static_cast<qvl_set&>(*receiver).patch_at(key_number(line.delta));
+            if (patch)
+                preview = {patch->preview_texture(), 1, 1};
+        }
+        if (preview.texture != 0)
+            mapping.previews.push_back(preview);
+    }
+    return mapping.previews;
+}
+
+// ---- IO commands ----
 
 void qvl_iobase::simulate_event_list(const wxString& text)
 {
@@ -40,6 +409,15 @@ void qvl_iobase::simulate_event_list(const wxString& text)
     }
 }
 
-void qvl_iobase::send_feedback(const wxString&, float)
+// ---- Sending ----
+
+bool send_dmx_value(double channel, double value)
 {
+    return the_dmx_device && the_dmx_device->send(0, key_number(channel), static_cast<float>(value));
+}
+
+bool send_midi_value(double key_a, double key_b, double, double value)
+{
+    return the_midi_device &&
+           the_midi_device->send(key_number(key_a), key_number(key_b), static_cast<float>(value));
 }

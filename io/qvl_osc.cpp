@@ -16,8 +16,8 @@ qvl_osc::qvl_osc()
 
 qvl_osc::~qvl_osc()
 {
-    if (instance_ == this)
-        instance_ = nullptr;
+    qvl_osc* self = this;
+    instance_.compare_exchange_strong(self, nullptr);
 }
 
 void qvl_osc::send_reply(const char* packet, size_t size)
@@ -33,4 +33,8 @@ void qvl_osc::send_reply(const char* packet, size_t size)
     } catch (const std::exception& error) {
         QVL_ERROR(wxString::Format("OSC reply to %s:%d failed: %s", address, port, error.what()));
     }
+}
+
+void qvl_osc::forward_io_event(const qvl_iobase&, int, int, qvl_iovalue)
+{
 }

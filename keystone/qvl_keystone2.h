@@ -6,14 +6,24 @@
 // reported and fails, changing nothing. A packed show therefore holds no
 // keystone entry. Main thread only.
 #include "app/qvl_filesaveable.h"
+#include "io/qvl_iolistener.h"
 #include "widgets/qvl_ptr.h"
 #include "widgets/qvl_widget.h"
 
 class qvl_keystone2element;
 
-class qvl_keystone2 : public qvl_widget, public qvl_filesaveable {
+class qvl_keystone2 : public qvl_widget, public qvl_filesaveable, public qvl_iolistener {
 public:
     qvl_keystone2();
+
+    // The keyboard while the keystone tab is shown: the key code and value
+    // go to on_key; always handled.
+    bool on_io_event(int key_a, int key_b, qvl_iovalue value, int source) override;
+    // On the release of an arrow key the pivots being dragged move by one
+    // pixel of the render size that way (ten with Shift held); Control with
+    // an arrow steps through an element's pivots, of which there are none
+    // yet. Presses do nothing.
+    void on_key(int key_code, float value);
 
     int get_type() const override { return qvl_kind_keystone2; }
 

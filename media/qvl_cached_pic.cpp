@@ -21,8 +21,10 @@ namespace {
 const int decode_priority = 10;
 const int default_static_texture_limit = 67108864;
 
-// The static-texture limit, read once (a 0 is read again at every use).
-// Decoders of several pictures and the main thread ask at the same time.
+} // namespace
+
+// Read once (a 0 is read again at every use). Decoders of several pictures
+// and the main thread ask at the same time.
 uint32_t static_texture_limit()
 {
     static std::atomic<int> limit{0};
@@ -33,6 +35,8 @@ uint32_t static_texture_limit()
     }
     return uint32_t(limit.load());
 }
+
+namespace {
 
 // Frees both bitmaps when it goes.
 struct bitmap_pair {

@@ -52,3 +52,7 @@ private:
 
 // Picture threads decoding at the moment.
 extern std::atomic<int> pictures_loading;
+
+// The bytes (width x height x 4) above which a picture is no longer kept as
+// a plain texture: "/media/images/" image_maxbytes_for_static_texture.
+uint32_t static_texture_limit();

@@ -4,12 +4,33 @@
 #include "app/qvl_glstate_guard.h"
 #include "app/qvl_log.h"
 #include "app/qvl_settings.h"
+#include "media/qvl_cached_pic.h"
 #include "media/qvl_texturepool.h"
 #include "platform/qvl_swfinstance.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 enum mouse_state { mouse_press = 0, mouse_left = 3 };
+
+const double rgba_bytes = 4;
+
+// The stage's size in pixels, scaled down to what a picture may be and
+// keeping its shape: no side longer than the largest texture, no more bytes
+// than a picture keeps as a plain texture. Vector drawings lose nothing by
+// that; a huge stage would take gigabytes and seconds for every frame.
+void limit_stage(int& width, int& height)
+{
+    GLint max_edge = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_edge);
+    const double pixels = double(width) * double(height);
+    const double scale = std::min({1.0, double(max_edge) / double(std::max(width, height)),
+                                   std::sqrt(double(static_texture_limit()) / rgba_bytes / pixels)});
+    width = std::max(1, int(double(width) * scale));
+    height = std::max(1, int(double(height) * scale));
+}
 
 } // namespace
 
@@ -41,8 +62,11 @@ bool qvl_cached_swf::open(const wxString& name)
         QVL_ERROR("flash error: can't get info");
         return false;
     }
-    if (!set_format(uint32_t(info.width), uint32_t(info.height), uint32_t(info.frame_count),
-                    false, false, 1000.0f / info.fps))
+    int stage_width = std::max(1, info.width);
+    int stage_height = std::max(1, info.height);
+    limit_stage(stage_width, stage_height);
+    if (!set_format(uint32_t(stage_width), uint32_t(stage_height), uint32_t(info.frame_count), false, false,
+                    1000.0f / info.fps))
         return false;
     movie_definition = qvl_swfdefinition::create(path);
     if (!movie_definition)

@@ -988,9 +988,11 @@ void qvl_clip::collect_values(const wxString& prefix, std::map<wxString, float>&
     qvl_effectsmanager* effects = qvl_effectsmanager::instance();
     if (!effects)
         return;
-    for (const wxString& name : effect_chain_) {
-        if (name != qvl_effectsmanager::no_effect)
-            effects->collect_param_values(prefix + "/effect/", values, name, this);
+    // Under the clip's receiver addresses: effect e counts the chain from 1.
+    for (size_t e = 0; e < effect_chain_.size(); ++e) {
+        if (effect_chain_[e] != qvl_effectsmanager::no_effect)
+            effects->collect_param_values(prefix + wxString::Format("effect/%zu/param/", e + 1), values,
+                                          effect_chain_[e], qvl_ptr<qvl_widget>(const_cast<qvl_clip*>(this)));
     }
 }
 

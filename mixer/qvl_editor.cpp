@@ -10,6 +10,7 @@
 #include "app/qvl_scissor_guard.h"
 #include "app/qvl_settings.h"
 #include "io/qvl_iokeyboard.h"
+#include "io/qvl_iotimer.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_layer.h"
@@ -147,6 +148,8 @@ qvl_editor::~qvl_editor()
         qvl_use<qvl_settings> settings;
         settings->set_int("/windows/misc/editor", "last_active_tab", current_tab_);
     }
+    if (the_keyboard_device)
+        the_keyboard_device->remove_listener(&keystone_);
     for (const qvl_ptr<qvl_button>& button : tab_buttons_)
         give_back(button);
     preload_bank_.shutdown();
@@ -254,9 +257,12 @@ void qvl_editor::show_tab(int index)
 {
     if (index < 0 || index >= tab_count())
         return;
-    // The keystone editor takes no keys of its own yet, so there is no
-    // listener to hand to the keyboard device.
-    if (!the_keyboard_device && tab_kind(index) == tab_keystone)
+    // The keyboard reaches the keystone editor first while its tab is shown;
+    // before the keyboard exists (while the program starts) that tab is not
+    // shown.
+    if (the_keyboard_device)
+        the_keyboard_device->remove_listener(&keystone_);
+    else if (tab_kind(index) == tab_keystone)
         index = 0;
     current_tab_ = index;
     switch (tab_kind(index)) {
@@ -270,6 +276,9 @@ void qvl_editor::show_tab(int index)
         set_label(_("preloads - click to open"));
         break;
     case tab_keystone:
+        if (the_keyboard_device)
+            the_keyboard_device->add_listener(&keystone_);
+        [[fallthrough]];
     case tab_playlist:
         set_label(_("playlist - arrange and play preloads sequentially"));
         break;
@@ -596,10 +605,12 @@ void qvl_editor::toggle_compression_suspended(qvl_cached_media* medium)
 std::vector<qvl_filesaveable*> qvl_editor::collect_saveables()
 {
     // The set, then the preload bank, the playlist, the keystone editor and
-    // the DMX, MIDI, keyboard, timer and TUIO devices, which read and write
-    // no file of their own yet.
+    // the DMX, MIDI, keyboard, timer and TUIO devices; none for each one
+    // that reads and writes no file of its own yet.
     std::vector<qvl_filesaveable*> members(qvl_packedshow::member_count, nullptr);
     members[0] = qvl_set::instance();
+    members[6] = the_keyboard_device;
+    members[7] = the_timer_device;
     return members;
 }
 

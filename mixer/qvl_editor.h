@@ -69,8 +69,9 @@ public:
     // ---- Tabs ----
 
     // Makes tab index current, sets the label by its kind; an index outside
-    // the tabs is ignored, a keystone tab without a keyboard device brings
-    // up tab 0.
+    // the tabs is ignored. While the keystone tab is current the keystone
+    // editor listens to the keyboard device; without a keyboard device the
+    // keystone tab brings up tab 0.
     void show_tab(int index);
     // The last live-editor tab, and the first playlist tab, by index only.
     void show_live_editor_tab();

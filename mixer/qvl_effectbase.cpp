@@ -396,7 +396,7 @@ bool qvl_effectbase::bind_sampler(effect_sampler& sampler, int unit, qvl_cached_
         texture_height = static_cast<int>(sampler.picture->picture_height());
         break;
     case sampler_history:
-        texture = qvl_render::instance() ? qvl_render::instance()->history_texture(static_cast<int>(sampler.offset))
+        texture = qvl_render::instance() ? qvl_render::instance()->history_texture(sampler.offset)
                                          : black_texture;
         real_size = true;
         break;
@@ -590,7 +590,7 @@ void qvl_effectbase::collect_values(const wxString& prefix, std::map<wxString, f
         const qvl_ptr<qvl_widget> control = control_at(consumer, all_controls, static_cast<int>(n));
         if (!control)
             throw "Null pointer";
-        values[prefix + wxString::Format("%zu", n)] = control->get_value();
+        values[prefix + wxString::Format("%zu", n + 1)] = control->get_value();
     }
 }
 

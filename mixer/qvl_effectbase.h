@@ -101,6 +101,8 @@ public:
 
     void ensure_controls(const qvl_ptr<qvl_widget>& consumer);
     qvl_ptr<qvl_widget> control_at(const qvl_widget* consumer, const qvl_control_map& map, int n) const;
+    // The consumer's parameter values under prefix + the parameter's number,
+    // counted from 1 as receiver addresses count them.
     void collect_values(const wxString& prefix, std::map<wxString, float>& values,
                         const qvl_widget* consumer) const;
     void load_control_xml(const qvl_widget* consumer, int n, const TiXmlElement* element, int64_t load_offset);

@@ -215,10 +215,13 @@ bool qvl_effectsmanager::uses_several_samplers(const wxString& effect)
 }
 
 void qvl_effectsmanager::collect_param_values(const wxString& prefix, std::map<wxString, float>& values,
-                                              const wxString& effect, const qvl_widget* consumer)
+                                              const wxString& effect, const qvl_ptr<qvl_widget>& consumer)
 {
-    if (ensure_loaded(effect))
-        find(effect)->collect_values(prefix, values, consumer);
+    if (!ensure_loaded(effect))
+        return;
+    qvl_fxpack& pack = *find(effect);
+    pack.ensure_controls(consumer);
+    pack.collect_values(prefix, values, consumer.get());
 }
 
 void qvl_effectsmanager::save_params_xml(const wxString& effect, const qvl_ptr<qvl_widget>& consumer,

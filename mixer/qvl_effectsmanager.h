@@ -46,8 +46,10 @@ public:
     qvl_ptr<qvl_widget> param_widget(const wxString& effect, const qvl_ptr<qvl_widget>& consumer, int n);
     qvl_ptr<qvl_widget> color_param(const wxString& effect, const qvl_ptr<qvl_widget>& consumer, int n);
     bool uses_several_samplers(const wxString& effect);
+    // The consumer's parameter values (its controls made first when it has
+    // none yet) under prefix + the parameter's number from 1.
     void collect_param_values(const wxString& prefix, std::map<wxString, float>& values,
-                              const wxString& effect, const qvl_widget* consumer);
+                              const wxString& effect, const qvl_ptr<qvl_widget>& consumer);
     void save_params_xml(const wxString& effect, const qvl_ptr<qvl_widget>& consumer, TiXmlElement& element);
     void load_param_xml(const wxString& effect, int n, const qvl_ptr<qvl_widget>& consumer,
                         const TiXmlElement* element, int64_t load_offset);

@@ -34,6 +34,7 @@
 #include <wx/regex.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -403,11 +404,13 @@ void qvl_layer::load_from_osc(const qvl_oscmessage& message, size_t index)
         if (media)
             clip_ = editor->create_clip_for_media(media);
     } else {
-        // A float counts by its whole part.
-        const int place = std::holds_alternative<float>(argument) ? static_cast<int>(std::get<float>(argument))
-                                                                   : std::get<int32_t>(argument);
+        // A float counts by its whole part; one that is no number names no
+        // place.
+        const double place = std::holds_alternative<float>(argument)
+                                 ? std::trunc(static_cast<double>(std::get<float>(argument)))
+                                 : std::get<int32_t>(argument);
         if (place >= 1 && place <= editor->preload_bank().place_count())
-            clip_ = editor->create_clip_copy(editor->preload_clip(place - 1));
+            clip_ = editor->create_clip_copy(editor->preload_clip(static_cast<int>(place) - 1));
     }
     if (clip_)
         clip_->set_used_by_layer(self, true);
@@ -1042,4 +1045,5 @@ void qvl_layer::collect_values(const wxString& prefix, std::map<wxString, float>
     values[prefix + "translationy"] = effective(row_translation_y);
     values[prefix + "rotation"] = effective(row_rotation);
     values[prefix + "reset"] = reset_button_->get_value();
+    clip_->collect_values(prefix + "clip/", values);
 }

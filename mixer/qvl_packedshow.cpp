@@ -14,12 +14,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdlib.h>
 
 namespace {
-
-const std::string entry_prefix = "qvl_saved.";
 
 // A folder of its own for one save or load inside the process's private
 // temporary folder, removed with its files when the scope ends.
@@ -59,28 +58,40 @@ bool write_new_file(const wxString& path, const std::string& bytes)
     return !out.fail();
 }
 
-// The entry's bytes, up to one byte more than the limit; false on a damaged
-// entry (a CRC or inflate error).
-bool read_entry(wxZipInputStream& zip, std::string& bytes)
+// The documents a packed show holds, by their entry names.
+const char* const member_names[qvl_packedshow::member_count] = {
+    "qvl_saved.qvs",          "qvl_saved.qvlpreload",    "qvl_saved.qvlplaylist",
+    "qvl_saved.qvlkeystone2", "qvl_saved.dmxmappings",   "qvl_saved.midimappings",
+    "qvl_saved.keyboardmappings", "qvl_saved.timermappings", "qvl_saved.tuiomappings"};
+
+bool is_member_name(const std::string& name)
+{
+    return std::find(std::begin(member_names), std::end(member_names), name) != std::end(member_names);
+}
+
+enum class entry_read { complete, too_large, damaged };
+
+// Reads the entry's bytes while they stay within the limit; an entry that
+// would pass it is left unread from there on.
+entry_read read_entry(wxZipInputStream& zip, std::string& bytes, size_t limit)
 {
     char buffer[65536];
-    while (bytes.size() <= qvl_packedshow::max_entry_bytes) {
+    for (;;) {
         zip.Read(buffer, sizeof buffer);
+        if (zip.LastRead() > limit - bytes.size())
+            return entry_read::too_large;
         bytes.append(buffer, zip.LastRead());
         if (zip.LastRead() == 0 || !zip.IsOk())
             break;
     }
-    return zip.GetLastError() == wxSTREAM_NO_ERROR || zip.GetLastError() == wxSTREAM_EOF;
+    const bool intact = zip.GetLastError() == wxSTREAM_NO_ERROR || zip.GetLastError() == wxSTREAM_EOF;
+    return intact ? entry_read::complete : entry_read::damaged;
 }
 
-// Member entries are named "qvl_saved." and an extension of ASCII letters
-// and digits; any other entry is no member.
-bool is_member_name(const std::string& name)
+wxString too_large_problem()
 {
-    if (name.size() <= entry_prefix.size() || name.compare(0, entry_prefix.size(), entry_prefix) != 0)
-        return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(entry_prefix.size()), name.end(),
-                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+    return wxString::Format(_("its documents unpack to more than %d MB"),
+                            static_cast<int>(qvl_packedshow::max_unpacked_bytes >> 20));
 }
 
 } // namespace
@@ -104,19 +115,36 @@ bool qvl_packedshow::read_entries(const std::string& bytes, std::map<std::string
     const wxLogNull quiet;
     wxMemoryInputStream in(bytes.data(), bytes.size());
     wxZipInputStream zip(in, wxConvLocal);
+    // Other entries are skipped unread, so that only the documents' bytes
+    // count against the limit.
+    size_t bytes_left = max_unpacked_bytes;
     while (std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()}) {
         const std::string name = entry->GetInternalName().utf8_string();
+        if (!is_member_name(name) || entries.count(name) != 0)
+            continue;
+        // An entry that says it holds more than the limit leaves is not
+        // unpacked, and one that unpacks to more than it says is damaged:
+        // the memory taken is never more than the sizes the archive states.
+        const wxFileOffset stated = entry->GetSize();
+        const bool size_known = stated != wxInvalidOffset;
+        if (size_known && static_cast<size_t>(stated) > bytes_left) {
+            problem = too_large_problem();
+            return false;
+        }
         std::string content;
-        if (!read_entry(zip, content)) {
+        const size_t limit = size_known ? static_cast<size_t>(stated) : bytes_left;
+        content.reserve(size_known ? limit : 0);
+        const entry_read result = read_entry(zip, content, limit);
+        if (result == entry_read::damaged || (result == entry_read::too_large && size_known)) {
             problem = _("its entry is damaged: ") + wxString::FromUTF8(name);
             return false;
         }
-        if (content.size() > max_entry_bytes) {
-            problem = _("its entry is too large: ") + wxString::FromUTF8(name);
+        if (result == entry_read::too_large) {
+            problem = too_large_problem();
             return false;
         }
-        if (is_member_name(name) && entries.count(name) == 0)
-            entries[name] = std::move(content);
+        bytes_left -= content.size();
+        entries[name] = std::move(content);
     }
     if (zip.GetLastError() != wxSTREAM_EOF) {
         problem = _("it is not a complete zip archive");

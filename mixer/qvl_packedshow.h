@@ -25,8 +25,8 @@ public:
     // The set, the preload bank, the playlist, the keystone editor and the
     // five input devices.
     static constexpr int member_count = 9;
-    // An entry that unpacks to more than this is refused.
-    static constexpr size_t max_entry_bytes = size_t(256) << 20;
+    // An archive whose documents unpack to more than this in all is refused.
+    static constexpr size_t max_unpacked_bytes = size_t(32) << 20;
 
     // "qvl_saved" + what follows the wildcard's last '*'.
     static wxString entry_name(const qvl_filesaveable& member);
@@ -45,9 +45,9 @@ public:
                      const std::function<bool(const wxString& path)>& load_set,
                      const std::function<void()>& clear_set);
 
-    // The entries of archive bytes that may be members (top-level names
-    // starting "qvl_saved."), by name; false with the reason when the bytes
-    // are no complete, intact zip archive or an entry is too large.
+    // The member entries of archive bytes (the first of each name), by name;
+    // false with the reason when the bytes are no complete zip archive, a
+    // member entry is damaged or the members unpack to too many bytes.
     static bool read_entries(const std::string& bytes, std::map<std::string, std::string>& entries,
                              wxString& problem);
     // The archive of the entries, in the given order.

@@ -453,22 +453,25 @@ void qvl_render::keystone_pass(int width, int height)
 
 // ---- History and luminance ----
 
-GLuint qvl_render::history_texture(int n)
+GLuint qvl_render::history_texture(int64_t n)
 {
     if (n >= 0)
         return composite_tex_;
     qvl_use<qvl_settings> settings;
-    const int cap = settings->get_int("/performance/engine/", "max_history_depth", default_history_cap);
-    const int wanted = 1 - n;
-    if (wanted > cap && !history_capped_reported_) {
+    const int cap = std::max(0, settings->get_int("/performance/engine/", "max_history_depth", default_history_cap));
+    // A pack may name any offset: from the cap back, every offset asks for
+    // the oldest frame kept.
+    const int back = n < -static_cast<int64_t>(cap) ? cap : static_cast<int>(-n);
+    if (back >= cap && !history_capped_reported_) {
         history_capped_reported_ = true;
-        QVL_ERROR(wxString::Format("an effect asks for %d past frames; the history keeps at most %d", wanted - 1,
+        const unsigned long long asked = 0ULL - static_cast<unsigned long long>(n);
+        QVL_ERROR(wxString::Format("an effect asks for %llu past frames; the history keeps at most %d", asked,
                                    cap - 1));
     }
-    history_depth_ = std::max(history_depth_, std::min(wanted, cap));
+    history_depth_ = std::max(history_depth_, back < cap ? back + 1 : cap);
     if (history_.empty())
         return composite_tex_;
-    const int index = std::max(0, static_cast<int>(history_.size()) - 1 + n);
+    const int index = std::max(0, static_cast<int>(history_.size()) - 1 - back);
     return history_[static_cast<size_t>(index)];
 }
 

@@ -13,6 +13,7 @@
 #include <GL/glew.h>
 #include <wx/string.h>
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -75,7 +76,7 @@ public:
     // n >= 0: this frame's composite; n < 0: the composite -n frames back
     // (the history grows to 1 - n, up to /performance/engine/
     // max_history_depth).
-    GLuint history_texture(int n);
+    GLuint history_texture(int64_t n);
     int history_depth() const { return history_depth_; }
     size_t history_size() const { return history_.size(); }
     GLuint output_texture(bool composite) const { return composite ? composite_tex_ : keystoned_tex_; }

@@ -9,6 +9,7 @@
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
+#include "widgets/qvl_colorpicker.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <wx/intl.h>
@@ -325,8 +326,35 @@ void qvl_trackmanager::collect_values(const wxString& prefix, std::map<wxString,
     }
 }
 
-// Clips carry no effect controls yet, so every control of a clip is named by
-// its label.
+namespace {
+
+// The part of the receiver address of a widget whose parent is the clip, or
+// a colour parameter of the clip, after ".../clip/": "effect/e/param/p" for
+// parameter p of effect e, "effect/e/color/m/" + the component for a slider
+// of its colour parameter m (all from 1), else the widget's label; empty
+// when the parent is neither.
+wxString clip_part_address(const qvl_clip& clip, const qvl_ptr<qvl_widget>& parent,
+                           const qvl_ptr<qvl_widget>& widget)
+{
+    const bool of_clip = parent.get() == &clip;
+    if (!of_clip && parent->get_type() != qvl_kind_colorpicker)
+        return wxString();
+    for (int e = 0; e < static_cast<int>(clip.effect_chain().size()); ++e) {
+        for (int p = 0; const qvl_ptr<qvl_widget> control = clip.get_effect_param(e, p); ++p) {
+            if (of_clip && control == widget)
+                return wxString::Format("effect/%d/param/%d", e + 1, p + 1);
+        }
+        for (int m = 0; const qvl_ptr<qvl_widget> colour = clip.get_effect_color(e, m); ++m) {
+            if (colour == parent)
+                return wxString::Format("effect/%d/color/%d/", e + 1, m + 1) +
+                       dynamic_cast<const qvl_colorpicker&>(*colour).component_name(widget.get());
+        }
+    }
+    return of_clip ? widget->get_label() : wxString();
+}
+
+} // namespace
+
 wxString qvl_trackmanager::address_of_widget(const qvl_ptr<qvl_widget>& parent,
                                              const qvl_ptr<qvl_widget>& widget) const
 {
@@ -341,8 +369,10 @@ wxString qvl_trackmanager::address_of_widget(const qvl_ptr<qvl_widget>& parent,
             const wxString base = wxString::Format("/qvl/track/%d/layer/%d/", t + 1, l + 1);
             if (layer == parent)
                 return base + widget->get_label();
-            if (layer->get_clip() == parent)
-                return base + "clip/" + widget->get_label();
+            const qvl_ptr<qvl_clip> clip = layer->get_clip();
+            const wxString part = clip ? clip_part_address(*clip, parent, widget) : wxString();
+            if (!part.empty())
+                return base + "clip/" + part;
         }
     }
     return wxString();

@@ -105,8 +105,10 @@ public:
     void collect_values(const wxString& prefix, std::map<wxString, float>& values) const;
     // The receiver address of a widget whose parent is the layer in slot l of
     // track t (both from 1): "/qvl/track/t/layer/l/" + its label; of one whose
-    // parent is the clip of such a layer, the same with "clip/" before the
-    // label. Empty when the parent is in no track.
+    // parent is the clip of such a layer, the same with "clip/" and then
+    // "effect/e/param/p" for a parameter of the clip's effects or the label;
+    // of a slider of a colour parameter, ".../clip/effect/e/color/m/" + its
+    // component. Empty when the parent is in no track.
     wxString address_of_widget(const qvl_ptr<qvl_widget>& parent,
                                const qvl_ptr<qvl_widget>& widget) const;
 

@@ -362,14 +362,14 @@ qvl_swfplace read_place(qvl_swfbits& bits, int tag, size_t end)
 }
 
 // The frame rectangle, rate and count that begin the movie; version 0 when
-// they do not fit.
+// they do not fit or the movie has no frame rate.
 qvl_swfheader read_header(qvl_swfbits& bits, int version)
 {
     int32_t xmin, xmax, ymin, ymax;
     read_rect(bits, xmin, xmax, ymin, ymax);
     const uint16_t rate = bits.u16();
     const uint16_t frame_count = bits.u16();
-    if (bits.overrun() || xmax <= xmin || ymax <= ymin)
+    if (bits.overrun() || xmax <= xmin || ymax <= ymin || rate == 0)
         return {};
     return {version, (xmax - xmin) / 20, (ymax - ymin) / 20, rate / 256.0f, frame_count};
 }

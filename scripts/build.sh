@@ -1,7 +1,8 @@
 #!/bin/bash
 # Configures and builds into build/ (incrementally). Extra arguments go to CMake
 # when the build folder is new; QVL_BUILD_DIR names another build folder and
-# QVL_BUILD_TARGET builds one target only; QVL_JOBS sets the parallel jobs.
+# QVL_BUILD_TARGET builds only the targets it names (separated by spaces);
+# QVL_JOBS sets the parallel jobs.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${QVL_BUILD_DIR:-$ROOT/build}"
@@ -12,4 +13,4 @@ export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_fil
 if [ ! -f "$BUILD/build.ninja" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja "$@"
 fi
-cmake --build "$BUILD" -j "${QVL_JOBS:-$(nproc)}" ${QVL_BUILD_TARGET:+--target "$QVL_BUILD_TARGET"}
+cmake --build "$BUILD" -j "${QVL_JOBS:-$(nproc)}" ${QVL_BUILD_TARGET:+--target $QVL_BUILD_TARGET}

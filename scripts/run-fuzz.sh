@@ -23,6 +23,9 @@ seconds=$((TOTAL / ${#targets[@]}))
 mkdir -p "$BUILD/findings"
 
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp"
+# The software renderer draws on the calling thread: no renderer threads for
+# LeakSanitizer to stop at exit (as in the sanitizer builds of the tests).
+export LP_NUM_THREADS=0
 failed=()
 for target in "${targets[@]}"; do
   corpus="$BUILD/corpus/$target"

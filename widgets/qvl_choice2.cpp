@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <set>
 
@@ -27,6 +28,16 @@ const float wheel_rows = 2;
 // Below 1 a value counts hundredths; the small addition keeps a value such as
 // 0.53, whose nearest double lies just below, on its own item.
 const double hundredths_tolerance = 0.001;
+
+// The item that a fraction of a saved list of items names (truncated
+// toward zero); no_item for a value that is no number or lies beyond the
+// integers.
+const int no_item = -1;
+
+int item_of_fraction(double place)
+{
+    return place > -1 && place < INT_MAX ? static_cast<int>(place) : no_item;
+}
 
 qvl_color scaled(const qvl_color& c, float factor, float alpha)
 {
@@ -103,11 +114,10 @@ void qvl_choice2::set_selection_by_text(const wxString& text)
 
 void qvl_choice2::set_value(float value)
 {
-    if (item_count() == 0)
+    if (item_count() == 0 || std::isnan(value))
         return;
-    const int number = value < 1 ? static_cast<int>(std::floor(100.0 * value + hundredths_tolerance))
-                                 : static_cast<int>(value);
-    select(std::clamp(number - 1, 0, item_count() - 1));
+    const double number = value < 1 ? std::floor(100.0 * value + hundredths_tolerance) : std::trunc(value);
+    select(static_cast<int>(std::clamp(number - 1, 0.0, static_cast<double>(item_count() - 1))));
     qvl_widget::set_value(value);
     if (const qvl_ptr<qvl_widget> target = get_link_target())
         target->on_linked_value({static_cast<float>(get_link_id()), 0, qvl_mouse::release});
@@ -320,7 +330,7 @@ void qvl_choice2::load_xml(const TiXmlElement* element, int64_t load_offset)
         double fraction = 0;
         const char* text = element->Attribute("value");
         if (text && parse_xml_double(text, fraction))
-            index = static_cast<int>(elements * fraction);
+            index = item_of_fraction(elements * fraction);
     } else {
         element->QueryIntAttribute("value", &index);
     }

@@ -33,7 +33,8 @@ public:
     // The index from value, or the fraction value of elements items.
     void load_xml(const TiXmlElement* element, int64_t load_offset) override;
     // Below 1 a hundredth per item (0.05 is the fifth item), from 1 on the
-    // item number; then stored and told to the link target (state 1).
+    // item number, beyond the ends the first or last item; then stored and
+    // told to the link target (state 1). Not a number changes nothing.
     void set_value(float value) override;
     void set_x2(float x2) override;
     // Moves, leaves and releases of the label and the rows.

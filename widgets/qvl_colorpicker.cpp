@@ -62,6 +62,7 @@ qvl_colorpicker::qvl_colorpicker()
         s.slider.set_caption(s.name);
         s.slider.set_label(s.name);
         s.slider.link_to(self, s.link);
+        s.slider.set_parent(self);
         s.slider.set_x2(slider_right);
     }
     const float brightness_width = caption_button.get_width() + panel_choice.get_width() + gap;
@@ -106,20 +107,33 @@ void qvl_colorpicker::notify_link_target()
         target->on_linked_value({static_cast<float>(get_link_id()), 0.0f, colour_changed_state});
 }
 
+std::array<qvl_colorpicker::component, qvl_colorpicker::component_count> qvl_colorpicker::components() const
+{
+    return {{{"red", &red_slider},
+             {"green", &green_slider},
+             {"blue", &blue_slider},
+             {"alpha", &alpha_slider},
+             {"hue", &hue_slider},
+             {"saturation", &saturation_slider},
+             {"value", &value_slider}}};
+}
+
 qvl_ptr<qvl_widget> qvl_colorpicker::find_component(const wxString& name)
 {
-    const struct {
-        const char* name;
-        qvl_widget* slider;
-    } components[] = {{"red", &red_slider},   {"green", &green_slider},
-                      {"blue", &blue_slider}, {"alpha", &alpha_slider},
-                      {"hue", &hue_slider},   {"saturation", &saturation_slider},
-                      {"value", &value_slider}};
-    for (const auto& c : components) {
+    for (const component& c : components()) {
         if (name == c.name)
-            return qvl_ptr<qvl_widget>(c.slider);
+            return qvl_ptr<qvl_widget>(const_cast<qvl_slider_ext*>(c.slider));
     }
     return qvl_ptr<qvl_widget>();
+}
+
+wxString qvl_colorpicker::component_name(const qvl_widget* slider) const
+{
+    for (const component& c : components()) {
+        if (slider == c.slider)
+            return c.name;
+    }
+    return wxString();
 }
 
 void qvl_colorpicker::on_linked_value(const qvl_linkmessage& message)

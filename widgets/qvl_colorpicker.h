@@ -16,6 +16,8 @@
 
 #include <GL/glew.h>
 
+#include <array>
+
 class qvl_colorpicker : public qvl_button {
 public:
     static constexpr int colour_changed_state = 14;
@@ -57,6 +59,9 @@ public:
     // The slider of the name ("red", "green", "blue", "alpha", "hue",
     // "saturation", "value"; exactly); empty for any other name.
     qvl_ptr<qvl_widget> find_component(const wxString& name);
+    // The name that find_component knows the slider by; empty for any widget
+    // that is none of the picker's sliders.
+    wxString component_name(const qvl_widget* slider) const;
 
     qvl_slider& get_brightness_slider() { return brightness_slider; }
     void set_base_color(const qvl_color& color) { base_color = color; }
@@ -64,6 +69,15 @@ public:
     qvl_openpanelchoice& get_panel_choice() { return panel_choice; }
 
 private:
+    // The sliders that find_component names: red, green, blue, alpha, hue,
+    // saturation and value.
+    static constexpr size_t component_count = 7;
+    struct component {
+        const char* name;
+        const qvl_slider_ext* slider;
+    };
+    std::array<component, component_count> components() const;
+
     void pick_from_screen(const qvl_mouseevent& event);
     void run_colour_dialog();
     void from_brightness();

@@ -115,6 +115,9 @@ void qvl_intcontrol::on_mouse(qvl_mouseevent& event)
 void qvl_intcontrol::drag_to(const qvl_mouseevent& event)
 {
     const float height = event.y2 - event.y1;
+    // A box drawn without height gives the drag no measure.
+    if (!(height > 0))
+        return;
     const float c = std::clamp(static_cast<float>(event.y - press_y) / (drag_heights * height), -1.0f, 1.0f);
     const int64_t span = static_cast<int64_t>(max_value) - min_value;
     const int64_t moved = drag_start_value + static_cast<int64_t>(static_cast<float>(span) * c);
@@ -131,10 +134,10 @@ void qvl_intcontrol::on_linked_value(const qvl_linkmessage& message)
         return;
     switch (static_cast<int>(message.link_id)) {
     case link_up:
-        value += step;
+        value = limited(int64_t(value) + step);
         break;
     case link_down:
-        value -= step;
+        value = limited(int64_t(value) - step);
         break;
     default:
         return;

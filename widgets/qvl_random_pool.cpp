@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -29,6 +30,12 @@ bool whole_number(const wxString& text, int64_t& number)
     return true;
 }
 
+// Pools draw the values of integer controls.
+bool fits_a_value(int64_t number)
+{
+    return number >= INT32_MIN && number <= INT32_MAX;
+}
+
 // Splits at the separator, keeping empty parts but a last one ("5-" is one
 // part).
 wxArrayString parts_of(const wxString& text, const char* separator)
@@ -51,7 +58,7 @@ void add_item(const wxString& item, std::vector<int32_t>& pool)
         return;
     int64_t a = 0;
     int64_t b = 0;
-    if (!whole_number(bounds[0], a) || !whole_number(bounds.Last(), b))
+    if (!whole_number(bounds[0], a) || !whole_number(bounds.Last(), b) || !fits_a_value(a) || !fits_a_value(b))
         return;
     if (b < a)
         std::swap(a, b);

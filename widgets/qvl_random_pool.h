@@ -14,5 +14,6 @@
 inline constexpr size_t random_pool_capacity = 100000;
 
 // One number of the pool, every entry equally likely; 0 for an empty pool.
-// A range given the wrong way round ("5-2") counts as the range from 2 to 5.
+// A range given the wrong way round ("5-2") counts as the range from 2 to 5;
+// an item naming a number beyond 32 bits is skipped.
 int32_t pick_value_from_spec(const wxString& spec);

@@ -71,8 +71,10 @@ TEST(app_services, render_size_comes_from_the_output_window_or_the_settings)
                   EXPECT_DOUBLE_EQ(v, 0.9375);
 
                   app->output_frame()->SetClientSize(1024, 768);
-                  qvl_run_events(100);
-                  app->get_render_size(width, height);
+                  qvl_run_events_until([&] {
+                      app->get_render_size(width, height);
+                      return wxSize(width, height) == wxSize(1024, 768);
+                  });
                   EXPECT_EQ(wxSize(width, height), wxSize(1024, 768));
                   app->render_texcoord_max(u, v);
                   EXPECT_DOUBLE_EQ(u, 1.0);
@@ -111,7 +113,10 @@ TEST(app_services, capture_menu_and_main_window_limits)
                   // A main window made smaller springs back to 900 x 600 client pixels.
                   qvlFrame* frame = app->main_frame();
                   frame->SetClientSize(500, 400);
-                  qvl_run_events(200);
+                  EXPECT_TRUE(qvl_run_events_until([frame] {
+                      return canvas_width >= 900 && canvas_height >= 600 && frame->GetClientSize().x >= 900 &&
+                             frame->GetClientSize().y >= 600;
+                  }));
                   EXPECT_GE(canvas_width, 900);
                   EXPECT_GE(canvas_height, 600);
                   EXPECT_GE(frame->GetClientSize().x, 900);

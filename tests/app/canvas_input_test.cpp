@@ -30,9 +30,7 @@ qvl_test_widget* widget_over_the_editor()
     auto* widget = new qvl_test_widget;
     widget->set_bbox(0, 0, 17, 17);
     qvl_widgetregistry::instance()->bring_to_front(qvl_ptr<qvl_widget>(widget));
-    const int64_t frames = frame_counter;
-    for (int waited = 0; waited < 3000 && frame_counter < frames + 2; waited += 20)
-        qvl_run_events(20);
+    EXPECT_TRUE(qvl_run_frames(2));
     return widget;
 }
 
@@ -56,13 +54,12 @@ TEST(canvas_input, mouse_buttons_reach_the_widget_under_the_pointer_with_their_s
                   mouse.MouseMove(centre);
                   qvl_run_events(100);
                   // Runs the action and waits until the expected number of button
-                  // states arrived (or two seconds passed), then a little longer
-                  // for states that must not come.
+                  // states arrived, then a little longer for states that must
+                  // not come.
                   const auto act = [&](const std::function<void()>& action, size_t expected) {
                       widget->states.clear();
                       action();
-                      for (int waited = 0; waited < 2000 && clicks(*widget).size() < expected; waited += 20)
-                          qvl_run_events(20);
+                      qvl_run_events_until([&] { return clicks(*widget).size() >= expected; });
                       qvl_run_events(150);
                       return clicks(*widget);
                   };
@@ -102,8 +99,7 @@ TEST(canvas_input, a_box_shown_while_a_button_is_held_releases_it_under_the_poin
                   qvl_run_events(100);
                   widget->states.clear();
                   mouse.MouseDown(wxMOUSE_BTN_LEFT);
-                  for (int waited = 0; waited < 2000 && clicks(*widget).empty(); waited += 20)
-                      qvl_run_events(20);
+                  qvl_run_events_until([&] { return !clicks(*widget).empty(); });
                   ASSERT_TRUE(canvas->HasCapture());
 
                   // A modal box takes the mouse from the canvas (a windowing
@@ -121,8 +117,7 @@ TEST(canvas_input, a_box_shown_while_a_button_is_held_releases_it_under_the_poin
                   qvl_run_events(700); // beyond the double-click time
                   widget->states.clear();
                   mouse.MouseClick(wxMOUSE_BTN_LEFT);
-                  for (int waited = 0; waited < 2000 && clicks(*widget).size() < 2; waited += 20)
-                      qvl_run_events(20);
+                  qvl_run_events_until([&] { return clicks(*widget).size() >= 2; });
                   EXPECT_EQ(clicks(*widget), (std::vector<int>{0, 1})) << "the next click is dispatched as usual";
 
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));

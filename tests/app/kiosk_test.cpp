@@ -16,6 +16,7 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -48,11 +49,28 @@ std::array<uint8_t, 3> canvas_middle()
     return window_pixel(canvas, size.x / 2, size.y / 2);
 }
 
-void expect_tinted(const std::array<uint8_t, 3>& plain, const std::array<uint8_t, 3>& shown)
+// Whether the pixel shows the plain one under the kiosk cover's red tint.
+bool tinted(const std::array<uint8_t, 3>& plain, const std::array<uint8_t, 3>& shown)
 {
-    EXPECT_NEAR(shown[0], plain[0] * 0.7 + 255 * 0.3, 3);
-    EXPECT_NEAR(shown[1], plain[1] * 0.7, 3);
-    EXPECT_NEAR(shown[2], plain[2] * 0.7, 3);
+    const double expected[] = {plain[0] * 0.7 + 255 * 0.3, plain[1] * 0.7, plain[2] * 0.7};
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(shown[i] - expected[i]) > 3)
+            return false;
+    return true;
+}
+
+bool near_plain(const std::array<uint8_t, 3>& plain, const std::array<uint8_t, 3>& shown)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(shown[i] - plain[i]) > 2)
+            return false;
+    return true;
+}
+
+::testing::Message pixel_message(const std::array<uint8_t, 3>& plain, const std::array<uint8_t, 3>& shown)
+{
+    return ::testing::Message() << "plain " << int(plain[0]) << " " << int(plain[1]) << " " << int(plain[2])
+                                << ", shown " << int(shown[0]) << " " << int(shown[1]) << " " << int(shown[2]);
 }
 
 class kiosk_test : public qvl_gui_resources_test {};
@@ -62,12 +80,12 @@ class kiosk_test : public qvl_gui_resources_test {};
 TEST_F(kiosk_test, go_kiosk_mode_tints_the_canvas_until_the_right_password_ends_it_own_display)
 {
     ASSERT_EQ(qvl_run_app([] {
-                  qvl_run_events(300);
+                  ASSERT_TRUE(qvl_run_frames(3));
                   const auto plain = canvas_middle();
                   wxCommandEvent go(wxEVT_MENU, id_go_kiosk_mode);
                   the_main_frame()->ProcessWindowEvent(go);
-                  qvl_run_events(200);
-                  expect_tinted(plain, canvas_middle());
+                  EXPECT_TRUE(qvl_run_events_until([&] { return tinted(plain, canvas_middle()); }))
+                      << pixel_message(plain, canvas_middle());
 
                   ASSERT_TRUE(qvl_password_protector::store("s3cret"));
                   // A click on the label opens the kiosk dialog.
@@ -81,14 +99,13 @@ TEST_F(kiosk_test, go_kiosk_mode_tints_the_canvas_until_the_right_password_ends_
                                 the_main_canvas()->ProcessWindowEvent(release); qvl_run_events(200),
                                 expect_end_kiosk_mode("wrong"));
                   EXPECT_TRUE(qvl_editor::instance()->is_kiosk_mode());
-                  expect_tinted(plain, canvas_middle());
+                  ASSERT_TRUE(qvl_run_frames(2));
+                  EXPECT_TRUE(tinted(plain, canvas_middle())) << pixel_message(plain, canvas_middle());
 
                   wxTEST_DIALOG(qvl_editor::instance()->run_kiosk_dialog(), expect_end_kiosk_mode("s3cret"));
-                  qvl_run_events(200);
                   EXPECT_FALSE(qvl_editor::instance()->is_kiosk_mode());
-                  const auto cleared = canvas_middle();
-                  for (int i = 0; i < 3; ++i)
-                      EXPECT_NEAR(cleared[i], plain[i], 2);
+                  EXPECT_TRUE(qvl_run_events_until([&] { return near_plain(plain, canvas_middle()); }))
+                      << pixel_message(plain, canvas_middle());
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES),
                                 wxExpectModal<qvl_password_protector>("s3cret"));
               }),

@@ -13,6 +13,7 @@
 #include "mixer/qvl_patch.h"
 #include "mixer/qvl_render.h"
 #include "mixer/qvl_set.h"
+#include "video/qvl_audiomanager.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_temp_resources.h"
@@ -52,13 +53,10 @@ std::string saved_setting(const qvl_temp_resources& resources, std::vector<const
     return value ? value : "<missing>";
 }
 
-// Runs events until the next frame has been drawn (at most 5 s).
-void run_to_next_frame()
-{
-    const int64_t frames = frame_counter;
-    for (int waited = 0; waited < 5000 && frame_counter == frames; ++waited)
-        qvl_run_events(1);
-}
+// The shortest timer interval between two frames, as a share of the
+// configured one: the frame timer catches up with late frames by at most a
+// tenth of the interval, counted in whole milliseconds.
+constexpr double shortest_frame_interval_share = 0.85;
 
 // What the log window shows.
 wxString log_window_text()
@@ -109,9 +107,7 @@ TEST(lifecycle, declined_shutdown_keeps_the_program_running)
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_NO));
         ASSERT_NE(the_app()->main_frame(), nullptr);
         ASSERT_NE(the_app()->main_frame()->canvas(), nullptr);
-        const int64_t frames = frame_counter;
-        qvl_run_events(300);
-        EXPECT_GT(frame_counter, frames) << "frames go on after a declined shutdown";
+        EXPECT_TRUE(qvl_run_frames(1)) << "frames go on after a declined shutdown";
         EXPECT_FALSE(shutting_down);
         shut_down_confirmed();
     };
@@ -162,14 +158,6 @@ TEST(lifecycle, kiosk_mode_parks_the_pointer_and_shuts_down_without_asking)
     EXPECT_EQ(saved_setting(resources, {"stability"}, "runcount"), "1") << "the kiosk run shut down";
 }
 
-// The share of the configured frames that a loaded machine still draws; the
-// sanitizer build spends several times as long on each frame.
-#ifdef __SANITIZE_ADDRESS__
-constexpr double slowest_share = 0.2;
-#else
-constexpr double slowest_share = 0.5;
-#endif
-
 TEST(lifecycle, frame_loop_advances_the_frame_counter_at_the_configured_rate)
 {
     qvl_temp_resources resources;
@@ -179,25 +167,31 @@ TEST(lifecycle, frame_loop_advances_the_frame_counter_at_the_configured_rate)
                             std::to_string(framerate) +
                             "\"/></Configuration0></QuorvelleConfiguration20>");
         ASSERT_EQ(qvl_run_app([framerate] {
-                      // Both samples are taken as a frame has just been
-                      // drawn, so that the clock and the wall time are read
-                      // together also on a loaded machine.
-                      qvl_run_events(200);
-                      run_to_next_frame();
+                      // A loaded machine draws fewer frames than configured,
+                      // never more: the test waits for a number of frames and
+                      // checks that they took at least their time.
+                      // Both ends are taken as a frame has just been drawn.
+                      qvl_use<qvl_audiomanager> time_source;
+                      ASSERT_TRUE(qvl_run_frames(1));
                       const int64_t frames = frame_counter;
-                      const int64_t clock = global_clock;
+                      const int64_t source_at_start = static_cast<int64_t>(time_source->get_time_ms());
                       const auto start = std::chrono::steady_clock::now();
-                      qvl_run_events(2000);
-                      run_to_next_frame();
+                      const int64_t counted = 20;
+                      ASSERT_TRUE(qvl_run_events_until([&] { return frame_counter >= frames + counted; }))
+                          << frame_counter - frames << " frames";
                       const double wall = std::chrono::duration<double, std::milli>(
                                               std::chrono::steady_clock::now() - start)
                                               .count();
-                      const double drawn = static_cast<double>(frame_counter - frames);
-                      const double expected = wall * framerate / 1000.0;
-                      EXPECT_GT(drawn, expected * slowest_share) << "frames in " << wall << " ms";
-                      EXPECT_LT(drawn, expected * 1.15 + 1) << "frames in " << wall << " ms";
-                      EXPECT_NEAR(static_cast<double>(global_clock - clock), wall, 100 + wall * 0.1)
-                          << "the clock follows the time source";
+                      const int64_t source_at_end = static_cast<int64_t>(time_source->get_time_ms());
+                      // The first of the frames may have been asked for
+                      // before the start; the others each wait for a timer
+                      // interval of their own.
+                      const double period = 1000.0 / framerate;
+                      EXPECT_GE(wall, static_cast<double>(frame_counter - frames - 2) * period *
+                                          shortest_frame_interval_share)
+                          << frame_counter - frames << " frames";
+                      EXPECT_GE(global_clock, source_at_start) << "the clock follows the time source";
+                      EXPECT_LE(global_clock, source_at_end) << "the clock follows the time source";
                       EXPECT_EQ(global_clock_real, static_cast<double>(global_clock));
                       shut_down_confirmed();
                   }),
@@ -218,9 +212,7 @@ TEST(lifecycle, a_frame_event_dropped_by_the_disabled_canvas_does_not_stall_the_
                   qvl_run_events(300);
                   canvas->SetEvtHandlerEnabled(true);
                   EXPECT_FALSE(canvas->frame_event_pending());
-                  const int64_t frames = frame_counter;
-                  qvl_run_events(1000);
-                  EXPECT_GT(frame_counter, frames + 3) << "frames go on";
+                  EXPECT_TRUE(qvl_run_frames(4)) << "frames go on";
                   shut_down_confirmed();
               }),
               0);
@@ -231,8 +223,7 @@ TEST(lifecycle, output_window_on_its_own_display_shows_the_output_texture_of_the
     qvl_temp_resources resources;
     resources.write("config/config.xml", qvl_output_beside_main_config);
     ASSERT_EQ(qvl_run_app([] {
-                  qvl_run_events(300);
-                  ASSERT_GE(frame_counter, 102);
+                  ASSERT_TRUE(qvl_run_events_until([] { return frame_counter >= 102; }));
                   ASSERT_NE(graph_render, nullptr);
                   // The output stage redraws its texture every frame: paused, the
                   // texture keeps what the test writes into it.
@@ -259,7 +250,7 @@ TEST(lifecycle, output_window_on_its_own_display_shows_the_output_texture_of_the
                   }
                   qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
                   output->Refresh();
-                  qvl_run_events(300);
+                  qvl_run_events_until([output] { return window_pixel(output, 160, 120)[0] == 255; });
                   const wxSize size = output->GetClientSize();
                   EXPECT_EQ(size, wxSize(320, 240));
                   for (const wxPoint& at : {wxPoint(2, 2), wxPoint(160, 120), wxPoint(317, 237)}) {
@@ -284,8 +275,8 @@ TEST(lifecycle, worker_thread_lines_reach_the_log_window_with_the_next_frames)
                   EXPECT_TRUE(log_window_text().Contains("from the main thread")) << "shown at once";
                   std::thread([] { QVL_INFO("from a worker thread"); }).join();
                   EXPECT_FALSE(log_window_text().Contains("from a worker thread"));
-                  qvl_run_events(300);
-                  EXPECT_TRUE(log_window_text().Contains("from a worker thread")) << log_window_text();
+                  EXPECT_TRUE(qvl_run_events_until([] { return log_window_text().Contains("from a worker thread"); }))
+                      << log_window_text();
                   shut_down_confirmed();
               }),
               0);

@@ -3,9 +3,19 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
+
+// The bits a signed field needs to hold the value.
+int signed_bits(int value)
+{
+    int bits = 1;
+    while (value >= (1 << (bits - 1)) || value < -(1 << (bits - 1)))
+        ++bits;
+    return bits;
+}
 
 class bit_writer {
 public:
@@ -31,12 +41,13 @@ public:
     }
     void rect(int xmax, int ymax)
     {
+        const int n = std::max(signed_bits(xmax), signed_bits(ymax));
         align();
-        bits(16, 5);
-        bits(0, 16);
-        bits(uint32_t(xmax), 16);
-        bits(0, 16);
-        bits(uint32_t(ymax), 16);
+        bits(uint32_t(n), 5);
+        bits(0, n);
+        bits(uint32_t(xmax), n);
+        bits(0, n);
+        bits(uint32_t(ymax), n);
         align();
     }
 
@@ -85,13 +96,15 @@ void qvl_swf_writer::add_frame(const qvl_swf_rect& rect)
     shape.bits(1, 1);
     const int w = rect.width * 20, h = rect.height * 20;
     const int deltas[4][2] = {{w, 0}, {0, h}, {-w, 0}, {0, -h}};
+    // An edge holds at most 17 bits: a side of up to 3276 pixels.
+    const int edge_bits = std::max(signed_bits(w), signed_bits(h));
     for (const auto& d : deltas) {
         shape.bits(1, 1); // straight edge
         shape.bits(1, 1);
-        shape.bits(16 - 2, 4);
+        shape.bits(uint32_t(edge_bits - 2), 4);
         shape.bits(0, 1); // vertical or horizontal
         shape.bits(d[0] == 0 ? 1 : 0, 1);
-        shape.bits(uint32_t(d[0] == 0 ? d[1] : d[0]) & 0xFFFF, 16);
+        shape.bits(uint32_t(d[0] == 0 ? d[1] : d[0]), edge_bits);
     }
     shape.bits(0, 6); // end of shape
     add_tag(tags, 2, shape.bytes);
@@ -102,9 +115,10 @@ void qvl_swf_writer::add_frame(const qvl_swf_rect& rect)
     place.u16(id);
     place.bits(0, 1); // matrix: no scale, no rotation
     place.bits(0, 1);
-    place.bits(16, 5);
-    place.bits(uint32_t(rect.x * 20), 16);
-    place.bits(uint32_t(rect.y * 20), 16);
+    const int translate_bits = std::max(signed_bits(rect.x * 20), signed_bits(rect.y * 20));
+    place.bits(uint32_t(translate_bits), 5);
+    place.bits(uint32_t(rect.x * 20), translate_bits);
+    place.bits(uint32_t(rect.y * 20), translate_bits);
     add_tag(tags, 26, place.bytes);
     add_empty_frame();
 }

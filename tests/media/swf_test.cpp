@@ -1,6 +1,7 @@
 #include "tests/media/qvl_media_test.h"
 
 #include "app/qvl_globals.h"
+#include "media/qvl_cached_pic.h"
 #include "media/qvl_cached_swf.h"
 #include "platform/qvl_swfdefinition.h"
 #include "tests/media/qvl_swf_writer.h"
@@ -92,6 +93,56 @@ TEST_F(swf_movie, movie_without_frames_is_refused)
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0], "not opening " + wxString::FromUTF8(path) +
                                 " -- Cannot open media. Media has zero length\n");
+}
+
+// A few bytes may ask for a stage of 9000 x 9000 pixels: it is drawn at the
+// size a picture may have, its shape and picture kept.
+TEST_F(swf_movie, a_huge_stage_is_drawn_at_the_size_a_picture_may_have)
+{
+    qvl_swf_writer writer(9000, 9000, 25, 0, 0, 255);
+    writer.add_frame({3000, 3000, 3000, 3000, 255, 0, 0});
+    const bytes_t file = writer.file(true);
+    EXPECT_LT(file.size(), 100u);
+    qvl_cached_media* medium = open_movie("huge.swf", file);
+    ASSERT_NE(medium, nullptr) << (log.lines.empty() ? wxString() : log.lines[0]);
+    const uint32_t side = medium->picture_width();
+    EXPECT_EQ(medium->picture_height(), side);
+    EXPECT_LE(uint64_t(side) * side * 4, static_texture_limit());
+    EXPECT_GT(uint64_t(side + 1) * (side + 1) * 4, static_texture_limit());
+    medium->load_frame(0, 0);
+    GLuint texture = 0;
+    medium->get_texture(texture, nullptr, 0);
+    ASSERT_NE(texture, 0u);
+    GLint texture_side = 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &texture_side);
+    EXPECT_LE(uint64_t(texture_side) * uint64_t(texture_side) * 4, uint64_t(static_texture_limit()));
+    const int middle = int(side / 2);
+    EXPECT_EQ(texel(texture, middle, middle), red);
+    EXPECT_EQ(texel(texture, int(side / 6), int(side / 6)), blue);
+}
+
+// Headers that give no movie: the open fails with the kit's message.
+TEST_F(swf_movie, a_movie_without_frame_rate_or_stage_is_refused)
+{
+    const struct {
+        const char* name;
+        qvl_swf_writer writer;
+    } cases[] = {
+        {"rate 0", qvl_swf_writer(16, 16, 0, 0, 0, 0)},
+        {"no width", qvl_swf_writer(0, 16, 25, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvl_swf_writer writer = c.writer;
+        writer.add_frame({0, 0, 16, 16, 255, 0, 0});
+        const std::string path = write_movie(std::string(c.name) + ".swf", writer.file(false));
+        EXPECT_EQ(swf_movie_info(path).version, 0);
+        log.lines.clear();
+        EXPECT_EQ(manager->open_media(wxString::FromUTF8(path), false, false), nullptr);
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_EQ(log.lines[0], "flash error: can't get info");
+    }
 }
 
 TEST_F(swf_movie, red_square_on_blue_lands_where_the_movie_puts_it)

@@ -113,8 +113,8 @@ TEST_F(qvl_effects_test, parameters_read_label_range_and_start_with_x_as_decimal
     ASSERT_TRUE(slider);
     EXPECT_FLOAT_EQ(slider->get_value(), 1.0f);
     std::map<wxString, float> values;
-    effects->collect_param_values("/fx/", values, "x", consumer.get());
-    EXPECT_FLOAT_EQ(values["/fx/0"], 1.0f);
+    effects->collect_param_values("/fx/", values, "x", consumer);
+    EXPECT_FLOAT_EQ(values["/fx/1"], 1.0f);
     EXPECT_EQ(effects->param_count("x"), 2);
     const qvl_ptr<qvl_widget> colour = effects->color_param("x", consumer, 0);
     ASSERT_TRUE(colour);

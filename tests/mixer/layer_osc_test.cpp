@@ -19,6 +19,7 @@
 #include <wx/filename.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +132,9 @@ TEST_F(layer_osc_test, load_drops_the_clip_and_puts_on_what_its_argument_names)
         bool loaded;
     } cases[] = {
         {0, false}, {5, false}, {-1, false}, {1, true}, {4.9f, true}, {0.9f, false}, {std::string("/no/such/file.png"), false},
+        // Floats beyond the whole numbers and no number at all.
+        {4294967297.0f, false}, {-3e9f, false}, {std::numeric_limits<float>::infinity(), false},
+        {std::numeric_limits<float>::quiet_NaN(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument.index() == 2 ? std::get<std::string>(c.argument)
@@ -157,21 +161,27 @@ TEST_F(layer_osc_test, load_drops_the_clip_and_puts_on_what_its_argument_names)
     EXPECT_TRUE(colours_near(orange, mixed_centre_when(orange), 2));
 }
 
-TEST_F(layer_osc_test, collected_values_include_the_reset_button)
+TEST_F(layer_osc_test, collected_values_include_the_reset_button_and_the_clips_values)
 {
-    const qvl_ptr<qvl_layer> layer = track(0).add_layer(solid_clip(orange), 0);
+    const qvl_ptr<qvl_clip> clip = solid_clip(orange);
+    const qvl_ptr<qvl_layer> layer = track(0).add_layer(clip, 0);
     layer->set_effective(qvl_layer::row_rotation, 0.25f);
+    clip->find_child("KeyIn")->set_value(0.5f);
     std::map<wxString, float> values;
     layer->collect_values("/qvl/track/1/layer/1/", values);
     std::vector<std::string> keys;
     for (const auto& [key, value] : values)
         keys.push_back(key.utf8_string());
     EXPECT_EQ(keys, (std::vector<std::string>{
+                        "/qvl/track/1/layer/1/clip/keyin", "/qvl/track/1/layer/1/clip/keyout",
+                        "/qvl/track/1/layer/1/clip/mode", "/qvl/track/1/layer/1/clip/position",
+                        "/qvl/track/1/layer/1/clip/reset", "/qvl/track/1/layer/1/clip/speed",
                         "/qvl/track/1/layer/1/opacity", "/qvl/track/1/layer/1/reset", "/qvl/track/1/layer/1/rotation",
                         "/qvl/track/1/layer/1/scale", "/qvl/track/1/layer/1/scalexy",
                         "/qvl/track/1/layer/1/translationx", "/qvl/track/1/layer/1/translationy"}));
     EXPECT_FLOAT_EQ(values["/qvl/track/1/layer/1/rotation"], 0.25f);
     EXPECT_FLOAT_EQ(values["/qvl/track/1/layer/1/reset"], 0.0f);
+    EXPECT_FLOAT_EQ(values["/qvl/track/1/layer/1/clip/keyin"], 0.5f);
 }
 
 TEST(layer_motorfader, one_digit_track_and_layer_numbers_become_active)

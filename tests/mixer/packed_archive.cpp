@@ -3,6 +3,9 @@
 #include <wx/mstream.h>
 #include <wx/zipstrm.h>
 
+#include <zlib.h>
+
+#include <cstdint>
 #include <fstream>
 #include <memory>
 
@@ -27,4 +30,138 @@ size_t leftovers(const wxString& folder, int flags)
     if (wxDirExists(folder))
         wxDir(folder).GetAllFiles(folder, &found, "qvl_saved*", flags);
     return found.size();
+}
+
+namespace {
+
+const size_t zero_piece = size_t(1) << 20;
+
+void put_le(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// Raw deflate blocks of n zero bytes, ending on a byte boundary with the
+// compressor's state reset, so that such blocks may follow one another.
+std::string deflated_zeros(size_t n, bool last)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    const std::vector<Bytef> zeros(n);
+    std::vector<Bytef> packed(deflateBound(&stream, static_cast<uLong>(n)) + 64);
+    stream.next_in = const_cast<Bytef*>(zeros.data());
+    stream.avail_in = static_cast<uInt>(n);
+    stream.next_out = packed.data();
+    stream.avail_out = static_cast<uInt>(packed.size());
+    deflate(&stream, last ? Z_FINISH : Z_FULL_FLUSH);
+    const std::string bytes(reinterpret_cast<const char*>(packed.data()), stream.total_out);
+    deflateEnd(&stream);
+    return bytes;
+}
+
+const size_t understated_size = 100;
+
+struct zeros_entry {
+    std::string name;
+    uint32_t crc = 0;
+    std::string packed;
+    size_t size = 0; // as stated
+    uint32_t offset = 0;
+};
+
+zeros_entry make_zeros_entry(const std::string& name, size_t size)
+{
+    zeros_entry entry{name, 0, std::string(), size, 0};
+    const std::vector<Bytef> zeros(zero_piece);
+    const uLong piece_crc = crc32(0, zeros.data(), static_cast<uInt>(zero_piece));
+    const std::string piece = deflated_zeros(zero_piece, false);
+    uLong crc = crc32(0, nullptr, 0);
+    for (size_t done = 0; done + zero_piece <= size; done += zero_piece) {
+        crc = crc32_combine(crc, piece_crc, static_cast<z_off_t>(zero_piece));
+        entry.packed += piece;
+    }
+    const size_t rest = size % zero_piece;
+    crc = crc32_combine(crc, crc32(0, zeros.data(), static_cast<uInt>(rest)), static_cast<z_off_t>(rest));
+    entry.packed += deflated_zeros(rest, true);
+    entry.crc = static_cast<uint32_t>(crc);
+    return entry;
+}
+
+// The fields that the local header and the central directory share, from
+// the version needed on.
+void put_common_fields(std::string& out, const zeros_entry& entry)
+{
+    put_le(out, 20, 2); // version needed: deflate
+    put_le(out, 0, 2);  // flags
+    put_le(out, Z_DEFLATED, 2);
+    put_le(out, 0, 2); // time
+    put_le(out, 0x21, 2); // date: 1980-01-01
+    put_le(out, entry.crc, 4);
+    put_le(out, static_cast<uint32_t>(entry.packed.size()), 4);
+    put_le(out, static_cast<uint32_t>(entry.size), 4);
+    put_le(out, static_cast<uint32_t>(entry.name.size()), 2);
+    put_le(out, 0, 2); // extra field
+}
+
+} // namespace
+
+std::string zeros_archive(const std::vector<std::pair<std::string, size_t>>& entries, bool understated)
+{
+    std::string archive;
+    std::vector<zeros_entry> made;
+    for (const auto& [name, size] : entries) {
+        made.push_back(make_zeros_entry(name, size));
+        if (understated)
+            made.back().size = understated_size;
+        made.back().offset = static_cast<uint32_t>(archive.size());
+        put_le(archive, 0x04034b50, 4);
+        put_common_fields(archive, made.back());
+        archive += name + made.back().packed;
+    }
+    const size_t directory = archive.size();
+    for (const zeros_entry& entry : made) {
+        put_le(archive, 0x02014b50, 4);
+        put_le(archive, 20, 2); // made by
+        put_common_fields(archive, entry);
+        put_le(archive, 0, 2); // comment
+        put_le(archive, 0, 2); // disk
+        put_le(archive, 0, 2); // internal attributes
+        put_le(archive, 0, 4); // external attributes
+        put_le(archive, entry.offset, 4);
+        archive += entry.name;
+    }
+    const size_t directory_size = archive.size() - directory;
+    put_le(archive, 0x06054b50, 4);
+    put_le(archive, 0, 4); // disks
+    put_le(archive, static_cast<uint32_t>(made.size()), 2);
+    put_le(archive, static_cast<uint32_t>(made.size()), 2);
+    put_le(archive, static_cast<uint32_t>(directory_size), 4);
+    put_le(archive, static_cast<uint32_t>(directory), 4);
+    put_le(archive, 0, 2); // comment
+    return archive;
+}
+
+namespace {
+
+size_t status_bytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, field.size(), field) == 0)
+            return std::stoul(line.substr(field.size())) * 1024;
+    }
+    return 0;
+}
+
+} // namespace
+
+size_t peak_memory_growth(const std::function<void()>& action)
+{
+    const size_t before = status_bytes("VmRSS:");
+    // Writing 5 sets the peak to the memory held now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    action();
+    const size_t peak = status_bytes("VmHWM:");
+    return peak > before ? peak - before : 0;
 }

@@ -232,3 +232,59 @@ TEST_F(packedshow_test, only_entries_named_like_members_are_read)
 }
 
 } // namespace
+
+// A 2 MB archive of eight documents of 250 MiB each is refused without
+// unpacking more than the archive says it holds, and never more than the
+// show's limit; entries that are no documents are not unpacked at all.
+// Documents of the limit's size in all are read.
+TEST(packedshow_limits, an_archive_that_unpacks_to_more_than_the_limit_is_refused_in_little_memory)
+{
+    const size_t limit = qvl_packedshow::max_unpacked_bytes;
+    const size_t huge = size_t(250) << 20;
+    const char* const documents[] = {"qvl_saved.qvs",          "qvl_saved.qvlpreload",
+                                     "qvl_saved.qvlplaylist",  "qvl_saved.qvlkeystone2",
+                                     "qvl_saved.dmxmappings",  "qvl_saved.midimappings",
+                                     "qvl_saved.keyboardmappings", "qvl_saved.timermappings"};
+    std::vector<std::pair<std::string, size_t>> bomb;
+    std::vector<std::pair<std::string, size_t>> strangers;
+    for (const char* name : documents) {
+        bomb.emplace_back(name, huge);
+        strangers.emplace_back(std::string(name) + "x", huge);
+    }
+    const std::string too_large = "its documents unpack to more than 32 MB";
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, size_t>> entries;
+        bool understated;
+        std::string problem; // none: read
+        size_t documents;
+    } cases[] = {
+        {"eight documents of 250 MiB", bomb, false, too_large, 0},
+        {"the same, each said to hold 100 bytes", bomb, true, "its entry is damaged: qvl_saved.qvs", 0},
+        {"eight other entries of 250 MiB", strangers, false, "", 0},
+        {"documents of the limit in all", {{"qvl_saved.qvs", limit - 100}, {"qvl_saved.tuiomappings", 100}}, false,
+         "", 2},
+        {"one byte more", {{"qvl_saved.qvs", limit - 100}, {"qvl_saved.tuiomappings", 101}}, false, too_large, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = zeros_archive(c.entries, c.understated);
+        EXPECT_LT(archive.size(), size_t(3) << 20);
+        std::map<std::string, std::string> entries;
+        wxString problem;
+        bool read = false;
+        const size_t growth =
+            peak_memory_growth([&] { read = qvl_packedshow::read_entries(archive, entries, problem); });
+        EXPECT_EQ(read, c.problem.empty()) << problem;
+        EXPECT_LT(growth, size_t(64) << 20);
+        if (!read) {
+            EXPECT_EQ(problem, c.problem);
+            continue;
+        }
+        EXPECT_EQ(entries.size(), c.documents);
+        for (const auto& [name, size] : c.entries) {
+            if (entries.count(name))
+                EXPECT_EQ(entries[name], std::string(size, '\0')) << name;
+        }
+    }
+}

@@ -68,9 +68,7 @@ TEST(program, the_running_program_shows_the_tracks_and_resolves_their_layers)
 TEST(program, a_solid_clip_on_a_layer_reaches_the_output_window_own_display)
 {
     qvl_temp_resources resources;
-    resources.write("layer-wipe-track/layermodes.txt", shipped_resource("layer-wipe-track/layermodes.txt"));
-    resources.write("layer-wipe-track/wipemodes.txt", shipped_resource("layer-wipe-track/wipemodes.txt"));
-    resources.write("effects/0-No-Effect.fxpack", shipped_resource("effects/0-No-Effect.fxpack"));
+    write_program_mixer_resources(resources);
     resources.write("config/config.xml", qvl_output_beside_main_config);
     ASSERT_EQ(qvl_run_app([] {
                   qvl_run_events(300);
@@ -83,9 +81,7 @@ TEST(program, a_solid_clip_on_a_layer_reaches_the_output_window_own_display)
                   EXPECT_EQ(before, (std::array<uint8_t, 3>{0, 0, 0})) << "no clip, no picture";
 
                   qvl_solid_media media(64, 64, {200, 100, 40, 255});
-                  qvl_clip* clip = new qvl_clip;
-                  clip->set_media(&media);
-                  const qvl_ptr<qvl_layer> layer = manager->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
+                  const qvl_ptr<qvl_layer> layer = put_clip_on_first_layer(media);
                   ASSERT_TRUE(layer);
                   layer->select_scale_mode(qvl_layer::scale_fill);
                   // A loaded machine may take a few frames longer.
@@ -99,9 +95,7 @@ TEST(program, a_solid_clip_on_a_layer_reaches_the_output_window_own_display)
                   EXPECT_NEAR(shown[1], 100, 2);
                   EXPECT_NEAR(shown[2], 40, 2);
 
-                  manager->delete_layer(layer);
-                  qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
-                  qvl_run_events(100);
+                  remove_layer_and_clip(layer);
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),
               0);

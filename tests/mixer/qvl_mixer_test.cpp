@@ -7,6 +7,7 @@
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
+#include "tests/support/qvl_test_gui.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <cstdlib>
@@ -93,4 +94,29 @@ std::vector<qvl_rgba> qvl_mixer_test::texture_pixels(GLuint texture, int& width,
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+void write_program_mixer_resources(qvl_temp_resources& resources)
+{
+    for (const char* file : {"layer-wipe-track/layermodes.txt", "layer-wipe-track/wipemodes.txt",
+                             "effects/0-No-Effect.fxpack"})
+        resources.write(file, shipped_resource(file));
+}
+
+qvl_ptr<qvl_layer> put_clip_on_first_layer(qvl_cached_media& medium)
+{
+    qvl_trackmanager* manager = qvl_trackmanager::instance();
+    if (!manager)
+        return qvl_ptr<qvl_layer>();
+    qvl_clip* clip = new qvl_clip;
+    clip->set_media(&medium);
+    return manager->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
+}
+
+void remove_layer_and_clip(const qvl_ptr<qvl_layer>& layer)
+{
+    const qvl_ptr<qvl_clip> clip = layer->get_clip();
+    qvl_trackmanager::instance()->delete_layer(layer);
+    qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
+    qvl_run_events(100);
 }

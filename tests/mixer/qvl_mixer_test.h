@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class qvl_cached_media;
 class qvl_clip;
 class qvl_layer;
 class qvl_mediamanager;
@@ -48,3 +49,12 @@ protected:
 
 // Each channel of two colours within one step of 255.
 ::testing::AssertionResult colours_near(const qvl_rgba& expected, const qvl_rgba& actual, int tolerance = 1);
+
+// For tests of the running program (qvl_run_app): the resources its mixer
+// needs (the shipped layer and wipe modes and the pass-through effect).
+void write_program_mixer_resources(qvl_temp_resources& resources);
+// In the running program: a new clip showing the medium on layer 1 of
+// track 1; the layer, empty when there is none.
+qvl_ptr<qvl_layer> put_clip_on_first_layer(qvl_cached_media& medium);
+// Takes the layer and its clip away again, before the program shuts down.
+void remove_layer_and_clip(const qvl_ptr<qvl_layer>& layer);

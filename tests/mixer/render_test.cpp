@@ -295,6 +295,33 @@ TEST_F(render_test, the_history_grows_to_the_deepest_request_up_to_its_cap)
     EXPECT_EQ(logged(log.texts(), "past frames"), 1u);
 }
 
+// Offsets that do not fit 32 bits, as a pack may name them, ask for the
+// oldest frame the history keeps.
+TEST_F(render_test, a_pack_asking_for_frames_further_back_than_a_whole_number_gets_the_oldest_kept)
+{
+    two_tracks();
+    const char* const offsets[] = {"4294967297", "9223372036854775807"};
+    for (const char* offset : offsets) {
+        const std::string sampler = std::string("qvl_tex_render_minus_") + offset + "_qvl";
+        write_pack(std::string("back") + offset + ".fxpack",
+                   "uniform sampler2D " + sampler + ";\nvoid main(void)\n{\n    gl_FragColor = texture2D(" +
+                       sampler + ", gl_TexCoord[0].xy);\n}\n");
+    }
+    scan();
+    const qvl_recorded_log log;
+    for (const char* offset : offsets) {
+        SCOPED_TRACE(offset);
+        TiXmlElement saved("Render");
+        render->save_xml(saved);
+        TiXmlElement* element = saved.FirstChildElement("RenderOutput");
+        element->FirstChildElement("FinalFX")->SetAttribute("name", std::string("back") + offset);
+        render->load_xml(element, 0);
+        frame();
+        EXPECT_EQ(render->history_depth(), 25);
+    }
+    EXPECT_EQ(logged(log.texts(), "an effect asks for 4294967297 past frames; the history keeps at most 24"), 1u);
+}
+
 TEST_F(render_test, the_luminance_is_measured_on_request_and_averaged_over_the_configured_count)
 {
     track(0).add_layer(solid_clip({128, 128, 128, 255}), qvl_track::no_slot);
@@ -463,9 +490,7 @@ TEST_F(render_test, a_screenshot_that_cannot_be_written_is_reported_and_leaves_n
 TEST(render_output, record_before_keystone_switches_screenshots_between_composite_and_keystoned_output)
 {
     qvl_temp_resources resources;
-    resources.write("layer-wipe-track/layermodes.txt", shipped_resource("layer-wipe-track/layermodes.txt"));
-    resources.write("layer-wipe-track/wipemodes.txt", shipped_resource("layer-wipe-track/wipemodes.txt"));
-    resources.write("effects/0-No-Effect.fxpack", shipped_resource("effects/0-No-Effect.fxpack"));
+    write_program_mixer_resources(resources);
     const wxString folder = wxString::FromUTF8(resources.folder()) + "/";
     ASSERT_EQ(qvl_run_app([folder] {
                   qvl_run_events(300);
@@ -473,9 +498,7 @@ TEST(render_output, record_before_keystone_switches_screenshots_between_composit
                   qvl_trackmanager* manager = qvl_trackmanager::instance();
                   ASSERT_TRUE(render && manager);
                   qvl_solid_media media(64, 64, {200, 100, 40, 255});
-                  qvl_clip* clip = new qvl_clip;
-                  clip->set_media(&media);
-                  const qvl_ptr<qvl_layer> layer = manager->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
+                  const qvl_ptr<qvl_layer> layer = put_clip_on_first_layer(media);
                   ASSERT_TRUE(layer);
                   manager->tracks()[0]->set_value_no_partner(0.5f);
                   for (size_t i = 1; i < manager->tracks().size(); ++i)
@@ -505,9 +528,7 @@ TEST(render_output, record_before_keystone_switches_screenshots_between_composit
                   const double alpha = composite[3] / 255.0;
                   for (int i = 0; i < 3; ++i)
                       EXPECT_NEAR(keystoned[i], composite[i] * alpha, 2) << "channel " << i;
-                  manager->delete_layer(layer);
-                  qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
-                  qvl_run_events(100);
+                  remove_layer_and_clip(layer);
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),
               0);

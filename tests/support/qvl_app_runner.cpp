@@ -1,12 +1,17 @@
 #include "tests/support/qvl_app_runner.h"
 
 #include "app/qvlApp.h"
+#include "app/qvl_globals.h"
+#include "tests/support/qvl_parent_death.h"
 #include "tests/support/qvl_private_display.h"
+#include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
 
+#include <csignal>
 #include <cstdio>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,8 +70,10 @@ int qvl_run_app(const std::function<void()>& script, const std::string& start_do
 {
     qvl_own_display_if_asked();
     std::fflush(nullptr);
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {
+        qvl_end_with_parent(parent, SIGKILL);
         wxSetAssertHandler(report_assert);
         wxApp::SetInstance(new scripted_app(script));
         static char name[] = "quorvelle";
@@ -82,14 +89,41 @@ int qvl_run_app(const std::function<void()>& script, const std::string& start_do
     return child_result(child);
 }
 
+bool qvl_run_frames(int count)
+{
+    const int64_t frames = frame_counter;
+    return qvl_run_events_until([frames, count] { return frame_counter >= frames + count; });
+}
+
 int qvl_run_in_child(const std::function<void()>& body)
 {
     std::fflush(nullptr);
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {
+        qvl_end_with_parent(parent, SIGKILL);
         body();
         std::fflush(nullptr);
         _exit(::testing::Test::HasFailure() ? 1 : 0);
     }
     return child_result(child);
+}
+
+bool qvl_test_runs_alone()
+{
+    const ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
+    if (unit->test_to_run_count() == 1)
+        return true;
+    const ::testing::TestInfo* test = unit->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::fflush(nullptr);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        qvl_end_with_parent(parent, SIGKILL);
+        execl("/proc/self/exe", "test", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    EXPECT_EQ(child_result(child), 0) << test->name() << " run in a process of its own";
+    return false;
 }

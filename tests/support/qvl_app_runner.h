@@ -4,12 +4,17 @@
 // start-up is done; it may use gtest assertions (they count in the child) and
 // must end the program, e.g. by shutting it down. The check, when given, runs
 // in the child after the main loop has ended. Returns 0 when the child ended
-// cleanly without a failed assertion.
+// cleanly without a failed assertion. The child ends when the test process
+// ends, however that ends.
 #include <functional>
 #include <string>
 
 int qvl_run_app(const std::function<void()>& script, const std::string& start_document = "",
                 const std::function<void()>& after_main_loop = {});
+
+// In the script: runs events until the program has drawn the given number of
+// frames more (at most qvl_wait_limit_ms); returns whether it has.
+bool qvl_run_frames(int count);
 
 // A config.xml that opens the output window beside the main window, so that
 // none of its pixels is covered.
@@ -18,3 +23,9 @@ extern const char* const qvl_output_beside_main_config;
 // Runs a function in a child process (e.g. under another user id); returns 0
 // when it returned without a failed assertion.
 int qvl_run_in_child(const std::function<void()>& body);
+
+// For a test of what a process reads only once: true when the running test is
+// the only one its test program runs; otherwise runs the test again in a
+// process of its own (the same program, filtered to the test), counts its
+// result here and returns false.
+bool qvl_test_runs_alone();

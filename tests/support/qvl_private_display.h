@@ -3,7 +3,8 @@
 // that click with the real pointer or read window pixels from the screen run
 // there, so windows of tests running at the same time cannot get in the way.
 // DISPLAY points at it while the object lives; make it before the windowing
-// library opens its display (e.g. before qvl_run_app forks the program).
+// library opens its display (e.g. before qvl_run_app forks the program), on
+// the main thread. The server also ends when the test process is killed.
 #include <string>
 #include <sys/types.h>
 
@@ -20,6 +21,8 @@ public:
     qvl_private_display& operator=(const qvl_private_display&) = delete;
 
     bool running() const { return server_ > 0; }
+    // The server's process id (-1 when it did not start).
+    pid_t server() const { return server_; }
 
 private:
     pid_t server_ = -1;

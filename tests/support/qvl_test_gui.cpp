@@ -11,26 +11,10 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
-#include <X11/Xlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-// A busy X server may turn a connection away for a moment, and the windowing
-// library cannot be started a second time in a process: wait until the
-// display takes connections (at most 10 s) before starting it.
-void wait_for_display()
-{
-    for (int tries = 0; tries < 100; ++tries) {
-        if (Display* display = XOpenDisplay(nullptr)) {
-            XCloseDisplay(display);
-            return;
-        }
-        wxMilliSleep(100);
-    }
-}
 
 class qvl_test_app : public wxApp {
 public:
@@ -51,9 +35,14 @@ void qvl_test_gui()
     static int argc = 1;
     static char name[] = "quorvelle-test";
     static char* argv[] = {name, nullptr};
-    wait_for_display();
     wxApp::SetInstance(new qvl_test_app);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
+    if (!wxEntryStart(argc, argv)) {
+        // Nothing of the windowing library can be used now: end the test
+        // program with the reason instead of letting its first window crash.
+        std::fprintf(stderr, "the windowing library could not start on display %s\n", std::getenv("DISPLAY"));
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
     ASSERT_TRUE(wxTheApp->CallOnInit());
     delete wxLog::SetActiveTarget(new wxLogStderr);
 }
@@ -63,8 +52,10 @@ void qvl_run_events(int milliseconds)
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     static wxEventLoop own_loop;
     wxEventLoopActivator activate(loop ? loop : &own_loop);
+    // At least one pass, however long the process waits for the processor:
+    // what is pending now is always handled.
     wxStopWatch watch;
-    while (watch.Time() < milliseconds) {
+    do {
         wxEventLoopBase* active = wxEventLoopBase::GetActive();
         while (active->Pending())
             active->Dispatch();
@@ -72,7 +63,18 @@ void qvl_run_events(int milliseconds)
             wxTheApp->ProcessPendingEvents();
         active->ProcessIdle();
         wxMilliSleep(1);
+    } while (watch.Time() < milliseconds);
+}
+
+bool qvl_run_events_until(const std::function<bool()>& condition, int limit_ms)
+{
+    wxStopWatch watch;
+    while (!condition()) {
+        if (watch.Time() >= limit_ms)
+            return false;
+        qvl_run_events(1);
     }
+    return true;
 }
 
 void qvl_choose_radio(wxRadioBox* radio, int n)

@@ -2,13 +2,25 @@
 // The windowing library for tests: started on first use, with log records
 // going to stderr instead of message boxes.
 
+#include <functional>
+
 class wxRadioBox;
+
+// How long a test waits for something the program does by itself (frames,
+// worker threads, timers) before it counts as not done: long enough for a
+// loaded machine, so that no test depends on the machine's speed.
+inline constexpr int qvl_wait_limit_ms = 60000;
 
 // Starts the windowing library once per test process (needs DISPLAY).
 void qvl_test_gui();
 
-// Runs the event loop for the given time, so timers fire and windows paint.
+// Runs the event loop for the given time, so timers fire and windows paint;
+// what is pending when it is called is handled however short the time.
 void qvl_run_events(int milliseconds);
+
+// Runs the event loop until the condition holds, at most limit_ms; returns
+// whether it holds.
+bool qvl_run_events_until(const std::function<bool()>& condition, int limit_ms = qvl_wait_limit_ms);
 
 // A click on entry n of the radio box, as the user makes it.
 void qvl_choose_radio(wxRadioBox* radio, int n);

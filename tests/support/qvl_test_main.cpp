@@ -1,7 +1,10 @@
+#include "tests/support/qvl_private_soundserver.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    qvl_install_soundserver_listener();
     return RUN_ALL_TESTS();
 }

@@ -5,9 +5,11 @@
 #include "widgets/qvl_receiver_registry.h"
 
 #include <gtest/gtest.h>
+
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -110,13 +112,40 @@ TEST_F(choice2_test, values_select_by_hundredths_or_by_item_number)
     choice().set_items(&items_);
 }
 
+// Values from a remote peer or a file: any float selects an item or, when it
+// is no number, changes nothing.
+TEST_F(choice2_test, values_beyond_the_integers_select_an_end_and_no_number_changes_nothing)
+{
+    wxArrayString many = numbered(100);
+    choice().set_items(&many);
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct {
+        float value;
+        int index;
+        float stored;
+    } const cases[] = {
+        {3e9f, 99, 1}, {1e30f, 99, 1}, {infinity, 99, 1}, {-3e9f, 0, 0}, {-infinity, 0, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 49, 0.5f},
+    };
+    for (const auto& c : cases) {
+        choice().set_value(0.5f);
+        choice().set_value(c.value);
+        EXPECT_EQ(choice().get_selection(), c.index) << c.value;
+        EXPECT_FLOAT_EQ(choice().qvl_widget::get_value(), c.stored) << c.value;
+    }
+    choice().set_items(&items_);
+}
+
 TEST_F(choice2_test, choice2_elements_give_an_index_or_a_fraction_of_the_list)
 {
     struct {
         const char* elements;
         const char* value;
         int index;
-    } const cases[] = {{nullptr, "3", 3}, {"10", "0.55", 5}, {nullptr, nullptr, 0}, {"0", "7", 7}};
+    } const cases[] = {{nullptr, "3", 3}, {"10", "0.55", 5}, {nullptr, nullptr, 0},
+                       // A fraction that names no item leaves the selection.
+                       {"10", "nan", 12}, {"10", "1e300", 12}, {"10", "-1e300", 12},
+                       {"0", "7", 7}};
     for (const auto& c : cases) {
         choice().set_selection(12);
         TiXmlElement element("Choice2");

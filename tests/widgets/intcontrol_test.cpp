@@ -132,6 +132,46 @@ TEST_F(intcontrol_test, dragging_puts_the_value_on_the_step_grid_and_six_box_hei
     EXPECT_EQ(control().get_int_value(), 12) << "a step of 0 drags on a grid of 1";
 }
 
+TEST_F(intcontrol_test, a_box_drawn_without_height_is_not_dragged)
+{
+    control().set_value(50);
+    mouse(0, 0, 50, 10);
+    control().set_bbox(0, 0, 6, 0);
+    draw_frame();
+    for (const int y : {10, 30, 0}) {
+        mouse(-1, -1, 50, y);
+        EXPECT_EQ(control().get_int_value(), 50) << y;
+    }
+    mouse(0, 1, 50, 10);
+    EXPECT_EQ(control().get_int_value(), 50);
+}
+
+TEST_F(intcontrol_test, a_step_past_the_ends_of_the_integers_stops_at_the_limit)
+{
+    const struct {
+        const char* name;
+        int32_t min_value, max_value, start, step;
+        int x, y; // the up arrow or the subtract button
+        int32_t value;
+    } cases[] = {
+        {"up to the largest", 0, INT32_MAX, INT32_MAX - 3, 7, 112, 15, INT32_MAX},
+        {"down to the smallest", INT32_MIN, 0, INT32_MIN + 3, 7, 130, 10, INT32_MIN},
+        {"a step of the whole range", INT32_MIN, INT32_MAX, 0, INT32_MAX, 112, 15, INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        control().min_value = c.min_value;
+        control().max_value = c.max_value;
+        control().step = c.step;
+        control().set_value(c.start);
+        for (int i = 0; i < 2; ++i) {
+            click(c.x, c.y);
+            draw_frame();
+        }
+        EXPECT_EQ(control().get_int_value(), c.value);
+    }
+}
+
 TEST_F(intcontrol_test, arrows_and_buttons_step_the_value_on_release)
 {
     control().step = 7;

@@ -69,3 +69,20 @@ TEST(random_pool, a_huge_count_is_capped)
     EXPECT_EQ(pick_value_from_spec("1000000000x1"), 1);
     EXPECT_EQ(pick_value_from_spec("1000000000x1,2"), 1) << "later items beyond the capacity are dropped";
 }
+
+TEST(random_pool, items_with_numbers_beyond_32_bits_are_skipped)
+{
+    const struct {
+        const char* pool;
+        int32_t result;
+    } cases[] = {
+        {"3000000000-3000000001", 0}, {"2147483648", 0},         {"2147483647", 2147483647},
+        {"2147483646-2147483648", 0}, {"1,3000000000", 1},       {"2x4294967297", 0},
+        {"3x2147483647", 2147483647},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pool);
+        std::srand(7);
+        EXPECT_EQ(pick_value_from_spec(c.pool), c.result);
+    }
+}

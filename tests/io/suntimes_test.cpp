@@ -1,0 +1,81 @@
+#include "io/qvl_suntimes.h"
+#include "tests/io/qvl_io_test.h"
+
+#include <string>
+
+namespace {
+
+class suntimes_test : public qvl_io_test {
+protected:
+    void place(const char* latitude, const char* longitude, int widening = 0)
+    {
+        settings_->set_string("/windows/misc/", "latitude", latitude);
+        settings_->set_string("/windows/misc/", "longitude", longitude);
+        settings_->set_int("/windows/misc/", "suntimes_trigger_offset", widening);
+    }
+};
+
+} // namespace
+
+TEST_F(suntimes_test, the_day_runs_from_sunrise_to_sunset_in_the_local_minutes_of_the_date)
+{
+    const struct {
+        const char* zone;
+        const char* latitude;
+        const char* longitude;
+        int widening;
+        int year, month, day;
+        int first_hour, first_minute; // the first minute of the day
+        int last_hour, last_minute;   // the last one
+    } cases[] = {
+        {"Europe/Berlin", "52.5", "13.5", 0, 2030, 6, 21, 4, 43, 21, 32},
+        {"Europe/Berlin", "52.5", "13.5", 0, 2030, 1, 15, 8, 10, 16, 21},
+        {"Europe/Berlin", "52.5", "13.5", 30, 2030, 6, 21, 4, 13, 22, 2},
+        {"Europe/Berlin", "52.5", "13.5", -30, 2030, 6, 21, 5, 13, 21, 2},
+        {"Asia/Kolkata", "28.6", "77.2", 0, 2030, 6, 21, 5, 24, 19, 22},
+        {"Europe/Berlin", "a word", "13.5", 0, 2030, 6, 21, 4, 43, 21, 32},
+    };
+    for (const auto& c : cases) {
+        qvl_time_zone zone(c.zone);
+        place(c.latitude, c.longitude, c.widening);
+        const std::string label = std::string(c.zone) + " " + c.latitude + " " + std::to_string(c.month) + "/" +
+                                  std::to_string(c.day) + " widened " + std::to_string(c.widening);
+        const int64_t first = qvl_local_ms(c.year, c.month, c.day, c.first_hour, c.first_minute);
+        const int64_t last = qvl_local_ms(c.year, c.month, c.day, c.last_hour, c.last_minute, 59);
+        EXPECT_FALSE(is_daytime(first - 1000)) << label;
+        EXPECT_TRUE(is_daytime(first)) << label;
+        EXPECT_TRUE(is_daytime(qvl_local_ms(c.year, c.month, c.day, 12))) << label;
+        EXPECT_TRUE(is_daytime(last)) << label;
+        EXPECT_FALSE(is_daytime(last + 1000)) << label;
+    }
+}
+
+TEST_F(suntimes_test, far_north_the_sun_stays_up_or_down_all_day)
+{
+    qvl_time_zone zone("Europe/Oslo");
+    place("80", "15");
+    for (int hour = 0; hour < 24; ++hour) {
+        EXPECT_TRUE(is_daytime(qvl_local_ms(2030, 6, 21, hour, 30))) << hour;
+        EXPECT_FALSE(is_daytime(qvl_local_ms(2030, 12, 21, hour, 30))) << hour;
+    }
+    double rise = 0;
+    double set = 0;
+    EXPECT_EQ(sun_rise_set(2030, 6, 21, 15, 80, -35.0 / 60, true, rise, set), 1);
+    EXPECT_EQ(sun_rise_set(2030, 12, 21, 15, 80, -35.0 / 60, true, rise, set), -1);
+}
+
+TEST_F(suntimes_test, the_day_count_starts_at_the_turn_of_the_millennium)
+{
+    // On 1 January 2000 at Greenwich the sun is due south a few minutes after
+    // noon, and its declination is about 23 degrees south.
+    double rise = 0;
+    double set = 0;
+    ASSERT_EQ(sun_rise_set(2000, 1, 1, 0, 51.5, -35.0 / 60, true, rise, set), 0);
+    EXPECT_NEAR((rise + set) / 2, 12.05, 0.02);
+    double right_ascension = 0;
+    double declination = 0;
+    double distance = 0;
+    sun_ra_dec(1.5, right_ascension, declination, distance);
+    EXPECT_NEAR(declination, -23.0, 0.1);
+    EXPECT_NEAR(distance, 0.983, 0.001);
+}

@@ -1,0 +1,146 @@
+#include "app/qvl_settings.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "video/qvl_audiomanager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using audio_clock = std::chrono::steady_clock;
+
+const char* const output_settings = "/audiomanager/out/";
+
+// A fresh settings store; the test acquires the audio manager itself.
+class audiomanager_test : public ::testing::Test {
+protected:
+    // Waits up to ten seconds for the condition.
+    static bool eventually(const std::function<bool()>& condition)
+    {
+        const audio_clock::time_point end = audio_clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            if (audio_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    // Reads the clock every few milliseconds for the time, expecting it never
+    // to go back nor jump ahead; answers the last reading.
+    static double watch_clock(qvl_audiomanager& audio, double last, int milliseconds)
+    {
+        const audio_clock::time_point end = audio_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (audio_clock::now() < end) {
+            const double now = audio.get_time_ms();
+            EXPECT_GE(now, last);
+            EXPECT_LT(now - last, 250);
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return last;
+    }
+
+    qvl_temp_resources resources;
+    qvl_use<qvl_settings> settings;
+};
+
+} // namespace
+
+// A first start without audio settings: the settings' devices fail, the
+// default devices open at 44100 Hz in blocks of 0.1 s, and what opened is
+// written back.
+TEST_F(audiomanager_test, pulse_first_start_opens_the_default_devices_and_keeps_them)
+{
+    qvl_use<qvl_audiomanager> audio;
+    EXPECT_EQ(audio->get_sample_rate(), 44100);
+    EXPECT_EQ(settings->get_int(output_settings, "samplerate", -1), 44100);
+    EXPECT_DOUBLE_EQ(settings->get_double(output_settings, "latency", -1), audio->get_latency(false));
+    EXPECT_EQ(settings->get_int(output_settings, "device", -2), audio->get_device_index(false));
+    EXPECT_EQ(settings->get_int("/audiomanager/in/", "device", -2), audio->get_device_index(true));
+    EXPECT_GE(audio->get_device_index(true), 0);
+    EXPECT_EQ(audio->channel_count(), 32);
+    EXPECT_TRUE(eventually([&audio] { return audio->block_frames() == 4410; })) << audio->block_frames();
+    EXPECT_NE(audio->list_devices(false).Index("pulse    (ALSA)"), wxNOT_FOUND);
+    const wxArrayString rates = audio->list_sample_rates(false, audio->get_device_index(false));
+    EXPECT_NE(rates.Index("44100"), wxNOT_FOUND);
+    EXPECT_NE(rates.Index("48000"), wxNOT_FOUND);
+    EXPECT_TRUE(audio->list_sample_rates(false, 99).IsEmpty());
+    EXPECT_EQ(audio->open_streams(-1, -1, 0, 0), paInvalidDevice);
+    EXPECT_EQ(audio->channel_count(), 0);
+    EXPECT_TRUE(audio->list_devices(false).IsEmpty());
+    EXPECT_TRUE(audio->list_sample_rates(false, 0).IsEmpty());
+}
+
+// The clock starts near 0, follows the stream's time, and goes on without a
+// jump through a reopen, a failed reopen and a stream opened after two
+// seconds without one.
+TEST_F(audiomanager_test, pulse_clock_starts_near_zero_and_never_jumps)
+{
+    qvl_use<qvl_audiomanager> audio;
+    const double first = audio->get_time_ms();
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, 200);
+    const audio_clock::time_point start = audio_clock::now();
+    double last = watch_clock(*audio, first, 1000);
+    const double elapsed = std::chrono::duration<double, std::milli>(audio_clock::now() - start).count();
+    EXPECT_NEAR(last - first, elapsed, 50);
+    const int output = audio->get_device_index(false);
+    const int input = audio->get_device_index(true);
+    EXPECT_EQ(audio->open_streams(output, input, 44100, 0.1), 0);
+    last = watch_clock(*audio, last, 300);
+    EXPECT_EQ(audio->open_streams(output, 99, 44100, 0.1), paInvalidDevice);
+    last = watch_clock(*audio, last, 300);
+    audio->close_streams();
+    last = watch_clock(*audio, last, 2000);
+    EXPECT_EQ(audio->open_streams(output, input, 48000, 0.05), 0);
+    const double reopened = watch_clock(*audio, last, 500);
+    EXPECT_GT(reopened, 2000);
+}
+
+TEST_F(audiomanager_test, with_audio_off_the_clock_counts_whole_milliseconds_from_construction)
+{
+    settings->set_bool(output_settings, "open_audio", false);
+    qvl_use<qvl_audiomanager> audio;
+    const double first = audio->get_time_ms();
+    EXPECT_LT(first, 200);
+    const double later = watch_clock(*audio, first, 300);
+    EXPECT_GE(later - first, 250);
+    EXPECT_EQ(later, std::floor(later));
+    EXPECT_EQ(audio->channel_count(), 0);
+    EXPECT_TRUE(audio->list_devices(false).IsEmpty());
+}
+
+// Without any input device the stream plays all the same.
+TEST_F(audiomanager_test, alsanull_playback_only_device_gives_an_output_only_stream)
+{
+    // The private home's ~/.asoundrc: "default" can only play.
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    {
+        std::FILE* rc = std::fopen((std::string(home) + "/.asoundrc").c_str(), "w");
+        ASSERT_NE(rc, nullptr);
+        std::fputs("pcm.!default { type asym playback.pcm \"null\" }\n", rc);
+        std::fclose(rc);
+    }
+    qvl_use<qvl_audiomanager> audio;
+    EXPECT_EQ(audio->channel_count(), 128);
+    EXPECT_EQ(audio->get_device_index(true), -1);
+    EXPECT_EQ(audio->get_latency(true), 0);
+    EXPECT_TRUE(audio->list_devices(true).IsEmpty());
+    EXPECT_TRUE(eventually([&audio] { return audio->block_frames() == 4410; }));
+    EXPECT_EQ(audio->open_streams(0, 1, 44100, 0.1), paInvalidDevice);
+    EXPECT_EQ(audio->open_streams(0, 0, 44100, 0.1), 0);
+}
+
+TEST_F(audiomanager_test, alsanull_duplex_device_opens_with_all_its_channels)
+{
+    qvl_use<qvl_audiomanager> audio;
+    EXPECT_EQ(audio->channel_count(), 128);
+    EXPECT_EQ(audio->get_device_index(true), 0);
+    EXPECT_EQ(audio->open_streams(0, -1, 44100, 0.1), paInvalidDevice);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Tests of the audio engine without an open stream: a temporary resources
+// folder whose settings keep the audio library closed, and one use of the
+// audio manager, whose channels and stream values the test sets.
+#include "app/qvl_settings.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "video/qvl_audiomanager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+class qvl_audio_test : public ::testing::Test {
+protected:
+    qvl_audio_test();
+    ~qvl_audio_test() override;
+
+    // One block of every channel, mixed as the audio callback does; the
+    // output of each channel by index.
+    std::vector<std::vector<int16_t>> mix_block(unsigned long frames);
+
+    qvl_temp_resources resources;
+    qvl_use<qvl_settings> settings;
+    qvl_audiomanager* audio = nullptr;
+};
+
+// Samples of a sine of the frequency at the rate, amplitude and channel count
+// (interleaved).
+std::vector<int16_t> qvl_sine(double frequency, int rate, int64_t frames, double amplitude, int channels);
+// The frequency between low and high (1 Hz steps) at which the samples have
+// the strongest component at the rate.
+double qvl_peak_frequency(const std::vector<int16_t>& samples, int rate, double low, double high);
+// The power of the samples' component at the frequency.
+double qvl_component_power(const std::vector<int16_t>& samples, int rate, double frequency);
