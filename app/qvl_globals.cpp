@@ -4,7 +4,7 @@ std::atomic<bool> starting_up{false};
 std::atomic<bool> shutting_down{false};
 std::atomic<bool> drawing_paused{false};
 
-int64_t global_clock = 0;
+std::atomic<int64_t> global_clock{0};
 double global_clock_real = 0.0;
 int64_t frame_counter = 100;
 

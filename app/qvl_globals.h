@@ -9,7 +9,9 @@ extern std::atomic<bool> starting_up;   // set from the first start-up step unti
 extern std::atomic<bool> shutting_down; // set once shutdown is confirmed; never cleared
 extern std::atomic<bool> drawing_paused; // while set, frame step and paint do nothing
 
-extern int64_t global_clock;       // milliseconds of the current frame
+// Milliseconds of the current frame: set by the main thread, read by the
+// worker threads too (the buffer pool stamps its blocks with it).
+extern std::atomic<int64_t> global_clock;
 extern double global_clock_real;   // the same as a double
 extern int64_t frame_counter;      // frames drawn, 100 before the first one
 

@@ -7,6 +7,7 @@
 #include "app/qvl_neighbour_services.h"
 #include "app/qvl_settings.h"
 #include "app/qvl_timer.h"
+#include "media/qvl_mediamanager.h"
 #include "mixer/qvl_render.h"
 #include "video/qvl_audiomanager.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -69,6 +70,12 @@ void qvlGLCanvas::destroy_object_graph()
     delete frame_timer_;
     frame_timer_ = nullptr;
     wxMilliSleep(200);
+    // The cache threads report to the editor and the OSC manager: they stop
+    // before anything else goes.
+    tear_down_member([] {
+        if (the_media_manager)
+            the_media_manager->stop_threads();
+    });
     tear_down_member([] {
         graph_settings->set_int("/stability/", "runcount",
                                 graph_settings->get_int("/stability/", "runcount", 0) + 1);

@@ -1,6 +1,7 @@
 // The cache chunk reader taking a chunk file of any content for a medium of
 // 120 frames of 16 x 8 pixels: it either refuses the file or makes frames
-// resident that unpack within their frame size.
+// resident that unpack within their frame size, and the medium's frames
+// always last a positive, finite time.
 #include "app/qvl_bufferpool.h"
 #include "fuzz/qvl_fuzz_environment.h"
 #include "media/qvl_cachechunk.h"
@@ -9,6 +10,7 @@
 #include "media/qvl_compressthread.h"
 #include "media/qvl_queueingcacheloader.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -42,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const wxString path = chunk_file_name(medium.cache_folder, medium, 50);
     std::ofstream(path.utf8_string(), std::ios::binary)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (read_chunk(&medium, 60)) {
+    const bool read = read_chunk(&medium, 60);
+    if (!(medium.ms_per_frame > 0) || !std::isfinite(medium.ms_per_frame.load()))
+        __builtin_trap(); // the play position divides by the frame time
+    if (read) {
         std::vector<unsigned char> frame(medium.rgba_frame_size());
         for (uint32_t i = 50; i < 100; ++i)
             medium.get_frame_buffer(i)->read(frame.data(), int32_t(frame.size()));

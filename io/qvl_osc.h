@@ -16,6 +16,7 @@ public:
     qvl_osc(const qvl_osc&) = delete;
     qvl_osc& operator=(const qvl_osc&) = delete;
 
+    // Any thread: the cache compressor and the device threads report through it.
     static qvl_osc* instance() { return instance_.load(); }
 
     // Sends the packet over UDP to "/osc/sendingreply/" address (default

@@ -171,6 +171,11 @@ bool qvl_cached_media::set_format(uint32_t w, uint32_t h, uint32_t n, bool dxt5_
         wxMutexLocker lock(format_mutex);
         height = h;
         width = w;
+        if (frame_buffers.empty()) {
+            frame_buffers.reserve(n);
+            for (uint32_t i = 0; i < n; ++i)
+                frame_buffers.push_back(std::make_unique<qvl_cachedframe>(this, int32_t(i)));
+        }
     }
     frame_count = n;
     ms_per_frame = ms;
@@ -178,11 +183,11 @@ bool qvl_cached_media::set_format(uint32_t w, uint32_t h, uint32_t n, bool dxt5_
     raw = raw_frames;
     texture_width = next_pow2(w);
     texture_height = next_pow2(h);
-    extent_u = float(w) / float(texture_width);
-    extent_v = float(h) / float(texture_height);
+    extent_u = float(w) / float(next_pow2(w));
+    extent_v = float(h) / float(next_pow2(h));
     dxt_size = dxt_image_size(int(w), int(h), 0,
-                              dxt5 ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT
-                                   : GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
+                              dxt5_frames ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT
+                                          : GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
     if (n > 1)
         warn_media_framerate(file_name, ms);
     return true;
@@ -199,11 +204,7 @@ void qvl_cached_media::set_file(const wxString& name)
 
 qvl_cachedframe* qvl_cached_media::get_frame_buffer(uint32_t index)
 {
-    if (frame_buffers.empty()) {
-        frame_buffers.reserve(frame_count);
-        for (uint32_t i = 0; i < frame_count; ++i)
-            frame_buffers.push_back(std::make_unique<qvl_cachedframe>(this, int32_t(i)));
-    }
+    wxMutexLocker lock(format_mutex);
     if (frame_buffers.empty())
         return nullptr;
     return frame_buffers[std::min<size_t>(index, frame_buffers.size() - 1)].get();
@@ -211,9 +212,9 @@ qvl_cachedframe* qvl_cached_media::get_frame_buffer(uint32_t index)
 
 uint32_t qvl_cached_media::wrap_frame_index(float x) const
 {
-    if (frame_count == 0 || !std::isfinite(x))
-        return 0;
     const int64_t n = frame_count;
+    if (n == 0 || !std::isfinite(x))
+        return 0;
     const int64_t index = int64_t(std::floor(x)) % n;
     return uint32_t(index < 0 ? index + n : index);
 }

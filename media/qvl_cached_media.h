@@ -2,7 +2,9 @@
 // The base of every medium: the media manager makes one per opened file and
 // shares it between all clips that play it. It holds the file and its cache
 // folder, the frame format, one frame buffer per frame and the consuming
-// clips. Every mutex here is recursive.
+// clips. Every mutex here is recursive. The format and the flags are atomic:
+// a picture's decoder and the cache threads write them while the main thread
+// plays the medium.
 #include "widgets/qvl_ptr.h"
 
 #include <GL/glew.h>
@@ -69,9 +71,9 @@ public:
     virtual bool is_yuv() const;
     virtual wxString default_effect() const;
     virtual wxString slow_motion_effect() const;
-    // The frame buffer of frame min(index, frame_count - 1); all buffers are
-    // made on the first call.
-    virtual qvl_cachedframe* get_frame_buffer(uint32_t index);
+    // The frame buffer of frame min(index, frame_count - 1); none before the
+    // format is set. Any thread.
+    qvl_cachedframe* get_frame_buffer(uint32_t index);
     // Mouse state code of the widget toolkit, x and y from 0 to 1 over the picture.
     virtual void edit(int state, float x, float y);
     virtual void release_consumer(qvl_clip* consumer);
@@ -81,7 +83,8 @@ public:
     virtual bool awaiting_first_frame() const;
     virtual void set_cache_complete(bool complete) { cache_complete = complete; }
     virtual bool has_audio() const;
-    // Sets the frame format; false with error_text set for 0 frames.
+    // Sets the frame format; false with error_text set for 0 frames. The
+    // first format makes the frame buffers, one per frame.
     virtual bool set_format(uint32_t w, uint32_t h, uint32_t n, bool dxt5_frames, bool raw_frames,
                             float ms);
 
@@ -105,23 +108,24 @@ public:
     std::atomic<bool> opening{false};
     wxDateTime modified_time;
     int32_t kind = media_kind_unrecognised;
+    // Guarded by format_mutex.
     std::vector<std::unique_ptr<qvl_cachedframe>> frame_buffers;
     mutable wxMutex format_mutex{wxMUTEX_RECURSIVE};
     bool internal = false;
-    bool dxt5 = false;
-    bool raw = false;
+    std::atomic<bool> dxt5{false};
+    std::atomic<bool> raw{false};
     wxString file_name;
     wxString cache_folder;
-    bool cache_complete = false;
+    std::atomic<bool> cache_complete{false};
     std::atomic<uint32_t> width{0};
     std::atomic<uint32_t> height{0};
-    uint32_t frame_count = 0;
-    float ms_per_frame = 0;
-    float extent_u = 0;
-    float extent_v = 0;
-    uint32_t texture_width = 0;
-    uint32_t texture_height = 0;
-    uint32_t dxt_size = 0;
+    std::atomic<uint32_t> frame_count{0};
+    std::atomic<float> ms_per_frame{0};
+    std::atomic<float> extent_u{0};
+    std::atomic<float> extent_v{0};
+    std::atomic<uint32_t> texture_width{0};
+    std::atomic<uint32_t> texture_height{0};
+    std::atomic<uint32_t> dxt_size{0};
     std::set<qvl_ptr<qvl_clip>> cache_watchers;
     std::set<qvl_ptr<qvl_clip>> consumers;
     mutable wxMutex consumer_mutex{wxMUTEX_RECURSIVE};

@@ -4,6 +4,7 @@
 #include "app/qvl_settings.h"
 #include "app/qvl_utils.h"
 #include "media/qvl_dxtthread.h"
+#include "media/qvl_picturedecoder.h"
 #include "media/qvl_texturepool.h"
 
 #include <wx/filename.h>
@@ -22,16 +23,17 @@ const int default_static_texture_limit = 67108864;
 
 } // namespace
 
-// Read once (a 0 is read again at every use).
+// Read once (a 0 is read again at every use). Decoders of several pictures
+// and the main thread ask at the same time.
 uint32_t static_texture_limit()
 {
-    static int limit = 0;
+    static std::atomic<int> limit{0};
     if (limit == 0) {
         qvl_use<qvl_settings> settings;
         limit = settings->get_int("/media/images/", "image_maxbytes_for_static_texture",
                                   default_static_texture_limit);
     }
-    return uint32_t(limit);
+    return uint32_t(limit.load());
 }
 
 namespace {
@@ -59,15 +61,14 @@ void replace(FIBITMAP*& bitmap, FIBITMAP* replacement)
 
 } // namespace
 
-qvl_cached_pic::qvl_cached_pic() : wxThread(wxTHREAD_JOINABLE)
+qvl_cached_pic::qvl_cached_pic()
 {
     kind = media_kind_picture;
 }
 
 qvl_cached_pic::~qvl_cached_pic()
 {
-    if (started)
-        Wait();
+    end_decoding();
     delete[] pixels.load();
     release_texture(texture_id);
 }
@@ -90,23 +91,54 @@ bool qvl_cached_pic::open(const wxString& name)
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
     max_edge = max_size;
     set_format(1, 1, 1, false, false, 1000);
-    if (Create() != wxTHREAD_NO_ERROR)
+    const wxCharBuffer path = name.fn_str();
+    decode_path = path.data() ? path.data() : "";
+    decoder = std::make_unique<qvl_picturedecoder>(*this);
+    if (decoder->Create() != wxTHREAD_NO_ERROR) {
+        decoder.reset();
         return false;
-    SetPriority(decode_priority);
-    started = Run() == wxTHREAD_NO_ERROR;
-    return started;
+    }
+    decoder->SetPriority(decode_priority);
+    if (decoder->Run() != wxTHREAD_NO_ERROR) {
+        decoder.reset();
+        return false;
+    }
+    return true;
 }
 
-wxThread::ExitCode qvl_cached_pic::Entry()
+bool qvl_cached_pic::reload()
+{
+    end_decoding();
+    delete[] pixels.exchange(nullptr);
+    release_texture(texture_id);
+    dxt_bytes = 0;
+    pixel_bytes = 0;
+    error_text.clear();
+    const wxString name = file_name;
+    return open(name);
+}
+
+bool qvl_cached_pic::is_decoding() const
+{
+    return decoder && decoder->IsAlive();
+}
+
+void qvl_cached_pic::end_decoding()
+{
+    if (decoder)
+        decoder->Wait();
+    decoder.reset();
+}
+
+void qvl_cached_pic::decode_and_publish()
 {
     ++pictures_loading;
     unsigned char* decoded = decode();
     if (decoded)
         pixels.store(decoded, std::memory_order_release);
     else
-        QVL_ERROR("not opening " + file_name + " -- " + error_text);
+        QVL_ERROR("not opening " + wxString(decode_path.c_str(), wxConvFile) + " -- " + error_text);
     --pictures_loading;
-    return nullptr;
 }
 
 bool qvl_cached_pic::too_big_for_static_texture() const
@@ -117,10 +149,10 @@ bool qvl_cached_pic::too_big_for_static_texture() const
 unsigned char* qvl_cached_pic::decode()
 {
     qvl_use<qvl_settings> settings;
-    const wxCharBuffer path = file_name.fn_str();
-    FREE_IMAGE_FORMAT type = FreeImage_GetFileType(path.data(), 0);
+    const char* path = decode_path.c_str();
+    FREE_IMAGE_FORMAT type = FreeImage_GetFileType(path, 0);
     if (type == FIF_UNKNOWN)
-        type = FreeImage_GetFIFFromFilename(path.data());
+        type = FreeImage_GetFIFFromFilename(path);
     if (type == FIF_UNKNOWN) {
         error_text = "unknown image format ";
         return nullptr;
@@ -130,7 +162,7 @@ unsigned char* qvl_cached_pic::decode()
         return nullptr;
     }
     bitmap_pair bitmaps;
-    bitmaps.loaded = FreeImage_Load(type, path.data(), 0);
+    bitmaps.loaded = FreeImage_Load(type, path, 0);
     if (!bitmaps.loaded) {
         error_text = "FreeImage_FIFSupportsReading failed ";
         return nullptr;
@@ -184,13 +216,15 @@ void qvl_cached_pic::get_texture(GLuint& texture, qvl_clip*, uint32_t)
     if (!decoded)
         return;
     if (too_big_for_static_texture()) {
-        texture_id = acquire_texture(int(width), int(height), texture_tag_frame,
-                                     texture_kind_dxt5, GL_RGBA);
-        glBindTexture(GL_TEXTURE_2D, texture_id);
+        // A frame texture: the pool takes it back at the end of the frame, so
+        // the picture never holds it.
+        const GLuint frame_texture = acquire_texture(int(width), int(height), texture_tag_frame,
+                                                     texture_kind_dxt5, GL_RGBA);
+        glBindTexture(GL_TEXTURE_2D, frame_texture);
         glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width - width % 4),
                                   GLsizei(height - height % 4), GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,
                                   dxt_bytes, decoded);
-        texture = texture_id;
+        texture = frame_texture;
         return;
     }
     texture_id = acquire_texture(int(width), int(height), texture_tag_kept, texture_kind_plain,

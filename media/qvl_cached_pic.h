@@ -5,14 +5,16 @@
 // into a frame texture at every request.
 #include "media/qvl_cached_media.h"
 
-#include <wx/thread.h>
-
 #include <atomic>
 #include <memory>
+#include <string>
 
-class qvl_cached_pic : public qvl_cached_media, public wxThread {
+class qvl_picturedecoder;
+
+class qvl_cached_pic : public qvl_cached_media {
 public:
     qvl_cached_pic();
+    // Waits for the decoding to end.
     ~qvl_cached_pic() override;
 
     int get_kind() const override { return media_kind_picture; }
@@ -20,19 +22,32 @@ public:
     void get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame) override;
     bool reloads_on_access() const override { return true; }
 
-protected:
-    ExitCode Entry() override;
+    // Drops the decoded picture and its texture and opens the file again,
+    // in this same object: the clips that show it keep it. False when the
+    // file no longer opens (the picture then stays black).
+    bool reload();
+    // Whether the decoding thread still runs.
+    bool is_decoding() const;
 
 private:
+    friend class qvl_picturedecoder;
+
+    // The decoding thread's work: the picture's pixels, published once.
+    void decode_and_publish();
     bool too_big_for_static_texture() const;
     unsigned char* decode();
+    // Waits for the decoding thread and lets it go.
+    void end_decoding();
 
     GLuint texture_id = 0;
     int32_t dxt_bytes = 0;
     int32_t max_edge = 0;
     uint64_t pixel_bytes = 0;
     std::atomic<unsigned char*> pixels{nullptr};
-    bool started = false;
+    // The file's name as the file system takes it, made on the main thread
+    // before the decoding starts: the decoder never touches file_name.
+    std::string decode_path;
+    std::unique_ptr<qvl_picturedecoder> decoder;
 };
 
 // Picture threads decoding at the moment.

@@ -9,6 +9,7 @@
 #include "media/qvl_compressthread.h"
 #include "media/qvl_mediamanager.h"
 #include "media/qvl_texturepool.h"
+#include "mixer/qvl_editor.h"
 #include "mixer/qvl_effectsmanager.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_render.h"
@@ -26,6 +27,7 @@
 #include <tinyxml.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -468,7 +470,7 @@ double qvl_clip::get_length_ms_at_speed() const
 {
     if (!media_)
         return 0;
-    const double frames = media_->get_kind() == media_kind_picture ? media_->frame_count : media_->frame_count - 1.0;
+    const double frames = media_->get_kind() == media_kind_picture ? double(media_->frame_count) : media_->frame_count - 1.0;
     const double length = media_->ms_per_frame * frames;
     const double speed = get_speed();
     return speed == 0 ? length : length / speed;
@@ -483,7 +485,7 @@ void qvl_clip::update_time_values()
     position_ms_ = state_.position * length;
     begin_ms_ = slider(keyin_) * length;
     end_ms_ = slider(keyout_) * length;
-    one_frame_ms_ = media_ ? media_->ms_per_frame : 0;
+    one_frame_ms_ = media_ ? media_->ms_per_frame.load() : 0;
 }
 
 void qvl_clip::seek_to_position()
@@ -622,8 +624,13 @@ bool qvl_clip::list_needed_chunks(std::vector<int64_t>& starts, int count)
         starts.push_back(fr - fr % chunk_frames);
         return true;
     }
+    const float ms = published_.ms_per_frame;
+    if (!(ms > 0) || !std::isfinite(ms))
+        return false;
     const int64_t length = ko - ki;
-    const int64_t per_second = int64_t(1000.0 / published_.ms_per_frame * published_.speed);
+    // Whole turns of the play window change no chunk.
+    const int64_t per_second =
+        int64_t(std::fmod(1000.0 / ms * published_.speed, double(length)));
     int64_t relative = fr - ki;
     for (int i = 0; i < count; ++i) {
         const int64_t frame = std::clamp<int64_t>(relative % length + ki, 0, frames);
@@ -642,7 +649,13 @@ int qvl_clip::set_used_by_layer(const qvl_ptr<qvl_layer>& layer, bool add)
     else
         layers_.erase(layer);
     publish();
-    return static_cast<int>(layers_.size());
+    const int left = static_cast<int>(layers_.size());
+    // The last layer let go: the clip goes back to the editor, unless the
+    // operator holds Shift to keep it on the editor's surface.
+    qvl_editor* editor = qvl_editor::instance();
+    if (!add && left == 0 && editor && !wxGetKeyState(WXK_SHIFT))
+        editor->release_clip(qvl_ptr<qvl_clip>(this));
+    return left;
 }
 
 bool qvl_clip::is_used_by(const qvl_layer* layer) const
@@ -690,8 +703,8 @@ void qvl_clip::publish()
 {
     published_.has_medium = media_ != nullptr;
     published_.kind = media_ ? media_->get_kind() : media_kind_unrecognised;
-    published_.frame_count = media_ ? media_->frame_count : 0;
-    published_.ms_per_frame = media_ ? media_->ms_per_frame : 0;
+    published_.frame_count = media_ ? media_->frame_count.load() : 0;
+    published_.ms_per_frame = media_ ? media_->ms_per_frame.load() : 0;
     published_.position = slider(position_);
     published_.keyin = slider(keyin_);
     published_.keyout = slider(keyout_);

@@ -166,7 +166,8 @@ public:
     virtual bool list_needed_chunks(std::vector<int64_t>& starts, int count);
 
     // Adds the layer to or removes it from the layers that play the clip;
-    // returns how many remain.
+    // returns how many remain. When the last one goes (Shift not held), the
+    // clip is given back to the editor, which deletes it at its next draw.
     int set_used_by_layer(const qvl_ptr<qvl_layer>& layer, bool add);
     bool is_used_by(const qvl_layer* layer) const;
     int layer_count() const { return static_cast<int>(layers_.size()); }

@@ -174,6 +174,8 @@ void qvl_compressthread::enqueue_chunk(qvl_cached_media* medium, int64_t frame)
         return;
     wxMutexLocker lock(jobs_mutex);
     qvl_compressjob& job = jobs[medium];
+    if (job.path_utf8.empty())
+        job.path_utf8 = medium->file_name.utf8_string();
     const int64_t start = frame - frame % chunk_frames;
     if (job.pending_chunks.insert(start).second)
         job.frames_queued +=
@@ -338,9 +340,11 @@ void qvl_compressthread::build_chunk(qvl_cached_media& medium, int64_t start)
 void qvl_compressthread::report_progress(qvl_cached_media& medium)
 {
     float fraction = 0;
+    std::string path;
     {
         wxMutexLocker lock(jobs_mutex);
         qvl_compressjob& job = jobs[&medium];
+        path = job.path_utf8;
         ++job.frames_done;
         if (qvl_editor* editor = qvl_editor::instance())
             editor->report_compression_progress(&medium, job.frames_queued, job.frames_done);
@@ -355,7 +359,7 @@ void qvl_compressthread::report_progress(qvl_cached_media& medium)
     osc::OutboundPacketStream packet(buffer.data(), buffer.size());
     try {
         packet << osc::BeginBundle(1) << osc::BeginMessage("/qvl/reply") << osc::TimeTag(1)
-               << "compressionstatus" << static_cast<const char*>(medium.file_name.utf8_str())
+               << "compressionstatus" << path.c_str()
                << fraction << osc::EndMessage << osc::EndBundle;
     } catch (const osc::Exception&) {
         return; // a path too long for the reply

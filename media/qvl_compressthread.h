@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string>
 
 class qvl_cached_media;
 
@@ -41,6 +42,10 @@ struct qvl_compressjob {
     int32_t frames_queued = 0;
     int32_t frames_done = 0;
     std::set<int64_t> pending_chunks;
+    // The medium's path in UTF-8 for the status replies, made on the thread
+    // that queued the work: the compressor never converts the medium's own
+    // strings, which the main thread converts at the same time.
+    std::string path_utf8;
 };
 
 using qvl_compressjobs = std::map<qvl_cached_media*, qvl_compressjob>;
@@ -50,6 +55,7 @@ public:
     qvl_compressthread();
 
     // Queues the chunk holding the frame (media of kinds above 3 are ignored).
+    // On the thread that opened the medium.
     void enqueue_chunk(qvl_cached_media* medium, int64_t frame);
     // Drops the medium's job.
     void remove_media(qvl_cached_media* medium);

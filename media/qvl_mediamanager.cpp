@@ -184,8 +184,7 @@ qvl_mediamanager::qvl_mediamanager() : free_memory_at_start(free_system_memory()
 
 qvl_mediamanager::~qvl_mediamanager()
 {
-    stop_thread(compressor);
-    stop_thread(loader);
+    stop_threads();
     release_all_chunks();
     {
         wxMutexLocker lock(chunk_mutex);
@@ -199,6 +198,12 @@ qvl_mediamanager::~qvl_mediamanager()
     free_all_textures();
     black_texture = 0;
     the_media_manager = nullptr;
+}
+
+void qvl_mediamanager::stop_threads()
+{
+    stop_thread(compressor);
+    stop_thread(loader);
 }
 
 int qvl_mediamanager::detect_kind(const wxString& name)
@@ -223,8 +228,7 @@ int qvl_mediamanager::detect_kind(const wxString& name)
     return media_kind_unrecognised;
 }
 
-std::unique_ptr<qvl_cached_media> qvl_mediamanager::make_medium(int kind, const wxString& name,
-                                                                wxString& key)
+std::unique_ptr<qvl_cached_media> qvl_mediamanager::make_medium(int kind, const wxString& key)
 {
     switch (kind) {
     case media_kind_picture:
@@ -238,15 +242,19 @@ std::unique_ptr<qvl_cached_media> qvl_mediamanager::make_medium(int kind, const 
         return std::make_unique<qvl_cached_swf>();
     }
     default:
-        if (name == _("New ..")) {
-            auto text = std::make_unique<qvl_cachedtext>();
-            key = text->ask_text(name);
-            return text;
-        }
         if (wxThread::IsMain())
             QVL_ERROR("Error: Cannot open this media type: " + key);
         return nullptr;
     }
+}
+
+qvl_cached_media* qvl_mediamanager::find_medium(const wxString& name, const wxString& full_path) const
+{
+    wxMutexLocker lock(media_mutex);
+    auto found = media.find(name);
+    if (found == media.end())
+        found = media.find(full_path);
+    return found == media.end() ? nullptr : found->second.get();
 }
 
 qvl_cached_media* qvl_mediamanager::open_media(const wxString& name, bool internal, bool reload)
@@ -254,22 +262,34 @@ qvl_cached_media* qvl_mediamanager::open_media(const wxString& name, bool intern
     if (name.IsSameAs("null", false))
         return nullptr;
     const wxString full_path = normalised_path(name);
-    wxString key = name;
-    if (!reload) {
-        wxMutexLocker lock(media_mutex);
-        auto found = media.find(name);
-        if (found == media.end())
-            found = media.find(full_path);
-        if (found != media.end())
-            return found->second.get();
-        key = full_path;
+    if (qvl_cached_media* registered = find_medium(name, full_path)) {
+        if (reload && registered->reloads_on_access()) {
+            auto* picture = static_cast<qvl_cached_pic*>(registered);
+            if (!picture->reload())
+                QVL_ERROR(wxString::Format("not opening %s", picture->file_name) +
+                          (picture->error_text.empty() ? wxString() : " -- " + picture->error_text));
+        }
+        return registered;
     }
     const int kind = detect_kind(full_path);
     if (kind == media_kind_refused_avi || kind == media_kind_refused_mov)
         return nullptr;
-    std::unique_ptr<qvl_cached_media> medium = make_medium(kind, name, key);
-    if (!medium)
-        return nullptr;
+    std::unique_ptr<qvl_cached_media> medium = make_medium(kind, full_path);
+    return medium ? open_and_register(std::move(medium), full_path, internal) : nullptr;
+}
+
+qvl_cached_media* qvl_mediamanager::open_new_text()
+{
+    auto text = std::make_unique<qvl_cachedtext>();
+    const wxString key = text->ask_text(_("New .."));
+    if (qvl_cached_media* registered = find_medium(key, key))
+        return registered;
+    return open_and_register(std::move(text), key, false);
+}
+
+qvl_cached_media* qvl_mediamanager::open_and_register(std::unique_ptr<qvl_cached_media> medium,
+                                                     const wxString& key, bool internal)
+{
     medium->internal = internal;
     medium->opening = true;
     bool opened = false;
@@ -287,12 +307,19 @@ qvl_cached_media* qvl_mediamanager::open_media(const wxString& name, bool intern
         return nullptr;
     }
     medium->opening = false;
-    wxMutexLocker lock(media_mutex);
-    qvl_cached_media* registered = medium.get();
-    media[key] = std::move(medium);
-    if (!reload && !internal)
-        list_medium(key, registered->get_kind());
+    const int kind = medium->get_kind();
+    qvl_cached_media* const made = medium.get();
+    qvl_cached_media* const registered = register_medium(key, std::move(medium));
+    if (registered == made && !internal)
+        list_medium(key, kind);
     return registered;
+}
+
+qvl_cached_media* qvl_mediamanager::register_medium(const wxString& key,
+                                                    std::shared_ptr<qvl_cached_media> medium)
+{
+    wxMutexLocker lock(media_mutex);
+    return media.emplace(key, std::move(medium)).first->second.get();
 }
 
 void qvl_mediamanager::list_medium(const wxString& key, int kind)
@@ -321,18 +348,10 @@ void qvl_mediamanager::list_medium(const wxString& key, int kind)
 
 qvl_cached_media* qvl_mediamanager::reload_media(const wxString& name)
 {
-    const auto found = media.find(name);
-    if (found == media.end() || !wxThread::IsMain() || !found->second->reloads_on_access())
-        return found == media.end() ? nullptr : found->second.get();
-    auto* picture = static_cast<qvl_cached_pic*>(found->second.get());
-    picture->~qvl_cached_pic();
-    new (picture) qvl_cached_pic;
-    picture->opening = true;
-    if (!picture->open(name))
-        QVL_ERROR(wxString::Format("not opening %s", name) +
-                  (picture->error_text.empty() ? wxString() : " -- " + picture->error_text));
-    picture->opening = false;
-    return picture;
+    qvl_cached_media* registered = find_medium(name, name);
+    if (!registered || !wxThread::IsMain() || !registered->reloads_on_access())
+        return registered;
+    return open_media(name, false, true);
 }
 
 void qvl_mediamanager::open_files_at(const wxArrayString& names, int x, int y)
@@ -499,11 +518,11 @@ void qvl_mediamanager::register_loaded_chunk(qvl_cached_media* medium, int32_t f
     loaded_chunks[medium].push_back({medium, first, last, bytes});
 }
 
-std::vector<qvl_cached_media*> qvl_mediamanager::media_snapshot() const
+std::vector<std::shared_ptr<qvl_cached_media>> qvl_mediamanager::media_snapshot() const
 {
     wxMutexLocker lock(media_mutex);
-    std::vector<qvl_cached_media*> snapshot;
+    std::vector<std::shared_ptr<qvl_cached_media>> snapshot;
     for (const auto& entry : media)
-        snapshot.push_back(entry.second.get());
+        snapshot.push_back(entry.second);
     return snapshot;
 }

@@ -41,12 +41,18 @@ public:
 
     // The medium of the file, or none. internal marks a medium for the
     // program's own use (kept out of the name lists); reload rebuilds a
-    // registered medium in place. The caller does not own the result.
+    // registered picture in place, the same object. The caller does not own
+    // the result. Never asks the user: "New .." names no file here.
     qvl_cached_media* open_media(const wxString& name, bool internal, bool reload);
+    // The user's own choice of "New .." in a clip's chooser: asks for a text
+    // and gives the text medium registered under it (an open one of the
+    // same text is shared).
+    qvl_cached_media* open_new_text();
     // The medium kind of a file name (see qvl_media_kind).
     int detect_kind(const wxString& name);
-    // Rebuilds a registered picture in place; a failed rebuild stays
-    // registered as a black picture and is reported.
+    // Rebuilds a registered picture in place, the same object, so that the
+    // clips showing it keep it; a failed rebuild stays registered as a black
+    // picture and is reported.
     qvl_cached_media* reload_media(const wxString& name);
     // Opens the files and gives each to the widget under the window point
     // when it takes the name, else to a new clip of the editor; no names
@@ -69,11 +75,20 @@ public:
     // budget, 1 under it, 2 up to 1.5 times, 3 up to twice, 4 beyond.
     void memory_level(int& level, double& budget, int64_t& total) const;
 
+    // Stops the compressor, then the loader, and waits for both: before
+    // anything they report to (the editor, the OSC manager) goes. Also done
+    // at teardown.
+    void stop_threads();
+
     // Records a chunk read into memory (any thread).
     void register_loaded_chunk(qvl_cached_media* medium, int32_t first, int32_t last,
                                int32_t bytes);
-    // The registered media, copied under the media mutex (any thread).
-    std::vector<qvl_cached_media*> media_snapshot() const;
+    // The registered media, copied under the media mutex (any thread); the
+    // copies keep them alive while the caller uses them.
+    std::vector<std::shared_ptr<qvl_cached_media>> media_snapshot() const;
+    // Registers the medium under the key unless one is registered there
+    // already; answers the registered one (any thread).
+    qvl_cached_media* register_medium(const wxString& key, std::shared_ptr<qvl_cached_media> medium);
 
     // Held for the manager's life: frames and chunks give their blocks back
     // to it at teardown.
@@ -85,7 +100,9 @@ public:
     wxArrayString swf_media;
     wxArrayString picture_media;
     wxArrayString text_media;
-    std::map<wxString, std::unique_ptr<qvl_cached_media>> media;
+    // Guarded by media_mutex. Shared with the cache threads while they use a
+    // medium.
+    std::map<wxString, std::shared_ptr<qvl_cached_media>> media;
     int64_t free_memory_at_start;
     int64_t last_housekeeping_ms = 0;
     qvl_compressthread* compressor = nullptr;
@@ -95,9 +112,14 @@ public:
     mutable wxMutex chunk_mutex{wxMUTEX_RECURSIVE};
 
 private:
-    // The medium for the kind; the name as passed "New .." makes a text
-    // medium whose text, asked from the user, becomes the key.
-    std::unique_ptr<qvl_cached_media> make_medium(int kind, const wxString& name, wxString& key);
+    // The medium for the kind; none, reported, for a kind no class serves.
+    std::unique_ptr<qvl_cached_media> make_medium(int kind, const wxString& key);
+    // The registered medium of the name or its full path, or none.
+    qvl_cached_media* find_medium(const wxString& name, const wxString& full_path) const;
+    // Opens the made medium and registers it under the key; none, reported,
+    // when it does not open.
+    qvl_cached_media* open_and_register(std::unique_ptr<qvl_cached_media> medium, const wxString& key,
+                                        bool internal);
     void list_medium(const wxString& key, int kind);
     void release_unneeded_chunks(double excess, const std::vector<qvl_cached_media*>& candidates);
 

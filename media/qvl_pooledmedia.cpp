@@ -2,10 +2,12 @@
 
 #include "app/qvl_glcontext_guard.h"
 #include "app/qvl_log.h"
+#include "app/qvl_utils.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_texturepool.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -58,6 +60,16 @@ GLenum texture_format(int32_t format)
     return 0;
 }
 
+// The side of the area a compressed upload fills: the picture's side rounded
+// up to whole 4 x 4 blocks, which the texture's power-of-two side holds, or
+// the whole texture when that is smaller (a side of 1 or 2 is one partial
+// block).
+GLsizei block_area_side(uint32_t side)
+{
+    const uint32_t whole_blocks = (side + 3) / 4 * 4;
+    return GLsizei(std::min(whole_blocks, next_pow2(side)));
+}
+
 } // namespace
 
 bool qvl_pooledmedia::set_format(uint32_t w, uint32_t h, uint32_t n, bool dxt5_frames,
@@ -66,11 +78,7 @@ bool qvl_pooledmedia::set_format(uint32_t w, uint32_t h, uint32_t n, bool dxt5_f
     qvl_glcontext_guard context;
     if (!qvl_cached_media::set_format(w, h, n, dxt5_frames, raw_frames, ms))
         return false;
-    compressed_upload_size =
-        dxt_image_size(int(w), int(h), 0,
-                       dxt5_frames ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT
-                                   : GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
-    grow_scratch_buffer(size_t(w) * h * 4);
+    grow_scratch_buffer(std::max<size_t>(size_t(w) * h * 4, dxt_size));
     return true;
 }
 
@@ -92,12 +100,6 @@ bool qvl_pooledmedia::holds_texture_for(const qvl_clip* consumer) const
 {
     const auto entry = consumer_textures.find(consumer ? consumer->get_id() : 0);
     return entry != consumer_textures.end() && entry->second != 0 && entry->second != black_texture;
-}
-
-qvl_cachedframe* qvl_pooledmedia::get_frame_buffer(uint32_t index)
-{
-    wxMutexLocker lock(format_mutex);
-    return qvl_cached_media::get_frame_buffer(index);
 }
 
 GLuint& qvl_pooledmedia::consumer_texture(qvl_clip* consumer)
@@ -151,8 +153,8 @@ bool qvl_pooledmedia::upload(qvl_cachedframe& frame, int32_t format)
     if (!frame.read(scratch.get(), int32_t(bytes)))
         return false;
     if (is_dxt(format)) {
-        glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(w - w % 4), GLsizei(h - h % 4),
-                                  GLenum(format), compressed_upload_size, scratch.get());
+        glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, block_area_side(w), block_area_side(h),
+                                  GLenum(format), GLsizei(bytes), scratch.get());
     } else if (is_three_channel(format)) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(w), GLsizei(h), GL_BGR, GL_UNSIGNED_BYTE,

@@ -3,8 +3,7 @@
 // packed cache data, and which several clips may show at different frames:
 // every consumer gets a texture of its own from the texture pool, and one
 // process-wide scratch buffer serves every upload. OpenGL and the consumer
-// map are main-thread only; get_frame_buffer is also called by the cache
-// threads.
+// map are main-thread only.
 #include "media/qvl_cached_media.h"
 
 #include <map>
@@ -20,7 +19,6 @@ public:
     void release_consumer(qvl_clip* consumer) override;
     // Whether the consumer holds a texture of its own.
     bool holds_texture_for(const qvl_clip* consumer) const;
-    qvl_cachedframe* get_frame_buffer(uint32_t index) override;
     // Fills a texture of the consumer from the frame's data; a frame without
     // data answers the consumer's own texture, or the black texture.
     void get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame) override;
@@ -43,6 +41,5 @@ private:
     bool upload(qvl_cachedframe& frame, int32_t format);
 
     std::map<uint32_t, GLuint> consumer_textures;
-    int32_t compressed_upload_size = 0;
     bool awaiting_first_texture = true;
 };

@@ -13,6 +13,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -134,8 +135,12 @@ bool read_chunk(qvl_cached_media* medium, int64_t frame)
     const int64_t count = get_int64(header, 56);
     const int64_t offset = get_int64(header, 64);
     if (get_int64(header, 40) >= revision_with_format && offset >= chunk_header_size) {
+        // A frame lasts a positive time: the play position divides by it.
+        const float ms = float(get_int64(header, 92) / 1000.0);
+        if (!(ms > 0) || !std::isfinite(ms))
+            return false;
         medium->set_raw(std::memcmp(header + 72, "qvl4", 4) == 0);
-        medium->ms_per_frame = float(get_int64(header, 92) / 1000.0);
+        medium->ms_per_frame = ms;
     }
     const int64_t first = idx - idx % chunk_frames;
     int64_t bytes = 0;
@@ -160,12 +165,12 @@ wxThread::ExitCode qvl_queueingcacheloader::Entry()
         wxMilliSleep(idle_sleep_ms);
         if (!the_media_manager)
             continue;
-        for (qvl_cached_media* medium : the_media_manager->media_snapshot()) {
+        for (const std::shared_ptr<qvl_cached_media>& medium : the_media_manager->media_snapshot()) {
             if (TestDestroy())
                 break;
             wxMilliSleep(idle_sleep_ms);
             if (medium && medium->get_kind() <= media_kind_last_file_cached)
-                load_needed_chunks(medium);
+                load_needed_chunks(medium.get());
         }
     }
     return nullptr;

@@ -438,10 +438,11 @@ void qvl_layer::set_track(const qvl_ptr<qvl_track>& track)
 void qvl_layer::set_clip(const qvl_ptr<qvl_clip>& clip)
 {
     const qvl_ptr<qvl_layer> self(this);
-    if (clip_)
-        clip_->set_used_by_layer(self, false);
+    // The new clip first: a clip set again never finds itself without layers.
     if (clip)
         clip->set_used_by_layer(self, true);
+    if (clip_ && clip_ != clip)
+        clip_->set_used_by_layer(self, false);
     clip_ = clip;
     preload_panel_ = clip && clip->get_type() == qvl_kind_preloadclip;
     if (preload_panel_)

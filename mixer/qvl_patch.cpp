@@ -91,6 +91,7 @@ qvl_patch::qvl_patch()
     set_label(_("Patch - drag to track or layermanager"));
     const qvl_ptr<qvl_widget> self(this);
     preview_ = acquire_texture(preview_size, preview_size, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    clear_preview();
     add_child("Play", play_);
     play_->link_to(self, link_play);
     play_->set_aux_flag(true);
@@ -141,38 +142,64 @@ void qvl_patch::load(const TiXmlElement& element)
     try {
         read_settings(element_);
         read_preview(element_);
-    } catch (const std::exception&) {
-        QVL_ERROR(_("Cannot load patch"));
+    } catch (const std::exception& fault) {
+        QVL_ERROR(wxString::Format(_("Cannot load patch \"%s\": %s"), title(), fault.what()));
     }
+    loaded_ = true;
+    loaded_settings_ = current_settings();
+}
+
+bool qvl_patch::settings_values::operator==(const settings_values& other) const
+{
+    return fade_in_mode == other.fade_in_mode && fade_in_time == other.fade_in_time &&
+           keep_running == other.keep_running && title == other.title;
+}
+
+qvl_patch::settings_values qvl_patch::current_settings() const
+{
+    return {fade_in_mode(), fade_in_time(), keep_running() > 0.5f, title()};
 }
 
 void qvl_patch::read_settings(const TiXmlElement& element)
 {
+    if (const char* title = element.Attribute("title"))
+        set_title(wxString::FromUTF8(title));
     int time = 0;
     const char* mode = element.Attribute("fade_in_mode");
-    if (mode && element.QueryIntAttribute("fade_in_time", &time) == TIXML_SUCCESS) {
+    const int time_read = element.QueryIntAttribute("fade_in_time", &time);
+    if (time_read == TIXML_WRONG_TYPE)
+        throw std::runtime_error("its fade_in_time is not a whole number");
+    if (mode && time_read == TIXML_SUCCESS) {
         fade_time_->set_value(std::clamp(time, 0, longest_fade));
         const int item = fade_names_.Index(wxString::FromUTF8(mode), true);
         if (item != wxNOT_FOUND)
             fade_mode_->set_selection(item);
     }
-    if (const char* title = element.Attribute("title"))
-        set_title(wxString::FromUTF8(title));
     int keep = 0;
-    if (element.QueryIntAttribute("keep_running", &keep) == TIXML_SUCCESS)
+    const int keep_read = element.QueryIntAttribute("keep_running", &keep);
+    if (keep_read == TIXML_WRONG_TYPE)
+        throw std::runtime_error("its keep_running is not a whole number");
+    if (keep_read == TIXML_SUCCESS)
         keep_running_->set_value(keep != 0 ? 1.0f : 0.0f);
+}
+
+void qvl_patch::clear_preview()
+{
+    const std::vector<unsigned char> transparent(static_cast<size_t>(preview_size) * preview_size * 4);
+    glBindTexture(GL_TEXTURE_2D, preview_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, preview_size, preview_size, GL_RGBA, GL_UNSIGNED_BYTE,
+                    transparent.data());
+    has_preview_ = false;
 }
 
 void qvl_patch::read_preview(const TiXmlElement& element)
 {
-    // A patch of no tracks has no preview to read.
+    // A patch of no tracks, or one written without a preview, shows none.
     const TiXmlElement* track = element.FirstChildElement("Track");
-    if (!track)
-        return;
-    const TiXmlElement* picture = track->FirstChildElement("PreviewPic");
+    const TiXmlElement* picture = track ? track->FirstChildElement("PreviewPic") : nullptr;
     const char* data = picture ? picture->Attribute("data") : nullptr;
     if (!data)
-        throw std::runtime_error("no preview picture");
+        return;
     size_t error_at = 0;
     wxMemoryBuffer bytes = wxBase64Decode(data, wxNO_LEN, wxBase64DecodeMode_Strict, &error_at);
     if (bytes.IsEmpty())
@@ -184,12 +211,12 @@ void qvl_patch::read_preview(const TiXmlElement& element)
         return;
     bitmap decoded(FreeImage_LoadFromMemory(format, stream.memory, 0));
     if (!decoded.picture)
-        throw std::runtime_error("undecodable preview picture");
+        throw std::runtime_error("its preview picture cannot be decoded");
     bitmap rgb(FreeImage_ConvertTo24Bits(decoded.picture));
     bitmap scaled(rgb.picture ? FreeImage_Rescale(rgb.picture, preview_size, preview_size, FILTER_BILINEAR)
                               : nullptr);
     if (!scaled.picture)
-        throw std::runtime_error("unscalable preview picture");
+        throw std::runtime_error("its preview picture cannot be scaled");
     std::vector<unsigned char> rows(static_cast<size_t>(preview_size) * preview_size * 3);
     FreeImage_ConvertToRawBits(rows.data(), scaled.picture, preview_size * 3, 24, FI_RGBA_RED_MASK,
                                FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
@@ -197,16 +224,19 @@ void qvl_patch::read_preview(const TiXmlElement& element)
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, preview_size, preview_size, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    has_preview_ = true;
 }
 
 void qvl_patch::save_into(TiXmlDocument& document)
 {
-    element_.SetAttribute("fade_in_mode", fade_in_mode().utf8_string());
-    element_.SetAttribute("fade_in_time", fade_in_time());
-    element_.SetAttribute("keep_running", keep_running() > 0.5f ? "1" : "0");
-    element_.SetAttribute("title", title().utf8_string());
+    if (!loaded_ || !(current_settings() == loaded_settings_)) {
+        element_.SetAttribute("fade_in_mode", fade_in_mode().utf8_string());
+        element_.SetAttribute("fade_in_time", fade_in_time());
+        element_.SetAttribute("keep_running", keep_running() > 0.5f ? "1" : "0");
+        element_.SetAttribute("title", title().utf8_string());
+    }
     TiXmlElement* track = element_.FirstChildElement("Track");
-    if (track && !track->FirstChildElement("PreviewPic")) {
+    if (track && has_preview_ && !track->FirstChildElement("PreviewPic")) {
         const std::string data = encode_preview();
         if (data.empty()) {
             QVL_ERROR(_("The preview of patch ") + title() + _(" could not be read; it is saved without it"));
@@ -429,7 +459,8 @@ void qvl_patch::draw_in_set(bool highlighted)
     gl_set_color(patch_colour);
     draw();
     glTranslatef(0, 0, 0.01f);
-    draw_textured_rect(preview_, box_.x1, box_.y1, box_.x2, box_.y2, 1, 1);
+    if (has_preview_)
+        draw_textured_rect(preview_, box_.x1, box_.y1, box_.x2, box_.y2, 1, 1);
     glTranslatef(0, 0, 0.01f);
     draw_outline();
     const float height = box_.y2 - box_.y1;

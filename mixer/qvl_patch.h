@@ -45,12 +45,17 @@ public:
     // ---- Snapshot ----
 
     // Takes a copy of a stored patch element and its settings; what cannot be
-    // read is reported as "Cannot load patch", what was read before stays.
+    // read is reported as "Cannot load patch" with the patch's title and the
+    // reason, what was read before stays. An element without a preview
+    // picture (as other programs write them) is no fault: the patch then
+    // shows none.
     void load(const TiXmlElement& element);
     // Writes the settings into the snapshot, adds the preview picture to the
     // first Track element once, and appends a copy of the snapshot to the
-    // document's root. A preview that cannot be read back is left out (and
-    // reported); the patch is written all the same.
+    // document's root. A loaded patch whose settings the operator left alone
+    // keeps its element's settings as they were written; a patch without a
+    // preview is written without one. A preview that cannot be read back is
+    // left out (and reported); the patch is written all the same.
     void save_into(TiXmlDocument& document);
     void add_track_element(const TiXmlElement& track);
     const TiXmlElement& element() const { return element_; }
@@ -78,6 +83,10 @@ public:
     // ---- Preview and drawing ----
 
     GLuint preview_texture() const { return preview_; }
+    // Whether the preview texture holds a picture: one read from the element
+    // or drawn from the tracks (which call set_has_preview).
+    bool has_preview() const { return has_preview_; }
+    void set_has_preview() { has_preview_ = true; }
     // Once per frame, in the set's coordinates (one unit is a collapsed
     // patch), highlighted for the set's current patch.
     void draw_in_set(bool highlighted);
@@ -90,8 +99,21 @@ public:
 private:
     // Plays onto the track (the active one when empty) and ends the drag.
     void play_onto(qvl_ptr<qvl_widget> track);
+    // The four settings as the controls hold them.
+    struct settings_values {
+        wxString fade_in_mode;
+        int fade_in_time = 0;
+        bool keep_running = false;
+        wxString title;
+        bool operator==(const settings_values& other) const;
+    };
+
+    settings_values current_settings() const;
     void read_settings(const TiXmlElement& element);
     void read_preview(const TiXmlElement& element);
+    // Empties the preview texture, which the pool hands out as its last user
+    // left it.
+    void clear_preview();
     // The preview as a JPEG in Base64, empty when it cannot be read back.
     std::string encode_preview() const;
     void animate_box();
@@ -116,4 +138,8 @@ private:
     qvl_ptr<qvl_choice> keep_running_;
     qvl_ptr<qvl_textbutton> keep_running_caption_;
     int index_ = -33;
+    bool has_preview_ = false;
+    // The settings right after load, none for a patch made here.
+    bool loaded_ = false;
+    settings_values loaded_settings_;
 };

@@ -678,7 +678,7 @@ void qvl_render::update_clock_labels()
     if (frame_counter % clock_interval != 0)
         return;
     time_of_day_->set_text(wxDateTime::Now().Format("%H:%M:%S"));
-    running_clock_->set_text(wxTimeSpan::Milliseconds(global_clock).Format());
+    running_clock_->set_text(wxTimeSpan::Milliseconds(global_clock.load()).Format());
 }
 
 // The fold-out panels follow the stage's box; between two changes of the

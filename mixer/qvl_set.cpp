@@ -520,6 +520,8 @@ void qvl_set::append_patches(const TiXmlElement& root)
          element = element->NextSiblingElement(patch_name)) {
         qvl_ptr<qvl_patch> patch(new qvl_patch);
         patches_.push_back(patch);
+        // Numbered first, so that a message about an untitled one names it.
+        patch->set_index(static_cast<int>(patches_.size()) - 1);
         patch->load(*element);
     }
 }
@@ -530,7 +532,7 @@ void qvl_set::apply_environment(const TiXmlElement& root)
     if (!environment)
         return;
     qvl_widgetregistry* registry = qvl_widgetregistry::instance();
-    const int64_t load_offset = registry ? registry->new_load_offset() : global_clock;
+    const int64_t load_offset = registry ? registry->new_load_offset() : global_clock.load();
     qvl_trackmanager* manager = qvl_trackmanager::instance();
     const TiXmlElement* tracks = environment->FirstChildElement("Tracks");
     if (tracks && manager) {

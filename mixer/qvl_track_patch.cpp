@@ -193,6 +193,7 @@ void qvl_track::draw_preview_strip(int n, int i, const qvl_ptr<qvl_patch>& patch
                       static_cast<float>(render_height) / next_pow2_float(static_cast<uint32_t>(render_height)));
     glBindTexture(GL_TEXTURE_2D, patch->preview_texture());
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, strip * i, 0, 0, 0, strip, height);
+    patch->set_has_preview();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

@@ -40,7 +40,7 @@ void qvl_trackmanager::load_patch(const qvl_ptr<qvl_patch>& patch, const qvl_ptr
         const int fade = patch->fade_in_time();
         const bool keep_running = patch->keep_running() > 0.5f;
         qvl_widgetregistry* registry = qvl_widgetregistry::instance();
-        const int64_t load_offset = registry ? registry->new_load_offset() : global_clock;
+        const int64_t load_offset = registry ? registry->new_load_offset() : global_clock.load();
         const int t = index_of(track.get());
         int n = 0;
         for (const TiXmlElement* element = snapshot.FirstChildElement("Track"); element;

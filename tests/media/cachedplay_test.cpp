@@ -39,9 +39,9 @@ bgra_t colour(int k)
 
 // Whether every texel of the texture's first side x side lies within the
 // tolerance of the colour.
-::testing::AssertionResult shows(GLuint texture, const bgra_t& expected, int tolerance)
+::testing::AssertionResult shows(GLuint texture, const bgra_t& expected, int tolerance, int side = cached_side)
 {
-    const bytes_t texels = texture_bgra(texture, cached_side, cached_side);
+    const bytes_t texels = texture_bgra(texture, side, side);
     for (size_t i = 0; i < texels.size(); ++i)
         if (std::abs(int(texels[i]) - int(expected[i % 4])) > tolerance)
             return ::testing::AssertionFailure()
@@ -54,18 +54,18 @@ class cached_play : public qvl_media_test {
 protected:
     ~cached_play() override { manager.reset(); } // the compressor reports to the editor
 
-    // shot0001.png .. shot0010.png in the folder, picture k of colour k,
-    // opened as a sequence.
-    qvl_cached_media* open_shots(const std::string& folder)
+    // shot0001.png .. shot0010.png in the folder, side x side pictures,
+    // picture k of colour k, opened as a sequence.
+    qvl_cached_media* open_shots(const std::string& folder, int side = cached_side)
     {
         for (int k = 1; k <= cached_frames; ++k) {
             const bgra_t c = colour(k);
             bytes_t pixels;
-            for (int i = 0; i < cached_side * cached_side; ++i)
+            for (int i = 0; i < side * side; ++i)
                 pixels.insert(pixels.end(), c.begin(), c.end());
             const wxString path = media_path(folder + wxString::Format("/shot%04d.png", k).utf8_string());
             wxFileName::Mkdir(wxFileName(path).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-            EXPECT_TRUE(save_png(cached_side, cached_side, pixels.data(), path, 4));
+            EXPECT_TRUE(save_png(side, side, pixels.data(), path, 4));
         }
         const wxString key = qvl_settings::make_key(media_path(folder));
         settings->set_string("/media/mediafilesettings/" + key, "internal_externalcodec",
@@ -136,7 +136,7 @@ TEST_F(cached_play, frames_come_from_the_dxt_chunks_once_the_cache_is_complete)
     second->set_mode_by_name("bounce");
 
     manager->compressor->enqueue_chunk(medium, 0);
-    ASSERT_TRUE(frames_until([&] { return medium->cache_complete; }));
+    ASSERT_TRUE(frames_until([&] { return medium->cache_complete.load(); }));
     EXPECT_EQ(first->get_mode_name(), "loop") << "the clips start again";
     EXPECT_EQ(second->get_mode_name(), "loop");
     first->set_mode_by_name("oneshot");
@@ -227,11 +227,29 @@ TEST_F(cached_play, a_sequence_with_its_chunks_opens_complete)
     ASSERT_NE(medium, nullptr);
     EXPECT_FALSE(medium->cache_complete);
     manager->compressor->enqueue_chunk(medium, 0);
-    ASSERT_TRUE(frames_until([&] { return medium->cache_complete; }));
+    ASSERT_TRUE(frames_until([&] { return medium->cache_complete.load(); }));
 
     qvl_cachedpicturefolder again;
     ASSERT_TRUE(again.open(medium->file_name)) << again.error_text;
     EXPECT_TRUE(again.cache_complete);
     again.load_frame(4, 0);
     EXPECT_EQ(again.get_frame_buffer(4)->get_length(), 0) << "nothing decoded from the files";
+}
+
+TEST_F(cached_play, dxt_frames_of_sides_that_are_no_multiple_of_four_show_their_colours)
+{
+    for (int side : {10, 6, 2, 13}) {
+        SCOPED_TRACE(side);
+        qvl_cached_media* medium = open_shots("sides" + std::to_string(side), side);
+        ASSERT_NE(medium, nullptr);
+        manager->compressor->enqueue_chunk(medium, 0);
+        ASSERT_TRUE(frames_until([&] { return medium->cache_complete.load(); }));
+        ASSERT_TRUE(read_chunk(medium, 0));
+        const qvl_ptr<qvl_clip> clip = play(*medium);
+        for (int k : {1, 6, 10}) {
+            const GLuint texture = texture_of(*medium, clip, uint32_t(k - 1));
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            EXPECT_TRUE(shows(texture, colour(k), dxt_error, side)) << "frame " << k - 1;
+        }
+    }
 }

@@ -65,6 +65,8 @@ TEST_F(chunk_reader, reads_good_chunks_and_refuses_spoilt_ones)
         {"offset before its record",
          [](bytes_t& b) { put_le(b, size_t(record_offset(b, 10)), 4, 100); }, false, 0, true},
         {"count above 50", [](bytes_t& b) { put_le(b, 56, 8, 5000); }, false, 0, true},
+        {"frame time 0", [](bytes_t& b) { put_le(b, 92, 8, 0); }, false, 0, true},
+        {"negative frame time", [](bytes_t& b) { put_le(b, 92, 8, uint64_t(-40000)); }, false, 0, true},
         {"empty file", [](bytes_t& b) { b.clear(); }, false, 0, false},
     };
     const bytes_t good = chunk_bytes(*medium, 0);
@@ -77,6 +79,7 @@ TEST_F(chunk_reader, reads_good_chunks_and_refuses_spoilt_ones)
         EXPECT_EQ(read_chunk(medium, 7), c.read);
         EXPECT_EQ(resident_frames(), c.frames);
         EXPECT_EQ(wxFileExists(chunk_path(0)), c.kept);
+        EXPECT_GT(medium->ms_per_frame, 0) << "a frame always lasts";
         {
             wxMutexLocker lock(chunk_marker_mutex);
             EXPECT_EQ(chunk_being_read, no_chunk_read);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -234,6 +235,20 @@ TEST_F(clip_play, the_loader_is_asked_for_the_chunks_of_the_next_seconds)
     starts.clear();
     EXPECT_FALSE(make_clip()->list_needed_chunks(starts, 3));
     EXPECT_TRUE(starts.empty());
+}
+
+TEST_F(clip_play, a_frame_time_that_is_no_positive_number_lists_no_chunk)
+{
+    qvl_test_medium* timeless = add_medium(std::make_unique<qvl_test_medium>(8, 8, 500), "timeless/t0001.png");
+    const qvl_ptr<qvl_clip> clip = make_clip();
+    for (float ms : {0.0f, -40.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(ms);
+        timeless->ms_per_frame = ms;
+        clip->set_media(timeless); // publishes the frame time
+        std::vector<int64_t> starts;
+        EXPECT_FALSE(clip->list_needed_chunks(starts, 3));
+        EXPECT_TRUE(starts.empty());
+    }
 }
 
 TEST_F(clip_play, a_wrap_is_reported_once_with_the_key_in_time)

@@ -60,9 +60,9 @@ protected:
 
     void wait_for_decoder(qvl_cached_media& medium)
     {
-        auto& thread = dynamic_cast<wxThread&>(medium);
+        const auto& picture = dynamic_cast<qvl_cached_pic&>(medium);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (thread.IsAlive() && std::chrono::steady_clock::now() < end)
+        while (picture.is_decoding() && std::chrono::steady_clock::now() < end)
             wxMilliSleep(5);
         wxLog::FlushActive();
     }
@@ -153,6 +153,26 @@ TEST_F(still_picture, above_the_static_limit_shows_dxt5_in_the_request_that_fill
     GLuint again = 0;
     medium->get_texture(again, nullptr, 0);
     EXPECT_EQ(texture_bgra(again, picture_width, picture_height), shown);
+}
+
+TEST_F(still_picture, a_reloaded_big_picture_gives_back_no_texture_another_user_holds)
+{
+    settings->set_int("/media/images/", "image_maxbytes_for_static_texture", 1000);
+    const wxString path = write_picture("pictures/big.png");
+    qvl_cached_media* medium = manager->open_media(path, false, false);
+    ASSERT_NE(medium, nullptr);
+    int requests = 0;
+    const GLuint shown = first_picture_texture(*medium, requests);
+    ASSERT_NE(shown, black_texture);
+    manager->update(); // the frame texture goes back to the pool
+    const auto dxt5_texture = [] {
+        return acquire_texture(picture_width, picture_height, texture_tag_kept, texture_kind_dxt5, GL_RGBA);
+    };
+    const GLuint held = dxt5_texture();
+    ASSERT_EQ(held, shown) << "another user now holds the picture's last texture";
+    EXPECT_EQ(manager->reload_media(path), medium);
+    wait_for_decoder(*medium);
+    EXPECT_NE(dxt5_texture(), held) << "the pool hands one texture to two users";
 }
 
 TEST_F(still_picture, reload_rebuilds_the_same_object)

@@ -28,9 +28,11 @@ std::vector<unsigned char> texture_bgra(GLuint texture, int width, int height)
     GLint texture_width = 0, texture_height = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &texture_width);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &texture_height);
+    std::vector<unsigned char> rectangle;
+    if (width > texture_width || height > texture_height)
+        return rectangle; // a smaller texture (the black one) holds no such rectangle
     std::vector<unsigned char> texels(size_t(texture_width) * texture_height * 4);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
-    std::vector<unsigned char> rectangle;
     for (int y = 0; y < height; ++y)
         rectangle.insert(rectangle.end(), texels.begin() + long(y) * texture_width * 4,
                          texels.begin() + (long(y) * texture_width + width) * 4);

@@ -13,7 +13,7 @@
 #include <vector>
 
 // The B, G, R, A bytes of the rectangle (0, 0, width, height) of a texture,
-// rows from the bottom.
+// rows from the bottom; none when the texture is smaller.
 std::vector<unsigned char> texture_bgra(GLuint texture, int width, int height);
 
 class qvl_media_test : public qvl_gl_test {
@@ -31,7 +31,7 @@ protected:
         T* raw = medium.get();
         const wxString name = media_path(relative);
         raw->open(name);
-        manager->media[name] = std::move(medium);
+        manager->register_medium(name, std::move(medium));
         return raw;
     }
 

@@ -3,6 +3,7 @@
 #include "media/qvl_cachedtext.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_texturepool.h"
+#include "tests/support/qvl_dialog_counter.h"
 #include "widgets/qvl_mouseevent.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -13,6 +14,7 @@
 #include <wx/textdlg.h>
 
 #include <clocale>
+#include <functional>
 #include <string>
 
 namespace {
@@ -323,15 +325,60 @@ TEST_F(text_medium, each_opening_gets_a_name_of_its_own)
     EXPECT_EQ(saved.file_name.Find('/'), wxNOT_FOUND);
 }
 
-TEST_F(text_medium, new_asks_for_the_text_of_a_new_medium)
+TEST_F(text_medium, new_asks_the_user_for_the_text_and_one_text_is_one_medium)
 {
     qvl_cached_media* medium = nullptr;
-    wxTEST_DIALOG(medium = manager->open_media(_("New .."), false, false), expect_text("Hi;there"));
+    wxTEST_DIALOG(medium = manager->open_new_text(), expect_text("Hi;there"));
     ASSERT_NE(medium, nullptr);
     EXPECT_EQ(medium->get_kind(), media_kind_text);
     EXPECT_EQ(manager->media.count("Hi;there"), 1u);
     EXPECT_EQ(medium->get_display_name(), "Hi;there");
     EXPECT_EQ(request(*static_cast<qvl_cachedtext*>(medium)).white_row_runs(), 2);
+
+    // The same words again, and two cancels: each text has one medium, and
+    // the clips of the first keep it.
+    const qvl_ptr<qvl_clip> clip(new qvl_clip);
+    clip->set_media(medium);
+    qvl_cached_media* again = nullptr;
+    wxTEST_DIALOG(again = manager->open_new_text(), expect_text("Hi;there"));
+    EXPECT_EQ(again, medium);
+    qvl_cached_media* cancelled = nullptr;
+    qvl_cached_media* cancelled_again = nullptr;
+    wxTEST_DIALOG(cancelled = manager->open_new_text(), expect_text("ignored", wxID_CANCEL));
+    wxTEST_DIALOG(cancelled_again = manager->open_new_text(), expect_text("ignored", wxID_CANCEL));
+    ASSERT_NE(cancelled, nullptr);
+    EXPECT_EQ(cancelled_again, cancelled);
+    EXPECT_NE(cancelled, medium);
+    EXPECT_EQ(clip->get_media(), medium);
+    EXPECT_EQ(static_cast<qvl_cachedtext*>(medium)->get_text(), "Hi;there");
+    clip->set_media(nullptr);
+    qvl_widgetregistry::instance()->queue_delete(clip);
+}
+
+TEST_F(text_medium, new_from_outside_asks_nothing_and_is_reported)
+{
+    const qvl_ptr<qvl_clip> clip(new qvl_clip);
+    qvl_oscmessage message;
+    message.address = "/qvl/clip";
+    message.arguments.emplace_back(_("New ..").utf8_string());
+    TiXmlElement element("Clip");
+    element.SetAttribute("movie", _("New ..").utf8_string());
+    const std::pair<const char*, std::function<void()>> requests[] = {
+        {"OSC", [&] { clip->on_osc(message, ""); }},
+        {"set file", [&] { clip->load_xml(&element, 0); }},
+    };
+    for (const auto& [source, request] : requests) {
+        SCOPED_TRACE(source);
+        log.lines.clear();
+        qvl_dialog_counter dialogs;
+        request();
+        EXPECT_EQ(dialogs.count, 0);
+        EXPECT_EQ(clip->get_media(), nullptr);
+        wxLog::FlushActive();
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_TRUE(log.lines[0].Contains("Cannot open this media type")) << log.lines[0].utf8_string();
+    }
+    qvl_widgetregistry::instance()->queue_delete(clip);
 }
 
 TEST_F(text_medium, a_double_click_asks_for_the_text)

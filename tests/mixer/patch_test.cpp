@@ -215,24 +215,32 @@ TEST_F(patch_test, the_preview_is_stored_once_as_a_jpeg_with_red_and_blue_exchan
     EXPECT_TRUE(colours_near(red, pixel_at(pixels, width, 210, 128), 8));
 }
 
-TEST_F(patch_test, preview_data_that_is_no_picture_is_skipped_and_a_missing_one_is_reported)
+TEST_F(patch_test, a_missing_preview_or_data_that_is_no_picture_is_skipped_and_a_broken_one_is_named)
 {
     build_show(2);
     const struct {
         const char* element;
         std::vector<std::string> lines;
+        bool preview;
     } cases[] = {
-        {"<QuorvellePatch_V2_0><Track><PreviewPic data=\"bm90IGEgcGljdHVyZQ==\"/></Track></QuorvellePatch_V2_0>", {}},
-        {"<QuorvellePatch_V2_0><Track><PreviewPic data=\"**not base64**\"/></Track></QuorvellePatch_V2_0>", {}},
-        {"<QuorvellePatch_V2_0><Track/></QuorvellePatch_V2_0>", {"Cannot load patch"}},
-        {"<QuorvellePatch_V2_0><Track><PreviewPic/></Track></QuorvellePatch_V2_0>", {"Cannot load patch"}},
-        {"<QuorvellePatch_V2_0 title=\"no tracks\"/>", {}},
+        {"<QuorvellePatch_V2_0><Track><PreviewPic data=\"bm90IGEgcGljdHVyZQ==\"/></Track></QuorvellePatch_V2_0>", {},
+         false},
+        {"<QuorvellePatch_V2_0><Track><PreviewPic data=\"**not base64**\"/></Track></QuorvellePatch_V2_0>", {}, false},
+        {"<QuorvellePatch_V2_0><Track/></QuorvellePatch_V2_0>", {}, false},
+        {"<QuorvellePatch_V2_0><Track><PreviewPic/></Track></QuorvellePatch_V2_0>", {}, false},
+        {"<QuorvellePatch_V2_0 title=\"no tracks\"/>", {}, false},
+        {"<QuorvellePatch_V2_0 title=\"Broken\"><Track><PreviewPic data=\"iVBORw0KGgpnYXJiYWdlLCBub3QgYSBwaWN0dXJl\"/>"
+         "</Track></QuorvellePatch_V2_0>",
+         {"Cannot load patch \"Broken\": its preview picture cannot be decoded"}, false},
+        {"<QuorvellePatch_V2_0 title=\"Slow\" fade_in_mode=\"x\" fade_in_time=\"slow\"/>",
+         {"Cannot load patch \"Slow\": its fade_in_time is not a whole number"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.element);
         qvl_recorded_log log;
         const qvl_ptr<qvl_patch> patch = patch_from(c.element);
         EXPECT_EQ(log.texts(), c.lines);
+        EXPECT_EQ(patch->has_preview(), c.preview);
     }
 }
 
@@ -335,4 +343,36 @@ TEST_F(patch_test, every_play_loads_its_clips_with_an_offset_of_its_own)
         EXPECT_NE(offsets[0], 0);
         EXPECT_NE(offsets[0], offsets[1]);
     }
+}
+
+TEST_F(patch_test, a_clip_that_the_next_play_replaces_goes_back_to_the_editor)
+{
+    set_setting("/performance/clips/", "clip_pool_size", 0); // no clips or layers made ahead
+    set_setting("/performance/layer/", "layer_pool_size", 0);
+    build_show(1);
+    show_colour(0, 0, red);
+    const qvl_ptr<qvl_patch> patch = new_patch();
+    manager->fill_patch(patch, 1);
+    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    // One frame after each play: the track deletes the layer it let go, the
+    // editor the clips given back.
+    const auto play = [&] {
+        manager->load_patch(patch, manager->tracks()[0]);
+        manager->tracks()[0]->housekeeping(false);
+        editor->update_clip_pool();
+        registry->delete_queued();
+    };
+    play();
+    const std::vector<qvl_ptr<qvl_clip>> first_in_use = editor->clips_in_use();
+    ASSERT_EQ(first_in_use.size(), 1u);
+    play(); // from now on one clip given back waits for the next frame
+    const size_t widgets = registry->widget_count();
+    for (int n = 0; n < 200; ++n)
+        play();
+    EXPECT_EQ(editor->clips_in_use().size(), 1u);
+    EXPECT_EQ(registry->widget_count(), widgets);
+    EXPECT_FALSE(first_in_use[0]) << "the first play's clip is gone";
+    const qvl_ptr<qvl_layer> layer = manager->tracks()[0]->layer_at(0);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->get_clip(), editor->clips_in_use().back());
 }

@@ -2,6 +2,9 @@
 
 #include "app/qvl_globals.h"
 #include "app/qvl_resources.h"
+#include "app/qvl_utils.h"
+#include "media/qvl_clip.h"
+#include "mixer/qvl_layer.h"
 #include "mixer/qvl_patch.h"
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_track.h"
@@ -321,5 +324,75 @@ TEST_F(set_test, a_dropped_patch_takes_the_place_of_its_target_and_undo_steps_ba
         EXPECT_EQ(titles(), cases[i].order) << "undo restores the order";
         set->redo();
         EXPECT_EQ(titles(), expected[i]);
+    }
+}
+
+TEST_F(set_test, a_hand_written_set_of_clips_and_layers_loads_plays_and_saves_as_written)
+{
+    build_show(2);
+    // A set whose previews are red, given back to the texture pool.
+    show_colour(0, 0, red);
+    show_colour(1, 0, red);
+    mix_tracks();
+    wxString offered;
+    wxTEST_DIALOG(set->create_patch(2), wxExpectModal<wxTextEntryDialog>(offered, "red"));
+    set->clear();
+    qvl_widgetregistry::instance()->delete_queued();
+
+    // As another program writes them: Clip and Layer only, no preview, and
+    // only some of the settings.
+    const std::vector<unsigned char> picture(16 * 16 * 4, 200);
+    ASSERT_TRUE(save_png(16, 16, picture.data(), resources->folder() + "/grey.png", 4));
+    const auto hand_written = [](const char* settings, int id) {
+        return std::string("<QuorvellePatch_V2_0 ") + settings + "><Track><Clip movie=\"grey.png\"><InnerWidget id=\"" +
+               std::to_string(id) + "\"/></Clip><Layer clipid=\"" + std::to_string(id) +
+               "\" positioninstack=\"0\"/></Track></QuorvellePatch_V2_0>";
+    };
+    const std::vector<std::string> written = {hand_written("title=\"Intro\" fade_in_time=\"500\"", 101),
+                                              hand_written("title=\"Verse\" keep_running=\"0\"", 201),
+                                              hand_written("title=\"Chorus\"", 301)};
+    std::string text = "<QuorvelleSet_V2_0>";
+    for (const std::string& patch : written)
+        text += patch;
+    const std::string path = resources->folder() + "/other.qvs";
+    write_file(path, text + "</QuorvelleSet_V2_0>");
+    qvl_recorded_log log;
+    ASSERT_TRUE(set->load_set_file(path));
+    EXPECT_TRUE(log.lines.empty()) << log.lines[0].utf8_string();
+    ASSERT_EQ(set->patch_count(), 3u);
+
+    // Each patch shows its own colour, not the red of the set before.
+    qvl_offscreen_target target(100, 100);
+    for (const qvl_ptr<qvl_patch>& patch : set->patches()) {
+        SCOPED_TRACE(patch->title().utf8_string());
+        EXPECT_FALSE(patch->has_preview());
+        target.bind();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        qvl_view_box(0, 1, 0, 1);
+        glDisable(GL_DEPTH_TEST);
+        patch->draw_in_set(false);
+        const qvl_rgba shown = target.pixel(25, 50); // left of the play button, above the title
+        EXPECT_FALSE(colours_near(red, shown, 40));
+        EXPECT_TRUE(colours_near({64, 64, 77, 255}, shown, 2));
+        manager->load_patch(patch, manager->tracks()[0]);
+        const qvl_ptr<qvl_layer> layer = manager->tracks()[0]->layer_at(0);
+        ASSERT_TRUE(layer);
+        ASSERT_TRUE(layer->get_clip());
+        EXPECT_TRUE(layer->get_clip()->get_media()) << "the patch plays its picture";
+    }
+
+    const std::string saved_path = resources->folder() + "/saved.qvs";
+    ASSERT_TRUE(set->save_set_file(saved_path));
+    TiXmlDocument saved;
+    saved.Parse(qvl_read_file(saved_path).c_str());
+    ASSERT_FALSE(saved.Error());
+    const TiXmlElement* patch = saved.RootElement()->FirstChildElement(qvl_patch::element_name);
+    for (const std::string& original : written) {
+        ASSERT_TRUE(patch);
+        TiXmlDocument expected;
+        expected.Parse(original.c_str());
+        EXPECT_EQ(text_of(*patch), text_of(*expected.RootElement()));
+        patch = patch->NextSiblingElement(qvl_patch::element_name);
     }
 }
