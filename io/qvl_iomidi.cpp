@@ -26,3 +26,7 @@ void qvl_iomidi::text_to_key(const wxString& text, int& key_a, int& key_b) const
         key_b = second;
     }
 }
+
+void qvl_iomidi::apply_packed_timecode(int32_t, int32_t, int32_t, int32_t)
+{
+}

@@ -5,6 +5,8 @@
 // nothing.
 #include "io/qvl_iobase.h"
 
+#include <cstdint>
+
 class qvl_iomidi : public qvl_iobase {
 public:
     qvl_iomidi();
@@ -14,6 +16,9 @@ public:
     wxString key_to_text(int key_a, int key_b) const override;
     // Exactly two integers between slashes (empty pieces skipped).
     void text_to_key(const wxString& text, int& key_a, int& key_b) const override;
+    // The four words of a time code packed into an OSC message; the time
+    // code itself comes with the MIDI ports, until then they are dropped.
+    void apply_packed_timecode(int32_t i0, int32_t i1, int32_t i2, int32_t i3);
 };
 
 // The MIDI device of the object graph; none while it does not exist.

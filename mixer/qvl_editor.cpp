@@ -11,6 +11,7 @@
 #include "app/qvl_settings.h"
 #include "io/qvl_iokeyboard.h"
 #include "io/qvl_iotimer.h"
+#include "io/qvl_osc.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_layer.h"
@@ -234,6 +235,8 @@ bool qvl_editor::on_osc(const qvl_oscmessage& message, const wxString& message_i
             // A remote request names a file of this machine; a missing one
             // is reported here, as no one stands at the file dialog.
             const wxString file = path ? wxString::FromUTF8(*path) : wxString();
+            if (!qvl_osc::admits_path(file))
+                return true;
             if (wxFileName::FileExists(file))
                 load_keystone_file(file);
             else

@@ -16,6 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   libcrypt-dev tzdata
+  liblo-tools iproute2
 )
 
 missing=()
