@@ -11,6 +11,7 @@
 #include "io/qvl_iotuio.h"
 #include "io/qvl_oscpacketcheck.h"
 #include "io/qvl_oscthread.h"
+#include "io/qvl_patchblob.h"
 #include "io/qvl_remotepaths.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
@@ -25,7 +26,6 @@
 #include <tinyxml.h>
 #include <wx/tokenzr.h>
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -424,29 +424,7 @@ void qvl_osc::dispatch_to_widget(const osc::ReceivedMessage& message, osc::Recei
     const void* data = nullptr;
     osc::osc_bundle_element_size_t size = 0;
     cursor->AsBlobUnchecked(data, size);
-    load_patch_blob(data, static_cast<size_t>(size));
-}
-
-// The packed text is unpacked into a buffer that doubles while it is too
-// small, up to the limit.
-void qvl_osc::load_patch_blob(const void* data, size_t size)
-{
-    std::vector<char> text(patch_text_first_room);
-    unsigned int length = 0;
-    while (true) {
-        length = lzf_decompress(data, static_cast<unsigned int>(size), text.data(), static_cast<unsigned int>(text.size()));
-        if (length != 0 || errno != E2BIG || text.size() >= patch_text_limit)
-            break;
-        text.resize(text.size() * 2);
-    }
-    if (length == 0)
-        return;
-    TiXmlDocument document;
-    document.Parse(std::string(text.data(), length).c_str());
-    const TiXmlElement* track = TiXmlHandle(&document).FirstChildElement("QuorvellePatch_V2_0").FirstChildElement("Track").ToElement();
-    qvl_trackmanager* manager = qvl_trackmanager::instance();
-    if (track && manager)
-        manager->load_active_track_xml(track);
+    qvl_patchblob::load(data, static_cast<size_t>(size));
 }
 
 void qvl_osc::translate_rs232(const wxString& text, const IpEndpointName& sender)

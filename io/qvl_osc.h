@@ -48,9 +48,6 @@ public:
     static constexpr int64_t livesign_interval = 1000; // ms
     // The time tag "immediately".
     static constexpr uint64_t time_tag_now = 1;
-    // A received packed track is unpacked into at most this many bytes.
-    static constexpr size_t patch_text_first_room = 32768;
-    static constexpr size_t patch_text_limit = size_t(4) << 20;
 
     qvl_osc();
     ~qvl_osc();
@@ -131,7 +128,6 @@ private:
     void dispatch_to_widget(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor,
                             const wxString& message_id, const IpEndpointName& sender);
     void simulate(const wxString& text, const IpEndpointName& sender);
-    void load_patch_blob(const void* data, size_t size);
     bool sender_may_load(const IpEndpointName& sender) const;
     void report_dropped_packets();
     void send_track();

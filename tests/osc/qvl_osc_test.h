@@ -29,10 +29,13 @@ class qvl_osc_test : public qvl_mixer_test {
 protected:
     static constexpr auto poll_bound = std::chrono::seconds(10);
     static constexpr const char* opacity_address = "/qvl/track/1/layer/1/opacity";
+    // Tracks enough for some hundred values.
+    static constexpr int track_count = 6;
 
     void SetUp() override
     {
         qvl_mixer_test::SetUp();
+        set_setting("/windows/misc/", "track_count", track_count);
         build_mixer();
         layer = track(0).add_layer(solid_clip(qvl_test_colours::orange), 0);
         const qvl_ptr<qvl_layer> marker_layer = track(0).add_layer(solid_clip(qvl_test_colours::blue), 1);

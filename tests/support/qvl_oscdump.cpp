@@ -19,6 +19,7 @@ constexpr auto oscdump_wait = std::chrono::seconds(10);
 constexpr auto oscdump_step = std::chrono::milliseconds(20);
 // "xxxxxxxx.xxxxxxxx "
 constexpr size_t time_tag_width = 18;
+const std::string ready_line = "/qvl_oscdump_ready";
 
 pid_t spawn(const std::vector<std::string>& arguments, posix_spawn_file_actions_t* actions)
 {
@@ -101,8 +102,8 @@ qvl_oscdump::qvl_oscdump()
     reader_ = std::thread([this, descriptor = output[0]] { read_lines(descriptor); });
     // The tool binds its port a moment after it starts.
     const auto give_up = std::chrono::steady_clock::now() + oscdump_wait;
-    while (std::chrono::steady_clock::now() < give_up && count_beginning("/qvl_oscdump_ready") == 0) {
-        qvl_oscsend({"127.0.0.1", std::to_string(port_), "/qvl_oscdump_ready"});
+    while (std::chrono::steady_clock::now() < give_up && count_beginning(ready_line) == 0) {
+        qvl_oscsend({"127.0.0.1", std::to_string(port_), ready_line});
         std::this_thread::sleep_for(oscdump_step);
     }
 }
@@ -166,6 +167,7 @@ bool qvl_oscdump::wait_for_line(const std::string& beginning) const
 
 std::vector<std::string> qvl_oscdump::lines_before_marker()
 {
+    const std::string previous = "/qvl_oscdump_marker" + std::to_string(markers_);
     const std::string marker = "/qvl_oscdump_marker" + std::to_string(++markers_);
     qvl_oscsend({"127.0.0.1", std::to_string(port_), marker});
     wait_for_line(marker);
@@ -173,7 +175,9 @@ std::vector<std::string> qvl_oscdump::lines_before_marker()
     for (const std::string& line : lines()) {
         if (line.compare(0, marker.size(), marker) == 0)
             break;
-        if (line.compare(0, 14, "/qvl_oscdump_r") != 0 && line.compare(0, 19, "/qvl_oscdump_marker") != 0)
+        if (line.compare(0, previous.size(), previous) == 0 || line.compare(0, ready_line.size(), ready_line) == 0)
+            before.clear();
+        else
             before.push_back(line);
     }
     return before;

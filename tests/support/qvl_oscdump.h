@@ -21,8 +21,9 @@ public:
     // Waits up to ten seconds for a line that begins with the text; whether
     // one came.
     bool wait_for_line(const std::string& beginning) const;
-    // The lines that came before a marker sent now through the OSC send tool
-    // came through: everything sent before the call has arrived by then.
+    // The lines that came since the previous call, up to a marker sent now
+    // through the OSC send tool: what was sent before the call has arrived
+    // by the time the marker does.
     std::vector<std::string> lines_before_marker();
     int count_beginning(const std::string& beginning) const;
 
