@@ -31,7 +31,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <set>
 #include <stdexcept>
 
 namespace {
@@ -188,10 +187,8 @@ void qvl_osc::queue_packet(const char* data, size_t size, const IpEndpointName& 
 {
     const uint32_t address = static_cast<uint32_t>(sender.address);
     if (!allowed_senders_.admits(address)) {
-        static std::mutex refused_mutex;
-        static std::set<uint32_t> refused;
-        std::lock_guard<std::mutex> lock(refused_mutex);
-        if (refused.insert(address).second)
+        std::lock_guard<std::mutex> lock(refused_mutex_);
+        if (refused_senders_.insert(address).second)
             QVL_INFO("OSC: dropped datagrams of " + qvl_oscsenders::dotted(address) + ", not an allowed sender");
         return;
     }

@@ -17,7 +17,6 @@
 #include <oscpack/ip/IpEndpointName.h>
 #include <oscpack/osc/OscReceivedElements.h>
 #include <wx/string.h>
-#include <wx/thread.h>
 
 #include <atomic>
 #include <cstddef>
@@ -26,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 class UdpSocket;
@@ -143,6 +143,9 @@ private:
     size_t dropped_packets_ = 0;
     std::recursive_mutex queue_mutex_;
     qvl_oscsenders allowed_senders_;
+    // Senders outside the allowed list that were reported once.
+    std::mutex refused_mutex_;
+    std::set<uint32_t> refused_senders_;
     std::mutex socket_mutex_;
     std::map<uint32_t, std::map<int, std::unique_ptr<UdpSocket>>> sockets_;
     std::map<uint32_t, IpEndpointName> senders_;
