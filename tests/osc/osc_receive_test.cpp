@@ -286,3 +286,39 @@ TEST_F(osc_receive_test, files_named_over_the_network_open_only_inside_the_load_
                   c.loads ? 0 : 1);
     }
 }
+
+TEST_F(osc_receive_test, a_flood_beyond_the_queue_bounds_is_dropped_and_counted_once_a_frame)
+{
+    set_setting("/osc/rs232/", "receive_osc_rs232", 1);
+    set_setting("/osc/", "dump_received", 1);
+    osc = std::make_unique<qvl_osc>();
+    const IpEndpointName sender(127, 0, 0, 1, 7000);
+    std::vector<char> buffer(512);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginMessage("/flood") << osc::EndMessage;
+    const struct {
+        size_t size;
+        size_t count;
+        size_t dispatched;
+    } cases[] = {
+        {stream.Size(), qvl_osc::queue_packet_limit + 10, qvl_osc::queue_packet_limit},
+        {size_t(1) << 20, 17, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<char> datagram(c.size);
+        std::copy(stream.Data(), stream.Data() + stream.Size(), datagram.begin());
+        for (size_t n = 0; n < c.count; ++n)
+            osc->queue_packet(datagram.data(), datagram.size(), sender);
+        qvl_recorded_log log;
+        osc->poll();
+        const std::string dropped =
+            "OSC: dropped " + std::to_string(c.count - c.dispatched) + " datagrams, the receive queue is full";
+        EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), dropped), 1);
+        EXPECT_EQ(static_cast<size_t>(std::count_if(log.lines.begin(), log.lines.end(),
+                                                    [](const wxString& line) { return line.EndsWith(":/flood"); })),
+                  c.dispatched);
+        osc->poll();
+        EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), dropped), 1) << "counted once";
+    }
+}
