@@ -40,6 +40,11 @@ constexpr int midi_timecode_words = 4;
 // What the text-line translation divides numbers by with "translate_int" on.
 constexpr double translated_int_scale = 65535.0;
 constexpr int default_framerate = 25;
+// Destinations of a fresh configuration.
+constexpr int default_receiving_port = 7000;
+constexpr int default_sending_port = 7001;
+constexpr int default_reply_port = 7003;
+const char* const default_host = "10.0.0.2";
 
 // "MSGID" followed by a whole decimal integer.
 bool is_message_id(const char* text)
@@ -139,7 +144,7 @@ qvl_osc::qvl_osc()
         qvl_use<qvl_settings> settings;
         allowed_senders_ = qvl_oscsenders(settings->get_string("/osc/receiving/", "allowed_senders", ""));
         if (settings->get_bool("/osc/", "receive", false)) {
-            start_receiving(settings->get_int("/osc/receiving/", "port", 7000),
+            start_receiving(settings->get_int("/osc/receiving/", "port", default_receiving_port),
                             settings->get_string("/osc/receiving/", "address", "-1"));
         }
     }
@@ -520,42 +525,38 @@ void qvl_osc::send_to_host(const wxString& host, int port, const char* packet, s
     sendCore(packet, size, port, address);
 }
 
-void qvl_osc::send_reply(const char* packet, size_t size)
+void qvl_osc::send_to_configured(const char* host_path, const char* port_path, int default_port, const char* packet,
+                                 size_t size)
 {
     wxString host;
     int port = 0;
+    {
+        qvl_use<qvl_settings> settings;
+        host = settings->get_string(host_path, "address", default_host);
+        port = settings->get_int(port_path, "port", default_port);
+    }
+    send_to_host(host, port, packet, size);
+}
+
+void qvl_osc::send_reply(const char* packet, size_t size)
+{
     {
         qvl_use<qvl_settings> settings;
         if (!settings->get_bool("/osc/", "sendingreply", false))
             return;
-        host = settings->get_string("/osc/sendingreply/", "address", "10.0.0.2");
-        port = settings->get_int("/osc/sendingreply/", "port", 7003);
     }
-    send_to_host(host, port, packet, size);
+    send_to_configured("/osc/sendingreply/", "/osc/sendingreply/", default_reply_port, packet, size);
 }
 
 void qvl_osc::send_target(const char* packet, size_t size)
 {
-    wxString host;
-    int port = 0;
-    {
-        qvl_use<qvl_settings> settings;
-        host = settings->get_string("/osc/sending/", "address", "10.0.0.2");
-        port = settings->get_int("/osc/sending/", "port", 7001);
-    }
-    send_to_host(host, port, packet, size);
+    send_to_configured("/osc/sending/", "/osc/sending/", default_sending_port, packet, size);
 }
 
+// To the port every machine listens on.
 void qvl_osc::send_broadcast(const char* packet, size_t size)
 {
-    wxString host;
-    int port = 0;
-    {
-        qvl_use<qvl_settings> settings;
-        host = settings->get_string("/osc/broadcast/", "address", "10.0.0.2");
-        port = settings->get_int("/osc/receiving/", "port", 7000);
-    }
-    send_to_host(host, port, packet, size);
+    send_to_configured("/osc/broadcast/", "/osc/receiving/", default_receiving_port, packet, size);
 }
 
 void qvl_osc::send_livesign()

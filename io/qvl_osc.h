@@ -132,6 +132,10 @@ private:
     void report_dropped_packets();
     void send_track();
     UdpSocket& socket_for(uint32_t address, int port);
+    // To the host of "address" under the one path and the port of "port"
+    // under the other, read anew for every packet.
+    void send_to_configured(const char* host_path, const char* port_path, int default_port, const char* packet,
+                            size_t size);
     uint32_t resolve_host(const wxString& host) const;
 
     static inline std::atomic<qvl_osc*> instance_{nullptr};
