@@ -10,6 +10,7 @@
 #include "io/qvl_iokeyboard.h"
 #include "io/qvl_iomidi.h"
 #include "io/qvl_iotimer.h"
+#include "io/qvl_iotuio.h"
 #include "io/qvl_osc.h"
 #include "io/qvl_timewarp.h"
 #include "media/qvl_mediamanager.h"
@@ -112,6 +113,7 @@ void create_input_devices()
     showfile_loaders()[qvl_showfile::keyboardfile] = [](const wxString& path) {
         return the_keyboard_device && the_keyboard_device->load_from(path);
     };
+    the_tuio_device = new qvl_iotuio;
     // Keys held while the canvas loses the keyboard focus never see their
     // release there.
     if (qvlFrame* frame = the_main_frame(); frame && frame->canvas()) {
@@ -147,6 +149,8 @@ void destroy_input_devices()
     the_midi_device = nullptr;
     delete the_dmx_device;
     the_dmx_device = nullptr;
+    delete the_tuio_device;
+    the_tuio_device = nullptr;
     delete the_keyboard_device;
     the_keyboard_device = nullptr;
     delete the_timer_device;
@@ -186,6 +190,8 @@ void release_receiver_registry()
 
 void poll_osc()
 {
+    if (qvl_osc* osc = qvl_osc::instance())
+        osc->poll();
 }
 
 void update_media()

@@ -1,16 +1,155 @@
 #include "io/qvl_osc.h"
 
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "app/qvlGLCanvas.h"
+#include "app/qvl_globals.h"
 #include "app/qvl_log.h"
 #include "app/qvl_settings.h"
+#include "io/qvl_iobase.h"
+#include "io/qvl_iomidi.h"
+#include "io/qvl_iotuio.h"
+#include "io/qvl_oscpacketcheck.h"
+#include "io/qvl_oscthread.h"
+#include "io/qvl_patchblob.h"
+#include "io/qvl_remotepaths.h"
+#include "media/qvl_mediamanager.h"
+#include "mixer/qvl_editor.h"
+#include "mixer/qvl_trackmanager.h"
+#include "widgets/qvl_addressresolver.h"
+#include "widgets/qvl_oscmessage.h"
+#include "widgets/qvl_widget.h"
 
-#include <oscpack/ip/IpEndpointName.h>
+#include <liblzf/lzf.h>
 #include <oscpack/ip/UdpSocket.h>
+#include <oscpack/osc/OscOutboundPacketStream.h>
+#include <tinyxml.h>
+#include <wx/tokenzr.h>
 
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <exception>
-#include <string>
+#include <stdexcept>
+
+namespace {
+
+constexpr char message_id_prefix[] = "MSGID";
+constexpr int midi_timecode_words = 4;
+// What the text-line translation divides numbers by with "translate_int" on.
+constexpr double translated_int_scale = 65535.0;
+constexpr int default_framerate = 25;
+// Destinations of a fresh configuration.
+constexpr int default_receiving_port = 7000;
+constexpr int default_sending_port = 7001;
+constexpr int default_reply_port = 7003;
+const char* const default_host = "10.0.0.2";
+
+// "MSGID" followed by a whole decimal integer.
+bool is_message_id(const char* text)
+{
+    if (std::strncmp(text, message_id_prefix, sizeof message_id_prefix - 1) != 0)
+        return false;
+    long number = 0;
+    const wxString rest = wxString::FromUTF8(text + sizeof message_id_prefix - 1);
+    return !rest.empty() && rest.ToLong(&number);
+}
+
+qvl_oscargument argument_of(const osc::ReceivedMessageArgument& argument)
+{
+    if (argument.IsInt32())
+        return argument.AsInt32Unchecked();
+    if (argument.IsFloat())
+        return argument.AsFloatUnchecked();
+    if (argument.IsString())
+        return std::string(argument.AsStringUnchecked());
+    if (argument.IsBlob()) {
+        const void* data = nullptr;
+        osc::osc_bundle_element_size_t size = 0;
+        argument.AsBlobUnchecked(data, size);
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        return qvl_oscblob{std::vector<uint8_t>(bytes, bytes + size)};
+    }
+    return qvl_oscother{};
+}
+
+qvl_oscmessage widget_message(const osc::ReceivedMessage& message)
+{
+    qvl_oscmessage converted{message.AddressPattern(), {}};
+    for (auto argument = message.ArgumentsBegin(); argument != message.ArgumentsEnd(); ++argument)
+        converted.arguments.push_back(argument_of(*argument));
+    return converted;
+}
+
+wxString sender_text(const IpEndpointName& sender)
+{
+    return wxString::Format("%s:%d", qvl_oscsenders::dotted(static_cast<uint32_t>(sender.address)), sender.port);
+}
+
+const char* mode_word(int mode)
+{
+    switch (mode) {
+    case qvl_iovalue::mode_set:
+        return "fix";
+    case qvl_iovalue::mode_increment:
+        return "increment";
+    case qvl_iovalue::mode_decrement:
+        return "decrement";
+    default:
+        return "none";
+    }
+}
+
+// The filter text's patterns: sign "+" includes, "-" excludes.
+void read_send_filter(const wxString& text, std::vector<wxString>& includes, std::vector<wxString>& excludes)
+{
+    wxStringTokenizer lines(text, "\n", wxTOKEN_STRTOK);
+    while (lines.HasMoreTokens()) {
+        const wxArrayString fields = wxSplit(lines.GetNextToken(), ',', '\0');
+        if (fields.size() < 2 || fields[0].empty() || fields[1].empty())
+            continue;
+        wxString pattern = fields[1];
+        pattern.Replace("*", "");
+        if (fields[0] == "+")
+            includes.push_back(pattern);
+        else if (fields[0] == "-")
+            excludes.push_back(pattern);
+    }
+}
+
+bool any_occurs_in(const std::vector<wxString>& patterns, const wxString& name)
+{
+    for (const wxString& pattern : patterns) {
+        if (name.Contains(pattern))
+            return true;
+    }
+    return false;
+}
+
+// The clock a sync request asks for: whole milliseconds from 0 to the
+// largest 32-bit integer; NaN and negative numbers give 0.
+int64_t sync_time_of(double requested)
+{
+    if (!(requested > 0))
+        return 0;
+    return static_cast<int64_t>(std::min<double>(std::floor(requested), INT_MAX));
+}
+
+} // namespace
 
 qvl_osc::qvl_osc()
 {
+    {
+        qvl_use<qvl_settings> settings;
+        allowed_senders_ = qvl_oscsenders(settings->get_string("/osc/receiving/", "allowed_senders", ""));
+        if (settings->get_bool("/osc/", "receive", false)) {
+            start_receiving(settings->get_int("/osc/receiving/", "port", default_receiving_port),
+                            settings->get_string("/osc/receiving/", "address", "-1"));
+        }
+    }
+    track_sending_ = false;
+    get_send_filter();
     instance_ = this;
 }
 
@@ -18,23 +157,618 @@ qvl_osc::~qvl_osc()
 {
     qvl_osc* self = this;
     instance_.compare_exchange_strong(self, nullptr);
+    if (thread_)
+        thread_->stop();
+    thread_.reset();
+    std::lock_guard<std::recursive_mutex> lock(queue_mutex_);
+    queue_.clear();
+}
+
+// The address is -1 (every interface), a dotted address or the address as
+// a number in host order.
+void qvl_osc::start_receiving(int port, const wxString& address)
+{
+    uint32_t listen_address = 0;
+    long number = 0;
+    if (!qvl_oscsenders::read_dotted(address, listen_address)) {
+        if (!address.ToLong(&number)) {
+            QVL_ERROR("OSC init error: cannot read the receiving address " + address);
+            return;
+        }
+        listen_address = static_cast<uint32_t>(number);
+    }
+    thread_ = std::make_unique<qvl_oscthread>(IpEndpointName(listen_address, port));
+    if (thread_->Run() != wxTHREAD_NO_ERROR) {
+        thread_.reset();
+        QVL_ERROR("severe exception at qvl_osc");
+        return;
+    }
+    QVL_INFO(wxString::Format("Started listening osc on port %d", port));
+}
+
+// ---- Receiving ----
+
+void qvl_osc::queue_packet(const char* data, size_t size, const IpEndpointName& sender)
+{
+    const uint32_t address = static_cast<uint32_t>(sender.address);
+    if (!allowed_senders_.admits(address)) {
+        std::lock_guard<std::mutex> lock(refused_mutex_);
+        if (refused_senders_.insert(address).second)
+            QVL_INFO("OSC: dropped datagrams of " + qvl_oscsenders::dotted(address) + ", not an allowed sender");
+        return;
+    }
+    queued_packet packet{std::vector<char>(data, data + size), sender};
+    std::lock_guard<std::recursive_mutex> lock(queue_mutex_);
+    if (queue_.size() >= queue_packet_limit || queued_bytes_ + size > queue_byte_limit) {
+        ++dropped_packets_;
+        return;
+    }
+    queued_bytes_ += size;
+    queue_.push_back(std::move(packet));
+}
+
+void qvl_osc::poll()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(queue_mutex_);
+        while (!queue_.empty()) {
+            const queued_packet packet = std::move(queue_.front());
+            queue_.pop_front();
+            queued_bytes_ -= packet.bytes.size();
+            dispatch_packet(packet);
+        }
+        report_dropped_packets();
+    }
+    send_livesign();
+    bool publish = false;
+    bool timesync = false;
+    {
+        qvl_use<qvl_settings> settings;
+        publish = settings->get_bool("/osc/", "send", false);
+        timesync = settings->get_bool("/osc/broadcast/", "timesync", false);
+    }
+    if (publish)
+        send_values();
+    const qvlGLCanvas* canvas = the_main_canvas();
+    if (timesync && (!canvas || canvas->sync_hold() == 0))
+        broadcast_time();
+}
+
+void qvl_osc::report_dropped_packets()
+{
+    if (dropped_packets_ == 0)
+        return;
+    QVL_INFO(wxString::Format("OSC: dropped %zu datagrams, the receive queue is full", dropped_packets_));
+    dropped_packets_ = 0;
+}
+
+// Every piece is checked before the reader looks at it: a bundle's frame
+// here, each message where it is dispatched.
+void qvl_osc::dispatch_packet(const queued_packet& packet)
+{
+    const char* data = packet.bytes.data();
+    const size_t size = packet.bytes.size();
+    try {
+        const osc::ReceivedPacket received(data, static_cast<osc::osc_bundle_element_size_t>(size));
+        if (qvl_oscpacketcheck::is_bundle(data, size)) {
+            if (qvl_oscpacketcheck::is_well_formed_bundle(data, size))
+                dispatch_bundle(osc::ReceivedBundle(received), packet.sender);
+        } else if (qvl_oscpacketcheck::is_well_formed_message(data, size)) {
+            dispatch_message(osc::ReceivedMessage(received), packet.sender);
+        }
+    } catch (...) {
+        // A packet that does not read, or a handler that failed on it.
+    }
+}
+
+void qvl_osc::dispatch_bundle(const osc::ReceivedBundle& bundle, const IpEndpointName& sender)
+{
+    for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
+        try {
+            if (element->IsBundle())
+                dispatch_bundle(osc::ReceivedBundle(*element), sender);
+            else if (qvl_oscpacketcheck::is_well_formed_message(element->Contents(), element->Size()))
+                dispatch_message(osc::ReceivedMessage(*element), sender);
+        } catch (...) {
+            // The bundle's other elements still run.
+        }
+    }
+}
+
+bool qvl_osc::is_gated_off() const
+{
+    qvl_use<qvl_settings> settings;
+    const bool receive = settings->get_bool("/osc/", "receive", false);
+    const bool rs232 = settings->get_bool("/osc/rs232/", "receive_osc_rs232", false);
+    return !receive && !rs232;
+}
+
+void qvl_osc::dispatch_message(const osc::ReceivedMessage& message, const IpEndpointName& sender)
+{
+    if (shutting_down || is_gated_off())
+        return;
+    auto cursor = message.ArgumentsBegin();
+    wxString message_id;
+    if (cursor != message.ArgumentsEnd() && cursor->IsString() && is_message_id(cursor->AsStringUnchecked())) {
+        message_id = wxString::FromUTF8(cursor->AsStringUnchecked());
+        ++cursor;
+    }
+    dump_message(message, cursor);
+    const IpEndpointName* outer_sender = dispatching_sender_;
+    dispatching_sender_ = &sender;
+    try {
+        route_message(message, cursor, message_id, sender);
+    } catch (...) {
+        dispatching_sender_ = outer_sender;
+        throw;
+    }
+    dispatching_sender_ = outer_sender;
+}
+
+void qvl_osc::dump_message(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor) const
+{
+    {
+        qvl_use<qvl_settings> settings;
+        if (!settings->get_bool("/osc/", "dump_received", false))
+            return;
+    }
+    wxString line = wxString::Format("%8lu:%s", static_cast<unsigned long>(global_clock),
+                                     wxString::FromUTF8(message.AddressPattern()));
+    if (cursor != message.ArgumentsEnd() && cursor->IsFloat())
+        line += wxString::Format(" %f", static_cast<double>(cursor->AsFloatUnchecked()));
+    else if (cursor != message.ArgumentsEnd() && cursor->IsString())
+        line += " " + wxString::FromUTF8(cursor->AsStringUnchecked());
+    QVL_INFO(line);
+}
+
+void qvl_osc::route_message(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor,
+                            const wxString& message_id, const IpEndpointName& sender)
+{
+    const std::string address = message.AddressPattern();
+    const auto end = message.ArgumentsEnd();
+    const bool has_string = cursor != end && cursor->IsString();
+    if (address.find("/tuio") != std::string::npos) {
+        if (the_tuio_device)
+            the_tuio_device->handle_osc(message, sender);
+    } else if (address.find("/qvl/log") != std::string::npos) {
+        if (qvlApp* app = the_app(); app && has_string)
+            app->log_remote_line(wxString::FromUTF8(cursor->AsStringUnchecked()));
+    } else if (address.find("/qvl/io/simulate") != std::string::npos) {
+        if (has_string)
+            simulate(wxString::FromUTF8(cursor->AsStringUnchecked()), sender);
+    } else if (address == "/qvl/broadcast") {
+        handle_time_signal(cursor, end, sender);
+    } else if (address == "/qvl/midi") {
+        handle_midi(message);
+    } else if (address == "/qvl/sync") {
+        handle_sync(cursor, end, message_id);
+    } else if (address.find("/qvl/master") != std::string::npos) {
+        handle_master(message, cursor);
+    } else {
+        dispatch_to_widget(message, cursor, message_id, sender);
+    }
+}
+
+// Input events of another machine; this machine's own, forwarded back to
+// it, are not run twice.
+void qvl_osc::simulate(const wxString& text, const IpEndpointName& sender)
+{
+    if (!sender_may_load(sender) || compare_sender(sender) == 0)
+        return;
+    if (text.StartsWith("/"))
+        translate_rs232(text, sender);
+    else
+        qvl_iobase::simulate_event_list(text);
+}
+
+// Each argument's first 32-bit word, read big-endian whatever its type;
+// arguments without bytes (T, F, N, I) make the message unreadable.
+bool qvl_osc::handle_midi(const osc::ReceivedMessage& message)
+{
+    if (message.ArgumentCount() != midi_timecode_words)
+        return false;
+    const char* tags = message.TypeTags();
+    const char* tag_string = tags - 1;
+    const size_t tags_length = (std::strlen(tag_string) + 1 + 3) & ~size_t(3);
+    const char* argument = tag_string + tags_length;
+    int32_t words[midi_timecode_words] = {};
+    for (int n = 0; n < midi_timecode_words; ++n) {
+        size_t length = 0;
+        if (!qvl_oscpacketcheck::argument_length(tags[n], argument, SIZE_MAX, length) || length == 0)
+            return false;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(argument);
+        words[n] = static_cast<int32_t>((uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
+                                        (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]));
+        argument += length;
+    }
+    if (the_midi_device)
+        the_midi_device->apply_packed_timecode(words[0], words[1], words[2], words[3]);
+    return true;
+}
+
+void qvl_osc::handle_master(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor)
+{
+    if (cursor == message.ArgumentsEnd() || !cursor->IsString())
+        return;
+    const wxString address = wxString::FromUTF8(message.AddressPattern());
+    const wxString command = address.AfterLast('/');
+    const wxString path = wxString::FromUTF8(cursor->AsStringUnchecked());
+    if (command.IsSameAs("load_showfile", false)) {
+        if (qvlFrame* frame = the_main_frame(); frame && admits_path(path))
+            frame->load_showfile(path, qvl_load_origin::remote);
+    } else if (command.IsSameAs("load_keystonefile", false)) {
+        if (qvl_editor* editor = qvl_editor::instance(); editor && admits_path(path))
+            editor->load_keystone_file(path);
+    }
+}
+
+void qvl_osc::dispatch_to_widget(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor,
+                                 const wxString& message_id, const IpEndpointName& sender)
+{
+    const wxString address = wxString::FromUTF8(message.AddressPattern());
+    qvl_use<qvl_addressresolver> resolver;
+    const qvl_ptr<qvl_widget> widget = resolver->resolve(address);
+    if (!widget) {
+        QVL_ERROR("could not resolve " + address);
+        return;
+    }
+    if (widget->on_osc(widget_message(message), message_id) || cursor == message.ArgumentsEnd())
+        return;
+    if (!cursor->IsBlob()) {
+        QVL_ERROR("could not handle unknown command to " + address);
+        return;
+    }
+    if (!sender_may_load(sender)) {
+        QVL_ERROR("OSC: packed tracks are taken only from this machine or allowed senders, not from " +
+                  sender_text(sender));
+        return;
+    }
+    const void* data = nullptr;
+    osc::osc_bundle_element_size_t size = 0;
+    cursor->AsBlobUnchecked(data, size);
+    qvl_patchblob::load(data, static_cast<size_t>(size));
+}
+
+void qvl_osc::translate_rs232(const wxString& text, const IpEndpointName& sender)
+{
+    wxStringTokenizer tokens(text, " \t\r\n", wxTOKEN_STRTOK);
+    if (!tokens.HasMoreTokens())
+        return;
+    const std::string address = tokens.GetNextToken().utf8_string();
+    bool scale = false;
+    {
+        qvl_use<qvl_settings> settings;
+        scale = settings->get_bool("/osc/rs232/", "translate_int", false) && address.find("set") == std::string::npos;
+    }
+    std::vector<char> buffer(packet_room);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginBundle(time_tag_now) << osc::BeginMessage(address.c_str());
+    while (tokens.HasMoreTokens()) {
+        const wxString token = tokens.GetNextToken();
+        double number = 0;
+        if (token.ToCDouble(&number))
+            stream << static_cast<float>(scale ? number / translated_int_scale : number);
+        else
+            stream << token.utf8_string().c_str();
+    }
+    stream << osc::EndMessage << osc::EndBundle;
+    queue_packet(stream.Data(), stream.Size(), sender);
+}
+
+bool qvl_osc::sender_may_load(const IpEndpointName& sender) const
+{
+    const uint32_t address = static_cast<uint32_t>(sender.address);
+    return allowed_senders_.empty() ? qvl_oscsenders::is_loopback(address) : allowed_senders_.admits(address);
+}
+
+bool qvl_osc::admits_path(const wxString& path)
+{
+    const qvl_osc* manager = instance();
+    if (!manager || !manager->dispatching_sender_)
+        return true;
+    const IpEndpointName& sender = *manager->dispatching_sender_;
+    if (!manager->sender_may_load(sender)) {
+        QVL_ERROR("OSC: files are opened only for this machine or allowed senders, not for " + sender_text(sender));
+        return false;
+    }
+    if (!qvl_remotepaths::admits(path)) {
+        QVL_ERROR("OSC: refused to open " + path + ", not a file of the load folders");
+        return false;
+    }
+    return true;
+}
+
+// ---- Sending ----
+
+UdpSocket& qvl_osc::socket_for(uint32_t address, int port)
+{
+    std::unique_ptr<UdpSocket>& socket = sockets_[address][port];
+    if (!socket) {
+        auto fresh = std::make_unique<UdpSocket>();
+        fresh->SetEnableBroadcast(true);
+        fresh->Connect(IpEndpointName(address, port));
+        socket = std::move(fresh);
+    }
+    return *socket;
+}
+
+void qvl_osc::sendCore(const char* packet, size_t size, int port, uint32_t address)
+{
+    if (shutting_down)
+        return;
+    std::lock_guard<std::mutex> lock(socket_mutex_);
+    try {
+        socket_for(address, port).Send(packet, size);
+    } catch (const std::exception& error) {
+        sockets_[address].erase(port);
+        QVL_ERROR(wxString::Format("qvl_osc::sendCore failed: %s", wxString::FromUTF8(error.what()).Trim()));
+    } catch (...) {
+        sockets_[address].erase(port);
+    }
+}
+
+uint32_t qvl_osc::resolve_host(const wxString& host) const
+{
+    uint32_t address = 0;
+    if (qvl_oscsenders::read_dotted(host, address))
+        return address;
+    return static_cast<uint32_t>(GetHostByName(host.utf8_string().c_str()));
+}
+
+void qvl_osc::send_to_host(const wxString& host, int port, const char* packet, size_t size)
+{
+    const uint32_t address = resolve_host(host);
+    if (address == 0) {
+        QVL_ERROR("OSC: cannot find the host " + host);
+        return;
+    }
+    sendCore(packet, size, port, address);
+}
+
+void qvl_osc::send_to_configured(const char* host_path, const char* port_path, int default_port, const char* packet,
+                                 size_t size)
+{
+    wxString host;
+    int port = 0;
+    {
+        qvl_use<qvl_settings> settings;
+        host = settings->get_string(host_path, "address", default_host);
+        port = settings->get_int(port_path, "port", default_port);
+    }
+    send_to_host(host, port, packet, size);
 }
 
 void qvl_osc::send_reply(const char* packet, size_t size)
 {
-    qvl_use<qvl_settings> settings;
-    if (!settings->get_bool("/osc/", "sendingreply", false))
+    {
+        qvl_use<qvl_settings> settings;
+        if (!settings->get_bool("/osc/", "sendingreply", false))
+            return;
+    }
+    send_to_configured("/osc/sendingreply/", "/osc/sendingreply/", default_reply_port, packet, size);
+}
+
+void qvl_osc::send_target(const char* packet, size_t size)
+{
+    send_to_configured("/osc/sending/", "/osc/sending/", default_sending_port, packet, size);
+}
+
+// To the port every machine listens on.
+void qvl_osc::send_broadcast(const char* packet, size_t size)
+{
+    send_to_configured("/osc/broadcast/", "/osc/receiving/", default_receiving_port, packet, size);
+}
+
+void qvl_osc::send_livesign()
+{
+    if (global_clock - last_livesign_ < livesign_interval)
         return;
-    const std::string address = settings->get_string("/osc/sendingreply/", "address", "10.0.0.2").utf8_string();
-    const int port = settings->get_int("/osc/sendingreply/", "port", 7003);
+    last_livesign_ = global_clock;
+    {
+        qvl_use<qvl_settings> settings;
+        if (!settings->get_bool("/osc/", "sendingreply", false))
+            return;
+    }
+    int64_t memory = 0;
+    if (the_media_manager) {
+        int level = 0;
+        double budget = 0;
+        the_media_manager->memory_level(level, budget, memory);
+    }
+    int width = 0;
+    int height = 0;
+    current_render_size(width, height);
+    std::vector<char> buffer(packet_room);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginBundle(time_tag_now) << osc::BeginMessage("/qvl/reply") << "livesign"
+           << osc::int64(global_clock) << osc::int64(frame_counter) << osc::int64(memory) << 0.0f
+           << osc::int64(wxThread::GetCPUCount()) << osc::int64(width) << osc::int64(height) << osc::EndMessage
+           << osc::EndBundle;
+    send_reply(stream.Data(), stream.Size());
+}
+
+void qvl_osc::send_values()
+{
+    if (track_sending_ && passes_send_filter("/qvl/trackmanager"))
+        send_track();
+    qvl_trackmanager* manager = qvl_trackmanager::instance();
+    if (!manager)
+        return;
+    std::map<wxString, float> values;
+    manager->collect_values("/qvl/", values);
+    std::vector<char> buffer(packet_room);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginBundle(time_tag_now);
+    bool added = false;
+    for (const auto& [name, value] : values) {
+        if (stream.Size() >= value_bundle_size)
+            break;
+        const auto last = last_sent_.find(name);
+        if (last != last_sent_.end() && last->second == value)
+            continue;
+        last_sent_[name] = value;
+        if (!passes_send_filter(name))
+            continue;
+        stream << osc::BeginMessage(name.utf8_string().c_str()) << value << osc::EndMessage;
+        added = true;
+    }
+    stream << osc::EndBundle;
+    if (added)
+        send_target(stream.Data(), stream.Size());
+}
+
+// The active track's layers as packed XML text in one blob; a track too
+// large for one datagram is reported and not sent.
+void qvl_osc::send_track()
+{
+    track_sending_ = false;
+    qvl_trackmanager* manager = qvl_trackmanager::instance();
+    if (!manager)
+        return;
+    TiXmlElement track("Track");
+    manager->save_active_track_layers(track);
+    TiXmlElement patch("QuorvellePatch_V2_0");
+    patch.InsertEndChild(track);
+    TiXmlDocument document;
+    document.InsertEndChild(patch);
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    const std::string text = printer.Str();
+    std::vector<char> packed(text.size() * 2 + 64);
+    const unsigned int packed_size = lzf_compress(text.data(), static_cast<unsigned int>(text.size()), packed.data(),
+                                                  static_cast<unsigned int>(packed.size()));
+    std::vector<char> buffer(datagram_room);
     try {
-        UdpTransmitSocket socket(IpEndpointName(address.c_str(), port));
-        socket.Send(packet, static_cast<int>(size));
-    } catch (const std::exception& error) {
-        QVL_ERROR(wxString::Format("OSC reply to %s:%d failed: %s", address, port, error.what()));
+        osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+        stream << osc::BeginBundle(time_tag_now) << osc::BeginMessage("/qvl/trackmanager")
+               << osc::Blob(packed.data(), packed_size) << osc::EndMessage << osc::EndBundle;
+        send_target(stream.Data(), stream.Size());
+    } catch (const osc::OutOfBufferMemoryException&) {
+        QVL_ERROR(wxString::Format("OSC: the active track (%u bytes packed) is too large to send", packed_size));
     }
 }
 
-void qvl_osc::forward_io_event(const qvl_iobase&, int, int, qvl_iovalue)
+bool qvl_osc::passes_send_filter(const wxString& name) const
 {
+    std::vector<wxString> includes;
+    std::vector<wxString> excludes;
+    read_send_filter(send_filter_, includes, excludes);
+    if (!includes.empty() && !any_occurs_in(includes, name))
+        return false;
+    return !any_occurs_in(excludes, name);
+}
+
+wxString qvl_osc::get_send_filter()
+{
+    qvl_use<qvl_settings> settings;
+    send_filter_ = settings->get_string("/osc/sending/", "filter_out", "");
+    return send_filter_;
+}
+
+void qvl_osc::set_send_filter(const wxString& text)
+{
+    qvl_use<qvl_settings> settings;
+    settings->set_string("/osc/sending/", "filter_out", text);
+    send_filter_ = text;
+}
+
+void qvl_osc::forward_io_event(const qvl_iobase& device, int key_a, int key_b, qvl_iovalue value)
+{
+    {
+        qvl_use<qvl_settings> settings;
+        if (!settings->get_bool("/osc/broadcast/", "distribute_io_events", false))
+            return;
+    }
+    char number[64];
+    std::snprintf(number, sizeof number, "%f", static_cast<double>(value.value));
+    const wxString text =
+        device.device_name() + " " + device.key_to_text(key_a, key_b) + " " + number + " " + mode_word(value.mode);
+    std::vector<char> buffer(packet_room);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginBundle(time_tag_now) << osc::BeginMessage("/qvl/io/simulate") << text.utf8_string().c_str()
+           << osc::EndMessage << osc::EndBundle;
+    send_broadcast(stream.Data(), stream.Size());
+}
+
+// ---- Machine time ----
+
+void qvl_osc::broadcast_time()
+{
+    int framerate = default_framerate;
+    {
+        qvl_use<qvl_settings> settings;
+        framerate = settings->get_int("/performance/", "framerate", default_framerate);
+    }
+    const int64_t time = global_clock + 1000 / std::max(1, framerate);
+    std::vector<char> buffer(packet_room);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginBundle(time_tag_now) << osc::BeginMessage("/qvl/broadcast") << "time_signal"
+           << osc::int64(time) << osc::EndMessage << osc::EndBundle;
+    send_broadcast(stream.Data(), stream.Size());
+}
+
+int qvl_osc::compare_sender(const IpEndpointName& sender)
+{
+    const uint32_t remote = static_cast<uint32_t>(sender.address);
+    auto known = senders_.find(remote);
+    const bool is_new = known == senders_.end();
+    if (is_new) {
+        // Asked of a socket of its own: the lookup connects the socket.
+        UdpSocket probe;
+        probe.Bind(IpEndpointName(IpEndpointName::ANY_ADDRESS, IpEndpointName::ANY_PORT));
+        known = senders_.emplace(remote, probe.LocalEndpointFor(sender)).first;
+    }
+    const int32_t difference = static_cast<int32_t>(static_cast<uint32_t>(known->second.address) - remote);
+    const int result = difference > 0 ? 1 : difference < 0 ? -1 : 0;
+    if (is_new && result == 1)
+        QVL_INFO("OSC broadcast: found master: " + sender_text(sender));
+    else if (is_new && result == -1)
+        QVL_INFO("OSC broadcast: found slave: " + sender_text(sender));
+    return result;
+}
+
+void qvl_osc::handle_time_signal(osc::ReceivedMessageArgumentIterator cursor, osc::ReceivedMessageArgumentIterator end,
+                                 const IpEndpointName& sender)
+{
+    bool force = false;
+    {
+        qvl_use<qvl_settings> settings;
+        if (!settings->get_bool("/osc/broadcast/", "timesync", false))
+            return;
+        force = settings->get_bool("/osc/broadcast/", "force_listen_timesync_regardless_ip", false);
+    }
+    if (cursor == end || !cursor->IsString() || std::strcmp(cursor->AsStringUnchecked(), "time_signal") != 0)
+        return;
+    ++cursor;
+    if (cursor == end || !cursor->IsInt64() || cursor->AsInt64Unchecked() < 0)
+        return;
+    const int64_t time = cursor->AsInt64Unchecked();
+    const int order = compare_sender(sender);
+    qvlGLCanvas* canvas = the_main_canvas();
+    if (canvas && (order == 1 || (order == -1 && force)))
+        canvas->set_clock(time);
+}
+
+void qvl_osc::handle_sync(osc::ReceivedMessageArgumentIterator cursor, osc::ReceivedMessageArgumentIterator end,
+                          const wxString& message_id)
+{
+    double requested = 0;
+    if (cursor != end && cursor->IsFloat())
+        requested = cursor->AsFloatUnchecked();
+    else if (cursor != end && cursor->IsInt32())
+        requested = cursor->AsInt32Unchecked();
+    const int64_t time = sync_time_of(requested);
+    qvlGLCanvas* canvas = the_main_canvas();
+    const int64_t running = canvas ? canvas->uptime() : 0;
+    last_livesign_ = time;
+    if (canvas)
+        canvas->set_clock(time);
+    std::vector<char> buffer(packet_room);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginBundle(time_tag_now) << osc::BeginMessage("/qvl/reply");
+    if (!message_id.empty())
+        stream << message_id.utf8_string().c_str();
+    stream << "/qvl/sync" << osc::TimeTag(time_tag_now) << osc::int64(running - time) << osc::EndMessage
+           << osc::EndBundle;
+    send_reply(stream.Data(), stream.Size());
 }

@@ -1,16 +1,54 @@
 #pragma once
-// The OSC manager: the reply sender, the track-sending flag and the
-// forwarding of input events. One instance; instance() is none until the
-// object graph builds it. Device threads read instance() when they post.
+// The OSC manager: receives OSC over UDP on a thread of its own, dispatches
+// every received message on the main thread once per frame step, and sends
+// the program's own OSC traffic (replies, the live sign, changed values, the
+// active track, forwarded input events, the machine time signal). One
+// instance; instance() is none until the object graph builds it. Device
+// threads read instance() when they post.
+//
+// Who may talk to it: "/osc/receiving/" "allowed_senders" (see
+// qvl_oscsenders). With an empty list every sender is heard, but only this
+// machine's loopback senders may have files opened, send packed tracks or
+// simulate input events; with a list only its senders are heard at all. A
+// path that a sender names must also pass qvl_remotepaths.
 #include "io/qvl_iovalue.h"
+#include "io/qvl_oscsenders.h"
+
+#include <oscpack/ip/IpEndpointName.h>
+#include <oscpack/osc/OscReceivedElements.h>
+#include <wx/string.h>
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
 
+class UdpSocket;
 class qvl_iobase;
+class qvl_oscthread;
+struct qvl_oscmessage;
 
 class qvl_osc {
 public:
+    // The queue holds at most this many datagrams and bytes; what arrives
+    // beyond either is dropped and counted.
+    static constexpr size_t queue_packet_limit = 4096;
+    static constexpr size_t queue_byte_limit = size_t(16) << 20;
+    // Room of the packets the manager builds; a packed track may take up to
+    // the largest UDP payload.
+    static constexpr size_t packet_room = 8192;
+    static constexpr size_t datagram_room = 65507;
+    // Published values go in bundles of about this size.
+    static constexpr size_t value_bundle_size = 1400;
+    static constexpr int64_t livesign_interval = 1000; // ms
+    // The time tag "immediately".
+    static constexpr uint64_t time_tag_now = 1;
+
     qvl_osc();
     ~qvl_osc();
     qvl_osc(const qvl_osc&) = delete;
@@ -19,14 +57,45 @@ public:
     // Any thread: the cache compressor and the device threads report through it.
     static qvl_osc* instance() { return instance_.load(); }
 
-    // Sends the packet over UDP to "/osc/sendingreply/" address (default
-    // "10.0.0.2") and port (default 7003) while "/osc/" sendingreply is on
-    // (default off); nothing otherwise. Any thread.
-    void send_reply(const char* packet, size_t size);
+    // ---- Receiving ----
 
-    // An input event that a device posted, on the posting thread under the
-    // device's mutex; its key text is the device's to give. Nothing is
-    // forwarded yet.
+    // Whether the receive thread was started (it may have failed since).
+    bool receiving() const { return thread_ != nullptr; }
+    // Copies a datagram into the queue; any thread. Senders that the
+    // allowed list refuses are dropped here, with one info line each.
+    void queue_packet(const char* data, size_t size, const IpEndpointName& sender);
+    // The frame step: dispatches the queued datagrams in arrival order, then
+    // sends the live sign, the changed values and the time signal.
+    void poll();
+    void dispatch_bundle(const osc::ReceivedBundle& bundle, const IpEndpointName& sender);
+    void dispatch_message(const osc::ReceivedMessage& message, const IpEndpointName& sender);
+    bool handle_midi(const osc::ReceivedMessage& message);
+    void handle_master(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor);
+    // A text OSC line: queued as a message of its own, from the same sender.
+    void translate_rs232(const wxString& text, const IpEndpointName& sender);
+
+    // False while a message of a sender on the network is being dispatched
+    // and the path is not one it may have opened (reported); true otherwise.
+    // Widgets ask before they open a file an OSC message names.
+    static bool admits_path(const wxString& path);
+
+    // ---- Sending ----
+
+    // Sends a finished packet to an IPv4 address (host order) and port. Any
+    // thread.
+    void sendCore(const char* packet, size_t size, int port, uint32_t address);
+    void send_to_host(const wxString& host, int port, const char* packet, size_t size);
+    void send_reply(const char* packet, size_t size);
+    void send_target(const char* packet, size_t size);
+    void send_broadcast(const char* packet, size_t size);
+    void send_livesign();
+    void send_values();
+    bool passes_send_filter(const wxString& name) const;
+    wxString get_send_filter();
+    void set_send_filter(const wxString& text);
+    // An input event a device posted, on the posting thread under the
+    // device's mutex: sent to the broadcast host as an IO command while
+    // "/osc/broadcast/" "distribute_io_events" is on.
     void forward_io_event(const qvl_iobase& device, int key_a, int key_b, qvl_iovalue value);
 
     // Raised when a track changed: the active track's layers are to be sent.
@@ -34,8 +103,60 @@ public:
     bool track_sending() const { return track_sending_; }
     void set_track_sending(bool on) { track_sending_ = on; }
 
+    // ---- Machine time ----
+
+    void broadcast_time();
+    void handle_time_signal(osc::ReceivedMessageArgumentIterator cursor, osc::ReceivedMessageArgumentIterator end,
+                            const IpEndpointName& sender);
+    void handle_sync(osc::ReceivedMessageArgumentIterator cursor, osc::ReceivedMessageArgumentIterator end,
+                     const wxString& message_id);
+    // 1 when the sender's machine is the master towards this one (a lower
+    // address), -1 when it is a slave, 0 when it is this machine.
+    int compare_sender(const IpEndpointName& sender);
+
 private:
+    struct queued_packet {
+        std::vector<char> bytes;
+        IpEndpointName sender;
+    };
+
+    void start_receiving(int port, const wxString& address);
+    void dispatch_packet(const queued_packet& packet);
+    bool is_gated_off() const;
+    void route_message(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor,
+                       const wxString& message_id, const IpEndpointName& sender);
+    void dump_message(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor) const;
+    void dispatch_to_widget(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor,
+                            const wxString& message_id, const IpEndpointName& sender);
+    void simulate(const wxString& text, const IpEndpointName& sender);
+    bool sender_may_load(const IpEndpointName& sender) const;
+    void report_dropped_packets();
+    void send_track();
+    UdpSocket& socket_for(uint32_t address, int port);
+    // To the host of "address" under the one path and the port of "port"
+    // under the other, read anew for every packet.
+    void send_to_configured(const char* host_path, const char* port_path, int default_port, const char* packet,
+                            size_t size);
+    uint32_t resolve_host(const wxString& host) const;
+
     static inline std::atomic<qvl_osc*> instance_{nullptr};
 
+    wxString send_filter_;
+    std::unique_ptr<qvl_oscthread> thread_;
+    std::deque<queued_packet> queue_;
+    size_t queued_bytes_ = 0;
+    size_t dropped_packets_ = 0;
+    std::recursive_mutex queue_mutex_;
+    qvl_oscsenders allowed_senders_;
+    // Senders outside the allowed list that were reported once.
+    std::mutex refused_mutex_;
+    std::set<uint32_t> refused_senders_;
+    std::mutex socket_mutex_;
+    std::map<uint32_t, std::map<int, std::unique_ptr<UdpSocket>>> sockets_;
+    std::map<uint32_t, IpEndpointName> senders_;
+    int64_t last_livesign_ = 0;
     bool track_sending_ = false;
+    std::map<wxString, float> last_sent_;
+    // The sender of the message being dispatched; none outside a dispatch.
+    const IpEndpointName* dispatching_sender_ = nullptr;
 };

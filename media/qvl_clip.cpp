@@ -932,7 +932,8 @@ bool qvl_clip::on_osc(const qvl_oscmessage& message, const wxString& message_id)
         if (media_)
             send_preview(message, message_id, media_->extent_u, media_->extent_v);
     } else {
-        load_media(command, false);
+        if (qvl_osc::admits_path(command))
+            load_media(command, false);
         send_clip_info(message, message_id);
     }
     return true;

@@ -14,6 +14,7 @@
 #include "io/qvl_iokeyboard.h"
 #include "io/qvl_iomidi.h"
 #include "io/qvl_iotimer.h"
+#include "io/qvl_osc.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
 #include "media/qvl_preloadclip.h"
@@ -250,6 +251,8 @@ bool qvl_editor::on_osc(const qvl_oscmessage& message, const wxString& message_i
             // A remote request names a file of this machine; a missing one
             // is reported here, as no one stands at the file dialog.
             const wxString file = path ? wxString::FromUTF8(*path) : wxString();
+            if (!qvl_osc::admits_path(file))
+                return true;
             if (wxFileName::FileExists(file))
                 load_keystone_file(file);
             else

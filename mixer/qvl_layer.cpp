@@ -14,6 +14,7 @@
 #include "app/qvl_glstate.h"
 #include "app/qvl_palette.h"
 #include "io/qvl_iomidi.h"
+#include "io/qvl_osc.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_layermanager.h"
@@ -29,6 +30,7 @@
 #include "widgets/qvl_widgetregistry.h"
 
 #include <tinyxml.h>
+#include <cmath>
 #include <wx/intl.h>
 #include <wx/tokenzr.h>
 
@@ -40,6 +42,19 @@
 namespace {
 
 const int preview_side = 128;
+// Preload places beyond this are no places.
+const float largest_place = 1e9f;
+
+// The preload place (from 1) an argument names, a float by its whole part;
+// 0 for any other argument.
+int preload_place_of(const qvl_oscargument& argument)
+{
+    if (const int32_t* whole = std::get_if<int32_t>(&argument))
+        return *whole;
+    const float* number = std::get_if<float>(&argument);
+    return number && std::fabs(*number) < largest_place ? static_cast<int>(*number) : 0;
+}
+
 const float smallest_factor = 1e-7f;
 const int shortest_fade = 101;
 const float handle_size = 0.125f;
@@ -409,18 +424,16 @@ void qvl_layer::load_from_osc(const qvl_oscmessage& message, size_t index)
         return;
     const qvl_oscargument& argument = message.arguments[index];
     if (const std::string* name = std::get_if<std::string>(&argument)) {
-        qvl_cached_media* media =
-            the_media_manager ? the_media_manager->open_media(wxString::FromUTF8(*name), false, false) : nullptr;
+        const wxString file = wxString::FromUTF8(*name);
+        qvl_cached_media* media = the_media_manager && qvl_osc::admits_path(file)
+                                      ? the_media_manager->open_media(file, false, false)
+                                      : nullptr;
         if (media)
             clip_ = editor->create_clip_for_media(media);
     } else {
-        // A float counts by its whole part; one that is no number names no
-        // place.
-        const double place = std::holds_alternative<float>(argument)
-                                 ? std::trunc(static_cast<double>(std::get<float>(argument)))
-                                 : std::get<int32_t>(argument);
+        const int place = preload_place_of(argument);
         if (place >= 1 && place <= editor->preload_bank().place_count())
-            clip_ = editor->create_clip_copy(editor->preload_clip(static_cast<int>(place) - 1));
+            clip_ = editor->create_clip_copy(editor->preload_clip(place - 1));
     }
     if (clip_)
         clip_->set_used_by_layer(self, true);

@@ -16,7 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   libcrypt-dev tzdata
-  libftdi1-dev ola iproute2
+  libftdi1-dev ola liblo-tools iproute2
 )
 
 missing=()

@@ -1,12 +1,19 @@
 #pragma once
 // A received OSC message as widgets see it: its address and its arguments,
-// each in the type it arrived with.
+// each in the type it arrived with. Blobs keep their bytes; an argument of
+// any other type keeps only its place.
 #include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
 
-using qvl_oscargument = std::variant<int32_t, float, std::string>;
+struct qvl_oscblob {
+    std::vector<uint8_t> bytes;
+};
+
+struct qvl_oscother {};
+
+using qvl_oscargument = std::variant<int32_t, float, std::string, qvl_oscblob, qvl_oscother>;
 
 struct qvl_oscmessage {
     std::string address;

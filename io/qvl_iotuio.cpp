@@ -1,0 +1,126 @@
+#include "io/qvl_iotuio.h"
+
+#include "app/qvl_log.h"
+#include "app/qvl_settings.h"
+
+#include <cstring>
+
+qvl_iotuio* the_tuio_device = nullptr;
+
+namespace {
+
+constexpr int default_max_tap_count = 5;
+
+wxString event_name(const wxString& profile, int tap, const wxString& parameter)
+{
+    return wxString::Format("%s_Tap%02i_%s", profile, tap, parameter);
+}
+
+} // namespace
+
+qvl_iotuio::qvl_iotuio() : qvl_iobase("tuiomappings")
+{
+    {
+        qvl_use<qvl_settings> settings;
+        max_tap_count_ = settings->get_int("/io/tuio", "max_tap_count", default_max_tap_count);
+    }
+    profiles_["2Dcur"] = {"s", "x", "y", "X", "Y", "m"};
+    build_key_tables();
+}
+
+void qvl_iotuio::build_key_tables()
+{
+    int profile_index = 0;
+    for (const auto& [profile, parameters] : profiles_) {
+        for (size_t k = 1; k < parameters.size(); ++k) {
+            for (int tap = 0; tap < max_tap_count_; ++tap) {
+                const wxString name = event_name(profile, tap, parameters[k]);
+                const std::pair<int, int> key{profile_key_step * profile_index + tap, static_cast<int>(k - 1)};
+                text_to_key_[name] = key;
+                key_to_text_[key.first][key.second] = name;
+                suggestions_.Add(name);
+            }
+        }
+        ++profile_index;
+    }
+}
+
+wxString qvl_iotuio::key_to_text(int key_a, int key_b) const
+{
+    const auto row = key_to_text_.find(key_a);
+    if (row == key_to_text_.end())
+        return wxString();
+    const auto name = row->second.find(key_b);
+    return name == row->second.end() ? wxString() : name->second;
+}
+
+void qvl_iotuio::text_to_key(const wxString& text, int& key_a, int& key_b) const
+{
+    const auto key = text_to_key_.find(text);
+    key_a = key == text_to_key_.end() ? qvl_no_key : key->second.first;
+    key_b = key == text_to_key_.end() ? qvl_no_key : key->second.second;
+}
+
+void qvl_iotuio::handle_osc(const osc::ReceivedMessage& message, const IpEndpointName&)
+{
+    auto argument = message.ArgumentsBegin();
+    if (argument == message.ArgumentsEnd()) {
+        QVL_ERROR("TUIO IO: no command found");
+        return;
+    }
+    if (!argument->IsString())
+        return;
+    const char* command = argument->AsStringUnchecked();
+    ++argument;
+    if (std::strcmp(command, "alive") == 0)
+        handle_alive(argument, message.ArgumentsEnd());
+    else if (std::strcmp(command, "set") == 0)
+        handle_set(message, argument);
+}
+
+void qvl_iotuio::handle_alive(osc::ReceivedMessageArgumentIterator argument, osc::ReceivedMessageArgumentIterator end)
+{
+    sessions_.clear();
+    for (int tap = 0; argument != end && argument->IsInt32(); ++argument, ++tap)
+        sessions_[argument->AsInt32Unchecked()] = tap;
+}
+
+void qvl_iotuio::handle_set(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator argument)
+{
+    const auto end = message.ArgumentsEnd();
+    if (argument == end) {
+        QVL_ERROR("TUIO IO: set command has no index");
+        return;
+    }
+    if (!argument->IsInt32()) {
+        QVL_ERROR("TUIO IO: set index is not a number");
+        return;
+    }
+    const auto session = sessions_.find(argument->AsInt32Unchecked());
+    if (session == sessions_.end()) {
+        QVL_ERROR("TUIO IO: Session ID (temporary object ID) unknown");
+        return;
+    }
+    const char* address = message.AddressPattern();
+    const wxString profile = std::strlen(address) > profile_prefix_length ? wxString(address + profile_prefix_length) : wxString();
+    const auto parameters = profiles_.find(profile);
+    if (parameters == profiles_.end())
+        return;
+    for (size_t k = 1; k < parameters->second.size(); ++k) {
+        ++argument;
+        if (argument == end) {
+            QVL_ERROR("TUIO IO: set command missing values");
+            return;
+        }
+        if (!argument->IsFloat()) {
+            QVL_ERROR("TUIO IO: set command value is not a float");
+            return;
+        }
+        int key_a = qvl_no_key;
+        int key_b = qvl_no_key;
+        text_to_key(event_name(profile, session->second, parameters->second[k]), key_a, key_b);
+        // Taps beyond the configured count have no keys and drive nothing.
+        if (key_a != qvl_no_key)
+            post_event(key_a, key_b, {argument->AsFloatUnchecked(), qvl_iovalue::mode_set}, source_tuio);
+    }
+}

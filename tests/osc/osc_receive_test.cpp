@@ -1,0 +1,324 @@
+#include "tests/osc/qvl_osc_test.h"
+
+#include "io/qvl_oscpacketcheck.h"
+#include "mixer/qvl_editor.h"
+
+#include <oscpack/ip/UdpSocket.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class osc_receive_test : public qvl_osc_test {
+protected:
+    qvl_ptr<qvl_widget> opacity() const { return layer->find_child("Opacity"); }
+
+    static bool has_line(const qvl_recorded_log& log, const std::string& text)
+    {
+        const std::vector<std::string> lines = log.texts();
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+};
+
+} // namespace
+
+TEST_F(osc_receive_test, messages_of_the_send_tool_set_the_layer_opacity_they_name)
+{
+    start_receiving();
+    const struct {
+        std::vector<std::string> arguments;
+        float value;
+    } cases[] = {
+        {{"f", "0.25"}, 0.25f},
+        {{"i", "1"}, 1.0f},
+        {{}, 1.0f},
+        {{"sf", "MSGID3", "0.25"}, 0.25f},
+        {{"sf", "MSGID-2", "0.5"}, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? std::string("none") : c.arguments.back());
+        opacity()->set_value(0.125f);
+        std::vector<std::string> message{opacity_address};
+        message.insert(message.end(), c.arguments.begin(), c.arguments.end());
+        send_and_dispatch(message);
+        EXPECT_FLOAT_EQ(opacity()->get_value(), c.value);
+    }
+}
+
+TEST_F(osc_receive_test, a_string_that_is_no_message_id_is_an_unknown_command_and_a_missing_widget_is_reported)
+{
+    start_receiving();
+    qvl_recorded_log log;
+    opacity()->set_value(0.125f);
+    send_and_dispatch({opacity_address, "sf", "MSGIDxy", "0.25"});
+    EXPECT_FLOAT_EQ(opacity()->get_value(), 0.125f);
+    EXPECT_TRUE(has_line(log, std::string("could not handle unknown command to ") + opacity_address));
+    send_and_dispatch({"/qvl/track/1/layer/9/opacity", "f", "0.25"});
+    EXPECT_TRUE(has_line(log, "could not resolve /qvl/track/1/layer/9/opacity"));
+}
+
+TEST_F(osc_receive_test, the_dump_shows_the_clock_the_address_and_a_float_or_string)
+{
+    start_receiving();
+    set_setting("/osc/", "dump_received", 1);
+    qvl_recorded_log log;
+    global_clock = 1234;
+    send_and_dispatch({"/x", "f", "0.5"});
+    send_and_dispatch({"/y", "si", "text", "3"});
+    send_and_dispatch({"/z", "i", "3"});
+    EXPECT_TRUE(has_line(log, "    1234:/x 0.500000"));
+    EXPECT_TRUE(has_line(log, "    1234:/y text"));
+    EXPECT_TRUE(has_line(log, "    1234:/z"));
+}
+
+TEST_F(osc_receive_test, a_malformed_message_three_bundles_deep_spares_the_others)
+{
+    start_receiving();
+    const qvl_ptr<qvl_widget> second = track(0).layer_at(1)->find_child("Opacity");
+    opacity()->set_value(0);
+    std::vector<char> buffer(4096);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginBundleImmediate << osc::BeginMessage(opacity_address) << 0.25f << osc::EndMessage
+           << osc::BeginBundleImmediate << osc::BeginBundleImmediate << osc::BeginMessage("/qvl/broken") << 1.0f
+           << osc::EndMessage << osc::EndBundle << osc::EndBundle << osc::BeginMessage("/qvl/track/1/layer/2/opacity")
+           << 0.375f << osc::EndMessage << osc::EndBundle;
+    std::vector<char> packet = packet_of(stream);
+    // The inner message's type tags claim a string that runs past its end.
+    const std::string tags(",f\0\0", 4);
+    const auto at = std::search(packet.begin(), packet.end(), tags.begin(), tags.end());
+    const auto broken = std::search(packet.begin(), packet.end(), std::begin("/qvl/broken"), std::end("/qvl/broken") - 1);
+    ASSERT_NE(broken, packet.end());
+    const auto broken_tags = std::search(broken, packet.end(), tags.begin(), tags.end());
+    ASSERT_NE(at, packet.end());
+    ASSERT_NE(broken_tags, packet.end());
+    broken_tags[1] = 's';
+    std::fill(broken_tags + 4, broken_tags + 8, 'x');
+    qvl_send_udp(packet, port);
+    EXPECT_TRUE(poll_until([&] { return second->get_value() == 0.375f; }));
+    EXPECT_FLOAT_EQ(opacity()->get_value(), 0.25f);
+}
+
+TEST_F(osc_receive_test, the_packet_check_refuses_what_would_be_read_past_its_end)
+{
+    const auto message = [](const std::string& bytes) {
+        return qvl_oscpacketcheck::is_well_formed_message(bytes.data(), bytes.size());
+    };
+    EXPECT_TRUE(message(std::string("/x\0\0,f\0\0\0\0\0\0", 12)));
+    EXPECT_TRUE(message(std::string("/x\0\0", 4))) << "no type tags: no arguments";
+    EXPECT_TRUE(message(std::string("/x\0\0,TFNI\0\0\0", 12)));
+    EXPECT_FALSE(message(std::string("/x\0\0,f\0\0", 8))) << "the float is missing";
+    EXPECT_FALSE(message(std::string("/xyz", 4))) << "the address does not end";
+    EXPECT_FALSE(message(std::string("/x\0\0,sss", 8))) << "the type tags do not end";
+    EXPECT_FALSE(message(std::string("/x\0\0,s\0\0abcd", 12))) << "the string does not end";
+    EXPECT_FALSE(message(std::string("/x\0\0,b\0\0\0\0\0\x09" "abcd", 16))) << "the blob is longer than the rest";
+    EXPECT_FALSE(message(std::string("/x\0\0,h\0\0\0\0\0\0", 12))) << "the 64-bit number is cut";
+    EXPECT_FALSE(message(std::string("/x\0\0,q\0\0", 8))) << "a type the reader does not know";
+    EXPECT_FALSE(message(std::string("/x\0", 3)));
+    const auto bundle = [](const std::string& bytes) {
+        return qvl_oscpacketcheck::is_well_formed_bundle(bytes.data(), bytes.size());
+    };
+    const std::string header("#bundle\0\0\0\0\0\0\0\0\x01", 16);
+    EXPECT_TRUE(bundle(header));
+    EXPECT_TRUE(bundle(header + std::string("\0\0\0\x04/x\0\0", 8)));
+    EXPECT_FALSE(bundle(header + std::string("\0\0\0\x08/x\0\0", 8))) << "the element is longer than the bundle";
+    EXPECT_FALSE(bundle(header + std::string("\0\0\0\x03/x\0\0", 8))) << "the element is no whole words";
+    EXPECT_FALSE(bundle(header + std::string("\0\0\0\x04#bun", 8))) << "a nested bundle without its header";
+    std::string deep = header;
+    for (int depth = 0; depth < qvl_oscpacketcheck::max_bundle_depth; ++depth) {
+        const uint32_t size = static_cast<uint32_t>(deep.size());
+        deep = header + std::string{char(size >> 24), char(size >> 16), char(size >> 8), char(size)} + deep;
+    }
+    EXPECT_FALSE(bundle(deep)) << "nested deeper than the limit";
+}
+
+TEST_F(osc_receive_test, midi_time_code_takes_exactly_four_arguments_with_bytes)
+{
+    start_receiving();
+    const struct {
+        const char* tags;
+        bool taken;
+    } cases[] = {{"iii", false}, {"iiii", true}, {"iiiii", false}, {"iiiT", false}, {"sifh", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tags);
+        std::vector<char> buffer(512);
+        osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+        stream << osc::BeginMessage("/qvl/midi");
+        for (const char* tag = c.tags; *tag; ++tag) {
+            switch (*tag) {
+            case 'i': stream << 1; break;
+            case 'f': stream << 1.0f; break;
+            case 's': stream << "abc"; break;
+            case 'h': stream << osc::int64(1); break;
+            case 'T': stream << true; break;
+            }
+        }
+        stream << osc::EndMessage;
+        const osc::ReceivedMessage message(osc::ReceivedPacket(stream.Data(), static_cast<int>(stream.Size())));
+        EXPECT_EQ(osc->handle_midi(message), c.taken);
+    }
+}
+
+TEST_F(osc_receive_test, without_receiving_no_thread_listens_and_the_serial_switch_alone_starts_none)
+{
+    set_setting("/osc/rs232/", "receive_osc_rs232", 1);
+    set_setting("/osc/receiving/", "port", port);
+    osc = std::make_unique<qvl_osc>();
+    EXPECT_FALSE(osc->receiving());
+}
+
+TEST_F(osc_receive_test, a_taken_port_gives_one_init_error_and_replies_still_go_out)
+{
+    UdpListeningReceiveSocket taken(IpEndpointName("127.0.0.1", port), nullptr);
+    qvl_recorded_log log;
+    start_receiving();
+    const auto init_errors = [&] {
+        return std::count_if(log.lines.begin(), log.lines.end(), [](const wxString& line) {
+            return line.StartsWith("OSC init error: ") && line.EndsWith(" (Port already in use?)");
+        });
+    };
+    ASSERT_TRUE(poll_until([&] { return init_errors() == 1; }));
+    qvl_oscdump dump;
+    reply_to(dump.port());
+    global_clock += qvl_osc::livesign_interval;
+    osc->poll();
+    EXPECT_TRUE(dump.wait_for_line("/qvl/reply shhhfhhh \"livesign\""));
+    EXPECT_EQ(init_errors(), 1);
+}
+
+TEST_F(osc_receive_test, a_text_line_from_an_allowed_machine_is_translated_and_dispatched)
+{
+    set_text("/osc/receiving/", "allowed_senders", "127.0.0.1, 127.0.0.2");
+    set_setting("/osc/rs232/", "translate_int", 1);
+    set_setting("/osc/", "dump_received", 1);
+    start_receiving();
+    global_clock = 7;
+    qvl_recorded_log log;
+    const struct {
+        std::string line;
+        const char* dumped;
+    } cases[] = {
+        {std::string(opacity_address) + " 32767", "       7:/qvl/track/1/layer/1/opacity 0.499992"},
+        {"/qvl/track/1/set 32767", "       7:/qvl/track/1/set 32767.000000"},
+        {"/qvl/x\tfast 1", "       7:/qvl/x fast"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string& line = c.line;
+        std::vector<char> buffer(512);
+        osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+        stream << osc::BeginMessage("/qvl/io/simulate") << line.c_str() << osc::EndMessage;
+        qvl_send_udp(packet_of(stream), port, "127.0.0.2");
+        dispatch_marker();
+        EXPECT_TRUE(has_line(log, c.dumped));
+    }
+    EXPECT_FLOAT_EQ(opacity()->get_value(), 32767 / 65535.0f);
+}
+
+TEST_F(osc_receive_test, input_events_forwarded_back_to_this_machine_are_not_simulated_again)
+{
+    set_setting("/osc/", "dump_received", 1);
+    start_receiving();
+    global_clock = 7;
+    const struct {
+        const char* source;
+        bool simulated;
+    } cases[] = {{"127.0.0.1", false}, {"127.0.0.2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        qvl_recorded_log log;
+        std::vector<char> buffer(512);
+        osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+        stream << osc::BeginMessage("/qvl/io/simulate") << "/qvl/y 1" << osc::EndMessage;
+        qvl_send_udp(packet_of(stream), port, c.source);
+        dispatch_marker();
+        EXPECT_TRUE(has_line(log, "       7:/qvl/io/simulate /qvl/y 1"));
+        EXPECT_EQ(has_line(log, "       7:/qvl/y 1.000000"), c.simulated);
+    }
+}
+
+TEST_F(osc_receive_test, a_sender_outside_the_allowed_list_is_dropped_with_one_info_line)
+{
+    set_text("/osc/receiving/", "allowed_senders", "127.0.0.2");
+    start_receiving();
+    qvl_recorded_log log;
+    opacity()->set_value(0.125f);
+    for (int n = 0; n < 3; ++n)
+        ASSERT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), opacity_address, "f", "0.5"}), 0);
+    std::vector<char> buffer(512);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginMessage(opacity_address) << 0.75f << osc::EndMessage;
+    qvl_send_udp(packet_of(stream), port, "127.0.0.2");
+    ASSERT_TRUE(poll_until([&] { return opacity()->get_value() == 0.75f; }));
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(),
+                         "OSC: dropped datagrams of 127.0.0.1, not an allowed sender"),
+              1);
+}
+
+TEST_F(osc_receive_test, files_named_over_the_network_open_only_inside_the_load_folders)
+{
+    start_receiving();
+    auto* editor = new qvl_editor;
+    bring_to_front(editor);
+    const std::string folder = resources->folder();
+    const std::string picture = folder + "/inside.png";
+    ASSERT_EQ(std::system(("convert -size 8x8 xc:red " + picture).c_str()), 0);
+    ASSERT_EQ(::symlink("/etc/passwd", (folder + "/link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((folder + "/fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        bool loads;
+    } cases[] = {
+        {"/etc/passwd", false},
+        {folder + "/link", false},
+        {folder + "/fifo", false},
+        {folder + "/../" + folder.substr(folder.rfind('/') + 1) + "/inside.png", true},
+        {picture, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        qvl_recorded_log log;
+        layer->set_clip(qvl_ptr<qvl_clip>());
+        send_and_dispatch({"/qvl/track/1/layer/1", "ss", "load", c.path});
+        EXPECT_EQ(static_cast<bool>(layer->get_clip()), c.loads);
+        EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                                [](const wxString& line) { return line.StartsWith("OSC: refused to open "); }),
+                  c.loads ? 0 : 1);
+    }
+}
+
+TEST_F(osc_receive_test, a_flood_beyond_the_queue_bounds_is_dropped_and_counted_once_a_frame)
+{
+    set_setting("/osc/rs232/", "receive_osc_rs232", 1);
+    set_setting("/osc/", "dump_received", 1);
+    osc = std::make_unique<qvl_osc>();
+    const IpEndpointName sender(127, 0, 0, 1, 7000);
+    std::vector<char> buffer(512);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginMessage("/flood") << osc::EndMessage;
+    const struct {
+        size_t size;
+        size_t count;
+        size_t dispatched;
+    } cases[] = {
+        {stream.Size(), qvl_osc::queue_packet_limit + 10, qvl_osc::queue_packet_limit},
+        {size_t(1) << 20, 17, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<char> datagram(c.size);
+        std::copy(stream.Data(), stream.Data() + stream.Size(), datagram.begin());
+        for (size_t n = 0; n < c.count; ++n)
+            osc->queue_packet(datagram.data(), datagram.size(), sender);
+        qvl_recorded_log log;
+        osc->poll();
+        const std::string dropped =
+            "OSC: dropped " + std::to_string(c.count - c.dispatched) + " datagrams, the receive queue is full";
+        EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), dropped), 1);
+        EXPECT_EQ(static_cast<size_t>(std::count_if(log.lines.begin(), log.lines.end(),
+                                                    [](const wxString& line) { return line.EndsWith(":/flood"); })),
+                  c.dispatched);
+        osc->poll();
+        EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), dropped), 1) << "counted once";
+    }
+}
