@@ -160,6 +160,9 @@ bool t_decoder::cycle()
 {
     if (!wait_for_master())
         return false;
+    // A consumer draws nothing before its first picture, so no draw would
+    // wake the cycle: the first picture is shown whatever the master's frame.
+    show_first_picture();
     double position_ms = 0;
     double restart_ms = -1;
     double current_frame = 0;
@@ -197,8 +200,12 @@ bool t_decoder::cycle()
         std::this_thread::sleep_for(short_sleep);
         return false;
     }
-    waiting_ = true;
     unpacker_->wake();
+    if (!has_received_frame()) {
+        std::this_thread::sleep_for(short_sleep);
+        return true;
+    }
+    waiting_ = true;
     cycle_.Wait();
     return true;
 }

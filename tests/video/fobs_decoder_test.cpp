@@ -4,7 +4,7 @@
 #include "video/qvl_fobs_decoder.h"
 
 #include "tests/support/qvl_temp_resources.h"
-#include "tests/video/qvl_test_videos.h"
+#include "tests/support/qvl_test_videos.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/video/qvl_test_videos.h"
+#include "tests/support/qvl_test_videos.h"
 
 #include <fstream>
 #include <spawn.h>
