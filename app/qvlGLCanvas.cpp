@@ -295,7 +295,7 @@ void qvlGLCanvas::advance_clock()
     qvlApp* app = the_app();
     if (!app || app->fixed_frame_times_off()) {
         fixed_clock_.stop();
-        global_clock = canvas_clock_;
+        global_clock = canvas_clock_.load();
     } else {
         qvl_use<qvl_settings> settings;
         global_clock = fixed_clock_.advance(global_clock, settings->get_int("/performance/", "framerate", 25));

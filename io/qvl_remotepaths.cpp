@@ -53,7 +53,7 @@ bool qvl_remotepaths::is_held_medium(const wxString& path)
 {
     if (!the_media_manager)
         return false;
-    for (const qvl_cached_media* medium : the_media_manager->media_snapshot()) {
+    for (const std::shared_ptr<qvl_cached_media>& medium : the_media_manager->media_snapshot()) {
         if (medium->file_name == path)
             return true;
     }

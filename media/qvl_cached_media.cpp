@@ -106,6 +106,12 @@ bool qvl_cached_media::handle_osc(const qvl_oscmessage&, const wxString&)
     return false;
 }
 void qvl_cached_media::load_frame(uint32_t, int) {}
+
+void qvl_cached_media::get_texture_at_offset(GLuint& texture, qvl_clip* consumer, uint32_t frame, int)
+{
+    get_texture(texture, consumer, frame);
+}
+
 void qvl_cached_media::on_consumer_count(size_t) {}
 void qvl_cached_media::per_frame() {}
 void qvl_cached_media::set_speed(qvl_clip*, float) {}

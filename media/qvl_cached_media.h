@@ -58,6 +58,11 @@ public:
     // Writes the OpenGL texture of the frame into texture (callers start with
     // the black texture); the consumer may be none.
     virtual void get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame) = 0;
+    // The same for a consumer that reads frame_offset frames away from its
+    // current frame (an effect's frame sampler); media that keep several
+    // frames keep at least |frame_offset| + 1 of them. By default the plain
+    // request.
+    virtual void get_texture_at_offset(GLuint& texture, qvl_clip* consumer, uint32_t frame, int frame_offset);
     virtual void on_consumer_count(size_t count);
     virtual void set_consumer(bool add, const qvl_ptr<qvl_clip>& consumer);
     virtual void per_frame();

@@ -893,7 +893,7 @@ void qvl_clip::rebuild_media_info()
     std::vector<wxString> texts{media_->file_name,
                                 wxString::Format("Size:%ux%u", media_->picture_width(), media_->picture_height())};
     if (media_->ms_per_frame > 0)
-        texts.push_back(wxString::Format("Length:%u/%ffps", media_->frame_count, 1000.0 / media_->ms_per_frame));
+        texts.push_back(wxString::Format("Length:%u/%ffps", media_->frame_count.load(), 1000.0 / media_->ms_per_frame));
     for (const wxString& text : texts) {
         qvl_ptr<qvl_textbutton> line(new qvl_textbutton);
         line->set_text(text);

@@ -18,6 +18,10 @@
 #include "mixer/qvl_editor.h"
 #include "widgets/qvl_hitlist.h"
 #include "platform/qvl_swfdefinition.h"
+#include "video/qvl_ffmpegmedia.h"
+#include "video/qvl_livecapture.h"
+#include "video/qvl_mediaclassjitter.h"
+#include "video/qvl_videobridge.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <wx/filedlg.h>
@@ -180,6 +184,57 @@ qvl_mediamanager::qvl_mediamanager() : free_memory_at_start(free_system_memory()
     text_media.Add(_("New .."));
     swf_register_file_opener(swf_file_opener);
     swf_set_log_callback(swf_log_callback);
+    open_jitter_bridges();
+    if (settings->get_bool("/media/live/", "open", true))
+        open_live_devices();
+}
+
+// The configured channels of the jitter bridge, from channel 0 on; those
+// that open are live media.
+void qvl_mediamanager::open_jitter_bridges()
+{
+    const int channels = qvl_use<qvl_settings>()->get_int("/media/jitter_bridges/", "open", 0);
+    for (int channel = 0; channel < channels; ++channel) {
+        std::unique_ptr<qvl_cached_media> medium = make_medium(media_kind_jitter, wxString());
+        if (!medium->open(wxString::Format("%d", channel)))
+            continue;
+        const wxString key = normalised_path(medium->file_name);
+        all_media.Add(key);
+        live_media.Add(key);
+        register_medium(key, std::move(medium));
+    }
+}
+
+// Every listed live source whose settings say so, then the program's own output.
+void qvl_mediamanager::open_live_devices()
+{
+    qvl_livecapture::list_devices(live_devices);
+    for (const wxString& device : live_devices)
+        if (should_open_live_device(device))
+            open_live_device(device);
+    open_live_device(qvl_livecapture::virtual_device);
+}
+
+bool qvl_mediamanager::open_live_device(const wxString& name)
+{
+    if (find_medium(name, normalised_path(name)))
+        return true;
+    try {
+        std::unique_ptr<qvl_cached_media> medium = make_medium(media_kind_live, name);
+        if (!medium->open(name)) {
+            QVL_ERROR(wxString::Format("not opening %s ", name) +
+                      (medium->error_text.empty() ? wxString() : " / " + medium->error_text));
+            return false;
+        }
+        const wxString key = normalised_path(medium->file_name);
+        all_media.Add(key);
+        add_sorted(live_media, key);
+        register_medium(key, std::move(medium));
+        return true;
+    } catch (...) {
+        QVL_ERROR("Serious problems opening live device " + name);
+        return false;
+    }
 }
 
 qvl_mediamanager::~qvl_mediamanager()
@@ -192,6 +247,7 @@ qvl_mediamanager::~qvl_mediamanager()
     }
     while (!media.empty())
         media.erase(media.begin());
+    qvl_ffmpegmedia::finish_orphaned_decoders();
     swf_set_log_callback(nullptr);
     swf_register_file_opener(nullptr);
     qvl_pooledmedia::free_scratch_buffer();
@@ -220,6 +276,8 @@ int qvl_mediamanager::detect_kind(const wxString& name)
         return media_kind_text;
     if (extension.IsSameAs("swf", false))
         return media_kind_swf;
+    if (qvl_ffmpegmedia::probe_file(name))
+        return media_kind_video;
     if (extension.IsSameAs("avi", false) || extension.IsSameAs("mpg", false) ||
         extension.IsSameAs("mpeg", false))
         return media_kind_refused_avi;
@@ -241,6 +299,14 @@ std::unique_ptr<qvl_cached_media> qvl_mediamanager::make_medium(int kind, const 
         qvl_glcontext_guard context;
         return std::make_unique<qvl_cached_swf>();
     }
+    case media_kind_live:
+        return std::make_unique<qvl_livecapture>();
+    case media_kind_video:
+        return std::make_unique<qvl_ffmpegmedia>();
+    case media_kind_jitter:
+        return std::make_unique<qvl_mediaclassjitter>();
+    case media_kind_video_bridge:
+        return std::make_unique<qvl_videobridge>();
     default:
         if (wxThread::IsMain())
             QVL_ERROR("Error: Cannot open this media type: " + key);
@@ -409,6 +475,7 @@ void qvl_mediamanager::update()
             completed->set_cache_complete(true);
     for (auto& entry : media)
         entry.second->per_frame();
+    qvl_ffmpegmedia::clear_orphaned_decoders();
 }
 
 void qvl_mediamanager::housekeeping()

@@ -63,8 +63,13 @@ public:
     // its file exists. Then open_files_at, away from every widget.
     void open_media_dialog(bool ask);
 
+    // Opens the live source (a camera, a shared frame source or the
+    // program's own output) once; true when it is open afterwards.
+    bool open_live_device(const wxString& name);
+
     // Once per frame: purges free textures under memory pressure, takes back
-    // every frame texture, lets every medium do its frame's work.
+    // every frame texture, lets every medium do its frame's work, deletes
+    // the video decoder threads that have ended.
     void update();
     // Once per frame after update: reacts to residency trouble at once, else
     // at most once a second frees memory toward the budget.
@@ -121,6 +126,8 @@ private:
     qvl_cached_media* open_and_register(std::unique_ptr<qvl_cached_media> medium, const wxString& key,
                                         bool internal);
     void list_medium(const wxString& key, int kind);
+    void open_jitter_bridges();
+    void open_live_devices();
     void release_unneeded_chunks(double excess, const std::vector<qvl_cached_media*>& candidates);
 
     mutable wxMutex media_mutex{wxMUTEX_RECURSIVE};

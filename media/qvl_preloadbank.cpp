@@ -213,7 +213,7 @@ void qvl_preloadbank::fill_places(const TiXmlElement& root)
     for (const TiXmlElement* element = first; element; element = element->NextSiblingElement())
         ++count;
     qvl_widgetregistry* registry = qvl_widgetregistry::instance();
-    const int64_t load_offset = registry ? registry->new_load_offset() : global_clock;
+    const int64_t load_offset = registry ? registry->new_load_offset() : global_clock.load();
     double fraction = 0;
     int place_index = 0;
     for (const TiXmlElement* element = first; element; element = element->NextSiblingElement()) {

@@ -410,7 +410,8 @@ bool qvl_effectbase::bind_sampler(effect_sampler& sampler, int unit, qvl_cached_
         if (medium) {
             const uint32_t frame =
                 medium->wrap_frame_index(clip_current_frame(consumer.get()) + static_cast<float>(sampler.offset));
-            medium->get_texture(texture, dynamic_cast<qvl_clip*>(consumer.get()), frame);
+            medium->get_texture_at_offset(texture, dynamic_cast<qvl_clip*>(consumer.get()), frame,
+                                          static_cast<int>(sampler.offset));
             if (texture == 0 || texture == black_texture)
                 return false;
             texture_width = static_cast<int>(medium->picture_width());

@@ -6,6 +6,7 @@
 
 #include "app/qvl_globals.h"
 #include "app/qvl_settings.h"
+#include "media/qvl_cached_media.h"
 #include "media/qvl_preloadbank.h"
 #include "media/qvl_preloadclip.h"
 #include "mixer/qvl_editor.h"

@@ -8,6 +8,8 @@ qvl_media_test::qvl_media_test() : media_folder(resources.folder() + "/media")
 {
     std::filesystem::create_directories(media_folder);
     qvl_widgetregistry::create(); // clips and the editor's lists are widgets
+    // The media of these tests are files alone: no live source opens at the start.
+    settings->set_bool("/media/live/", "open", false);
     manager = std::make_unique<qvl_mediamanager>();
 }
 

@@ -1,0 +1,88 @@
+#pragma once
+// The decoder thread of one video consumer: follows the consumer's time
+// master, seeks when it restarts, hands the matching picture of its packet
+// reader to its ring texture and feeds the matching audio to its emitter.
+// It runs one cycle each time the render thread asks for its texture.
+//
+// The thread's loop ends when its owner stops it, or when anything in it
+// throws (reported once); either way it then ends its reader and puts
+// itself on the video medium's orphan list. An owner that stopped it (or
+// found it ended) no longer uses it; the main thread deletes it from the
+// orphan list.
+#include "video/qvl_audioemitter.h"
+#include "video/qvl_fobs_decoder.h"
+#include "video/qvl_ringstreamtexture.h"
+#include "video/qvl_t_unpacker.h"
+
+#include <GL/glew.h>
+#include <wx/thread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class qvl_syncmaster;
+
+class t_decoder : public qvl_audioemitter {
+public:
+    // No audio channel used yet.
+    static constexpr int no_channel = -33;
+
+    // Main thread, GL context current: opens the decoder, starts the
+    // reader, seeks to the start and sizes the ring texture.
+    t_decoder(std::unique_ptr<fobs::Decoder> decoder, bool packed_yuv, bool keep_alpha);
+    // Main thread, GL context current; the thread must have ended.
+    ~t_decoder();
+    t_decoder(const t_decoder&) = delete;
+    t_decoder& operator=(const t_decoder&) = delete;
+
+    // Starts the thread.
+    void run();
+    void set_syncmaster(qvl_syncmaster* master);
+    // Ends the loop at the next cycle boundary and takes the emitter off
+    // every audio channel.
+    void stop();
+    void set_speed(double speed);
+    // Seeks the decoder to the target in ms; flush empties both queues.
+    fobs::ReturnCode seek(int64_t target_ms, bool flush);
+    // Render thread: lets one cycle run and answers the ring's texture of the frame.
+    GLuint get_texture(int64_t frame_number, int frame_offset);
+    // Whether the ring texture received a picture.
+    bool has_received_frame() const { return ring_.submitted() > 0; }
+
+    bool stopped() const { return stop_; }
+    // The loop has ended: the thread is on (or about to join) the orphan list.
+    bool ended() const { return ended_; }
+    // Waits for the thread.
+    void join();
+
+private:
+    void entry();
+    bool cycle();
+    bool wait_for_master();
+    void show_first_picture();
+    void audio_step(double position_s);
+    void picture_step(double current_frame, double speed);
+    void submit(const qvl_queuerecord& record);
+    void detach_from_channels();
+
+    std::unique_ptr<fobs::Decoder> decoder_;
+    std::unique_ptr<t_unpacker> unpacker_;
+    std::atomic<double> speed_{1.0};
+    qvl_syncmaster* syncmaster_ = nullptr; // guarded by mutex_
+    std::recursive_mutex mutex_;
+    int64_t fed_ = 0; // guarded by mutex_: samples of all channels handed to the emitter
+    int channel_ = no_channel;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> waiting_{false};
+    std::atomic<bool> ended_{false};
+    wxSemaphore cycle_{0, 1};
+    qvl_ringstreamtexture ring_;
+    std::thread thread_;
+    // Facts of the opened decoder, read without its locks.
+    int channels_ = 0;
+    int sample_rate_ = 0;
+    double frame_rate_ = 0;
+};

@@ -1,0 +1,77 @@
+#pragma once
+// The packet reader of one video consumer: decodes ahead on its own thread,
+// keeping up to three converted pictures and about a quarter of a second of
+// 16-bit audio (counted in bytes per millisecond of every channel) queued for
+// the decoder thread. It holds both queue mutexes, the video one first, for
+// each whole fill, so nothing else uses the decoder meanwhile.
+#include "video/qvl_fobs_decoder.h"
+#include "video/qvl_queuerecord.h"
+
+#include <wx/thread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class t_unpacker {
+public:
+    // Pictures queued before the reader waits for the decoder thread.
+    static constexpr size_t queued_pictures = 3;
+    // Audio is queued in chunks of at most this many bytes...
+    static constexpr uint64_t audio_chunk_bytes = 1536;
+    // ... up to this many bytes per sample rate in kHz and channel.
+    static constexpr int audio_fill_ms = 250;
+
+    t_unpacker(bool packed_yuv, bool keep_alpha);
+    // Ends the thread, waits for it and empties both queues.
+    ~t_unpacker();
+    t_unpacker(const t_unpacker&) = delete;
+    t_unpacker& operator=(const t_unpacker&) = delete;
+
+    void start();
+    // The reader starts reading from the decoder (not owned).
+    void hand_over(fobs::Decoder* decoder);
+    // Lets a waiting reader fill again.
+    void wake();
+    // A paused reader fills nothing until resumed; pausing waits until the
+    // reader is between fills.
+    void pause();
+    void resume();
+
+    void pop_video();
+    void pop_audio();
+    void clear_video();
+    void clear_audio();
+
+    std::recursive_mutex video_mutex;
+    std::recursive_mutex audio_mutex;
+    // Guarded by their mutexes.
+    std::deque<qvl_queuerecord> video_queue;
+    std::deque<qvl_queuerecord> audio_queue;
+    // Guarded by both mutexes: the next forward picture's number.
+    int64_t frame_counter = 0;
+    std::atomic<bool> forward{true};
+    // The code of the last picture step; at the end of the file (5) the
+    // reader idles until a seek clears it.
+    std::atomic<int> last_result{fobs::OkCode};
+
+private:
+    void entry();
+    bool wait_while_full();
+    void fill_audio();
+    void fill_pictures();
+    // The current picture as a record; false when the decoder has none.
+    bool queue_picture(int64_t frame);
+
+    fobs::Decoder* decoder_ = nullptr;
+    std::atomic<bool> handed_over_{false};
+    bool packed_yuv_;
+    bool keep_alpha_;
+    wxSemaphore wake_{0, 1};
+    std::atomic<bool> end_{false};
+    std::atomic<bool> paused_{false};
+    std::thread thread_;
+};
