@@ -5,6 +5,7 @@
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
+#include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/widgets/qvl_test_widget.h"
 #include "widgets/qvl_addressresolver.h"
@@ -31,6 +32,7 @@ protected:
     void SetUp() override
     {
         qvl_registry_test::SetUp();
+        qvl_test_gui(); // a layer that lets its clip go reads the Shift key's state
         settings_->set_int("/windows/misc/", "track_count", 3);
         manager_ = new qvl_trackmanager;
         bring_to_front(manager_);
