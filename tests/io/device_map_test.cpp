@@ -3,6 +3,8 @@
 #include "io/qvl_iodmx.h"
 #include "io/qvl_iokeyboard.h"
 #include "io/qvl_iomapskin.h"
+#include "mixer/qvl_patch.h"
+#include "mixer/qvl_set.h"
 #include "tests/io/qvl_io_test.h"
 #include "tests/support/qvl_gl_test.h"
 #include "tests/support/qvl_recorded_log.h"
@@ -234,4 +236,30 @@ TEST_F(device_map_test, a_dropped_slider_becomes_a_mapping_line_with_the_default
     EXPECT_DOUBLE_EQ(dmx_line.time, 0);
     EXPECT_EQ(dmx_line.type, qvl_iomapline::set_at_once);
     EXPECT_TRUE(keyboard_->has_lines(0, 97));
+}
+
+TEST_F(device_map_test, a_dropped_patch_without_a_name_drives_the_set_with_its_index)
+{
+    qvl_set* set = new qvl_set;
+    bring_to_front(set);
+    std::string patches;
+    for (int i = 0; i < 4; ++i)
+        patches += "<QuorvellePatch_V2_0><Track/></QuorvellePatch_V2_0>";
+    resources_.write("four.qvs", "<QuorvelleSet_V2_0>" + patches + "</QuorvelleSet_V2_0>");
+    ASSERT_TRUE(set->add_set_file(resources_.folder() + "/four.qvs"));
+    ASSERT_EQ(set->patch_count(), 4u);
+    qvl_patch& patch = *set->patch_at(3);
+    ASSERT_EQ(patch.index(), 3);
+    ASSERT_FALSE(patch.has_name());
+
+    const auto map = map_with(R"(<map iotype="keyboard"><face x1="0" y1="0" x2="8" y2="8" keyA="0" keyB="98"/></map>)");
+    map->facets()[0]->bind_dropped_widget(qvl_ptr<qvl_widget>(&patch));
+    const TiXmlElement stored = keyboard_->get_current_config_xml();
+    ASSERT_NE(stored.FirstChildElement("iomapline"), nullptr);
+    const qvl_iomapline line = qvl_iomapline::from_xml(*stored.FirstChildElement("iomapline"));
+    EXPECT_EQ(line.key_b, 98);
+    EXPECT_EQ(line.receiver, "/qvl/set");
+    EXPECT_DOUBLE_EQ(line.delta, 3);
+    EXPECT_DOUBLE_EQ(line.time, 0);
+    EXPECT_EQ(line.type, qvl_iomapline::linear);
 }
