@@ -14,6 +14,7 @@
 #include "widgets/qvl_widgetregistry.h"
 
 #include <clocale>
+#include <map>
 #include <string>
 
 namespace {
@@ -262,4 +263,36 @@ TEST_F(device_map_test, a_dropped_patch_without_a_name_drives_the_set_with_its_i
     EXPECT_DOUBLE_EQ(line.delta, 3);
     EXPECT_DOUBLE_EQ(line.time, 0);
     EXPECT_EQ(line.type, qvl_iomapline::linear);
+}
+
+TEST_F(device_map_test, the_shipped_pictures_load_with_a_facet_for_every_key_they_show)
+{
+    resources_.copy_shipped();
+    struct shipped_case {
+        const char* name;
+        std::map<int, size_t> styles;
+    };
+    const shipped_case cases[] = {
+        {"keyboardmap", {{qvl_mapfacet::style_pad, 36}}},
+        {"midimap",
+         {{qvl_mapfacet::style_knob, 8},
+          {qvl_mapfacet::style_fader, 8},
+          {qvl_mapfacet::style_pad, 8},
+          {qvl_mapfacet::style_white_key, 14},
+          {qvl_mapfacet::style_black_key, 10}}},
+        {"dmxmap", {{qvl_mapfacet::style_level, 24}}},
+    };
+    for (const shipped_case& c : cases) {
+        qvl_recorded_log log;
+        const qvl_iomapskin map(c.name);
+        EXPECT_TRUE(log.lines.empty()) << c.name;
+        EXPECT_NE(map.texture(), 0u) << c.name;
+        std::map<int, size_t> styles;
+        for (const auto& facet : map.facets()) {
+            ++styles[facet->style()];
+            const qvl_floatrect& box = facet->get_box();
+            EXPECT_TRUE(box.x1 >= 0 && box.x2 <= 1 && box.y1 >= 0 && box.y2 <= 1) << c.name;
+        }
+        EXPECT_EQ(styles, c.styles) << c.name;
+    }
 }
