@@ -9,6 +9,7 @@
 #include "app/qvl_scissor_guard.h"
 #include "app/qvl_settings.h"
 #include "app/qvl_utils.h"
+#include "io/qvl_mapfacet.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_mediamanager.h"
 #include "media/qvl_texturepool.h"
@@ -385,8 +386,11 @@ void qvl_patch::on_mouse(qvl_mouseevent& event)
         if (set)
             set->move_patch(qvl_ptr<qvl_patch>(this), qvl_ptr<qvl_patch>(static_cast<qvl_patch*>(target.get())));
         break;
+    case qvl_kind_mapfacet:
+        static_cast<qvl_mapfacet&>(*target).bind_dropped_widget(qvl_ptr<qvl_widget>(this));
+        break;
     default:
-        // Input mapping facets and sequence buttons take patches once they exist.
+        // Sequence buttons take patches once they exist.
         break;
     }
 }

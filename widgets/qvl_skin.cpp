@@ -2,7 +2,6 @@
 
 #include "app/qvl_gldraw.h"
 #include "app/qvl_log.h"
-#include "app/qvl_pbo_guard.h"
 #include "app/qvl_resources.h"
 #include "media/qvl_mediamanager.h"
 
@@ -10,16 +9,11 @@
 
 #include <memory>
 
-#include "app/qvl_freeimage.h"
+#include "widgets/qvl_picturefile.h"
 
 qvl_skin* the_skin = nullptr;
 
 namespace {
-
-struct freeimage_unloader {
-    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
-};
-using freeimage_bitmap = std::unique_ptr<FIBITMAP, freeimage_unloader>;
 
 // The resource as an absolute path.
 wxString absolute_resource(const wxString& relative)
@@ -27,37 +21,6 @@ wxString absolute_resource(const wxString& relative)
     wxFileName name(resource_path(relative));
     name.MakeAbsolute();
     return name.GetFullPath();
-}
-
-// The picture in 32 bits per pixel (B, G, R, A bytes, bottom row first), or
-// none; the format is taken from the file name's extension.
-freeimage_bitmap load_32_bit(const wxString& path)
-{
-    const wxCharBuffer file = path.fn_str();
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(file);
-    if (format == FIF_UNKNOWN)
-        return nullptr;
-    const freeimage_bitmap picture(FreeImage_Load(format, file));
-    if (!picture)
-        return nullptr;
-    freeimage_bitmap converted(FreeImage_ConvertTo32Bits(picture.get()));
-    if (!converted || !FreeImage_HasPixels(converted.get()) || !FreeImage_GetBits(converted.get()))
-        return nullptr;
-    return converted;
-}
-
-void upload_atlas(GLuint texture, FIBITMAP* picture)
-{
-    qvl_pbo_guard unbound_pixel_buffers(true);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(FreeImage_GetWidth(picture)),
-                    static_cast<GLsizei>(FreeImage_GetHeight(picture)), GL_BGRA,
-                    GL_UNSIGNED_INT_8_8_8_8_REV, FreeImage_GetBits(picture));
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 } // namespace
@@ -69,7 +32,7 @@ qvl_skin::qvl_skin()
 
 void qvl_skin::load_atlas()
 {
-    const freeimage_bitmap picture = load_32_bit(absolute_resource("./skin/default.bmp"));
+    const qvl_freeimage_bitmap picture = load_32_bit_picture(absolute_resource("./skin/default.bmp"));
     if (!picture) {
         QVL_ERROR("cannot load skin texture");
         return;
@@ -79,7 +42,7 @@ void qvl_skin::load_atlas()
     atlas_size_ = static_cast<float>(width);
     texture_ = acquire_texture(static_cast<int>(width), static_cast<int>(height), 2,
                                texture_kind_plain, GL_RGBA);
-    upload_atlas(texture_, picture.get());
+    upload_picture(texture_, picture.get());
     loaded_ = true;
 }
 

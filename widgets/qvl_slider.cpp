@@ -2,6 +2,7 @@
 
 #include "app/qvl_gldraw.h"
 #include "app/qvl_utils.h"
+#include "io/qvl_mapfacet.h"
 #include "widgets/qvl_gltext.h"
 #include "widgets/qvl_widgetregistry.h"
 #include "widgets/qvl_xml_attributes.h"
@@ -126,8 +127,9 @@ void qvl_slider::on_mouse(qvl_mouseevent& event)
         } else if (hover->get_type() == qvl_kind_slider || hover->get_type() == qvl_kind_scrollbar) {
             if (wxGetKeyState(WXK_SHIFT))
                 add_route_to(hover);
+        } else if (hover->get_type() == qvl_kind_mapfacet) {
+            static_cast<qvl_mapfacet&>(*hover).bind_dropped_widget(qvl_ptr<qvl_widget>(this));
         }
-        // A drop on a map facet waits for the programmable device map.
         break;
     }
     case qvl_mouse::double_click:

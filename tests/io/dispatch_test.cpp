@@ -251,7 +251,7 @@ TEST_F(dispatch_test, numbers_beyond_the_integer_range_are_sent_as_no_key)
 
 TEST_F(dispatch_test, a_facet_hears_its_key_until_either_it_or_the_device_goes)
 {
-    auto facet = std::make_unique<qvl_mapfacet>(device_, 2, 3);
+    auto facet = std::make_unique<qvl_mapfacet>(device_, qvl_mapfacet::kind_midi, qvl_mapfacet::style_pad, 2, 3);
     global_clock = 5000;
     device_.post_event(2, 3, {0.6f}, source_midi);
     device_.process_pending();
@@ -263,7 +263,7 @@ TEST_F(dispatch_test, a_facet_hears_its_key_until_either_it_or_the_device_goes)
     device_.process_pending();
 
     auto other_device = std::make_unique<qvl_iokeyboard>();
-    qvl_mapfacet outliving(*other_device, 0, 97);
+    qvl_mapfacet outliving(*other_device, qvl_mapfacet::kind_keyboard, qvl_mapfacet::style_pad, 0, 97);
     other_device.reset();
     EXPECT_EQ(outliving.device(), nullptr);
 }
