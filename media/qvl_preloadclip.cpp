@@ -125,6 +125,9 @@ qvl_preloadclip::qvl_preloadclip(int number)
 
 qvl_preloadclip::~qvl_preloadclip()
 {
+    // Leave the medium's consumers first: its loader thread calls this
+    // clip's own overrides until then.
+    qvl_clip::set_media(nullptr);
     for (const qvl_ptr<qvl_widget>& control :
          {qvl_ptr<qvl_widget>(clear_button_), qvl_ptr<qvl_widget>(close_button_), qvl_ptr<qvl_widget>(add_),
           qvl_ptr<qvl_widget>(once_), qvl_ptr<qvl_widget>(trigger_), qvl_ptr<qvl_widget>(flipflop_),

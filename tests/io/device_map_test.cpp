@@ -139,7 +139,8 @@ TEST_F(device_map_test, a_broken_description_is_reported_and_builds_no_facets)
         qvl_recorded_log log;
         const auto map = map_with(description);
         EXPECT_TRUE(map->facets().empty()) << description;
-        EXPECT_NE(std::find(log.texts().begin(), log.texts().end(), message), log.texts().end()) << description;
+        const auto texts = log.texts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), message), texts.end()) << description;
     }
     qvl_recorded_log log;
     qvl_iomapskin missing("nomap");
