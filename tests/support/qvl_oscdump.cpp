@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -48,16 +50,24 @@ int qvl_free_udp_port()
     return ntohs(address.sin_port);
 }
 
+// Read from the kernel's socket tables: a probe that binds the port itself
+// would, while it holds it, make the bind it waits for fail.
 bool qvl_udp_port_taken(int port)
 {
-    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool taken = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
-    ::close(probe);
-    return taken;
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        std::ifstream sockets(table);
+        std::string line;
+        std::getline(sockets, line);
+        while (std::getline(sockets, line)) {
+            std::istringstream fields(line);
+            std::string slot, local;
+            fields >> slot >> local;
+            const size_t colon = local.rfind(':');
+            if (colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port)
+                return true;
+        }
+    }
+    return false;
 }
 
 int qvl_oscsend(const std::vector<std::string>& arguments)

@@ -40,7 +40,7 @@ private:
 
 // A free UDP port of 127.0.0.1 (free when asked).
 int qvl_free_udp_port();
-// Whether a socket is bound to the UDP port of 127.0.0.1.
+// Whether a socket of this network is bound to the UDP port.
 bool qvl_udp_port_taken(int port);
 // Runs the OSC send tool of the system: host, port, address, type tags and
 // values as separate arguments; its exit status.
