@@ -45,8 +45,7 @@ int largest_texture_side()
 qvl_bitmask::~qvl_bitmask()
 {
     if (quad) {
-        if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-            registry->queue_delete(quad);
+        qvl_widgetregistry::give_back(quad);
     }
     if (glIsTexture(texture_name))
         glDeleteTextures(1, &texture_name);
@@ -102,8 +101,7 @@ void qvl_bitmask::make_texture()
 void qvl_bitmask::make_surface()
 {
     if (quad) {
-        if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-            registry->queue_delete(quad);
+        qvl_widgetregistry::give_back(quad);
     }
     auto* made = new qvl_keystone2element(surface_pivots, surface_precision, qvl_keystone2element::type_mask,
                                           surface_corners,

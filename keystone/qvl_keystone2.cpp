@@ -59,12 +59,6 @@ const int beamer_precision = 32;
 const int panorama_edge_pivots = 3;
 const int panorama_edge_precision = 3;
 
-void give_back(const qvl_ptr<qvl_widget>& widget)
-{
-    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-        registry->queue_delete(widget);
-}
-
 int keystone_sample_count()
 {
     qvl_use<qvl_settings> settings;
@@ -284,7 +278,7 @@ void qvl_keystone2::retire(const qvl_ptr<qvl_keystone2element>& element)
     if (!element)
         return;
     element->leave_animation_set();
-    give_back(element);
+    qvl_widgetregistry::give_back(element);
 }
 
 void qvl_keystone2::clear_elements()

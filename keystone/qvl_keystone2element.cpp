@@ -49,12 +49,6 @@ const qvl_color dark_grey{0.35f, 0.35f, 0.35f, 1};
 // Any link id with this state: a pivot tells its new position.
 const int pivot_moved_state = qvl_link_pivot_published;
 
-void give_back(const qvl_ptr<qvl_widget>& widget)
-{
-    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-        registry->queue_delete(widget);
-}
-
 // The text of an attribute as UTF-8; empty when missing.
 wxString text_attribute(const TiXmlElement& element, const char* name)
 {
@@ -126,7 +120,7 @@ qvl_keystone2element::~qvl_keystone2element()
 {
     drop_pivots();
     if (spline)
-        give_back(spline);
+        qvl_widgetregistry::give_back(spline);
     release_texture(own_texture);
 }
 
@@ -146,7 +140,7 @@ void qvl_keystone2element::drop_pivots()
     std::vector<qvl_ptr<qvl_keystone2pivot>> gone;
     gone.swap(pivots);
     for (const qvl_ptr<qvl_keystone2pivot>& p : gone)
-        give_back(p);
+        qvl_widgetregistry::give_back(p);
 }
 
 void qvl_keystone2element::build_grid()

@@ -34,7 +34,7 @@ public:
     ~qvl_notebookpanel() override
     {
         for (page& p : pages)
-            give_back(p.tab);
+            qvl_widgetregistry::give_back(p.tab);
     }
 
     // Appends a page; page 0 becomes the active one.
@@ -50,7 +50,7 @@ public:
     {
         page made{title, owner, callback, user_value, qvl_ptr<qvl_textbutton>(new qvl_textbutton)};
         if (index < pages.size()) {
-            give_back(pages[index].tab);
+            qvl_widgetregistry::give_back(pages[index].tab);
             pages[index] = made;
         } else {
             index = pages.size();
@@ -67,7 +67,7 @@ public:
     {
         if (index >= pages.size())
             return;
-        give_back(pages[index].tab);
+        qvl_widgetregistry::give_back(pages[index].tab);
         pages.erase(pages.begin() + static_cast<std::ptrdiff_t>(index));
         if (active >= static_cast<int>(pages.size()))
             active = pages.empty() ? -1 : 0;
@@ -132,12 +132,6 @@ private:
     static constexpr float body_origin_x = 0.25f;
     static constexpr float body_origin_y = 0.5f;
 
-    static void give_back(const qvl_ptr<qvl_textbutton>& tab)
-    {
-        if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-            registry->queue_delete(tab);
-    }
-
-    std::vector<page> pages;
+        std::vector<page> pages;
     int active = -1;
 };

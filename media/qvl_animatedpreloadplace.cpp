@@ -54,8 +54,7 @@ qvl_animatedpreloadplace::qvl_animatedpreloadplace(int number, const wxString& p
 
 qvl_animatedpreloadplace::~qvl_animatedpreloadplace()
 {
-    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-        registry->queue_delete(picture_button_);
+    qvl_widgetregistry::give_back(picture_button_);
 }
 
 float qvl_animatedpreloadplace::get_cell_width() const

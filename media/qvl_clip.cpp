@@ -45,12 +45,6 @@ const double jitter_frames = 10;
 const double uncached_start_limit = 7680000;
 const int preview_side = 128;
 
-void give_back(const qvl_ptr<qvl_widget>& widget)
-{
-    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-        registry->queue_delete(widget);
-}
-
 // x wrapped into [0, range).
 double wrap_into(double x, double range)
 {
@@ -100,7 +94,7 @@ qvl_clip::~qvl_clip()
          {qvl_ptr<qvl_widget>(play_button_), qvl_ptr<qvl_widget>(keyin_), qvl_ptr<qvl_widget>(keyout_),
           qvl_ptr<qvl_widget>(speed_), qvl_ptr<qvl_widget>(position_), qvl_ptr<qvl_widget>(position_bar_),
           qvl_ptr<qvl_widget>(mode_), qvl_ptr<qvl_widget>(cascading_fade_)})
-        give_back(control);
+        qvl_widgetregistry::give_back(control);
     give_back_strip_and_panel();
 }
 

@@ -114,13 +114,6 @@ const float maximized_y = 2;
 
 const wxString title_separator = "     |     ";
 
-void give_back(const qvl_ptr<qvl_widget>& widget)
-{
-    if (widget)
-        if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-            registry->queue_delete(widget);
-}
-
 void draw_at(qvl_widget& widget, float x, float y, float sx, float sy, float& depth)
 {
     depth += depth_step;
@@ -208,15 +201,15 @@ void qvl_clip::give_back_strip_and_panel()
           qvl_ptr<qvl_widget>(title_button_), qvl_ptr<qvl_widget>(panel_), qvl_ptr<qvl_widget>(media_tab_),
           qvl_ptr<qvl_widget>(effects_tab_), qvl_ptr<qvl_widget>(open_button_), qvl_ptr<qvl_widget>(reload_button_),
           qvl_ptr<qvl_widget>(channel_box_), qvl_ptr<qvl_widget>(volume_slider_)})
-        give_back(control);
+        qvl_widgetregistry::give_back(control);
     for (const qvl_ptr<qvl_choice2>& choice : media_choices_)
-        give_back(choice);
+        qvl_widgetregistry::give_back(choice);
     for (size_t i = 0; i < effect_selectors_.size(); ++i) {
-        give_back(effect_selectors_[i]);
-        give_back(effect_labels_[i]);
+        qvl_widgetregistry::give_back(effect_selectors_[i]);
+        qvl_widgetregistry::give_back(effect_labels_[i]);
     }
     for (const qvl_ptr<qvl_textbutton>& line : info_lines_)
-        give_back(line);
+        qvl_widgetregistry::give_back(line);
 }
 
 qvl_ptr<qvl_widget> qvl_clip::get_control(int link_id) const
@@ -885,7 +878,7 @@ void qvl_clip::draw_media_info()
 void qvl_clip::rebuild_media_info()
 {
     for (const qvl_ptr<qvl_textbutton>& line : info_lines_)
-        give_back(line);
+        qvl_widgetregistry::give_back(line);
     info_lines_.clear();
     info_medium_ = media_;
     if (!media_)

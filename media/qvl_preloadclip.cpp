@@ -58,12 +58,6 @@ const int choice_rows = 3;
 const float layer_choice_width = 7;
 const float track_choice_width = 6;
 
-void give_back(const qvl_ptr<qvl_widget>& widget)
-{
-    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-        registry->queue_delete(widget);
-}
-
 // The placement lists shared by every preload clip.
 wxArrayString& layer_items()
 {
@@ -133,7 +127,7 @@ qvl_preloadclip::~qvl_preloadclip()
           qvl_ptr<qvl_widget>(once_), qvl_ptr<qvl_widget>(trigger_), qvl_ptr<qvl_widget>(flipflop_),
           qvl_ptr<qvl_widget>(name_field_), qvl_ptr<qvl_widget>(title_field_), qvl_ptr<qvl_widget>(layer_choice_),
           qvl_ptr<qvl_widget>(track_choice_), qvl_ptr<qvl_widget>(own_layer_)})
-        give_back(control);
+        qvl_widgetregistry::give_back(control);
 }
 
 // "Track " entries cover the tracks that exist when the first preload clip

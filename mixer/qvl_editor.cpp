@@ -161,32 +161,26 @@ qvl_editor::~qvl_editor()
     if (the_keyboard_device)
         the_keyboard_device->remove_listener(&keystone_);
     for (const qvl_ptr<qvl_button>& button : tab_buttons_)
-        give_back(button);
+        qvl_widgetregistry::give_back(button);
     preload_bank_.shutdown();
     while (!in_use_.empty())
         release_clip(in_use_.back());
     while (!pool_.empty()) {
-        give_back(pool_.back());
+        qvl_widgetregistry::give_back(pool_.back());
         pool_.pop_back();
     }
     for (auto clip = deferred_.rbegin(); clip != deferred_.rend(); ++clip)
-        give_back(*clip);
+        qvl_widgetregistry::give_back(*clip);
     deferred_.clear();
     qvl_editor* self = this;
     instance_.compare_exchange_strong(self, nullptr);
-    give_back(playlist_);
+    qvl_widgetregistry::give_back(playlist_);
     if (branding_)
-        give_back(branding_);
-    give_back(new_clip_button_);
-    give_back(kiosk_label_);
+        qvl_widgetregistry::give_back(branding_);
+    qvl_widgetregistry::give_back(new_clip_button_);
+    qvl_widgetregistry::give_back(kiosk_label_);
     for (const qvl_ptr<qvl_commandreceiver_delayed>& receiver : receivers_)
-        give_back(receiver);
-}
-
-void qvl_editor::give_back(const qvl_ptr<qvl_widget>& widget)
-{
-    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-        registry->queue_delete(widget);
+        qvl_widgetregistry::give_back(receiver);
 }
 
 // ---- Widget slots ----
@@ -598,7 +592,7 @@ void qvl_editor::update_clip_pool()
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         while (!deferred_.empty()) {
-            give_back(deferred_.back());
+            qvl_widgetregistry::give_back(deferred_.back());
             deferred_.pop_back();
         }
     }

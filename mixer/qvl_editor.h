@@ -205,7 +205,6 @@ private:
     void draw_branding();
     void draw_kiosk_cover(const qvl_color& colour);
     float panel_height() const;
-    static void give_back(const qvl_ptr<qvl_widget>& widget);
 
     static inline std::atomic<qvl_editor*> instance_{nullptr};
 

@@ -72,12 +72,6 @@ const int handle_pixels = 12;
 // A preload clip's own layer spans this share of the editor's width.
 const float preload_panel_share = 0.65f;
 
-void give_back(const qvl_ptr<qvl_widget>& widget)
-{
-    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-        registry->queue_delete(widget);
-}
-
 int default_fade_time()
 {
     qvl_use<qvl_settings> settings;
@@ -245,11 +239,11 @@ qvl_layer::~qvl_layer()
          {qvl_ptr<qvl_widget>(reset_button_), qvl_ptr<qvl_widget>(chain_), qvl_ptr<qvl_widget>(delete_button_),
           qvl_ptr<qvl_widget>(right_handle_), qvl_ptr<qvl_widget>(left_handle_), qvl_ptr<qvl_widget>(blend_list_),
           qvl_ptr<qvl_widget>(scale_list_), qvl_ptr<qvl_widget>(repeat_list_)})
-        give_back(control);
+        qvl_widgetregistry::give_back(control);
     for (const qvl_ptr<qvl_slider_ext>& slider : sliders_)
-        give_back(slider);
+        qvl_widgetregistry::give_back(slider);
     for (const qvl_ptr<qvl_intcontrol>& field : rectangle_fields_)
-        give_back(field);
+        qvl_widgetregistry::give_back(field);
 }
 
 // ---- Controls and mouse ----

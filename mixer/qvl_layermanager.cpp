@@ -44,12 +44,6 @@ const float chain_toggle_scale = 0.2f;
 const float panel_inset = 0.05f;
 const float depth_step = 0.01f;
 
-void give_back(const qvl_ptr<qvl_widget>& widget)
-{
-    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-        registry->queue_delete(widget);
-}
-
 qvl_track& active_track()
 {
     qvl_trackmanager* manager = qvl_trackmanager::instance();
@@ -100,11 +94,11 @@ qvl_layermanager::~qvl_layermanager()
     if (instance_ == this)
         instance_ = nullptr;
     for (auto preview = previews_.rbegin(); preview != previews_.rend(); ++preview)
-        give_back(*preview);
+        qvl_widgetregistry::give_back(*preview);
     if (track_count_)
         track_count_->set_items(nullptr);
-    give_back(track_count_);
-    give_back(create_patch_);
+    qvl_widgetregistry::give_back(track_count_);
+    qvl_widgetregistry::give_back(create_patch_);
 }
 
 // ---- Input ----

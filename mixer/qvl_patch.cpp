@@ -43,12 +43,6 @@ const qvl_color patch_colour{0.25f, 0.25f, 0.3f, 1};
 const qvl_color title_colour{0.15f, 0.15f, 0.2f, 1};
 const qvl_color title_highlight{0.55f, 0.1f, 0.1f, 1};
 
-void give_back(const qvl_ptr<qvl_widget>& widget)
-{
-    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-        registry->queue_delete(widget);
-}
-
 int default_fade_time()
 {
     qvl_use<qvl_settings> settings;
@@ -131,7 +125,7 @@ qvl_patch::~qvl_patch()
          {qvl_ptr<qvl_widget>(play_), qvl_ptr<qvl_widget>(minimize_), qvl_ptr<qvl_widget>(delete_),
           qvl_ptr<qvl_widget>(title_), qvl_ptr<qvl_widget>(fade_mode_), qvl_ptr<qvl_widget>(fade_time_),
           qvl_ptr<qvl_widget>(keep_running_), qvl_ptr<qvl_widget>(keep_running_caption_)})
-        give_back(child);
+        qvl_widgetregistry::give_back(child);
 }
 
 // ---- Snapshot ----

@@ -43,12 +43,6 @@ const char* const patch_name = qvl_patch::element_name;
 const int visible_patches = 10;
 const float largest_position = 1e9f;
 
-void give_back(const qvl_ptr<qvl_widget>& widget)
-{
-    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-        registry->queue_delete(widget);
-}
-
 bool is_last_set(const wxString& name)
 {
     return wxFileName(name).GetFullName() == qvl_set::last_set_name;
@@ -114,11 +108,11 @@ qvl_set::qvl_set()
 qvl_set::~qvl_set()
 {
     for (auto patch = patches_.rbegin(); patch != patches_.rend(); ++patch)
-        give_back(*patch);
+        qvl_widgetregistry::give_back(*patch);
     patches_.clear();
     for (const qvl_ptr<qvl_widget>& button : buttons_)
-        give_back(button);
-    give_back(scroll_);
+        qvl_widgetregistry::give_back(button);
+    qvl_widgetregistry::give_back(scroll_);
     if (instance_ == this)
         instance_ = nullptr;
 }
@@ -182,13 +176,13 @@ void qvl_set::create_patch(int count)
         dialog.patch_number->SetRange(0, std::max(static_cast<int>(patches_.size()) - 1, 0));
         dialog.patch_number->SetValue(std::max(current_index_, 0));
         if (dialog.ShowModal() != wxID_OK) {
-            give_back(patch);
+            qvl_widgetregistry::give_back(patch);
             return;
         }
         if (dialog.mode_choice->GetSelection() == qvl_dialog_replacepatch::mode_replace) {
             const qvl_ptr<qvl_patch> target = patch_at(dialog.patch_number->GetValue());
             if (!target) {
-                give_back(patch);
+                qvl_widgetregistry::give_back(patch);
                 return;
             }
             patch->copy_settings_from(target);
@@ -202,7 +196,7 @@ void qvl_set::create_patch(int count)
                              wxString::Format("%i", static_cast<int>(patches_.size())),
                              wxOK | wxCANCEL | wxCENTRE);
     if (prompt.ShowModal() != wxID_OK || prompt.GetValue().empty()) {
-        give_back(patch);
+        qvl_widgetregistry::give_back(patch);
         return;
     }
     patch->set_title(prompt.GetValue());
@@ -234,7 +228,7 @@ void qvl_set::delete_patch(const qvl_ptr<qvl_patch>& patch)
 {
     const auto found = std::find(patches_.begin(), patches_.end(), patch);
     if (found != patches_.end() && patch) {
-        give_back(patch);
+        qvl_widgetregistry::give_back(patch);
         patches_.erase(found);
     }
     changed_with_snapshot();
@@ -243,7 +237,7 @@ void qvl_set::delete_patch(const qvl_ptr<qvl_patch>& patch)
 void qvl_set::clear()
 {
     while (!patches_.empty()) {
-        give_back(patches_.back());
+        qvl_widgetregistry::give_back(patches_.back());
         patches_.pop_back();
     }
     mark_changed();

@@ -34,12 +34,6 @@ namespace {
 const int preview_side = 128;
 const int pool_refill_period = 25;
 
-void give_back(const qvl_ptr<qvl_widget>& widget)
-{
-    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-        registry->queue_delete(widget);
-}
-
 void render_texcoord_extent(float& u, float& v)
 {
     int width = 1;
@@ -94,14 +88,14 @@ qvl_track::~qvl_track()
 {
     clear();
     while (!layer_pool_.empty()) {
-        give_back(layer_pool_.back());
+        qvl_widgetregistry::give_back(layer_pool_.back());
         layer_pool_.pop_back();
     }
     housekeeping(true);
-    give_back(crossfade_);
-    give_back(fader_);
+    qvl_widgetregistry::give_back(crossfade_);
+    qvl_widgetregistry::give_back(fader_);
     mode_->set_items(nullptr);
-    give_back(mode_);
+    qvl_widgetregistry::give_back(mode_);
 }
 
 // ---- Slots and layers ----
@@ -187,7 +181,7 @@ bool qvl_track::delete_layer_at(int slot)
         return false;
     qvl_ptr<qvl_layer>& layer = slots_[static_cast<size_t>(slot)];
     if (layer) {
-        give_back(layer);
+        qvl_widgetregistry::give_back(layer);
         layer.release();
     }
     if (active_layer_ == slot)
@@ -633,12 +627,12 @@ void qvl_track::housekeeping(bool final)
 {
     if (final) {
         for (const qvl_ptr<qvl_layer>& layer : detached_)
-            give_back(layer);
+            qvl_widgetregistry::give_back(layer);
         detached_.clear();
         return;
     }
     if (!detached_.empty()) {
-        give_back(detached_.back());
+        qvl_widgetregistry::give_back(detached_.back());
         detached_.pop_back();
     }
     qvl_use<qvl_settings> settings;

@@ -74,8 +74,7 @@ qvl_trackmanager::~qvl_trackmanager()
 {
     crossfade_pair_.clear();
     for (const qvl_ptr<qvl_track>& track : tracks_) {
-        if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
-            registry->queue_delete(track);
+        qvl_widgetregistry::give_back(track);
     }
     if (instance_ == this)
         instance_ = nullptr;

@@ -224,6 +224,13 @@ void qvl_widgetregistry::queue_delete(const qvl_ptr<qvl_widget>& widget)
     deletion_queue_.push_back(widget);
 }
 
+void qvl_widgetregistry::give_back(const qvl_ptr<qvl_widget>& widget)
+{
+    qvl_widgetregistry* registry = instance();
+    if (widget && registry)
+        registry->queue_delete(widget);
+}
+
 // ---- Frame pass ----
 
 void qvl_widgetregistry::run_idle_timers()

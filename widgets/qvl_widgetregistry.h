@@ -74,6 +74,9 @@ public:
 
     // Deleted at the start of the next frame pass.
     void queue_delete(const qvl_ptr<qvl_widget>& widget);
+    // Queued for deletion in the running registry, if there is one (a null
+    // widget is left alone).
+    static void give_back(const qvl_ptr<qvl_widget>& widget);
 
     // The widget that holds the mouse from a press or drag to the release, and
     // while it does, the widget under the pointer other than it.
