@@ -36,6 +36,9 @@ using screen_rgb = std::array<uint8_t, 3>;
 
 // Generous bounds for a loaded machine.
 const int show_start_bound_ms = 60000;
+// A hundred frames of the whole window drawn in software: under the thread
+// sanitizer on a loaded machine they have taken more than a minute.
+const int show_frames_bound_ms = 600000;
 const int screen_match_bound_ms = 20000;
 
 // The GUI space on a canvas of this size: 17 units wide, y up from the
@@ -269,7 +272,7 @@ void check_whole_window(const gui_on_screen& gui)
         << "canvas " << canvas_width << " x " << canvas_height;
     clear_gl_errors();
     const int64_t first = frame_counter;
-    ASSERT_TRUE(qvl_run_events_until([first] { return frame_counter >= first + 100; }, show_start_bound_ms));
+    ASSERT_TRUE(qvl_run_events_until([first] { return frame_counter >= first + 100; }, show_frames_bound_ms));
     expect_clean_matrices();
     expect_layout(gui);
     std::string seen;

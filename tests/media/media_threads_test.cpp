@@ -23,6 +23,7 @@
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_sanitizer_reports.h"
 #include "tests/support/qvl_test_gui.h"
+#include "tests/support/qvl_udp_receiver.h"
 
 #include <tinyxml.h>
 #include <wx/filename.h>
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <string_view>
 
 namespace {
 
@@ -56,10 +58,11 @@ bool within_seconds(int seconds, const std::function<bool()>& condition,
 wxString write_numbered_pictures(const wxString& folder, int count, int side = threads_picture_side)
 {
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    std::vector<unsigned char> pixels(size_t(side) * side * 4);
     for (int k = 1; k <= count; ++k) {
-        std::vector<unsigned char> pixels;
-        for (int i = 0; i < side * side; ++i)
-            pixels.insert(pixels.end(), {uint8_t(2 * k), uint8_t(255 - 2 * k), uint8_t(k), 255});
+        const unsigned char pixel[4] = {uint8_t(2 * k), uint8_t(255 - 2 * k), uint8_t(k), 255};
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            std::memcpy(&pixels[i], pixel, 4);
         EXPECT_TRUE(save_png(side, side, pixels.data(),
                              folder + wxString::Format("/frames_picture%04d.png", k), 4));
     }
@@ -71,6 +74,28 @@ void read_as_sequence(qvl_settings& store, const wxString& folder)
 {
     store.set_string("/media/mediafilesettings/" + qvl_settings::make_key(folder), "internal_externalcodec",
                      "read_as_img_sequence");
+}
+
+// Whether the datagram is one of the compressor's status replies.
+bool is_compression_status(const std::vector<char>& datagram)
+{
+    return std::string_view(datagram.data(), datagram.size()).find("compressionstatus") != std::string_view::npos;
+}
+
+// Waits for a status reply of a frame that the compressor packs from now on,
+// running the program's events meanwhile; whether one came.
+bool next_compression_status(qvl_udp_receiver& peer)
+{
+    while (!peer.receive(0).empty()) {
+    }
+    bool reported = false;
+    return within_seconds(
+        120,
+        [&] {
+            reported = reported || is_compression_status(peer.receive(10));
+            return reported;
+        },
+        [] { qvl_run_events(10); });
 }
 
 class media_threads : public qvl_clip_test {
@@ -237,23 +262,33 @@ TEST_F(media_threads, the_cache_check_runs_while_the_compressor_builds_a_sequenc
         EXPECT_TRUE(wxFileName::FileExists(chunk_file_name(medium->cache_folder, *medium, start))) << start;
 }
 
-// The whole program, shut down while the compressor builds a sequence and the
-// loader reads it for a clip: its threads end before the editor and the OSC
-// manager they report to.
+// The whole program, shut down while the compressor builds a sequence and
+// tells an OSC peer how far it got, and the loader reads its chunks for a
+// clip: its threads end before the editor and the OSC manager they report to.
+// The shutdown starts as a frame is reported, so the compressor packs the next
+// one while the program tears down.
 TEST(media_shutdown, the_program_stops_its_cache_threads_before_what_they_report_to)
 {
     qvl_temp_resources resources;
     const wxString folder = wxString::FromUTF8(resources.folder()) + "/shutdown";
     const wxString first = write_numbered_pictures(folder, busy_frames, shutdown_picture_side);
     const auto run = [&] {
-        read_as_sequence(*qvl_use<qvl_settings>(), folder);
+        qvl_udp_receiver peer;
+        {
+            qvl_use<qvl_settings> settings;
+            read_as_sequence(*settings, folder);
+            settings->set_bool("/osc/", "sendingreply", true);
+            settings->set_string("/osc/sendingreply/", "address", "127.0.0.1");
+            settings->set_int("/osc/sendingreply/", "port", peer.port());
+        }
         qvl_cached_media* medium = the_media_manager->open_media(first, false, false);
         ASSERT_NE(medium, nullptr);
         for (int64_t start = 0; start < busy_frames; start += chunk_frames)
             the_media_manager->compressor->enqueue_chunk(medium, start);
         qvl_editor::instance()->create_clip_for_media(medium);
         const wxString chunk = chunk_file_name(medium->cache_folder, *medium, 0);
-        ASSERT_TRUE(within_seconds(60, [&] { return wxFileName::FileExists(chunk); }, [] { qvl_run_events(10); }));
+        ASSERT_TRUE(within_seconds(120, [&] { return wxFileName::FileExists(chunk); }, [] { qvl_run_events(10); }));
+        ASSERT_TRUE(next_compression_status(peer));
         EXPECT_FALSE(medium->cache_complete) << "the compressor is still at work";
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     };
