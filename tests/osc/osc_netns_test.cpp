@@ -31,6 +31,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 
 namespace {
@@ -216,11 +217,12 @@ void netns_shut_down()
 }
 
 // The whole program on one machine, with a resources folder of its own
-// (the script is given its path).
-int netns_run_machine(const qvl_netns_pair& machines, netns_machine which, const std::string& allowed_senders,
-                      const std::function<void(const std::string&)>& script)
+// (the script is given its path), in a child process that runs while the
+// test goes on.
+pid_t netns_start_machine(const qvl_netns_pair& machines, netns_machine which, const std::string& allowed_senders,
+                          const std::function<void(const std::string&)>& script)
 {
-    return qvl_run_in_child([&] {
+    return qvl_start_in_child([&] {
         ASSERT_TRUE(machines.enter(which));
         qvl_temp_resources resources;
         for (const char* file :
@@ -358,19 +360,17 @@ TEST(osc_netns, two_machines_follow_the_lower_address_and_open_files_only_for_al
     netns_channel to_higher;
     netns_channel to_lower;
     ASSERT_TRUE(to_higher.ok() && to_lower.ok());
-    int higher_result = -1;
-    std::thread higher([&] {
-        higher_result = netns_run_machine(machines, qvl_netns_pair::higher, "",
-                                          [&](const std::string&) { netns_higher_machine(to_higher, to_lower); });
+    const pid_t higher = netns_start_machine(machines, qvl_netns_pair::higher, "", [&](const std::string&) {
+        netns_higher_machine(to_higher, to_lower);
     });
-    const int lower_result = netns_run_machine(machines, qvl_netns_pair::lower, "", [&](const std::string& folder) {
-        netns_lower_machine(machines, folder, to_higher, to_lower);
-    });
-    const int allowing_result =
-        netns_run_machine(machines, qvl_netns_pair::lower, qvl_netns_pair::address(qvl_netns_pair::higher),
-                          [&](const std::string& folder) { netns_lower_machine_allowing(machines, folder, to_lower); });
+    const int lower_result = qvl_child_result(netns_start_machine(
+        machines, qvl_netns_pair::lower, "",
+        [&](const std::string& folder) { netns_lower_machine(machines, folder, to_higher, to_lower); }));
+    const int allowing_result = qvl_child_result(netns_start_machine(
+        machines, qvl_netns_pair::lower, qvl_netns_pair::address(qvl_netns_pair::higher),
+        [&](const std::string& folder) { netns_lower_machine_allowing(machines, folder, to_lower); }));
     to_higher.tell(netns_done);
-    higher.join();
+    const int higher_result = qvl_child_result(higher);
     EXPECT_EQ(higher_result, 0);
     EXPECT_EQ(lower_result, 0);
     EXPECT_EQ(allowing_result, 0);
