@@ -2,19 +2,9 @@
 
 #include "app/qvl_log.h"
 #include "io/OscListener.h"
+#include "io/qvl_oscsocket.h"
 
-#include <oscpack/ip/UdpSocket.h>
-
-#include <chrono>
 #include <stdexcept>
-#include <thread>
-
-namespace {
-
-// How often the teardown repeats its break while the thread has not ended.
-constexpr std::chrono::milliseconds break_interval(10);
-
-} // namespace
 
 qvl_oscthread::qvl_oscthread(const IpEndpointName& endpoint)
     : wxThread(wxTHREAD_JOINABLE), endpoint_(std::make_unique<IpEndpointName>(endpoint))
@@ -26,18 +16,12 @@ qvl_oscthread::~qvl_oscthread() = default;
 void qvl_oscthread::stop()
 {
     {
+        // A socket bound after this sees the flag; one bound before keeps
+        // the interruption until its loop looks.
         std::lock_guard<std::mutex> lock(socket_mutex_);
         stopping_ = true;
-    }
-    // A break that comes before the loop has started is lost, so it is
-    // repeated until the thread is gone.
-    while (!ended_) {
-        {
-            std::lock_guard<std::mutex> lock(socket_mutex_);
-            if (socket_)
-                socket_->AsynchronousBreak();
-        }
-        std::this_thread::sleep_for(break_interval);
+        if (socket_)
+            socket_->interrupt();
     }
     Wait();
 }
@@ -51,20 +35,19 @@ wxThread::ExitCode qvl_oscthread::Entry()
     } catch (...) {
         QVL_ERROR("severe exception at qvl_osc");
     }
-    ended_ = true;
     return nullptr;
 }
 
 void qvl_oscthread::receive()
 {
     OscListener listener;
-    auto socket = std::make_unique<UdpListeningReceiveSocket>(*endpoint_, &listener);
-    UdpListeningReceiveSocket* bound = socket.get();
+    auto socket = std::make_unique<qvl_oscsocket>(*endpoint_);
+    qvl_oscsocket* bound = socket.get();
     {
         std::lock_guard<std::mutex> lock(socket_mutex_);
         socket_ = std::move(socket);
         if (stopping_)
             return;
     }
-    bound->Run();
+    bound->run(listener);
 }

@@ -1,15 +1,14 @@
 #pragma once
 // The OSC manager's receive thread: binds a UDP socket to the endpoint and
-// hands every datagram, unparsed, to the manager's queue until it is
-// stopped. A failure to bind is reported once and ends the thread.
+// hands every datagram, unparsed and whole, to the manager's queue until it
+// is stopped. A failure to bind is reported once and ends the thread.
 #include <oscpack/ip/IpEndpointName.h>
 #include <wx/thread.h>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 
-class UdpListeningReceiveSocket;
+class qvl_oscsocket;
 
 class qvl_oscthread : public wxThread {
 public:
@@ -26,9 +25,8 @@ protected:
 private:
     void receive();
 
-    std::unique_ptr<UdpListeningReceiveSocket> socket_;
+    std::unique_ptr<qvl_oscsocket> socket_;
     std::unique_ptr<IpEndpointName> endpoint_;
     std::mutex socket_mutex_;
     bool stopping_ = false;
-    std::atomic<bool> ended_{false};
 };

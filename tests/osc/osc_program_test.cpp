@@ -19,9 +19,11 @@
 #include "widgets/qvl_widgetregistry.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -35,6 +37,23 @@ std::string osc_program_config(int port)
            std::to_string(port) + "\" address=\"127.0.0.1\"/></osc></Configuration0></QuorvelleConfiguration20>";
 }
 
+// The exit status of a run whose receiving port another process took
+// between its choice and the program's start.
+constexpr int osc_program_port_lost = 75;
+// Runs tried when others take the chosen ports first.
+constexpr int osc_program_attempts = 5;
+
+// Ends the program with osc_program_port_lost unless it is this process
+// that listens on the port.
+void osc_program_own_the_port(int port)
+{
+    qvl_run_events_until([port] { return qvl_udp_port_taken(port); });
+    if (qvl_udp_port_bound_here(port))
+        return;
+    std::fflush(nullptr);
+    _exit(osc_program_port_lost);
+}
+
 } // namespace
 
 TEST(osc_program, own_display_the_send_tool_darkens_the_output_and_sets_the_machine_clock)
@@ -43,54 +62,58 @@ TEST(osc_program, own_display_the_send_tool_darkens_the_output_and_sets_the_mach
     resources.write("layer-wipe-track/layermodes.txt", shipped_resource("layer-wipe-track/layermodes.txt"));
     resources.write("layer-wipe-track/wipemodes.txt", shipped_resource("layer-wipe-track/wipemodes.txt"));
     resources.write("effects/0-No-Effect.fxpack", shipped_resource("effects/0-No-Effect.fxpack"));
-    const int port = qvl_free_udp_port();
-    resources.write("config/config.xml", osc_program_config(port));
-    ASSERT_EQ(qvl_run_app([port] {
-                  qvl_oscdump dump;
-                  {
-                      qvl_use<qvl_settings> settings;
-                      settings->set_bool("/osc/", "sendingreply", true);
-                      settings->set_int("/osc/sendingreply/", "port", dump.port());
-                      settings->set_string("/osc/sendingreply/", "address", "127.0.0.1");
-                  }
-                  qvl_run_events(300);
-                  qvl_trackmanager* manager = qvl_trackmanager::instance();
-                  ASSERT_NE(manager, nullptr);
-                  qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
-                  const wxSize size = output->GetClientSize();
-                  const wxPoint centre(size.x / 2, size.y / 2);
-                  qvl_solid_media media(64, 64, {200, 100, 40, 255});
-                  qvl_clip* clip = new qvl_clip;
-                  clip->set_media(&media);
-                  const qvl_ptr<qvl_layer> layer = manager->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
-                  ASSERT_TRUE(layer);
-                  layer->select_scale_mode(qvl_layer::scale_fill);
-                  const auto shown_until = [&](const std::function<bool(const std::array<uint8_t, 3>&)>& done) {
-                      std::array<uint8_t, 3> shown{};
-                      for (int wait = 0; wait < 100 && !done(shown = window_pixel(output, centre.x, centre.y)); ++wait) {
-                          output->Refresh();
-                          qvl_run_events(100);
-                      }
-                      return shown;
-                  };
-                  const auto orange = shown_until([](const auto& pixel) { return pixel[0] >= 190; });
-                  EXPECT_NEAR(orange[0], 200, 2);
-                  EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/track/1/layer/1/opacity", "f", "0"}), 0);
-                  const auto black = shown_until([](const auto& pixel) { return pixel[0] == 0; });
-                  EXPECT_EQ(black, (std::array<uint8_t, 3>{0, 0, 0}));
+    int result = osc_program_port_lost;
+    for (int attempt = 0; attempt < osc_program_attempts && result == osc_program_port_lost; ++attempt) {
+        const int port = qvl_free_udp_port();
+        resources.write("config/config.xml", osc_program_config(port));
+        result = qvl_run_app([port] {
+            osc_program_own_the_port(port);
+            qvl_oscdump dump;
+            {
+                qvl_use<qvl_settings> settings;
+                settings->set_bool("/osc/", "sendingreply", true);
+                settings->set_int("/osc/sendingreply/", "port", dump.port());
+                settings->set_string("/osc/sendingreply/", "address", "127.0.0.1");
+            }
+            qvl_run_events(300);
+            qvl_trackmanager* manager = qvl_trackmanager::instance();
+            ASSERT_NE(manager, nullptr);
+            qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
+            const wxSize size = output->GetClientSize();
+            const wxPoint centre(size.x / 2, size.y / 2);
+            qvl_solid_media media(64, 64, {200, 100, 40, 255});
+            qvl_clip* clip = new qvl_clip;
+            clip->set_media(&media);
+            const qvl_ptr<qvl_layer> layer = manager->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
+            ASSERT_TRUE(layer);
+            layer->select_scale_mode(qvl_layer::scale_fill);
+            const auto shown_until = [&](const std::function<bool(const std::array<uint8_t, 3>&)>& done) {
+                std::array<uint8_t, 3> shown{};
+                for (int wait = 0; wait < 100 && !done(shown = window_pixel(output, centre.x, centre.y)); ++wait) {
+                    output->Refresh();
+                    qvl_run_events(100);
+                }
+                return shown;
+            };
+            const auto orange = shown_until([](const auto& pixel) { return pixel[0] >= 190; });
+            EXPECT_NEAR(orange[0], 200, 2);
+            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/track/1/layer/1/opacity", "f", "0"}), 0);
+            const auto black = shown_until([](const auto& pixel) { return pixel[0] == 0; });
+            EXPECT_EQ(black, (std::array<uint8_t, 3>{0, 0, 0}));
 
-                  EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/sync", "si", "MSGID7", "1000"}), 0);
-                  qvlGLCanvas* canvas = the_main_canvas();
-                  for (int wait = 0; wait < 100 && canvas->sync_hold() == 0; ++wait)
-                      qvl_run_events(50);
-                  EXPECT_GT(canvas->sync_hold(), 0);
-                  EXPECT_EQ(canvas->canvas_clock(), 1000) << "held while the hold runs";
-                  EXPECT_TRUE(dump.wait_for_line("/qvl/reply ssth \"MSGID7\" \"/qvl/sync\""));
+            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/sync", "si", "MSGID7", "1000"}), 0);
+            qvlGLCanvas* canvas = the_main_canvas();
+            for (int wait = 0; wait < 100 && canvas->sync_hold() == 0; ++wait)
+                qvl_run_events(50);
+            EXPECT_GT(canvas->sync_hold(), 0);
+            EXPECT_EQ(canvas->canvas_clock(), 1000) << "held while the hold runs";
+            EXPECT_TRUE(dump.wait_for_line("/qvl/reply ssth \"MSGID7\" \"/qvl/sync\""));
 
-                  manager->delete_layer(layer);
-                  qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
-                  qvl_run_events(100);
-                  wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
-              }),
-              0);
+            manager->delete_layer(layer);
+            qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
+            qvl_run_events(100);
+            wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+        });
+    }
+    EXPECT_EQ(result, 0);
 }

@@ -159,6 +159,28 @@ TEST_F(osc_receive_test, midi_time_code_takes_exactly_four_arguments_with_bytes)
     }
 }
 
+// A packed track beyond 8 KB travels in one datagram: the receiver takes up
+// to the largest an OSC packet over UDP can be.
+TEST_F(osc_receive_test, a_datagram_of_any_size_up_to_the_largest_arrives_whole)
+{
+    start_receiving();
+    // Address, type tags and the float take 40 bytes; a string fills the rest.
+    constexpr size_t head_size = 40;
+    const size_t sizes[] = {4100, 8196, 60000, 65504};
+    float value = 0.5f;
+    for (const size_t size : sizes) {
+        SCOPED_TRACE(size);
+        value /= 2;
+        const std::string filler(size - head_size - 1, 'x');
+        std::vector<char> buffer(size);
+        osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+        stream << osc::BeginMessage(opacity_address) << value << filler.c_str() << osc::EndMessage;
+        ASSERT_EQ(stream.Size(), size);
+        qvl_send_udp(packet_of(stream), port);
+        EXPECT_TRUE(poll_until([&] { return opacity()->get_value() == value; }));
+    }
+}
+
 TEST_F(osc_receive_test, without_receiving_no_thread_listens_and_the_serial_switch_alone_starts_none)
 {
     set_setting("/osc/rs232/", "receive_osc_rs232", 1);

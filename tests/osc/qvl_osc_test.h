@@ -31,6 +31,8 @@ protected:
     static constexpr const char* opacity_address = "/qvl/track/1/layer/1/opacity";
     // Tracks enough for some hundred values.
     static constexpr int track_count = 6;
+    // Ports tried when others take the chosen ones first.
+    static constexpr int port_attempts = 5;
 
     void SetUp() override
     {
@@ -55,17 +57,27 @@ protected:
     }
 
     // Receiving on the port of 127.0.0.1, once the receive thread has bound
-    // it (unless the port is taken already).
+    // it. A port this test holds itself stays; one another process took
+    // since it was chosen is exchanged for a free one (the test's port
+    // changes).
     void start_receiving()
     {
         set_setting("/osc/", "receive", 1);
-        set_setting("/osc/receiving/", "port", port);
         set_text("/osc/receiving/", "address", "127.0.0.1");
-        const bool was_free = !qvl_udp_port_taken(port);
-        osc = std::make_unique<qvl_osc>();
-        const auto give_up = std::chrono::steady_clock::now() + poll_bound;
-        while (was_free && !qvl_udp_port_taken(port) && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const bool held_here = qvl_udp_port_bound_here(port);
+        for (int attempt = 1;; ++attempt) {
+            set_setting("/osc/receiving/", "port", port);
+            osc = std::make_unique<qvl_osc>();
+            if (held_here)
+                return;
+            const auto give_up = std::chrono::steady_clock::now() + poll_bound;
+            while (!qvl_udp_port_taken(port) && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (qvl_udp_port_bound_here(port) || attempt == port_attempts)
+                return;
+            osc.reset();
+            port = qvl_free_udp_port();
+        }
     }
 
     // Replies, and the broadcasts of the machine time and of input events,

@@ -53,16 +53,6 @@ void report_assert(const wxString& file, int line, const wxString& function, con
                   << file << ":" << line;
 }
 
-int child_result(pid_t child)
-{
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
-        return -1;
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
-}
-
 } // namespace
 
 int qvl_run_app(const std::function<void()>& script, const std::string& start_document,
@@ -86,7 +76,7 @@ int qvl_run_app(const std::function<void()>& script, const std::string& start_do
         std::fflush(nullptr);
         _exit(code != 0 ? code : ::testing::Test::HasFailure() ? 1 : 0);
     }
-    return child_result(child);
+    return qvl_child_result(child);
 }
 
 bool qvl_run_frames(int count)
@@ -95,7 +85,22 @@ bool qvl_run_frames(int count)
     return qvl_run_events_until([frames, count] { return frame_counter >= frames + count; });
 }
 
+int qvl_child_result(pid_t child)
+{
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
 int qvl_run_in_child(const std::function<void()>& body)
+{
+    return qvl_child_result(qvl_start_in_child(body));
+}
+
+pid_t qvl_start_in_child(const std::function<void()>& body)
 {
     std::fflush(nullptr);
     const pid_t parent = getpid();
@@ -106,7 +111,7 @@ int qvl_run_in_child(const std::function<void()>& body)
         std::fflush(nullptr);
         _exit(::testing::Test::HasFailure() ? 1 : 0);
     }
-    return child_result(child);
+    return child;
 }
 
 bool qvl_test_runs_alone()
@@ -124,6 +129,6 @@ bool qvl_test_runs_alone()
         execl("/proc/self/exe", "test", filter.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    EXPECT_EQ(child_result(child), 0) << test->name() << " run in a process of its own";
+    EXPECT_EQ(qvl_child_result(child), 0) << test->name() << " run in a process of its own";
     return false;
 }

@@ -8,6 +8,7 @@
 // ends, however that ends.
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
 int qvl_run_app(const std::function<void()>& script, const std::string& start_document = "",
                 const std::function<void()>& after_main_loop = {});
@@ -23,6 +24,11 @@ extern const char* const qvl_output_beside_main_config;
 // Runs a function in a child process (e.g. under another user id); returns 0
 // when it returned without a failed assertion.
 int qvl_run_in_child(const std::function<void()>& body);
+// The same in two steps, for a child that runs while the test goes on (no
+// second thread needed, which the thread sanitizer cannot fork after):
+// starts it, and waits for its result.
+pid_t qvl_start_in_child(const std::function<void()>& body);
+int qvl_child_result(pid_t child);
 
 // For a test of what a process reads only once: true when the running test is
 // the only one its test program runs; otherwise runs the test again in a

@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 extern char** environ;
@@ -19,6 +21,8 @@ namespace {
 
 constexpr auto oscdump_wait = std::chrono::seconds(10);
 constexpr auto oscdump_step = std::chrono::milliseconds(20);
+// Ports tried when others take the chosen ones first.
+constexpr int oscdump_attempts = 5;
 // "xxxxxxxx.xxxxxxxx "
 constexpr size_t time_tag_width = 18;
 const std::string ready_line = "/qvl_oscdump_ready";
@@ -50,35 +54,68 @@ int qvl_free_udp_port()
     return ntohs(address.sin_port);
 }
 
-// Read from the kernel's socket tables: a probe that binds the port itself
-// would, while it holds it, make the bind it waits for fail.
-bool qvl_udp_port_taken(int port)
+namespace {
+
+// The inodes of the sockets bound to the UDP port, read from the kernel's
+// socket tables: a probe that binds the port itself would, while it holds
+// it, make the bind it waits for fail.
+std::set<std::string> udp_port_inodes(int port)
 {
+    std::set<std::string> inodes;
     for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
         std::ifstream sockets(table);
         std::string line;
         std::getline(sockets, line);
         while (std::getline(sockets, line)) {
             std::istringstream fields(line);
-            std::string slot, local;
-            fields >> slot >> local;
+            std::string field[10];
+            for (std::string& next : field)
+                fields >> next;
+            const std::string& local = field[1];
             const size_t colon = local.rfind(':');
             if (colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port)
-                return true;
+                inodes.insert(field[9]);
         }
     }
+    return inodes;
+}
+
+} // namespace
+
+bool qvl_udp_port_taken(int port)
+{
+    return !udp_port_inodes(port).empty();
+}
+
+bool qvl_udp_port_bound_here(int port)
+{
+    const std::set<std::string> inodes = udp_port_inodes(port);
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        // "socket:[inode]"
+        const size_t open = target.find('[');
+        if (target.compare(0, 7, "socket:") == 0 && open != std::string::npos &&
+            inodes.count(target.substr(open + 1, target.size() - open - 2)) != 0)
+            return true;
+    }
     return false;
+}
+
+int qvl_run_command(const std::vector<std::string>& command)
+{
+    const pid_t child = spawn(command, nullptr);
+    int status = -1;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return -1;
 }
 
 int qvl_oscsend(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> command{"oscsend"};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    const pid_t child = spawn(command, nullptr);
-    int status = -1;
-    if (child > 0)
-        ::waitpid(child, &status, 0);
-    return status;
+    return qvl_run_command(command);
 }
 
 void qvl_send_udp(const std::vector<char>& datagram, int port, const char* source)
@@ -98,10 +135,23 @@ void qvl_send_udp(const std::vector<char>& datagram, int port, const char* sourc
 
 qvl_oscdump::qvl_oscdump()
 {
+    // The port is free when chosen; another process may take it before the
+    // tool binds it, and the tool then ends: it starts again on another.
+    for (int attempt = 0; attempt < oscdump_attempts && !start(qvl_free_udp_port()); ++attempt)
+        stop();
+}
+
+qvl_oscdump::~qvl_oscdump()
+{
+    stop();
+}
+
+bool qvl_oscdump::start(int port)
+{
     int output[2];
     if (::pipe(output) != 0)
-        return;
-    port_ = qvl_free_udp_port();
+        return false;
+    port_ = port;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
@@ -113,17 +163,23 @@ qvl_oscdump::qvl_oscdump()
     // The tool binds its port a moment after it starts.
     const auto give_up = std::chrono::steady_clock::now() + oscdump_wait;
     while (std::chrono::steady_clock::now() < give_up && count_beginning(ready_line) == 0) {
+        if (child_ <= 0 || ::waitpid(child_, nullptr, WNOHANG) == child_) {
+            child_ = -1;
+            return false;
+        }
         qvl_oscsend({"127.0.0.1", std::to_string(port_), ready_line});
         std::this_thread::sleep_for(oscdump_step);
     }
+    return true;
 }
 
-qvl_oscdump::~qvl_oscdump()
+void qvl_oscdump::stop()
 {
     if (child_ > 0) {
         ::kill(child_, SIGTERM);
         ::waitpid(child_, nullptr, 0);
     }
+    child_ = -1;
     if (reader_.joinable())
         reader_.join();
 }

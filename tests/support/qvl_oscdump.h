@@ -28,6 +28,9 @@ public:
     int count_beginning(const std::string& beginning) const;
 
 private:
+    // Whether the tool listens on the port (else it has ended).
+    bool start(int port);
+    void stop();
     void read_lines(int descriptor);
 
     int port_ = 0;
@@ -42,6 +45,11 @@ private:
 int qvl_free_udp_port();
 // Whether a socket of this network is bound to the UDP port.
 bool qvl_udp_port_taken(int port);
+// Whether a socket of this process is bound to the UDP port.
+bool qvl_udp_port_bound_here(int port);
+// Runs a program of the system (found on the path) with the arguments and
+// waits for it; its exit status, -1 when it could not run.
+int qvl_run_command(const std::vector<std::string>& command);
 // Runs the OSC send tool of the system: host, port, address, type tags and
 // values as separate arguments; its exit status.
 int qvl_oscsend(const std::vector<std::string>& arguments);

@@ -1,0 +1,43 @@
+#pragma once
+// Two network namespaces of this machine joined by a veth pair, the lower
+// end 198.18.1.10/24 and the higher 198.18.1.20/24 (broadcast 198.18.1.255),
+// each with its loopback up: two machines on one network for a test. Made
+// through the system's ip tool; the namespaces (and the link with them) go
+// when the object goes, and those an earlier run of a test process that no
+// longer lives left behind go when the next object is made. Needs root.
+#include <string>
+#include <vector>
+
+class qvl_netns_pair {
+public:
+    enum machine { lower, higher };
+
+    qvl_netns_pair();
+    ~qvl_netns_pair();
+    qvl_netns_pair(const qvl_netns_pair&) = delete;
+    qvl_netns_pair& operator=(const qvl_netns_pair&) = delete;
+
+    // Empty when the pair can be made here, else why not.
+    static std::string unavailable();
+    bool ready() const { return ready_; }
+
+    static const char* address(machine which);
+    static const char* broadcast_address();
+    // Moves the calling thread into the machine's namespace (in a child
+    // process before it starts the program); whether it moved.
+    bool enter(machine which) const;
+    // The command line that runs a program on the machine.
+    std::vector<std::string> run_on(machine which, const std::vector<std::string>& command) const;
+
+private:
+    static void remove_leftovers();
+    const std::string& name(machine which) const { return which == lower ? lower_name_ : higher_name_; }
+
+    std::string lower_name_;
+    std::string higher_name_;
+    bool ready_ = false;
+};
+
+// A counter of the UDP table of the calling thread's network namespace
+// (e.g. "InDatagrams", "OutDatagrams"); -1 when there is none.
+long qvl_udp_statistic(const std::string& name);
