@@ -1,18 +1,30 @@
 // A clip on a video file: the file opens as a video medium of its size and
-// length, drawn through the YUV effect, and the clip is served the decoder
-// thread made while opening.
+// length, drawn through the YUV effect, the clip is served the decoder
+// thread made while opening, and its pictures follow the clip's frame.
 #include "tests/media/qvl_clip_test.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_videos.h"
 
+#include "app/qvl_fixed_frame_clock.h"
+#include "app/qvl_globals.h"
 #include "media/qvl_cached_media.h"
 #include "mixer/qvl_effectsmanager.h"
 
 #include <wx/filename.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
 namespace {
 
 const char* const video_effects[] = {"0-No-Effect", "sys_yuv420bgra", "sys_yuv420bgra_slomo"};
+// How long draws at one clock step may take to show the clip's frame.
+constexpr auto video_picture_wait = std::chrono::seconds(30);
+constexpr auto video_redraw_pause = std::chrono::milliseconds(5);
+// What a clip showing the black texture shows: far from any frame.
+constexpr int no_video_index = -1000;
 
 class video_clip : public qvl_clip_test {
 protected:
@@ -34,6 +46,49 @@ protected:
         return path;
     }
 
+    // One output frame drawn at the present clock (a clip renders once per
+    // output frame); the index its output shows, or no_video_index while it
+    // is still the black texture (the texture's rows run from the bottom, the
+    // index from the top).
+    int draw(const qvl_ptr<qvl_clip>& clip)
+    {
+        ++frame_counter;
+        clip->update_and_render();
+        manager->update();
+        const std::vector<unsigned char> rows =
+            texture_bgra(clip->output_texture(), qvl_video_width, qvl_video_height);
+        const long row_bytes = long(qvl_video_width) * 4;
+        if (rows.size() < size_t(row_bytes) * qvl_video_height)
+            return no_video_index;
+        std::vector<unsigned char> top_down;
+        for (long y = qvl_video_height - 1; y >= 0; --y)
+            top_down.insert(top_down.end(), rows.begin() + y * row_bytes, rows.begin() + (y + 1) * row_bytes);
+        return qvl_shown_index_bgra(top_down.data(), qvl_video_width, qvl_video_height);
+    }
+
+    // The frame the clip plays now, to the nearest whole frame.
+    static int clip_frame(const qvl_ptr<qvl_clip>& clip)
+    {
+        double position = 0, restart = 0, frame = 0;
+        clip->get_sync_times(position, restart, frame);
+        return static_cast<int>(std::lround(frame));
+    }
+
+    // Draws at the present clock until the clip shows an index within one
+    // of the frame it plays; the last index shown.
+    int draw_until_near_clip_frame(const qvl_ptr<qvl_clip>& clip)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + video_picture_wait;
+        int shown = draw(clip);
+        while (std::abs(shown - clip_frame(clip)) > 1 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(video_redraw_pause);
+            shown = draw(clip);
+        }
+        return shown;
+    }
+
+    void step_clock() { global_clock = clock.advance(global_clock, qvl_video_fps); }
+
     bool logged(const std::string& text) const
     {
         for (const wxString& line : log.lines)
@@ -43,6 +98,7 @@ protected:
     }
 
     std::unique_ptr<qvl_effectsmanager> effects;
+    qvl_fixed_frame_clock clock;
 };
 
 } // namespace
@@ -61,4 +117,24 @@ TEST_F(video_clip, an_h264_file_is_a_video_medium_drawn_through_the_yuv_effect)
     EXPECT_EQ(medium->picture_height(), 48u);
     EXPECT_EQ(medium->frame_count, 50u);
     EXPECT_TRUE(logged("serve CACHED decoder"));
+}
+
+TEST_F(video_clip, an_h264_clip_shows_the_frame_it_plays_at_each_clock_step)
+{
+    qvl_ptr<qvl_clip> clip = make_clip();
+    clip->load_media(h264_video(), true);
+    ASSERT_NE(clip->get_media(), nullptr);
+    EXPECT_NEAR(draw_until_near_clip_frame(clip), clip_frame(clip), 1);
+    // Most of the file, short of its end, one clock step per frame period.
+    constexpr int steps = 40;
+    int last = clip_frame(clip);
+    for (int step = 1; step < steps; ++step) {
+        step_clock();
+        const int shown = draw_until_near_clip_frame(clip);
+        const int frame = clip_frame(clip);
+        ASSERT_NEAR(shown, frame, 1) << "step " << step;
+        EXPECT_GE(frame, last) << "step " << step;
+        last = frame;
+    }
+    EXPECT_GE(last, steps - 10);
 }
