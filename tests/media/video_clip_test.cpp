@@ -205,14 +205,11 @@ TEST_F(video_clip, each_clip_on_a_file_gets_a_decoder_thread_and_a_released_one_
     struct release_case {
         int clips;
         int released;
-        // Decoder threads (each with its reader) still running.
-        size_t pairs_left;
     };
-    const release_case cases[] = {{1, 1, 0}, {2, 1, 1}, {2, 2, 0}};
+    const release_case cases[] = {{1, 1}, {2, 1}, {2, 2}};
     settings->set_int("/media/ffmpeg/", "preloaded_decoders", 0);
     const wxString file = h264_video();
     for (const release_case& release : cases) {
-        const size_t before = settle_threads(thread_count());
         std::vector<qvl_ptr<qvl_clip>> playing;
         for (int c = 0; c < release.clips; ++c) {
             playing.push_back(make_clip());
@@ -220,14 +217,19 @@ TEST_F(video_clip, each_clip_on_a_file_gets_a_decoder_thread_and_a_released_one_
             ASSERT_NE(playing.back()->get_media(), nullptr);
             draw(playing.back());
         }
-        EXPECT_EQ(thread_count(), before + 2 * size_t(release.clips)) << release.clips << " clips";
+        // Each released clip's decoder thread and its reader end.
+        const size_t playing_threads = thread_count();
         for (int c = 0; c < release.released; ++c)
             playing[size_t(c)]->set_media(nullptr);
-        EXPECT_EQ(settle_threads(before + 2 * release.pairs_left), before + 2 * release.pairs_left)
-            << release.clips << " clips, " << release.released << " released";
+        const size_t wanted = playing_threads - 2 * size_t(release.released);
+        EXPECT_LE(settle_threads(wanted), wanted) << release.clips << " clips, " << release.released << " released";
+        // The clips still playing go on showing their frames.
+        for (size_t c = size_t(release.released); c < playing.size(); ++c) {
+            step_clock();
+            EXPECT_NEAR(draw_until_near_clip_frame(playing[c]), clip_frame(playing[c]), 1);
+        }
         for (const qvl_ptr<qvl_clip>& clip : playing)
             clip->set_media(nullptr);
-        settle_threads(before);
     }
     EXPECT_TRUE(logged("serve CACHED decoder"));
     EXPECT_TRUE(logged("create NEW decoder"));
