@@ -87,7 +87,7 @@ void t_decoder::stop()
 
 void t_decoder::detach_from_channels()
 {
-    qvl_use<qvl_audiomanager>()->detach_emitter(this);
+    audio_->detach_emitter(this);
 }
 
 void t_decoder::set_speed(double speed)
@@ -133,8 +133,10 @@ fobs::ReturnCode t_decoder::seek(int64_t target_ms, bool flush)
 
 GLuint t_decoder::get_texture(int64_t frame_number, int frame_offset)
 {
-    if (waiting_.exchange(false))
-        cycle_.Post();
+    // A request that comes while a cycle runs is kept (one at most): the
+    // next cycle follows at once, so a slow cycle does not leave the picture
+    // behind while the output draws on.
+    cycle_.Post();
     return ring_.get_frame_texture(frame_number, frame_offset);
 }
 
@@ -205,7 +207,6 @@ bool t_decoder::cycle()
         std::this_thread::sleep_for(short_sleep);
         return true;
     }
-    waiting_ = true;
     cycle_.Wait();
     return true;
 }

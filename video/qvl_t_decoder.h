@@ -2,14 +2,17 @@
 // The decoder thread of one video consumer: follows the consumer's time
 // master, seeks when it restarts, hands the matching picture of its packet
 // reader to its ring texture and feeds the matching audio to its emitter.
-// It runs one cycle each time the render thread asks for its texture.
+// It runs one cycle each time the render thread asks for its texture; a
+// request made while a cycle runs lets the next one start at once.
 //
 // The thread's loop ends when its owner stops it, or when anything in it
 // throws (reported once); either way it then ends its reader and puts
 // itself on the video medium's orphan list. An owner that stopped it (or
 // found it ended) no longer uses it; the main thread deletes it from the
 // orphan list.
+#include "app/qvl_singleton.h"
 #include "video/qvl_audioemitter.h"
+#include "video/qvl_audiomanager.h"
 #include "video/qvl_fobs_decoder.h"
 #include "video/qvl_ringstreamtexture.h"
 #include "video/qvl_t_unpacker.h"
@@ -68,6 +71,9 @@ private:
     void submit(const qvl_queuerecord& record);
     void detach_from_channels();
 
+    // Held while the thread may feed sound, so the sound library is started
+    // once and not for each chunk pushed.
+    qvl_use<qvl_audiomanager> audio_;
     std::unique_ptr<fobs::Decoder> decoder_;
     std::unique_ptr<t_unpacker> unpacker_;
     std::atomic<double> speed_{1.0};
@@ -76,7 +82,6 @@ private:
     int64_t fed_ = 0; // guarded by mutex_: samples of all channels handed to the emitter
     int channel_ = no_channel;
     std::atomic<bool> stop_{false};
-    std::atomic<bool> waiting_{false};
     std::atomic<bool> ended_{false};
     wxSemaphore cycle_{0, 1};
     qvl_ringstreamtexture ring_;

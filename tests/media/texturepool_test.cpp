@@ -34,32 +34,6 @@ GLint texture_parameter(GLuint texture, GLenum name)
     return value;
 }
 
-// Draws the texture over the whole target with fixed-function texturing.
-void draw_texture(GLuint texture, qvl_offscreen_target& target)
-{
-    target.bind();
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
-}
-
 } // namespace
 
 TEST_F(texture_pool, rounds_up_and_reuses_a_released_texture_of_the_same_kind_and_format)
@@ -175,7 +149,7 @@ TEST_F(texture_pool, released_black_texture_clears_the_variable_and_still_sample
     // A 1 x 1 RGB request must not get the black texture back.
     EXPECT_NE(acquire_texture(1, 1, texture_tag_kept, texture_kind_plain, GL_RGB), black_texture);
     qvl_offscreen_target target(8, 8);
-    draw_texture(black_texture, target);
+    qvl_draw_texture(black_texture, target);
     EXPECT_EQ(target.pixel(4, 4), opaque_black);
 }
 

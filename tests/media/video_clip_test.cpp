@@ -1,18 +1,35 @@
 // A clip on a video file: the file opens as a video medium of its size and
-// length, drawn through the YUV effect, and the clip is served the decoder
-// thread made while opening.
+// length, drawn through the YUV effect, the clip is served the decoder
+// thread made while opening, and its pictures follow the clip's frame.
 #include "tests/media/qvl_clip_test.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_videos.h"
 
+#include "app/qvl_fixed_frame_clock.h"
+#include "app/qvl_globals.h"
 #include "media/qvl_cached_media.h"
 #include "mixer/qvl_effectsmanager.h"
+#include "video/qvl_audiomanager.h"
+#include "widgets/qvl_linkmessage.h"
+#include "widgets/qvl_mouseevent.h"
 
 #include <wx/filename.h>
+
+#include <filesystem>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
 const char* const video_effects[] = {"0-No-Effect", "sys_yuv420bgra", "sys_yuv420bgra_slomo"};
+// How long draws at one clock step may take to show the clip's frame.
+constexpr auto video_picture_wait = std::chrono::seconds(30);
+constexpr auto video_redraw_pause = std::chrono::milliseconds(5);
+// What a clip showing the black texture shows: far from any frame.
+constexpr int no_video_index = -1000;
 
 class video_clip : public qvl_clip_test {
 protected:
@@ -34,6 +51,84 @@ protected:
         return path;
     }
 
+    // One output frame drawn at the present clock (a clip renders once per
+    // output frame); the index its output shows, or no_video_index while it
+    // is still the black texture (the texture's rows run from the bottom, the
+    // index from the top).
+    int draw(const qvl_ptr<qvl_clip>& clip)
+    {
+        ++frame_counter;
+        clip->update_and_render();
+        manager->update();
+        const std::vector<unsigned char> rows =
+            texture_bgra(clip->output_texture(), qvl_video_width, qvl_video_height);
+        const long row_bytes = long(qvl_video_width) * 4;
+        if (rows.size() < size_t(row_bytes) * qvl_video_height)
+            return no_video_index;
+        std::vector<unsigned char> top_down;
+        for (long y = qvl_video_height - 1; y >= 0; --y)
+            top_down.insert(top_down.end(), rows.begin() + y * row_bytes, rows.begin() + (y + 1) * row_bytes);
+        return qvl_shown_index_bgra(top_down.data(), qvl_video_width, qvl_video_height);
+    }
+
+    // The frame the clip plays now, to the nearest whole frame.
+    static int clip_frame(const qvl_ptr<qvl_clip>& clip)
+    {
+        double position = 0, restart = 0, frame = 0;
+        clip->get_sync_times(position, restart, frame);
+        return static_cast<int>(std::lround(frame));
+    }
+
+    // Draws at the present clock until the clip shows an index within one
+    // of the frame it plays; the last index shown.
+    int draw_until_near_clip_frame(const qvl_ptr<qvl_clip>& clip)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + video_picture_wait;
+        int shown = draw(clip);
+        while (std::abs(shown - clip_frame(clip)) > 1 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(video_redraw_pause);
+            shown = draw(clip);
+        }
+        return shown;
+    }
+
+    void step_clock() { global_clock = clock.advance(global_clock, qvl_video_fps); }
+
+    // Moves the clip's position bar to the fraction and lets it go, as the
+    // operator does: the clip seeks its medium there.
+    static void release_position_bar(const qvl_ptr<qvl_clip>& clip, float fraction)
+    {
+        clip->get_control(qvl_clip::link_position_bar)->set_value(fraction);
+        qvl_linkmessage release;
+        release.link_id = qvl_clip::link_position_bar;
+        release.value = fraction;
+        release.state = qvl_mouse::release;
+        clip->on_linked_value(release);
+    }
+
+    // Threads of this process now.
+    static size_t thread_count()
+    {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            ++count;
+        return count;
+    }
+
+    // Runs frame steps of the media manager (which deletes decoder threads
+    // that were let go) until the process has at most the threads, or a
+    // generous bound passed; the threads then.
+    size_t settle_threads(size_t wanted)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + video_picture_wait;
+        while (thread_count() > wanted && std::chrono::steady_clock::now() < deadline) {
+            manager->update();
+            std::this_thread::sleep_for(video_redraw_pause);
+        }
+        manager->update();
+        return thread_count();
+    }
+
     bool logged(const std::string& text) const
     {
         for (const wxString& line : log.lines)
@@ -42,7 +137,10 @@ protected:
         return false;
     }
 
+    // Held as the program holds it: decoder threads feed it sound.
+    qvl_use<qvl_audiomanager> audio;
     std::unique_ptr<qvl_effectsmanager> effects;
+    qvl_fixed_frame_clock clock;
 };
 
 } // namespace
@@ -61,4 +159,115 @@ TEST_F(video_clip, an_h264_file_is_a_video_medium_drawn_through_the_yuv_effect)
     EXPECT_EQ(medium->picture_height(), 48u);
     EXPECT_EQ(medium->frame_count, 50u);
     EXPECT_TRUE(logged("serve CACHED decoder"));
+}
+
+TEST_F(video_clip, an_h264_clip_shows_the_frame_it_plays_at_each_clock_step)
+{
+    qvl_ptr<qvl_clip> clip = make_clip();
+    clip->load_media(h264_video(), true);
+    ASSERT_NE(clip->get_media(), nullptr);
+    EXPECT_NEAR(draw_until_near_clip_frame(clip), clip_frame(clip), 1);
+    // Most of the file, short of its end, one clock step per frame period.
+    constexpr int steps = 40;
+    int last = clip_frame(clip);
+    for (int step = 1; step < steps; ++step) {
+        step_clock();
+        const int shown = draw_until_near_clip_frame(clip);
+        const int frame = clip_frame(clip);
+        ASSERT_NEAR(shown, frame, 1) << "step " << step;
+        EXPECT_GE(frame, last) << "step " << step;
+        last = frame;
+    }
+    EXPECT_GE(last, steps - 10);
+}
+
+TEST_F(video_clip, a_clip_that_seeks_shows_the_frame_it_seeked_to)
+{
+    struct seek_case {
+        float fraction;
+        int frame;
+    };
+    // Forward into the middle, back near the start, forward near the end.
+    const seek_case cases[] = {{0.5f, 25}, {0.2f, 10}, {0.8f, 40}};
+    qvl_ptr<qvl_clip> clip = make_clip();
+    clip->load_media(h264_video(), true);
+    ASSERT_NE(clip->get_media(), nullptr);
+    draw_until_near_clip_frame(clip);
+    for (const seek_case& seek : cases) {
+        release_position_bar(clip, seek.fraction);
+        EXPECT_EQ(clip_frame(clip), seek.frame);
+        EXPECT_NEAR(draw_until_near_clip_frame(clip), seek.frame, 1) << "seek to " << seek.frame;
+    }
+}
+
+TEST_F(video_clip, each_clip_on_a_file_gets_a_decoder_thread_and_a_released_one_leaves_none)
+{
+    struct release_case {
+        int clips;
+        int released;
+    };
+    const release_case cases[] = {{1, 1}, {2, 1}, {2, 2}};
+    settings->set_int("/media/ffmpeg/", "preloaded_decoders", 0);
+    const wxString file = h264_video();
+    for (const release_case& release : cases) {
+        std::vector<qvl_ptr<qvl_clip>> playing;
+        for (int c = 0; c < release.clips; ++c) {
+            playing.push_back(make_clip());
+            playing.back()->load_media(file, true);
+            ASSERT_NE(playing.back()->get_media(), nullptr);
+            draw(playing.back());
+        }
+        // Each released clip's decoder thread and its reader end.
+        const size_t playing_threads = thread_count();
+        for (int c = 0; c < release.released; ++c)
+            playing[size_t(c)]->set_media(nullptr);
+        const size_t wanted = playing_threads - 2 * size_t(release.released);
+        EXPECT_LE(settle_threads(wanted), wanted) << release.clips << " clips, " << release.released << " released";
+        // The clips still playing go on showing their frames.
+        for (size_t c = size_t(release.released); c < playing.size(); ++c) {
+            step_clock();
+            EXPECT_NEAR(draw_until_near_clip_frame(playing[c]), clip_frame(playing[c]), 1);
+        }
+        for (const qvl_ptr<qvl_clip>& clip : playing)
+            clip->set_media(nullptr);
+    }
+    EXPECT_TRUE(logged("serve CACHED decoder"));
+    EXPECT_TRUE(logged("create NEW decoder"));
+}
+
+TEST_F(video_clip, a_png_movie_keeps_its_alpha_in_the_render)
+{
+    struct alpha_case {
+        const char* opacity;
+        int alpha;
+    };
+    const alpha_case cases[] = {{"0.5", 128}, {"1.0", 255}};
+    for (const alpha_case& movie : cases) {
+        const wxString path = media_path(std::string("alpha") + movie.opacity + ".mov");
+        wxFileName::Mkdir(wxFileName(path).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        ASSERT_TRUE(qvl_run_ffmpeg({"-f", "lavfi", "-i",
+                                    std::string("color=c=0x4080c0:s=64x48:r=25:d=1,format=rgba,colorchannelmixer=aa=") +
+                                        movie.opacity,
+                                    "-c:v", "png", "-pix_fmt", "rgba", path.utf8_string()}));
+        qvl_ptr<qvl_clip> clip = make_clip();
+        clip->load_media(path, true);
+        ASSERT_NE(clip->get_media(), nullptr);
+        EXPECT_FALSE(clip->get_media()->is_yuv());
+        const auto deadline = std::chrono::steady_clock::now() + video_picture_wait;
+        std::vector<unsigned char> pixels;
+        const size_t middle = (size_t(qvl_video_height / 2) * qvl_video_width + qvl_video_width / 2) * 4;
+        do {
+            std::this_thread::sleep_for(video_redraw_pause);
+            ++frame_counter;
+            clip->update_and_render();
+            manager->update();
+            pixels = texture_bgra(clip->output_texture(), qvl_video_width, qvl_video_height);
+        } while ((pixels.size() <= middle || pixels[middle + 2] < 0x40 / 2) && std::chrono::steady_clock::now() < deadline);
+        ASSERT_GT(pixels.size(), middle) << movie.opacity;
+        EXPECT_NEAR(pixels[middle + 3], movie.alpha, 1) << movie.opacity;
+        EXPECT_NEAR(pixels[middle + 2], 0x40, 2) << movie.opacity;
+        EXPECT_NEAR(pixels[middle + 1], 0x80, 2) << movie.opacity;
+        EXPECT_NEAR(pixels[middle], 0xc0, 2) << movie.opacity;
+        clip->set_media(nullptr);
+    }
 }

@@ -6,6 +6,8 @@
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
 
+#include <algorithm>
+
 wxFrame* qvl_gl_test::frame = nullptr;
 wxGLCanvas* qvl_gl_test::canvas = nullptr;
 wxGLContext* qvl_gl_test::context = nullptr;
@@ -90,4 +92,34 @@ void qvl_view_box(double left, double right, double bottom, double top)
     glOrtho(left, right, bottom, top, -100, 100);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+void qvl_draw_texture(GLuint texture, qvl_offscreen_target& target)
+{
+    target.bind();
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    GLint texture_width = 1, texture_height = 1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &texture_width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &texture_height);
+    const float s = std::min(1.0f, static_cast<float>(target.width()) / static_cast<float>(texture_width));
+    const float t = std::min(1.0f, static_cast<float>(target.height()) / static_cast<float>(texture_height));
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(s, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(s, t);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, t);
+    glVertex2f(-1, 1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
 }

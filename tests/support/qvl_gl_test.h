@@ -53,6 +53,11 @@ private:
 // and leaves the model-view mode.
 void qvl_view_box(double left, double right, double bottom, double top);
 
+// Clears the target to white and draws the texture over all of it with
+// fixed-function texturing; a texture larger than the target is drawn from
+// its lower left corner at one texel per pixel.
+void qvl_draw_texture(GLuint texture, qvl_offscreen_target& target);
+
 class qvl_gl_test : public ::testing::Test {
 protected:
     static void SetUpTestSuite();

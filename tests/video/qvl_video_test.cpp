@@ -31,32 +31,7 @@ qvl_video_test::~qvl_video_test()
 qvl_rgba qvl_video_test::shown_colour(GLuint texture, int width, int height)
 {
     qvl_offscreen_target target(width, height);
-    target.bind();
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    GLint texture_width = 1, texture_height = 1;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &texture_width);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &texture_height);
-    const float s = std::min(1.0f, static_cast<float>(width) / static_cast<float>(texture_width));
-    const float t = std::min(1.0f, static_cast<float>(height) / static_cast<float>(texture_height));
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(s, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(s, t);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, t);
-    glVertex2f(-1, 1);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
+    qvl_draw_texture(texture, target);
     const qvl_rgba colour = target.pixel(width / 2, height / 2);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return colour;
