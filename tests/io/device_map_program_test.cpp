@@ -112,50 +112,60 @@ void pointer_to(wxUIActionSimulator& pointer, const wxPoint& at)
     qvl_run_events(60);
 }
 
-// Waits until no widget holds the mouse any more and two more frames are
-// drawn: a release has been handled.
-void wait_for_release()
+bool mouse_held()
 {
-    qvl_run_events_until([] { return !qvl_widgetregistry::instance()->captured(); });
+    return static_cast<bool>(qvl_widgetregistry::instance()->captured());
+}
+
+// Presses the left button there and waits until a widget holds the mouse.
+void press_at(wxUIActionSimulator& pointer, const wxPoint& at)
+{
+    pointer_to(pointer, at);
+    pointer.MouseDown();
+    ASSERT_TRUE(qvl_run_events_until(mouse_held)) << "the press arrives";
+}
+
+// Lets the button go and waits until the release is handled and two more
+// frames are drawn.
+void release_button(wxUIActionSimulator& pointer)
+{
+    pointer.MouseUp();
+    ASSERT_TRUE(qvl_run_events_until([] { return !mouse_held(); })) << "the release arrives";
     ASSERT_TRUE(qvl_run_frames(2));
 }
 
 void pointer_click(const wxPoint& at)
 {
     wxUIActionSimulator pointer;
-    pointer_to(pointer, at);
-    pointer.MouseDown();
-    qvl_run_events(60);
-    pointer.MouseUp();
-    wait_for_release();
+    press_at(pointer, at);
+    release_button(pointer);
+}
+
+// Whether the widget under the dragged pointer is the one at the screen point.
+bool hovering_over(const wxPoint& at)
+{
+    const qvl_ptr<qvl_widget>& hover = qvl_widgetregistry::instance()->hover();
+    if (!hover)
+        return false;
+    qvlGLCanvas* canvas = the_main_canvas();
+    const wxPoint in_window = canvas->ScreenToClient(at);
+    const float x = static_cast<float>(in_window.x);
+    const float y = static_cast<float>(canvas->GetClientSize().y - in_window.y);
+    const qvl_floatrect rect = hover->get_screen_rect();
+    return x >= std::min(rect.x1, rect.x2) && x <= std::max(rect.x1, rect.x2) && y >= std::min(rect.y1, rect.y2) &&
+           y <= std::max(rect.y1, rect.y2);
 }
 
 // A press at from, a drag in steps to to, the release there.
 void pointer_drag(const wxPoint& from, const wxPoint& to)
 {
     wxUIActionSimulator pointer;
-    pointer_to(pointer, from);
-    pointer.MouseDown();
-    qvl_run_events(60);
+    press_at(pointer, from);
     constexpr int steps = 6;
     for (int i = 1; i <= steps; ++i)
         pointer_to(pointer, from + (to - from) * i / steps);
-    ASSERT_TRUE(qvl_run_frames(2));
-    pointer.MouseUp();
-    wait_for_release();
-}
-
-// Holds Shift on the X keyboard (or lets it go) until the program sees it.
-void hold_shift_key(bool down)
-{
-    wxUIActionSimulator keyboard;
-    for (int attempt = 0; attempt < 20 && wxGetKeyState(WXK_SHIFT) != down; ++attempt) {
-        if (down)
-            keyboard.KeyDown(WXK_SHIFT);
-        else
-            keyboard.KeyUp(WXK_SHIFT);
-        qvl_run_events(20);
-    }
+    EXPECT_TRUE(qvl_run_events_until([&] { return hovering_over(to); })) << "the drag reaches its target";
+    release_button(pointer);
 }
 
 // Shows the preload tab, opens the panel with its triangle and picks the
@@ -370,10 +380,10 @@ TEST(device_map_program, pointer_drops_bind_keys_to_a_button_and_a_track_and_shi
             {"the status panel", qvl_linksunten::instance(), false},
         };
         for (const shift_drop& drop : drops) {
-            hold_shift_key(true);
+            qvl_hold_shift(true);
             ASSERT_TRUE(wxGetKeyState(WXK_SHIFT));
             pointer_drag(screen_point_of(key), bare_point_of(*drop.target));
-            hold_shift_key(false);
+            qvl_hold_shift(false);
             EXPECT_EQ(the_keyboard_device->has_lines(key.key_a(), key.key_b()), drop.lines_stay) << drop.onto;
         }
         EXPECT_TRUE(the_midi_device->has_lines(pad.key_a(), pad.key_b())) << "the other device keeps its line";
