@@ -12,6 +12,7 @@
 #include "io/qvl_iotimer.h"
 #include "io/qvl_iotuio.h"
 #include "io/qvl_osc.h"
+#include "io/qvl_programmablemap.h"
 #include "io/qvl_timewarp.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
@@ -127,6 +128,7 @@ void create_input_devices()
 
 void create_device_map()
 {
+    bring_to_front(new qvl_programmablemap);
 }
 
 void save_last_set()

@@ -185,6 +185,14 @@ void qvl_mapfacet::bind_dropped_widget(const qvl_ptr<qvl_widget>& widget)
     device_->replace_mapping(set);
 }
 
+void qvl_mapfacet::bind_if_dropped_on_facet(qvl_widget& widget)
+{
+    const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    const qvl_ptr<qvl_widget> target = registry ? registry->hover() : qvl_ptr<qvl_widget>();
+    if (target && target.get() != &widget && target->get_type() == qvl_kind_mapfacet)
+        static_cast<qvl_mapfacet&>(*target).bind_dropped_widget(qvl_ptr<qvl_widget>(&widget));
+}
+
 // ---- Drawing ----
 
 float qvl_mapfacet::highlight() const

@@ -11,6 +11,7 @@
 #include "app/qvl_settings.h"
 #include "app/qvl_utils.h"
 #include "media/qvl_clip.h"
+#include "io/qvl_mapfacet.h"
 #include "media/qvl_texturepool.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_render.h"
@@ -496,8 +497,10 @@ void qvl_track::set_wipe_mode_by_name(const wxString& name)
 void qvl_track::on_mouse(qvl_mouseevent& event)
 {
     qvl_widget::on_mouse(event);
-    if (event.state == 0 && manager())
+    if (event.state == qvl_mouse::press && manager())
         manager()->activate(qvl_ptr<qvl_track>(this));
+    else if (event.state == qvl_mouse::release)
+        qvl_mapfacet::bind_if_dropped_on_facet(*this);
 }
 
 bool qvl_track::on_osc(const qvl_oscmessage& message, const wxString& message_id)

@@ -22,6 +22,9 @@
 namespace {
 
 const char* const wipe_mode_mark = "//--";
+// The tracks lie this much in front of the manager's background, so that the
+// pointer over a track reaches the track rather than the manager.
+const float track_depth_step = 0.01f;
 
 bool is_comment(const std::string& line)
 {
@@ -400,6 +403,7 @@ void qvl_trackmanager::draw()
     glPushMatrix();
     glTranslatef(box_.x1, box_.y1, 0);
     glScalef(get_width() / std::max(track_count(), 1), get_height(), 1);
+    glTranslatef(0, 0, track_depth_step);
     for (const qvl_ptr<qvl_track>& track : tracks_) {
         if (track)
             track->draw();

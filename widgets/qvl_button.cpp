@@ -4,6 +4,7 @@
 #include "app/qvl_globals.h"
 #include "app/qvl_log.h"
 #include "app/qvl_utils.h"
+#include "io/qvl_mapfacet.h"
 
 #include <tinyxml.h>
 #include <wx/intl.h>
@@ -41,17 +42,18 @@ void qvl_button::on_mouse(qvl_mouseevent& event)
             return; // the link target destroyed the button
     }
     switch (event.state) {
-    case 0:
+    case qvl_mouse::press:
         pressed = true;
         break;
-    case 1:
+    case qvl_mouse::release:
         pressed = false;
         hovered = false;
+        qvl_mapfacet::bind_if_dropped_on_facet(*this);
         break;
-    case 3:
+    case qvl_mouse::leave:
         hovered = false;
         break;
-    case -2:
+    case qvl_mouse::move:
         if (!hovered) {
             hovered = true;
             hover_since = global_clock;

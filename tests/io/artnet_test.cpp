@@ -2,6 +2,7 @@
 // other end of a virtual cable: the daemon in one network namespace at
 // 198.18.0.1, the node in another at 198.18.0.2. The daemon sends only to
 // nodes that answered its polls, so a universe arriving shows the answer too.
+#include "io/qvl_artnetnode.h"
 #include "io/qvl_iodmx.h"
 #include "tests/io/qvl_io_test.h"
 #include "tests/support/qvl_app_runner.h"
@@ -17,6 +18,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -87,7 +90,9 @@ private:
     pid_t pid_ = -1;
 };
 
-class artnet_test : public qvl_io_test {
+// Two network namespaces joined by a virtual cable: the far end at
+// 198.18.0.1, the node's end at 198.18.0.2.
+class artnet_link_test : public qvl_io_test {
 protected:
     void SetUp() override
     {
@@ -102,6 +107,47 @@ protected:
                           " && ip -n " + daemon_space_ + " link set qvla" + suffix + " up && ip -n " + node_space_ +
                           " link set qvlb" + suffix + " up && ip -n " + daemon_space_ + " link set lo up && ip -n " +
                           node_space_ + " link set lo up"));
+    }
+    void TearDown() override
+    {
+        shell("ip netns del " + daemon_space_ + "; ip netns del " + node_space_);
+        qvl_io_test::TearDown();
+    }
+
+    static bool shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+    // Sets the DMX device's Art-Net node to the address and port.
+    void set_node(const char* address, int port)
+    {
+        settings_->set_bool("/io/dmx/artnet/", "open_artnet", true);
+        settings_->set_string("/io/dmx/artnet/", "networkinterface", address);
+        settings_->set_int("/io/dmx/artnet/", "port", port);
+    }
+
+    // Runs the body with the DMX device's Art-Net node at the address, in the
+    // node's namespace (a child process).
+    int with_node(const char* address, int port, const std::function<void(qvl_iodmx&)>& body)
+    {
+        return qvl_run_in_child([&] {
+            ASSERT_TRUE(enter_namespace(node_space_));
+            set_node(address, port);
+            qvl_iodmx device;
+            the_dmx_device = &device;
+            body(device);
+            the_dmx_device = nullptr;
+        });
+    }
+
+    std::string daemon_space_;
+    std::string node_space_;
+};
+
+// The lighting daemon at the far end, with its Art-Net device up.
+class artnet_test : public artnet_link_test {
+protected:
+    void SetUp() override
+    {
+        artnet_link_test::SetUp();
         // The daemon's own folder, which its user may enter.
         char folder[] = "/tmp/qvl-olad-XXXXXX";
         ASSERT_TRUE(mkdtemp(folder));
@@ -122,13 +168,11 @@ protected:
     void TearDown() override
     {
         daemon_.reset();
-        shell("ip netns del " + daemon_space_ + "; ip netns del " + node_space_);
         if (!config_.empty())
             std::filesystem::remove_all(config_);
-        qvl_io_test::TearDown();
+        artnet_link_test::TearDown();
     }
 
-    static bool shell(const std::string& command) { return std::system(command.c_str()) == 0; }
     std::string in_daemon_space(const std::string& command) const
     {
         return "ip netns exec " + daemon_space_ + " sh -c \"" + command + "\"";
@@ -141,24 +185,6 @@ protected:
                                      std::to_string(port) + (input ? " -i" : "") + " -u " + std::to_string(universe)));
     }
 
-    // Runs the body with the DMX device's Art-Net node at the address, in the
-    // node's namespace (a child process).
-    int with_node(const char* address, int port, const std::function<void(qvl_iodmx&)>& body)
-    {
-        return qvl_run_in_child([&] {
-            ASSERT_TRUE(enter_namespace(node_space_));
-            settings_->set_bool("/io/dmx/artnet/", "open_artnet", true);
-            settings_->set_string("/io/dmx/artnet/", "networkinterface", address);
-            settings_->set_int("/io/dmx/artnet/", "port", port);
-            qvl_iodmx device;
-            the_dmx_device = &device;
-            body(device);
-            the_dmx_device = nullptr;
-        });
-    }
-
-    std::string daemon_space_;
-    std::string node_space_;
     std::string config_;
     std::unique_ptr<namespace_process> daemon_;
 };
@@ -241,4 +267,83 @@ TEST_F(artnet_address_test, an_address_of_no_interface_is_reported)
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "Unable to open artnet interface: (ArtNet) Cannot assign requested address"),
               lines.end());
+}
+
+namespace {
+
+constexpr int artnet_universes = 32;
+constexpr int artnet_frames = 220; // five seconds at 44 frames a second
+constexpr std::chrono::microseconds artnet_frame_period(1000000 / 44);
+// The device sends at most this many frames ahead of the slowest node, so
+// that no node's socket fills however late its thread runs.
+constexpr int artnet_frames_ahead = 2;
+
+// One of our nodes per universe, each counting the frames of its universe
+// and keeping the first channel of the last one.
+struct artnet_far_nodes {
+    std::array<std::atomic<int>, artnet_universes> taken{};
+    std::array<std::atomic<int>, artnet_universes> last{};
+    std::vector<std::unique_ptr<qvl_artnetnode>> nodes;
+
+    int fewest_taken() const
+    {
+        int fewest = artnet_frames;
+        for (const std::atomic<int>& count : taken)
+            fewest = std::min(fewest, count.load());
+        return fewest;
+    }
+};
+
+} // namespace
+
+// The device broadcasts 32 universes a frame at 44 frames a second; our own
+// nodes at the far end of the cable take every frame of every universe.
+TEST_F(artnet_link_test, thirty_two_universes_at_44_frames_a_second_reach_the_far_end_whole)
+{
+    EXPECT_EQ(qvl_run_in_child([this] {
+                  artnet_far_nodes far;
+                  // Opened at the far end by a thread of that namespace; the
+                  // sockets stay there.
+                  std::thread([&] {
+                      ASSERT_TRUE(enter_namespace(daemon_space_));
+                      for (int universe = 0; universe < artnet_universes; ++universe) {
+                          auto node = std::make_unique<qvl_artnetnode>();
+                          node->set_sub_net(universe / 16);
+                          node->set_port(universe % 16);
+                          std::string error;
+                          ASSERT_TRUE(node->open(daemon_address, error)) << error;
+                          ASSERT_TRUE(node->start([&far, universe](const uint8_t* channels) {
+                              far.last[universe] = channels[0];
+                              ++far.taken[universe];
+                          }));
+                          far.nodes.push_back(std::move(node));
+                      }
+                  }).join();
+                  ASSERT_EQ(far.nodes.size(), static_cast<size_t>(artnet_universes));
+
+                  ASSERT_TRUE(enter_namespace(node_space_));
+                  set_node(node_address, 0);
+                  qvl_iodmx device;
+                  ASSERT_TRUE(device.artnet_running());
+                  std::vector<uint8_t> block(artnet_universes * qvl_artnetpacket::max_channels);
+                  const auto start = std::chrono::steady_clock::now();
+                  for (int frame = 0; frame < artnet_frames; ++frame) {
+                      ASSERT_TRUE(qvl_run_events_until([&] { return far.fewest_taken() >= frame - artnet_frames_ahead; }))
+                          << "frame " << frame;
+                      std::this_thread::sleep_until(start + frame * artnet_frame_period);
+                      for (int universe = 0; universe < artnet_universes; ++universe)
+                          std::fill_n(block.begin() + universe * qvl_artnetpacket::max_channels,
+                                      qvl_artnetpacket::max_channels, static_cast<uint8_t>(frame + universe));
+                      device.queue_artnet_output(0, static_cast<int64_t>(block.size()), block.data());
+                      device.process_pending();
+                  }
+                  EXPECT_TRUE(qvl_run_events_until([&] { return far.fewest_taken() >= artnet_frames; }));
+                  for (int universe = 0; universe < artnet_universes; ++universe) {
+                      EXPECT_EQ(far.taken[universe], artnet_frames) << "universe " << universe;
+                      EXPECT_EQ(far.last[universe], (artnet_frames - 1 + universe) & 0xFF) << "universe " << universe;
+                  }
+                  for (const auto& node : far.nodes)
+                      node->stop();
+              }),
+              0);
 }

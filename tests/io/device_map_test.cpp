@@ -14,6 +14,7 @@
 #include "widgets/qvl_widgetregistry.h"
 
 #include <clocale>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -295,5 +296,165 @@ TEST_F(device_map_test, the_shipped_pictures_load_with_a_facet_for_every_key_the
             EXPECT_TRUE(box.x1 >= 0 && box.x2 <= 1 && box.y1 >= 0 && box.y2 <= 1) << c.name;
         }
         EXPECT_EQ(styles, c.styles) << c.name;
+    }
+}
+
+namespace {
+
+constexpr qvl_rgba map_dark_red{153, 0, 0, 255};
+constexpr qvl_rgba map_grey{64, 64, 64, 255};
+
+bool map_colour_near(const qvl_rgba& seen, const qvl_rgba& expected)
+{
+
+    for (size_t i = 0; i < 3; ++i)
+        if (std::abs(seen[i] - expected[i]) > 2)
+            return false;
+    return true;
+}
+
+// The target's pixel under a point of the unit square.
+std::pair<int, int> map_pixel_of(float x, float y)
+{
+    return {static_cast<int>(x * map_picture_side), static_cast<int>(y * map_picture_side)};
+}
+
+// The rows of the column that show the colour.
+std::vector<int> map_rows_of_colour(qvl_offscreen_target& target, int column, const qvl_rgba& colour)
+{
+    std::vector<int> rows;
+    for (int row = 0; row < map_picture_side; ++row)
+        if (map_colour_near(target.pixel(column, row), colour))
+            rows.push_back(row);
+    return rows;
+}
+
+} // namespace
+
+TEST_F(device_map_test, knob_fader_and_level_show_the_last_value_of_their_key)
+{
+    // The knob over the whole square points from its centre at 0.3 of the
+    // side, a dark red point at the end.
+    const auto knob = map_with(R"(<map iotype="midi"><face x1="0" y1="0" x2="64" y2="64" keyA="0" keyB="20"/></map>)");
+    ASSERT_EQ(knob->facets()[0]->style(), qvl_mapfacet::style_knob);
+    const std::pair<float, float> knob_angles[] = {{0, 4.398f}, {0.5f, 1.5708f}, {1, -1.2566f}, {2.5f, -1.2566f}};
+    for (const auto& [value, angle] : knob_angles) {
+        midi_->post_event(0, 20, {value}, source_midi);
+        midi_->process_pending();
+        draw(*knob);
+        const auto [x, y] = map_pixel_of(0.5f + 0.3f * std::cos(angle), 0.5f + 0.3f * std::sin(angle));
+        EXPECT_TRUE(map_colour_near(target_.pixel(x, y), map_dark_red)) << "knob at " << value;
+        const auto [mx, my] = map_pixel_of(0.5f + 0.15f * std::cos(angle), 0.5f + 0.15f * std::sin(angle));
+        EXPECT_TRUE(map_colour_near(target_.pixel(mx, my), qvl_test_colours::black)) << "pointer at " << value;
+        const auto [ox, oy] = map_pixel_of(0.5f - 0.3f * std::cos(angle), 0.5f - 0.3f * std::sin(angle));
+        EXPECT_FALSE(map_colour_near(target_.pixel(ox, oy), map_dark_red)) << "opposite at " << value;
+    }
+
+    // The fader, rows 8 to 57, draws grey with a white line at its value.
+    const auto fader = map_with(R"(<map iotype="midi"><face x1="28" y1="8" x2="32" y2="57" keyA="0" keyB="7"/></map>)");
+    ASSERT_EQ(fader->facets()[0]->style(), qvl_mapfacet::style_fader);
+    const std::pair<float, float> fader_rows[] = {{0.5f, 32.5f}, {0.2f, 17.8f}, {1, 57}, {1.7f, 57}, {-0.4f, 8}};
+    for (const auto& [value, row] : fader_rows) {
+        midi_->post_event(0, 7, {value}, source_midi);
+        midi_->process_pending();
+        draw(*fader);
+        const std::vector<int> white = map_rows_of_colour(target_, 30, qvl_test_colours::white);
+        ASSERT_EQ(white.size(), 1u) << "fader at " << value;
+        EXPECT_NEAR(white[0], row, 1.0) << "fader at " << value;
+        const int away = row > 32 ? 12 : 52;
+        EXPECT_TRUE(map_colour_near(target_.pixel(30, away), map_grey)) << "fader at " << value;
+    }
+
+    // The level of a DMX channel: a white bar over the full height, centred,
+    // as wide as the value's share of the facet.
+    const auto level = map_with(R"(<map iotype="dmx"><face x1="0" y1="0" x2="64" y2="64" keyA="0" keyB="3"/></map>)");
+    const std::pair<float, int> level_widths[] = {{0.5f, 32}, {0.25f, 16}, {0, 0}, {1, 64}};
+    for (const auto& [value, width] : level_widths) {
+        dmx_->post_event(0, 3, {value}, source_dmx);
+        dmx_->process_pending();
+        draw(*level);
+        int white = 0;
+        for (int x = 0; x < map_picture_side; ++x)
+            white += map_colour_near(target_.pixel(x, 5), qvl_test_colours::white) ? 1 : 0;
+        EXPECT_NEAR(white, width, 1) << "level at " << value;
+        if (width > 0)
+            EXPECT_TRUE(map_colour_near(target_.pixel(32, 60), qvl_test_colours::white)) << "centred at " << value;
+    }
+}
+
+TEST_F(device_map_test, keys_with_lines_are_marked_and_show_the_previews_of_the_patches_they_drive)
+{
+    qvl_set* set = new qvl_set;
+    bring_to_front(set);
+    resources_.write("two.qvs", "<QuorvelleSet_V2_0><QuorvellePatch_V2_0><Track/></QuorvellePatch_V2_0>"
+                                "<QuorvellePatch_V2_0><Track/></QuorvellePatch_V2_0></QuorvelleSet_V2_0>");
+    ASSERT_TRUE(set->add_set_file(resources_.folder() + "/two.qvs"));
+    ASSERT_EQ(set->patch_count(), 2u);
+    // Each patch's preview in a colour of its own.
+    const qvl_rgba preview_colours[] = {qvl_test_colours::green, qvl_test_colours::orange};
+    for (size_t i = 0; i < 2; ++i) {
+        const GLuint texture = set->patch_at(i)->preview_texture();
+        ASSERT_NE(texture, 0u);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        GLint width = 0;
+        GLint height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        const std::vector<qvl_rgba> texels(static_cast<size_t>(width * height), preview_colours[i]);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    // A pad (rows 8 to 40) and a white piano key (rows 8 to 58) of one map.
+    const auto map = map_with(R"(<map iotype="midi">
+        <face x1="4" y1="8" x2="28" y2="40" keyA="0" keyB="36"/>
+        <face x1="36" y1="8" x2="60" y2="58" keyA="0" keyB="48" claviature="white"/></map>)");
+    ASSERT_EQ(map->facets().size(), 2u);
+    global_clock = 100000; // long after any event: nothing glows
+    struct preview_case {
+        const char* lines;
+        std::vector<std::pair<const char*, double>> lines_to; // receiver, delta
+        bool marked;
+        std::vector<qvl_rgba> previews; // oldest first: the newest is shown
+    };
+    const preview_case cases[] = {
+        {"none", {}, false, {}},
+        {"one elsewhere", {{"/qvl/nowhere", 0}}, true, {}},
+        {"one on a patch", {{"/qvl/set", 0}}, true, {qvl_test_colours::green}},
+        {"two on patches", {{"/qvl/set", 0}, {"/qvl/set", 1}}, true, {qvl_test_colours::green, qvl_test_colours::orange}},
+    };
+    for (const preview_case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::vector<qvl_iomapline> lines;
+        for (const int key : {36, 48})
+            for (const auto& [receiver, delta] : c.lines_to)
+                lines.push_back(qvl_line(0, key, receiver, qvl_iomapline::linear, delta));
+        // As a stored set holds them: one line per receiver and delta.
+        midi_->load_mapping_lines(qvl_lines(lines));
+        frame_counter = 52 * 1000; // a frame on which the previews are refreshed
+        draw(*map);
+
+        const bool shows = !c.previews.empty();
+        const qvl_rgba shown = shows ? c.previews.back() : qvl_rgba{0, 0, 0, 0};
+        // Pad: the preview over its full height; without one, a dark red
+        // outline; with two or more, a cross in its lower left quarter,
+        // yellow towards (0.1, 0.4) of the box.
+        EXPECT_TRUE(map_colour_near(target_.pixel(24, 36), shown));
+        if (!shows) {
+            const bool outlined = map_colour_near(target_.pixel(4, 30), map_dark_red) ||
+                                  map_colour_near(target_.pixel(3, 30), map_dark_red);
+            EXPECT_EQ(outlined, c.marked) << "the pad's outline";
+        }
+        const qvl_rgba cross = target_.pixel(7, 18);
+        const bool yellowish = cross[0] > 180 && cross[1] > 150 && cross[2] < 60;
+        EXPECT_EQ(yellowish, c.previews.size() >= 2) << "the pad's cross";
+
+        // White key: the preview over the lowest 0.3 of its height (rows 8
+        // to 23), a thick dark red line along its lower edge, none at its
+        // sides.
+        EXPECT_TRUE(map_colour_near(target_.pixel(54, 18), shown));
+        EXPECT_TRUE(map_colour_near(target_.pixel(54, 40), qvl_rgba{0, 0, 0, 0})) << "above 0.3 of the key";
+        EXPECT_EQ(map_colour_near(target_.pixel(48, 7), map_dark_red), c.marked) << "the key's mark";
+        EXPECT_FALSE(map_colour_near(target_.pixel(36, 40), map_dark_red)) << "no mark at the key's sides";
     }
 }

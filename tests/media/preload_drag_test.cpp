@@ -21,7 +21,6 @@
 #include "widgets/qvl_mousesensitive_texture_button.h"
 #include "widgets/qvl_widgetregistry.h"
 
-#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 namespace {
@@ -38,19 +37,6 @@ protected:
         lay_out_top_level_widgets(12, 1.5f);
         editor->show_tab(0);
         draw_frame();
-    }
-
-    // Holds Shift on the X keyboard (or lets it go) until the program sees it.
-    static void hold_shift(bool down)
-    {
-        wxUIActionSimulator keyboard;
-        for (int attempt = 0; attempt < 20 && wxGetKeyState(WXK_SHIFT) != down; ++attempt) {
-            if (down)
-                keyboard.KeyDown(WXK_SHIFT);
-            else
-                keyboard.KeyUp(WXK_SHIFT);
-            qvl_run_events(20);
-        }
     }
 
     int layers_count() const
@@ -83,10 +69,10 @@ TEST_F(preload_drag_test, a_pointer_drop_on_another_place_copies_the_preload_and
     EXPECT_EQ(preload(1).layer_choice().get_selection(), 4);
     EXPECT_FALSE(bank().place(0).is_opened()) << "a drop is no click";
 
-    hold_shift(true);
+    qvl_hold_shift(true);
     ASSERT_TRUE(wxGetKeyState(WXK_SHIFT));
     drag(centre(preload(0)), centre(bank().place(2).button()));
-    hold_shift(false);
+    qvl_hold_shift(false);
     EXPECT_EQ(preload(2).get_media(), preload(0).get_media()) << "the empty place's button leads to its clip";
     EXPECT_FLOAT_EQ(preload(2).get_control(qvl_clip::link_keyin)->get_value(), 0.25f);
     EXPECT_FLOAT_EQ(preload(2).own_layer()->effective(qvl_layer::row_translation_x), 0.5f) << "its own layer stays";

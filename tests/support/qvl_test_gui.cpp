@@ -9,6 +9,7 @@
 #include <wx/log.h>
 #include <wx/radiobox.h>
 #include <wx/stopwatch.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <cstdio>
@@ -75,6 +76,18 @@ bool qvl_run_events_until(const std::function<bool()>& condition, int limit_ms)
         qvl_run_events(1);
     }
     return true;
+}
+
+void qvl_hold_shift(bool down)
+{
+    wxUIActionSimulator keyboard;
+    for (int attempt = 0; attempt < 20 && wxGetKeyState(WXK_SHIFT) != down; ++attempt) {
+        if (down)
+            keyboard.KeyDown(WXK_SHIFT);
+        else
+            keyboard.KeyUp(WXK_SHIFT);
+        qvl_run_events(20);
+    }
 }
 
 void qvl_choose_radio(wxRadioBox* radio, int n)

@@ -24,3 +24,6 @@ bool qvl_run_events_until(const std::function<bool()>& condition, int limit_ms =
 
 // A click on entry n of the radio box, as the user makes it.
 void qvl_choose_radio(wxRadioBox* radio, int n);
+
+// Holds Shift on the X keyboard (or lets it go) until the program sees it.
+void qvl_hold_shift(bool down);
