@@ -1,6 +1,7 @@
 // The jitter bridge's table of any content, as any program of the user may
 // write it: each channel is opened from it and, when it opens, its frame is
 // taken. The bridge's regions are removed after each input.
+#include "app/qvl_bufferpool.h"
 #include "fuzz/qvl_fuzz_environment.h"
 #include "fuzz/qvl_fuzz_gl.h"
 #include "video/qvl_mediaclassjitter.h"
@@ -42,6 +43,7 @@ void remove_bridge()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qvl_fuzz_environment();
+    static qvl_use<qvl_bufferpool> pool; // held for the run, as the program does
     qvl_fuzz_make_gl_current();
     write_table(data, size);
     for (int64_t channel = 0; channel < qvl_mediaclassjitter::channel_count; ++channel) {

@@ -3,6 +3,7 @@
 // is the Bridge element's attributes (up to the first line end) and then the
 // region's bytes. The region names are this process's own and are removed
 // after each input.
+#include "app/qvl_bufferpool.h"
 #include "fuzz/qvl_fuzz_environment.h"
 #include "fuzz/qvl_fuzz_gl.h"
 #include "video/qvl_videobridge.h"
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string file = qvl_fuzz_environment() + "/input.qvlbridge";
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         << "<QuorvelleBridge><Bridge type=\"" << region_type() << "\" " << attributes << "/></QuorvelleBridge>";
+    static qvl_use<qvl_bufferpool> pool; // held for the run, as the program does
     qvl_fuzz_make_gl_current();
     {
         qvl_videobridge medium;

@@ -11,6 +11,7 @@
 #include "mixer/qvl_effectsmanager.h"
 #include "platform/qvl_framebufferobject.h"
 #include "platform/qvl_ipcmemory.h"
+#include "widgets/qvl_widgetregistry.h"
 #include "video/qvl_mediaclassjitter.h"
 
 #include <fcntl.h>
@@ -44,6 +45,7 @@ protected:
     {
         effects->forget_consumer(consumer.get());
         effects.reset();
+        qvl_widgetregistry::instance()->queue_delete(consumer);
         remove_bridge();
     }
 
