@@ -2,6 +2,7 @@
 // files and semaphores are this user's own, made private, never followed
 // through a link, and a region never maps past the end of its file.
 #include "platform/qvl_ipcmemory.h"
+#include "tests/support/qvl_test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,12 +42,6 @@ protected:
 
     static std::string file(const std::string& region) { return std::string("/tmp/") + region; }
     static std::string semaphore_file(const std::string& region) { return "/dev/shm/sem." + region; }
-
-    static std::string contents(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
 
     static void write_file(const std::string& path, const std::string& bytes)
     {
@@ -80,7 +74,7 @@ TEST_F(ipcmemory_test, a_new_region_is_a_private_file_of_zeros_and_a_private_sem
     ASSERT_NE(memory.mMemory, nullptr);
     EXPECT_FALSE(memory.mExisted);
     EXPECT_EQ(memory.mPath, file(region));
-    EXPECT_EQ(contents(file(region)), std::string(ipc_test_size, '\0'));
+    EXPECT_EQ(qvl_read_file(file(region)), std::string(ipc_test_size, '\0'));
     EXPECT_EQ(mode(file(region)), 0600u);
     EXPECT_EQ(mode(semaphore_file(region)), 0600u);
     EXPECT_EQ(count(memory), 2);
@@ -112,7 +106,7 @@ TEST_F(ipcmemory_test, a_file_shorter_than_the_region_is_extended_and_keeps_its_
     ASSERT_NE(memory.mMemory, nullptr);
     EXPECT_TRUE(memory.mExisted);
     static_cast<uint8_t*>(memory.mMemory)[ipc_test_size - 1] = 7; // past the old end: no bus error
-    const std::string bytes = contents(file(region));
+    const std::string bytes = qvl_read_file(file(region));
     ASSERT_EQ(bytes.size(), static_cast<size_t>(ipc_test_size));
     EXPECT_EQ(bytes.substr(0, 4), "head");
     EXPECT_EQ(bytes.back(), '\7');
@@ -156,7 +150,7 @@ TEST_F(ipcmemory_test, a_planted_file_is_neither_followed_nor_mapped)
         SCOPED_TRACE(c.what);
         const std::string region = name("planted" + std::to_string(n++));
         c.plant(file(region));
-        const std::string before = contents(file(region) + "-target");
+        const std::string before = qvl_read_file(file(region) + "-target");
         const IPCMemory memory(region, ipc_test_size, -1);
         EXPECT_EQ(memory.mReady, c.ready);
         if (c.ready)
@@ -164,7 +158,7 @@ TEST_F(ipcmemory_test, a_planted_file_is_neither_followed_nor_mapped)
         else
             EXPECT_EQ(memory.mSemaphoreID, nullptr);
         EXPECT_EQ(memory.mMemory, nullptr);
-        EXPECT_EQ(contents(file(region) + "-target"), before) << "a link's target is left alone";
+        EXPECT_EQ(qvl_read_file(file(region) + "-target"), before) << "a link's target is left alone";
         if (before.empty())
             EXPECT_NE(access((file(region) + "-target").c_str(), F_OK), 0) << "nothing is made through a link";
     }

@@ -4,6 +4,7 @@
 // descriptions or headers that cannot make a sound region are refused with
 // their texts.
 #include "tests/support/qvl_live_peer_process.h"
+#include "tests/support/qvl_test_files.h"
 #include "tests/video/qvl_video_test.h"
 
 #include "video/qvl_videobridge.h"
@@ -14,8 +15,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,11 +58,7 @@ protected:
                std::to_string(height) + "\"";
     }
 
-    static std::string region_bytes(const std::string& region)
-    {
-        std::ifstream in("/tmp/" + region, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    static std::string region_bytes(const std::string& region) { return qvl_read_file("/tmp/" + region); }
 
     template <typename T> static T field(const std::string& bytes, size_t offset)
     {
