@@ -83,19 +83,6 @@ std::vector<qvl_rgba> qvl_mixer_test::texture_pixels(GLuint texture, int& width,
     return pixels;
 }
 
-::testing::AssertionResult colours_near(const qvl_rgba& expected, const qvl_rgba& actual, int tolerance)
-{
-    for (size_t i = 0; i < expected.size(); ++i) {
-        if (std::abs(int(expected[i]) - int(actual[i])) > tolerance) {
-            return ::testing::AssertionFailure()
-                   << "expected (" << int(expected[0]) << ", " << int(expected[1]) << ", " << int(expected[2])
-                   << ", " << int(expected[3]) << "), got (" << int(actual[0]) << ", " << int(actual[1]) << ", "
-                   << int(actual[2]) << ", " << int(actual[3]) << ")";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 void write_program_mixer_resources(qvl_temp_resources& resources)
 {
     for (const char* file : {"layer-wipe-track/layermodes.txt", "layer-wipe-track/wipemodes.txt",

@@ -47,9 +47,6 @@ protected:
     std::vector<qvl_ptr<qvl_clip>> clips;
 };
 
-// Each channel of two colours within one step of 255.
-::testing::AssertionResult colours_near(const qvl_rgba& expected, const qvl_rgba& actual, int tolerance = 1);
-
 // For tests of the running program (qvl_run_app): the resources its mixer
 // needs (the shipped layer and wipe modes and the pass-through effect).
 void write_program_mixer_resources(qvl_temp_resources& resources);

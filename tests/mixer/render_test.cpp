@@ -13,6 +13,7 @@
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "platform/qvl_framesharing.h"
+#include "video/qvl_livecapture.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_gui_space.h"
@@ -180,6 +181,37 @@ TEST_F(render_test, the_composite_sums_faded_tracks_and_translation_moves_it_by_
     pixels = composite(width, height);
     EXPECT_TRUE(colours_near({0, 0, 0, 0}, at(pixels, width, 150, 120), 2));
     EXPECT_TRUE(colours_near({140, 130, 16, 255}, at(pixels, width, 170, 120), 2));
+}
+
+TEST_F(render_test, the_live_device_quorvelle_01_shows_the_programs_own_output_to_every_consumer)
+{
+    const qvl_ptr<qvl_clip> consumers[] = {solid_clip(first_colour), solid_clip(second_colour)};
+    two_tracks();
+    frame();
+    for (const char* name : {"Quorvelle_01", "devices/Quorvelle_01"}) {
+        SCOPED_TRACE(name);
+        qvl_livecapture live;
+        ASSERT_TRUE(live.open(name));
+        EXPECT_EQ(live.picture_width(), 640u);
+        EXPECT_EQ(live.picture_height(), 480u);
+        EXPECT_EQ(live.frame_count, 50u);
+        EXPECT_EQ(live.default_effect(), "0-No-Effect");
+        for (const qvl_ptr<qvl_clip>& consumer : consumers) {
+            GLuint texture = 0;
+            live.get_texture(texture, consumer.get(), 0);
+            ASSERT_NE(texture, 0u);
+            EXPECT_EQ(texture, render->virtual_output_texture());
+            int width = 0;
+            int height = 0;
+            const std::vector<qvl_rgba> pixels = texture_pixels(texture, width, height);
+            EXPECT_GE(width, 640);
+            EXPECT_GE(height, 480);
+            for (const auto& [x, y] : {std::pair{5, 5}, {634, 5}, {5, 474}, {320, 240}})
+                EXPECT_TRUE(colours_near({140, 130, 16, 255}, at(pixels, width, x, y), 2)) << x << ", " << y;
+        }
+    }
+    qvl_livecapture camera;
+    EXPECT_FALSE(camera.open("Quorvelle_02"));
 }
 
 TEST_F(render_test, each_track_is_composited_with_the_wipe_mode_it_selects)

@@ -123,3 +123,16 @@ void qvl_draw_texture(GLuint texture, qvl_offscreen_target& target)
     glEnd();
     glDisable(GL_TEXTURE_2D);
 }
+
+::testing::AssertionResult colours_near(const qvl_rgba& expected, const qvl_rgba& actual, int tolerance)
+{
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (std::abs(int(expected[i]) - int(actual[i])) > tolerance) {
+            return ::testing::AssertionFailure()
+                   << "expected (" << int(expected[0]) << ", " << int(expected[1]) << ", " << int(expected[2])
+                   << ", " << int(expected[3]) << "), got (" << int(actual[0]) << ", " << int(actual[1]) << ", "
+                   << int(actual[2]) << ", " << int(actual[3]) << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}

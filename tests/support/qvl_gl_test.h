@@ -24,6 +24,9 @@ inline constexpr qvl_rgba grey{128, 128, 128, 255};
 inline constexpr qvl_rgba orange{200, 100, 40, 255};
 } // namespace qvl_test_colours
 
+// Each channel of two colours within the tolerance (steps of 255).
+::testing::AssertionResult colours_near(const qvl_rgba& expected, const qvl_rgba& actual, int tolerance = 1);
+
 // Framebuffer object with an RGBA8 colour texture and a 24-bit depth buffer.
 class qvl_offscreen_target {
 public:

@@ -1,0 +1,32 @@
+#pragma once
+// The program on the other side of a live source (tests/support/livepeer),
+// run as a process of its own: once to the end (the jitter plug-in, a video
+// bridge writer), or as a frame-sharing server that publishes frames while
+// it runs.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class qvl_live_peer_process {
+public:
+    // Runs the peer with the arguments to its end; its exit status, -1 when
+    // it could not run or ended by a signal.
+    static int run(const std::vector<std::string>& arguments);
+
+    // A frame-sharing server of the application and server name.
+    qvl_live_peer_process(const std::string& application, const std::string& server);
+    // Ends the server (its frame file goes with it) and waits for it.
+    ~qvl_live_peer_process();
+    qvl_live_peer_process(const qvl_live_peer_process&) = delete;
+    qvl_live_peer_process& operator=(const qvl_live_peer_process&) = delete;
+
+    // Publishes a frame of the size and colour; true once the server says it
+    // has (within a generous bound).
+    bool publish(int width, int height, int red, int green, int blue);
+
+private:
+    pid_t child_ = -1;
+    int to_child_ = -1;
+    int from_child_ = -1;
+};
