@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,7 +64,7 @@ qvl_private_soundserver::qvl_private_soundserver(kind server)
     if (server == pulse) {
         // One sound server plays in real time at a time: tests of several
         // processes that ran theirs together starved each other's audio.
-        lock_ = open(pulse_lock_file, O_CREAT | O_RDWR, 0600);
+        lock_ = open(pulse_lock_file, O_CREAT | O_RDWR | O_CLOEXEC, 0600);
         if (lock_ >= 0)
             flock(lock_, LOCK_EX);
         set_variable("PULSE_SERVER", std::nullopt);
@@ -87,8 +88,14 @@ void qvl_private_soundserver::set_variable(const std::string& name, const std::o
 
 void qvl_private_soundserver::start_pulse()
 {
+    const pid_t test_process = getpid();
     server_ = fork();
     if (server_ == 0) {
+        // The server ends with the test, also when the test is killed: a
+        // server left behind would answer the next test's clients.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != test_process)
+            _exit(127);
         const std::string log = folder_ + "/pulseaudio.log";
         freopen(log.c_str(), "w", stdout);
         freopen(log.c_str(), "a", stderr);
