@@ -5,7 +5,6 @@
 #include "app/qvl_password_protector.h"
 #include "app/qvl_showfile.h"
 #include "app/qvlGLCanvas.h"
-#include "dialogs/tools/qvl_jsconsole.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iodmx.h"
 #include "io/qvl_iokeyboard.h"
@@ -497,7 +496,6 @@ void show_filecache_settings()
 
 void show_script_console()
 {
-    qvl_jsconsole::show(true);
 }
 
 void show_about_box()
