@@ -33,6 +33,13 @@ std::deque<int> qvl_hitlist::hit_test(float x, float y) const
     return ids;
 }
 
+void qvl_hitlist::forget(int32_t id)
+{
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [id](const qvl_hitentry& entry) { return entry.id == id; }),
+                   entries_.end());
+}
+
 void qvl_hitlist::save_matrices()
 {
     glGetIntegerv(GL_VIEWPORT, viewport_);

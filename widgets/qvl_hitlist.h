@@ -23,6 +23,9 @@ public:
     size_t size() const { return entries_.size(); }
     void reserve(size_t count) { entries_.reserve(count); }
     void add(const qvl_hitentry& entry) { entries_.push_back(entry); }
+    // Takes the rectangles of a widget that is gone; the others stay hit
+    // until the next frame records them anew.
+    void forget(int32_t id);
 
     // Whether default drawing records rectangles in this frame.
     bool recording() const { return recording_; }

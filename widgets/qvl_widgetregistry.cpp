@@ -124,7 +124,7 @@ void qvl_widgetregistry::unregister_widget(qvl_widget* widget)
     free_ids_.push_back(id);
     idle_timers_.forget(id);
     forget_loaded(id);
-    clear_hit_list();
+    hit_list().forget(static_cast<int32_t>(id));
 }
 
 // ---- Lookups ----

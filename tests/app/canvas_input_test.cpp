@@ -100,6 +100,7 @@ TEST(canvas_input, a_box_shown_while_a_button_is_held_releases_it_under_the_poin
                   widget->states.clear();
                   mouse.MouseDown(wxMOUSE_BTN_LEFT);
                   qvl_run_events_until([&] { return !clicks(*widget).empty(); });
+                  const auto press_seen = std::chrono::steady_clock::now();
                   ASSERT_TRUE(canvas->HasCapture());
 
                   // A modal box takes the mouse from the canvas (a windowing
@@ -114,7 +115,7 @@ TEST(canvas_input, a_box_shown_while_a_button_is_held_releases_it_under_the_poin
                   mouse.MouseUp(wxMOUSE_BTN_LEFT);
                   qvl_run_events(200);
                   EXPECT_EQ(clicks(*widget), (std::vector<int>{0, 1})) << "the late button-up is no second release";
-                  qvl_run_events(700); // beyond the double-click time
+                  qvl_wait_out_double_click(press_seen);
                   widget->states.clear();
                   mouse.MouseClick(wxMOUSE_BTN_LEFT);
                   qvl_run_events_until([&] { return clicks(*widget).size() >= 2; });

@@ -30,6 +30,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -117,12 +118,17 @@ bool mouse_held()
     return static_cast<bool>(qvl_widgetregistry::instance()->captured());
 }
 
+// When the program last saw a press.
+std::chrono::steady_clock::time_point last_press_seen;
+
 // Presses the left button there and waits until a widget holds the mouse.
 void press_at(wxUIActionSimulator& pointer, const wxPoint& at)
 {
     pointer_to(pointer, at);
+    qvl_wait_out_double_click(last_press_seen);
     pointer.MouseDown();
     ASSERT_TRUE(qvl_run_events_until(mouse_held)) << "the press arrives";
+    last_press_seen = std::chrono::steady_clock::now();
 }
 
 // Lets the button go and waits until the release is handled and two more

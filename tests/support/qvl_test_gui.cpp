@@ -8,6 +8,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/radiobox.h>
+#include <wx/settings.h>
 #include <wx/stopwatch.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -97,4 +98,10 @@ void qvl_choose_radio(wxRadioBox* radio, int n)
     event.SetEventObject(radio);
     event.SetInt(n);
     radio->GetEventHandler()->ProcessEvent(event);
+}
+
+void qvl_wait_out_double_click(std::chrono::steady_clock::time_point last_press)
+{
+    const std::chrono::milliseconds double_click(wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC));
+    qvl_run_events_until([&] { return std::chrono::steady_clock::now() - last_press > double_click; });
 }

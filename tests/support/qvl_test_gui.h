@@ -2,6 +2,7 @@
 // The windowing library for tests: started on first use, with log records
 // going to stderr instead of message boxes.
 
+#include <chrono>
 #include <functional>
 
 class wxRadioBox;
@@ -27,3 +28,9 @@ void qvl_choose_radio(wxRadioBox* radio, int n);
 
 // Holds Shift on the X keyboard (or lets it go) until the program sees it.
 void qvl_hold_shift(bool down);
+
+// Runs events until a press of the button cannot make a double click with
+// the press the program saw at last_press: two presses at one place within
+// the toolkit's double-click time are one double click, however long the
+// machine's load made the time between them look to the test.
+void qvl_wait_out_double_click(std::chrono::steady_clock::time_point last_press);

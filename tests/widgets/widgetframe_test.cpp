@@ -105,6 +105,34 @@ TEST_F(widgetframe_test, later_top_level_widgets_lie_in_front_and_are_hit_first)
     EXPECT_EQ(back.states, (std::vector<int>{5, 3}));
 }
 
+// A widget that goes while the frame is drawn (a menu closing, a panel
+// rebuilt) takes only its own rectangle: a click before the next frame still
+// reaches the widgets drawn before it.
+TEST_F(widgetframe_test, a_widget_gone_during_the_frame_takes_only_its_own_rectangle_from_the_hit_list)
+{
+    qvl_test_widget first(qvl_kind_button, red);
+    auto* going = new qvl_test_widget(qvl_kind_button, green);
+    drawing_widget remover([&going](drawing_widget& self) {
+        self.draw_base();
+        delete going;
+        going = nullptr;
+    });
+    first.set_bbox(1, 1, 3, 3);
+    going->set_bbox(5, 1, 7, 3);
+    remover.set_bbox(9, 1, 11, 3);
+    for (qvl_widget* widget : {static_cast<qvl_widget*>(&first), static_cast<qvl_widget*>(going),
+                               static_cast<qvl_widget*>(&remover)})
+        bring_to_front(widget);
+
+    draw_frame();
+
+    EXPECT_EQ(going, nullptr);
+    EXPECT_TRUE(hit_test(120, 40).empty()) << "the widget gone";
+    EXPECT_EQ(hit_test(200, 40), (std::deque<int>{static_cast<int>(remover.get_id())}));
+    click(40, 40);
+    EXPECT_EQ(first.states, (std::vector<int>{0, 1})) << "the widget drawn before it";
+}
+
 TEST_F(widgetframe_test, children_record_where_their_parent_placed_them)
 {
     qvl_test_widget child;
