@@ -17,12 +17,10 @@
 
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
 
-#include <sys/resource.h>
 
 #include "app/qvl_freeimage.h"
 
@@ -426,9 +424,7 @@ TEST(utils, save_png_that_fails_leaves_the_earlier_file_as_it_was)
         pixels[i] = static_cast<unsigned char>(i * 7919 % 251);
     // A file size limit makes every write past 64 bytes fail, as a full disk would.
     EXPECT_EQ(qvl_run_in_child([&] {
-                  std::signal(SIGXFSZ, SIG_IGN);
-                  const rlimit limit{64, 64};
-                  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+                  qvl_limit_file_size(64);
                   EXPECT_FALSE(save_png(64, 64, pixels.data(), file, 4));
               }),
               0);

@@ -2,6 +2,7 @@
 // again comes back the same, old and broken files are read as far as they
 // can be and reported, and a failed save leaves the old file.
 #include "tests/keystone/qvl_keystone_test.h"
+#include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 
@@ -12,11 +13,8 @@
 #include <wx/regex.h>
 
 #include <clocale>
-#include <csignal>
 #include <random>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace qvl_test_colours;
@@ -170,20 +168,13 @@ TEST_F(keystone_file_test, a_save_that_cannot_be_written_reports_and_leaves_the_
     start(320, 240);
     const std::string old = "<QuorvelleKeystone2File Version=\"2008\"/>";
     resources->write("kept.qvlkeystone2", old);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64, 64};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        qvl_recorded_log log;
-        const bool saved = save("kept.qvlkeystone2");
-        _exit(saved ? 2 : log.lines.size() == 1 ? 0 : 3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "false (not 2), reported once (not 3)";
+    EXPECT_EQ(qvl_run_in_child([this] {
+                  qvl_limit_file_size(64);
+                  qvl_recorded_log log;
+                  EXPECT_FALSE(save("kept.qvlkeystone2"));
+                  EXPECT_EQ(log.lines.size(), 1u) << "reported once";
+              }),
+              0);
     EXPECT_EQ(qvl_read_file(path("kept.qvlkeystone2")), old);
 }
 

@@ -14,7 +14,6 @@
 #include "tests/support/qvl_solid_media.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
-#include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_window_pixels.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -42,9 +41,7 @@ const char* const pulled_corner_layout =
 TEST(keystone_program, a_show_file_list_warps_the_output_window_through_its_keystone_file_own_display)
 {
     qvl_temp_resources resources;
-    resources.write("layer-wipe-track/layermodes.txt", shipped_resource("layer-wipe-track/layermodes.txt"));
-    resources.write("layer-wipe-track/wipemodes.txt", shipped_resource("layer-wipe-track/wipemodes.txt"));
-    resources.write("effects/0-No-Effect.fxpack", shipped_resource("effects/0-No-Effect.fxpack"));
+    resources.copy_shipped_mixing();
     resources.write("config/config.xml", qvl_output_beside_main_config);
     resources.write("show/pulled.qvlkeystone2", pulled_corner_layout);
     qvl_showfile list;

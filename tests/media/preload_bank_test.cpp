@@ -30,10 +30,8 @@
 #include <wx/numdlg.h>
 #include <wx/testing.h>
 
-#include <sys/resource.h>
 
 #include <clocale>
-#include <csignal>
 #include <fstream>
 #include <map>
 
@@ -312,9 +310,7 @@ TEST_F(preload_bank_test, a_save_that_cannot_be_written_fails_and_keeps_the_old_
     const std::string old_file = "<quorvelle_preload_file version=\"2008\" />\n";
     write_text(path, old_file);
     const int status = qvl_run_in_child([this, &path] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{200, 200};
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        qvl_limit_file_size(200);
         log.lines.clear();
         EXPECT_FALSE(bank().write_preload_file(wxString::FromUTF8(path)));
         EXPECT_EQ(log.lines.size(), 1u);

@@ -9,6 +9,7 @@
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
+#include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 #include "widgets/qvl_addressresolver.h"
@@ -18,11 +19,8 @@
 #include <tinyxml.h>
 #include <wx/filefn.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -283,23 +281,16 @@ TEST_F(set_test, a_save_that_cannot_be_written_reports_and_leaves_the_old_file)
     const std::string old = "<QuorvelleSet_V2_0 note=\"the old file\"/>";
     write_file(path, old);
     ASSERT_GT(set->document_text().size(), 64u);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64, 64};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        qvl_recorded_log log;
-        const bool saved = set->save_set_file(path);
-        int reports = 0;
-        for (const std::string& line : log.texts())
-            reports += line.rfind("Cannot save set", 0) == 0;
-        _exit(saved ? 2 : reports == 1 ? 0 : 3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save returns false (not 2) and reports once (not 3)";
+    EXPECT_EQ(qvl_run_in_child([this, &path] {
+                  qvl_limit_file_size(64);
+                  qvl_recorded_log log;
+                  EXPECT_FALSE(set->save_set_file(path));
+                  int reports = 0;
+                  for (const std::string& line : log.texts())
+                      reports += line.rfind("Cannot save set", 0) == 0;
+                  EXPECT_EQ(reports, 1) << "reported once";
+              }),
+              0);
     EXPECT_EQ(qvl_read_file(path), old);
 }
 

@@ -59,9 +59,7 @@ void osc_program_own_the_port(int port)
 TEST(osc_program, own_display_the_send_tool_darkens_the_output_and_sets_the_machine_clock)
 {
     qvl_temp_resources resources;
-    resources.write("layer-wipe-track/layermodes.txt", shipped_resource("layer-wipe-track/layermodes.txt"));
-    resources.write("layer-wipe-track/wipemodes.txt", shipped_resource("layer-wipe-track/wipemodes.txt"));
-    resources.write("effects/0-No-Effect.fxpack", shipped_resource("effects/0-No-Effect.fxpack"));
+    resources.copy_shipped_mixing();
     int result = osc_program_port_lost;
     for (int attempt = 0; attempt < osc_program_attempts && result == osc_program_port_lost; ++attempt) {
         const int port = qvl_free_udp_port();

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +113,14 @@ pid_t qvl_start_in_child(const std::function<void()>& body)
         _exit(::testing::Test::HasFailure() ? 1 : 0);
     }
     return child;
+}
+
+void qvl_limit_file_size(size_t bytes)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        ADD_FAILURE() << "the file size limit is not set";
 }
 
 bool qvl_test_runs_alone()

@@ -28,6 +28,9 @@ int qvl_run_in_child(const std::function<void()>& body);
 // second thread needed, which the thread sanitizer cannot fork after):
 // starts it, and waits for its result.
 pid_t qvl_start_in_child(const std::function<void()>& body);
+// In a child: a write that would make a file longer than bytes fails (the
+// disk looks full) instead of ending the process.
+void qvl_limit_file_size(size_t bytes);
 int qvl_child_result(pid_t child);
 
 // For a test of what a process reads only once: true when the running test is

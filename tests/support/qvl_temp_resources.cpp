@@ -37,6 +37,13 @@ std::string qvl_temp_resources::read(const std::string& relative) const
     return qvl_read_file(folder_ + "/" + relative);
 }
 
+void qvl_temp_resources::copy_shipped_mixing() const
+{
+    for (const char* relative :
+         {"layer-wipe-track/layermodes.txt", "layer-wipe-track/wipemodes.txt", "effects/0-No-Effect.fxpack"})
+        write(relative, shipped_resource(relative));
+}
+
 void qvl_temp_resources::copy_shipped() const
 {
     const std::filesystem::path shipped(QVL_SOURCE_RESOURCES);

@@ -18,6 +18,9 @@ public:
     // Fills the folder with the source tree's resources but for their
     // settings, as a first start finds them (the demo show among them).
     void copy_shipped() const;
+    // Copies the shipped layer and wipe modes and the empty effect: the
+    // least the mixer draws a show with.
+    void copy_shipped_mixing() const;
 
 private:
     std::string folder_;
