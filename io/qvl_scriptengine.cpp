@@ -36,9 +36,13 @@ constexpr unsigned char utf8_follower = 0x80;
 
 const char* const report_separator = "\n\n    -------------------------------------------------------    \n\n";
 
+// The engine starts once per process, with the first runtime, and shuts
+// down once, at exit; it cannot start again.
+enum class engine_phase { not_started, started, shut_down };
+
 JSContext* runtime = nullptr;
 int runtime_users = 0;
-bool engine_started = false;
+engine_phase phase = engine_phase::not_started;
 
 // Per device, the scripts that evaluated without error, in the order of
 // their contexts.
@@ -50,21 +54,29 @@ bool program_error = false;
 int running_hooks = 0;
 std::vector<std::unique_ptr<qvl_scriptcontext>> retired_scripts;
 
-// The engine can start only once per process; it is shut down at exit when
-// no runtime is left.
+// At exit the runtime goes even while devices still hold it (devices that
+// live as long as the process): its scripts end, the globals that lines
+// still refer to are emptied with it, and the engine shuts down before the
+// engine library's own static objects go (its helper threads still wait on
+// them otherwise). Lines released later only free their emptied contexts.
 void shut_down_engine()
 {
-    if (!runtime)
-        JS_ShutDown();
+    script_states.clear();
+    retired_scripts.clear();
+    if (runtime)
+        JS_DestroyContext(runtime);
+    runtime = nullptr;
+    JS_ShutDown();
+    phase = engine_phase::shut_down;
 }
 
 bool start_engine()
 {
-    if (!engine_started && JS_Init()) {
-        engine_started = true;
+    if (phase == engine_phase::not_started && JS_Init()) {
+        phase = engine_phase::started;
         std::atexit(shut_down_engine);
     }
-    return engine_started;
+    return phase == engine_phase::started;
 }
 
 bool is_running(const qvl_iobase& device, qvl_scriptcontext* context)
