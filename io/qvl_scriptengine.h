@@ -13,6 +13,9 @@
 // exception) is logged as "Javascript error, stop execution" and switches
 // that hook off until the line is loaded again.
 //
+// At exit the engine shuts down, ending the scripts of devices that still
+// live too; it does not start again in that process.
+//
 // Main thread only.
 #include <jsapi.h>
 
