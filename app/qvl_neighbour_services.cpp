@@ -5,6 +5,7 @@
 #include "app/qvl_password_protector.h"
 #include "app/qvl_showfile.h"
 #include "app/qvlGLCanvas.h"
+#include "dialogs/tools/qvl_jsconsole.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iodmx.h"
 #include "io/qvl_iokeyboard.h"
@@ -496,6 +497,7 @@ void show_filecache_settings()
 
 void show_script_console()
 {
+    qvl_jsconsole::show(true);
 }
 
 void show_about_box()

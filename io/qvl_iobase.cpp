@@ -77,16 +77,14 @@ bool same_binding(const TiXmlElement& a, const TiXmlElement& b)
     return key_pair_of(a) == key_pair_of(b) && receiver_attribute(a) == receiver_attribute(b);
 }
 
-// A number of a script or a playlist cell as a key or channel: truncated, or
-// qvl_no_key outside the integer range.
+} // namespace
+
 int key_number(double number)
 {
     if (!(number > double(INT_MIN) - 1 && number < double(INT_MAX) + 1))
         return qvl_no_key;
     return static_cast<int>(number);
 }
-
-} // namespace
 
 // ---- Construction ----
 

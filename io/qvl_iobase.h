@@ -173,5 +173,8 @@ private:
 // (truncated; the third number is not used). Numbers outside the integer
 // range, NaN among them, become qvl_no_key, which devices refuse. False
 // without the device or when it refuses.
+// A number of a script or a playlist cell as a key or channel: truncated, or
+// qvl_no_key outside the integer range.
+int key_number(double number);
 bool send_dmx_value(double channel, double value);
 bool send_midi_value(double key_a, double key_b, double unused, double value);

@@ -1,12 +1,23 @@
 #pragma once
 // The engine that runs the scripts of mapping lines: one runtime shared by
-// every device, and a context of its own for each line with a script. A
-// device acquires the runtime for its lifetime, compiles the script of every
-// line it loads and releases it when the line goes; its dispatch runs a
-// line's on_trigger hook, and its frame step the repeating hooks.
+// every device, and for each line with a script a global object and realm of
+// its own. A device acquires the runtime for its lifetime, compiles the
+// script of every line it loads and releases it when the line goes; its
+// dispatch runs a line's on_trigger hook, and its frame step the repeating
+// hooks (on_repeat while armed, on_always every frame).
 //
-// This build carries no engine: a line keeps its script text (stored and
-// loaded with the line), but no context is made and no hook runs.
+// Script errors are reported in the script console as "A Javascript error
+// occurred in Script (JS for <mapping name>), line <n>:" and the message. A
+// native function that rejects its arguments stops the script silently. A
+// fault of the program inside a native function during a hook (a C++
+// exception) is logged as "Javascript error, stop execution" and switches
+// that hook off until the line is loaded again.
+//
+// At exit the engine shuts down, ending the scripts of devices that still
+// live too; it does not start again in that process.
+//
+// Main thread only.
+#include <jsapi.h>
 
 class qvl_iobase;
 struct qvl_iomapline;
@@ -16,10 +27,10 @@ public:
     static void acquire_runtime();
     static void release_runtime();
 
-    // Evaluates the line's script in a context of its own; a line that
-    // evaluates without error gets its hooks.
+    // Evaluates the line's script in a realm of its own; a line that
+    // evaluates without error gets the hooks it defines.
     static void compile_script(qvl_iobase& device, qvl_iomapline& line);
-    // Ends the line's running script, if it has one.
+    // Ends the line's running script, if it has one, and empties its text.
     static void release_script(qvl_iobase& device, qvl_iomapline& line);
 
     // on_trigger of the line's script, with the receiver's value read after
@@ -27,4 +38,11 @@ public:
     static void run_trigger(qvl_iobase& device, qvl_iomapline& line, float receiver_value);
     // on_repeat and on_always of every running script of the device.
     static void run_frame_hooks(qvl_iobase& device);
+
+    // For native functions: the program failed inside one (the script stops
+    // without a script error; the hook that called it is switched off).
+    static void flag_program_error();
+    // Shows the pending exception of the context in the script console and
+    // clears it; nothing when none is pending.
+    static void report_pending_error(JSContext* cx);
 };

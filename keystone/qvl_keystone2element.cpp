@@ -295,6 +295,10 @@ void qvl_keystone2element::get_grab_size(int32_t& width, int32_t& height) const
     height = 0;
 }
 
+void qvl_keystone2element::read_pixels(uint8_t*) const
+{
+}
+
 void qvl_keystone2element::get_texcoord_scale(double& s, double& t) const
 {
     s = 1;

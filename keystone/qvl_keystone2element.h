@@ -90,6 +90,9 @@ public:
     // Grabbers read their region of the previous output here.
     virtual void read_back() {}
     virtual void get_grab_size(int32_t& width, int32_t& height) const;
+    // Copies the last grab into a buffer of grab width x height x 4 bytes;
+    // nothing for an element that grabs nothing.
+    virtual void read_pixels(uint8_t* buffer) const;
     // The factors of the pivots' texture coordinates when drawn.
     virtual void get_texcoord_scale(double& s, double& t) const;
 

@@ -22,7 +22,9 @@ seconds=$((TOTAL / ${#targets[@]}))
 
 mkdir -p "$BUILD/findings"
 
-export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp"
+suppressions="$BUILD/lsan.supp"
+cat "$ROOT/tests/lsan.supp" "$ROOT/fuzz/lsan.supp" >"$suppressions"
+export LSAN_OPTIONS="suppressions=$suppressions"
 # The software renderer draws on the calling thread: no renderer threads for
 # LeakSanitizer to stop at exit (as in the sanitizer builds of the tests).
 export LP_NUM_THREADS=0

@@ -1,0 +1,66 @@
+#include "dialogs/tools/qvl_jsconsole.h"
+
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+
+#include <wx/button.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+constexpr int console_border = 2;
+const wxSize console_size(500, 300);
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(qvl_jsconsole, wxDialog)
+    EVT_BUTTON(qvl_jsconsole::clear_button_id, qvl_jsconsole::on_clear)
+wxEND_EVENT_TABLE()
+
+qvl_jsconsole::qvl_jsconsole(wxWindow* parent, wxWindowID id, const wxString&, const wxPoint& position,
+                             const wxSize& size)
+    : wxDialog(parent, id, _("Javascript Console"), position, size, wxDEFAULT_DIALOG_STYLE)
+{
+    console_text = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
+    auto* close_button = new wxButton(this, wxID_OK, _("Close"));
+    auto* clear_button = new wxButton(this, clear_button_id, _("Clear"));
+    SetSize(console_size);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(close_button, 0, wxALL, console_border);
+    buttons->Add(clear_button, 0, wxALL, console_border);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(console_text, 1, wxEXPAND | wxALL, console_border);
+    column->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
+    SetSizer(column);
+    Layout();
+}
+
+qvl_jsconsole& qvl_jsconsole::create_if_needed()
+{
+    if (!the_console)
+        the_console = new qvl_jsconsole(the_main_frame(), wxID_ANY, _("Javascript Console"));
+    return *the_console;
+}
+
+void qvl_jsconsole::show(bool visible)
+{
+    qvl_jsconsole& console = create_if_needed();
+    console.Show(visible);
+    if (visible) {
+        if (qvlFrame* frame = the_main_frame())
+            frame->SetFocus();
+    }
+}
+
+void qvl_jsconsole::print(const wxString& text)
+{
+    create_if_needed().console_text->AppendText(text);
+}
+
+void qvl_jsconsole::on_clear(wxCommandEvent&)
+{
+    console_text->Clear();
+}

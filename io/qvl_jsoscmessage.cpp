@@ -1,0 +1,135 @@
+#include "io/qvl_jsoscmessage.h"
+
+#include "io/qvl_jsnative.h"
+#include "io/qvl_osc.h"
+
+#include <js/Array.h>
+#include <js/Conversions.h>
+#include <jsapi.h>
+#include <oscpack/osc/OscOutboundPacketStream.h>
+
+#include <vector>
+
+namespace {
+
+// host, port, address, type tags
+constexpr unsigned fixed_arguments = 4;
+// A type-tag character above this ends the tags.
+constexpr wxUniChar::value_type last_tag_character = 127;
+
+const char* const not_enough_arguments =
+    "send_osc error: not enough arguments (host/port/adresspattern/typetags + values)";
+const char* const unreadable_port = "send_osc error: cannot read port number";
+const char* const unknown_tag = "send_osc error:  unknown type tag ( not 'i' or 'd' or 'c' or 'b'";
+const char* const unreadable_value = "send_osc error: cannot read argument value";
+
+enum class added { value, unreadable, unknown_tag };
+
+// The low byte of each element of an array; none for a value that is no
+// array. An element that does not convert counts 0.
+bool blob_bytes(JSContext* cx, JS::HandleValue value, std::vector<char>& bytes, bool& is_array)
+{
+    if (!JS::IsArrayObject(cx, value, &is_array))
+        return false;
+    if (!is_array)
+        return true;
+    JS::RootedObject array(cx, &value.toObject());
+    uint32_t length = 0;
+    if (!JS::GetArrayLength(cx, array, &length))
+        return false;
+    JS::RootedValue element(cx);
+    for (uint32_t i = 0; i < length; ++i) {
+        int32_t number = 0;
+        if (!JS_GetElement(cx, array, i, &element) || !JS::ToInt32(cx, element, &number)) {
+            JS_ClearPendingException(cx);
+            number = 0;
+        }
+        bytes.push_back(static_cast<char>(number & 0xFF));
+    }
+    return true;
+}
+
+added add_value(JSContext* cx, wxUniChar tag, JS::HandleValue value, osc::OutboundPacketStream& stream)
+{
+    switch (static_cast<char>(tag)) {
+    case 'i': {
+        int32_t number = 0;
+        if (!JS::ToInt32(cx, value, &number))
+            return added::unreadable;
+        stream << static_cast<osc::int32>(number);
+        return added::value;
+    }
+    case 'd': {
+        double number = 0;
+        if (!JS::ToNumber(cx, value, &number))
+            return added::unreadable;
+        stream << static_cast<float>(number);
+        return added::value;
+    }
+    case 'c': {
+        wxString text;
+        if (!qvl_jsnative::text(cx, value, text))
+            return added::unreadable;
+        stream << text.utf8_string().c_str();
+        return added::value;
+    }
+    case 'b': {
+        std::vector<char> bytes;
+        bool is_array = false;
+        if (!blob_bytes(cx, value, bytes, is_array))
+            return added::unreadable;
+        if (is_array)
+            stream << osc::Blob(bytes.data(), static_cast<osc::osc_bundle_element_size_t>(bytes.size()));
+        return added::value;
+    }
+    default:
+        return added::unknown_tag;
+    }
+}
+
+} // namespace
+
+bool qvl_jsoscmessage::send(JSContext* cx, const JS::CallArgs& args, wxString& result)
+{
+    if (args.length() < fixed_arguments) {
+        result = not_enough_arguments;
+        return true;
+    }
+    wxString host;
+    wxString address;
+    wxString tags;
+    int32_t port = 0;
+    if (!qvl_jsnative::text(cx, args[0], host) || !qvl_jsnative::text(cx, args[2], address) ||
+        !qvl_jsnative::text(cx, args[3], tags))
+        return false;
+    if (!JS::ToInt32(cx, args[1], &port)) {
+        JS_ClearPendingException(cx);
+        result = unreadable_port;
+        return true;
+    }
+    if (args.length() < fixed_arguments + tags.length()) {
+        result = not_enough_arguments;
+        return true;
+    }
+    std::vector<char> buffer(qvl_osc::packet_room);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginBundle(qvl_osc::time_tag_now) << osc::BeginMessage(address.utf8_string().c_str());
+    for (size_t i = 0; i < tags.length() && tags[i].GetValue() <= last_tag_character; ++i) {
+        switch (add_value(cx, tags[i], args[fixed_arguments + i], stream)) {
+        case added::value:
+            break;
+        case added::unreadable:
+            JS_ClearPendingException(cx);
+            result = unreadable_value;
+            return true;
+        case added::unknown_tag:
+            result = unknown_tag;
+            return true;
+        }
+    }
+    stream << osc::EndMessage << osc::EndBundle;
+    if (qvl_osc* osc = qvl_osc::instance())
+        osc->send_to_host(host, port, stream.Data(), stream.Size());
+    result = host;
+    return true;
+}

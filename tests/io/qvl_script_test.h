@@ -1,0 +1,106 @@
+#pragma once
+// What the script tests share: the keyboard device with mapping lines that
+// carry scripts, frame steps, and the script console as the user reads it.
+#include "app/qvl_globals.h"
+#include "dialogs/tools/qvl_jsconsole.h"
+#include "io/qvl_iokeyboard.h"
+#include "tests/io/qvl_io_test.h"
+#include "tests/support/qvl_test_gui.h"
+
+#include <wx/button.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class qvl_script_test : public qvl_io_test {
+protected:
+    // The key pair of the scripted lines.
+    static constexpr int key_a = 1;
+    static constexpr int key_b = 7;
+
+    void SetUp() override
+    {
+        qvl_io_test::SetUp();
+        qvl_test_gui();
+        clear_console();
+        keyboard_ = std::make_unique<qvl_iokeyboard>();
+    }
+    void TearDown() override
+    {
+        keyboard_.reset();
+        qvl_io_test::TearDown();
+    }
+
+    // One line on the key pair per script, the first on the receiver, the
+    // others on receivers of their own (of a key pair, only the last line
+    // of each receiver stays).
+    void load_scripts(const std::vector<std::string>& scripts, const char* receiver = "/qvl/nothing")
+    {
+        std::vector<qvl_iomapline> lines;
+        for (const std::string& script : scripts) {
+            qvl_iomapline line = qvl_line(key_a, key_b, receiver);
+            if (!lines.empty())
+                line.receiver = wxString::Format("/qvl/nothing/%zu", lines.size());
+            line.script = wxString::FromUTF8(script);
+            lines.push_back(line);
+        }
+        keyboard_->replace_mapping(qvl_lines(lines));
+    }
+
+    // One frame step: the clock moves on, the device dispatches and runs its
+    // scripts' hooks, the widgets follow their transitions.
+    void frame(int64_t milliseconds = 40)
+    {
+        global_clock += milliseconds;
+        global_clock_real = static_cast<double>(global_clock);
+        ++frame_counter;
+        keyboard_->process_pending();
+        registry().update_widgets();
+    }
+
+    void trigger(float value = 1) { keyboard_->post_event(key_a, key_b, {value}, source_keyboard); }
+
+    // The console window, when one was made.
+    static qvl_jsconsole* console()
+    {
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (auto* found = dynamic_cast<qvl_jsconsole*>(window))
+                return found;
+        }
+        return nullptr;
+    }
+    // The text the console shows.
+    static std::string console_text()
+    {
+        qvl_jsconsole* window = console();
+        if (!window)
+            return std::string();
+        for (wxWindow* child : window->GetChildren()) {
+            if (auto* field = dynamic_cast<wxTextCtrl*>(child))
+                return field->GetValue().utf8_string();
+        }
+        return std::string();
+    }
+    // Clicks "Clear" and closes the console, as the user does.
+    static void clear_console()
+    {
+        qvl_jsconsole* window = console();
+        if (!window)
+            return;
+        wxCommandEvent click(wxEVT_BUTTON, qvl_jsconsole::clear_button_id);
+        window->ProcessWindowEvent(click);
+        window->Hide();
+    }
+    static int count_of(const std::string& text, const std::string& part)
+    {
+        int count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++count;
+        return count;
+    }
+
+    std::unique_ptr<qvl_iokeyboard> keyboard_;
+};

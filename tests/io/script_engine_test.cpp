@@ -1,0 +1,219 @@
+#include "tests/io/qvl_script_test.h"
+#include "tests/support/qvl_recorded_log.h"
+#include "widgets/qvl_slider.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A slider whose value is set through a part that is gone: setting it
+// throws "Null pointer", as a control of a deleted layer does.
+class orphaned_slider : public qvl_slider {
+public:
+    void set_value(float value) override
+    {
+        gone_->set_value(value);
+        qvl_slider::set_value(value);
+    }
+
+private:
+    qvl_ptr<qvl_widget> gone_;
+};
+
+using script_engine_test = qvl_script_test;
+
+TEST_F(script_engine_test, top_level_statements_run_once_at_load_and_on_always_every_frame)
+{
+    load_scripts({"print_console('loaded'); var n = 0;\n"
+                  "function on_always() { n++; print_console('frame ' + n); }"});
+    EXPECT_EQ(console_text(), "loaded\n");
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(console_text(), "loaded\nframe 1\nframe 2\nframe 3\n");
+    EXPECT_FALSE(console()->IsShown()); // printing does not bring it up
+}
+
+TEST_F(script_engine_test, on_repeat_runs_on_while_it_answers_a_positive_or_fractional_number)
+{
+    const struct {
+        const char* answer;
+        bool runs_on;
+    } cases[] = {
+        {"return 1;", true},          {"return 0.5;", true},      {"return 2147483648;", true},
+        {"return -0;", true},         {"return NaN;", true},      {"return 0;", false},
+        {";", false},                 {"return false;", false},   {"return -1;", false},
+        {"return '1';", false},       {"return {};", false},      {"return null;", false},
+        {"undefined_name();", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        clear_console();
+        load_scripts({std::string("function on_trigger(v) {}\nfunction on_repeat() { print_console('r'); ") +
+                      c.answer + " }"});
+        frame();
+        EXPECT_EQ(count_of(console_text(), "r\n"), 0); // not before a trigger
+        trigger();
+        frame(); // the trigger and the first repeat
+        frame();
+        frame();
+        EXPECT_EQ(count_of(console_text(), "r\n"), c.runs_on ? 3 : 1);
+        trigger();
+        frame(); // a trigger arms it again
+        EXPECT_EQ(count_of(console_text(), "r\n"), c.runs_on ? 4 : 2);
+    }
+}
+
+TEST_F(script_engine_test, on_trigger_gets_the_receiver_value_after_the_line_set_it)
+{
+    qvl_slider slider;
+    slider.set_name("/qvl/a");
+    load_scripts({"function on_trigger(v) { print_console(v); }"}, "/qvl/a");
+    trigger(0.25f);
+    frame();
+    load_scripts({"function on_trigger(v) { print_console(v); }"}, "/qvl/none");
+    trigger(0.25f);
+    frame();
+    EXPECT_EQ(console_text(), "0.25\n-33\n");
+}
+
+TEST_F(script_engine_test, a_syntax_error_is_reported_once_and_the_other_lines_still_run)
+{
+    load_scripts({"var a = 1;\nvar b = ;\nfunction on_always() { print_console('broken'); }",
+                  "function on_always() { print_console('other'); }"});
+    frame();
+    frame();
+    const std::string text = console_text();
+    EXPECT_EQ(count_of(text, "A Javascript error occurred in Script (JS for keyboardmappings), line 2:\n"), 1)
+        << text;
+    EXPECT_EQ(count_of(text, "    -------------------------------------------------------    \n\n"), 1);
+    EXPECT_EQ(count_of(text, "other\n"), 2);
+    EXPECT_EQ(count_of(text, "broken"), 0);
+    EXPECT_TRUE(console()->IsShown()); // an error brings the console up
+}
+
+TEST_F(script_engine_test, errors_at_run_time_name_the_line_and_the_message)
+{
+    const struct {
+        const char* script;
+        const char* report;
+    } cases[] = {
+        {"\n\nnothing_here();", "line 3:\nnothing_here is not defined\n"},
+        {"qvl.constructor();", "line 1:\nnot implemented\n"},
+        {"widget('/qvl/a');", "line 1:\nnot yet implemented\n"},
+        {"grabber('x');", "line 1:\nnot yet implemented\n"},
+        {"media();", "line 1:\nnot yet implemented\n"},
+        {"widget.prototype.getValue.call(new grabber('x'));", "line 1:\nno valid qvl object\n"},
+        {"new media('x').getMediaName();", "line 1:\nno valid qvl object\n"},
+        {"\nthrow 'own';", "line 2:\nuncaught exception: own\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        clear_console();
+        load_scripts({c.script});
+        const std::string text = console_text();
+        EXPECT_NE(text.find(std::string("A Javascript error occurred in Script (JS for keyboardmappings), ") +
+                            c.report),
+                  std::string::npos)
+            << text;
+    }
+}
+
+TEST_F(script_engine_test, the_properties_of_qvl_follow_the_program_and_do_not_take_assignments)
+{
+    global_clock = 1234;
+    frame_counter = 77;
+    load_scripts({"qvl.millis = 0; qvl.framecounter = 1; qvl.own = 5;\n"
+                  "print_console(qvl.millis + ' ' + qvl.framecounter + ' ' + qvl.own);\n"
+                  "var q = new qvl.constructor(); print_console(q.millis + ' ' + typeof q.dmx);\n"
+                  "print_console(Object.keys(Object.getPrototypeOf(qvl)).join());"});
+    EXPECT_EQ(console_text(), "1234 77 5\n1234 function\n"
+                              "width,height,outwidth,outheight,millis,framecounter\n");
+}
+
+TEST_F(script_engine_test, functions_given_the_wrong_arguments_stop_the_script_without_a_report)
+{
+    const char* calls[] = {
+        "qvl.dmx()",           "qvl.dmx(1, 2)",     "qvl.midi(1)",          "qvl.keyboard(1, 2, 3)",
+        "qvl.wii(1)",          "qvl.send_dmx(1)",   "qvl.send_midi(1, 2)", "print_console(1, 2)",
+        "print_console()",     "new widget()",      "new grabber(1, 2)",   "qvl.widget('a').setValue()",
+        "qvl.widget('a').animate(0, 1, 1000, 0.5)",
+    };
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        clear_console();
+        load_scripts({std::string("function on_always() { print_console('before'); ") + call +
+                      "; print_console('after'); }"});
+        frame();
+        frame();
+        EXPECT_EQ(console_text(), "before\nbefore\n"); // stopped, no report, called again
+    }
+}
+
+TEST_F(script_engine_test, device_values_read_zero_before_any_input_and_the_last_value_after)
+{
+    load_scripts({"function on_always() { print_console(qvl.dmx(5) + ' ' + qvl.midi(0, 7) + ' ' + "
+                  "qvl.keyboard(1, 7) + ' ' + qvl.wii(1, 2) + ' ' + qvl.send_dmx(0, 1)); }"});
+    frame();
+    EXPECT_EQ(console_text(), "0 0 0 0 false\n"); // no DMX, MIDI or keyboard device in the program
+}
+
+TEST_F(script_engine_test, a_fault_of_the_program_inside_a_hook_switches_that_hook_off)
+{
+    orphaned_slider broken;
+    broken.set_name("/qvl/broken");
+    const struct {
+        const char* script;
+        bool triggered;
+    } cases[] = {
+        {"function on_always() { print_console('tick'); qvl.widget('/qvl/broken').setValue(0.5); }", false},
+        {"function on_trigger(v) {}\n"
+         "function on_repeat() { print_console('tick'); qvl.widget('/qvl/broken').setValue(0.5); return 1; }",
+         true},
+        {"function on_trigger(v) { print_console('tick'); qvl.widget('/qvl/broken').setValue(0.5); }", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        clear_console();
+        load_scripts({c.script, "function on_always() { print_console('other'); }"});
+        // The error counters start afresh, as at the start of the program.
+        settings_->set_int("/stability/", "allerrcount", 0);
+        settings_->set_string("/stability/", "lasterror", "noerror");
+        qvl_recorded_log log;
+        for (int i = 0; i < 3; ++i) {
+            if (c.triggered)
+                trigger();
+            frame();
+        }
+        wxLog::FlushActive();
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"Javascript error, stop execution"});
+        EXPECT_EQ(count_of(console_text(), "tick\n"), 1);
+        EXPECT_EQ(count_of(console_text(), "other\n"), 3);
+        EXPECT_EQ(count_of(console_text(), "A Javascript error"), 0);
+        // Loading the set again switches it on again.
+        keyboard_->load_mapping_lines(keyboard_->get_current_config_xml());
+        if (c.triggered)
+            trigger();
+        frame();
+        EXPECT_EQ(count_of(console_text(), "tick\n"), 2);
+    }
+}
+
+TEST_F(script_engine_test, scripts_end_with_their_lines_and_runtimes_come_again_after_the_last_device)
+{
+    load_scripts({"function on_always() { print_console('old'); }"});
+    frame();
+    load_scripts({"function on_always() { print_console('new'); }"});
+    frame();
+    keyboard_->replace_mapping(qvl_lines({}));
+    frame();
+    EXPECT_EQ(console_text(), "old\nnew\n");
+    // The last device goes and a new one starts the engine again.
+    keyboard_.reset();
+    keyboard_ = std::make_unique<qvl_iokeyboard>();
+    load_scripts({"function on_always() { print_console('again'); }"});
+    frame();
+    EXPECT_EQ(console_text(), "old\nnew\nagain\n");
+}
+
+} // namespace
