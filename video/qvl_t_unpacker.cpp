@@ -12,10 +12,10 @@
 
 namespace {
 
-// How long the reader sleeps between looks while it idles or waits for a decoder.
+// How long the reader sleeps between looks while it waits for a decoder.
 constexpr std::chrono::milliseconds idle_sleep{1};
-// How long one wait for the decoder thread lasts before the reader looks
-// whether it is to end.
+// How long one wait for the decoder thread (or, at the end of the file, for
+// a seek) lasts before the reader looks whether it is to end.
 constexpr int wake_wait_ms = 250;
 constexpr uint8_t opaque = 255;
 // Pictures of fewer bytes keep their alpha.
@@ -116,7 +116,7 @@ void t_unpacker::entry()
             if (!wait_while_full())
                 return;
             if (last_result == fobs::VideoEndReached) {
-                std::this_thread::sleep_for(idle_sleep);
+                wake_.WaitTimeout(wake_wait_ms);
                 continue;
             }
             locked video(video_mutex);
