@@ -346,8 +346,9 @@ TEST_F(video_clip_pulse, pulse_the_clip_is_heard_on_a_layer_and_silent_without_o
     // holds the tone clean, or the time is up.
     const auto tone_end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::vector<int16_t> samples = heard(clip);
-    while ((samples.empty() || tone_level(samples, clip_tone) <= clean_tone_db) &&
-           std::chrono::steady_clock::now() < tone_end)
+    // (A silent recording has no level: its tone is not clean either.)
+    const auto clean = [&samples] { return !samples.empty() && tone_level(samples, clip_tone) > clean_tone_db; };
+    while (!clean() && std::chrono::steady_clock::now() < tone_end)
         samples = heard(clip);
     ASSERT_FALSE(samples.empty());
     EXPECT_GT(tone_level(samples, clip_tone), clean_tone_db);
