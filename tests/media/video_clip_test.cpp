@@ -284,12 +284,12 @@ namespace {
 // clock and the clip is drawn between looks at the recording.
 class video_clip_pulse : public video_clip {
 protected:
-    video_clip_pulse()
+    // One output frame at the wall clock's time since the test began.
+    void draw_now(const qvl_ptr<qvl_clip>& clip)
     {
-        for (const char* file : {"layer-wipe-track/layermodes.txt", "layer-wipe-track/wipemodes.txt"})
-            resources.write(file, shipped_resource(file));
-        tracks = new qvl_trackmanager;
-        bring_to_front(tracks);
+        const auto since = std::chrono::steady_clock::now() - wall_start;
+        global_clock = played_from + std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+        draw(clip);
     }
 
     // One second of what the program plays (its first output channel) while
@@ -297,13 +297,8 @@ protected:
     std::vector<int16_t> heard(const qvl_ptr<qvl_clip>& clip)
     {
         constexpr int heard_ms = 1000;
-        return qvl_sound_tool::record_channel(resources.folder() + "/heard" + std::to_string(++recordings) + ".raw",
-                                              heard_ms, 0, [this, &clip] {
-                                                  global_clock = played_from + std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                                   std::chrono::steady_clock::now() - wall_start)
-                                                                                   .count();
-                                                  draw(clip);
-                                              });
+        const std::string file = resources.folder() + "/heard" + std::to_string(++recordings) + ".raw";
+        return qvl_sound_tool::record_channel(file, heard_ms, 0, [this, &clip] { draw_now(clip); });
     }
 
     // How far the tone stands above the strongest other component between
@@ -318,7 +313,7 @@ protected:
         return 10 * std::log10(qvl_component_power(samples, qvl_recording_rate, tone) / rest);
     }
 
-    qvl_trackmanager* tracks = nullptr;
+    qvl_trackmanager* tracks = make_tracks();
     const int64_t played_from = global_clock;
     const std::chrono::steady_clock::time_point wall_start = std::chrono::steady_clock::now();
     int recordings = 0;
