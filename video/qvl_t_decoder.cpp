@@ -126,7 +126,6 @@ fobs::ReturnCode t_decoder::seek(int64_t target_ms, bool flush)
     }
     unpacker_->last_result = fobs::OkCode;
     unpacker_->frame_counter = static_cast<int64_t>(decoder_->get_frame_index());
-    unpacker_->wake();
     locked lock(mutex_);
     fed_ = audio_position();
     return code;
@@ -180,12 +179,10 @@ bool t_decoder::cycle()
     if (channel != channel_ && channel_ != no_channel)
         detach_from_channels();
     channel_ = channel;
-    // The direction is set before a jump, so the reader, woken by the seek,
-    // numbers the pictures it reads from there the way they are played.
-    const double speed = speed_;
-    unpacker_->forward = speed >= 0;
     if (restart_ms >= 0)
         seek(static_cast<int64_t>(restart_ms), true);
+    const double speed = speed_;
+    unpacker_->forward = speed >= 0;
     if (speed == 1) {
         audio_step(position_ms / 1000.0);
     } else if (speed > -1) {

@@ -55,7 +55,7 @@ public:
     int64_t frame_counter = 0;
     std::atomic<bool> forward{true};
     // The code of the last picture step; at the end of the file (5) the
-    // reader idles, waiting to be woken, until a seek clears it.
+    // reader idles until a seek clears it.
     std::atomic<int> last_result{fobs::OkCode};
 
 private:
