@@ -179,10 +179,12 @@ bool t_decoder::cycle()
     if (channel != channel_ && channel_ != no_channel)
         detach_from_channels();
     channel_ = channel;
-    if (restart_ms >= 0)
-        seek(static_cast<int64_t>(restart_ms), true);
+    // The direction is set before a jump: the reader may read on as soon as
+    // the seek is done, and numbers what it reads by the direction.
     const double speed = speed_;
     unpacker_->forward = speed >= 0;
+    if (restart_ms >= 0)
+        seek(static_cast<int64_t>(restart_ms), true);
     if (speed == 1) {
         audio_step(position_ms / 1000.0);
     } else if (speed > -1) {

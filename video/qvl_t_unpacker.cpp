@@ -12,8 +12,11 @@
 
 namespace {
 
-// How long the reader sleeps between looks while it idles or waits for a decoder.
+// How long the reader sleeps between looks while it waits for a decoder.
 constexpr std::chrono::milliseconds idle_sleep{1};
+// How long the reader sleeps between looks whether a seek took it from the
+// end of the file: long enough that an idle reader costs next to nothing.
+constexpr std::chrono::milliseconds end_of_file_sleep{10};
 // How long one wait for the decoder thread lasts before the reader looks
 // whether it is to end.
 constexpr int wake_wait_ms = 250;
@@ -116,7 +119,7 @@ void t_unpacker::entry()
             if (!wait_while_full())
                 return;
             if (last_result == fobs::VideoEndReached) {
-                std::this_thread::sleep_for(idle_sleep);
+                std::this_thread::sleep_for(end_of_file_sleep);
                 continue;
             }
             locked video(video_mutex);

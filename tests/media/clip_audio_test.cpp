@@ -2,7 +2,6 @@
 // gain through the layers and tracks that show it, read from other threads
 // while the clip plays.
 #include "tests/media/qvl_clip_test.h"
-#include "tests/support/qvl_test_files.h"
 
 #include "app/qvl_globals.h"
 #include "mixer/qvl_layer.h"
@@ -17,14 +16,6 @@ namespace {
 
 class clip_audio : public qvl_clip_test {
 protected:
-    clip_audio()
-    {
-        for (const char* file : {"layer-wipe-track/layermodes.txt", "layer-wipe-track/wipemodes.txt"})
-            resources.write(file, shipped_resource(file));
-        tracks = new qvl_trackmanager;
-        bring_to_front(tracks);
-    }
-
     qvl_track& track(size_t i) const { return *tracks->tracks().at(i); }
 
     // One frame: the clip publishes what other threads read.
@@ -35,7 +26,7 @@ protected:
         clip->update_and_render();
     }
 
-    qvl_trackmanager* tracks = nullptr;
+    qvl_trackmanager* tracks = make_tracks();
 };
 
 struct shown_on {

@@ -1,6 +1,9 @@
 #include "tests/media/qvl_clip_test.h"
 
+#include "tests/support/qvl_test_files.h"
+
 #include "app/qvl_utils.h"
+#include "mixer/qvl_trackmanager.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <wx/filename.h>
@@ -49,4 +52,13 @@ wxString qvl_clip_test::write_shots(const std::string& folder, const std::string
     for (int k = 10; k >= 1; --k)
         write_picture(folder + "/" + prefix + wxString::Format("%04d.png", k).utf8_string(), colour(k));
     return media_path(folder + "/" + prefix + "0001.png");
+}
+
+qvl_trackmanager* qvl_clip_test::make_tracks()
+{
+    for (const char* file : {"layer-wipe-track/layermodes.txt", "layer-wipe-track/wipemodes.txt"})
+        resources.write(file, shipped_resource(file));
+    auto* tracks = new qvl_trackmanager;
+    bring_to_front(tracks);
+    return tracks;
 }

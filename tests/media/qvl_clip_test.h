@@ -11,6 +11,8 @@
 
 using qvl_bgra = std::array<unsigned char, 4>;
 
+class qvl_trackmanager;
+
 class qvl_clip_test : public qvl_media_test {
 protected:
     ~qvl_clip_test() override;
@@ -22,6 +24,9 @@ protected:
     // shot0001.png .. shot0010.png (or another prefix) in the folder,
     // picture k of colour(k), read as one picture sequence; returns the first.
     wxString write_shots(const std::string& folder, const std::string& prefix = "shot");
+    // A track manager with the shipped layer and wipe modes, in front of the
+    // widget registry (which owns it), so that its tracks can show clips.
+    qvl_trackmanager* make_tracks();
     // The B, G, R, A colour of picture number k.
     static qvl_bgra colour(int k);
     // The picture of one colour as B, G, R, A bytes.

@@ -2,6 +2,7 @@
 // length, drawn through the YUV effect, the clip is served the decoder
 // thread made while opening, and its pictures follow the clip's frame.
 #include "tests/media/qvl_clip_test.h"
+#include "tests/support/qvl_sound_tools.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_videos.h"
 
@@ -9,6 +10,9 @@
 #include "app/qvl_globals.h"
 #include "media/qvl_cached_media.h"
 #include "mixer/qvl_effectsmanager.h"
+#include "mixer/qvl_layer.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
 #include "video/qvl_audiomanager.h"
 #include "widgets/qvl_linkmessage.h"
 #include "widgets/qvl_mouseevent.h"
@@ -17,6 +21,7 @@
 
 #include <filesystem>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -270,4 +275,87 @@ TEST_F(video_clip, a_png_movie_keeps_its_alpha_in_the_render)
         EXPECT_NEAR(pixels[middle], 0xc0, 2) << movie.opacity;
         clip->set_media(nullptr);
     }
+}
+
+namespace {
+
+// A clip on a video file with sound, heard through the private sound
+// server while it plays in real time: the output's clock follows the wall
+// clock and the clip is drawn between looks at the recording.
+class video_clip_pulse : public video_clip {
+protected:
+    // One output frame at the wall clock's time since the test began.
+    void draw_now(const qvl_ptr<qvl_clip>& clip)
+    {
+        const auto since = std::chrono::steady_clock::now() - wall_start;
+        global_clock = played_from + std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+        draw(clip);
+    }
+
+    // One second of what the program plays (its first output channel) while
+    // the clip plays on.
+    std::vector<int16_t> heard(const qvl_ptr<qvl_clip>& clip)
+    {
+        constexpr int heard_ms = 1000;
+        const std::string file = resources.folder() + "/heard" + std::to_string(++recordings) + ".raw";
+        return qvl_sound_tool::record_channel(file, heard_ms, 0, [this, &clip] { draw_now(clip); });
+    }
+
+    // How far the tone stands above the strongest other component between
+    // 200 Hz and 5 kHz, in decibels.
+    static double tone_level(const std::vector<int16_t>& samples, double tone)
+    {
+        constexpr double band_low = 200, band_high = 5000, band_step = 50, tone_width = 40;
+        double rest = 0;
+        for (double frequency = band_low; frequency <= band_high; frequency += band_step)
+            if (std::abs(frequency - tone) > tone_width)
+                rest = std::max(rest, qvl_component_power(samples, qvl_recording_rate, frequency));
+        return 10 * std::log10(qvl_component_power(samples, qvl_recording_rate, tone) / rest);
+    }
+
+    qvl_trackmanager* tracks = make_tracks();
+    const int64_t played_from = global_clock;
+    const std::chrono::steady_clock::time_point wall_start = std::chrono::steady_clock::now();
+    int recordings = 0;
+};
+
+} // namespace
+
+// The clip's 1 kHz tone is heard while a layer shows the clip and falls
+// silent once no layer does, the clip playing on.
+TEST_F(video_clip_pulse, pulse_the_clip_is_heard_on_a_layer_and_silent_without_one)
+{
+    // The tone stands this far above everything else in a clean recording.
+    constexpr double clean_tone_db = 20;
+    constexpr double clip_tone = 1000;
+    qvl_ptr<qvl_clip> clip = make_clip();
+    clip->load_media(h264_video(), true);
+    ASSERT_NE(clip->get_media(), nullptr);
+    qvl_track& track = *tracks->tracks().at(0);
+    const qvl_ptr<qvl_layer> layer = track.add_layer(clip, qvl_track::no_slot);
+    ASSERT_TRUE(layer);
+    track.set_value_no_partner(1);
+    layer->set_effective(qvl_layer::row_opacity, 1);
+    // A stall on a loaded machine, or the clip's jump back to its start,
+    // leaves a gap in what the sink plays: recordings are made until one
+    // holds the tone clean, or the time is up.
+    const auto tone_end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<int16_t> samples = heard(clip);
+    // (A silent recording has no level: its tone is not clean either.)
+    const auto clean = [&samples] { return !samples.empty() && tone_level(samples, clip_tone) > clean_tone_db; };
+    while (!clean() && std::chrono::steady_clock::now() < tone_end)
+        samples = heard(clip);
+    ASSERT_FALSE(samples.empty());
+    EXPECT_GT(tone_level(samples, clip_tone), clean_tone_db);
+    EXPECT_NEAR(qvl_peak_frequency(samples, qvl_recording_rate, clip_tone - 100, clip_tone + 100), clip_tone, 5);
+
+    layer->set_clip(qvl_ptr<qvl_clip>());
+    // What was played before still drains through the sound server.
+    const auto silence_end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    samples = heard(clip);
+    while (!qvl_silent(samples) && std::chrono::steady_clock::now() < silence_end)
+        samples = heard(clip);
+    ASSERT_FALSE(samples.empty());
+    EXPECT_TRUE(qvl_silent(samples));
+    EXPECT_NEAR(draw_until_near_clip_frame(clip), clip_frame(clip), 1) << "the clip plays on";
 }

@@ -2,7 +2,7 @@
 
 #include "app/qvl_globals.h"
 #include "tests/video/qvl_audio_test.h"
-#include "tests/video/qvl_sound_tools.h"
+#include "tests/support/qvl_sound_tools.h"
 #include "video/qvl_audiomanager.h"
 #include "video/qvl_linksunten.h"
 #include "widgets/qvl_slider.h"

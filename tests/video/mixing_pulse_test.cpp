@@ -1,7 +1,6 @@
 #include "app/qvl_settings.h"
 #include "tests/support/qvl_temp_resources.h"
-#include "tests/video/qvl_audio_test.h"
-#include "tests/video/qvl_sound_tools.h"
+#include "tests/support/qvl_sound_tools.h"
 #include "video/qvl_audioemitter.h"
 #include "video/qvl_audiomanager.h"
 
@@ -12,7 +11,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -63,27 +61,11 @@ private:
 
 class mixing_pulse_test : public ::testing::Test {
 protected:
-    // Records what the sink plays until the recording is the time long (at
-    // most ten seconds of waiting) and answers one channel of it without the
-    // first 300 ms.
+    // One channel of what the sink plays, the time long, without its first 300 ms.
     std::vector<int16_t> record(int milliseconds, int channel)
     {
-        const std::string file = resources.folder() + "/recorded" + std::to_string(++recordings_) + ".raw";
-        qvl_sound_tool recorder = qvl_sound_tool::record(file);
-        const auto wanted = static_cast<std::uintmax_t>(sink_rate) * 4 * static_cast<std::uintmax_t>(milliseconds) / 1000;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        const auto recorded = [&file] {
-            std::error_code missing;
-            const std::uintmax_t size = std::filesystem::file_size(file, missing);
-            return missing ? 0 : size;
-        };
-        while (recorded() < wanted && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        recorder.stop();
-        std::vector<int16_t> samples = qvl_recorded_channel(file, channel);
-        const size_t skipped = std::min(samples.size(), size_t(sink_rate * 3 / 10));
-        samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(skipped));
-        return samples;
+        return qvl_sound_tool::record_channel(
+            resources.folder() + "/recorded" + std::to_string(++recordings_) + ".raw", milliseconds, channel);
     }
 
     qvl_temp_resources resources;
@@ -145,13 +127,10 @@ TEST_F(mixing_pulse_test, pulse_emitters_are_heard_and_fall_silent_after_detach)
     // What was mixed before still drains through the sound server's buffers,
     // longer on a loaded machine: recordings are made until one is silent, or
     // the time is up.
-    const auto silent = [](const std::vector<int16_t>& samples) {
-        return !samples.empty() && std::all_of(samples.begin(), samples.end(), [](int16_t s) { return s == 0; });
-    };
     const auto silence_end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::vector<int16_t> after = record(1000, 0);
-    while (!silent(after) && std::chrono::steady_clock::now() < silence_end)
+    while (!qvl_silent(after) && std::chrono::steady_clock::now() < silence_end)
         after = record(1000, 0);
     ASSERT_FALSE(after.empty());
-    EXPECT_TRUE(silent(after));
+    EXPECT_TRUE(qvl_silent(after));
 }

@@ -1,4 +1,5 @@
 #include "tests/video/qvl_audio_test.h"
+#include "tests/support/qvl_sound_tools.h"
 
 #include "video/qvl_audioemitter.h"
 

@@ -24,12 +24,3 @@ protected:
     qvl_use<qvl_settings> settings;
     qvl_audiomanager* audio = nullptr;
 };
-
-// Samples of a sine of the frequency at the rate, amplitude and channel count
-// (interleaved).
-std::vector<int16_t> qvl_sine(double frequency, int rate, int64_t frames, double amplitude, int channels);
-// The frequency between low and high (1 Hz steps) at which the samples have
-// the strongest component at the rate.
-double qvl_peak_frequency(const std::vector<int16_t>& samples, int rate, double low, double high);
-// The power of the samples' component at the frequency.
-double qvl_component_power(const std::vector<int16_t>& samples, int rate, double frequency);
