@@ -490,6 +490,8 @@ void qvl_clip::seek_to_position()
     if (media_) {
         progress_ms_ = slider(position_) * get_length_ms_at_speed();
         state_.current_frame = float(media_->frame_count) * slider(position_);
+        // A decoder thread that sees the seek reads the new frame with it.
+        publish();
         media_->seek(this, uint32_t(state_.current_frame));
     }
     refresh_elapsed();

@@ -117,6 +117,7 @@ fobs::ReturnCode t_decoder::seek(int64_t target_ms, bool flush)
     if (flush) {
         unpacker_->clear_video();
         unpacker_->clear_audio();
+        ++seeks_;
     }
     fobs::ReturnCode code = decoder_->set_position(target_ms);
     if (decoder_->has_audio()) {
@@ -169,6 +170,7 @@ bool t_decoder::cycle()
     double restart_ms = -1;
     double current_frame = 0;
     int channel = channel_;
+    uint64_t seeks = seeks_;
     {
         locked lock(mutex_);
         if (!syncmaster_)
@@ -183,8 +185,11 @@ bool t_decoder::cycle()
     // the seek is done, and numbers what it reads by the direction.
     const double speed = speed_;
     unpacker_->forward = speed >= 0;
-    if (restart_ms >= 0)
+    if (restart_ms >= 0) {
         seek(static_cast<int64_t>(restart_ms), true);
+        // The master's own jump: its frame speaks of the refilled queue.
+        seeks = seeks_;
+    }
     if (speed == 1) {
         audio_step(position_ms / 1000.0);
     } else if (speed > -1) {
@@ -199,7 +204,7 @@ bool t_decoder::cycle()
             return true;
         }
     }
-    picture_step(current_frame, speed);
+    picture_step(current_frame, speed, seeks);
     if (stop_) {
         std::this_thread::sleep_for(short_sleep);
         return false;
@@ -272,13 +277,15 @@ void t_decoder::audio_step(double position_s)
 // earlier ones are dropped; backward, pictures are dropped unseen; standing
 // still, one more is dropped when none was shown. The picture is handed to
 // the ring outside the queue's lock: the ring may wait for the render thread.
-void t_decoder::picture_step(double current_frame, double speed)
+// After a seek that came since the master's frame was read, that frame says
+// nothing of the refilled queue: the step waits for the next cycle.
+void t_decoder::picture_step(double current_frame, double speed, uint64_t seeks)
 {
     std::unique_ptr<qvl_queuerecord> shown;
     {
         locked video(unpacker_->video_mutex);
         std::deque<qvl_queuerecord>& queue = unpacker_->video_queue;
-        if (queue.empty())
+        if (queue.empty() || seeks_ != seeks)
             return;
         if (speed >= 0) {
             const int64_t target = static_cast<int64_t>(std::floor(current_frame)) + shown_ahead;

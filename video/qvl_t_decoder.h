@@ -67,7 +67,7 @@ private:
     bool wait_for_master();
     void show_first_picture();
     void audio_step(double position_s);
-    void picture_step(double current_frame, double speed);
+    void picture_step(double current_frame, double speed, uint64_t seeks);
     void submit(const qvl_queuerecord& record);
     void detach_from_channels();
 
@@ -82,6 +82,8 @@ private:
     int64_t fed_ = 0; // guarded by mutex_: samples of all channels handed to the emitter
     int channel_ = no_channel;
     std::atomic<bool> stop_{false};
+    // Seeks that emptied the queues; changed under the video queue's lock.
+    std::atomic<uint64_t> seeks_{0};
     std::atomic<bool> ended_{false};
     wxSemaphore cycle_{0, 1};
     qvl_ringstreamtexture ring_;
