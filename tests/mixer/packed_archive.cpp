@@ -154,6 +154,14 @@ size_t status_bytes(const std::string& field)
     return 0;
 }
 
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer keeps about four bytes of shadow for each byte the
+// program touches: resident memory grows five times as fast as the program's.
+constexpr size_t resident_bytes_per_byte = 5;
+#else
+constexpr size_t resident_bytes_per_byte = 1;
+#endif
+
 } // namespace
 
 size_t peak_memory_growth(const std::function<void()>& action)
@@ -163,5 +171,5 @@ size_t peak_memory_growth(const std::function<void()>& action)
     std::ofstream("/proc/self/clear_refs") << "5";
     action();
     const size_t peak = status_bytes("VmHWM:");
-    return peak > before ? peak - before : 0;
+    return peak > before ? (peak - before) / resident_bytes_per_byte : 0;
 }

@@ -72,11 +72,14 @@ TEST(demo_show, a_first_start_plays_the_demo_show_in_the_output_window_own_displ
                   EXPECT_EQ(set->patch_count(), 3u);
                   EXPECT_EQ(set->current_index(), 0) << "the start plays the first patch";
                   EXPECT_EQ(title_text(), "Quorvelle") << "the show's title, a text clip over the waves";
+                  const auto shows_a_picture = [] {
+                      const auto grid = output_grid();
+                      return std::set<std::array<uint8_t, 3>>(grid.begin(), grid.end()).size() > 1;
+                  };
+                  EXPECT_TRUE(qvl_run_events_until(shows_a_picture)) << "the output shows a picture";
                   const auto first = output_grid();
-                  const std::set<std::array<uint8_t, 3>> colours(first.begin(), first.end());
-                  EXPECT_GT(colours.size(), 1u) << "the output shows a picture";
-                  qvl_run_events(1000);
-                  EXPECT_NE(output_grid(), first) << "the sequence moves on";
+                  EXPECT_TRUE(qvl_run_events_until([&first] { return output_grid() != first; }))
+                      << "the sequence moves on";
                   EXPECT_EQ(log.texts(), std::vector<std::string>());
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),
