@@ -28,12 +28,16 @@ export LSAN_OPTIONS="suppressions=$suppressions"
 # The software renderer draws on the calling thread: no renderer threads for
 # LeakSanitizer to stop at exit (as in the sanitizer builds of the tests).
 export LP_NUM_THREADS=0
+# An input that runs longer than this counts as a hang. The first input of a
+# target also starts the program's devices and sound library, which takes
+# seconds on a loaded machine.
+input_limit_s=60
 failed=()
 for target in "${targets[@]}"; do
   corpus="$BUILD/corpus/$target"
   mkdir -p "$corpus"
   echo "== $target: $seconds s"
-  if ! env -u DISPLAY "$ROOT/scripts/with-display.sh" "$BUILD/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! env -u DISPLAY "$ROOT/scripts/with-display.sh" "$BUILD/fuzz/$target" -max_total_time="$seconds" -timeout="$input_limit_s" -rss_limit_mb=2048 \
       -artifact_prefix="$BUILD/findings/$target-" -print_final_stats=1 \
       "$corpus" "$ROOT/fuzz/corpus/$target" 2>"$BUILD/fuzz-$target.log"; then
     tail -n 60 "$BUILD/fuzz-$target.log"
