@@ -110,7 +110,8 @@ TEST_F(mixing_pulse_test, pulse_emitters_are_heard_and_fall_silent_after_detach)
     // one holds both tones clean, or the time is up.
     const auto recording_end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     std::pair<double, double> levels = tone_levels();
-    while ((levels.first <= 30 || levels.second <= 30) && std::chrono::steady_clock::now() < recording_end)
+    // A silent recording (nothing played yet) gives no level at all (NaN).
+    while (!(levels.first > 30 && levels.second > 30) && std::chrono::steady_clock::now() < recording_end)
         levels = tone_levels();
     EXPECT_GT(levels.first, 30);
     EXPECT_GT(levels.second, 30);
