@@ -58,12 +58,7 @@ public:
         if (!enter_namespace(space) || (user && (!account || setgroups(0, nullptr) != 0 ||
                                                  setgid(account->pw_gid) != 0 || setuid(account->pw_uid) != 0)))
             _exit(127);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        qvl_exec(arguments);
     }
     ~namespace_process() { stop(); }
     namespace_process(const namespace_process&) = delete;

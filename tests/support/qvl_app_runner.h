@@ -8,6 +8,7 @@
 // ends, however that ends.
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 int qvl_run_app(const std::function<void()>& script, const std::string& start_document = "",
@@ -31,6 +32,9 @@ pid_t qvl_start_in_child(const std::function<void()>& body);
 // In a child: a write that would make a file longer than bytes fails (the
 // disk looks full) instead of ending the process.
 void qvl_limit_file_size(size_t bytes);
+// In a child: runs the program with the arguments (the first names it, looked
+// up on PATH); ends the child with 127 when it cannot.
+[[noreturn]] void qvl_exec(const std::vector<std::string>& arguments);
 int qvl_child_result(pid_t child);
 
 // For a test of what a process reads only once: true when the running test is

@@ -1,5 +1,7 @@
 #include "tests/support/qvl_sound_tools.h"
 
+#include "tests/support/qvl_app_runner.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -70,12 +72,7 @@ qvl_sound_tool::qvl_sound_tool(const std::vector<std::string>& arguments, const 
         return;
     const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(file, STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    qvl_exec(arguments);
 }
 
 qvl_sound_tool::qvl_sound_tool(qvl_sound_tool&& other) noexcept : pid_(other.pid_)
