@@ -5,6 +5,7 @@
 #include "app/qvl_showfile.h"
 #include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_expect_showfile_dialog.h"
+#include "tests/support/qvl_file_size_limit.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
@@ -16,9 +17,7 @@
 #include <wx/stattext.h>
 
 #include <clocale>
-#include <csignal>
 
-#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -216,15 +215,10 @@ TEST_F(showfile_test, a_failed_write_is_reported_and_leaves_the_old_list)
     list.paths[qvl_showfile::setfile] = "a.qvs";
     qvl_recorded_log log;
     // A file size limit makes the write fail, even for root.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit small = previous;
-    small.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = list.write(wx_path("show.qvlshowfile"));
-    setrlimit(RLIMIT_FSIZE, &previous);
-    EXPECT_FALSE(written);
+    {
+        const qvl_file_size_limit limit(16);
+        EXPECT_FALSE(list.write(wx_path("show.qvlshowfile")));
+    }
     EXPECT_EQ(resources.read("show.qvlshowfile"), "old");
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.texts()[0].find("show.qvlshowfile"), std::string::npos);

@@ -1,7 +1,7 @@
 #include "app/qvl_globals.h"
 #include "app/qvl_settings.h"
 #include "app/qvl_utils.h"
-#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_file_size_limit.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
@@ -423,11 +423,10 @@ TEST(utils, save_png_that_fails_leaves_the_earlier_file_as_it_was)
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<unsigned char>(i * 7919 % 251);
     // A file size limit makes every write past 64 bytes fail, as a full disk would.
-    EXPECT_EQ(qvl_run_in_child([&] {
-                  qvl_limit_file_size(64);
-                  EXPECT_FALSE(save_png(64, 64, pixels.data(), file, 4));
-              }),
-              0);
+    {
+        const qvl_file_size_limit limit(64);
+        EXPECT_FALSE(save_png(64, 64, pixels.data(), file, 4));
+    }
     EXPECT_EQ(folder.read("frame.png"), "the earlier picture");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.folder()),
                             std::filesystem::directory_iterator()),

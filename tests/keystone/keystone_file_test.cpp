@@ -2,7 +2,7 @@
 // again comes back the same, old and broken files are read as far as they
 // can be and reported, and a failed save leaves the old file.
 #include "tests/keystone/qvl_keystone_test.h"
-#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_file_size_limit.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 
@@ -168,13 +168,14 @@ TEST_F(keystone_file_test, a_save_that_cannot_be_written_reports_and_leaves_the_
     start(320, 240);
     const std::string old = "<QuorvelleKeystone2File Version=\"2008\"/>";
     resources->write("kept.qvlkeystone2", old);
-    EXPECT_EQ(qvl_run_in_child([this] {
-                  qvl_limit_file_size(64);
-                  qvl_recorded_log log;
-                  EXPECT_FALSE(save("kept.qvlkeystone2"));
-                  EXPECT_EQ(log.lines.size(), 1u) << "reported once";
-              }),
-              0);
+    {
+        qvl_recorded_log log;
+        {
+            const qvl_file_size_limit limit(64);
+            EXPECT_FALSE(save("kept.qvlkeystone2"));
+        }
+        EXPECT_EQ(log.lines.size(), 1u) << "reported once";
+    }
     EXPECT_EQ(qvl_read_file(path("kept.qvlkeystone2")), old);
 }
 

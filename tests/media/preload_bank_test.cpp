@@ -15,7 +15,7 @@
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_packedshow.h"
 #include "tests/media/qvl_test_medium.h"
-#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_file_size_limit.h"
 #include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_gui_space.h"
 #include "tests/support/qvl_test_files.h"
@@ -309,13 +309,12 @@ TEST_F(preload_bank_test, a_save_that_cannot_be_written_fails_and_keeps_the_old_
     const std::string path = temp_path("limited.qvlpreload");
     const std::string old_file = "<quorvelle_preload_file version=\"2008\" />\n";
     write_text(path, old_file);
-    const int status = qvl_run_in_child([this, &path] {
-        qvl_limit_file_size(200);
-        log.lines.clear();
+    log.lines.clear();
+    {
+        const qvl_file_size_limit limit(200);
         EXPECT_FALSE(bank().write_preload_file(wxString::FromUTF8(path)));
-        EXPECT_EQ(log.lines.size(), 1u);
-    });
-    EXPECT_EQ(status, 0);
+    }
+    EXPECT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(qvl_read_file(path), old_file);
 }
 

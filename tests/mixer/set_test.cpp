@@ -9,7 +9,7 @@
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
-#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_file_size_limit.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 #include "widgets/qvl_addressresolver.h"
@@ -281,16 +281,17 @@ TEST_F(set_test, a_save_that_cannot_be_written_reports_and_leaves_the_old_file)
     const std::string old = "<QuorvelleSet_V2_0 note=\"the old file\"/>";
     write_file(path, old);
     ASSERT_GT(set->document_text().size(), 64u);
-    EXPECT_EQ(qvl_run_in_child([this, &path] {
-                  qvl_limit_file_size(64);
-                  qvl_recorded_log log;
-                  EXPECT_FALSE(set->save_set_file(path));
-                  int reports = 0;
-                  for (const std::string& line : log.texts())
-                      reports += line.rfind("Cannot save set", 0) == 0;
-                  EXPECT_EQ(reports, 1) << "reported once";
-              }),
-              0);
+    {
+        qvl_recorded_log log;
+        {
+            const qvl_file_size_limit limit(64);
+            EXPECT_FALSE(set->save_set_file(path));
+        }
+        int reports = 0;
+        for (const std::string& line : log.texts())
+            reports += line.rfind("Cannot save set", 0) == 0;
+        EXPECT_EQ(reports, 1) << "reported once";
+    }
     EXPECT_EQ(qvl_read_file(path), old);
 }
 

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,14 +113,6 @@ pid_t qvl_start_in_child(const std::function<void()>& body)
         _exit(::testing::Test::HasFailure() ? 1 : 0);
     }
     return child;
-}
-
-void qvl_limit_file_size(size_t bytes)
-{
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, bytes};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-        ADD_FAILURE() << "the file size limit is not set";
 }
 
 void qvl_exec(const std::vector<std::string>& arguments)

@@ -29,9 +29,6 @@ int qvl_run_in_child(const std::function<void()>& body);
 // second thread needed, which the thread sanitizer cannot fork after):
 // starts it, and waits for its result.
 pid_t qvl_start_in_child(const std::function<void()>& body);
-// In a child: a write that would make a file longer than bytes fails (the
-// disk looks full) instead of ending the process.
-void qvl_limit_file_size(size_t bytes);
 // In a child: runs the program with the arguments (the first names it, looked
 // up on PATH); ends the child with 127 when it cannot.
 [[noreturn]] void qvl_exec(const std::vector<std::string>& arguments);
