@@ -377,8 +377,9 @@ TEST_F(device_map_test, knob_fader_and_level_show_the_last_value_of_their_key)
         for (int x = 0; x < map_picture_side; ++x)
             white += map_colour_near(target_.pixel(x, 5), qvl_test_colours::white) ? 1 : 0;
         EXPECT_NEAR(white, width, 1) << "level at " << value;
-        if (width > 0)
+        if (width > 0) {
             EXPECT_TRUE(map_colour_near(target_.pixel(32, 60), qvl_test_colours::white)) << "centred at " << value;
+        }
     }
 }
 

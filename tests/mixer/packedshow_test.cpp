@@ -283,8 +283,9 @@ TEST(packedshow_limits, an_archive_that_unpacks_to_more_than_the_limit_is_refuse
         }
         EXPECT_EQ(entries.size(), c.documents);
         for (const auto& [name, size] : c.entries) {
-            if (entries.count(name))
+            if (entries.count(name)) {
                 EXPECT_EQ(entries[name], std::string(size, '\0')) << name;
+            }
         }
     }
 }

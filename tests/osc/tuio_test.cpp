@@ -30,7 +30,7 @@ protected:
         std::vector<char> buffer(1024);
         osc::OutboundPacketStream stream(buffer.data(), buffer.size());
         stream << osc::BeginMessage(address);
-        (stream << ... << arguments);
+        static_cast<void>((stream << ... << arguments));
         stream << osc::EndMessage;
         tuio_->handle_osc(osc::ReceivedMessage(osc::ReceivedPacket(stream.Data(), static_cast<int>(stream.Size()))),
                           IpEndpointName());

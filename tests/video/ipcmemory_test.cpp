@@ -159,7 +159,8 @@ TEST_F(ipcmemory_test, a_planted_file_is_neither_followed_nor_mapped)
             EXPECT_EQ(memory.mSemaphoreID, nullptr);
         EXPECT_EQ(memory.mMemory, nullptr);
         EXPECT_EQ(qvl_read_file(file(region) + "-target"), before) << "a link's target is left alone";
-        if (before.empty())
+        if (before.empty()) {
             EXPECT_NE(access((file(region) + "-target").c_str(), F_OK), 0) << "nothing is made through a link";
+        }
     }
 }

@@ -112,10 +112,11 @@ TEST_F(linksunten_test, the_number_of_band_sliders_comes_from_the_settings_withi
         settings->set_int(generators_path, "audiocontrols", c.bands);
         const std::unique_ptr<qvl_linksunten> panel = make_panel();
         EXPECT_EQ(panel->slider_count(), c.sliders) << c.bands;
-        if (c.sliders > 1)
+        if (c.sliders > 1) {
             EXPECT_EQ(qvl_widgetregistry::instance()->find_by_name(
                           wxString::Format("/qvl/audiochannel%d", static_cast<int>(c.sliders) - 2)).get(),
                       &panel->slider(c.sliders - 1));
+        }
     }
     const std::vector<int16_t> tone = qvl_sine(1000, input_rate, 2048, 20000, 1);
     EXPECT_EQ(qvl_linksunten::analyze_block(tone.data(), 2048), 0);
