@@ -15,3 +15,6 @@ inline constexpr const qvl_color& colour_highlight = ui_palette[9];
 inline constexpr const qvl_color& colour_black = ui_palette[10];
 inline constexpr const qvl_color& colour_white = ui_palette[11];
 inline constexpr const qvl_color& colour_clear = ui_palette[12];
+
+// The face of the keystone editor's pivots and of its control panels.
+inline constexpr qvl_color colour_keystone_face{0.35f, 0.35f, 0.35f, 1};

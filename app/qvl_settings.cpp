@@ -17,7 +17,7 @@ static_assert(std::is_same<wxStringCharType, wchar_t>::value,
 
 namespace {
 
-const char* const root_name = "QuorvelleConfiguration20";
+const char* const settings_root = "QuorvelleConfiguration20";
 const char* const configuration_name = "Configuration0";
 
 std::string utf8(const wxString& text)
@@ -60,10 +60,10 @@ qvl_settings::qvl_settings()
     load();
     put_declaration_first();
     TiXmlElement* root = RootElement();
-    while (root && root->ValueStr() != root_name)
+    while (root && root->ValueStr() != settings_root)
         root = root->NextSiblingElement();
     if (!root)
-        root = LinkEndChild(new TiXmlElement(root_name))->ToElement();
+        root = LinkEndChild(new TiXmlElement(settings_root))->ToElement();
     configuration_ = child_element(configuration_name, root);
 }
 

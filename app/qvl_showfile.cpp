@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const root_name = "qvl_showfile";
+const char* const showfile_root = "qvl_showfile";
 const char* const members_name = "showfilemembers";
 
 // Paths are written in UTF-8; older lists may hold the locale's encoding.
@@ -46,7 +46,7 @@ qvl_showfile::read_result qvl_showfile::parse(const std::string& text)
     wxString problem;
     if (!parse_xml_text(text, document, problem))
         return read_result::not_xml;
-    const TiXmlElement* root = document.FirstChildElement(root_name);
+    const TiXmlElement* root = document.FirstChildElement(showfile_root);
     const TiXmlElement* members = root ? root->FirstChildElement(members_name) : nullptr;
     if (!members)
         return read_result::not_a_list;
@@ -58,8 +58,8 @@ qvl_showfile::read_result qvl_showfile::parse(const std::string& text)
 std::string qvl_showfile::text() const
 {
     TiXmlDocument document;
-    auto* root = new TiXmlElement(root_name);
-    root->SetAttribute(root_name, format_version);
+    auto* root = new TiXmlElement(showfile_root);
+    root->SetAttribute(showfile_root, format_version);
     auto* members = new TiXmlElement(members_name);
     for (int i = 0; i < member_count; ++i)
         members->SetAttribute(attribute(static_cast<member>(i)), paths[i].utf8_string());

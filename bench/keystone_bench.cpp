@@ -34,7 +34,6 @@ const int target_side = 2048;
 const int beamers = 3;
 const int beamer_pivots = 8;
 const int beamer_grade = 16;
-const float depth_step = 0.01f;
 
 GLuint new_texture(GLenum target, int width, int height)
 {
@@ -292,7 +291,7 @@ private:
             glColor4f(1, 1, 1, 1);
             mesh_.draw(!soft);
             glPopMatrix();
-            glTranslatef(0, 0, depth_step);
+            glTranslatef(0, 0, qvl_depth_step);
             glDisable(GL_TEXTURE_2D);
         }
         glPopMatrix();
@@ -311,7 +310,7 @@ private:
         glUniform1i(glGetUniformLocation(program_, "TSAMP1"), 1);
         glActiveTexture(GL_TEXTURE0);
         glPushMatrix();
-        glTranslatef(surface.trans_x, surface.trans_y, 2 * depth_step);
+        glTranslatef(surface.trans_x, surface.trans_y, 2 * qvl_depth_step);
         mesh_.draw(true);
         glPopMatrix();
         glUseProgram(0);

@@ -22,7 +22,7 @@ const JSClass grabber_class = {"grabber", JSCLASS_HAS_RESERVED_SLOTS(1) | JSCLAS
 
 constexpr size_t bytes_per_pixel = 4;
 
-qvl_jsproxy_grabber* self(JSContext* cx, const JS::CallArgs& args)
+qvl_jsproxy_grabber* this_grabber(JSContext* cx, const JS::CallArgs& args)
 {
     return qvl_jsnative::companion<qvl_jsproxy_grabber>(cx, args, &grabber_class);
 }
@@ -32,7 +32,7 @@ enum grab_side { grab_width, grab_height };
 template <grab_side side>
 bool get_grab_size(JSContext* cx, JS::CallArgs& args)
 {
-    const qvl_jsproxy_grabber* proxy = self(cx, args);
+    const qvl_jsproxy_grabber* proxy = this_grabber(cx, args);
     if (!proxy)
         return false;
     args.rval().setUndefined();
@@ -47,7 +47,7 @@ bool get_grab_size(JSContext* cx, JS::CallArgs& args)
 
 bool get_data(JSContext* cx, JS::CallArgs& args)
 {
-    const qvl_jsproxy_grabber* proxy = self(cx, args);
+    const qvl_jsproxy_grabber* proxy = this_grabber(cx, args);
     if (!proxy)
         return false;
     args.rval().setUndefined();

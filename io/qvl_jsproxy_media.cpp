@@ -16,7 +16,7 @@ const JSClassOps media_ops = {
 const JSClass media_class = {"media", JSCLASS_HAS_RESERVED_SLOTS(1) | JSCLASS_FOREGROUND_FINALIZE,
                              &media_ops, nullptr, nullptr, nullptr};
 
-qvl_jsproxy_media* self(JSContext* cx, const JS::CallArgs& args)
+qvl_jsproxy_media* this_media(JSContext* cx, const JS::CallArgs& args)
 {
     return qvl_jsnative::companion<qvl_jsproxy_media>(cx, args, &media_class);
 }
@@ -29,7 +29,7 @@ qvl_cached_swf* movie_of(const qvl_jsproxy_media& proxy)
 
 bool get_variable(JSContext* cx, JS::CallArgs& args)
 {
-    const qvl_jsproxy_media* proxy = self(cx, args);
+    const qvl_jsproxy_media* proxy = this_media(cx, args);
     if (!proxy)
         return false;
     args.rval().setUndefined();
@@ -45,7 +45,7 @@ bool get_variable(JSContext* cx, JS::CallArgs& args)
 
 bool set_variable(JSContext* cx, JS::CallArgs& args)
 {
-    const qvl_jsproxy_media* proxy = self(cx, args);
+    const qvl_jsproxy_media* proxy = this_media(cx, args);
     if (!proxy)
         return false;
     args.rval().setUndefined();
@@ -62,7 +62,7 @@ bool set_variable(JSContext* cx, JS::CallArgs& args)
 
 bool get_media_name(JSContext* cx, JS::CallArgs& args)
 {
-    const qvl_jsproxy_media* proxy = self(cx, args);
+    const qvl_jsproxy_media* proxy = this_media(cx, args);
     if (!proxy)
         return false;
     args.rval().setUndefined();

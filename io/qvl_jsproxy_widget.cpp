@@ -22,14 +22,14 @@ const JSClass widget_class = {"widget",
                               JSCLASS_HAS_RESERVED_SLOTS(1) | JSCLASS_FOREGROUND_FINALIZE, &widget_ops,
                               nullptr, nullptr, nullptr};
 
-qvl_jsproxy_widget* self(JSContext* cx, const JS::CallArgs& args)
+qvl_jsproxy_widget* this_widget(JSContext* cx, const JS::CallArgs& args)
 {
     return qvl_jsnative::companion<qvl_jsproxy_widget>(cx, args, &widget_class);
 }
 
 bool media(JSContext* cx, JS::CallArgs& args)
 {
-    const qvl_jsproxy_widget* proxy = self(cx, args);
+    const qvl_jsproxy_widget* proxy = this_widget(cx, args);
     if (!proxy)
         return false;
     auto* clip = dynamic_cast<qvl_clip*>(proxy->widget().get());
@@ -42,7 +42,7 @@ bool media(JSContext* cx, JS::CallArgs& args)
 
 bool isvalid(JSContext* cx, JS::CallArgs& args)
 {
-    const qvl_jsproxy_widget* proxy = self(cx, args);
+    const qvl_jsproxy_widget* proxy = this_widget(cx, args);
     if (!proxy)
         return false;
     args.rval().setInt32(proxy->widget() ? 1 : 0);
@@ -51,7 +51,7 @@ bool isvalid(JSContext* cx, JS::CallArgs& args)
 
 bool get_value(JSContext* cx, JS::CallArgs& args)
 {
-    const qvl_jsproxy_widget* proxy = self(cx, args);
+    const qvl_jsproxy_widget* proxy = this_widget(cx, args);
     if (!proxy)
         return false;
     args.rval().setNumber(proxy->get_value());
@@ -60,7 +60,7 @@ bool get_value(JSContext* cx, JS::CallArgs& args)
 
 bool set_value(JSContext* cx, JS::CallArgs& args)
 {
-    qvl_jsproxy_widget* proxy = self(cx, args);
+    qvl_jsproxy_widget* proxy = this_widget(cx, args);
     double value = 0;
     if (!proxy || !qvl_jsnative::numbers(cx, args, 1, &value))
         return false;
@@ -73,7 +73,7 @@ enum animate_argument { start_value, target, duration, fifth_value, type, animat
 
 bool animate(JSContext* cx, JS::CallArgs& args)
 {
-    qvl_jsproxy_widget* proxy = self(cx, args);
+    qvl_jsproxy_widget* proxy = this_widget(cx, args);
     double numbers[animate_arguments];
     if (!proxy || !qvl_jsnative::numbers(cx, args, animate_arguments, numbers))
         return false;

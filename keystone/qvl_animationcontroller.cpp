@@ -1,6 +1,7 @@
 #include "keystone/qvl_animationcontroller.h"
 
 #include "app/qvl_gldraw.h"
+#include "app/qvl_palette.h"
 #include "keystone/qvl_keystone2_controls.h"
 #include "keystone/qvl_keystone2pivot.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -25,9 +26,7 @@ const float open_height = 6;
 const float closed_height = 1.2f;
 const float closed_curve_height = 1;
 const float row_step = 1.1f;
-const float depth_step = 0.01f;
 const qvl_color background{0.25f, 0.25f, 0.25f, 1};
-const qvl_color grey{0.35f, 0.35f, 0.35f, 1};
 
 // Yes to the question with the windowing library's box.
 bool confirmed(const wxString& text, const wxString& caption)
@@ -163,10 +162,10 @@ void qvl_animationcontroller::draw()
     glPushMatrix();
     gl_set_color(background);
     qvl_widget::draw();
-    glTranslatef(0, box_.y2, depth_step);
-    gl_set_color(grey);
+    glTranslatef(0, box_.y2, qvl_depth_step);
+    gl_set_color(colour_keystone_face);
     const auto row = [](qvl_widget& first, qvl_widget* second) {
-        glTranslatef(0, -row_step, depth_step);
+        glTranslatef(0, -row_step, qvl_depth_step);
         glPushMatrix();
         first.draw();
         if (second) {

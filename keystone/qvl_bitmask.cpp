@@ -24,7 +24,6 @@ const int surface_pivots = 2;
 const int surface_precision = 32;
 const qvl_floatrect surface_corners{-0.5f, -0.5f, 0.5f, 0.5f};
 const double brightness_factor = 1.0101009607 * 2.55;
-const float depth_step = 0.01f;
 const qvl_color transparent{0, 0, 0, 0};
 const qvl_color white{1, 1, 1, 1};
 
@@ -132,7 +131,7 @@ void qvl_bitmask::draw()
     glPushMatrix();
     gl_set_color(transparent);
     qvl_widget::draw();
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     if (qvl_render* render = qvl_render::instance()) {
         double u = 1;
         double v = 1;
@@ -155,7 +154,7 @@ void qvl_bitmask::draw()
         glEnd();
         glDisable(GL_TEXTURE_2D);
     }
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     if (quad) {
         glEnable(GL_TEXTURE_RECTANGLE);
         glBindTexture(GL_TEXTURE_RECTANGLE, texture_name);

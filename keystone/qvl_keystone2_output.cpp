@@ -12,7 +12,6 @@
 
 namespace {
 
-const float depth_step = 0.01f;
 const float brush_segments_per_pixel = 4;
 const float brush_radius_share = 0.5f;
 
@@ -36,8 +35,8 @@ public:
 
     void step()
     {
-        glTranslatef(0, 0, depth_step);
-        total_ += depth_step;
+        glTranslatef(0, 0, qvl_depth_step);
+        total_ += qvl_depth_step;
     }
 
 private:

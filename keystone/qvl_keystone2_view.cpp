@@ -22,7 +22,6 @@ const float view_centre_y = 18.5f;
 const float view_side = 20;
 const float element_depth = 0.05f;
 const float band_depth = 20;
-const float depth_step = 0.01f;
 const float navigator_x = 0.5f;
 const float navigator_y = 0.25f;
 const float navigator_gap = 0.25f;
@@ -94,7 +93,7 @@ void qvl_keystone2::draw()
                                                           screen.x2 - clip_inset_pixels,
                                                           screen.y2 - clip_inset_pixels);
         if (!bitmap_page) {
-            glTranslatef(0, 0, depth_step);
+            glTranslatef(0, 0, qvl_depth_step);
             gl_set_color(panel);
             glRectf(box_.x1, box_.y1, box_.x2, box_.y2);
         }
@@ -113,7 +112,7 @@ void qvl_keystone2::draw()
 void qvl_keystone2::draw_view()
 {
     const float a = render_aspect();
-    glTranslatef(view_centre_x, view_centre_y, depth_step);
+    glTranslatef(view_centre_x, view_centre_y, qvl_depth_step);
     const float scale = view_side / std::max(1.0f, a);
     glScalef(scale, scale, 1);
     glScalef(1, a, 1);
@@ -141,7 +140,7 @@ void qvl_keystone2::draw_view()
 
 void qvl_keystone2::draw_unit_frame()
 {
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     if (!bitmap_page) {
         gl_set_color(panel);
         glRectf(0, 0, 1, 1);
@@ -168,7 +167,7 @@ void qvl_keystone2::draw_view_labels()
 void qvl_keystone2::draw_navigator()
 {
     glPushMatrix();
-    glTranslatef(navigator_x, navigator_y, depth_step);
+    glTranslatef(navigator_x, navigator_y, qvl_depth_step);
     const float panel_width = pages.get_width();
     const float panel_height = pages.get_height();
     const float a = render_aspect();
@@ -186,7 +185,7 @@ void qvl_keystone2::draw_navigator()
         navigator.texture_v = 0;
     }
     navigator.draw();
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     pages.draw();
     glPopMatrix();
 }

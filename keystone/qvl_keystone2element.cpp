@@ -28,7 +28,6 @@ namespace {
 
 const qvl_floatrect handle_box{0, 0, 0.08f, 0.04f};
 const float delete_button_share = 0.8f;
-const float depth_step = 0.01f;
 const float handle_depth = 0.05f;
 const int delete_button_pixels = 10;
 const int name_gap_pixels = 5;
@@ -431,7 +430,7 @@ void qvl_keystone2element::draw_mesh()
 void qvl_keystone2element::draw()
 {
     glPushMatrix();
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     glPushMatrix();
     glTranslatef(trans_x, trans_y, 0);
     glEnable(GL_MAP2_VERTEX_3);
@@ -461,7 +460,7 @@ void qvl_keystone2element::draw_construction()
     if (inside)
         name_timer = 1;
     gl_set_color(inside || inumpivots == 2 ? light_grey : mid_grey);
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     if (!is_soft_edge()) {
         glEnable(GL_LINE_SMOOTH);
         glMapGrid2f(border_steps, 0, 1, border_steps, 0, 1);
@@ -470,7 +469,7 @@ void qvl_keystone2element::draw_construction()
         glEvalMesh2(GL_LINE, 0, border_steps, 0, 0);
         glEvalMesh2(GL_LINE, 0, border_steps, border_steps, border_steps);
         if (inumpivots > 2) {
-            glTranslatef(0, 0, depth_step);
+            glTranslatef(0, 0, qvl_depth_step);
             const qvl_color line = current_gl_color();
             gl_set_color({line.r * grid_line_shade, line.g * grid_line_shade, line.b * grid_line_shade,
                           line.a * grid_line_shade});
@@ -481,7 +480,7 @@ void qvl_keystone2element::draw_construction()
         }
         glDisable(GL_LINE_SMOOTH);
     }
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     for (const qvl_ptr<qvl_keystone2pivot>& p : pivots)
         p->draw();
     if (spline)
@@ -493,10 +492,10 @@ void qvl_keystone2element::draw_spline()
     glPushMatrix();
     glTranslatef(spline_offset_share * get_width(), 0, 0);
     spline->scale_to_pixels(spline_pixels, spline_pixels);
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(mid_grey);
     spline->draw_curve(true);
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(light_grey);
     spline->draw_outline();
     glPopMatrix();
@@ -520,7 +519,7 @@ void qvl_keystone2element::draw_handle()
     const qvl_floatrect shown = delete_button.get_screen_rect();
     const int e = std::max(1, static_cast<int>(std::lround(2 * std::fabs(shown.x2 - shown.x1))));
     draw_square(e);
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(light_grey);
     draw_outline_square(e);
     if (name_timer > 0) {

@@ -1,6 +1,7 @@
 #include "keystone/qvl_keystone2elementcontrol.h"
 
 #include "app/qvl_gldraw.h"
+#include "app/qvl_palette.h"
 #include "keystone/qvl_keystone2_controls.h"
 
 #include <GL/glew.h>
@@ -11,14 +12,12 @@
 
 namespace {
 
-const qvl_floatrect control_box{0, 0, 19.5f, 6.25f};
+const qvl_floatrect element_control_box{0, 0, 19.5f, 6.25f};
 const int lowest_rotation = -1800;
 const int highest_rotation = 1800;
 const int lowest_scale = 50;
 const int highest_scale = 150;
 const float gap = 0.1f;
-const float depth_step = 0.01f;
-const qvl_color grey{0.35f, 0.35f, 0.35f, 1};
 
 using element_list = std::vector<qvl_ptr<qvl_keystone2element>>;
 
@@ -36,7 +35,7 @@ void keep_if_shared(element_list& list, const qvl_ptr<qvl_keystone2element>& e, 
 
 qvl_keystone2elementcontrol::qvl_keystone2elementcontrol()
 {
-    set_bbox(control_box.x1, control_box.y1, control_box.x2, control_box.y2);
+    set_bbox(element_control_box.x1, element_control_box.y1, element_control_box.x2, element_control_box.y2);
     const qvl_ptr<qvl_widget> self(this);
     set_up_int_control(grade_field, _("Grade "), qvl_keystone2element::lowest_precision,
                        qvl_keystone2element::highest_precision, 0, self, link_grade);
@@ -129,10 +128,10 @@ void qvl_keystone2elementcontrol::on_linked_value(const qvl_linkmessage& message
 void qvl_keystone2elementcontrol::draw()
 {
     glPushMatrix();
-    glTranslatef(gap, box_.y2 - gap, depth_step);
-    gl_set_color(grey);
+    glTranslatef(gap, box_.y2 - gap, qvl_depth_step);
+    gl_set_color(colour_keystone_face);
     for (qvl_intcontrol* field : {&pivots_field, &grade_field, &rotation_field, &scale_field}) {
-        glTranslatef(0, -field->get_height() - gap, depth_step);
+        glTranslatef(0, -field->get_height() - gap, qvl_depth_step);
         field->draw();
     }
     glPopMatrix();

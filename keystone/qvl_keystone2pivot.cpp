@@ -1,6 +1,7 @@
 #include "keystone/qvl_keystone2pivot.h"
 
 #include "app/qvl_gldraw.h"
+#include "app/qvl_palette.h"
 #include "app/qvl_utils.h"
 #include "keystone/qvl_keystone2element.h"
 #include "mixer/qvl_editor.h"
@@ -16,8 +17,6 @@ namespace {
 
 const qvl_floatrect pivot_box{-0.013f, -0.02f, 0.013f, 0.02f};
 const int square_pixels = 9;
-const float depth_step = 0.01f;
-const qvl_color face_grey{0.35f, 0.35f, 0.35f, 1};
 const qvl_color outline_grey{0.75f, 0.75f, 0.75f, 1};
 
 keystone_pivot_animateable read_state(const TiXmlElement& element)
@@ -64,13 +63,13 @@ void qvl_keystone2pivot::on_mouse(qvl_mouseevent& event)
 
 void qvl_keystone2pivot::draw()
 {
-    glTranslatef(0, 0, depth_step);
-    gl_set_color(face_grey);
+    glTranslatef(0, 0, qvl_depth_step);
+    gl_set_color(colour_keystone_face);
     draw_square(square_pixels);
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(outline_grey);
     draw_outline_square(square_pixels);
-    glTranslatef(0, 0, -2 * depth_step);
+    glTranslatef(0, 0, -2 * qvl_depth_step);
 }
 
 // ---- Position ----

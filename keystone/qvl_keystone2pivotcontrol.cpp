@@ -2,6 +2,7 @@
 
 #include "app/qvlApp.h"
 #include "app/qvl_gldraw.h"
+#include "app/qvl_palette.h"
 #include "keystone/qvl_keystone2_controls.h"
 #include "keystone/qvl_keystone2element.h"
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-const qvl_floatrect control_box{0, 0, 17.25f, 6.0f};
+const qvl_floatrect pivot_control_box{0, 0, 17.25f, 6.0f};
 const float selector_right = 3;
 const int selector_rows = 2;
 const float spin_right = 5.0f;
@@ -20,12 +21,10 @@ const float coordinate_right = 1.5f;
 const float margin = 0.25f;
 const float picker_scale = 0.8f;
 const float picker_margin = 0.2f;
-const float depth_step = 0.01f;
 const double pixel_reach_below = -0.1;
 const double pixel_reach_above = 1.1;
 const qvl_color face{0.15f, 0.15f, 0.15f, 1};
-const qvl_color grey{0.35f, 0.35f, 0.35f, 1};
-const qvl_color highlight{0.6f, 0, 0, 1};
+const qvl_color edited_red{0.6f, 0, 0, 1};
 
 // What a coordinate button shows of a texture coordinate: its value within
 // 0..1, as every widget keeps it.
@@ -49,7 +48,7 @@ void keep_if_shared(std::vector<qvl_ptr<qvl_keystone2pivot>>& list, const qvl_pt
 
 qvl_keystone2pivotcontrol::qvl_keystone2pivotcontrol() : colour(current_gl_color())
 {
-    set_bbox(control_box.x1, control_box.y1, control_box.x2, control_box.y2);
+    set_bbox(pivot_control_box.x1, pivot_control_box.y1, pivot_control_box.x2, pivot_control_box.y2);
     const qvl_ptr<qvl_widget> self(this);
     page_names.Add(_("Pos"));
     page_names.Add(_("Color"));
@@ -225,15 +224,15 @@ void qvl_keystone2pivotcontrol::apply(property edited)
 void qvl_keystone2pivotcontrol::draw()
 {
     glPushMatrix();
-    glTranslatef(0, -box_.y2, depth_step);
+    glTranslatef(0, -box_.y2, qvl_depth_step);
     gl_set_color(face);
     draw_framed();
     glPushMatrix();
     glTranslatef(margin, box_.y2 - margin - page_selector.get_height(), 0);
-    gl_set_color(grey);
+    gl_set_color(colour_keystone_face);
     page_selector.draw();
     glPopMatrix();
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     if (shows_position_page()) {
         draw_position_page();
     } else {
@@ -241,7 +240,7 @@ void qvl_keystone2pivotcontrol::draw()
         glTranslatef(box_.x2 - picker_margin - picker_scale * picker.get_width(),
                      box_.y2 - picker_margin - picker_scale * picker.get_height(), 0);
         glScalef(picker_scale, picker_scale, 1);
-        gl_set_color(grey);
+        gl_set_color(colour_keystone_face);
         picker.draw();
         glPopMatrix();
     }
@@ -253,14 +252,14 @@ void qvl_keystone2pivotcontrol::draw_position_page()
     glPushMatrix();
     const float left = box_.x2 - margin - pixel_x_field.get_width();
     glTranslatef(left, box_.y2 - margin - spin.get_height(), 0);
-    gl_set_color(grey);
+    gl_set_color(colour_keystone_face);
     spin.draw();
     spin.draw_outline();
     glTranslatef(spin_right, 0, 0);
-    gl_set_color(target == edit_u ? highlight : grey);
+    gl_set_color(target == edit_u ? edited_red : colour_keystone_face);
     u_button.draw_framed();
     glTranslatef(coordinate_right, 0, 0);
-    gl_set_color(target == edit_v ? highlight : grey);
+    gl_set_color(target == edit_v ? edited_red : colour_keystone_face);
     v_button.draw_framed();
     glTranslatef(-spin_right - coordinate_right, 0, 0);
     for (qvl_intcontrol* field : {&pixel_x_field, &pixel_y_field}) {
@@ -268,7 +267,7 @@ void qvl_keystone2pivotcontrol::draw_position_page()
         if (!shown)
             continue;
         glTranslatef(0, -margin - field->get_height(), 0);
-        gl_set_color(grey);
+        gl_set_color(colour_keystone_face);
         field->draw();
     }
     glPopMatrix();

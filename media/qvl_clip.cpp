@@ -25,7 +25,6 @@
 
 #include <oscpack/osc/OscOutboundPacketStream.h>
 #include <tinyxml.h>
-#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/utils.h>
 
@@ -43,7 +42,6 @@ const double end_margin = 0.001;
 const double jitter_frames = 10;
 // Pictures of more pixels over all frames start stopped while their cache is built.
 const double uncached_start_limit = 7680000;
-const int preview_side = 128;
 
 // x wrapped into [0, range).
 double wrap_into(double x, double range)
@@ -760,7 +758,7 @@ qvl_ptr<qvl_widget> qvl_clip::get_panel_widget(int) const
 void qvl_clip::update_preview()
 {
     update_and_render();
-    render_into_preview(output_texture_, preview_side, preview_side);
+    render_into_preview(output_texture_, qvl_preview_side, qvl_preview_side);
 }
 
 // ---- XML ----
@@ -769,14 +767,6 @@ namespace {
 
 // The holders of the sliders in the element, in the order written.
 const char* const slider_holders[] = {"slider_begin", "slider_end", "slider_pos", "slider_speed", "slider_mode"};
-
-wxString normalised_path(const wxString& name)
-{
-    wxFileName file(name);
-    file.Normalize(wxPATH_NORM_ENV_VARS | wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE |
-                   wxPATH_NORM_LONG | wxPATH_NORM_SHORTCUT);
-    return file.GetFullPath();
-}
 
 } // namespace
 

@@ -47,7 +47,6 @@
 
 namespace {
 
-const float depth_step = 0.01f;
 const float gui_units_wide = 17;
 
 // The strip along the clip's bottom: the skin bar above the row of controls,
@@ -116,7 +115,7 @@ const wxString title_separator = "     |     ";
 
 void draw_at(qvl_widget& widget, float x, float y, float sx, float sy, float& depth)
 {
-    depth += depth_step;
+    depth += qvl_depth_step;
     glPushMatrix();
     glTranslatef(x, y, depth);
     glScalef(sx, sy, 1);
@@ -654,11 +653,11 @@ void qvl_clip::draw()
     gl_set_color(colour_panel);
     qvl_widget::draw();
     if (hover_highlight_ > 0) {
-        glTranslatef(0, 0, depth_step);
+        glTranslatef(0, 0, qvl_depth_step);
         glColor4f(colour_highlight.r, colour_highlight.g, colour_highlight.b, hover_highlight_ * top_band);
         glRectf(box_.x1, box_.y2 - top_band * get_height(), box_.x2, box_.y2);
     }
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     draw_outline_coloured();
     glPopMatrix();
 }
@@ -764,7 +763,7 @@ void qvl_clip::draw_panel()
 // The skin bar, the outline, the row of controls and the value box.
 void qvl_clip::draw_strip(float& depth)
 {
-    depth += depth_step;
+    depth += qvl_depth_step;
     glPushMatrix();
     glTranslatef(0, bar_y, depth);
     glScalef(get_width(), bar_height, 1);
@@ -774,7 +773,7 @@ void qvl_clip::draw_strip(float& depth)
     else if (the_skin)
         the_skin->draw_bar_b();
     glPopMatrix();
-    depth += depth_step;
+    depth += qvl_depth_step;
     glPushMatrix();
     glTranslatef(0, 0, depth);
     draw_outline_coloured();
@@ -793,12 +792,12 @@ void qvl_clip::draw_strip(float& depth)
 void qvl_clip::draw_settings_panel(float& depth)
 {
     build_panel();
-    depth += depth_step;
+    depth += qvl_depth_step;
     glPushMatrix();
     glTranslatef(box_.x2 + panel_gap, 0, depth);
     panel_->draw();
     panel_->begin_clip();
-    glTranslatef(panel_->get_box().x1, panel_->get_box().y2, depth_step);
+    glTranslatef(panel_->get_box().x1, panel_->get_box().y2, qvl_depth_step);
     glScalef(content_scale, content_scale, 1);
     glTranslatef(0, panel_->get_scroll_position().first * panel_height / content_scale, 0);
     float tab_depth = 0;

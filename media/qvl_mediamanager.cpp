@@ -119,14 +119,6 @@ bool image_library_knows(const wxString& extension)
     return false;
 }
 
-wxString normalised_path(const wxString& name)
-{
-    wxFileName file(name);
-    file.Normalize(wxPATH_NORM_ENV_VARS | wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE |
-                   wxPATH_NORM_LONG | wxPATH_NORM_SHORTCUT);
-    return file.GetFullPath();
-}
-
 void add_sorted(wxArrayString& list, const wxString& key)
 {
     list.Add(key);
@@ -144,6 +136,14 @@ void swf_log_callback(bool, const char* text)
 FILE* swf_file_opener(const char* path)
 {
     return fopen(path, "rb");
+}
+
+wxString normalised_path(const wxString& name)
+{
+    wxFileName file(name);
+    file.Normalize(wxPATH_NORM_ENV_VARS | wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE |
+                   wxPATH_NORM_LONG | wxPATH_NORM_SHORTCUT);
+    return file.GetFullPath();
 }
 
 int compare_media_names(const wxString& a, const wxString& b)

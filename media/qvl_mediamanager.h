@@ -139,6 +139,10 @@ extern qvl_mediamanager* the_media_manager;
 // Sort order of the name lists: names without folder and extension, lower case.
 int compare_media_names(const wxString& a, const wxString& b);
 
+// The full path by which the manager knows a file: absolute, without "." and
+// "..", with "~" and environment variables expanded.
+wxString normalised_path(const wxString& name);
+
 // The first path separator of the path format.
 wxChar get_path_separator(int path_format);
 

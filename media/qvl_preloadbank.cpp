@@ -34,7 +34,6 @@ const char* const default_file = "./preload/default.qvlpreload";
 const char* const preload_folder = "./preload/";
 const int preload_folder_mode = 0777;
 
-const float depth_step = 0.01f;
 const float backdrop_margin = 0.01f;
 const float scroll_bar_width = 0.02f;
 const float scroll_bar_margin = 0.01f;
@@ -251,7 +250,7 @@ void qvl_preloadbank::shutdown()
 void qvl_preloadbank::draw()
 {
     glPushMatrix();
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(colour_panel);
     qvl_widget::draw();
     if (place_count() < columns_ || places_.empty()) {
@@ -301,7 +300,7 @@ void qvl_preloadbank::draw_grid(float aspect, qvl_preloadspacebase*& opened)
     glTranslatef(gap, 0, 0);
     const float p = scroll_bar_->get_value();
     const float f = rows_ < columns_ ? 1 : static_cast<float>(rows_ - columns_ + 1);
-    glTranslatef(0, (1 - p) * f * ch - ch, depth_step);
+    glTranslatef(0, (1 - p) * f * ch - ch, qvl_depth_step);
     const qvl_floatrect screen = get_screen_rect();
     const float visible_bottom = screen.y1 + hidden_bottom_share * (screen.y2 - screen.y1);
     int column = 1;

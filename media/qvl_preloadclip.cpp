@@ -30,7 +30,6 @@
 
 namespace {
 
-const float depth_step = 0.01f;
 // Reduced output: the width at most this many pixels.
 const double reduced_width_limit = 512;
 // A stopped oneshot of at most this many frames offers its speed back.
@@ -73,7 +72,7 @@ wxArrayString& track_items()
 
 void draw_shifted(qvl_widget& widget, float x, float y, float& depth)
 {
-    depth += depth_step;
+    depth += qvl_depth_step;
     glPushMatrix();
     glTranslatef(x, y, depth);
     widget.draw();
@@ -503,9 +502,9 @@ void qvl_preloadclip::draw_small()
     }
     glPushMatrix();
     qvl_clip::draw();
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     draw_preview_texture();
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     draw_small_controls();
     glPopMatrix();
 }
@@ -521,7 +520,7 @@ void qvl_preloadclip::draw_small_controls()
     for (qvl_button* button : {add_.get(), once_.get(), trigger_.get(), static_cast<qvl_button*>(flipflop_.get()),
                                static_cast<qvl_button*>(clear_button_.get())}) {
         button->set_bbox(0, 0, d, small_button_height * d);
-        depth += depth_step;
+        depth += qvl_depth_step;
         glPushMatrix();
         glTranslatef(x, box.y1 + small_margin, depth);
         gl_set_color(colour_control);
@@ -530,7 +529,7 @@ void qvl_preloadclip::draw_small_controls()
         x += step;
     }
     if (get_media()) {
-        depth += depth_step;
+        depth += qvl_depth_step;
         glPushMatrix();
         glTranslatef(0, 0, depth);
         const float middle = (box.y1 + box.y2) / 2;
@@ -557,7 +556,7 @@ void qvl_preloadclip::draw_opened()
         draw_preview();
     }
     gl_set_color(colour_control);
-    depth += depth_step;
+    depth += qvl_depth_step;
     glPushMatrix();
     glTranslatef(2 * get_width() - close_button_->get_width() - close_button_margin,
                  close_button_->get_height() + get_height(), depth);

@@ -41,7 +41,6 @@
 
 namespace {
 
-const int preview_side = 128;
 // Preload places beyond this are no places.
 const float largest_place = 1e9f;
 
@@ -67,12 +66,11 @@ const float field_gap = 0.25f;
 const float manager_controls_gap = 0.2f;
 // Room left above the box and below the lowest slider row.
 const float panel_margin = 0.5f;
-const float depth_step = 0.01f;
 const int handle_pixels = 12;
 // A preload clip's own layer spans this share of the editor's width.
 const float preload_panel_share = 0.65f;
 
-int default_fade_time()
+int layer_fade_time()
 {
     qvl_use<qvl_settings> settings;
     return settings->get_int("/windows/misc/", "layer_default_fadein", 500);
@@ -286,7 +284,7 @@ void qvl_layer::on_linked_value(const qvl_linkmessage& message)
 // opacity fall to 0 first, and a condition on the clock takes it out then.
 void qvl_layer::delete_after_fade()
 {
-    const int fade = default_fade_time();
+    const int fade = layer_fade_time();
     if (fade < shortest_fade) {
         leave_track();
         return;
@@ -570,7 +568,7 @@ void qvl_layer::select_repeat_mode(int mode)
 
 void qvl_layer::fade_in(int milliseconds)
 {
-    const int fade = milliseconds == no_position ? default_fade_time() : milliseconds;
+    const int fade = milliseconds == no_position ? layer_fade_time() : milliseconds;
     if (fade < shortest_fade)
         return;
     const float target = opacity();
@@ -656,7 +654,7 @@ float qvl_layer::manager_controls_x() const
 
 void qvl_layer::draw_part(qvl_widget& part, float x, float y, float scale, const qvl_color& colour, float& depth)
 {
-    depth += depth_step;
+    depth += qvl_depth_step;
     glPushMatrix();
     glTranslatef(x, y, depth);
     glScalef(scale, scale, 1);
@@ -674,7 +672,7 @@ void qvl_layer::draw_mode_rows(float& depth)
     draw_part(*scale_list_, scale_list_x(), upper, part_scale, colour_control, depth);
     qvl_layermanager* manager = preload_panel_ ? nullptr : qvl_layermanager::instance();
     if (manager) {
-        depth += depth_step;
+        depth += qvl_depth_step;
         glPushMatrix();
         glTranslatef(manager_controls_x(), upper, depth);
         glScalef(part_scale, part_scale, 1);
@@ -694,7 +692,7 @@ void qvl_layer::draw_mode_rows(float& depth)
 // by the opacity; black where the clip has no picture yet.
 void qvl_layer::draw_preview_box(float& depth)
 {
-    depth += depth_step;
+    depth += qvl_depth_step;
     glPushMatrix();
     glTranslatef(0, 0, depth);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
@@ -721,13 +719,13 @@ void qvl_layer::draw_preview_box(float& depth)
         glColor4f(g, g, g, opacity());
         glBegin(GL_QUADS);
         glTexCoord2f(0, 0);
-        glVertex3f(x, y, depth_step);
+        glVertex3f(x, y, qvl_depth_step);
         glTexCoord2f(u, 0);
-        glVertex3f(x + w, y, depth_step);
+        glVertex3f(x + w, y, qvl_depth_step);
         glTexCoord2f(u, v);
-        glVertex3f(x + w, y + h, depth_step);
+        glVertex3f(x + w, y + h, qvl_depth_step);
         glTexCoord2f(0, v);
-        glVertex3f(x, y + h, depth_step);
+        glVertex3f(x, y + h, qvl_depth_step);
         glEnd();
         reset_texture_units();
     }
@@ -736,7 +734,7 @@ void qvl_layer::draw_preview_box(float& depth)
     if (!preload_panel_)
         draw_part(*delete_button_, box_.x2 - delete_button_->get_width(),
                   box_.y2 - delete_button_->get_height(), 1, colour_control, depth);
-    depth += depth_step;
+    depth += qvl_depth_step;
     glPushMatrix();
     glTranslatef(0, 0, depth);
     gl_set_color(colour_control);
@@ -782,7 +780,7 @@ void qvl_layer::draw_chain_toggle()
 {
     chain_->draw();
     glPushMatrix();
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     chain_->draw_outline();
     glPopMatrix();
 }
@@ -1006,7 +1004,7 @@ void qvl_layer::update_preview()
 {
     bind_clip_texture();
     if (clip_)
-        render_into_preview(clip_->output_texture(), preview_side, preview_side);
+        render_into_preview(clip_->output_texture(), qvl_preview_side, qvl_preview_side);
 }
 
 wxString qvl_layer::synced_control_label(int link_id)

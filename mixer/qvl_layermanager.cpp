@@ -42,7 +42,6 @@ const float chain_toggle_scale = 0.2f;
 // The active layer's panel starts this far inside the top left corner and
 // keeps as far from the previews.
 const float panel_inset = 0.05f;
-const float depth_step = 0.01f;
 
 qvl_track& active_track()
 {
@@ -171,7 +170,7 @@ void qvl_layermanager::draw()
     gl_set_color(panel_grey);
     qvl_widget::draw();
     glPushMatrix();
-    glTranslatef(0, 0, depth_step);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(outline_grey);
     draw_outline();
     glPopMatrix();
@@ -180,10 +179,10 @@ void qvl_layermanager::draw()
     const qvl_ptr<qvl_track> track = manager ? manager->active_track() : qvl_ptr<qvl_track>();
     glPushMatrix();
     if (track && track->active_layer()) {
-        glTranslatef(box_.x1 + panel_inset, box_.y2 - panel_inset, 2 * depth_step);
+        glTranslatef(box_.x1 + panel_inset, box_.y2 - panel_inset, 2 * qvl_depth_step);
         track->draw_active_layer();
     } else {
-        glTranslatef(box_.x1 + panel_inset + get_width() / 2, box_.y2 - 0.3f, 2 * depth_step);
+        glTranslatef(box_.x1 + panel_inset + get_width() / 2, box_.y2 - 0.3f, 2 * qvl_depth_step);
         glScalef(0.25f, 0.25f, 1);
         draw_create_patch();
     }
@@ -200,7 +199,7 @@ void qvl_layermanager::draw_previews()
     float u = 1, v = 1;
     render_texcoord_extent(u, v);
     glPushMatrix();
-    glTranslatef(box_.x2 - preview_column_offset, box_.y1, depth_step);
+    glTranslatef(box_.x2 - preview_column_offset, box_.y1, qvl_depth_step);
     for (int i = 0; i < max_layers(); ++i) {
         glTranslatef(0, preview_row_height(), 0);
         gl_set_color(bracket_grey);
@@ -226,7 +225,7 @@ void qvl_layermanager::draw_previews()
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
         glTranslatef(preview.get_box().x2 - chain_toggle_left, preview.get_box().y1 + chain_toggle_bottom,
-                     depth_step);
+                     qvl_depth_step);
         glScalef(chain_toggle_scale, chain_toggle_scale, 1);
         gl_set_color(bracket_grey);
         layer->draw_chain_toggle();

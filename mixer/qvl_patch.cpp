@@ -43,7 +43,7 @@ const qvl_color patch_colour{0.25f, 0.25f, 0.3f, 1};
 const qvl_color title_colour{0.15f, 0.15f, 0.2f, 1};
 const qvl_color title_highlight{0.55f, 0.1f, 0.1f, 1};
 
-int default_fade_time()
+int track_fade_time()
 {
     qvl_use<qvl_settings> settings;
     return std::clamp(settings->get_int("/windows/misc/", "track_default_fadein", 2000), 0,
@@ -104,7 +104,7 @@ qvl_patch::qvl_patch()
     fade_time_->max_value = longest_fade;
     fade_time_->step = fade_step;
     fade_time_->show_buttons = false;
-    fade_time_->set_value(default_fade_time());
+    fade_time_->set_value(track_fade_time());
     add_child("FadeIn", fade_time_);
     fade_mode_->set_items(&fade_names_);
     fade_mode_->set_visible_rows(4);

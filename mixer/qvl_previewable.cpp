@@ -18,7 +18,6 @@
 
 namespace {
 
-const int preview_side = 128;
 
 // Live previewables; the shared framebuffer object lives while there are any.
 int instance_count = 0;
@@ -148,8 +147,8 @@ bool qvl_previewable::read_jpeg(double u, double v, std::vector<unsigned char>& 
     FIBITMAP* picture = read_texture_picture(texture(), width_, height_);
     if (!picture)
         return false;
-    const int right = static_cast<int>(std::floor(u * preview_side));
-    const int top = static_cast<int>(std::floor(height_ - v * preview_side));
+    const int right = static_cast<int>(std::floor(u * qvl_preview_side));
+    const int top = static_cast<int>(std::floor(height_ - v * qvl_preview_side));
     FIBITMAP* cropped = FreeImage_Copy(picture, 0, top, right, height_);
     FreeImage_Unload(picture);
     if (!cropped)

@@ -12,6 +12,9 @@
 
 struct qvl_oscmessage;
 
+// The side in pixels of every object's preview.
+constexpr int qvl_preview_side = 128;
+
 class qvl_previewable {
 public:
     qvl_previewable();

@@ -32,7 +32,6 @@
 
 namespace {
 
-const int preview_side = 128;
 const int pool_refill_period = 25;
 
 void render_texcoord_extent(float& u, float& v)
@@ -426,7 +425,7 @@ void qvl_track::mix()
 void qvl_track::update_preview()
 {
     mix();
-    render_into_preview(output_texture_, preview_side, preview_side);
+    render_into_preview(output_texture_, qvl_preview_side, qvl_preview_side);
 }
 
 // ---- Values, mouse, OSC and drawing ----

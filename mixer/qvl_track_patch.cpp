@@ -27,7 +27,6 @@
 
 namespace {
 
-const int preview_side = 128;
 const int no_id = -33;
 
 int int_attribute(const TiXmlElement& element, const char* name, int fallback)
@@ -149,7 +148,7 @@ void qvl_track::save_to_patch(const qvl_ptr<qvl_patch>& patch)
 void qvl_track::draw_preview_strip(int n, int i, const qvl_ptr<qvl_patch>& patch)
 {
     require(patch);
-    render_into_preview(output_texture_, preview_side, preview_side);
+    render_into_preview(output_texture_, qvl_preview_side, qvl_preview_side);
     GLint width = 0, height = 0;
     glBindTexture(GL_TEXTURE_2D, patch->preview_texture());
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);

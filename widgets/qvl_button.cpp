@@ -14,7 +14,6 @@ namespace {
 const float press_lightening = 0.25f;
 const float outline_contrast = 0.2f;
 const float pressed_outline_contrast = -0.04f;
-const float decoration_depth = 0.01f;
 // Values up to this reach the link target as a release.
 const double release_threshold = 0.01;
 
@@ -101,7 +100,7 @@ void qvl_button::draw_outline()
 {
     const qvl_color color = current_gl_color();
     const float contrast = pressed && press_highlight ? pressed_outline_contrast : outline_contrast;
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     glBegin(GL_LINES);
     gl_set_color(brightened(color, contrast));
     glVertex2f(box_.x1, box_.y1);
@@ -114,7 +113,7 @@ void qvl_button::draw_outline()
     glVertex2f(box_.x2, box_.y1);
     glVertex2f(box_.x1, box_.y1);
     glEnd();
-    glTranslatef(0, 0, -decoration_depth);
+    glTranslatef(0, 0, -qvl_depth_step);
 }
 
 void qvl_button::draw_framed()

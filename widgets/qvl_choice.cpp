@@ -7,7 +7,6 @@
 
 namespace {
 
-const float decoration_depth = 0.01f;
 const float mark_inset = 0.2f;
 const float on_threshold = 0.5f;
 
@@ -62,7 +61,7 @@ void qvl_choice::draw()
     qvl_button::draw();
     if (get_value() <= on_threshold)
         return;
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     const float d = mark_inset * std::min(box_.x2 - box_.x1, box_.y2 - box_.y1);
     if (!group.empty()) {
         gl_set_color(ui_palette[5]);
@@ -78,7 +77,7 @@ void qvl_choice::draw()
         glEnd();
         glDisable(GL_LINE_SMOOTH);
     }
-    glTranslatef(0, 0, -decoration_depth);
+    glTranslatef(0, 0, -qvl_depth_step);
 }
 
 void qvl_choice::save_xml(TiXmlElement& parent)

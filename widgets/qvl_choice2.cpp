@@ -19,7 +19,6 @@ std::set<qvl_choice2*>& all_choices()
 }
 
 const qvl_color grey = ui_palette[4];
-const float decoration_depth = 0.01f;
 const float list_depth = 1;
 const float scroll_width = 0.9f;
 const float arrow_shade = 0.4f;
@@ -245,13 +244,13 @@ void qvl_choice2::on_wheel(const wxMouseEvent& event)
 
 void qvl_choice2::draw()
 {
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(grey);
     qvl_button::draw();
     gl_set_color(grey);
     qvl_button::draw_outline();
 
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     const float w = box_.x2 - box_.x1;
     const float h = box_.y2 - box_.y1;
     gl_set_color(scaled(grey, arrow_shade, 1));
@@ -269,12 +268,12 @@ void qvl_choice2::draw()
     glEnd();
     glDisable(GL_POLYGON_SMOOTH);
 
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     label.set_active_flag(get_active_flag());
     gl_set_color(grey);
     label.draw_framed();
-    glTranslatef(0, 0, decoration_depth);
-    float depth = 4 * decoration_depth;
+    glTranslatef(0, 0, qvl_depth_step);
+    float depth = 4 * qvl_depth_step;
     if (open && get_active_flag() && visible_rows != 1) {
         draw_list(grey);
         depth += list_depth;

@@ -17,7 +17,6 @@
 namespace {
 
 const float gap = 0.25f;
-const float z_step = 0.01f;
 const float slider_right = 12.5f;
 const float open_height = 11;
 const float compact_height = 5;
@@ -260,7 +259,7 @@ void qvl_colorpicker::draw()
     gl_set_color(panel_grey);
     qvl_button::draw();
     qvl_button::draw_outline();
-    glTranslatef(0, 0, z_step);
+    glTranslatef(0, 0, qvl_depth_step);
     if (is_open())
         draw_open();
     else

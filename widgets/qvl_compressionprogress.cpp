@@ -11,7 +11,6 @@
 
 namespace {
 
-const float z_step = 0.01f;
 const float status_width = 4;
 const float path_width = 12;
 const float count_width = 6;
@@ -118,7 +117,7 @@ void qvl_compressionprogress::draw()
 {
     gl_set_color(ui_palette[0]);
     qvl_widget::draw();
-    glTranslatef(0, 0, z_step);
+    glTranslatef(0, 0, qvl_depth_step);
     {
         wxMutexLocker lock(rows_mutex);
         glPushMatrix();
@@ -138,7 +137,7 @@ void qvl_compressionprogress::draw()
     gl_set_color(ui_palette[4]);
     scroll_bar.draw();
     glPopMatrix();
-    glTranslatef(0, 0, -z_step);
+    glTranslatef(0, 0, -qvl_depth_step);
 }
 
 // Captions of the counts reported since the last draw (rows_mutex held).

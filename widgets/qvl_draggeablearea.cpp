@@ -4,7 +4,6 @@
 
 namespace {
 
-const float z_step = 0.01f;
 const qvl_color band_fill{0.3f, 0.3f, 0.3f, 0.3f};
 const qvl_color band_outline{0.75f, 0.75f, 0.75f, 1};
 
@@ -52,13 +51,13 @@ void qvl_draggeablearea::draw_band()
 {
     if (!dragging)
         return;
-    glTranslatef(0, 0, z_step);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(band_fill);
     glRectf(band_box.x1, band_box.y1, band_box.x2, band_box.y2);
-    glTranslatef(0, 0, z_step);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(band_outline);
     outline_rect(band_box);
-    glTranslatef(0, 0, -2 * z_step);
+    glTranslatef(0, 0, -2 * qvl_depth_step);
 }
 
 void qvl_draggeablearea::outline_rect(const qvl_floatrect& r)

@@ -16,7 +16,6 @@
 namespace {
 
 const float default_width = 6;
-const float z_step = 0.01f;
 const float arrow_width = 0.6f;
 const float arrow_height = 0.3f;
 // Dragging this many box heights covers the whole range.
@@ -190,11 +189,11 @@ void qvl_intcontrol::draw()
     glPushMatrix();
     const qvl_color color = current_gl_color();
     qvl_textbutton::draw();
-    glTranslatef(0, 0, z_step);
+    glTranslatef(0, 0, qvl_depth_step);
     glEnable(GL_POLYGON_SMOOTH);
     draw_arrows();
     glDisable(GL_POLYGON_SMOOTH);
-    glTranslatef(0, 0, z_step);
+    glTranslatef(0, 0, qvl_depth_step);
     if (show_buttons) {
         glTranslatef(box_.x2, 0, 0);
         gl_set_color(color);
@@ -203,7 +202,7 @@ void qvl_intcontrol::draw()
         gl_set_color(color);
         add_button.draw_framed();
     }
-    glTranslatef(0, 0, z_step);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(outline_color);
     qvl_button::draw_outline();
     glPopMatrix();

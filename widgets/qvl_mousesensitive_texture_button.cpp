@@ -8,7 +8,6 @@
 
 namespace {
 
-const float decoration_depth = 0.01f;
 
 } // namespace
 
@@ -34,7 +33,7 @@ void qvl_mousesensitive_texture_button::draw()
     shown_media = normal_media;
     if (!normal_media)
         return;
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(ui_palette[8]);
     qvl_button::draw();
     if (is_mouse_inside() && hover_media)
@@ -45,9 +44,9 @@ void qvl_mousesensitive_texture_button::draw()
     const float u = static_cast<float>(shown_media->picture_width()) / next_pow2_float(shown_media->picture_width());
     const float v =
         static_cast<float>(shown_media->picture_height()) / next_pow2_float(shown_media->picture_height());
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(ui_palette[11]);
     glBindTexture(GL_TEXTURE_2D, texture);
     draw_texture_quad(box_.x1, box_.y1, box_.x2, box_.y2, u, v);
-    glTranslatef(0, 0, -2 * decoration_depth);
+    glTranslatef(0, 0, -2 * qvl_depth_step);
 }

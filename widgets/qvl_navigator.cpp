@@ -10,7 +10,6 @@
 
 namespace {
 
-const float z_step = 0.01f;
 const double button_step_fraction = 0.1;
 const double zoom_min = 1;
 const double zoom_max = 100;
@@ -241,7 +240,7 @@ void qvl_navigator::draw_overview()
         return;
     const float u = static_cast<float>(texture_u);
     const float v = static_cast<float>(texture_v);
-    glTranslatef(0, 0, z_step);
+    glTranslatef(0, 0, qvl_depth_step);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, overview_texture);
     gl_set_color(overview_tint);
@@ -256,7 +255,7 @@ void qvl_navigator::draw_overview()
     glVertex2f(box_.x2, box_.y1);
     glEnd();
     glDisable(GL_TEXTURE_2D);
-    glTranslatef(0, 0, -z_step);
+    glTranslatef(0, 0, -qvl_depth_step);
 }
 
 void qvl_navigator::draw_label()
@@ -280,7 +279,7 @@ void qvl_navigator::draw_view_rect()
 
 void qvl_navigator::draw_buttons()
 {
-    glTranslatef(0, 0, z_step);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(button_color);
     draw_button_at(undo_button, 0);
     draw_button_at(redo_button, button_pixels);
@@ -293,7 +292,7 @@ void qvl_navigator::draw_buttons()
         draw_button_at(*button, x);
         x += button_pixels;
     }
-    glTranslatef(0, 0, -z_step);
+    glTranslatef(0, 0, -qvl_depth_step);
 }
 
 // Draws the button 10 x 10 pixels large with its upper-left corner x pixels

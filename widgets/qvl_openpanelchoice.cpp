@@ -6,7 +6,6 @@
 
 namespace {
 
-const float decoration_depth = 0.01f;
 
 using triangle = std::array<float, 6>; // x, y of three corners in fractions of w, h
 
@@ -24,11 +23,11 @@ void marker_vertices(const triangle& t, float w, float h)
 void qvl_openpanelchoice::draw()
 {
     qvl_widget::draw();
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     glRectf(box_.x1, box_.y1, box_.x2, box_.y2);
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     draw_outline();
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     const float w = box_.x2 - box_.x1;
     const float h = box_.y2 - box_.y1;
     const triangle& marker = get_value() > 0.5f ? open_marker : closed_marker;
@@ -36,12 +35,12 @@ void qvl_openpanelchoice::draw()
     glBegin(GL_POLYGON);
     marker_vertices(marker, w, h);
     glEnd();
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(ui_palette[7]);
     glEnable(GL_LINE_SMOOTH);
     glBegin(GL_LINE_LOOP);
     marker_vertices(marker, w, h);
     glEnd();
     glDisable(GL_LINE_SMOOTH);
-    glTranslatef(0, 0, -4 * decoration_depth);
+    glTranslatef(0, 0, -4 * qvl_depth_step);
 }

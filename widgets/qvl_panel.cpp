@@ -8,7 +8,6 @@
 
 namespace {
 
-const float decoration_depth = 0.01f;
 const qvl_color fill_colour{0.1f, 0.1f, 0.1f, 0.95f};
 const qvl_color frame_colour{0.5f, 0.5f, 0.5f, 0.95f};
 const qvl_color scroll_colour{0.25f, 0.25f, 0.25f, 0.95f};
@@ -142,10 +141,10 @@ void qvl_panel::draw()
 {
     glPushMatrix();
     draw_shadow();
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(fill_colour);
     qvl_widget::draw();
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     glHint(GL_LINE_SMOOTH_HINT, GL_FASTEST);
     gl_set_color(frame_colour);
     draw_outline();
@@ -155,13 +154,13 @@ void qvl_panel::draw()
     const float s = std::min(w / pixels * scroll_pixels, w * scroll_share);
     scrollbar.set_bbox(box_.x2 - s / 2, box_.y1 + 2 * s, box_.x2 + s / 2, box_.y2 - s);
     if (show_scrollbar) {
-        glTranslatef(0, 0, decoration_depth);
+        glTranslatef(0, 0, qvl_depth_step);
         gl_set_color(scroll_colour);
         scrollbar.draw();
     }
     if (!lock_width && !lock_height) {
         resizer.set_bbox(0, 0, s, s);
-        glTranslatef(0, 0, decoration_depth);
+        glTranslatef(0, 0, qvl_depth_step);
         glPushMatrix();
         gl_set_color(ui_palette[8]);
         resizer.trans_x = box_.x2 - s;

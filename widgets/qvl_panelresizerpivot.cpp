@@ -5,7 +5,6 @@
 namespace {
 
 const int grip_pixels = 12;
-const float decoration_depth = 0.01f;
 
 } // namespace
 
@@ -22,7 +21,7 @@ void qvl_panelresizerpivot::draw()
 {
     gl_set_color(ui_palette[12]);
     draw_square(grip_pixels);
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     enter_position_frame();
     gl_set_color(ui_palette[8]);
     glBegin(GL_POLYGON);
@@ -31,5 +30,5 @@ void qvl_panelresizerpivot::draw()
     glVertex2f(box_.x2, box_.y1);
     glEnd();
     glPopMatrix();
-    glTranslatef(0, 0, -decoration_depth);
+    glTranslatef(0, 0, -qvl_depth_step);
 }

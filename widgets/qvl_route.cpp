@@ -26,7 +26,6 @@ namespace {
 
 const float gui_width_units = 17;
 const float label_depth = 50;
-const float decoration_depth = 0.01f;
 const unsigned label_font_size = 11;
 const size_t label_chars = 12;
 const GLushort line_stipple = 0xF0F0;
@@ -432,7 +431,7 @@ void qvl_route::draw()
     if (ends_on_screen()) {
         place_label_box();
         draw_lines();
-        glTranslatef(0, 0, decoration_depth);
+        glTranslatef(0, 0, qvl_depth_step);
         gl_set_color(ui_palette[11]);
         const qvl_floatrect rect = get_screen_rect();
         glRasterPos2f(box_.x1, box_.y1);
@@ -442,7 +441,7 @@ void qvl_route::draw()
                                rect.y2);
         }
         qvl_widget::draw_outline();
-        glTranslatef(0, 0, decoration_depth);
+        glTranslatef(0, 0, qvl_depth_step);
         draw_small_buttons();
     }
     glPopMatrix();

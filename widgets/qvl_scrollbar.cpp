@@ -16,7 +16,6 @@ qvl_scrollbar* the_wheel_target = nullptr;
 const float wheel_step = 0.1f;
 const float min_thumb = 0.1f;
 const float trough_pixels = 11;
-const float decoration_depth = 0.01f;
 const float hovered_thumb_shade = 0.4f;
 const float thumb_shade = 0.7f;
 const float marker_inset = 0.2f;
@@ -129,14 +128,14 @@ void qvl_scrollbar::on_wheel(const wxMouseEvent& event)
 void qvl_scrollbar::draw()
 {
     const qvl_color s = current_gl_color();
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(ui_palette[12]);
     qvl_widget::draw();
     const qvl_ptr<qvl_widget>& captured = qvl_widgetregistry::instance()->captured();
     const bool lit = is_mouse_inside() || captured.get() == this;
     gl_set_color(s);
     draw_trough_and_thumb(s, shaded(s, lit ? hovered_thumb_shade : thumb_shade));
-    glTranslatef(0, 0, -3 * decoration_depth);
+    glTranslatef(0, 0, -3 * qvl_depth_step);
 }
 
 void qvl_scrollbar::draw_trough_and_thumb(const qvl_color& trough_colour, const qvl_color& thumb_colour)
@@ -159,10 +158,10 @@ void qvl_scrollbar::draw_trough_and_thumb(const qvl_color& trough_colour, const 
     const float length = a2 - a1;
     const float value = static_cast<float>(raw_value());
 
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(trough_colour);
     draw_capsule(along_x, a1, a2, t1, t2);
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     if (visible == 0) {
         const float at = a1 + thickness / 2 + (length - thickness) * value;
         const float inset = marker_inset * (c2 - c1);

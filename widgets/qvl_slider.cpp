@@ -17,7 +17,6 @@ namespace {
 
 const float expanded_lightening = 0.2f;
 const float outline_lightening = 0.1f;
-const float decoration_depth = 0.01f;
 const qvl_color fill_orange{1, 0.6314f, 0, 1};
 const unsigned value_font_size = 11;
 
@@ -150,16 +149,16 @@ void qvl_slider::draw()
     const qvl_color base = is_expanded() ? lighter(current_gl_color(), expanded_lightening) : current_gl_color();
     gl_set_color(base);
     qvl_widget::draw();
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     const float value = static_cast<float>(raw_value());
-    float depth = decoration_depth;
+    float depth = qvl_depth_step;
     if (horizontal) {
         const float e = 0.1f * (box_.y2 - box_.y1);
         const float f = box_.x1 + (box_.x2 - box_.x1) * value;
         gl_set_color(fill_orange);
         glRectf(box_.x1, box_.y1 + e, f, std::max(0.0f, box_.y2 - e));
-        glTranslatef(0, 0, decoration_depth);
-        depth += decoration_depth;
+        glTranslatef(0, 0, qvl_depth_step);
+        depth += qvl_depth_step;
         gl_set_color(ui_palette[8]);
         glBegin(GL_LINES);
         glVertex2f(f, box_.y1 + e);
@@ -179,8 +178,8 @@ void qvl_slider::draw()
         gl_set_color(fill_orange);
         glRectf(box_.x2 - h, box_.y1, box_.x1 + h, box_.y1 + (box_.y2 - box_.y1) * value);
     }
-    glTranslatef(0, 0, decoration_depth);
-    depth += decoration_depth;
+    glTranslatef(0, 0, qvl_depth_step);
+    depth += qvl_depth_step;
     gl_set_color(lighter(base, outline_lightening));
     draw_outline();
     glTranslatef(0, 0, -depth);

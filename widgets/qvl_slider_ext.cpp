@@ -11,7 +11,6 @@ const float min_width = 10;
 const float caption_share = 0.4f;
 const float bar_share = 0.35f;
 const float spin_share = 0.25f;
-const float decoration_depth = 0.01f;
 const unsigned caption_font_size = 11;
 
 } // namespace
@@ -57,7 +56,7 @@ void qvl_slider_ext::draw()
 
     gl_set_color(ui_palette[4]);
     glRectf(caption_box.x1, caption_box.y1, caption_box.x2, caption_box.y2);
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(ui_palette[7]);
     const qvl_floatrect rect = get_screen_rect();
     glRasterPos2f(caption_box.x1, caption_box.y1);
@@ -72,7 +71,7 @@ void qvl_slider_ext::draw()
     spin.draw();
     glPopMatrix();
 
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     const GLboolean depth_test = glIsEnabled(GL_DEPTH_TEST);
     glDisable(GL_DEPTH_TEST);
     gl_set_color(ui_palette[3]);
@@ -85,7 +84,7 @@ void qvl_slider_ext::draw()
     glEnd();
     if (depth_test)
         glEnable(GL_DEPTH_TEST);
-    glTranslatef(0, 0, -2 * decoration_depth);
+    glTranslatef(0, 0, -2 * qvl_depth_step);
 }
 
 void qvl_slider_ext::load_xml(const TiXmlElement* element, int64_t load_offset)

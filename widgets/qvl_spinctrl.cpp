@@ -13,7 +13,6 @@ namespace {
 
 const int pixels_per_char = 5;
 const int text_margin_pixels = 10;
-const float decoration_depth = 0.01f;
 const float text_depth = 1;
 const unsigned font_size = 11;
 const int keypad_enter = WXK_NUMPAD_ENTER;
@@ -204,7 +203,7 @@ void qvl_spinctrl::draw()
     const bool focused = is_focused();
     gl_set_color(focused ? ui_palette[8] : ui_palette[4]);
     qvl_widget::draw();
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(ui_palette[0]);
     glRectf(sel_start_x, box_.y1, sel_end_x, box_.y2);
     glTranslatef(0, 0, text_depth);
@@ -227,7 +226,7 @@ void qvl_spinctrl::draw()
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    glTranslatef(0, 0, -(text_depth + decoration_depth));
+    glTranslatef(0, 0, -(text_depth + qvl_depth_step));
 }
 
 void qvl_spinctrl::draw_text(const wxString& shown)

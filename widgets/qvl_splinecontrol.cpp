@@ -15,7 +15,6 @@ namespace {
 const float pivot_size = 0.04f;
 const int point_link = 0;
 const int point_pixels = 6;
-const float z_step = 0.01f;
 // Vertices of the drawn curve: 16 / (x range), within these bounds, then a
 // multiple of 15.
 const float curve_span_samples = 16;
@@ -257,14 +256,14 @@ void qvl_splinecontrol::draw_curve(bool active)
         last.trans_x = std::clamp(last.trans_x, 0.0f, 1.0f);
         if (dirty)
             rebuild();
-        glTranslatef(0, 0, z_step);
+        glTranslatef(0, 0, qvl_depth_step);
         glEnable(GL_LINE_SMOOTH);
         glCallList(display_list);
         if (active) {
             for (qvl_ptr<qvl_pivot>& pivot : control_points)
                 pivot->draw_at(point_pixels, point_pixels);
         }
-        glTranslatef(0, 0, -z_step);
+        glTranslatef(0, 0, -qvl_depth_step);
     }
     glPopMatrix();
 }

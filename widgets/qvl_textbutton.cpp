@@ -11,7 +11,6 @@
 namespace {
 
 const float hover_lightening = 0.1f;
-const float decoration_depth = 0.01f;
 // The caption starts to scroll after resting this long under the pointer,
 // and moves by one character per step.
 const int32_t scroll_delay_ms = 500;
@@ -78,7 +77,7 @@ void qvl_textbutton::draw()
         gl_set_color({c.r + hover_lightening, c.g + hover_lightening, c.b + hover_lightening, c.a});
     }
     qvl_button::draw();
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     const wxString text = shown_text();
     gl_set_color(ui_palette[7]);
     float shift = 0;
@@ -92,5 +91,5 @@ void qvl_textbutton::draw()
         gltext->draw_label(text, static_cast<unsigned>(font_size), alignment, rect.x1, rect.y1, rect.x2,
                            rect.y2);
     }
-    glTranslatef(0, 0, -decoration_depth);
+    glTranslatef(0, 0, -qvl_depth_step);
 }

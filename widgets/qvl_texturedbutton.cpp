@@ -6,7 +6,6 @@
 namespace {
 
 const float texture_inset = 0.1f;
-const float decoration_depth = 0.01f;
 
 } // namespace
 
@@ -23,8 +22,8 @@ void qvl_texturedbutton::draw_bound_texture(float u, float v)
     draw_outline();
     // The texture in its own colours, whatever colour the outline left.
     gl_set_color(ui_palette[11]);
-    glTranslatef(0, 0, decoration_depth);
+    glTranslatef(0, 0, qvl_depth_step);
     draw_texture_quad(box_.x1 + texture_inset, box_.y1 + texture_inset, box_.x2 - texture_inset,
                       box_.y2 - texture_inset, u, v);
-    glTranslatef(0, 0, -decoration_depth);
+    glTranslatef(0, 0, -qvl_depth_step);
 }

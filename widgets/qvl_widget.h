@@ -24,6 +24,10 @@
 #include <utility>
 #include <vector>
 
+// How far in front of a widget its own decorations (outlines, marks, knobs,
+// captions) are drawn on the GUI's depth axis.
+constexpr float qvl_depth_step = 0.01f;
+
 class TiXmlElement;
 class qvl_animvalue;
 class qvl_conditions;

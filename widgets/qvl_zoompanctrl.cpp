@@ -5,7 +5,6 @@
 
 namespace {
 
-const float z_step = 0.01f;
 const int32_t percent_min = 50;
 const int32_t percent_max = 1000;
 const int32_t percent_link = 0;
@@ -75,17 +74,17 @@ void qvl_zoompanctrl::on_linked_value(const qvl_linkmessage& message)
 
 void qvl_zoompanctrl::draw()
 {
-    glTranslatef(0, 0, z_step);
+    glTranslatef(0, 0, qvl_depth_step);
     percent_control.draw();
-    glTranslatef(percent_control.get_width(), 0, z_step);
+    glTranslatef(percent_control.get_width(), 0, qvl_depth_step);
     qvl_widget::draw();
     glPushMatrix();
-    glTranslatef(box_.x1, box_.y1, z_step);
+    glTranslatef(box_.x1, box_.y1, qvl_depth_step);
     glScalef(get_width(), get_height(), 1);
     if (the_skin)
         the_skin->draw_pad();
     glPopMatrix();
-    glTranslatef(-percent_control.get_width(), 0, -2 * z_step);
+    glTranslatef(-percent_control.get_width(), 0, -2 * qvl_depth_step);
     if (is_pressed())
         zoom_or_pan();
 }
