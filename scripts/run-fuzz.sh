@@ -25,6 +25,10 @@ mkdir -p "$BUILD/findings"
 suppressions="$BUILD/lsan.supp"
 cat "$ROOT/tests/lsan.supp" "$ROOT/fuzz/lsan.supp" >"$suppressions"
 export LSAN_OPTIONS="suppressions=$suppressions"
+# No tracking of the thread-local blocks of loaded libraries: the runtime
+# misreads the bounds of some of them and LeakSanitizer's tracer then dies (as
+# in the sanitizer builds of the tests).
+export ASAN_OPTIONS="intercept_tls_get_addr=0"
 # The software renderer draws on the calling thread: no renderer threads for
 # LeakSanitizer to stop at exit (as in the sanitizer builds of the tests).
 export LP_NUM_THREADS=0
