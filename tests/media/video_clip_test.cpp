@@ -284,9 +284,12 @@ namespace {
 // clock and the clip is drawn between looks at the recording.
 class video_clip_pulse : public video_clip {
 protected:
-    // One output frame at the wall clock's time since the test began.
+    // One output frame at the wall clock's time since the test began. Like
+    // each frame of the program it reads the sound clock, which starts again
+    // a stream that the audio library's thread gave up on after an underrun.
     void draw_now(const qvl_ptr<qvl_clip>& clip)
     {
+        audio->get_time_ms();
         const auto since = std::chrono::steady_clock::now() - wall_start;
         global_clock = played_from + std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
         draw(clip);

@@ -61,11 +61,15 @@ private:
 
 class mixing_pulse_test : public ::testing::Test {
 protected:
-    // One channel of what the sink plays, the time long, without its first 300 ms.
+    // One channel of what the sink plays, the time long, without its first
+    // 300 ms. Meanwhile the time is read as each frame of the program reads
+    // it, which starts again a stream that the audio library's thread gave up
+    // on after an underrun.
     std::vector<int16_t> record(int milliseconds, int channel)
     {
         return qvl_sound_tool::record_channel(
-            resources.folder() + "/recorded" + std::to_string(++recordings_) + ".raw", milliseconds, channel);
+            resources.folder() + "/recorded" + std::to_string(++recordings_) + ".raw", milliseconds, channel,
+            [this] { audio->get_time_ms(); });
     }
 
     qvl_temp_resources resources;
