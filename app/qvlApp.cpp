@@ -4,17 +4,18 @@
 #include "app/qvlGLCanvas.h"
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvlSlaveframe.h"
+#include "app/qvl_dialog_kioskmode.h"
 #include "app/qvl_droptarget.h"
-#include "app/qvl_glattributes.h"
-#include "app/qvl_glcontext_guard.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_log.h"
 #include "app/qvl_logwindow.h"
 #include "app/qvl_neighbour_services.h"
-#include "app/qvl_resources.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_system.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_glattributes.h"
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
+#include "core/qvl_resources.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_system.h"
+#include "core/qvl_utils.h"
 
 #include <wx/cursor.h>
 #include <wx/ffile.h>
@@ -27,7 +28,7 @@
 #include <wx/splash.h>
 #include <wx/weakref.h>
 
-#include "app/qvl_freeimage.h"
+#include "core/qvl_freeimage.h"
 
 #include <algorithm>
 #include <clocale>
@@ -71,33 +72,6 @@ wxCursor output_window_cursor(bool visible)
     }
     picture.SetMaskColour(0, 0, 0);
     return wxCursor(picture);
-}
-
-// The output window's client size while it is shown and not iconised, else
-// the stored size.
-void output_window_size(const qvlSlaveframe* output, int& width, int& height)
-{
-    if (output && output->IsShown() && !output->IsIconized()) {
-        output->GetClientSize(&width, &height);
-        return;
-    }
-    qvl_use<qvl_settings> settings;
-    width = settings->get_int("/windows/out/", "sizeX", 320);
-    height = settings->get_int("/windows/out/", "sizeY", 240);
-}
-
-// The size the output stage renders at, each side at least 1.
-void render_size_for(const qvlSlaveframe* output, int& width, int& height)
-{
-    qvl_use<qvl_settings> settings;
-    if (settings->get_bool("/windows/out/", "use_different_rendersize", false)) {
-        width = settings->get_int("/windows/out/", "rendersizeX", 320);
-        height = settings->get_int("/windows/out/", "rendersizeY", 240);
-    } else {
-        output_window_size(output, width, height);
-    }
-    width = std::max(width, 1);
-    height = std::max(height, 1);
 }
 
 } // namespace
@@ -277,6 +251,70 @@ void qvlApp::MacOpenFile(const wxString& file_name)
     file_to_open_ = file_name;
 }
 
+wxFrame* qvlApp::main_window() const
+{
+    return main_frame_;
+}
+
+wxWindow* qvlApp::main_canvas_window() const
+{
+    return main_frame_ ? main_frame_->canvas() : nullptr;
+}
+
+wxTopLevelWindow* qvlApp::output_window() const
+{
+    return output_frame_;
+}
+
+void qvlApp::make_main_context_current()
+{
+    qvlGLCanvas* canvas = the_main_canvas();
+    if (canvas && canvas->context())
+        canvas->make_current();
+}
+
+void qvlApp::set_clock(int64_t milliseconds)
+{
+    if (qvlGLCanvas* canvas = the_main_canvas())
+        canvas->set_clock(milliseconds);
+}
+
+void qvlApp::shift_clock(int64_t milliseconds)
+{
+    if (qvlGLCanvas* canvas = the_main_canvas())
+        canvas->shift_clock(milliseconds);
+}
+
+long qvlApp::uptime() const
+{
+    const qvlGLCanvas* canvas = the_main_canvas();
+    return canvas ? canvas->uptime() : 0;
+}
+
+int64_t qvlApp::sync_hold() const
+{
+    const qvlGLCanvas* canvas = the_main_canvas();
+    return canvas ? canvas->sync_hold() : 0;
+}
+
+bool qvlApp::only_warps_checked() const
+{
+    return main_frame_ && main_frame_->only_warps_checked();
+}
+
+void qvlApp::load_showfile(const wxString& name, qvl_load_origin origin)
+{
+    if (main_frame_)
+        main_frame_->load_showfile(name, origin);
+}
+
+bool qvlApp::run_kiosk_dialog()
+{
+    qvl_dialog_kioskmode dialog(main_frame_, wxID_ANY, _("Kiosk Mode"));
+    dialog.ShowModal();
+    return dialog.leave();
+}
+
 void qvlApp::show_output_window(bool show)
 {
     if (output_frame_)
@@ -299,29 +337,14 @@ bool qvlApp::record_before_keystone() const
     return item && item->IsChecked();
 }
 
-void qvlApp::get_output_window_size(int& width, int& height) const
-{
-    output_window_size(output_frame_, width, height);
-}
-
 void qvlApp::get_render_size(int& width, int& height) const
 {
     render_size_for(output_frame_, width, height);
 }
 
-void current_render_size(int& width, int& height)
-{
-    qvlApp* app = the_app();
-    render_size_for(app ? app->output_frame() : nullptr, width, height);
-}
-
 void qvlApp::render_texcoord_max(double& u, double& v) const
 {
-    int width = 1;
-    int height = 1;
-    get_render_size(width, height);
-    u = static_cast<float>(width) / next_pow2_float(width);
-    v = static_cast<float>(height) / next_pow2_float(height);
+    ::render_texcoord_max(u, v);
 }
 
 wxString qvlApp::make_title() const

@@ -2,6 +2,8 @@
 // The application object: runs start-up and exit, and is where every
 // subsystem finds the main window, the output window, the log window and the
 // capture menu.
+#include "core/qvl_shell.h"
+
 #include <wx/app.h>
 #include <wx/string.h>
 
@@ -12,7 +14,7 @@ class qvl_logwindow;
 class wxLocale;
 class wxMenu;
 
-class qvlApp : public wxApp {
+class qvlApp : public wxApp, public qvl_shell {
 public:
     bool OnInit() override;
     int OnExit() override;
@@ -24,20 +26,31 @@ public:
     qvl_logwindow* log_window() const { return log_window_; }
     wxMenu* capture_menu() const { return capture_menu_; }
 
+    // The shell's services for the layers below it.
+    wxFrame* main_window() const override;
+    wxWindow* main_canvas_window() const override;
+    wxTopLevelWindow* output_window() const override;
+    void make_main_context_current() override;
+    void set_clock(int64_t milliseconds) override;
+    void shift_clock(int64_t milliseconds) override;
+    long uptime() const override;
+    int64_t sync_hold() const override;
+    bool only_warps_checked() const override;
+    void load_showfile(const wxString& name, qvl_load_origin origin) override;
+    bool run_kiosk_dialog() override;
+
     void show_output_window(bool show);
     bool fixed_frame_times_off() const;
-    bool record_before_keystone() const;
-    void get_output_window_size(int& width, int& height) const;
+    bool record_before_keystone() const override;
     void get_render_size(int& width, int& height) const;
     void render_size(int& width, int& height) const { get_render_size(width, height); }
     void render_texcoord_max(double& u, double& v) const;
-    void get_render_texcoord_max(double& u, double& v) const { render_texcoord_max(u, v); }
 
     wxString make_title() const;
-    void set_document_name(const wxString& name);
-    void show_saved_state(bool saved);
+    void set_document_name(const wxString& name) override;
+    void show_saved_state(bool saved) override;
     void init_locale();
-    void log_remote_line(const wxString& text);
+    void log_remote_line(const wxString& text) override;
 
 private:
     void create_windows();
@@ -66,10 +79,6 @@ qvlApp* the_app();
 // has made them, after shutdown and where the application object does not run.
 qvlFrame* the_main_frame();
 qvlGLCanvas* the_main_canvas();
-
-// The render size of the running program; where the application object
-// does not run (single parts, tests) the one the settings give.
-void current_render_size(int& width, int& height);
 
 // The branding text of branding.txt in the resources folder (read once).
 wxString read_branding();

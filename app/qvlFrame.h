@@ -1,15 +1,13 @@
 #pragma once
 // The main window: holds the main canvas, carries the menu bar and routes the
 // window-level events.
+#include "core/qvl_shell.h"
+
 #include <wx/docview.h>
 #include <wx/frame.h>
 
 class qvlGLCanvas;
 class qvl_dialogshowfile;
-
-// Where a document load comes from: the operator at this machine, or a
-// remote command, which must never wait for an answer in a dialog.
-enum class qvl_load_origin { local, remote };
 
 class qvlFrame : public wxFrame {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // The OpenGL canvas that fills the main window: the editor is drawn into it,
 // every key and mouse event of the editor enters here, and it runs the frame.
-#include "app/qvl_fixed_frame_clock.h"
+#include "core/qvl_fixed_frame_clock.h"
 
 #include <GL/glew.h> // before any other OpenGL header
 #include <wx/glcanvas.h>

@@ -2,12 +2,13 @@
 
 #include "app/qvlApp.h"
 #include "app/qvlSlaveframe.h"
-#include "app/qvl_glattributes.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_globals.h"
 #include "app/qvl_objectgraph.h"
-#include "app/qvl_system.h"
+#include "core/qvl_glattributes.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_system.h"
 #include "mixer/qvl_render.h"
+#include "video/qvl_audiomanager.h"
 
 #include <GL/glew.h>
 #include <wx/dcclient.h>
@@ -39,7 +40,10 @@ void qvlGLSlaveCanvas::on_paint(wxPaintEvent&)
     glDisable(GL_DEPTH_TEST);
     if (frame_counter >= 102)
         draw_output_texture();
-    update_vsync();
+    update_vsync([] {
+        qvl_use<qvl_audiomanager> time;
+        return time->get_time_ms();
+    });
     SwapBuffers();
     glPopAttrib();
     glEnable(GL_DEPTH_TEST);
@@ -52,7 +56,7 @@ void qvlGLSlaveCanvas::draw_output_texture()
     double u = 1;
     double v = 1;
     if (qvlApp* app = the_app())
-        app->get_render_texcoord_max(u, v);
+        app->render_texcoord_max(u, v);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();

@@ -3,7 +3,7 @@
 #include "app/qvlApp.h"
 #include "app/qvlGLCanvas.h"
 #include "app/qvlGLSlaveCanvas.h"
-#include "app/qvl_messagebox.h"
+#include "core/qvl_messagebox.h"
 
 wxBEGIN_EVENT_TABLE(qvlSlaveframe, wxFrame)
     EVT_CLOSE(qvlSlaveframe::on_close)

@@ -4,8 +4,8 @@
 #include "app/qvlFrame.h"
 #include "app/qvl_neighbour_services.h"
 #include "app/qvl_password_protector.h"
-#include "app/qvl_resources.h"
-#include "app/qvl_xml_text.h"
+#include "core/qvl_resources.h"
+#include "core/qvl_xml_text.h"
 
 #include <tinyxml.h>
 #include <wx/button.h>

@@ -1,7 +1,7 @@
 #include "app/qvl_droptarget.h"
 
-#include "app/qvl_globals.h"
 #include "app/qvl_neighbour_services.h"
+#include "core/qvl_globals.h"
 
 #include <wx/filename.h>
 

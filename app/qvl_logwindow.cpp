@@ -1,6 +1,6 @@
 #include "app/qvl_logwindow.h"
 
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 
 #include <wx/frame.h>
 #include <wx/intl.h>

@@ -2,10 +2,12 @@
 
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
-#include "app/qvl_password_protector.h"
-#include "app/qvl_showfile.h"
 #include "app/qvlGLCanvas.h"
+#include "app/qvl_password_protector.h"
+#include "core/qvl_showfile.h"
 #include "dialogs/tools/qvl_jsconsole.h"
+#include "dialogs/tools/qvl_routedialog.h"
+#include "io/qvl_addressresolver.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iodmx.h"
 #include "io/qvl_iokeyboard.h"
@@ -14,21 +16,21 @@
 #include "io/qvl_iotuio.h"
 #include "io/qvl_osc.h"
 #include "io/qvl_programmablemap.h"
+#include "io/qvl_scriptengine.h"
 #include "io/qvl_timewarp.h"
+#include "media/qvl_effectsmanager.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
-#include "mixer/qvl_effectsmanager.h"
+#include "mixer/qvl_layer.h"
 #include "mixer/qvl_layermanager.h"
 #include "mixer/qvl_render.h"
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_trackmanager.h"
+#include "playlist/qvl_playlist.h"
 #include "video/qvl_linksunten.h"
-#include "widgets/qvl_addressresolver.h"
+#include "video/qvl_video_media_kinds.h"
 #include "widgets/qvl_eventreceiver.h"
-#include "widgets/qvl_gltext.h"
-#include "widgets/qvl_panel.h"
-#include "widgets/qvl_skin.h"
-#include "widgets/qvl_spinctrl.h"
+#include "widgets/qvl_route.h"
 #include "widgets/qvl_widget.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -36,24 +38,15 @@
 
 // A body stays empty until the subsystem named in the header fills it.
 
-void create_gl_text()
-{
-    qvl_gltext::acquire();
-}
-
 void create_media_manager()
 {
+    qvl_video_media_kinds::register_kinds();
     new qvl_mediamanager;
 }
 
 void create_effects_manager()
 {
     new qvl_effectsmanager;
-}
-
-void acquire_receiver_registry()
-{
-    qvl_receiver_registry<wxMouseEvent>::acquire();
 }
 
 void acquire_address_resolver()
@@ -76,7 +69,9 @@ void create_set_and_editor()
     showfile_loaders()[qvl_showfile::setfile] = [](const wxString& path) {
         return qvl_set::instance() && qvl_set::instance()->load_set_file(path);
     };
-    bring_to_front(new qvl_editor);
+    qvl_editor* editor = new qvl_editor;
+    editor->set_playlist(qvl_ptr<qvl_widget>(new qvl_playlist));
+    bring_to_front(editor);
     showfile_loaders()[qvl_showfile::preloadfile] = [](const wxString& path) {
         return qvl_editor::instance() && qvl_editor::instance()->preload_bank().load_from(path);
     };
@@ -85,14 +80,15 @@ void create_set_and_editor()
     };
 }
 
+void register_tool_dialogs()
+{
+    qvl_route::set_expression_editor(qvl_routedialog::edit);
+    qvl_scriptengine::set_console({qvl_jsconsole::show, qvl_jsconsole::print});
+}
+
 void create_beat_panel()
 {
     bring_to_front(new qvl_linksunten);
-}
-
-void create_skin()
-{
-    the_skin = new qvl_skin;
 }
 
 void create_osc_manager()
@@ -110,6 +106,12 @@ void create_input_devices()
     showfile_loaders()[qvl_showfile::midifile] = [](const wxString& path) {
         return the_midi_device && the_midi_device->load_from(path);
     };
+    qvl_layer::set_feedback_sender([](const qvl_ptr<qvl_widget>& slider, float value) {
+        if (!the_midi_device)
+            return;
+        qvl_use<qvl_addressresolver> resolver;
+        the_midi_device->send_feedback(qvl_layer::motorfader_address(resolver->address_of(slider)), value);
+    });
     the_timer_device = new qvl_iotimer;
     the_keyboard_device = new qvl_iokeyboard;
     showfile_loaders()[qvl_showfile::keyboardfile] = [](const wxString& path) {
@@ -175,22 +177,6 @@ void destroy_media_manager()
     delete the_media_manager;
 }
 
-void destroy_skin()
-{
-    delete the_skin;
-    the_skin = nullptr;
-}
-
-void destroy_gl_text()
-{
-    qvl_gltext::release();
-}
-
-void release_receiver_registry()
-{
-    qvl_receiver_registry<wxMouseEvent>::release();
-}
-
 void poll_osc()
 {
     if (qvl_osc* osc = qvl_osc::instance())
@@ -249,21 +235,10 @@ void lay_out_top_level_widgets(float gui_height, float strip_height)
         set->set_bbox(gui_right_column_edge, 0, gui_full_width, gui_height);
 }
 
-void store_all_screen_rects()
-{
-    qvl_panel::store_all_screen_rects();
-}
-
 void refresh_media_after_resize()
 {
     if (the_media_manager)
         the_media_manager->refresh_after_resize();
-}
-
-void dispatch_to_receivers(wxMouseEvent& event)
-{
-    qvl_use<qvl_receiver_registry<wxMouseEvent>> registry;
-    registry->dispatch(event);
 }
 
 void nudge_wheel_target(const wxString& address, double step)
@@ -272,17 +247,6 @@ void nudge_wheel_target(const wxString& address, double step)
     const qvl_ptr<qvl_widget> target = resolver->resolve(address);
     if (target)
         target->set_value(static_cast<float>(target->get_value() + step));
-}
-
-void clear_focused_spinctrl()
-{
-    focused_spinctrl.release();
-}
-
-void give_key_to_spinctrl(wxKeyEvent& event)
-{
-    if (focused_spinctrl)
-        focused_spinctrl->on_key(event.GetKeyCode(), event.ShiftDown());
 }
 
 void give_key_to_keyboard(wxKeyEvent& event, bool down)

@@ -1,12 +1,12 @@
 #include "app/qvl_objectgraph.h"
 
 #include "app/qvlGLCanvas.h"
-#include "app/qvl_bufferpool.h"
-#include "app/qvl_glcontext_guard.h"
-#include "app/qvl_globals.h"
 #include "app/qvl_neighbour_services.h"
-#include "app/qvl_settings.h"
 #include "app/qvl_timer.h"
+#include "core/qvl_bufferpool.h"
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_settings.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_render.h"
 #include "video/qvl_audiomanager.h"
@@ -43,6 +43,7 @@ void qvlGLCanvas::create_object_graph()
     qvl_widgetregistry::create();
     graph_bufferpool = qvl_bufferpool::acquire();
     graph_settings = qvl_settings::acquire();
+    register_tool_dialogs();
     create_gl_text();
     create_media_manager();
     graph_time_source = qvl_audiomanager::acquire();

@@ -2,9 +2,9 @@
 
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
-#include "app/qvl_log.h"
-#include "app/qvl_utils.h"
-#include "app/qvl_resources.h"
+#include "core/qvl_log.h"
+#include "core/qvl_resources.h"
+#include "core/qvl_utils.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>

@@ -3,7 +3,7 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "widgets/qvl_framestats.h"
 
 void qvl_timer::Notify()

@@ -1,7 +1,7 @@
 #pragma once
 // The frame timer: re-arms itself at every tick with the paced interval, reads
 // the clock, repaints the main canvas and posts the frame event.
-#include "app/qvl_frame_pacer.h"
+#include "core/qvl_frame_pacer.h"
 
 #include <wx/timer.h>
 

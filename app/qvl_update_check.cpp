@@ -1,8 +1,8 @@
 #include "app/qvl_update_check.h"
 
 #include "app/qvlApp.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_utils.h"
 
 #include <wx/intl.h>
 #include <wx/protocol/http.h>

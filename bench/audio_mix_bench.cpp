@@ -2,7 +2,7 @@
 // against a bare loop of the same work on the same kind of rings: read the
 // block, ramp the gain, add with saturation. The rings are refilled outside
 // the timed part on both sides.
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "video/qvl_audioemitter.h"
 #include "video/qvl_audiomanager.h"

@@ -2,7 +2,7 @@
 // iteration takes a block, writes one byte per page of it (as a frame upload
 // would touch it) and gives it back. One untimed round first puts both in
 // their steady state (a block in the pool; the allocator's thresholds raised).
-#include "app/qvl_bufferpool.h"
+#include "core/qvl_bufferpool.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // One received universe with all 512 channels changed going through the DMX
 // device's store_input (merge mode 4, one event posted per channel), against
 // a bare compare-and-copy of the universe with 512 mutex-guarded map inserts.
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "io/qvl_iodmx.h"
 #include "tests/support/qvl_temp_resources.h"
 

@@ -1,10 +1,10 @@
 // A frame step of an input device dispatching 512 pending events to lines
 // of type 1 (set at once) on 512 named sliders, against a bare loop that
 // resolves the same addresses and sets the same values. CPU only.
+#include "io/qvl_addressresolver.h"
 #include "io/qvl_iomapline.h"
 #include "io/qvl_iomidi.h"
 #include "tests/support/qvl_temp_resources.h"
-#include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_slider.h"
 #include "widgets/qvl_widgetregistry.h"
 

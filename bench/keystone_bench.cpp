@@ -10,7 +10,7 @@
 // one resolved into the canvas). Every pass ends with glFinish; each
 // iteration runs the reference and the measured pass back to back, so both
 // see the same load of the machine.
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "keystone/qvl_keystone2.h"
 #include "media/qvl_mediamanager.h"
 #include "tests/support/qvl_gl_window.h"

@@ -1,7 +1,7 @@
 // The frame cache's compressor thread against a bare loop of the same work
 // (stb_dxt blocks and LZF over the same resident 1080p frames), and the
 // program's own DXT1 encoder against stb_dxt. Frames are 1920 x 1080 RGBA.
-#include "app/qvl_utils.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_compressthread.h"
 #include "media/qvl_dxtthread.h"
 #include "mixer/qvl_editor.h"

@@ -1,11 +1,11 @@
 // 1000 control changes through PortMidi's loopback pair until the MIDI
 // device has them all pending (its input thread at its 1 ms cadence),
 // against a bare reader thread on the same kind of stream at 1 ms cadence.
-#include "app/qvl_settings.h"
-#include "io/qvl_iolistener.h"
+#include "core/qvl_settings.h"
 #include "io/qvl_iomidi.h"
 #include "tests/support/qvl_midi_loop.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "widgets/qvl_iolistener.h"
 
 #include <benchmark/benchmark.h>
 

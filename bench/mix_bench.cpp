@@ -5,10 +5,10 @@
 // object, the same quad. Every pass ends with glFinish. The track's loop
 // recycles the frame textures as the media update does, so its target
 // comes back from the pool each time.
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_texturepool.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
-#include "media/qvl_texturepool.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"

@@ -3,7 +3,8 @@
 // through "active"), against a bare loop over the same packets: the reader
 // parses, the resolver resolves, the widget takes the value. CPU only; both
 // run back to back in each iteration.
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
+#include "io/qvl_addressresolver.h"
 #include "io/qvl_osc.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
@@ -13,7 +14,6 @@
 #include "tests/support/qvl_gl_window.h"
 #include "tests/support/qvl_solid_media.h"
 #include "tests/support/qvl_temp_resources.h"
-#include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_widget.h"
 #include "widgets/qvl_widgetregistry.h"
 

@@ -3,8 +3,8 @@
 // stream writing the same set file straight into an archive: the detour of
 // the packed show through the set's own file in a private folder and through
 // a temporary archive beside the target should add little.
-#include "app/qvl_filesaveable.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_filesaveable.h"
+#include "core/qvl_utils.h"
 #include "mixer/qvl_packedshow.h"
 #include "tests/support/qvl_temp_resources.h"
 

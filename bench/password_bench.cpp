@@ -1,7 +1,7 @@
 // One password check (reading password.txt, comparing with its hash) against
 // a bare crypt_r of the same hash: the slow hash is the whole cost.
 #include "app/qvl_password_protector.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "tests/support/qvl_temp_resources.h"
 
 #include <benchmark/benchmark.h>

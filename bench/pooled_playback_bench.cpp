@@ -6,13 +6,13 @@
 // FreeImage_ConvertTo32Bits of the same files.
 #include <GL/glew.h>
 
-#include "app/qvl_bufferpool.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_bufferpool.h"
+#include "core/qvl_texturepool.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_cachedpicturefolder.h"
 #include "media/qvl_mediamanager.h"
 #include "media/qvl_pooledmedia.h"
-#include "media/qvl_texturepool.h"
 #include "tests/support/qvl_gl_window.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
@@ -23,7 +23,7 @@
 #include <stb/stb_dxt.h>
 #include <wx/filename.h>
 
-#include "app/qvl_freeimage.h"
+#include "core/qvl_freeimage.h"
 
 #include <cstring>
 #include <memory>

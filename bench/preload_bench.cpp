@@ -8,16 +8,16 @@
 // Reading: read_preload_file of the file of those 15 places against TinyXML
 // parsing the same file and loading its 15 "Clip" and "Layer" elements into
 // plain clips and layers.
-#include "app/qvl_globals.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
-#include "media/qvl_preloadbank.h"
-#include "media/qvl_preloadclip.h"
 #include "mixer/qvl_layer.h"
-#include "tests/support/qvl_gl_window.h"
+#include "mixer/qvl_preloadbank.h"
+#include "mixer/qvl_preloadclip.h"
 #include "tests/support/qvl_gl_test.h"
+#include "tests/support/qvl_gl_window.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_widgetregistry.h"

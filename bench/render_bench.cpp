@@ -12,15 +12,15 @@
 // the same stage without it.
 // Every frame ends with glFinish; each iteration runs the reference and the
 // measured frame back to back, so both see the same load of the machine.
-#include "app/qvl_globals.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_texturepool.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_cached_pic.h"
 #include "media/qvl_clip.h"
+#include "media/qvl_effectsmanager.h"
 #include "media/qvl_mediamanager.h"
-#include "media/qvl_texturepool.h"
 #include "mixer/qvl_editor.h"
-#include "mixer/qvl_effectsmanager.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_render.h"
 #include "mixer/qvl_track.h"

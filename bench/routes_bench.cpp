@@ -3,7 +3,7 @@
 // evaluations of the same formula into plain floats. CPU only.
 #include <muParser.h> // before the wx headers, which define _T differently
 
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "widgets/qvl_route.h"
 #include "widgets/qvl_widgetregistry.h"
 

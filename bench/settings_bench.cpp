@@ -1,6 +1,6 @@
 // Integer settings are read inside the frame loop: with a warm cache a read
 // should cost about one ordered-map lookup.
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "tests/support/qvl_temp_resources.h"
 
 #include <benchmark/benchmark.h>

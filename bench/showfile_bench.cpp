@@ -2,10 +2,10 @@
 // repainted at every step, under Xvfb) against the seven member loads alone:
 // the list should add little to the loads it makes.
 #include "app/qvlFrame.h"
-#include "app/qvl_filesaveable.h"
 #include "app/qvl_neighbour_services.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_showfile.h"
+#include "core/qvl_filesaveable.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_showfile.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 

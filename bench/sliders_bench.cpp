@@ -1,8 +1,8 @@
 // One frame of 200 extended sliders (caption, bar and spin control) drawn
 // under X into an offscreen target of the canvas size, against 200 plain
 // sliders in the same places.
-#include "app/qvl_gldraw.h"
-#include "app/qvl_globals.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
 #include "tests/support/qvl_gl_window.h"
 #include "tests/support/qvl_gui_space.h"
 #include "widgets/qvl_gltext.h"

@@ -4,9 +4,9 @@
 // glTexSubImage2D from it. Frames per second of each.
 #include <GL/glew.h>
 
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_texturepool.h"
 #include "media/qvl_mediamanager.h"
-#include "media/qvl_texturepool.h"
 #include "tests/support/qvl_gl_window.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "video/qvl_ringstreamtexture.h"

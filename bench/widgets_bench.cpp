@@ -9,13 +9,13 @@
 // which every widget hears. With drawing (under X, into an offscreen target
 // of the canvas size): the whole GUI step of a frame, finished on the GPU;
 // and a frame of the compression list while a worker thread reports into it.
-#include "app/qvl_animvalue.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_globals.h"
+#include "core/qvl_animvalue.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
+#include "media/qvl_compressionprogress.h"
 #include "tests/support/qvl_gl_window.h"
 #include "tests/support/qvl_gui_space.h"
 #include "tests/widgets/qvl_test_medium.h"
-#include "widgets/qvl_compressionprogress.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_widget.h"
 #include "widgets/qvl_widgetframe.h"

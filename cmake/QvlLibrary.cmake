@@ -19,16 +19,14 @@ function(qvl_warnings target)
 endfunction()
 
 # One static library per subsystem folder: every .cpp of the folder (not of
-# its subfolders) belongs to it.
+# its subfolders) belongs to it. The arguments name the library of the layer
+# beneath (QVL_LAYERS), through which it links every layer below its own.
 function(qvl_subsystem_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${sources})
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC qvl_deps ${ARGN})
-  # The subsystems call each other both ways; the linker walks the cycle of
-  # static libraries a few times.
-  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   if(QVL_SANITIZE)
     target_compile_options(${name} PUBLIC ${QVL_SANITIZER_FLAGS} -fno-omit-frame-pointer)
     target_link_options(${name} PUBLIC ${QVL_SANITIZER_FLAGS})

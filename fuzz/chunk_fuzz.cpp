@@ -2,7 +2,7 @@
 // 120 frames of 16 x 8 pixels: it either refuses the file or makes frames
 // resident that unpack within their frame size, and the medium's frames
 // always last a positive, finite time.
-#include "app/qvl_bufferpool.h"
+#include "core/qvl_bufferpool.h"
 #include "fuzz/qvl_fuzz_environment.h"
 #include "media/qvl_cachechunk.h"
 #include "media/qvl_cached_media.h"

@@ -2,7 +2,7 @@
 // plays a medium, with a leading "MSGID" string taken as the message id, as
 // the OSC manager passes it.
 // Replies are built in full; sending them is switched off.
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "fuzz/qvl_fuzz_environment.h"
 #include "fuzz/qvl_fuzz_gl.h"
 #include "io/qvl_osc.h"

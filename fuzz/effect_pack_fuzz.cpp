@@ -1,9 +1,9 @@
 // The effect-pack reader taking a pack file of any content: it unpacks the
 // pictures into the private picture folder, reads the first shader source
 // and preprocesses it, or refuses the pack.
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "fuzz/qvl_fuzz_environment.h"
-#include "mixer/qvl_fxpack.h"
+#include "media/qvl_fxpack.h"
 
 #include <wx/mstream.h>
 

@@ -1,9 +1,9 @@
 // The shader preprocessor reading an effect source of any content: it
 // removes the comments, reads every uniform name and either accepts the
 // source or explains why not. No line comment outlives the removal.
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "fuzz/qvl_fuzz_environment.h"
-#include "mixer/qvl_effectbase.h"
+#include "media/qvl_effectbase.h"
 
 #include <wx/mstream.h>
 

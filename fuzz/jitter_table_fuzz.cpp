@@ -1,7 +1,7 @@
 // The jitter bridge's table of any content, as any program of the user may
 // write it: each channel is opened from it and, when it opens, its frame is
 // taken. The bridge's regions are removed after each input.
-#include "app/qvl_bufferpool.h"
+#include "core/qvl_bufferpool.h"
 #include "fuzz/qvl_fuzz_environment.h"
 #include "fuzz/qvl_fuzz_gl.h"
 #include "video/qvl_mediaclassjitter.h"

@@ -2,11 +2,11 @@
 // (a tab and a number may follow the address) is resolved against an editor
 // whose keystone layout holds a 3 x 3 surface, a plain surface and a soft
 // edge; a widget found takes the number as its value, as a receiver sets it.
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "fuzz/qvl_fuzz_environment.h"
 #include "fuzz/qvl_fuzz_gl.h"
+#include "io/qvl_addressresolver.h"
 #include "mixer/qvl_editor.h"
-#include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // references under the root are read into a keystone editor as a keystone
 // file is, the layout is saved again and warped once at a small render
 // size.
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "fuzz/qvl_fuzz_gl.h"
 #include "fuzz/qvl_fuzz_xml.h"
 #include "keystone/qvl_keystone2.h"

@@ -1,7 +1,7 @@
 // Device map descriptions of any content beside a valid picture: the map
 // either reports the description and builds no facets, or builds at most one
 // facet per "face" element, each bound to the map's device.
-#include "app/qvl_freeimage.h"
+#include "core/qvl_freeimage.h"
 #include "fuzz/qvl_fuzz_environment.h"
 #include "fuzz/qvl_fuzz_gl.h"
 #include "io/qvl_iodmx.h"

@@ -2,11 +2,11 @@
 // picks the sender (this machine or another loopback address), the rest is
 // queued and run by one frame step through the shape checks and the
 // dispatch to the fixed addresses, the TUIO device and the widgets.
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "fuzz/qvl_fuzz_environment.h"
+#include "io/qvl_addressresolver.h"
 #include "io/qvl_iotuio.h"
 #include "io/qvl_osc.h"
-#include "widgets/qvl_addressresolver.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The preload file reader on a file of any content: the bank of fifteen
 // places reads it (or refuses it and keeps its places), then writes itself
 // out again.
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "fuzz/qvl_fuzz_environment.h"
-#include "media/qvl_preloadbank.h"
+#include "mixer/qvl_preloadbank.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "fuzz/qvl_fuzz_environment.h"
 
-#include "app/qvl_resources.h"
+#include "core/qvl_resources.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>

@@ -2,7 +2,7 @@
 
 #include "fuzz/qvl_fuzz_gl.h"
 
-#include "app/qvl_glattributes.h"
+#include "core/qvl_glattributes.h"
 #include "fuzz/qvl_fuzz_environment.h"
 
 #include <wx/evtloop.h>

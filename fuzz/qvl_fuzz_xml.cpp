@@ -1,7 +1,7 @@
 #include "fuzz/qvl_fuzz_xml.h"
 
-#include "app/qvl_settings.h"
-#include "app/qvl_xml_text.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_xml_text.h"
 #include "fuzz/qvl_fuzz_environment.h"
 #include "widgets/qvl_widgetregistry.h"
 

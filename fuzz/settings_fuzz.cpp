@@ -1,6 +1,6 @@
 // The settings store reading a config.xml of any content: it either loads it
 // or puts it aside, and then answers every kind of getter.
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "fuzz/qvl_fuzz_environment.h"
 
 #include <cstddef>

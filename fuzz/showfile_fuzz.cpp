@@ -1,6 +1,6 @@
 // The show-file list reader on a file of any content: it is either a list,
 // XML without one, or not XML, and the members read back are written again.
-#include "app/qvl_showfile.h"
+#include "core/qvl_showfile.h"
 #include "fuzz/qvl_fuzz_environment.h"
 
 #include <cstddef>

@@ -3,8 +3,8 @@
 // never larger than the render output, and it draws into the shared texture.
 #include <GL/glew.h>
 
-#include "app/qvl_settings.h"
-#include "app/qvl_xml_text.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_xml_text.h"
 #include "fuzz/qvl_fuzz_environment.h"
 #include "fuzz/qvl_fuzz_gl.h"
 #include "media/qvl_cachedtext.h"

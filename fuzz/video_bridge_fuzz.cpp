@@ -3,7 +3,7 @@
 // is the Bridge element's attributes (up to the first line end) and then the
 // region's bytes. The region names are this process's own and are removed
 // after each input.
-#include "app/qvl_bufferpool.h"
+#include "core/qvl_bufferpool.h"
 #include "fuzz/qvl_fuzz_environment.h"
 #include "fuzz/qvl_fuzz_gl.h"
 #include "video/qvl_videobridge.h"

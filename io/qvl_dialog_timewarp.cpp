@@ -1,8 +1,7 @@
 #include "io/qvl_dialog_timewarp.h"
 
-#include "app/qvlApp.h"
-#include "app/qvlFrame.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
 #include "io/qvl_wallclock.h"
 
 #include <wx/button.h>
@@ -94,7 +93,7 @@ void qvl_dialog_timewarp::lay_out()
 
 void qvl_dialog_timewarp::run()
 {
-    qvl_dialog_timewarp dialog(the_main_frame());
+    qvl_dialog_timewarp dialog(the_main_window());
     dialog.fill_from_settings();
     dialog.on_start_type();
     if (dialog.ShowModal() == wxID_OK)

@@ -1,6 +1,6 @@
 #include "io/qvl_enttecwidget.h"
 
-#include "app/qvl_log.h"
+#include "core/qvl_log.h"
 
 #include <algorithm>
 #include <chrono>

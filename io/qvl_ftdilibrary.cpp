@@ -1,8 +1,8 @@
 #include "io/qvl_ftdilibrary.h"
 
-#include "app/qvl_log.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_singleton.h"
+#include "core/qvl_log.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_singleton.h"
 
 #include <dlfcn.h>
 #include <wx/filename.h>

@@ -1,24 +1,27 @@
 #include "io/qvl_iobase.h"
 
-#include "app/qvl_animvalue.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_log.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_singleton.h"
-#include "app/qvl_utils.h"
-#include "app/qvl_xml_text.h"
+#include "core/qvl_animvalue.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_singleton.h"
+#include "core/qvl_utils.h"
+#include "core/qvl_xml_text.h"
+#include "io/qvl_addressresolver.h"
 #include "io/qvl_iodmx.h"
 #include "io/qvl_iokeyboard.h"
 #include "io/qvl_iomidi.h"
+#include "io/qvl_iotimer.h"
 #include "io/qvl_mapfacet.h"
 #include "io/qvl_osc.h"
 #include "io/qvl_scriptengine.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_clip.h"
+#include "mixer/qvl_editor.h"
 #include "mixer/qvl_patch.h"
 #include "mixer/qvl_set.h"
-#include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_oscmessage.h"
+#include "widgets/qvl_route.h"
 #include "widgets/qvl_widget.h"
 
 #include <tinyxml.h>
@@ -28,6 +31,7 @@
 #include <wx/tokenzr.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 namespace {
@@ -77,6 +81,50 @@ bool same_binding(const TiXmlElement& a, const TiXmlElement& b)
     return key_pair_of(a) == key_pair_of(b) && receiver_attribute(a) == receiver_attribute(b);
 }
 
+// The packed show's device members, for the editor: DMX, MIDI, keyboard and
+// timer, each none while it does not exist.
+std::array<qvl_filesaveable*, 4> show_members()
+{
+    return {the_dmx_device, the_midi_device, the_keyboard_device, the_timer_device};
+}
+
+// Adds the listener to the keyboard's listeners, or takes it off; false
+// while there is no keyboard.
+bool keyboard_listening(qvl_iolistener* listener, bool listen)
+{
+    if (!the_keyboard_device)
+        return false;
+    if (listen)
+        the_keyboard_device->add_listener(listener);
+    else
+        the_keyboard_device->remove_listener(listener);
+    return true;
+}
+
+// The last value of the key pair on the device a route formula names; 0
+// without the device or a value for the pair.
+float route_input(qvl_route::input_device device, int key_a, int key_b)
+{
+    const qvl_iobase* source = the_dmx_device;
+    if (device == qvl_route::input_midi)
+        source = the_midi_device;
+    else if (device == qvl_route::input_keyboard)
+        source = the_keyboard_device;
+    if (!source)
+        return 0;
+    const float value = source->get_last_value(key_a, key_b);
+    return value == qvl_iobase::no_value ? 0 : value;
+}
+
+// The devices are what the layers below reach through their seams: route
+// formulas read their last values, the editor saves them in a packed show
+// and lets the keystone editor listen to the keyboard.
+void link_lower_layers()
+{
+    qvl_route::set_input_reader(route_input);
+    qvl_editor::set_input_devices({show_members, keyboard_listening});
+}
+
 } // namespace
 
 int key_number(double number)
@@ -95,6 +143,7 @@ qvl_iobase::qvl_iobase(const wxString& mapping_name)
     qvl_scriptengine::acquire_runtime();
     load_mapping_lines(get_current_config_xml());
     device_list.push_back(this);
+    link_lower_layers();
 }
 
 qvl_iobase::~qvl_iobase()

@@ -15,10 +15,10 @@
 // files ("*." + mapping name) as the device's file-saveable document.
 //
 // Everything but post_event runs on the main thread.
-#include "app/qvl_filesaveable.h"
+#include "core/qvl_filesaveable.h"
 #include "io/qvl_iokeymapping.h"
-#include "io/qvl_iolistener.h"
-#include "io/qvl_iovalue.h"
+#include "widgets/qvl_iolistener.h"
+#include "widgets/qvl_iovalue.h"
 
 #include <wx/arrstr.h>
 #include <wx/string.h>

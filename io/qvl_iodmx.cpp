@@ -1,10 +1,10 @@
 #include "io/qvl_iodmx.h"
 
-#include "app/qvl_bufferpool.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_log.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_singleton.h"
+#include "core/qvl_bufferpool.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_singleton.h"
 #include "io/qvl_artnetnode.h"
 #include "io/qvl_enttecwidget.h"
 

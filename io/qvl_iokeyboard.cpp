@@ -1,6 +1,6 @@
 #include "io/qvl_iokeyboard.h"
 
-#include "app/qvl_neighbour_services.h"
+#include "mixer/qvl_editor.h"
 #include "widgets/qvl_spinctrl.h"
 
 #include <wx/defs.h>
@@ -73,7 +73,8 @@ void qvl_iokeyboard::fill_key_names()
 
 void qvl_iokeyboard::on_key_event(const wxKeyEvent& event, bool down)
 {
-    if (is_kiosk_mode() || focused_spinctrl)
+    const qvl_editor* editor = qvl_editor::instance();
+    if ((editor && editor->is_kiosk_mode()) || focused_spinctrl)
         return;
     const int modifiers = (event.ShiftDown() ? modifier_shift : 0) | (event.ControlDown() ? modifier_control : 0);
     on_key(event.GetKeyCode(), modifiers, down);

@@ -21,7 +21,10 @@ class wxKeyEvent;
 class qvl_iokeyboard : public qvl_iobase {
 public:
     // The modifier bits of the first key.
-    enum modifier : int { modifier_shift = 1, modifier_control = 2 };
+    enum modifier : int {
+        modifier_shift = qvl_iolistener::modifier_shift,
+        modifier_control = qvl_iolistener::modifier_control,
+    };
 
     qvl_iokeyboard();
 

@@ -1,6 +1,6 @@
 #include "io/qvl_iomapline.h"
 
-#include "app/qvl_utils.h"
+#include "core/qvl_utils.h"
 #include "io/qvl_scripttext.h"
 
 #include <tinyxml.h>

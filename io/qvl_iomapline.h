@@ -7,7 +7,7 @@
 // keyB, receiver, script (packed, only for a line with a script), delta,
 // time and type, written in that order with a decimal point whatever the
 // locale. Readers take any order and ignore other attributes.
-#include "io/qvl_iovalue.h"
+#include "widgets/qvl_iovalue.h"
 
 #include <wx/string.h>
 

@@ -1,12 +1,12 @@
 #include "io/qvl_iomapskin.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_log.h"
-#include "app/qvl_resources.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_log.h"
+#include "core/qvl_resources.h"
+#include "core/qvl_texturepool.h"
 #include "io/qvl_iodmx.h"
 #include "io/qvl_iokeyboard.h"
 #include "io/qvl_iomidi.h"
-#include "media/qvl_texturepool.h"
 #include "widgets/qvl_picturefile.h"
 
 #include <tinyxml.h>

@@ -1,13 +1,10 @@
 #include "io/qvl_iomidi.h"
 
-#include "app/qvlApp.h"
-#include "app/qvlFrame.h"
-#include "app/qvlGLCanvas.h"
-#include "app/qvl_log.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_singleton.h"
-#include "mixer/qvl_editor.h"
-#include "playlist/qvl_playlist.h"
+#include "core/qvl_log.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_singleton.h"
+#include "io/qvl_timecode_receiver.h"
 #include "video/qvl_linksunten.h"
 
 #include <porttime.h>
@@ -63,7 +60,7 @@ int byte_of(PmMessage word, int index)
     return (static_cast<uint32_t>(word) >> (8 * index)) & 0xFF;
 }
 
-wxString send_error(const wxString& text)
+wxString midi_send_error(const wxString& text)
 {
     return "Send MIDI: " + text;
 }
@@ -198,19 +195,19 @@ void qvl_iomidi::text_to_key(const wxString& text, int& key_a, int& key_b) const
 bool qvl_iomidi::send(int key_a, int key_b, float value)
 {
     if (outputs_.empty()) {
-        QVL_ERROR(send_error("No Midi Out Device"));
+        QVL_ERROR(midi_send_error("No Midi Out Device"));
         return false;
     }
     if (key_a < 0 || key_a > max_channel) {
-        QVL_ERROR(send_error("channel out of range [ 0..15 ]"));
+        QVL_ERROR(midi_send_error("channel out of range [ 0..15 ]"));
         return false;
     }
     if (key_b < 0 || key_b > max_data) {
-        QVL_ERROR(send_error("number out of range [ 0..127 ]"));
+        QVL_ERROR(midi_send_error("number out of range [ 0..127 ]"));
         return false;
     }
     if (std::isnan(value)) {
-        QVL_ERROR(send_error("value out of range [ 0..1 ]"));
+        QVL_ERROR(midi_send_error("value out of range [ 0..1 ]"));
         return false;
     }
     const int data = static_cast<int>(std::clamp(value, 0.0f, 1.0f) * 127.0);
@@ -219,7 +216,7 @@ bool qvl_iomidi::send(int key_a, int key_b, float value)
     for (PortMidiStream* output : outputs_) {
         const PmError result = Pm_WriteShort(output, 0, word);
         if (result != pmNoError) {
-            QVL_ERROR(send_error(wxString::Format("Portaudio Error Code %d", static_cast<int>(result))));
+            QVL_ERROR(midi_send_error(wxString::Format("Portaudio Error Code %d", static_cast<int>(result))));
             sent = false;
         }
     }
@@ -286,8 +283,8 @@ void qvl_iomidi::decode(const PmEvent& event)
 void qvl_iomidi::watch_full_frame(PmMessage word)
 {
     if (full_frame_started_ && byte_of(word, 0) == full_frame_sub_id && timecode_to_playlist_) {
-        if (qvl_editor* editor = qvl_editor::instance(); editor && editor->playlist())
-            editor->playlist()->request_timecode_reset();
+        if (qvl_timecode_receiver* receiver = qvl_timecode_receiver::instance())
+            receiver->request_timecode_reset();
     }
     full_frame_started_ = false;
 }
@@ -321,8 +318,8 @@ void qvl_iomidi::on_quarter_frame(PmMessage word, PmTimestamp stamp)
     const int64_t step = rate == rate_30_drop || rate == rate_30 ? quarter_frame_ms_30 : quarter_frame_ms_24_25;
     if (!timecode_to_clock_)
         return;
-    if (qvlFrame* frame = the_main_frame(); frame && frame->canvas())
-        frame->canvas()->shift_clock(step);
+    if (qvl_shell* shell = the_shell())
+        shell->shift_clock(step);
 }
 
 void qvl_iomidi::assemble_quarter_frames()
@@ -348,8 +345,8 @@ void qvl_iomidi::apply_timecode(int frames, int seconds, int minutes, int hours_
     const int hours = hours_byte & ~0x60;
     if (!timecode_to_playlist_)
         return;
-    if (qvl_editor* editor = qvl_editor::instance(); editor && editor->playlist())
-        editor->playlist()->set_timecode(wxString::Format("%02i:%02i:%02i:%02i", hours, minutes, seconds, frames));
+    if (qvl_timecode_receiver* receiver = qvl_timecode_receiver::instance())
+        receiver->set_timecode(wxString::Format("%02i:%02i:%02i:%02i", hours, minutes, seconds, frames));
 }
 
 void qvl_iomidi::apply_packed_timecode(int32_t i0, int32_t i1, int32_t i2, int32_t i3)

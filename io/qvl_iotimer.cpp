@@ -1,8 +1,7 @@
 #include "io/qvl_iotimer.h"
 
-#include "app/qvlApp.h"
-#include "app/qvlFrame.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
 #include "io/qvl_suntimes.h"
 #include "io/qvl_timerclock.h"
 #include "io/qvl_timewarp.h"
@@ -83,8 +82,8 @@ void qvl_iotimer::fire_system_start_event()
 
 bool qvl_iotimer::only_warps()
 {
-    const qvlFrame* frame = the_main_frame();
-    return frame && frame->only_warps_checked();
+    const qvl_shell* shell = the_shell();
+    return shell && shell->only_warps_checked();
 }
 
 void qvl_iotimer::process_pending()

@@ -1,7 +1,7 @@
 #include "io/qvl_iotuio.h"
 
-#include "app/qvl_log.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_log.h"
+#include "core/qvl_settings.h"
 
 #include <cstring>
 

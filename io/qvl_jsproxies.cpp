@@ -1,8 +1,7 @@
 #include "io/qvl_jsproxies.h"
 
-#include "app/qvlApp.h"
-#include "app/qvl_globals.h"
-#include "dialogs/tools/qvl_jsconsole.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_shell.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iodmx.h"
 #include "io/qvl_iokeyboard.h"
@@ -12,6 +11,7 @@
 #include "io/qvl_jsproxy_grabber.h"
 #include "io/qvl_jsproxy_media.h"
 #include "io/qvl_jsproxy_widget.h"
+#include "io/qvl_scriptengine.h"
 #include "mixer/qvl_render.h"
 
 #include <js/GlobalObject.h>
@@ -153,7 +153,7 @@ bool print_console(JSContext* cx, JS::CallArgs& args)
     wxString text;
     if (args.length() != 1 || !qvl_jsnative::text(cx, args[0], text))
         return false;
-    qvl_jsconsole::print(text + "\n");
+    qvl_scriptengine::print_to_console(text + "\n");
     args.rval().setUndefined();
     return true;
 }

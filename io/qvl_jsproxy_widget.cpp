@@ -1,13 +1,13 @@
 #include "io/qvl_jsproxy_widget.h"
 
-#include "app/qvl_animvalue.h"
-#include "app/qvl_globals.h"
+#include "core/qvl_animvalue.h"
+#include "core/qvl_globals.h"
+#include "io/qvl_addressresolver.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_jsnative.h"
 #include "io/qvl_jsproxies.h"
 #include "io/qvl_jsproxy_media.h"
 #include "media/qvl_clip.h"
-#include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_widget.h"
 
 #include <js/PropertySpec.h>

@@ -1,11 +1,11 @@
 #include "io/qvl_mapfacet.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_globals.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
+#include "io/qvl_addressresolver.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iomapline.h"
 #include "mixer/qvl_patch.h"
-#include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <tinyxml.h>
@@ -183,14 +183,6 @@ void qvl_mapfacet::bind_dropped_widget(const qvl_ptr<qvl_widget>& widget)
     TiXmlElement set = device_->get_current_config_xml();
     line.to_xml(set);
     device_->replace_mapping(set);
-}
-
-void qvl_mapfacet::bind_if_dropped_on_facet(qvl_widget& widget)
-{
-    const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
-    const qvl_ptr<qvl_widget> target = registry ? registry->hover() : qvl_ptr<qvl_widget>();
-    if (target && target.get() != &widget && target->get_type() == qvl_kind_mapfacet)
-        static_cast<qvl_mapfacet&>(*target).bind_dropped_widget(qvl_ptr<qvl_widget>(&widget));
 }
 
 // ---- Drawing ----

@@ -43,10 +43,7 @@ public:
     // Appends a line from the facet's key pair to the widget (its registry
     // name or receiver address) to the device's mapping set. Throws "Null
     // pointer" for an empty pointer.
-    void bind_dropped_widget(const qvl_ptr<qvl_widget>& widget);
-    // A widget released over a facet (the registry's hover widget, other
-    // than the widget itself) is bound by that facet.
-    static void bind_if_dropped_on_facet(qvl_widget& widget);
+    void bind_dropped_widget(const qvl_ptr<qvl_widget>& widget) override;
 
     qvl_iobase* device() const { return device_; }
     int kind() const { return kind_; }

@@ -1,11 +1,10 @@
 #include "io/qvl_osc.h"
 
-#include "app/qvlApp.h"
-#include "app/qvlFrame.h"
-#include "app/qvlGLCanvas.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_log.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
+#include "io/qvl_addressresolver.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iomidi.h"
 #include "io/qvl_iotuio.h"
@@ -16,7 +15,6 @@
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_trackmanager.h"
-#include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widget.h"
 
@@ -151,12 +149,14 @@ qvl_osc::qvl_osc()
     track_sending_ = false;
     get_send_filter();
     instance_ = this;
+    link();
 }
 
 qvl_osc::~qvl_osc()
 {
     qvl_osc* self = this;
     instance_.compare_exchange_strong(self, nullptr);
+    unlink();
     if (thread_)
         thread_->stop();
     thread_.reset();
@@ -229,8 +229,8 @@ void qvl_osc::poll()
     }
     if (publish)
         send_values();
-    const qvlGLCanvas* canvas = the_main_canvas();
-    if (timesync && (!canvas || canvas->sync_hold() == 0))
+    const qvl_shell* shell = the_shell();
+    if (timesync && (!shell || shell->sync_hold() == 0))
         broadcast_time();
 }
 
@@ -331,8 +331,8 @@ void qvl_osc::route_message(const osc::ReceivedMessage& message, osc::ReceivedMe
         if (the_tuio_device)
             the_tuio_device->handle_osc(message, sender);
     } else if (address.find("/qvl/log") != std::string::npos) {
-        if (qvlApp* app = the_app(); app && has_string)
-            app->log_remote_line(wxString::FromUTF8(cursor->AsStringUnchecked()));
+        if (qvl_shell* shell = the_shell(); shell && has_string)
+            shell->log_remote_line(wxString::FromUTF8(cursor->AsStringUnchecked()));
     } else if (address.find("/qvl/io/simulate") != std::string::npos) {
         if (has_string)
             simulate(wxString::FromUTF8(cursor->AsStringUnchecked()), sender);
@@ -394,8 +394,8 @@ void qvl_osc::handle_master(const osc::ReceivedMessage& message, osc::ReceivedMe
     const wxString command = address.AfterLast('/');
     const wxString path = wxString::FromUTF8(cursor->AsStringUnchecked());
     if (command.IsSameAs("load_showfile", false)) {
-        if (qvlFrame* frame = the_main_frame(); frame && admits_path(path))
-            frame->load_showfile(path, qvl_load_origin::remote);
+        if (qvl_shell* shell = the_shell(); shell && shell->main_window() && admits_path(path))
+            shell->load_showfile(path, qvl_load_origin::remote);
     } else if (command.IsSameAs("load_keystonefile", false)) {
         if (qvl_editor* editor = qvl_editor::instance(); editor && admits_path(path))
             editor->load_keystone_file(path);
@@ -461,13 +461,12 @@ bool qvl_osc::sender_may_load(const IpEndpointName& sender) const
     return allowed_senders_.empty() ? qvl_oscsenders::is_loopback(address) : allowed_senders_.admits(address);
 }
 
-bool qvl_osc::admits_path(const wxString& path)
+bool qvl_osc::admits_dispatched_path(const wxString& path) const
 {
-    const qvl_osc* manager = instance();
-    if (!manager || !manager->dispatching_sender_)
+    if (!dispatching_sender_)
         return true;
-    const IpEndpointName& sender = *manager->dispatching_sender_;
-    if (!manager->sender_may_load(sender)) {
+    const IpEndpointName& sender = *dispatching_sender_;
+    if (!sender_may_load(sender)) {
         QVL_ERROR("OSC: files are opened only for this machine or allowed senders, not for " + sender_text(sender));
         return false;
     }
@@ -744,9 +743,9 @@ void qvl_osc::handle_time_signal(osc::ReceivedMessageArgumentIterator cursor, os
         return;
     const int64_t time = cursor->AsInt64Unchecked();
     const int order = compare_sender(sender);
-    qvlGLCanvas* canvas = the_main_canvas();
-    if (canvas && (order == 1 || (order == -1 && force)))
-        canvas->set_clock(time);
+    qvl_shell* shell = the_shell();
+    if (shell && (order == 1 || (order == -1 && force)))
+        shell->set_clock(time);
 }
 
 void qvl_osc::handle_sync(osc::ReceivedMessageArgumentIterator cursor, osc::ReceivedMessageArgumentIterator end,
@@ -758,11 +757,11 @@ void qvl_osc::handle_sync(osc::ReceivedMessageArgumentIterator cursor, osc::Rece
     else if (cursor != end && cursor->IsInt32())
         requested = cursor->AsInt32Unchecked();
     const int64_t time = sync_time_of(requested);
-    qvlGLCanvas* canvas = the_main_canvas();
-    const int64_t running = canvas ? canvas->uptime() : 0;
+    qvl_shell* shell = the_shell();
+    const int64_t running = shell ? shell->uptime() : 0;
     last_livesign_ = time;
-    if (canvas)
-        canvas->set_clock(time);
+    if (shell)
+        shell->set_clock(time);
     std::vector<char> buffer(packet_room);
     osc::OutboundPacketStream stream(buffer.data(), buffer.size());
     stream << osc::BeginBundle(time_tag_now) << osc::BeginMessage("/qvl/reply");

@@ -11,8 +11,9 @@
 // machine's loopback senders may have files opened, send packed tracks or
 // simulate input events; with a list only its senders are heard at all. A
 // path that a sender names must also pass qvl_remotepaths.
-#include "io/qvl_iovalue.h"
 #include "io/qvl_oscsenders.h"
+#include "widgets/qvl_iovalue.h"
+#include "widgets/qvl_osclink.h"
 
 #include <oscpack/ip/IpEndpointName.h>
 #include <oscpack/osc/OscReceivedElements.h>
@@ -33,7 +34,7 @@ class qvl_iobase;
 class qvl_oscthread;
 struct qvl_oscmessage;
 
-class qvl_osc {
+class qvl_osc : public qvl_osclink {
 public:
     // The queue holds at most this many datagrams and bytes; what arrives
     // beyond either is dropped and counted.
@@ -50,7 +51,7 @@ public:
     static constexpr uint64_t time_tag_now = 1;
 
     qvl_osc();
-    ~qvl_osc();
+    ~qvl_osc() override;
     qvl_osc(const qvl_osc&) = delete;
     qvl_osc& operator=(const qvl_osc&) = delete;
 
@@ -74,10 +75,6 @@ public:
     // A text OSC line: queued as a message of its own, from the same sender.
     void translate_rs232(const wxString& text, const IpEndpointName& sender);
 
-    // False while a message of a sender on the network is being dispatched
-    // and the path is not one it may have opened (reported); true otherwise.
-    // Widgets ask before they open a file an OSC message names.
-    static bool admits_path(const wxString& path);
 
     // ---- Sending ----
 
@@ -85,7 +82,7 @@ public:
     // thread.
     void sendCore(const char* packet, size_t size, int port, uint32_t address);
     void send_to_host(const wxString& host, int port, const char* packet, size_t size);
-    void send_reply(const char* packet, size_t size);
+    void send_reply(const char* packet, size_t size) override;
     void send_target(const char* packet, size_t size);
     void send_broadcast(const char* packet, size_t size);
     void send_livesign();
@@ -101,7 +98,7 @@ public:
     // Raised when a track changed: the active track's layers are to be sent.
     // Main thread only.
     bool track_sending() const { return track_sending_; }
-    void set_track_sending(bool on) { track_sending_ = on; }
+    void set_track_sending(bool on) override { track_sending_ = on; }
 
     // ---- Machine time ----
 
@@ -130,6 +127,7 @@ private:
                             const wxString& message_id, const IpEndpointName& sender);
     void simulate(const wxString& text, const IpEndpointName& sender);
     bool sender_may_load(const IpEndpointName& sender) const;
+    bool admits_dispatched_path(const wxString& path) const override;
     void report_dropped_packets();
     void send_track();
     UdpSocket& socket_for(uint32_t address, int port);

@@ -1,6 +1,6 @@
 #include "io/qvl_oscsenders.h"
 
-#include "app/qvl_log.h"
+#include "core/qvl_log.h"
 
 #include <arpa/inet.h>
 #include <wx/tokenzr.h>

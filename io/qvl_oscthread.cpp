@@ -1,6 +1,6 @@
 #include "io/qvl_oscthread.h"
 
-#include "app/qvl_log.h"
+#include "core/qvl_log.h"
 #include "io/OscListener.h"
 #include "io/qvl_oscsocket.h"
 

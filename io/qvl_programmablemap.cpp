@@ -1,6 +1,6 @@
 #include "io/qvl_programmablemap.h"
 
-#include "app/qvl_gldraw.h"
+#include "core/qvl_gldraw.h"
 #include "mixer/qvl_editor.h"
 #include "widgets/qvl_choice2.h"
 #include "widgets/qvl_openpanelchoice.h"

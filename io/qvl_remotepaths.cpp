@@ -1,7 +1,7 @@
 #include "io/qvl_remotepaths.h"
 
-#include "app/qvl_resources.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_resources.h"
+#include "core/qvl_settings.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_mediamanager.h"
 

@@ -1,7 +1,6 @@
 #include "io/qvl_scriptengine.h"
 
-#include "app/qvl_log.h"
-#include "dialogs/tools/qvl_jsconsole.h"
+#include "core/qvl_log.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iomapline.h"
 #include "io/qvl_jsproxies.h"
@@ -21,6 +20,12 @@
 #include <vector>
 
 namespace {
+
+qvl_scriptengine::console& registered_console()
+{
+    static qvl_scriptengine::console console;
+    return console;
+}
 
 // The engine's heap for all scripts together. The engine refuses to grow
 // past it (a script that does meets an "out of memory" error); its own
@@ -279,6 +284,18 @@ void qvl_scriptengine::report_pending_error(JSContext* cx)
             --kept;
         text = wxString::FromUTF8(bytes.data(), kept);
     }
-    qvl_jsconsole::show(true);
-    qvl_jsconsole::print(report_separator + text);
+    if (const console& shown = registered_console(); shown.show)
+        shown.show(true);
+    print_to_console(report_separator + text);
+}
+
+void qvl_scriptengine::set_console(console registered)
+{
+    registered_console() = std::move(registered);
+}
+
+void qvl_scriptengine::print_to_console(const wxString& text)
+{
+    if (const console& shown = registered_console(); shown.print)
+        shown.print(text);
 }

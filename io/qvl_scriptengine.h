@@ -18,6 +18,9 @@
 //
 // Main thread only.
 #include <jsapi.h>
+#include <wx/string.h>
+
+#include <functional>
 
 class qvl_iobase;
 struct qvl_iomapline;
@@ -45,4 +48,14 @@ public:
     // Shows the pending exception of the context in the script console and
     // clears it; nothing when none is pending.
     static void report_pending_error(JSContext* cx);
+
+    // The script console, a tool dialog above the control inputs, which the
+    // shell registers at start-up: show brings it up or hides it, print adds
+    // text. Without it the text goes nowhere.
+    struct console {
+        std::function<void(bool visible)> show;
+        std::function<void(const wxString& text)> print;
+    };
+    static void set_console(console registered);
+    static void print_to_console(const wxString& text);
 };

@@ -1,6 +1,6 @@
 #include "io/qvl_suntimes.h"
 
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "io/qvl_wallclock.h"
 
 #include <cmath>

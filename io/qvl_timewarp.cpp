@@ -1,9 +1,9 @@
 #include "io/qvl_timewarp.h"
 
-#include "app/qvl_globals.h"
-#include "app/qvl_log.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_utils.h"
 #include "io/qvl_dialog_timewarp.h"
 #include "io/qvl_iotimer.h"
 #include "io/qvl_timerclock.h"

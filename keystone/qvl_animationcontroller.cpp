@@ -1,7 +1,7 @@
 #include "keystone/qvl_animationcontroller.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_palette.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_palette.h"
 #include "keystone/qvl_keystone2_controls.h"
 #include "keystone/qvl_keystone2pivot.h"
 #include "widgets/qvl_widgetregistry.h"

@@ -1,10 +1,10 @@
 #include "keystone/qvl_bitmask.h"
 
-#include "app/qvlApp.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_log.h"
-#include "app/qvl_utils.h"
-#include "mixer/qvl_render.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_log.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_utils.h"
+#include "media/qvl_output_stage.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <GL/glew.h>
@@ -132,11 +132,11 @@ void qvl_bitmask::draw()
     gl_set_color(transparent);
     qvl_widget::draw();
     glTranslatef(0, 0, qvl_depth_step);
-    if (qvl_render* render = qvl_render::instance()) {
+    if (qvl_output_stage* render = qvl_output_stage::instance()) {
         double u = 1;
         double v = 1;
-        if (qvlApp* app = the_app())
-            app->render_texcoord_max(u, v);
+        if (the_shell())
+            render_texcoord_max(u, v);
         const float x1 = box_.x1;
         const float y1 = box_.y1;
         glEnable(GL_TEXTURE_2D);

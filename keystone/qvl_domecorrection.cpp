@@ -1,7 +1,7 @@
 #include "keystone/qvl_domecorrection.h"
 
-#include "app/qvlApp.h"
-#include "app/qvl_gldraw.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_shell.h"
 #include "keystone/qvl_keystone2.h"
 
 #include <GL/glew.h>

@@ -1,9 +1,8 @@
 #include "keystone/qvl_keystone2.h"
 
-#include "app/qvlApp.h"
-#include "app/qvl_log.h"
-#include "app/qvl_settings.h"
-#include "io/qvl_iokeyboard.h"
+#include "core/qvl_log.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
 #include "keystone/qvl_keystone2_controls.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -487,14 +486,14 @@ void qvl_keystone2::on_key(int key_code, float value, int modifiers)
 {
     if (value > 0)
         return;
-    if (modifiers & qvl_iokeyboard::modifier_control) {
+    if (modifiers & qvl_iolistener::modifier_control) {
         step_pivot_selection(key_code);
         return;
     }
     int width = 1;
     int height = 1;
     current_render_size(width, height);
-    const float step = (modifiers & qvl_iokeyboard::modifier_shift) ? shift_arrow_step : arrow_step;
+    const float step = (modifiers & qvl_iolistener::modifier_shift) ? shift_arrow_step : arrow_step;
     const float dx = step / static_cast<float>(width);
     const float dy = step / static_cast<float>(height);
     qvl_pivot::store_drag_set_start();

@@ -13,8 +13,7 @@
 // selected ones a pixel at a time.
 //
 // Main thread only; drawing and loading with the main canvas's context.
-#include "app/qvl_filesaveable.h"
-#include "io/qvl_iolistener.h"
+#include "core/qvl_filesaveable.h"
 #include "keystone/qvl_animationcontroller.h"
 #include "keystone/qvl_bitmask.h"
 #include "keystone/qvl_keystone2element.h"
@@ -27,6 +26,7 @@
 #include "widgets/qvl_draggeablearea.h"
 #include "widgets/qvl_editabletextbutton.h"
 #include "widgets/qvl_intcontrol.h"
+#include "widgets/qvl_iolistener.h"
 #include "widgets/qvl_navigator.h"
 #include "widgets/qvl_slider_ext.h"
 #include "widgets/qvl_textbutton.h"
@@ -112,6 +112,12 @@ public:
     // "element" (types 0 to 3), "softedge" (5, 6), "grabber_uvra",
     // "grabber_dmx", "grabber_ip" (8, 9, 10); anything else "unknown".
     static wxString element_class(int type);
+
+    // The keystone editor of the program's editor, which its elements and
+    // pivots ask to show their panels and to delete them; the editor
+    // registers its own while it exists, none otherwise.
+    static qvl_keystone2* of_editor() { return of_editor_; }
+    static void set_of_editor(qvl_keystone2* keystone) { of_editor_ = keystone; }
     // Element index (from 0) of the kind among the elements of that kind; a
     // kind containing "grabber" counts every grabber. Empty when none.
     qvl_ptr<qvl_keystone2element> find_element(const wxString& kind, int index) const;
@@ -249,4 +255,5 @@ private:
     GLuint multisample_colour = 0;
     GLuint multisample_depth = 0;
     std::unique_ptr<qvl_framebufferobject> keystone_framebuffer;
+    static inline qvl_keystone2* of_editor_ = nullptr;
 };

@@ -2,11 +2,11 @@
 // elements in list order, then "Bitmask" and "AnimationController".
 #include "keystone/qvl_keystone2.h"
 
-#include "app/qvl_glcontext_guard.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_log.h"
-#include "app/qvl_utils.h"
-#include "app/qvl_xml_text.h"
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
+#include "core/qvl_utils.h"
+#include "core/qvl_xml_text.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <tinyxml.h>

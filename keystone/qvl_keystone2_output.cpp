@@ -2,10 +2,10 @@
 // texture, the optional dome correction, the mask over the result.
 #include "keystone/qvl_keystone2.h"
 
-#include "app/qvlApp.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_glprogram.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_glprogram.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
 #include "keystone/qvl_domecorrection.h"
 
 #include <GL/glew.h>

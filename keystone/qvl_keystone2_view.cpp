@@ -2,11 +2,11 @@
 // mask, the rubber band, the navigator and the pages.
 #include "keystone/qvl_keystone2.h"
 
-#include "app/qvlApp.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_scissor_guard.h"
-#include "mixer/qvl_render.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_scissor_guard.h"
+#include "core/qvl_shell.h"
+#include "media/qvl_output_stage.h"
 #include "widgets/qvl_gltext.h"
 
 #include <GL/glew.h>
@@ -174,11 +174,10 @@ void qvl_keystone2::draw_navigator()
     const float frame = panel_height * std::max(smallest_frame, std::min(1.0f, a));
     const float left = navigator_gap + panel_width;
     navigator.set_bbox(left, pages.get_box().y2 - frame, left + navigator_reach - panel_width, pages.get_box().y2);
-    qvl_render* render = qvl_render::instance();
-    qvlApp* app = the_app();
-    if (render && app && a >= thinnest_thumbnail && a <= 1) {
+    qvl_output_stage* render = qvl_output_stage::instance();
+    if (render && the_shell() && a >= thinnest_thumbnail && a <= 1) {
         navigator.overview_texture = render->output_texture(false);
-        app->render_texcoord_max(navigator.texture_u, navigator.texture_v);
+        render_texcoord_max(navigator.texture_u, navigator.texture_v);
     } else {
         navigator.overview_texture = 0;
         navigator.texture_u = 0;

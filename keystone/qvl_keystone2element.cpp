@@ -1,15 +1,14 @@
 #include "keystone/qvl_keystone2element.h"
 
-#include "app/qvlApp.h"
-#include "app/qvlFrame.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_log.h"
-#include "app/qvl_messagebox.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_log.h"
+#include "core/qvl_messagebox.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_texturepool.h"
+#include "core/qvl_utils.h"
 #include "keystone/qvl_animationcontroller.h"
-#include "media/qvl_texturepool.h"
-#include "mixer/qvl_editor.h"
-#include "mixer/qvl_render.h"
+#include "keystone/qvl_keystone2.h"
+#include "media/qvl_output_stage.h"
 #include "widgets/qvl_skin.h"
 #include "widgets/qvl_splinecontrol.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -328,7 +327,7 @@ void qvl_keystone2element::bind_source_texture()
         texture = helper_picture().texture;
     else if (is_soft_edge())
         texture = own_texture;
-    else if (qvl_render* render = qvl_render::instance())
+    else if (qvl_output_stage* render = qvl_output_stage::instance())
         texture = render->history_texture(0);
     glBindTexture(GL_TEXTURE_2D, texture);
 }
@@ -545,8 +544,8 @@ void qvl_keystone2element::on_mouse(qvl_mouseevent& event)
     }
     if (event.state == qvl_mouse::press || event.state == qvl_mouse::double_click) {
         select(this);
-        if (qvl_editor* editor = qvl_editor::instance())
-            editor->show_keystone_element_panel();
+        if (qvl_keystone2* keystone = qvl_keystone2::of_editor())
+            keystone->show_element_panel();
     }
     if (bshowconstruction)
         qvl_pivot::on_mouse(event);
@@ -559,10 +558,10 @@ void qvl_keystone2element::on_linked_value(const qvl_linkmessage& message)
     const int link = static_cast<int>(message.link_id);
     const int state = static_cast<int>(message.state);
     if (link == link_delete && state == qvl_mouse::release && deletable) {
-        qvl_messagebox box(the_main_frame(), _("Delete this element?"), _("Delete element"), wxYES_NO);
+        qvl_messagebox box(the_main_window(), _("Delete this element?"), _("Delete element"), wxYES_NO);
         if (box.ShowModal() == wxID_YES) {
-            if (qvl_editor* editor = qvl_editor::instance())
-                editor->delete_keystone_element(qvl_ptr<qvl_keystone2element>(this));
+            if (qvl_keystone2* keystone = qvl_keystone2::of_editor())
+                keystone->delete_element(qvl_ptr<qvl_keystone2element>(this));
         }
     } else if (link == link_spline && state == qvl_splinecontrol::curve_changed_state) {
         build_ramp_texture();

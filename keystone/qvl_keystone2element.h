@@ -13,10 +13,10 @@
 // falling ramp, 7 to 10 grabbers.
 //
 // Main thread only; drawing with the main canvas's context current.
+#include "core/qvl_floatrect.h"
 #include "keystone/qvl_keystone2pivot.h"
 #include "widgets/qvl_deletebutton.h"
 #include "widgets/qvl_editabletextbutton.h"
-#include "widgets/qvl_floatrect.h"
 #include "widgets/qvl_selectablepivot.h"
 #include "widgets/qvl_skin_picture.h"
 

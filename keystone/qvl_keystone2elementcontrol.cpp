@@ -1,7 +1,7 @@
 #include "keystone/qvl_keystone2elementcontrol.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_palette.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_palette.h"
 #include "keystone/qvl_keystone2_controls.h"
 
 #include <GL/glew.h>

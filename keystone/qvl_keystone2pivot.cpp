@@ -1,10 +1,10 @@
 #include "keystone/qvl_keystone2pivot.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_palette.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_palette.h"
+#include "core/qvl_utils.h"
+#include "keystone/qvl_keystone2.h"
 #include "keystone/qvl_keystone2element.h"
-#include "mixer/qvl_editor.h"
 #include "widgets/qvl_xml_attributes.h"
 
 #include <GL/glew.h>
@@ -53,8 +53,8 @@ void qvl_keystone2pivot::on_mouse(qvl_mouseevent& event)
 {
     if (event.state == qvl_mouse::press) {
         select(this);
-        if (qvl_editor* editor = qvl_editor::instance())
-            editor->show_keystone_pivot_panel();
+        if (qvl_keystone2* keystone = qvl_keystone2::of_editor())
+            keystone->show_pivot_panel();
     }
     qvl_pivot::on_mouse(event);
     if (event.state == qvl_mouse::drag)

@@ -8,7 +8,7 @@
 // Its position children "xposition" and "yposition" set the offset clamped
 // to -0.5..1.5, as receiver addresses reach them; such a change is neither
 // published nor recorded for undo. Main thread only.
-#include "app/qvl_color.h"
+#include "core/qvl_color.h"
 #include "keystone/keystone_pivot_animateable.h"
 #include "keystone/qvl_animateable.h"
 #include "widgets/qvl_selectablepivot.h"

@@ -1,8 +1,8 @@
 #include "keystone/qvl_keystone2pivotcontrol.h"
 
-#include "app/qvlApp.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_palette.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_palette.h"
+#include "core/qvl_shell.h"
 #include "keystone/qvl_keystone2_controls.h"
 #include "keystone/qvl_keystone2element.h"
 

@@ -5,7 +5,7 @@
 // selected pivots share it; an edit writes the edited property alone into
 // the pivots that share it (the colour into all of them) and passes over
 // pivots that are gone. Main thread only.
-#include "app/qvl_color.h"
+#include "core/qvl_color.h"
 #include "keystone/qvl_keystone2pivot.h"
 #include "widgets/qvl_button.h"
 #include "widgets/qvl_choice2.h"

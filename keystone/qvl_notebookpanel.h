@@ -4,7 +4,7 @@
 // A release on a tab makes its page the active one; every message the
 // panel hears (tabs, resizer) then goes on to the panel's own link target
 // under the panel's link id. Main thread only.
-#include "app/qvl_gldraw.h"
+#include "core/qvl_gldraw.h"
 #include "widgets/qvl_panel.h"
 #include "widgets/qvl_textbutton.h"
 #include "widgets/qvl_widgetregistry.h"

@@ -1,6 +1,6 @@
 #include "media/qvl_cachechunk.h"
 
-#include "app/qvl_bufferpool.h"
+#include "core/qvl_bufferpool.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_cachedframe.h"
 

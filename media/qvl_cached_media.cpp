@@ -1,12 +1,12 @@
 #include "media/qvl_cached_media.h"
 
-#include "app/qvl_log.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_system.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_log.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_system.h"
+#include "core/qvl_texturepool.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_clip.h"
-#include "media/qvl_texturepool.h"
 
 #include <wx/dirdlg.h>
 #include <wx/filefn.h>

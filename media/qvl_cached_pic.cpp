@@ -1,15 +1,15 @@
 #include "media/qvl_cached_pic.h"
 
-#include "app/qvl_log.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_log.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_texturepool.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_dxtthread.h"
 #include "media/qvl_picturedecoder.h"
-#include "media/qvl_texturepool.h"
 
 #include <wx/filename.h>
 
-#include "app/qvl_freeimage.h"
+#include "core/qvl_freeimage.h"
 
 #include <algorithm>
 #include <cstring>

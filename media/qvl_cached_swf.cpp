@@ -1,11 +1,11 @@
 #include "media/qvl_cached_swf.h"
 
-#include "app/qvl_globals.h"
-#include "app/qvl_glstate_guard.h"
-#include "app/qvl_log.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_glstate_guard.h"
+#include "core/qvl_log.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_texturepool.h"
 #include "media/qvl_cached_pic.h"
-#include "media/qvl_texturepool.h"
 #include "platform/qvl_swfinstance.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "media/qvl_cachedframe.h"
 
-#include "app/qvl_bufferpool.h"
-#include "app/qvl_log.h"
+#include "core/qvl_bufferpool.h"
+#include "core/qvl_log.h"
 #include "media/qvl_cached_media.h"
 
 #include <wx/utils.h>

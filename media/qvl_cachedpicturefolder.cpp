@@ -1,10 +1,10 @@
 #include "media/qvl_cachedpicturefolder.h"
 
-#include "app/qvl_messagebox.h"
-#include "app/qvl_preloadloadprogress.h"
-#include "app/qvl_settings.h"
-#include "dialogs/tools/qvl_check_media_cache.h"
+#include "core/qvl_messagebox.h"
+#include "core/qvl_preloadloadprogress.h"
+#include "core/qvl_settings.h"
 #include "media/qvl_cachedframe.h"
+#include "media/qvl_check_media_cache.h"
 #include "media/qvl_traverser.h"
 
 #include <wx/dir.h>
@@ -12,7 +12,7 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 
-#include "app/qvl_freeimage.h"
+#include "core/qvl_freeimage.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,11 +1,10 @@
 #include "media/qvl_cachedtext.h"
 
-#include "app/qvlApp.h"
-#include "app/qvlFrame.h"
-#include "app/qvl_glcontext_guard.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
-#include "media/qvl_texturepool.h"
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_texturepool.h"
+#include "core/qvl_utils.h"
 #include "widgets/qvl_mouseevent.h"
 #include "widgets/qvl_oscmessage.h"
 
@@ -229,7 +228,7 @@ wxString qvl_cachedtext::ask_text(const wxString& name)
 {
     if (name != _("New .."))
         return text;
-    wxTextEntryDialog dialog(the_main_frame(), _("New text"), _("New text"), text,
+    wxTextEntryDialog dialog(the_main_window(), _("New text"), _("New text"), text,
                              wxOK | wxCANCEL | wxCENTRE | wxTE_MULTILINE);
     if (dialog.ShowModal() == wxID_OK)
         set_text(dialog.GetValue());

@@ -1,22 +1,20 @@
 #include "media/qvl_clip.h"
 
-#include "app/qvl_glcontext_guard.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
-#include "io/qvl_osc.h"
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_texturepool.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_cached_media.h"
+#include "media/qvl_clip_host.h"
 #include "media/qvl_compressthread.h"
+#include "media/qvl_effectsmanager.h"
 #include "media/qvl_mediamanager.h"
-#include "media/qvl_texturepool.h"
-#include "mixer/qvl_editor.h"
-#include "mixer/qvl_effectsmanager.h"
-#include "mixer/qvl_layer.h"
-#include "mixer/qvl_render.h"
-#include "mixer/qvl_track.h"
-#include "video/qvl_linksunten.h"
+#include "media/qvl_output_stage.h"
 #include "widgets/qvl_choice.h"
 #include "widgets/qvl_conditions.h"
+#include "widgets/qvl_hint.h"
+#include "widgets/qvl_osclink.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_playbutton.h"
 #include "widgets/qvl_slider.h"
@@ -58,6 +56,9 @@ double random_fraction()
     static std::minstd_rand generator(std::random_device{}());
     return double(generator() - generator.min()) / double(generator.max() - generator.min());
 }
+
+// Reduced clips render no wider than this.
+const double reduced_width_limit = 512;
 
 } // namespace
 
@@ -573,8 +574,7 @@ void qvl_clip::on_linked_value(const qvl_linkmessage& message)
     case link_mode:
         if (state == qvl_mouse::drag || state == qvl_link_programmatic) {
             relabel_mode();
-            if (qvl_linksunten* panel = qvl_linksunten::instance())
-                panel->set_hint_text(mode_->get_label());
+            show_hint(mode_->get_label());
         }
         break;
     case link_play:
@@ -646,9 +646,9 @@ int qvl_clip::set_used_by_layer(const qvl_ptr<qvl_layer>& layer, bool add)
     const int left = static_cast<int>(layers_.size());
     // The last layer let go: the clip goes back to the editor, unless the
     // operator holds Shift to keep it on the editor's surface.
-    qvl_editor* editor = qvl_editor::instance();
-    if (!add && left == 0 && editor && !wxGetKeyState(WXK_SHIFT))
-        editor->release_clip(qvl_ptr<qvl_clip>(this));
+    qvl_clip_host* host = qvl_clip_host::registered();
+    if (!add && left == 0 && host && !wxGetKeyState(WXK_SHIFT))
+        host->release_clip(qvl_ptr<qvl_clip>(this));
     return left;
 }
 
@@ -679,14 +679,14 @@ double qvl_clip::compute_audio_gain() const
     qvl_use<qvl_settings> settings;
     double gain = volume_;
     if (cascading_fade()) {
+        qvl_clip_host* host = qvl_clip_host::registered();
         for (const qvl_ptr<qvl_layer>& layer : layers_) {
-            if (!layer)
+            if (!layer || !host)
                 continue; // a layer that went with the registry
-            gain = std::min<double>(gain, layer->opacity());
-            gain = layer->get_track() ? std::min<double>(gain, layer->get_track()->get_value()) : 0;
+            gain = host->layer_gain(layer, gain);
         }
-        if (qvl_render* render = qvl_render::instance())
-            gain = std::min<double>(gain, render->opacity());
+        if (const qvl_output_stage* stage = qvl_output_stage::instance())
+            gain = std::min<double>(gain, stage->opacity());
     }
     if (layers_.empty() && settings->get_bool("/audiomanager/clips/", "silent_if_no_layer", true))
         gain = 0;
@@ -918,7 +918,7 @@ bool qvl_clip::on_osc(const qvl_oscmessage& message, const wxString& message_id)
         if (media_)
             send_preview(message, message_id, media_->extent_u, media_->extent_v);
     } else {
-        if (qvl_osc::admits_path(command))
+        if (qvl_osclink::admits_path(command))
             load_media(command, false);
         send_clip_info(message, message_id);
     }
@@ -957,7 +957,7 @@ std::vector<char> qvl_clip::clip_info_packet(const std::string& message_id, cons
 
 void qvl_clip::send_clip_info(const qvl_oscmessage& message, const wxString& message_id)
 {
-    qvl_osc* osc = qvl_osc::instance();
+    qvl_osclink* osc = qvl_osclink::instance();
     if (!osc)
         return;
     const std::vector<char> packet = clip_info_packet(message_id.utf8_string(), message.address);
@@ -996,4 +996,20 @@ void qvl_clip::add_condition(const wxString& expression, const qvl_ptr<qvl_widge
     for (const auto& [name, field] : variables)
         conditions()->define_variable(name, field);
     update_time_values();
+}
+
+// ---- Output size ----
+
+bool qvl_clip::renders_reduced(const qvl_widget& consumer)
+{
+    const auto* clip = dynamic_cast<const qvl_clip*>(&consumer);
+    return clip && clip->reduced_rendering();
+}
+
+double qvl_clip::reduction_divisor(double width)
+{
+    double divisor = 1;
+    while (width / divisor > reduced_width_limit)
+        divisor *= 2;
+    return divisor;
 }

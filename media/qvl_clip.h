@@ -10,8 +10,8 @@
 // medium's decoder threads: what those threads read is published once per
 // frame. Everything else runs on the main thread.
 #include "media/qvl_clip_playstate.h"
+#include "media/qvl_previewable.h"
 #include "media/qvl_syncmaster.h"
-#include "mixer/qvl_previewable.h"
 #include "widgets/qvl_widget.h"
 
 #include <GL/glew.h>
@@ -165,6 +165,12 @@ public:
     // cache loader thread.
     virtual bool list_needed_chunks(std::vector<int64_t>& starts, int count);
 
+    // Whether a consumer renders at a reduced size: a clip that says so (a
+    // preload clip that its place has not opened).
+    static bool renders_reduced(const qvl_widget& consumer);
+    // The smallest power of two that brings the width down to 512 or less.
+    static double reduction_divisor(double width);
+
     // Adds the layer to or removes it from the layers that play the clip;
     // returns how many remain. When the last one goes (Shift not held), the
     // clip is given back to the editor, which deletes it at its next draw.
@@ -259,6 +265,8 @@ public:
 protected:
     // The medium hears a mouse event at the pointer's place in the box.
     void pass_to_medium(const qvl_mouseevent& event) const;
+    // Whether this clip renders at a reduced size; a plain clip does not.
+    virtual bool reduced_rendering() const { return false; }
 
 private:
     // What other threads read, published by the main thread.

@@ -3,23 +3,18 @@
 // and how the mouse moves it and drops it on a layer.
 #include "media/qvl_clip.h"
 
-#include "app/qvlApp.h"
-#include "app/qvlFrame.h"
-#include "app/qvl_fbo_guard.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_palette.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_fbo_guard.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_palette.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_texturepool.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_cached_media.h"
+#include "media/qvl_clip_host.h"
+#include "media/qvl_effectsmanager.h"
 #include "media/qvl_mediamanager.h"
-#include "media/qvl_texturepool.h"
-#include "mixer/qvl_editor.h"
-#include "mixer/qvl_effectsmanager.h"
-#include "mixer/qvl_layer.h"
-#include "mixer/qvl_track.h"
-#include "mixer/qvl_trackmanager.h"
-#include "video/qvl_audiomanager.h"
 #include "widgets/qvl_addbutton.h"
 #include "widgets/qvl_choice.h"
 #include "widgets/qvl_choice2.h"
@@ -303,10 +298,8 @@ void qvl_clip::build_panel()
     channel_box_ = qvl_ptr<qvl_intcontrol>(new qvl_intcontrol(false, false));
     channel_box_->set_x2(channel_box_width);
     channel_box_->min_value = 1;
-    {
-        qvl_use<qvl_audiomanager> audio;
-        channel_box_->max_value = std::max(1, audio->channel_count());
-    }
+    qvl_clip_host* host = qvl_clip_host::registered();
+    channel_box_->max_value = std::max(1, host ? host->audio_channel_count() : 1);
     channel_box_->step = 1;
     channel_box_->link_to(self, link_channel);
     volume_slider_ = qvl_ptr<qvl_slider>(new qvl_slider);
@@ -404,7 +397,7 @@ void qvl_clip::on_panel_release(int link_id)
 
 void qvl_clip::open_media_dialog()
 {
-    wxFileDialog dialog(the_main_frame(), _("Open Media"), "", "", "", wxFD_OPEN | wxFD_MULTIPLE);
+    wxFileDialog dialog(the_main_window(), _("Open Media"), "", "", "", wxFD_OPEN | wxFD_MULTIPLE);
     if (dialog.ShowModal() != wxID_OK)
         return;
     wxArrayString paths;
@@ -421,20 +414,15 @@ void qvl_clip::reload_media()
 
 void qvl_clip::put_on_new_layer()
 {
-    qvl_trackmanager* manager = qvl_trackmanager::instance();
-    if (!manager)
-        return;
-    const qvl_ptr<qvl_layer> layer =
-        manager->add_layer(qvl_ptr<qvl_clip>(this), qvl_trackmanager::active_track_marker, qvl_track::no_slot);
-    if (layer)
-        layer->fade_in(qvl_layer::no_position);
+    if (qvl_clip_host* host = qvl_clip_host::registered())
+        host->put_on_active_track(qvl_ptr<qvl_clip>(this), true);
 }
 
 void qvl_clip::give_back_when_unused()
 {
     if (layers_.empty())
-        if (qvl_editor* editor = qvl_editor::instance())
-            editor->release_clip(qvl_ptr<qvl_clip>(this));
+        if (qvl_clip_host* host = qvl_clip_host::registered())
+            host->release_clip(qvl_ptr<qvl_clip>(this));
 }
 
 // ---- Placement ----
@@ -442,11 +430,9 @@ void qvl_clip::give_back_when_unused()
 void qvl_clip::minimize()
 {
     const qvl_ptr<qvl_layer> layer = layers_.empty() ? qvl_ptr<qvl_layer>() : *layers_.begin();
-    const qvl_ptr<qvl_track> track = layer ? layer->get_track() : qvl_ptr<qvl_track>();
-    if (qvl_editor* editor = qvl_editor::instance()) {
-        double x = 0;
-        double y = 0;
-        editor->clip_position(layer, track, x, y);
+    double x = 0;
+    double y = 0;
+    if (qvl_clip_host* host = qvl_clip_host::registered(); host && host->clip_position(layer, x, y)) {
         live_translation_x = static_cast<float>(x);
         live_translation_y = static_cast<float>(y);
     }
@@ -462,8 +448,8 @@ void qvl_clip::maximize()
         return;
     set_translation(maximized_x, maximized_y);
     scale = live_scale = largest_scale;
-    if (qvl_editor* editor = qvl_editor::instance())
-        editor->touch_clip(qvl_ptr<qvl_clip>(this));
+    if (qvl_clip_host* host = qvl_clip_host::registered())
+        host->touch_clip(qvl_ptr<qvl_clip>(this));
 }
 
 void qvl_clip::update_label()
@@ -486,9 +472,10 @@ void qvl_clip::update_layer_label(bool small, bool snap)
     if (!media_)
         return;
     wxString label = wxFileName(media_->file_name).GetFullName() + " / layer: ";
+    qvl_clip_host* host = qvl_clip_host::registered();
     for (const qvl_ptr<qvl_layer>& layer : layers_) {
-        if (layer)
-            label += wxString::Format("%d ", layer->stack_position() + 1);
+        if (layer && host)
+            label += wxString::Format("%d ", host->stack_position(layer) + 1);
     }
     set_label(label);
 }
@@ -571,8 +558,8 @@ void qvl_clip::press(const qvl_mouseevent& event)
     press_translation_y_ = translation_y;
     press_relative_x_ = fraction_between(static_cast<float>(event.x), event.x1, event.x2);
     press_relative_y_ = fraction_between(static_cast<float>(event.y), event.y1, event.y2);
-    if (qvl_editor* editor = qvl_editor::instance())
-        editor->touch_clip(qvl_ptr<qvl_clip>(this));
+    if (qvl_clip_host* host = qvl_clip_host::registered())
+        host->touch_clip(qvl_ptr<qvl_clip>(this));
 }
 
 // Dropped on another widget the clip goes back to where it was; dropped on
@@ -586,8 +573,8 @@ void qvl_clip::release(const qvl_mouseevent& event)
         live_translation_x = translation_x;
         live_translation_y = translation_y;
         if (kind == qvl_kind_layer || kind == qvl_kind_layermanager) {
-            if (qvl_trackmanager* manager = qvl_trackmanager::instance())
-                manager->add_layer(qvl_ptr<qvl_clip>(this), qvl_trackmanager::active_track_marker, qvl_track::no_slot);
+            if (qvl_clip_host* host = qvl_clip_host::registered())
+                host->put_on_active_track(qvl_ptr<qvl_clip>(this), false);
         }
     }
     scale = live_scale;
@@ -608,9 +595,10 @@ void qvl_clip::drag(const qvl_mouseevent& event)
         return;
     }
     qvl_floatrect area{0, 0, static_cast<float>(event.canvas_width), static_cast<float>(event.canvas_height)};
-    const qvl_editor* editor = qvl_editor::instance();
-    if (editor && !(under && under->get_type() == qvl_kind_layermanager)) {
-        area = editor->get_screen_rect();
+    qvl_clip_host* host = qvl_clip_host::registered();
+    qvl_floatrect editor_area;
+    if (host && !(under && under->get_type() == qvl_kind_layermanager) && host->editor_rect(editor_area)) {
+        area = editor_area;
         rect_inset(area, editor_margin * (area.x2 - area.x1));
     }
     const float x = std::floor(std::clamp(static_cast<float>(event.x), area.x1, std::max(area.x1, area.x2)));
@@ -638,10 +626,8 @@ void qvl_clip::pass_to_medium(const qvl_mouseevent& event) const
 
 void qvl_clip::draw_outline_coloured()
 {
-    const qvl_trackmanager* manager = qvl_trackmanager::instance();
-    const qvl_ptr<qvl_track> track = manager ? manager->active_track() : qvl_ptr<qvl_track>();
-    const qvl_ptr<qvl_layer> layer = track ? track->active_layer() : qvl_ptr<qvl_layer>();
-    gl_set_color(layer && layer->holds_clip(this) ? colour_highlight : colour_outline);
+    qvl_clip_host* host = qvl_clip_host::registered();
+    gl_set_color(host && host->on_active_layer(*this) ? colour_highlight : colour_outline);
     draw_outline();
 }
 

@@ -1,14 +1,14 @@
 #include "media/qvl_compressthread.h"
 
-#include "app/qvl_bufferpool.h"
-#include "app/qvl_log.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
-#include "io/qvl_osc.h"
+#include "core/qvl_bufferpool.h"
+#include "core/qvl_log.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_cachedframe.h"
+#include "media/qvl_compressionprogress.h"
 #include "media/qvl_queueingcacheloader.h"
-#include "mixer/qvl_editor.h"
+#include "widgets/qvl_osclink.h"
 
 #include <liblzf/lzf.h>
 #include <oscpack/osc/OscOutboundPacketStream.h>
@@ -213,8 +213,8 @@ std::set<qvl_cached_media*> qvl_compressthread::take_completed()
 
 void qvl_compressthread::hand_list_to_editor()
 {
-    if (qvl_editor* editor = qvl_editor::instance())
-        editor->set_compression_list(jobs);
+    if (qvl_compressionprogress* list = qvl_compressionprogress::shown())
+        list->set_media(jobs);
 }
 
 bool qvl_compressthread::take_next_chunk(qvl_cached_media*& medium, int64_t& start)
@@ -244,7 +244,7 @@ wxThread::ExitCode qvl_compressthread::Entry()
     try {
         while (!TestDestroy()) {
             wxMilliSleep(idle_sleep_ms);
-            if (!qvl_editor::instance())
+            if (!qvl_compressionprogress::shown())
                 continue;
             qvl_cached_media* medium = nullptr;
             int64_t start = 0;
@@ -346,13 +346,13 @@ void qvl_compressthread::report_progress(qvl_cached_media& medium)
         qvl_compressjob& job = jobs[&medium];
         path = job.path_utf8;
         ++job.frames_done;
-        if (qvl_editor* editor = qvl_editor::instance())
-            editor->report_compression_progress(&medium, job.frames_queued, job.frames_done);
+        if (qvl_compressionprogress* list = qvl_compressionprogress::shown())
+            list->set_progress(&medium, job.frames_queued, job.frames_done);
         if (job.frames_done == job.frames_queued)
             completed.insert(&medium);
         fraction = float(job.frames_done) / float(job.frames_queued);
     }
-    qvl_osc* osc = qvl_osc::instance();
+    qvl_osclink* osc = qvl_osclink::instance();
     if (!osc)
         return;
     std::vector<char> buffer(reply_buffer_size);

@@ -1,27 +1,26 @@
 #include "media/qvl_mediamanager.h"
 
-#include "app/qvl_bufferpool.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_glcontext_guard.h"
-#include "app/qvl_log.h"
-#include "app/qvl_resources.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_bufferpool.h"
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
+#include "core/qvl_resources.h"
+#include "core/qvl_settings.h"
+#include "media/qvl_cachechunk.h"
 #include "media/qvl_cached_pic.h"
 #include "media/qvl_cached_swf.h"
+#include "media/qvl_cachedframe.h"
 #include "media/qvl_cachedpicturefolder.h"
 #include "media/qvl_cachedtext.h"
-#include "media/qvl_cachechunk.h"
-#include "media/qvl_cachedframe.h"
 #include "media/qvl_clip.h"
+#include "media/qvl_clip_host.h"
 #include "media/qvl_compressthread.h"
 #include "media/qvl_queueingcacheloader.h"
-#include "mixer/qvl_editor.h"
-#include "widgets/qvl_hitlist.h"
+#include "media/qvl_skin_picture_loader.h"
+#include "media/qvl_video_media.h"
 #include "platform/qvl_swfdefinition.h"
-#include "video/qvl_ffmpegmedia.h"
-#include "video/qvl_livecapture.h"
-#include "video/qvl_mediaclassjitter.h"
-#include "video/qvl_videobridge.h"
+#include "widgets/qvl_hitlist.h"
+#include "widgets/qvl_skin.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <wx/filedlg.h>
@@ -29,7 +28,7 @@
 #include <wx/intl.h>
 #include <wx/tokenzr.h>
 
-#include "app/qvl_freeimage.h"
+#include "core/qvl_freeimage.h"
 
 #include <algorithm>
 #include <fstream>
@@ -45,7 +44,6 @@ const int compressor_priority = 10;
 const int loader_priority = 20;
 const int64_t housekeeping_interval_ms = 1000;
 const int64_t buffer_pool_age_ms = 3000;
-const int needed_chunks_per_clip = 8;
 // The open dialog's folder is remembered under this settings path and key.
 const char* const open_media_folder_path = "filedialogproperties";
 const char* const open_media_folder_key = "lastopenmedia";
@@ -177,6 +175,7 @@ qvl_mediamanager::qvl_mediamanager() : free_memory_at_start(free_system_memory()
 {
     qvl_use<qvl_settings> settings;
     the_media_manager = this;
+    qvl_skin::set_picture_loader(load_skin_picture);
     free_all_textures();
     make_black_texture();
     compressor = start_thread<qvl_compressthread>(compressor_priority);
@@ -208,11 +207,14 @@ void qvl_mediamanager::open_jitter_bridges()
 // Every listed live source whose settings say so, then the program's own output.
 void qvl_mediamanager::open_live_devices()
 {
-    qvl_livecapture::list_devices(live_devices);
+    const qvl_video_media* video = qvl_video_media::registered();
+    if (!video)
+        return;
+    video->list_live_devices(live_devices);
     for (const wxString& device : live_devices)
         if (should_open_live_device(device))
             open_live_device(device);
-    open_live_device(qvl_livecapture::virtual_device);
+    open_live_device(video->virtual_device());
 }
 
 bool qvl_mediamanager::open_live_device(const wxString& name)
@@ -221,6 +223,8 @@ bool qvl_mediamanager::open_live_device(const wxString& name)
         return true;
     try {
         std::unique_ptr<qvl_cached_media> medium = make_medium(media_kind_live, name);
+        if (!medium)
+            return false;
         if (!medium->open(name)) {
             QVL_ERROR(wxString::Format("not opening %s ", name) +
                       (medium->error_text.empty() ? wxString() : " / " + medium->error_text));
@@ -247,7 +251,8 @@ qvl_mediamanager::~qvl_mediamanager()
     }
     while (!media.empty())
         media.erase(media.begin());
-    qvl_ffmpegmedia::finish_orphaned_decoders();
+    if (const qvl_video_media* video = qvl_video_media::registered())
+        video->finish_orphaned_decoders();
     swf_set_log_callback(nullptr);
     swf_register_file_opener(nullptr);
     qvl_pooledmedia::free_scratch_buffer();
@@ -276,7 +281,7 @@ int qvl_mediamanager::detect_kind(const wxString& name)
         return media_kind_text;
     if (extension.IsSameAs("swf", false))
         return media_kind_swf;
-    if (qvl_ffmpegmedia::probe_file(name))
+    if (const qvl_video_media* video = qvl_video_media::registered(); video && video->probe_file(name))
         return media_kind_video;
     if (extension.IsSameAs("avi", false) || extension.IsSameAs("mpg", false) ||
         extension.IsSameAs("mpeg", false))
@@ -300,13 +305,12 @@ std::unique_ptr<qvl_cached_media> qvl_mediamanager::make_medium(int kind, const 
         return std::make_unique<qvl_cached_swf>();
     }
     case media_kind_live:
-        return std::make_unique<qvl_livecapture>();
     case media_kind_video:
-        return std::make_unique<qvl_ffmpegmedia>();
     case media_kind_jitter:
-        return std::make_unique<qvl_mediaclassjitter>();
     case media_kind_video_bridge:
-        return std::make_unique<qvl_videobridge>();
+        if (const qvl_video_media* video = qvl_video_media::registered())
+            return video->make_medium(kind);
+        [[fallthrough]];
     default:
         if (wxThread::IsMain())
             QVL_ERROR("Error: Cannot open this media type: " + key);
@@ -422,9 +426,9 @@ qvl_cached_media* qvl_mediamanager::reload_media(const wxString& name)
 
 void qvl_mediamanager::open_files_at(const wxArrayString& names, int x, int y)
 {
-    qvl_editor* editor = qvl_editor::instance();
-    if (names.empty() && editor)
-        editor->create_clip_for_media(nullptr);
+    qvl_clip_host* host = qvl_clip_host::registered();
+    if (names.empty() && host)
+        host->create_clip_for_media(nullptr);
     for (const wxString& name : names) {
         qvl_cached_media* medium = open_media(name, false, false);
         if (!medium)
@@ -432,8 +436,8 @@ void qvl_mediamanager::open_files_at(const wxArrayString& names, int x, int y)
         const std::deque<int> hits = hit_test(float(x), float(y));
         qvl_widgetregistry* registry = qvl_widgetregistry::instance();
         qvl_widget* widget = registry && !hits.empty() ? registry->find_widget(uint32_t(hits.front())) : nullptr;
-        if ((!widget || !widget->send_command(name)) && editor)
-            editor->create_clip_for_media(medium);
+        if ((!widget || !widget->send_command(name)) && host)
+            host->create_clip_for_media(medium);
     }
 }
 
@@ -475,7 +479,8 @@ void qvl_mediamanager::update()
             completed->set_cache_complete(true);
     for (auto& entry : media)
         entry.second->per_frame();
-    qvl_ffmpegmedia::clear_orphaned_decoders();
+    if (const qvl_video_media* video = qvl_video_media::registered())
+        video->clear_orphaned_decoders();
 }
 
 void qvl_mediamanager::housekeeping()
@@ -534,7 +539,7 @@ void qvl_mediamanager::release_unneeded_chunks(double excess,
             wxMutexLocker lock(medium->consumer_mutex);
             for (const qvl_ptr<qvl_clip>& consumer : medium->consumers)
                 if (consumer)
-                    consumer->list_needed_chunks(needed, needed_chunks_per_clip);
+                    consumer->list_needed_chunks(needed, qvl_queueingcacheloader::needed_chunks_per_clip);
         }
         if (needed.empty())
             continue;

@@ -4,8 +4,8 @@
 // consumer, keeps the name lists of the clip choosers, owns the cache
 // compressor and loader threads, and keeps texture and frame memory within
 // one budget. Main thread only, except where noted.
-#include "app/qvl_bufferpool.h"
-#include "media/qvl_texturepool.h"
+#include "core/qvl_bufferpool.h"
+#include "core/qvl_texturepool.h"
 
 #include <wx/arrstr.h>
 #include <wx/string.h>

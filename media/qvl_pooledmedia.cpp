@@ -1,11 +1,11 @@
 #include "media/qvl_pooledmedia.h"
 
-#include "app/qvl_glcontext_guard.h"
-#include "app/qvl_log.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_log.h"
+#include "core/qvl_texturepool.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_clip.h"
-#include "media/qvl_texturepool.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "media/qvl_queueingcacheloader.h"
 
-#include "app/qvl_log.h"
-#include "media/qvl_cached_media.h"
+#include "core/qvl_log.h"
 #include "media/qvl_cachechunk.h"
+#include "media/qvl_cached_media.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_compressthread.h"
@@ -22,7 +22,6 @@
 namespace {
 
 const unsigned long idle_sleep_ms = 10;
-const int needed_chunks_per_clip = 8;
 const int64_t revision_with_format = 1544;
 
 int64_t get_int64(const unsigned char* header, int offset)

@@ -14,6 +14,9 @@ bool read_chunk(qvl_cached_media* medium, int64_t frame);
 
 class qvl_queueingcacheloader : public wxThread {
 public:
+    // How many cache chunks ahead of each clip are kept loaded.
+    static constexpr int needed_chunks_per_clip = 8;
+
     qvl_queueingcacheloader();
 
 protected:

@@ -1,6 +1,6 @@
 #include "media/qvl_syncmaster.h"
 
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 
 double qvl_syncmaster::get_audio_skew()
 {

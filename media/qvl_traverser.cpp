@@ -1,6 +1,6 @@
 #include "media/qvl_traverser.h"
 
-#include "app/qvl_preloadloadprogress.h"
+#include "core/qvl_preloadloadprogress.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>

@@ -1,36 +1,31 @@
 #include "mixer/qvl_editor.h"
 
-#include "app/qvlApp.h"
-#include "app/qvlFrame.h"
-#include "app/qvl_dialog_kioskmode.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_log.h"
-#include "app/qvl_palette.h"
-#include "app/qvl_resources.h"
-#include "app/qvl_scissor_guard.h"
-#include "app/qvl_settings.h"
-#include "io/qvl_iodmx.h"
-#include "io/qvl_iokeyboard.h"
-#include "io/qvl_iomidi.h"
-#include "io/qvl_iotimer.h"
-#include "io/qvl_osc.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
+#include "core/qvl_palette.h"
+#include "core/qvl_resources.h"
+#include "core/qvl_scissor_guard.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
-#include "media/qvl_preloadclip.h"
+#include "media/qvl_mousesensitive_texture_button.h"
 #include "mixer/qvl_layer.h"
+#include "mixer/qvl_mixer_clip_host.h"
 #include "mixer/qvl_packedshow.h"
+#include "mixer/qvl_preloadclip.h"
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
-#include "playlist/qvl_playlist.h"
 #include "video/qvl_linksunten.h"
 #include "widgets/qvl_button.h"
 #include "widgets/qvl_commandreceiver_delayed.h"
 #include "widgets/qvl_gltext.h"
 #include "widgets/qvl_hitlist.h"
-#include "widgets/qvl_mousesensitive_texture_button.h"
+#include "widgets/qvl_osclink.h"
 #include "widgets/qvl_oscmessage.h"
+#include "widgets/qvl_route.h"
 #include "widgets/qvl_textbutton.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -44,6 +39,23 @@
 #include <variant>
 
 namespace {
+
+// The packed show's member of the first input device (DMX).
+const size_t first_device_member = 4;
+
+qvl_editor::input_devices& registered_input_devices()
+{
+    static qvl_editor::input_devices devices;
+    return devices;
+}
+
+// Adds the listener to the keyboard's listeners, or takes it off; false
+// while there is no keyboard.
+bool listen_to_keyboard(qvl_iolistener* listener, bool listen)
+{
+    const qvl_editor::input_devices& devices = registered_input_devices();
+    return devices.keyboard_listening && devices.keyboard_listening(listener, listen);
+}
 
 // The kiosk label: an even red at 30 % over the whole GUI space, in front of
 // every widget (just inside the near side of the GUI projection).
@@ -103,9 +115,16 @@ float to_pixels(float units)
 
 qvl_editor::qvl_editor()
     : qvl_filesaveable("packed_showfile", "*.qvl", _("Please Select a Quorvelle File")),
-      kiosk_label_(new qvl_textbutton), new_clip_button_(new qvl_textbutton), playlist_(new qvl_playlist)
+      kiosk_label_(new qvl_textbutton), new_clip_button_(new qvl_textbutton)
 {
     instance_ = this;
+    qvl_keystone2::set_of_editor(&keystone_);
+    qvl_compressionprogress::set_shown(&compression_list_);
+    qvl_mixer_clip_host::register_host();
+    qvl_route::set_shown_check([] {
+        const qvl_editor* editor = instance();
+        return editor && editor->is_live_editor_tab();
+    });
     const qvl_ptr<qvl_widget> self(this);
     qvl_use<qvl_settings> settings;
     preload_bank_.create_places(settings->get_int("/windows/misc/preload", "rows", 5),
@@ -158,8 +177,11 @@ qvl_editor::~qvl_editor()
         qvl_use<qvl_settings> settings;
         settings->set_int("/windows/misc/editor", "last_active_tab", current_tab_);
     }
-    if (the_keyboard_device)
-        the_keyboard_device->remove_listener(&keystone_);
+    if (qvl_keystone2::of_editor() == &keystone_)
+        qvl_keystone2::set_of_editor(nullptr);
+    if (qvl_compressionprogress::shown() == &compression_list_)
+        qvl_compressionprogress::set_shown(nullptr);
+    listen_to_keyboard(&keystone_, false);
     for (const qvl_ptr<qvl_button>& button : tab_buttons_)
         qvl_widgetregistry::give_back(button);
     preload_bank_.shutdown();
@@ -190,7 +212,7 @@ void qvl_editor::on_mouse(qvl_mouseevent& event)
     qvl_widget::on_mouse(event);
     if (event.state != qvl_mouse::double_click || !is_live_editor_tab())
         return;
-    if (qvlFrame* frame = the_main_frame()) {
+    if (wxWindow* frame = the_main_window()) {
         wxCommandEvent command(wxEVT_MENU, open_movie_command);
         wxPostEvent(frame, command);
     }
@@ -245,7 +267,7 @@ bool qvl_editor::on_osc(const qvl_oscmessage& message, const wxString& message_i
             // A remote request names a file of this machine; a missing one
             // is reported here, as no one stands at the file dialog.
             const wxString file = path ? wxString::FromUTF8(*path) : wxString();
-            if (!qvl_osc::admits_path(file))
+            if (!qvl_osclink::admits_path(file))
                 return true;
             if (wxFileName::FileExists(file))
                 load_keystone_file(file);
@@ -273,9 +295,7 @@ void qvl_editor::show_tab(int index)
     // The keyboard reaches the keystone editor first while its tab is shown;
     // before the keyboard exists (while the program starts) that tab is not
     // shown.
-    if (the_keyboard_device)
-        the_keyboard_device->remove_listener(&keystone_);
-    else if (tab_kind(index) == tab_keystone)
+    if (!listen_to_keyboard(&keystone_, false) && tab_kind(index) == tab_keystone)
         index = 0;
     current_tab_ = index;
     switch (tab_kind(index)) {
@@ -289,8 +309,7 @@ void qvl_editor::show_tab(int index)
         set_label(_("preloads - click to open"));
         break;
     case tab_keystone:
-        if (the_keyboard_device)
-            the_keyboard_device->add_listener(&keystone_);
+        listen_to_keyboard(&keystone_, true);
         [[fallthrough]];
     case tab_playlist:
         set_label(_("playlist - arrange and play preloads sequentially"));
@@ -344,11 +363,6 @@ wxString qvl_editor::tab_title(int kind)
 qvl_ptr<qvl_clip> qvl_editor::preload_clip(int index) const
 {
     return preload_bank_.preload_clip(index);
-}
-
-qvl_playlist* qvl_editor::playlist() const
-{
-    return static_cast<qvl_playlist*>(playlist_.get());
 }
 
 bool qvl_editor::load_keystone_file(const wxString& path)
@@ -417,7 +431,8 @@ void qvl_editor::draw_tab_content(int kind)
     }
     default:
         apply_tab_transform(30, 30);
-        playlist_->draw();
+        if (playlist_)
+            playlist_->draw();
         break;
     }
 }
@@ -617,12 +632,6 @@ void qvl_editor::report_compression_progress(qvl_cached_media* medium, int64_t f
     compression_list_.set_progress(medium, frames_queued, frames_done);
 }
 
-void qvl_editor::toggle_compression_suspended(qvl_cached_media* medium)
-{
-    if (the_media_manager && the_media_manager->compressor)
-        the_media_manager->compressor->toggle_suspended(medium);
-}
-
 // ---- Packed show ----
 
 std::vector<qvl_filesaveable*> qvl_editor::collect_saveables()
@@ -634,19 +643,24 @@ std::vector<qvl_filesaveable*> qvl_editor::collect_saveables()
     members[0] = qvl_set::instance();
     members[1] = &preload_bank_;
     members[3] = &keystone_;
-    members[4] = the_dmx_device;
-    members[5] = the_midi_device;
-    members[6] = the_keyboard_device;
-    members[7] = the_timer_device;
+    if (const input_devices& devices = registered_input_devices(); devices.show_members) {
+        const std::array<qvl_filesaveable*, 4> device_members = devices.show_members();
+        std::copy(device_members.begin(), device_members.end(), members.begin() + first_device_member);
+    }
     return members;
+}
+
+void qvl_editor::set_input_devices(input_devices devices)
+{
+    registered_input_devices() = std::move(devices);
 }
 
 bool qvl_editor::save_file(const wxFileName& file_name)
 {
     if (!qvl_packedshow::save(file_name.GetFullPath(), collect_saveables()))
         return false;
-    if (qvlApp* app = the_app())
-        app->set_document_name(file_name.GetFullPath());
+    if (qvl_shell* shell = the_shell())
+        shell->set_document_name(file_name.GetFullPath());
     return true;
 }
 
@@ -656,8 +670,8 @@ bool qvl_editor::load_file(const wxFileName& file_name)
     const auto clear_set = [] { qvl_set::instance()->clear(); };
     if (!qvl_packedshow::load(file_name.GetFullPath(), collect_saveables(), load_set, clear_set))
         return false;
-    if (qvlApp* app = the_app())
-        app->set_document_name(file_name.GetFullPath());
+    if (qvl_shell* shell = the_shell())
+        shell->set_document_name(file_name.GetFullPath());
     return true;
 }
 
@@ -705,9 +719,8 @@ void qvl_editor::draw_kiosk_cover(const qvl_color& colour)
 
 void qvl_editor::run_kiosk_dialog()
 {
-    qvl_dialog_kioskmode dialog(the_main_frame(), wxID_ANY, _("Kiosk Mode"));
-    dialog.ShowModal();
-    kiosk_mode_ = !dialog.leave();
+    if (qvl_shell* shell = the_shell())
+        kiosk_mode_ = !shell->run_kiosk_dialog();
 }
 
 void qvl_editor::render_keystone_output(GLuint target)

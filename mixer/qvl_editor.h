@@ -12,17 +12,18 @@
 // a top-level widget; instance() is none until the object graph builds it.
 // Main thread only, but for instance() and the compression reports, which the
 // file-cache compressor calls on its thread.
-#include "app/qvl_filesaveable.h"
+#include "core/qvl_filesaveable.h"
 #include "keystone/qvl_keystone2.h"
+#include "media/qvl_compressionprogress.h"
 #include "media/qvl_compressthread.h"
-#include "media/qvl_preloadbank.h"
-#include "widgets/qvl_compressionprogress.h"
+#include "mixer/qvl_preloadbank.h"
 #include "widgets/qvl_widget.h"
 
 #include <GL/glew.h>
 #include <wx/event.h>
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -31,9 +32,9 @@ class qvl_button;
 class qvl_cached_media;
 class qvl_clip;
 class qvl_commandreceiver_delayed;
+class qvl_iolistener;
 class qvl_layer;
 class qvl_mousesensitive_texture_button;
-class qvl_playlist;
 class qvl_textbutton;
 class qvl_track;
 
@@ -94,7 +95,10 @@ public:
     // The preload clip of place index (from 0) of the preload bank; empty
     // outside the places or for a place without a clip.
     qvl_ptr<qvl_clip> preload_clip(int index) const;
-    qvl_playlist* playlist() const;
+    // The playlist, a layer above the editor: the shell places it at
+    // start-up; none before.
+    const qvl_ptr<qvl_widget>& playlist() const { return playlist_; }
+    void set_playlist(const qvl_ptr<qvl_widget>& playlist) { playlist_ = playlist; }
     qvl_keystone2& keystone() { return keystone_; }
 
     // ---- Keystone requests, passed on to the keystone editor ----
@@ -152,12 +156,11 @@ public:
     // ---- Compressions ----
 
     // The compression list: the compressor's jobs (main thread only, ignored
-    // elsewhere), its progress reports (compressor thread) and the row's
-    // suspend button, which flips the medium's job.
+    // elsewhere) and its progress reports (compressor thread); the row's
+    // suspend button flips the medium's job itself.
     void set_compression_list(const qvl_compressjobs& jobs);
     void report_compression_progress(qvl_cached_media* medium, int64_t frames_queued,
                                      int64_t frames_done);
-    void toggle_compression_suspended(qvl_cached_media* medium);
     qvl_compressionprogress& compression_list() { return compression_list_; }
 
     // ---- Packed show ----
@@ -166,6 +169,18 @@ public:
     // preload bank, the playlist, the keystone editor and the five input
     // devices; none for each one that reads and writes no file yet.
     std::vector<qvl_filesaveable*> collect_saveables();
+
+    // What the editor takes from the control inputs, a layer above it, which
+    // register it when they make a device: the devices that read and write
+    // the packed show's members 4 to 7 (DMX, MIDI, keyboard, timer; none for
+    // one that does not exist), and the keyboard's listeners, which the
+    // keystone editor joins while its tab is shown (false without a
+    // keyboard). Without them there are neither.
+    struct input_devices {
+        std::function<std::array<qvl_filesaveable*, 4>()> show_members;
+        std::function<bool(qvl_iolistener* listener, bool listen)> keyboard_listening;
+    };
+    static void set_input_devices(input_devices devices);
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
 

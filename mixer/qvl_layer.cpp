@@ -1,31 +1,30 @@
 #include "mixer/qvl_layer.h"
 
-#include "app/qvlApp.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_animvalue.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_glstate.h"
+#include "core/qvl_palette.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_clip.h"
-#include "media/qvl_preloadclip.h"
-#include "mixer/qvl_track.h"
-#include "mixer/qvl_trackmanager.h"
-#include "app/qvl_animvalue.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_glstate.h"
-#include "app/qvl_palette.h"
-#include "io/qvl_iomidi.h"
-#include "io/qvl_osc.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_layermanager.h"
-#include "widgets/qvl_addressresolver.h"
-#include "widgets/qvl_oscmessage.h"
+#include "mixer/qvl_mixer_clip_host.h"
+#include "mixer/qvl_preloadclip.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
 #include "widgets/qvl_choice.h"
 #include "widgets/qvl_choice2.h"
-#include "widgets/qvl_slider_ext.h"
 #include "widgets/qvl_deletebutton.h"
 #include "widgets/qvl_intcontrol.h"
+#include "widgets/qvl_osclink.h"
+#include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_pivot.h"
+#include "widgets/qvl_slider_ext.h"
 #include "widgets/qvl_textbutton.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -40,6 +39,12 @@
 #include <cmath>
 
 namespace {
+
+qvl_layer::feedback_sender& motorfader_sender()
+{
+    static qvl_layer::feedback_sender sender;
+    return sender;
+}
 
 // Preload places beyond this are no places.
 const float largest_place = 1e9f;
@@ -164,6 +169,7 @@ qvl_layer::qvl_layer()
     : reset_button_(new qvl_textbutton), chain_(new qvl_choice), delete_button_(new qvl_deletebutton),
       right_handle_(new qvl_pivot(true)), left_handle_(new qvl_pivot(true))
 {
+    qvl_mixer_clip_host::register_host();
     set_label(_("layer - to remove, drag to deletion area"));
     set_bbox(0, 0, 4, 3);
     const qvl_ptr<qvl_widget> self(this);
@@ -417,7 +423,7 @@ void qvl_layer::load_from_osc(const qvl_oscmessage& message, size_t index)
     const qvl_oscargument& argument = message.arguments[index];
     if (const std::string* name = std::get_if<std::string>(&argument)) {
         const wxString file = wxString::FromUTF8(*name);
-        qvl_cached_media* media = the_media_manager && qvl_osc::admits_path(file)
+        qvl_cached_media* media = the_media_manager && qvl_osclink::admits_path(file)
                                       ? the_media_manager->open_media(file, false, false)
                                       : nullptr;
         if (media)
@@ -436,8 +442,12 @@ void qvl_layer::load_from_osc(const qvl_oscmessage& message, size_t index)
 void qvl_layer::set_track(const qvl_ptr<qvl_track>& track)
 {
     track_ = track;
-    for (const qvl_ptr<qvl_slider_ext>& slider : sliders_)
-        slider->set_track(track);
+    for (const qvl_ptr<qvl_slider_ext>& slider : sliders_) {
+        slider->set_transform_follower([track](qvl_layerslider& moved) {
+            if (track)
+                track->sync_transform_set(moved, qvl_ptr<qvl_layer>(dynamic_cast<qvl_layer*>(moved.get_layer().get())));
+        });
+    }
 }
 
 void qvl_layer::set_clip(const qvl_ptr<qvl_clip>& clip)
@@ -498,13 +508,16 @@ void qvl_layer::send_motorfader_feedback()
     if (clip_)
         clip_->maximize();
     qvl_use<qvl_settings> settings;
-    if (!settings->get_bool("/io/midi/", "send_to_motorfader", false) || !the_midi_device)
+    const feedback_sender& sender = motorfader_sender();
+    if (!settings->get_bool("/io/midi/", "send_to_motorfader", false) || !sender)
         return;
-    qvl_use<qvl_addressresolver> resolver;
-    for (const qvl_ptr<qvl_slider_ext>& slider : sliders_) {
-        const wxString address = motorfader_address(resolver->address_of(slider));
-        the_midi_device->send_feedback(address, static_cast<float>(slider->raw_value()));
-    }
+    for (const qvl_ptr<qvl_slider_ext>& slider : sliders_)
+        sender(slider, static_cast<float>(slider->raw_value()));
+}
+
+void qvl_layer::set_feedback_sender(feedback_sender sender)
+{
+    motorfader_sender() = std::move(sender);
 }
 
 wxString qvl_layer::motorfader_address(const wxString& address)
@@ -847,8 +860,8 @@ void qvl_layer::set_texture_matrix(int mode)
     const float px = pow2_float(rx);
     const float py = pow2_float(ry);
     const float q = (rx / ry) / (w / h);
-    if (qvl_preloadclip::renders_reduced(*clip_)) {
-        const float divisor = qvl_preloadclip::reduction_divisor(rx);
+    if (qvl_clip::renders_reduced(*clip_)) {
+        const float divisor = qvl_clip::reduction_divisor(rx);
         rx /= divisor;
         ry /= divisor;
     }

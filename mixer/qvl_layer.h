@@ -5,14 +5,15 @@
 // position preset giving a pixel rectangle), a repeat mode and a blend mode.
 // Its controls are its children, found by label (find_child). The layer does
 // not own its clip: the editor's clip pool does. Main thread only.
-#include "app/qvl_color.h"
-#include "mixer/qvl_previewable.h"
+#include "core/qvl_color.h"
+#include "media/qvl_previewable.h"
 #include "widgets/qvl_undoable.h"
 #include "widgets/qvl_widget.h"
 
 #include <GL/glew.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -119,6 +120,10 @@ public:
     // With send_to_motorfader under /io/midi/ on, the MIDI device gets every
     // slider's value for its address with one-digit numbers made "active".
     void send_motorfader_feedback();
+    // What hands one slider's value to the motor faders; the control inputs
+    // register it at start-up, and without it no feedback is sent.
+    using feedback_sender = std::function<void(const qvl_ptr<qvl_widget>& slider, float value)>;
+    static void set_feedback_sender(feedback_sender sender);
     // The editor draws the clip nearest from now on.
     void touch_clip();
     // "/qvl/track/2/layer/7/opacity" -> "/qvl/track/active/layer/active/opacity";

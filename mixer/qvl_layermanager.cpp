@@ -1,9 +1,9 @@
 #include "mixer/qvl_layermanager.h"
 
-#include "app/qvlApp.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_matrix_guard.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_matrix_guard.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_utils.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_track.h"

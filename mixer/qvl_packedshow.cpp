@@ -1,9 +1,9 @@
 #include "mixer/qvl_packedshow.h"
 
-#include "app/qvl_filesaveable.h"
-#include "app/qvl_log.h"
-#include "app/qvl_private_tempfolder.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_filesaveable.h"
+#include "core/qvl_log.h"
+#include "core/qvl_private_tempfolder.h"
+#include "core/qvl_utils.h"
 
 #include <wx/datetime.h>
 #include <wx/filename.h>

@@ -1,18 +1,17 @@
 #include "mixer/qvl_patch.h"
 
-#include "app/qvl_glcontext_guard.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_log.h"
-#include "app/qvl_matrix_guard.h"
-#include "app/qvl_messagebox.h"
-#include "app/qvl_palette.h"
-#include "app/qvl_scissor_guard.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
-#include "io/qvl_mapfacet.h"
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_log.h"
+#include "core/qvl_matrix_guard.h"
+#include "core/qvl_messagebox.h"
+#include "core/qvl_palette.h"
+#include "core/qvl_scissor_guard.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_texturepool.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_mediamanager.h"
-#include "media/qvl_texturepool.h"
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
@@ -23,13 +22,13 @@
 #include "widgets/qvl_intcontrol.h"
 #include "widgets/qvl_minimizebutton.h"
 #include "widgets/qvl_playbutton.h"
-#include "widgets/qvl_texture_quad.h"
 #include "widgets/qvl_textbutton.h"
+#include "widgets/qvl_texture_quad.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <wx/base64.h>
 #include <wx/intl.h>
-#include "app/qvl_freeimage.h"
+#include "core/qvl_freeimage.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -381,7 +380,7 @@ void qvl_patch::on_mouse(qvl_mouseevent& event)
             set->move_patch(qvl_ptr<qvl_patch>(this), qvl_ptr<qvl_patch>(static_cast<qvl_patch*>(target.get())));
         break;
     case qvl_kind_mapfacet:
-        static_cast<qvl_mapfacet&>(*target).bind_dropped_widget(qvl_ptr<qvl_widget>(this));
+        target->bind_dropped_widget(qvl_ptr<qvl_widget>(this));
         break;
     default:
         // Sequence buttons take patches once they exist.

@@ -1,18 +1,17 @@
 #include "mixer/qvl_render.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_glprogram.h"
-#include "app/qvl_glstate.h"
-#include "app/qvl_glstate_guard.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_log.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
-#include "app/qvlApp.h"
-#include "media/qvl_texturepool.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_glprogram.h"
+#include "core/qvl_glstate.h"
+#include "core/qvl_glstate_guard.h"
+#include "core/qvl_log.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_texturepool.h"
+#include "core/qvl_utils.h"
+#include "media/qvl_effectsmanager.h"
 #include "mixer/qvl_editor.h"
-#include "widgets/qvl_widgetregistry.h"
-#include "mixer/qvl_effectsmanager.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
@@ -25,6 +24,7 @@
 #include "widgets/qvl_slider_ext.h"
 #include "widgets/qvl_textbutton.h"
 #include "widgets/qvl_toggleabletextbutton.h"
+#include "widgets/qvl_widgetregistry.h"
 #include "widgets/qvl_zoompanctrl.h"
 
 #include <tinyxml.h>
@@ -83,7 +83,8 @@ GLint uniform_location(GLuint program, const wxString& name)
 
 bool record_before_keystone()
 {
-    return !the_app() || the_app()->record_before_keystone();
+    const qvl_shell* shell = the_shell();
+    return !shell || shell->record_before_keystone();
 }
 
 // The used fraction of a power-of-two texture holding size pixels.
@@ -104,6 +105,7 @@ qvl_render::qvl_render()
       transforms_opener_(new qvl_openpanelchoice)
 {
     instance_ = this;
+    link();
     set_label(_("render: output preview window"));
     const qvl_ptr<qvl_widget> self(this);
     add_child("effect", effect_list_);
@@ -152,6 +154,7 @@ qvl_render::~qvl_render()
 {
     if (instance_ == this)
         instance_ = nullptr;
+    unlink();
     if (qvl_effectsmanager* effects = qvl_effectsmanager::instance())
         effects->forget_consumer(this);
     if (sharing_server_)

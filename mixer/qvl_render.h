@@ -6,7 +6,8 @@
 // screenshots. It keeps a history of past composites for effects that ask for
 // one. One instance, a top-level widget; instance() is none before the object
 // graph builds it. Main thread, main OpenGL context current.
-#include "mixer/qvl_previewable.h"
+#include "media/qvl_output_stage.h"
+#include "media/qvl_previewable.h"
 #include "platform/qvl_framebufferobject.h"
 #include "widgets/qvl_widget.h"
 
@@ -30,7 +31,7 @@ class qvl_track;
 class qvl_toggleabletextbutton;
 class qvl_zoompanctrl;
 
-class qvl_render : public qvl_widget, public qvl_previewable {
+class qvl_render : public qvl_widget, public qvl_previewable, public qvl_output_stage {
 public:
     enum control_link {
         link_view_toggle = 0,
@@ -76,15 +77,15 @@ public:
     // n >= 0: this frame's composite; n < 0: the composite -n frames back
     // (the history grows to 1 - n, up to /performance/engine/
     // max_history_depth).
-    GLuint history_texture(int64_t n);
+    GLuint history_texture(int64_t n) override;
     int history_depth() const { return history_depth_; }
     size_t history_size() const { return history_.size(); }
-    GLuint output_texture(bool composite) const { return composite ? composite_tex_ : keystoned_tex_; }
+    GLuint output_texture(bool composite) const override { return composite ? composite_tex_ : keystoned_tex_; }
     void bind_output_texture(bool composite) const;
-    GLuint virtual_output_texture() const { return virtual_out_tex_; }
-    float opacity() const;
+    GLuint virtual_output_texture() const override { return virtual_out_tex_; }
+    float opacity() const override;
     // The running mean of the measured luminance; asks for the next measurement.
-    float averaged_luminance();
+    float averaged_luminance() override;
     size_t luminance_count() const { return luminance_queue_.size(); }
     qvl_ptr<qvl_widget> final_effect_param(int n);
     qvl_ptr<qvl_widget> final_effect_color(int n);

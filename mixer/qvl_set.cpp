@@ -1,19 +1,18 @@
 #include "mixer/qvl_set.h"
 
-#include "app/qvlApp.h"
-#include "app/qvlFrame.h"
-#include "app/qvl_dialog_replacepatch.h"
-#include "app/qvl_glcontext_guard.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_log.h"
-#include "app/qvl_matrix_guard.h"
-#include "app/qvl_palette.h"
-#include "app/qvl_resources.h"
-#include "app/qvl_scissor_guard.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
-#include "app/qvl_xml_text.h"
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
+#include "core/qvl_matrix_guard.h"
+#include "core/qvl_palette.h"
+#include "core/qvl_resources.h"
+#include "core/qvl_scissor_guard.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_utils.h"
+#include "core/qvl_xml_text.h"
+#include "mixer/qvl_dialog_replacepatch.h"
 #include "mixer/qvl_patch.h"
 #include "mixer/qvl_render.h"
 #include "mixer/qvl_track.h"
@@ -70,14 +69,14 @@ private:
 
 void set_saved_state(bool saved)
 {
-    if (qvlApp* app = the_app())
-        app->show_saved_state(saved);
+    if (qvl_shell* shell = the_shell())
+        shell->show_saved_state(saved);
 }
 
 void set_document(const wxString& name)
 {
-    if (qvlApp* app = the_app())
-        app->set_document_name(name);
+    if (qvl_shell* shell = the_shell())
+        shell->set_document_name(name);
 }
 
 } // namespace
@@ -170,7 +169,7 @@ void qvl_set::create_patch(int count)
     qvl_ptr<qvl_patch> patch(new qvl_patch);
     if (qvl_trackmanager* tracks = qvl_trackmanager::instance())
         tracks->fill_patch(patch, std::min(count, tracks->track_count()));
-    wxWindow* parent = the_main_frame();
+    wxWindow* parent = the_main_window();
     if (current_) {
         qvl_dialog_replacepatch dialog(parent, -1, _("Update Patch Or Create New One"));
         dialog.patch_number->SetRange(0, std::max(static_cast<int>(patches_.size()) - 1, 0));

@@ -10,7 +10,7 @@
 // No failed load or save costs the open set or the file on disk: files are
 // parsed and checked before anything changes, and written to a temporary
 // file that replaces the old one only once it is complete.
-#include "app/qvl_filesaveable.h"
+#include "core/qvl_filesaveable.h"
 #include "widgets/qvl_undoable.h"
 #include "widgets/qvl_widget.h"
 

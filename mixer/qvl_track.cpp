@@ -1,18 +1,17 @@
 #include "mixer/qvl_track.h"
 
-#include "app/qvlApp.h"
-#include "app/qvl_fbo_guard.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_glprogram.h"
-#include "app/qvl_glstate.h"
-#include "app/qvl_glstate_guard.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_palette.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_fbo_guard.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_glprogram.h"
+#include "core/qvl_glstate.h"
+#include "core/qvl_glstate_guard.h"
+#include "core/qvl_palette.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_texturepool.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_clip.h"
-#include "io/qvl_mapfacet.h"
-#include "media/qvl_texturepool.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_render.h"
 #include "mixer/qvl_trackmanager.h"
@@ -499,7 +498,7 @@ void qvl_track::on_mouse(qvl_mouseevent& event)
     if (event.state == qvl_mouse::press && manager())
         manager()->activate(qvl_ptr<qvl_track>(this));
     else if (event.state == qvl_mouse::release)
-        qvl_mapfacet::bind_if_dropped_on_facet(*this);
+        bind_if_dropped_on_facet(*this);
 }
 
 bool qvl_track::on_osc(const qvl_oscmessage& message, const wxString& message_id)

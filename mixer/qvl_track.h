@@ -6,7 +6,7 @@
 // after a change of the line-up or of a blend mode. Its value (0..1) is its
 // wipe status. The track gives its layers back to the widget registry's
 // deletion queue. Main thread, with the main OpenGL context current.
-#include "mixer/qvl_previewable.h"
+#include "media/qvl_previewable.h"
 #include "widgets/qvl_widget.h"
 
 #include <GL/glew.h>

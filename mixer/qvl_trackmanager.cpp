@@ -1,15 +1,16 @@
 #include "mixer/qvl_trackmanager.h"
 
-#include "app/qvl_globals.h"
-#include "app/qvl_log.h"
-#include "app/qvl_palette.h"
-#include "app/qvl_resources.h"
-#include "app/qvl_settings.h"
-#include "io/qvl_osc.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
+#include "core/qvl_palette.h"
+#include "core/qvl_resources.h"
+#include "core/qvl_settings.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
+#include "mixer/qvl_mixer_clip_host.h"
 #include "mixer/qvl_track.h"
 #include "widgets/qvl_colorpicker.h"
+#include "widgets/qvl_osclink.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <wx/intl.h>
@@ -55,6 +56,7 @@ bool read_mode_lines(const wxString& relative, Take take)
 
 qvl_trackmanager::qvl_trackmanager()
 {
+    qvl_mixer_clip_host::register_host();
     {
         qvl_use<qvl_settings> settings;
         configured_count_ = settings->get_int("/windows/misc/", "track_count", default_track_count());
@@ -188,7 +190,7 @@ void qvl_trackmanager::mark_track_changed(const qvl_ptr<qvl_track>& track)
 {
     if (shutting_down || !track)
         return;
-    if (qvl_osc* osc = qvl_osc::instance())
+    if (qvl_osclink* osc = qvl_osclink::instance())
         osc->set_track_sending(true);
     track->mark_changed();
 }

@@ -2,9 +2,9 @@
 // filling a new patch from them.
 #include "mixer/qvl_trackmanager.h"
 
-#include "app/qvl_animvalue.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_log.h"
+#include "core/qvl_animvalue.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
 #include "mixer/qvl_patch.h"
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_track.h"

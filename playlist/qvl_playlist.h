@@ -6,19 +6,24 @@
 // It already takes the timecode of the MIDI input: any thread hands over the
 // time ("hh:mm:ss:ff") and the rewind of a full-frame message, and the
 // playlist's per-frame update takes them.
+#include "io/qvl_timecode_receiver.h"
 #include "widgets/qvl_widget.h"
 
 #include <atomic>
 #include <mutex>
 
-class qvl_playlist : public qvl_widget {
+class qvl_playlist : public qvl_widget, public qvl_timecode_receiver {
 public:
+    // The playlist takes the MIDI device's timecode while it exists.
+    qvl_playlist() { link(); }
+    ~qvl_playlist() override { unlink(); }
+
     int get_type() const override { return qvl_kind_playlist; }
 
     // Any thread: the newest timecode, replacing one not yet taken.
-    void set_timecode(const wxString& text);
+    void set_timecode(const wxString& text) override;
     // Any thread: rewind at the next update.
-    void request_timecode_reset() { timecode_reset_ = true; }
+    void request_timecode_reset() override { timecode_reset_ = true; }
 
     // The timecode handed over since the last call; empty when none.
     wxString take_timecode();

@@ -1,6 +1,6 @@
 #include "video/qvl_audiochannel.h"
 
-#include "app/qvl_utils.h"
+#include "core/qvl_utils.h"
 #include "video/qvl_audioemitter.h"
 #include "video/qvl_audiomanager.h"
 

@@ -1,6 +1,6 @@
 #include "video/qvl_audioemitter.h"
 
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "video/qvl_audiomanager.h"
 
 extern "C" {

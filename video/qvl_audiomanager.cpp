@@ -1,8 +1,8 @@
 #include "video/qvl_audiomanager.h"
 
-#include "app/qvl_globals.h"
-#include "app/qvl_log.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
+#include "core/qvl_settings.h"
 #include "video/qvl_linksunten.h"
 
 #include <algorithm>

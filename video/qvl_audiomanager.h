@@ -14,7 +14,7 @@
 // The channel list is rebuilt only under its exclusive lock; pushes and
 // removals from emitter threads hold it shared, and the audio callback mixes
 // only when it gets it shared at once (silence otherwise).
-#include "app/qvl_singleton.h"
+#include "core/qvl_singleton.h"
 #include "video/qvl_audiochannel.h"
 #include "video/qvl_audiodevice.h"
 

@@ -1,12 +1,13 @@
 #include "video/qvl_linksunten.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_palette.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_palette.h"
+#include "core/qvl_settings.h"
 #include "video/qvl_audiomanager.h"
 #include "video/qvl_fft.h"
 #include "widgets/qvl_gltext.h"
+#include "widgets/qvl_hint.h"
 #include "widgets/qvl_slider.h"
 #include "widgets/qvl_textbutton.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -106,6 +107,11 @@ qvl_linksunten::qvl_linksunten()
     beat_button_->set_label(_("beat tap button.(counts mouseup AND mousedown)"));
     beat_button_->link_to(qvl_ptr<qvl_widget>(this), link_beat_button);
     instance_ = this;
+    // The widgets' hints go to the panel while there is one.
+    set_hint_shower([](const wxString& text) {
+        if (qvl_linksunten* panel = instance())
+            panel->set_hint_text(text);
+    });
 }
 
 qvl_linksunten::~qvl_linksunten()

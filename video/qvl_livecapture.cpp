@@ -1,9 +1,9 @@
 #include "video/qvl_livecapture.h"
 
-#include "app/qvl_glcontext_guard.h"
-#include "app/qvl_settings.h"
-#include "media/qvl_texturepool.h"
-#include "mixer/qvl_render.h"
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_texturepool.h"
+#include "media/qvl_output_stage.h"
 #include "platform/qvl_capture_v4l2.h"
 #include "platform/qvl_framesharing.h"
 #include "video/qvl_ringstreamtexture.h"
@@ -158,7 +158,7 @@ void qvl_livecapture::get_texture(GLuint& texture, qvl_clip* consumer, uint32_t 
 void qvl_livecapture::get_texture_at_offset(GLuint& texture, qvl_clip*, uint32_t, int frame_offset)
 {
     if (virtual_) {
-        const qvl_render* render = qvl_render::instance();
+        const qvl_output_stage* render = qvl_output_stage::instance();
         if (render && render->virtual_output_texture())
             texture = render->virtual_output_texture();
     } else if (!sharing_path_.empty()) {

@@ -1,7 +1,7 @@
 #include "video/qvl_mediaclassjitter.h"
 
-#include "app/qvl_glcontext_guard.h"
-#include "app/qvl_log.h"
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_log.h"
 #include "platform/qvl_ipcmemory.h"
 
 #include <cstring>

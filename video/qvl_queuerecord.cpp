@@ -1,6 +1,6 @@
 #include "video/qvl_queuerecord.h"
 
-#include "app/qvl_bufferpool.h"
+#include "core/qvl_bufferpool.h"
 
 #include <new>
 #include <utility>

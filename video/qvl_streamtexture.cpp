@@ -1,10 +1,10 @@
 #include "video/qvl_streamtexture.h"
 
-#include "app/qvl_bufferpool.h"
-#include "app/qvl_frame_pacer.h"
-#include "app/qvl_pbo_guard.h"
-#include "app/qvl_settings.h"
-#include "media/qvl_texturepool.h"
+#include "core/qvl_bufferpool.h"
+#include "core/qvl_frame_pacer.h"
+#include "core/qvl_pbo_guard.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_texturepool.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "video/qvl_t_decoder.h"
 
-#include "app/qvl_globals.h"
-#include "app/qvl_log.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_syncmaster.h"
 #include "video/qvl_audiomanager.h"
 #include "video/qvl_ffmpegmedia.h"

@@ -10,7 +10,7 @@
 // itself on the video medium's orphan list. An owner that stopped it (or
 // found it ended) no longer uses it; the main thread deletes it from the
 // orphan list.
-#include "app/qvl_singleton.h"
+#include "core/qvl_singleton.h"
 #include "video/qvl_audioemitter.h"
 #include "video/qvl_audiomanager.h"
 #include "video/qvl_fobs_decoder.h"

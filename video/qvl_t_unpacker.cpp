@@ -1,7 +1,7 @@
 #include "video/qvl_t_unpacker.h"
 
-#include "app/qvl_log.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_log.h"
+#include "core/qvl_utils.h"
 
 #include <wx/filename.h>
 

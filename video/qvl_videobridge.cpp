@@ -1,7 +1,7 @@
 #include "video/qvl_videobridge.h"
 
-#include "app/qvl_glcontext_guard.h"
-#include "app/qvl_xml_text.h"
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_xml_text.h"
 #include "video/qvl_video_bridge_region.h"
 
 #include <tinyxml.h>

@@ -1,10 +1,9 @@
 #include "widgets/qvl_button.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_log.h"
-#include "app/qvl_utils.h"
-#include "io/qvl_mapfacet.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
+#include "core/qvl_utils.h"
 
 #include <tinyxml.h>
 #include <wx/intl.h>
@@ -47,7 +46,7 @@ void qvl_button::on_mouse(qvl_mouseevent& event)
     case qvl_mouse::release:
         pressed = false;
         hovered = false;
-        qvl_mapfacet::bind_if_dropped_on_facet(*this);
+        bind_if_dropped_on_facet(*this);
         break;
     case qvl_mouse::leave:
         hovered = false;

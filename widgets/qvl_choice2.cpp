@@ -1,7 +1,7 @@
 #include "widgets/qvl_choice2.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_utils.h"
 
 #include <tinyxml.h>
 

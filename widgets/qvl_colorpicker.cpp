@@ -1,10 +1,9 @@
 #include "widgets/qvl_colorpicker.h"
 
-#include "app/qvlApp.h"
-#include "app/qvlFrame.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_glstate_guard.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_glstate_guard.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_utils.h"
 
 #include <GL/glu.h>
 #include <tinyxml.h>
@@ -198,7 +197,7 @@ void qvl_colorpicker::run_colour_dialog()
 {
     // Components beyond 0..1 show as the nearest colour the dialog has.
     const wxColour initial(to_byte(red), to_byte(green), to_byte(blue), 255);
-    const wxColour chosen = wxGetColourFromUser(the_main_frame(), initial, _("New colour"));
+    const wxColour chosen = wxGetColourFromUser(the_main_window(), initial, _("New colour"));
     if (!chosen.IsOk())
         return;
     set_color(chosen.Red() / 255.0f, chosen.Green() / 255.0f, chosen.Blue() / 255.0f, 1.0f);

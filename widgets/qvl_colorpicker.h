@@ -7,7 +7,7 @@
 // brightness slider; open (the disclosure choice in its header), the seven
 // slider rows. Every change ends in a notification of the link target with
 // colour_changed_state.
-#include "app/qvl_color.h"
+#include "core/qvl_color.h"
 #include "widgets/qvl_button.h"
 #include "widgets/qvl_openpanelchoice.h"
 #include "widgets/qvl_slider.h"

@@ -1,6 +1,6 @@
 #include "widgets/qvl_commandreceiver_delayed.h"
 
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "widgets/qvl_oscmessage.h"
 
 #include <variant>

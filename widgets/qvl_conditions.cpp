@@ -2,7 +2,7 @@
 
 #include "widgets/qvl_conditions.h"
 
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "widgets/qvl_widget.h"
 
 #include <cmath>

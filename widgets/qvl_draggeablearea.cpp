@@ -1,6 +1,6 @@
 #include "widgets/qvl_draggeablearea.h"
 
-#include "app/qvl_gldraw.h"
+#include "core/qvl_gldraw.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "widgets/qvl_filenamebutton.h"
 
-#include "app/qvl_messagebox.h"
+#include "core/qvl_messagebox.h"
 
 #include <wx/filedlg.h>
 #include <wx/intl.h>

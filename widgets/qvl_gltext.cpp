@@ -1,8 +1,8 @@
 #include "widgets/qvl_gltext.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_log.h"
-#include "app/qvl_pbo_guard.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_log.h"
+#include "core/qvl_pbo_guard.h"
 
 #include <GL/glew.h>
 #include <wx/intl.h>

@@ -9,7 +9,7 @@
 // The object graph holds the renderer from start-up to teardown; callers
 // reach it with qvl_use<qvl_gltext>. Main thread only, inside the main
 // canvas's OpenGL context.
-#include "app/qvl_singleton.h"
+#include "core/qvl_singleton.h"
 #include "widgets/qvl_textlist_cache.h"
 
 #include <ft2build.h>

@@ -3,7 +3,7 @@
 // tested against the pointer by the mouse dispatch until the next frame
 // records new ones. Rectangles are in window pixels with y counted from the
 // bottom; the depth is the window depth of the first corner.
-#include "widgets/qvl_floatrect.h"
+#include "core/qvl_floatrect.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // the icon in front of the button's face, and its lines, smoothed triangles
 // and bars. Icon points are offsets from the box's lower-left corner in
 // fractions of the box's width (x) and height (y).
-#include "app/qvl_gldraw.h"
-#include "widgets/qvl_floatrect.h"
+#include "core/qvl_floatrect.h"
+#include "core/qvl_gldraw.h"
 
 #include <wx/gdicmn.h>
 

@@ -1,10 +1,9 @@
 #include "widgets/qvl_intcontrol.h"
 
-#include "app/qvlApp.h"
-#include "app/qvlFrame.h"
-#include "app/qvl_dialog_intcontrol.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_utils.h"
+#include "widgets/qvl_dialog_intcontrol.h"
 
 #include <wx/radiobox.h>
 #include <wx/spinctrl.h>
@@ -146,7 +145,7 @@ void qvl_intcontrol::on_linked_value(const qvl_linkmessage& message)
 
 void qvl_intcontrol::run_settings_dialog()
 {
-    qvl_dialog_intcontrol dialog(the_main_frame(), wxID_ANY, wxEmptyString);
+    qvl_dialog_intcontrol dialog(the_main_window(), wxID_ANY, wxEmptyString);
     dialog.number_spinner->SetRange(min_value, max_value);
     dialog.number_spinner->SetValue(value);
     dialog.update_controls();

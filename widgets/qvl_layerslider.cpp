@@ -1,7 +1,6 @@
 #include "widgets/qvl_layerslider.h"
 
-#include "mixer/qvl_layer.h"
-#include "mixer/qvl_track.h"
+#include "widgets/qvl_kinds.h"
 
 namespace {
 
@@ -13,7 +12,7 @@ bool synchronising = false;
 
 void qvl_layerslider::link_to(const qvl_ptr<qvl_widget>& target, int link_id)
 {
-    layer = qvl_ptr<qvl_layer>(dynamic_cast<qvl_layer*>(target.get()));
+    layer = target && target->get_type() == qvl_kind_layer ? target : qvl_ptr<qvl_widget>();
     qvl_widget::link_to(target, link_id);
 }
 
@@ -23,7 +22,7 @@ void qvl_layerslider::set_value(float value)
     if (synchronising)
         return;
     synchronising = true;
-    if (track)
-        track->sync_transform_set(*this, qvl_ptr<qvl_layer>(layer));
+    if (follower_)
+        follower_(*this);
     synchronising = false;
 }

@@ -4,8 +4,7 @@
 // track's transform set.
 #include "widgets/qvl_slider.h"
 
-class qvl_layer;
-class qvl_track;
+#include <functional>
 
 class qvl_layerslider : public qvl_slider {
 public:
@@ -14,11 +13,14 @@ public:
     // As the slider; then the transform set of the layer's track follows.
     void set_value(float value) override;
 
-    // Set by the layer when it is placed on a track.
-    void set_track(const qvl_ptr<qvl_track>& owner) { track = owner; }
-    const qvl_ptr<qvl_layer>& get_layer() const { return layer; }
+    // Gives the slider's new value to the same slider of the other layers of
+    // the track's transform set; set by the layer when it is placed on a
+    // track.
+    using transform_follower = std::function<void(qvl_layerslider& slider)>;
+    void set_transform_follower(transform_follower follower) { follower_ = std::move(follower); }
+    const qvl_ptr<qvl_widget>& get_layer() const { return layer; }
 
 private:
-    qvl_ptr<qvl_layer> layer;
-    qvl_ptr<qvl_track> track;
+    qvl_ptr<qvl_widget> layer;
+    transform_follower follower_;
 };

@@ -1,7 +1,7 @@
 #include "widgets/qvl_navigator.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_scissor_guard.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_scissor_guard.h"
 #include "widgets/qvl_gltext.h"
 
 #include <wx/intl.h>
@@ -31,7 +31,7 @@ float unit_clamped(float v)
     return static_cast<float>(std::clamp(static_cast<double>(v), 0.0, 1.0));
 }
 
-bool between(float v, float a, float b)
+bool inside_span(float v, float a, float b)
 {
     return v >= std::min(a, b) && v <= std::max(a, b);
 }
@@ -152,8 +152,8 @@ void qvl_navigator::press(qvl_mouseevent& event)
 {
     const float x = static_cast<float>(event.x);
     const float y = static_cast<float>(event.y);
-    moving_view = between(x, view_screen_rect.x1, view_screen_rect.x2) &&
-                  between(y, view_screen_rect.y1, view_screen_rect.y2);
+    moving_view = inside_span(x, view_screen_rect.x1, view_screen_rect.x2) &&
+                  inside_span(y, view_screen_rect.y1, view_screen_rect.y2);
     if (!moving_view) {
         qvl_draggeablearea::on_mouse(event);
         return;

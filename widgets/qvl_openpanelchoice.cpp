@@ -1,6 +1,6 @@
 #include "widgets/qvl_openpanelchoice.h"
 
-#include "app/qvl_gldraw.h"
+#include "core/qvl_gldraw.h"
 
 #include <array>
 

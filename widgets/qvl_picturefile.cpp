@@ -1,6 +1,6 @@
 #include "widgets/qvl_picturefile.h"
 
-#include "app/qvl_pbo_guard.h"
+#include "core/qvl_pbo_guard.h"
 
 qvl_freeimage_bitmap load_32_bit_picture(const wxString& path)
 {

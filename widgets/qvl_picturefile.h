@@ -1,7 +1,7 @@
 #pragma once
 // Pictures read with the image library and uploaded into GL textures: the
 // skin atlas and the device map pictures.
-#include "app/qvl_freeimage.h"
+#include "core/qvl_freeimage.h"
 
 #include <GL/glew.h>
 #include <wx/string.h>

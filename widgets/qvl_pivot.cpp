@@ -1,7 +1,7 @@
 #include "widgets/qvl_pivot.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_utils.h"
 #include "widgets/qvl_xml_attributes.h"
 
 #include <GL/glew.h>

@@ -3,7 +3,7 @@
 // through acquire and release. The main canvas hands every mouse event to it
 // before its own handling, and every receiver gets a copy of its own.
 // Entering, leaving and dispatch happen on the main thread.
-#include "app/qvl_singleton.h"
+#include "core/qvl_singleton.h"
 
 #include <cstddef>
 #include <cstdint>

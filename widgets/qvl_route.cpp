@@ -2,18 +2,11 @@
 
 #include "widgets/qvl_route.h"
 
-#include "app/qvlApp.h"
-#include "app/qvlFrame.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_messagebox.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
-#include "dialogs/tools/qvl_routedialog.h"
-#include "io/qvl_iodmx.h"
-#include "io/qvl_iokeyboard.h"
-#include "io/qvl_iomidi.h"
-#include "mixer/qvl_editor.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_messagebox.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_utils.h"
 #include "widgets/qvl_gltext.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -49,29 +42,44 @@ mu::value_type route_clamp(mu::value_type v, mu::value_type lo, mu::value_type h
     return v > hi ? hi : std::max(lo, v);
 }
 
-// The last value of the key pair on the device; 0 without the device or a
-// value for the pair.
-mu::value_type last_value(const qvl_iobase* device, mu::value_type a, mu::value_type b)
+qvl_route::input_reader& registered_input_reader()
 {
-    if (!device)
-        return 0;
-    const float value = device->get_last_value(static_cast<int>(a), static_cast<int>(b));
-    return value == qvl_iobase::no_value ? 0 : value;
+    static qvl_route::input_reader reader;
+    return reader;
+}
+
+qvl_route::expression_editor& registered_expression_editor()
+{
+    static qvl_route::expression_editor editor;
+    return editor;
+}
+
+qvl_route::shown_check& registered_shown_check()
+{
+    static qvl_route::shown_check check;
+    return check;
+}
+
+// The last value of the key pair on the device; 0 without a reader.
+mu::value_type last_value(qvl_route::input_device device, mu::value_type a, mu::value_type b)
+{
+    const qvl_route::input_reader& reader = registered_input_reader();
+    return reader ? reader(device, static_cast<int>(a), static_cast<int>(b)) : 0;
 }
 
 mu::value_type route_midi(mu::value_type a, mu::value_type b)
 {
-    return last_value(the_midi_device, a, b);
+    return last_value(qvl_route::input_midi, a, b);
 }
 
 mu::value_type route_keyboard(mu::value_type a, mu::value_type b)
 {
-    return last_value(the_keyboard_device, a, b);
+    return last_value(qvl_route::input_keyboard, a, b);
 }
 
 mu::value_type route_dmx(mu::value_type channel)
 {
-    return last_value(the_dmx_device, 0, channel);
+    return last_value(qvl_route::input_dmx, 0, channel);
 }
 
 // No Wii controller device exists.
@@ -203,7 +211,7 @@ bool qvl_route::set_expression(const wxString& text)
         expression_ = default_expression;
         const wxString message = _("Expression incorrect ") + "(" + wxString::FromUTF8(error.GetMsg()) + ")" +
                                  _(" - reset to default ") + "[" + expression_ + "]";
-        qvl_messagebox box(the_main_frame(), message, wxEmptyString, 0x8800);
+        qvl_messagebox box(the_main_window(), message, wxEmptyString, 0x8800);
         box.ShowModal();
         return set_expression(default_expression);
     }
@@ -211,15 +219,23 @@ bool qvl_route::set_expression(const wxString& text)
 
 void qvl_route::edit_expression()
 {
-    qvl_use<qvl_settings> settings;
-    qvl_routedialog dialog(the_main_frame(), wxID_ANY, _("Expression Editor"), *this);
-    dialog.Move(get_dialog_position("route"));
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    const wxPoint position = dialog.GetPosition();
-    settings->set_int("/dialogroute/", "posx", position.x);
-    settings->set_int("/dialogroute/", "posy", position.y);
-    set_expression(dialog.get_expression());
+    if (const expression_editor& editor = registered_expression_editor())
+        editor(*this);
+}
+
+void qvl_route::set_input_reader(input_reader reader)
+{
+    registered_input_reader() = std::move(reader);
+}
+
+void qvl_route::set_expression_editor(expression_editor editor)
+{
+    registered_expression_editor() = std::move(editor);
+}
+
+void qvl_route::set_shown_check(shown_check check)
+{
+    registered_shown_check() = std::move(check);
 }
 
 // ---- Per frame ----
@@ -353,8 +369,8 @@ bool qvl_route::is_shown() const
         return false;
     const qvl_floatrect a = source_->get_screen_rect();
     const qvl_floatrect b = target_->get_screen_rect();
-    const qvl_editor* editor = qvl_editor::instance();
-    return a.x2 != a.x1 && b.x2 != b.x1 && editor && editor->is_live_editor_tab();
+    const shown_check& shown = registered_shown_check();
+    return a.x2 != a.x1 && b.x2 != b.x1 && shown && shown();
 }
 
 bool qvl_route::ends_on_screen() const

@@ -24,6 +24,7 @@
 #include "widgets/qvl_pausebutton.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace mu {
@@ -67,8 +68,20 @@ public:
     // back to the default expression.
     bool set_expression(const wxString& text);
     const wxString& get_expression() const { return expression_; }
-    // Opens the expression editor; OK stores its position and its text.
+    // Opens the expression editor (nothing while none is registered).
     void edit_expression();
+
+    // What routes take from the layers above the widgets, registered at
+    // start-up: the last input values that formulas read (0 while no reader
+    // is registered), the expression editor, and where routes are shown (the
+    // editor's live tab; nowhere while nothing is registered).
+    enum input_device { input_midi, input_keyboard, input_dmx };
+    using input_reader = std::function<float(input_device device, int key_a, int key_b)>;
+    using expression_editor = std::function<void(qvl_route& route)>;
+    using shown_check = std::function<bool()>;
+    static void set_input_reader(input_reader reader);
+    static void set_expression_editor(expression_editor editor);
+    static void set_shown_check(shown_check check);
 
     // The per-frame step, called by the source's update.
     void evaluate();

@@ -1,8 +1,8 @@
 #include "widgets/qvl_scrollbar.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_animvalue.h"
+#include "core/qvl_animvalue.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <GL/glu.h>

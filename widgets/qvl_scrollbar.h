@@ -3,7 +3,7 @@
 // visible part of a list (set_page). A drag moves the thumb from where it was
 // grabbed; the mouse wheel steps the scroll bar that the pointer last moved
 // over or released on, by a tenth.
-#include "app/qvl_color.h"
+#include "core/qvl_color.h"
 #include "widgets/qvl_eventreceiver.h"
 #include "widgets/qvl_slider.h"
 

@@ -1,9 +1,9 @@
 #include "widgets/qvl_skin.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_log.h"
-#include "app/qvl_resources.h"
-#include "media/qvl_mediamanager.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_log.h"
+#include "core/qvl_resources.h"
+#include "core/qvl_texturepool.h"
 
 #include <wx/filename.h>
 
@@ -14,6 +14,12 @@
 qvl_skin* the_skin = nullptr;
 
 namespace {
+
+qvl_skin::picture_loader& registered_picture_loader()
+{
+    static qvl_skin::picture_loader loader;
+    return loader;
+}
 
 // The resource as an absolute path.
 wxString absolute_resource(const wxString& relative)
@@ -141,7 +147,11 @@ qvl_skin_picture qvl_skin::load_picture(const std::vector<wxString>& segments)
     for (const wxString& segment : segments)
         path += "/" + segment;
     path += ".png";
-    qvl_cached_media* medium =
-        the_media_manager ? the_media_manager->open_media(absolute_resource(path), true, false) : nullptr;
-    return medium ? qvl_skin_picture(*medium) : qvl_skin_picture();
+    const picture_loader& loader = registered_picture_loader();
+    return loader ? loader(absolute_resource(path)) : qvl_skin_picture();
+}
+
+void qvl_skin::set_picture_loader(picture_loader loader)
+{
+    registered_picture_loader() = std::move(loader);
 }

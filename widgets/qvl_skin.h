@@ -14,6 +14,7 @@
 #include <GL/glew.h>
 #include <wx/string.h>
 
+#include <functional>
 #include <vector>
 
 class qvl_skin {
@@ -52,6 +53,10 @@ public:
     // through the media manager and shared with its other users. Texture 0
     // and all sizes 0 when no medium can be made of it.
     static qvl_skin_picture load_picture(const std::vector<wxString>& segments);
+    // What opens a picture file for load_picture: the media manager
+    // registers it when it is made; without it there is no picture.
+    using picture_loader = std::function<qvl_skin_picture(const wxString& path)>;
+    static void set_picture_loader(picture_loader loader);
 
     GLuint texture() const { return texture_; }
     float atlas_size() const { return atlas_size_; }

@@ -1,8 +1,7 @@
 #include "widgets/qvl_slider.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_utils.h"
-#include "io/qvl_mapfacet.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_utils.h"
 #include "widgets/qvl_gltext.h"
 #include "widgets/qvl_widgetregistry.h"
 #include "widgets/qvl_xml_attributes.h"
@@ -127,7 +126,7 @@ void qvl_slider::on_mouse(qvl_mouseevent& event)
             if (wxGetKeyState(WXK_SHIFT))
                 add_route_to(hover);
         } else if (hover->get_type() == qvl_kind_mapfacet) {
-            static_cast<qvl_mapfacet&>(*hover).bind_dropped_widget(qvl_ptr<qvl_widget>(this));
+            hover->bind_dropped_widget(qvl_ptr<qvl_widget>(this));
         }
         break;
     }

@@ -1,6 +1,6 @@
 #include "widgets/qvl_slider_ext.h"
 
-#include "app/qvl_gldraw.h"
+#include "core/qvl_gldraw.h"
 #include "widgets/qvl_gltext.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "widgets/qvl_spinctrl.h"
 
-#include "app/qvl_gldraw.h"
+#include "core/qvl_gldraw.h"
 #include "widgets/qvl_gltext.h"
 
 #include <wx/defs.h>

@@ -1,7 +1,7 @@
 #include "widgets/qvl_splinecontrol.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_log.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_log.h"
 
 #include <tinyxml.h>
 #include <wx/tokenzr.h>

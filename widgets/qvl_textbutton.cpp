@@ -1,10 +1,10 @@
 #include "widgets/qvl_textbutton.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_scissor_guard.h"
-#include "video/qvl_linksunten.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_scissor_guard.h"
 #include "widgets/qvl_gltext.h"
+#include "widgets/qvl_hint.h"
 
 #include <wx/filename.h>
 
@@ -32,8 +32,7 @@ void qvl_textbutton::on_mouse(qvl_mouseevent& event)
     if (event.state == qvl_mouse::leave) {
         text_hovered = false;
     } else if (event.state == qvl_mouse::move) {
-        if (qvl_linksunten* panel = qvl_linksunten::instance())
-            panel->set_hint_text(caption);
+        show_hint(caption);
         text_hovered = true;
     }
 }

@@ -3,7 +3,7 @@
 // holding at most a fixed number of entries: when a new entry would exceed
 // it, the entry drawn longest ago goes and its display list is deleted.
 // Main thread only, with the OpenGL context current.
-#include "app/qvl_color.h"
+#include "core/qvl_color.h"
 
 #include <GL/glew.h>
 #include <wx/string.h>

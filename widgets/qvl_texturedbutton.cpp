@@ -1,6 +1,6 @@
 #include "widgets/qvl_texturedbutton.h"
 
-#include "app/qvl_gldraw.h"
+#include "core/qvl_gldraw.h"
 #include "widgets/qvl_texture_quad.h"
 
 namespace {

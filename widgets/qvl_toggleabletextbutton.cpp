@@ -1,6 +1,6 @@
 #include "widgets/qvl_toggleabletextbutton.h"
 
-#include "app/qvl_gldraw.h"
+#include "core/qvl_gldraw.h"
 
 void qvl_toggleabletextbutton::on_mouse(qvl_mouseevent& event)
 {

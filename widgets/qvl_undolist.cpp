@@ -1,6 +1,6 @@
 #include "widgets/qvl_undolist.h"
 
-#include "app/qvl_log.h"
+#include "core/qvl_log.h"
 #include "widgets/qvl_widget.h"
 
 #include <deque>

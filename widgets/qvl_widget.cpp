@@ -1,13 +1,12 @@
 #include "widgets/qvl_widget.h"
 
-#include "app/qvlApp.h"
-#include "app/qvlGLCanvas.h"
-#include "app/qvl_animvalue.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_utils.h"
-#include "video/qvl_linksunten.h"
+#include "core/qvl_animvalue.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_utils.h"
 #include "widgets/qvl_conditions.h"
+#include "widgets/qvl_hint.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_route.h"
@@ -18,6 +17,7 @@
 #include <tinyxml.h>
 #include <wx/cursor.h>
 #include <wx/intl.h>
+#include <wx/window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -201,15 +201,14 @@ void qvl_widget::on_mouse(qvl_mouseevent& event)
         toggled_ = !toggled_;
         break;
     case 3:
-        if (wxWindow* canvas = the_main_canvas())
+        if (wxWindow* canvas = the_main_canvas_window())
             canvas->SetCursor(wxNullCursor);
         edges_ &= 0x0F;
         break;
     case -2:
         test_edges(event);
         show_edge_cursor();
-        if (qvl_linksunten* panel = qvl_linksunten::instance())
-            panel->set_hint_text(label_);
+        show_hint(label_);
         break;
     case -1:
         resize_by_edges(event);
@@ -250,7 +249,7 @@ bool qvl_widget::test_edges(const qvl_mouseevent& event)
 
 void qvl_widget::show_edge_cursor() const
 {
-    wxWindow* canvas = the_main_canvas();
+    wxWindow* canvas = the_main_canvas_window();
     if (!canvas)
         return;
     const bool left = edges_ & active_left;
@@ -521,6 +520,16 @@ bool qvl_widget::on_osc(const qvl_oscmessage& message, const wxString& message_i
     if (link_target_)
         link_target_->on_linked_value({static_cast<float>(link_id_), get_value(), 4});
     return true;
+}
+
+void qvl_widget::bind_dropped_widget(const qvl_ptr<qvl_widget>&) {}
+
+void qvl_widget::bind_if_dropped_on_facet(qvl_widget& widget)
+{
+    const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    const qvl_ptr<qvl_widget> target = registry ? registry->hover() : qvl_ptr<qvl_widget>();
+    if (target && target.get() != &widget && target->get_type() == qvl_kind_mapfacet)
+        target->bind_dropped_widget(qvl_ptr<qvl_widget>(&widget));
 }
 
 // ---- XML ----

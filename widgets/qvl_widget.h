@@ -10,7 +10,7 @@
 // routes, an animation and value conditions. Its constructor registers it
 // with the widget registry, which owns it from then on; qvl_ptr pointers to
 // it are emptied when it is destroyed.
-#include "widgets/qvl_floatrect.h"
+#include "core/qvl_floatrect.h"
 #include "widgets/qvl_kinds.h"
 #include "widgets/qvl_linkmessage.h"
 #include "widgets/qvl_mouseevent.h"
@@ -112,6 +112,12 @@ public:
     // Float or integer argument (the second when a message id leads) sets the
     // value; no argument sets 1. False for other argument types.
     virtual bool on_osc(const qvl_oscmessage& message, const wxString& message_id);
+    // A widget dropped on this one: a device-map facet binds it to its
+    // input; any other widget ignores it.
+    virtual void bind_dropped_widget(const qvl_ptr<qvl_widget>& widget);
+    // A widget released over a device-map facet (the registry's hover widget,
+    // other than the widget itself) is bound by that facet.
+    static void bind_if_dropped_on_facet(qvl_widget& widget);
     // Appends an "InnerWidget" element with the id, the box and the routes.
     virtual void save_xml(TiXmlElement& parent);
     // Reads an "InnerWidget" element (none: nothing happens).

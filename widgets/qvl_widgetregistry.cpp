@@ -1,9 +1,9 @@
 #include "widgets/qvl_widgetregistry.h"
 
-#include "app/qvl_attrib_guard.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_log.h"
-#include "app/qvl_matrix_guard.h"
+#include "core/qvl_attrib_guard.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
+#include "core/qvl_matrix_guard.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_mouseevent.h"
 #include "widgets/qvl_strongptr.h"

@@ -1,6 +1,6 @@
 #include "widgets/qvl_xml_attributes.h"
 
-#include "app/qvl_utils.h"
+#include "core/qvl_utils.h"
 
 #include <tinyxml.h>
 

@@ -1,6 +1,6 @@
 #include "widgets/qvl_zoompanctrl.h"
 
-#include "app/qvl_utils.h"
+#include "core/qvl_utils.h"
 #include "widgets/qvl_skin.h"
 
 namespace {

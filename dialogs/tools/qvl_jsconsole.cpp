@@ -1,7 +1,6 @@
+#include "core/qvl_shell.h"
 #include "dialogs/tools/qvl_jsconsole.h"
 
-#include "app/qvlApp.h"
-#include "app/qvlFrame.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -41,7 +40,7 @@ qvl_jsconsole::qvl_jsconsole(wxWindow* parent, wxWindowID id, const wxString&, c
 qvl_jsconsole& qvl_jsconsole::create_if_needed()
 {
     if (!the_console)
-        the_console = new qvl_jsconsole(the_main_frame(), wxID_ANY, _("Javascript Console"));
+        the_console = new qvl_jsconsole(the_main_window(), wxID_ANY, _("Javascript Console"));
     return *the_console;
 }
 
@@ -50,7 +49,7 @@ void qvl_jsconsole::show(bool visible)
     qvl_jsconsole& console = create_if_needed();
     console.Show(visible);
     if (visible) {
-        if (qvlFrame* frame = the_main_frame())
+        if (wxWindow* frame = the_main_window())
             frame->SetFocus();
     }
 }

@@ -2,7 +2,9 @@
 
 #include "dialogs/tools/qvl_routedialog.h"
 
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_utils.h"
 #include "widgets/qvl_route.h"
 
 #include <wx/button.h>
@@ -66,4 +68,17 @@ void qvl_routedialog::on_expression_changed(wxCommandEvent&)
     qvl_use<qvl_settings> settings;
     if (settings->get_bool("/routeediting/", "updatewhiletyping", true))
         route.set_expression(text);
+}
+
+void qvl_routedialog::edit(qvl_route& route)
+{
+    qvl_use<qvl_settings> settings;
+    qvl_routedialog dialog(the_main_window(), wxID_ANY, _("Expression Editor"), route);
+    dialog.Move(get_dialog_position("route"));
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const wxPoint position = dialog.GetPosition();
+    settings->set_int("/dialogroute/", "posx", position.x);
+    settings->set_int("/dialogroute/", "posy", position.y);
+    route.set_expression(dialog.get_expression());
 }

@@ -31,6 +31,11 @@ public:
     void set_expression_text(const wxString& text);
     wxString get_status() const;
 
+    // Opens the editor on the route over the main window; OK stores the
+    // dialog's position and gives the route the text. The shell registers
+    // it as the routes' expression editor at start-up.
+    static void edit(qvl_route& route);
+
 private:
     void on_expression_changed(wxCommandEvent& event);
 

@@ -1,6 +1,6 @@
-#include "app/qvl_bufferpool.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_bufferpool.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_settings.h"
 #include "tests/support/qvl_temp_resources.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_temp_resources.h"

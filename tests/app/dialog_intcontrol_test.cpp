@@ -1,6 +1,6 @@
-#include "app/qvl_dialog_intcontrol.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
+#include "widgets/qvl_dialog_intcontrol.h"
 
 #include <gtest/gtest.h>
 #include <wx/radiobox.h>

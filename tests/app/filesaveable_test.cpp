@@ -1,5 +1,5 @@
-#include "app/qvl_filesaveable.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_filesaveable.h"
+#include "core/qvl_settings.h"
 #include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"

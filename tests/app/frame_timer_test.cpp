@@ -1,5 +1,5 @@
-#include "app/qvl_fixed_frame_clock.h"
-#include "app/qvl_frame_pacer.h"
+#include "core/qvl_fixed_frame_clock.h"
+#include "core/qvl_frame_pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "tests/support/qvl_gl_test.h"
 
-#include "app/qvl_gldraw.h"
-#include "app/qvl_globals.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_floatrect.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_settings.h"
 #include "tests/support/qvl_temp_resources.h"
-#include "widgets/qvl_floatrect.h"
 
 #include <array>
 #include <cstdint>

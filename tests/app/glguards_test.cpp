@@ -1,14 +1,14 @@
 #include "tests/support/qvl_gl_test.h"
 
-#include "app/qvl_attrib_guard.h"
-#include "app/qvl_fbo_guard.h"
-#include "app/qvl_glcontext_guard.h"
-#include "app/qvl_gldraw.h"
-#include "app/qvl_glstate.h"
-#include "app/qvl_glstate_guard.h"
-#include "app/qvl_matrix_guard.h"
-#include "app/qvl_pbo_guard.h"
-#include "app/qvl_scissor_guard.h"
+#include "core/qvl_attrib_guard.h"
+#include "core/qvl_fbo_guard.h"
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_gldraw.h"
+#include "core/qvl_glstate.h"
+#include "core/qvl_glstate_guard.h"
+#include "core/qvl_matrix_guard.h"
+#include "core/qvl_pbo_guard.h"
+#include "core/qvl_scissor_guard.h"
 
 #include <GL/glx.h>
 

@@ -1,6 +1,6 @@
 #include "tests/support/qvl_gl_test.h"
 
-#include "app/qvl_glprogram.h"
+#include "core/qvl_glprogram.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 

@@ -1,6 +1,6 @@
-#include "app/qvl_messagebox.h"
-#include "app/qvl_preloadloadprogress.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_messagebox.h"
+#include "core/qvl_preloadloadprogress.h"
+#include "core/qvl_settings.h"
 #include "tests/support/qvl_gui_resources_test.h"
 #include "tests/support/qvl_test_gui.h"
 

@@ -1,7 +1,7 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvl_password_protector.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_expect_password.h"

@@ -1,6 +1,6 @@
-#include "app/qvl_settings.h"
-#include "tests/support/qvl_recorded_log.h"
+#include "core/qvl_settings.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
 

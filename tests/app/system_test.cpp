@@ -1,9 +1,9 @@
-#include "app/qvl_settings.h"
-#include "app/qvl_system.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_system.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
-#include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_test_files.h"
+#include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>

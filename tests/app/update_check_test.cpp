@@ -1,5 +1,5 @@
-#include "app/qvl_settings.h"
 #include "app/qvl_update_check.h"
+#include "core/qvl_settings.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"

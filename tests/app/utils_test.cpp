@@ -1,6 +1,6 @@
-#include "app/qvl_globals.h"
-#include "app/qvl_settings.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_utils.h"
 #include "tests/support/qvl_file_size_limit.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
@@ -22,7 +22,7 @@
 #include <vector>
 
 
-#include "app/qvl_freeimage.h"
+#include "core/qvl_freeimage.h"
 
 namespace {
 

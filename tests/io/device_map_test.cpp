@@ -1,5 +1,5 @@
-#include "app/qvl_freeimage.h"
-#include "app/qvl_globals.h"
+#include "core/qvl_freeimage.h"
+#include "core/qvl_globals.h"
 #include "io/qvl_iodmx.h"
 #include "io/qvl_iokeyboard.h"
 #include "io/qvl_iomapskin.h"

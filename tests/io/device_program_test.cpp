@@ -4,7 +4,7 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "io/qvl_iomidi.h"
 #include "mixer/qvl_editor.h"
 #include "playlist/qvl_playlist.h"
@@ -64,7 +64,7 @@ TEST(device_program, midi_timecode_reaches_the_playlist_and_steps_the_canvas_clo
     qvl_midi_loop::add();
     ASSERT_EQ(qvl_run_app([] {
                   ASSERT_TRUE(the_midi_device && the_midi_device->input_count() == 1);
-                  qvl_playlist* playlist = qvl_editor::instance()->playlist();
+                  auto* playlist = static_cast<qvl_playlist*>(qvl_editor::instance()->playlist().get());
                   ASSERT_TRUE(playlist);
                   // A clock set by hand holds against the time source for a while.
                   qvlGLCanvas* canvas = the_main_frame()->canvas();

@@ -1,4 +1,4 @@
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iodmx.h"
 #include "io/qvl_iokeyboard.h"

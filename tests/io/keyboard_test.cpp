@@ -1,7 +1,7 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "io/qvl_iokeyboard.h"
 #include "mixer/qvl_editor.h"
 #include "tests/io/qvl_io_test.h"

@@ -1,4 +1,4 @@
-#include "app/qvl_utils.h"
+#include "core/qvl_utils.h"
 #include "io/qvl_iokeyboard.h"
 #include "io/qvl_iotimer.h"
 #include "io/qvl_scripttext.h"
@@ -6,8 +6,8 @@
 #include "mixer/qvl_packedshow.h"
 #include "tests/io/qvl_io_test.h"
 #include "tests/support/qvl_recorded_log.h"
-#include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_test_files.h"
+#include "tests/support/qvl_test_gui.h"
 
 #include <map>
 #include <string>

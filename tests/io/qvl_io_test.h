@@ -3,8 +3,8 @@
 // settings, a fresh widget registry, a device
 // that records what it is asked to send out, a listener that records what a
 // device dispatches, and mapping lines written as the IO dialog writes them.
-#include "app/qvl_settings.h"
-#include "io/qvl_iolistener.h"
+#include "core/qvl_settings.h"
+#include "io/qvl_addressresolver.h"
 #include "io/qvl_iomapline.h"
 #include "io/qvl_iomidi.h"
 #include "io/qvl_iotimer.h"
@@ -13,7 +13,7 @@
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/widgets/qvl_test_widget.h"
-#include "widgets/qvl_addressresolver.h"
+#include "widgets/qvl_iolistener.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

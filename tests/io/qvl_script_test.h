@@ -1,7 +1,8 @@
 #pragma once
 // What the script tests share: the keyboard device with mapping lines that
 // carry scripts, frame steps, and the script console as the user reads it.
-#include "app/qvl_globals.h"
+#include "app/qvl_neighbour_services.h"
+#include "core/qvl_globals.h"
 #include "dialogs/tools/qvl_jsconsole.h"
 #include "io/qvl_iokeyboard.h"
 #include "tests/io/qvl_io_test.h"
@@ -24,6 +25,7 @@ protected:
     void SetUp() override
     {
         qvl_io_test::SetUp();
+        register_tool_dialogs();
         qvl_test_gui();
         clear_console();
         keyboard_ = std::make_unique<qvl_iokeyboard>();

@@ -1,4 +1,4 @@
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "io/qvl_osc.h"
 #include "tests/io/qvl_script_test.h"
 #include "tests/support/qvl_oscdump.h"

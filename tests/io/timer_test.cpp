@@ -1,4 +1,4 @@
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "io/qvl_iotimer.h"
 #include "io/qvl_wallclock.h"
 #include "tests/io/qvl_io_test.h"

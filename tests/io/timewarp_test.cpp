@@ -1,4 +1,4 @@
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "io/qvl_dialog_timewarp.h"
 #include "io/qvl_iotimer.h"
 #include "io/qvl_timewarp.h"

@@ -2,12 +2,12 @@
 // view selects pivots or surfaces and opens their page, Shift makes it pick
 // the pivots of the surfaces inside, and the arrow keys of the keyboard
 // device move the selection on their release.
-#include "tests/keystone/qvl_keystone_test.h"
 #include "tests/io/qvl_io_test.h"
+#include "tests/keystone/qvl_keystone_test.h"
 #include "tests/support/qvl_gui_space.h"
 
-#include "app/qvl_globals.h"
 #include "app/qvl_neighbour_services.h"
+#include "core/qvl_globals.h"
 #include "io/qvl_iokeyboard.h"
 #include "mixer/qvl_editor.h"
 #include "widgets/qvl_widgetregistry.h"

@@ -4,9 +4,9 @@
 // panorama wizard lays out beamers and soft edges.
 #include "tests/keystone/qvl_keystone_test.h"
 
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
+#include "io/qvl_addressresolver.h"
 #include "keystone/qvl_keystone2elementcontrol.h"
-#include "widgets/qvl_addressresolver.h"
 
 #include <wx/image.h>
 

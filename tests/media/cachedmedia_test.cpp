@@ -1,6 +1,6 @@
 #include "tests/media/qvl_media_test.h"
 
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "media/qvl_cachechunk.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_compressthread.h"

@@ -3,7 +3,7 @@
 // values it contributes and the time variables of its conditions.
 #include "tests/media/qvl_clip_test.h"
 
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "io/qvl_osc.h"
 #include "media/qvl_cachedtext.h"
 #include "tests/media/qvl_test_medium.h"

@@ -4,8 +4,8 @@
 // play button, the settings panel's audio channel and the hint title.
 #include "tests/media/qvl_preload_test.h"
 
-#include "app/qvl_globals.h"
 #include "app/qvl_neighbour_services.h"
+#include "core/qvl_globals.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_layer.h"

@@ -3,7 +3,7 @@
 // decoder threads of its medium read: sync times and the audio gain.
 #include "tests/media/qvl_clip_test.h"
 
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"

@@ -3,10 +3,10 @@
 #include "tests/media/qvl_clip_test.h"
 #include "tests/support/qvl_test_files.h"
 
-#include "app/qvl_fixed_frame_clock.h"
-#include "app/qvl_globals.h"
+#include "core/qvl_fixed_frame_clock.h"
+#include "core/qvl_globals.h"
 #include "media/qvl_cached_media.h"
-#include "mixer/qvl_effectsmanager.h"
+#include "media/qvl_effectsmanager.h"
 
 
 namespace {

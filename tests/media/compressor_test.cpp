@@ -1,6 +1,6 @@
 #include "tests/media/qvl_media_test.h"
 
-#include "app/qvl_utils.h"
+#include "core/qvl_utils.h"
 #include "io/qvl_osc.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_compressthread.h"

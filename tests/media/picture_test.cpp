@@ -1,6 +1,6 @@
 #include "tests/media/qvl_media_test.h"
 
-#include "app/qvl_utils.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_cached_pic.h"
 #include "tests/support/qvl_app_runner.h"
 

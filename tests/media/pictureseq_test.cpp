@@ -1,10 +1,10 @@
 #include "tests/media/qvl_media_test.h"
 
-#include "app/qvl_utils.h"
+#include "core/qvl_texturepool.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_cachedpicturefolder.h"
 #include "media/qvl_clip.h"
-#include "media/qvl_texturepool.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "widgets/qvl_widgetregistry.h"
 

@@ -2,7 +2,7 @@
 
 #include "tests/support/qvl_test_files.h"
 
-#include "app/qvl_utils.h"
+#include "core/qvl_utils.h"
 #include "mixer/qvl_trackmanager.h"
 #include "widgets/qvl_widgetregistry.h"
 

@@ -3,7 +3,7 @@
 // with its settings, a temporary media folder and a media manager.
 #include "tests/support/qvl_gl_test.h"
 
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "media/qvl_mediamanager.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"

@@ -1,10 +1,10 @@
 #include "tests/media/qvl_preload_test.h"
 
-#include "app/qvl_globals.h"
-#include "media/qvl_preloadbank.h"
-#include "media/qvl_preloadclip.h"
+#include "core/qvl_globals.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_layer.h"
+#include "mixer/qvl_preloadbank.h"
+#include "mixer/qvl_preloadclip.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "tests/support/qvl_gui_space.h"

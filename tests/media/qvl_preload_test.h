@@ -6,7 +6,7 @@
 // second).
 #include "tests/media/qvl_clip_test.h"
 
-#include "app/qvl_fixed_frame_clock.h"
+#include "core/qvl_fixed_frame_clock.h"
 
 #include <array>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "tests/media/qvl_media_test.h"
 
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "media/qvl_cached_pic.h"
 #include "media/qvl_cached_swf.h"
 #include "platform/qvl_swfdefinition.h"

@@ -1,8 +1,8 @@
 #include "tests/media/qvl_media_test.h"
 
+#include "core/qvl_texturepool.h"
 #include "media/qvl_cachedtext.h"
 #include "media/qvl_clip.h"
-#include "media/qvl_texturepool.h"
 #include "tests/support/qvl_dialog_counter.h"
 #include "widgets/qvl_mouseevent.h"
 #include "widgets/qvl_oscmessage.h"

@@ -1,6 +1,6 @@
 #include "tests/support/qvl_gl_test.h"
 
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "media/qvl_mediamanager.h"
 #include "tests/support/qvl_temp_resources.h"
 

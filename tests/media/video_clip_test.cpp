@@ -6,10 +6,10 @@
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_videos.h"
 
-#include "app/qvl_fixed_frame_clock.h"
-#include "app/qvl_globals.h"
+#include "core/qvl_fixed_frame_clock.h"
+#include "core/qvl_globals.h"
 #include "media/qvl_cached_media.h"
-#include "mixer/qvl_effectsmanager.h"
+#include "media/qvl_effectsmanager.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"

@@ -2,7 +2,7 @@
 // deleted at the next draw, and the places of their panels.
 #include "tests/mixer/qvl_mixer_test.h"
 
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_layer.h"

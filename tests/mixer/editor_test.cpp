@@ -5,19 +5,19 @@
 #include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_recorded_log.h"
 
-#include "app/qvl_globals.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_settings.h"
+#include "io/qvl_addressresolver.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
+#include "media/qvl_mousesensitive_texture_button.h"
 #include "mixer/qvl_editor.h"
-#include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_button.h"
-#include "widgets/qvl_mousesensitive_texture_button.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
 
-#include "app/qvl_freeimage.h"
+#include "core/qvl_freeimage.h"
 #include <wx/filename.h>
 
 #include <cmath>

@@ -4,12 +4,12 @@
 // values the tracks collect for sending are named by such addresses.
 #include "tests/mixer/qvl_effects_test.h"
 
+#include "io/qvl_addressresolver.h"
 #include "media/qvl_clip.h"
-#include "mixer/qvl_effectsmanager.h"
+#include "media/qvl_effectsmanager.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
-#include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_colorpicker.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "tests/mixer/qvl_effects_test.h"
 
+#include "core/qvl_texturepool.h"
 #include "media/qvl_clip.h"
-#include "media/qvl_texturepool.h"
-#include "mixer/qvl_effectsmanager.h"
+#include "media/qvl_effectsmanager.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "widgets/qvl_colorpicker.h"
 #include "widgets/qvl_kinds.h"

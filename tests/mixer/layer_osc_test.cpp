@@ -1,21 +1,21 @@
 // The layer's OSC input, its values, its motor-fader addresses and its panel.
 #include "tests/mixer/qvl_mixer_test.h"
 
-#include "app/qvl_settings.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_settings.h"
 #include "io/qvl_osc.h"
 #include "media/qvl_clip.h"
-#include "media/qvl_preloadbank.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_layer.h"
+#include "mixer/qvl_preloadbank.h"
 #include "mixer/qvl_track.h"
-#include "app/qvl_globals.h"
 #include "tests/support/qvl_gui_space.h"
 #include "tests/support/qvl_udp_receiver.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
 
-#include "app/qvl_freeimage.h"
+#include "core/qvl_freeimage.h"
 #include <wx/filename.h>
 
 #include <chrono>

@@ -1,10 +1,10 @@
 #include "tests/mixer/qvl_mixer_test.h"
 
+#include "core/qvl_globals.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
-#include "app/qvl_globals.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <tinyxml.h>

@@ -1,11 +1,11 @@
 // The editor's packed show with the real set: saved, loaded and refused as
 // the File menu's Save as and Load do it.
-#include "tests/mixer/patch_fixture.h"
 #include "tests/mixer/packed_archive.h"
+#include "tests/mixer/patch_fixture.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 
-#include "app/qvl_private_tempfolder.h"
+#include "core/qvl_private_tempfolder.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_packedshow.h"
 #include "mixer/qvl_patch.h"

@@ -6,9 +6,9 @@
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
 
-#include "app/qvl_filesaveable.h"
-#include "app/qvl_private_tempfolder.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_filesaveable.h"
+#include "core/qvl_private_tempfolder.h"
+#include "core/qvl_utils.h"
 #include "mixer/qvl_packedshow.h"
 
 #include <gtest/gtest.h>

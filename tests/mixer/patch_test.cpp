@@ -1,7 +1,7 @@
 #include "tests/mixer/patch_fixture.h"
 
-#include "app/qvl_fixed_frame_clock.h"
-#include "app/qvl_globals.h"
+#include "core/qvl_fixed_frame_clock.h"
+#include "core/qvl_globals.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_layer.h"
@@ -18,7 +18,7 @@
 #include <tinyxml.h>
 #include <wx/base64.h>
 #include <wx/testing.h>
-#include "app/qvl_freeimage.h"
+#include "core/qvl_freeimage.h"
 
 #include <string>
 #include <vector>

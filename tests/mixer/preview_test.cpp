@@ -1,9 +1,9 @@
 #include "tests/mixer/qvl_mixer_test.h"
 
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_texturepool.h"
 #include "io/qvl_osc.h"
 #include "media/qvl_clip.h"
-#include "media/qvl_texturepool.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
 #include "tests/support/qvl_udp_receiver.h"
@@ -11,7 +11,7 @@
 
 #include <oscpack/osc/OscReceivedElements.h>
 
-#include "app/qvl_freeimage.h"
+#include "core/qvl_freeimage.h"
 
 #include <cstdlib>
 #include <string>

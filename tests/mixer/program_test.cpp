@@ -2,7 +2,8 @@
 #include "app/qvlFrame.h"
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvlSlaveframe.h"
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
+#include "io/qvl_addressresolver.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
@@ -14,7 +15,6 @@
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_window_pixels.h"
-#include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <gtest/gtest.h>

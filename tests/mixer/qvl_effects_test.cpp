@@ -1,7 +1,7 @@
 #include "tests/mixer/qvl_effects_test.h"
 
-#include "app/qvl_utils.h"
-#include "mixer/qvl_effectsmanager.h"
+#include "core/qvl_utils.h"
+#include "media/qvl_effectsmanager.h"
 
 
 

@@ -1,9 +1,9 @@
 #include "tests/mixer/qvl_mixer_test.h"
 
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_texturepool.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
-#include "media/qvl_texturepool.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"

@@ -3,7 +3,7 @@
 #include "app/qvlFrame.h"
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvlSlaveframe.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "media/qvl_cachedtext.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
@@ -14,9 +14,9 @@
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_window_pixels.h"
-#include "tests/support/qvl_test_files.h"
 
 #include <gtest/gtest.h>
 

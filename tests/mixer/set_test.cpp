@@ -1,8 +1,9 @@
 #include "tests/mixer/patch_fixture.h"
 
-#include "app/qvl_globals.h"
-#include "app/qvl_resources.h"
-#include "app/qvl_utils.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_resources.h"
+#include "core/qvl_utils.h"
+#include "io/qvl_addressresolver.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_patch.h"
@@ -12,7 +13,6 @@
 #include "tests/support/qvl_file_size_limit.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
-#include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
 

@@ -1,6 +1,6 @@
 #include "tests/mixer/qvl_mixer_test.h"
 
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "widgets/qvl_widgetregistry.h"

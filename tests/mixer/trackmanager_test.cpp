@@ -1,6 +1,6 @@
 #include "tests/mixer/qvl_mixer_test.h"
 
-#include "app/qvl_palette.h"
+#include "core/qvl_palette.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "tests/support/qvl_recorded_log.h"

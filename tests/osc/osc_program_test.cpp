@@ -3,7 +3,7 @@
 #include "app/qvlGLCanvas.h"
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvlSlaveframe.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_trackmanager.h"

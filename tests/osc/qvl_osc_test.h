@@ -3,8 +3,9 @@
 // OSC manager that the test starts (receiving on a free port of 127.0.0.1
 // when asked), frame steps run until a condition holds, and OSC packets built
 // as a sending program builds them.
-#include "app/qvl_globals.h"
-#include "app/qvl_settings.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_settings.h"
+#include "io/qvl_addressresolver.h"
 #include "io/qvl_osc.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_track.h"
@@ -12,7 +13,6 @@
 #include "tests/support/qvl_oscdump.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_gui.h"
-#include "widgets/qvl_addressresolver.h"
 
 #include <oscpack/osc/OscOutboundPacketStream.h>
 #include <wx/log.h>

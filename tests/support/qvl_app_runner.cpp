@@ -1,7 +1,7 @@
 #include "tests/support/qvl_app_runner.h"
 
 #include "app/qvlApp.h"
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "tests/support/qvl_parent_death.h"
 #include "tests/support/qvl_private_display.h"
 #include "tests/support/qvl_test_gui.h"

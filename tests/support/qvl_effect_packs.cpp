@@ -1,6 +1,6 @@
 #include "tests/support/qvl_effect_packs.h"
 
-#include "app/qvl_utils.h"
+#include "core/qvl_utils.h"
 #include "tests/support/qvl_test_files.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Answers the program's own message box in tests through the windowing
 // library's modal-dialog hook: wxTEST_DIALOG(call, wxExpectModal<qvl_messagebox>(wxID_YES)).
-#include "app/qvl_messagebox.h"
+#include "core/qvl_messagebox.h"
 
 #include <wx/testing.h>
 

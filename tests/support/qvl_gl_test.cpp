@@ -1,6 +1,6 @@
 #include "tests/support/qvl_gl_test.h"
 
-#include "app/qvl_glattributes.h"
+#include "core/qvl_glattributes.h"
 #include "tests/support/qvl_test_gui.h"
 
 #include <wx/frame.h>

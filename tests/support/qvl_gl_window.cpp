@@ -2,7 +2,7 @@
 
 #include "tests/support/qvl_gl_window.h"
 
-#include "app/qvl_glattributes.h"
+#include "core/qvl_glattributes.h"
 #include "tests/support/qvl_test_gui.h"
 
 #include <wx/frame.h>

@@ -1,6 +1,6 @@
 #include "tests/support/qvl_gui_space.h"
 
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_widgetframe.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/qvl_solid_media.h"
 
-#include "media/qvl_texturepool.h"
+#include "core/qvl_texturepool.h"
 
 #include <vector>
 

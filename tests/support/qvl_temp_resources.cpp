@@ -1,7 +1,7 @@
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
 
-#include "app/qvl_resources.h"
+#include "core/qvl_resources.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "video/qvl_audiomanager.h"
 

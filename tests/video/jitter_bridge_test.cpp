@@ -8,11 +8,11 @@
 #include "tests/video/qvl_video_test.h"
 
 #include "media/qvl_clip.h"
-#include "mixer/qvl_effectsmanager.h"
+#include "media/qvl_effectsmanager.h"
 #include "platform/qvl_framebufferobject.h"
 #include "platform/qvl_ipcmemory.h"
-#include "widgets/qvl_widgetregistry.h"
 #include "video/qvl_mediaclassjitter.h"
+#include "widgets/qvl_widgetregistry.h"
 
 #include <fcntl.h>
 #include <semaphore.h>

@@ -1,8 +1,8 @@
 #include "tests/video/qvl_video_test.h"
 
-#include "app/qvl_globals.h"
-#include "tests/video/qvl_audio_test.h"
+#include "core/qvl_globals.h"
 #include "tests/support/qvl_sound_tools.h"
+#include "tests/video/qvl_audio_test.h"
 #include "video/qvl_audiomanager.h"
 #include "video/qvl_linksunten.h"
 #include "widgets/qvl_slider.h"

@@ -1,6 +1,6 @@
-#include "app/qvl_settings.h"
-#include "tests/support/qvl_temp_resources.h"
+#include "core/qvl_settings.h"
 #include "tests/support/qvl_sound_tools.h"
+#include "tests/support/qvl_temp_resources.h"
 #include "video/qvl_audioemitter.h"
 #include "video/qvl_audiomanager.h"
 

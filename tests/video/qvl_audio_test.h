@@ -2,7 +2,7 @@
 // Tests of the audio engine without an open stream: a temporary resources
 // folder whose settings keep the audio library closed, and one use of the
 // audio manager, whose channels and stream values the test sets.
-#include "app/qvl_settings.h"
+#include "core/qvl_settings.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "video/qvl_audiomanager.h"
 

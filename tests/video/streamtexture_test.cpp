@@ -1,7 +1,7 @@
 #include "tests/video/qvl_video_test.h"
 
-#include "app/qvl_globals.h"
-#include "media/qvl_texturepool.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_texturepool.h"
 #include "video/qvl_ringstreamtexture.h"
 
 #include <chrono>

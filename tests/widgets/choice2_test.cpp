@@ -1,8 +1,8 @@
-#include "app/qvl_neighbour_services.h"
 #include "tests/widgets/qvl_gui_frame.h"
 #include "tests/widgets/qvl_test_widget.h"
 #include "widgets/qvl_choice2.h"
 #include "widgets/qvl_receiver_registry.h"
+#include "widgets/qvl_widget_services.h"
 
 #include <gtest/gtest.h>
 

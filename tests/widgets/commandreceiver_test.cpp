@@ -1,4 +1,4 @@
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "tests/widgets/qvl_gui_frame.h"
 #include "tests/widgets/qvl_test_widget.h"
 #include "widgets/qvl_commandreceiver.h"

@@ -1,6 +1,6 @@
-#include "app/qvl_neighbour_services.h"
-#include "widgets/qvl_eventreceiver.h"
 #include "tests/support/qvl_test_gui.h"
+#include "widgets/qvl_eventreceiver.h"
+#include "widgets/qvl_widget_services.h"
 
 #include <gtest/gtest.h>
 #include <wx/event.h>

@@ -1,4 +1,4 @@
-#include "widgets/qvl_floatrect.h"
+#include "core/qvl_floatrect.h"
 
 #include <gtest/gtest.h>
 

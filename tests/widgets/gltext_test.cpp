@@ -1,10 +1,10 @@
-#include "app/qvl_gldraw.h"
-#include "app/qvl_neighbour_services.h"
+#include "core/qvl_gldraw.h"
 #include "tests/support/qvl_gl_test.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/widgets/qvl_gui_frame.h"
 #include "widgets/qvl_gltext.h"
+#include "widgets/qvl_widget_services.h"
 
 #include <algorithm>
 #include <climits>

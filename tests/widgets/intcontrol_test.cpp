@@ -1,8 +1,8 @@
-#include "app/qvl_dialog_intcontrol.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/widgets/qvl_gui_frame.h"
 #include "tests/widgets/qvl_test_widget.h"
+#include "widgets/qvl_dialog_intcontrol.h"
 #include "widgets/qvl_intcontrol.h"
 
 #include <gtest/gtest.h>

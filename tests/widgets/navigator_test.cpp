@@ -1,4 +1,4 @@
-#include "app/qvl_gldraw.h"
+#include "core/qvl_gldraw.h"
 #include "tests/widgets/qvl_gui_frame.h"
 #include "widgets/qvl_navigator.h"
 

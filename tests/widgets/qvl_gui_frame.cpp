@@ -1,6 +1,6 @@
 #include "tests/widgets/qvl_gui_frame.h"
 
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_widgetframe.h"
 #include "widgets/qvl_widgetregistry.h"

@@ -2,7 +2,7 @@
 // Tests of what widgets show on the canvas: the widget registry's GUI step
 // drawn offscreen in the canvas's GUI space, the pixels read back, and mouse
 // events passed in as the canvas passes them.
-#include "app/qvl_color.h"
+#include "core/qvl_color.h"
 #include "tests/support/qvl_gl_test.h"
 #include "tests/support/qvl_gui_space.h"
 

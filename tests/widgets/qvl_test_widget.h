@@ -2,7 +2,7 @@
 // Small widgets of the widget tests: a box drawn in its own colour that
 // records what the registry and its links tell it, and a fixture that gives
 // every test a fresh widget registry (ids start at 0 again).
-#include "app/qvl_gldraw.h"
+#include "core/qvl_gldraw.h"
 #include "widgets/qvl_widget.h"
 #include "widgets/qvl_widgetregistry.h"
 

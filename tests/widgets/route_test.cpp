@@ -1,36 +1,11 @@
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_temp_resources.h"
-#include "tests/support/qvl_test_gui.h"
-#include "tests/widgets/qvl_test_widget.h"
-#include "app/qvl_settings.h"
-#include "dialogs/tools/qvl_routedialog.h"
-#include "io/qvl_iomidi.h"
-#include "widgets/qvl_route.h"
+#include "tests/widgets/qvl_route_test.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include <wx/stattext.h>
-
-#include <functional>
 #include <memory>
-
-namespace {
-
-class route_test : public qvl_registry_test {
-protected:
-    // The route from a new source to a new target.
-    qvl_route& connect()
-    {
-        source_.add_route_to(qvl_ptr<qvl_widget>(&target_));
-        return *source_.get_route_out(0);
-    }
-
-    qvl_test_widget source_;
-    qvl_test_widget target_;
-};
-
-} // namespace
 
 TEST_F(route_test, a_route_sets_the_clamped_result_every_frame)
 {
@@ -134,25 +109,6 @@ TEST_F(route_test, an_invalid_formula_from_a_file_is_reported_once_and_replaced)
                  "1.0 * x");
 }
 
-TEST_F(route_test, input_functions_read_nothing_without_a_device_or_a_value)
-{
-    qvl_route& route = connect();
-    source_.set_value(0.5f);
-    const char* formulas[] = {"midi(0, 7) + x", "keyboard(1, 65) + x", "dmx(3) + x", "wii(1, 2) + x"};
-    qvl_temp_resources resources; // the device reads its mapping set from the settings
-    qvl_iomidi midi;
-    for (qvl_iomidi* device : {static_cast<qvl_iomidi*>(nullptr), &midi}) {
-        the_midi_device = device;
-        for (const char* formula : formulas) {
-            ASSERT_TRUE(route.set_expression(formula));
-            target_.set_value(0);
-            registry().update_widgets();
-            EXPECT_FLOAT_EQ(target_.get_value(), 0.5f) << formula;
-        }
-    }
-    the_midi_device = nullptr;
-}
-
 TEST_F(route_test, a_widget_loaded_again_keeps_one_route_of_each_kind)
 {
     qvl_test_widget named;
@@ -188,77 +144,4 @@ TEST_F(route_test, a_widget_loaded_again_keeps_one_route_of_each_kind)
         EXPECT_EQ(owner.get_route_out(0)->get_expression(), "1.0 - x");
         EXPECT_EQ(owner.get_route_in(0)->get_source().get(), &named);
     }
-}
-
-namespace {
-
-// Answers the expression editor: types the text, checks what the dialog
-// shows, then presses OK.
-class route_editor_answer : public wxExpectModalBase<qvl_routedialog, route_editor_answer> {
-public:
-    route_editor_answer(const wxString& text, std::function<void(qvl_routedialog&)> check)
-        : text_(text), check_(std::move(check))
-    {
-    }
-
-protected:
-    int OnInvoked(qvl_routedialog* dialog) const override
-    {
-        dialog->set_expression_text(text_);
-        check_(*dialog);
-        return wxID_OK;
-    }
-
-private:
-    wxString text_;
-    std::function<void(qvl_routedialog&)> check_;
-};
-
-// Answers the message box and keeps the texts it shows.
-class message_answer : public wxExpectModalBase<qvl_messagebox, message_answer> {
-public:
-    explicit message_answer(wxString& shown) : shown_(&shown) {}
-
-protected:
-    int OnInvoked(qvl_messagebox* box) const override
-    {
-        for (wxWindow* child : box->GetChildren()) {
-            if (auto* text = dynamic_cast<wxStaticText*>(child))
-                *shown_ += text->GetLabel();
-        }
-        return wxID_YES;
-    }
-
-private:
-    wxString* shown_;
-};
-
-} // namespace
-
-TEST_F(route_test, the_editor_applies_texts_that_compile_while_the_user_types)
-{
-    qvl_test_gui();
-    qvl_temp_resources resources;
-    qvl_route& route = connect();
-
-    wxTEST_DIALOG(route.edit_expression(), route_editor_answer("mod(x, 0.5) // half", [&](qvl_routedialog& dialog) {
-                      EXPECT_EQ(dialog.get_status(), "Syntax Ok.");
-                      EXPECT_EQ(route.get_expression(), "mod(x, 0.5) // half") << "applied while typing";
-                  }));
-    EXPECT_EQ(route.get_expression(), "mod(x, 0.5) // half");
-    {
-        qvl_use<qvl_settings> settings;
-        EXPECT_NE(settings->get_int("/dialogroute/", "posx", -1), -1);
-        EXPECT_NE(settings->get_int("/dialogroute/", "posy", -1), -1);
-    }
-
-    wxString shown;
-    wxTEST_DIALOG(route.edit_expression(), route_editor_answer("x +* 2", [&](qvl_routedialog& dialog) {
-                      EXPECT_NE(dialog.get_status(), "Syntax Ok.");
-                      EXPECT_EQ(route.get_expression(), "mod(x, 0.5) // half") << "a half-typed text leaves the route";
-                  }),
-                  message_answer(shown));
-    EXPECT_TRUE(shown.StartsWith("Expression incorrect (")) << shown;
-    EXPECT_TRUE(shown.EndsWith(") - reset to default [1.0 * x]")) << shown;
-    EXPECT_EQ(route.get_expression(), "1.0 * x");
 }

@@ -1,10 +1,10 @@
-#include "app/qvl_neighbour_services.h"
 #include "tests/widgets/qvl_gui_frame.h"
 #include "tests/widgets/qvl_test_widget.h"
 #include "widgets/qvl_receiver_registry.h"
 #include "widgets/qvl_scrollbar.h"
 #include "widgets/qvl_slider.h"
 #include "widgets/qvl_slider_ext.h"
+#include "widgets/qvl_widget_services.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

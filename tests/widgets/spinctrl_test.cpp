@@ -1,7 +1,7 @@
-#include "app/qvl_neighbour_services.h"
 #include "tests/widgets/qvl_gui_frame.h"
 #include "tests/widgets/qvl_test_widget.h"
 #include "widgets/qvl_spinctrl.h"
+#include "widgets/qvl_widget_services.h"
 
 #include <gtest/gtest.h>
 #include <wx/event.h>

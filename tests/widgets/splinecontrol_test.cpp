@@ -1,4 +1,4 @@
-#include "app/qvl_gldraw.h"
+#include "core/qvl_gldraw.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/widgets/qvl_gui_frame.h"
 #include "tests/widgets/qvl_test_widget.h"

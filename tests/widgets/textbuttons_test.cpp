@@ -1,4 +1,4 @@
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/widgets/qvl_gui_frame.h"

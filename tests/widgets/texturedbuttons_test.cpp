@@ -1,7 +1,6 @@
 #include "tests/widgets/qvl_gui_frame.h"
 #include "tests/widgets/qvl_test_widget.h"
 #include "widgets/qvl_layerpreviewbutton.h"
-#include "widgets/qvl_mousesensitive_texture_button.h"
 #include "widgets/qvl_texturedbutton.h"
 
 #include <gtest/gtest.h>
@@ -71,16 +70,4 @@ TEST_F(texturedbutton_test, the_texture_lies_a_tenth_of_a_unit_inside_the_box)
     owner_->with_texture = false;
     draw_frame();
     EXPECT_TRUE(near(pixel(50, 40), rgba({0, 0, 0, 1}))) << "the plain draw shows nothing";
-}
-
-TEST_F(texturedbutton_test, a_mouse_sensitive_button_without_its_picture_is_invisible_and_cannot_be_hit)
-{
-    qvl_mousesensitive_texture_button button("no-such-picture.png", "", "");
-    button.set_bbox(10, 1, 12, 3);
-    bring_to_front(&button);
-    draw_frame();
-    for (int x = 200; x <= 240; x += 10)
-        EXPECT_TRUE(near(pixel(x, 40), rgba({0, 0, 0, 1}))) << x;
-    click(220, 40);
-    EXPECT_EQ(button.get_value(), 0);
 }

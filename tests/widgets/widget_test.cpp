@@ -1,8 +1,6 @@
-#include "app/qvl_animvalue.h"
-#include "app/qvl_globals.h"
-#include "tests/support/qvl_test_gui.h"
+#include "core/qvl_animvalue.h"
 #include "tests/widgets/qvl_test_widget.h"
-#include "video/qvl_linksunten.h"
+#include "tests/widgets/qvl_widget_test.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_oscmessage.h"
 
@@ -11,40 +9,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-class widget_test : public qvl_registry_test {
-protected:
-    void TearDown() override
-    {
-        global_clock = 0;
-        global_clock_real = 0;
-        qvl_registry_test::TearDown();
-    }
-};
-
-void set_clock(int64_t milliseconds)
-{
-    global_clock = milliseconds;
-    global_clock_real = static_cast<double>(milliseconds);
-}
-
-// A move at pixel x of a target rectangle 100 .. 100 + width wide and 100
-// high, y in its middle.
-qvl_mouseevent move_at(int x, float width, int state = -2)
-{
-    qvl_mouseevent event;
-    event.x = x;
-    event.y = 150;
-    event.x1 = 100;
-    event.y1 = 100;
-    event.x2 = 100 + width;
-    event.y2 = 200;
-    event.state = state;
-    return event;
-}
-
-} // namespace
 
 TEST_F(widget_test, set_value_clamps_to_the_unit_range)
 {
@@ -309,19 +273,4 @@ TEST_F(widget_test, an_edge_drag_asks_for_a_box_that_follows_the_pointer)
     EXPECT_EQ(widget.get_edge_flags(), qvl_widget::edge_right | qvl_widget::edge_left);
     widget.on_mouse(drag);
     EXPECT_EQ(widget.resize_requests.size(), 1u);
-}
-
-TEST_F(widget_test, moves_show_the_label_in_the_beat_panels_hint)
-{
-    qvl_test_widget widget;
-    widget.set_label("opacity");
-    qvl_mouseevent move = move_at(150, 100);
-    widget.on_mouse(move); // no panel yet: nothing to show it in
-    {
-        qvl_linksunten panel;
-        widget.on_mouse(move);
-        EXPECT_EQ(panel.hint_text(), "[ opacity ]");
-        EXPECT_EQ(qvl_linksunten::instance(), &panel);
-    }
-    EXPECT_EQ(qvl_linksunten::instance(), nullptr);
 }

@@ -1,4 +1,4 @@
-#include "app/qvl_globals.h"
+#include "core/qvl_globals.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/widgets/qvl_gui_frame.h"

@@ -1,4 +1,4 @@
-#include "app/qvl_utils.h"
+#include "core/qvl_utils.h"
 #include "tests/widgets/qvl_test_widget.h"
 #include "widgets/qvl_route.h"
 

@@ -1,3 +1,0 @@
-#include "app/qvl_scopeprobe.h"
-
-qvl_scopeprobe::qvl_scopeprobe(const wxString&) {}

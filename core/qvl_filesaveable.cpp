@@ -1,0 +1,117 @@
+#include "core/qvl_filesaveable.h"
+
+#include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
+
+#include <wx/display.h>
+#include <wx/filedlg.h>
+
+#include <algorithm>
+
+namespace {
+
+const wxString last_file_path = "/filesaving/lastfile/";
+const wxString dialog_path = "filedialogproperties";
+
+} // namespace
+
+qvl_filesaveable::qvl_filesaveable(const wxString& settings_name, const wxString& wildcard,
+                                   const wxString& title)
+    : title_(title), wildcard_(wildcard), settings_name_(settings_name)
+{
+    qvl_use<qvl_settings> settings;
+    const wxString folder = settings->get_string(last_file_path + settings_name_, "lastdirname", "");
+    const wxString name = settings->get_string(last_file_path + settings_name_, "lastfilename", "");
+    current_file_ = wxFileName(folder + name);
+}
+
+qvl_filesaveable::~qvl_filesaveable()
+{
+    qvl_use<qvl_settings> settings;
+    settings->set_string(last_file_path + settings_name_, "lastfilename", current_file_.GetFullName());
+    settings->set_string(last_file_path + settings_name_, "lastdirname",
+                         current_file_.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR));
+}
+
+wxPoint qvl_filesaveable::dialog_position(const wxString& settings_name, const wxSize& display)
+{
+    qvl_use<qvl_settings> settings;
+    const int x = settings->get_int(dialog_path, settings_name + "posx", 10);
+    const int y = settings->get_int(dialog_path, settings_name + "posy", 10);
+    return wxPoint(std::min(x, display.x - 100), std::min(y, display.y - 100));
+}
+
+wxString qvl_filesaveable::with_extension(const wxString& path, const wxString& wildcard)
+{
+    const wxString extension = wildcard.AfterLast('*');
+    return path.EndsWith(extension) ? path : path + extension;
+}
+
+bool qvl_filesaveable::choose_file(bool open, bool overwrite_prompt)
+{
+    long style = open ? wxFD_OPEN : wxFD_SAVE;
+    if (!open && overwrite_prompt)
+        style |= wxFD_OVERWRITE_PROMPT;
+    const wxPoint position = dialog_position(settings_name_, wxDisplay(0u).GetGeometry().GetSize());
+    wxFileDialog dialog(the_main_window(), title_ + " ", current_file_.GetPath(wxPATH_GET_VOLUME),
+                        current_file_.GetFullName(), wildcard_, style, position);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    current_file_ = wxFileName(with_extension(dialog.GetPath(), wildcard_));
+    return true;
+}
+
+bool qvl_filesaveable::load_current()
+{
+    if (!load_file(current_file_))
+        return false;
+    untitled_ = false;
+    return true;
+}
+
+bool qvl_filesaveable::load_with_dialog()
+{
+    const wxFileName previous = current_file_;
+    if (!choose_file(true, false))
+        return false;
+    if (load_current())
+        return true;
+    // The object kept its old content: keep its old file, so that the next
+    // save cannot overwrite the file that failed to load.
+    current_file_ = previous;
+    return false;
+}
+
+bool qvl_filesaveable::load_from(const wxString& path)
+{
+    const wxFileName previous = current_file_;
+    if (wxFileName::FileExists(path))
+        current_file_ = wxFileName(path);
+    else if (!choose_file(true, false))
+        return false;
+    if (load_current())
+        return true;
+    current_file_ = previous;
+    return false;
+}
+
+bool qvl_filesaveable::save(bool overwrite_prompt)
+{
+    if ((untitled_ || !current_file_.FileExists()) && !choose_file(false, overwrite_prompt))
+        return false;
+    if (!save_file(current_file_))
+        return false;
+    untitled_ = false;
+    return true;
+}
+
+bool qvl_filesaveable::save_as()
+{
+    return choose_file(false, true) && save_file(current_file_);
+}
+
+bool qvl_filesaveable::save_to(wxString& path)
+{
+    path = with_extension(path, wildcard_);
+    return save_file(wxFileName(path));
+}

@@ -1,0 +1,12 @@
+#include "core/qvl_globals.h"
+
+std::atomic<bool> starting_up{false};
+std::atomic<bool> shutting_down{false};
+std::atomic<bool> drawing_paused{false};
+
+std::atomic<int64_t> global_clock{0};
+double global_clock_real = 0.0;
+int64_t frame_counter = 100;
+
+int64_t canvas_width = 0;
+int64_t canvas_height = 0;

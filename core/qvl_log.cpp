@@ -1,0 +1,49 @@
+#include "core/qvl_log.h"
+
+#include "core/qvl_globals.h"
+#include "core/qvl_settings.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+namespace {
+
+// Hands one line to the log at error level while drawing is paused.
+void log_error_line(const wxString& line)
+{
+    drawing_paused = true;
+    if (wxLog::IsLevelEnabled(wxLOG_Error, wxLOG_COMPONENT))
+        wxLogError("%s", line);
+    drawing_paused = false;
+}
+
+} // namespace
+
+void QVL_ERROR(const wxString& text)
+{
+    qvl_use<qvl_settings> settings;
+    if (settings->get_int("/stability/", "loglevel", 1) == 0)
+        return;
+    if (settings->get_bool("/windows/misc/", "kiosk_mode", false))
+        return;
+    int repeats = settings->get_int("/stability/", "lasterrcount", 0);
+    const int reported = settings->get_int("/stability/", "allerrcount", 0);
+    const wxString previous = settings->get_string("/stability/", "lasterror", "noerror");
+    repeats = previous == text ? repeats + 1 : 0;
+    if (repeats <= 4) {
+        const wxString line = repeats == 4 ? text + _(" (last message repeated more than 4 times)") : text;
+        if (reported <= 9)
+            log_error_line(line);
+        else if (reported == 10)
+            log_error_line(line + _("  / reported 10 errors, stop reporting now"));
+    }
+    settings->set_string("/stability/", "lasterror", text);
+    settings->set_int("/stability/", "lasterrcount", repeats);
+    settings->set_int("/stability/", "allerrcount", reported + 1);
+}
+
+void QVL_INFO(const wxString& text)
+{
+    if (wxLog::IsLevelEnabled(wxLOG_Status, wxLOG_COMPONENT))
+        wxLogGeneric(wxLOG_Status, "%s", text);
+}

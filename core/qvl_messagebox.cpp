@@ -1,0 +1,74 @@
+#include "core/qvl_messagebox.h"
+
+#include "core/qvl_settings.h"
+
+#include <wx/button.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace {
+
+const wxString position_path = "/dialog_message/";
+
+} // namespace
+
+qvl_messagebox::qvl_messagebox(wxWindow* parent, const wxString& message, const wxString& caption, long style,
+                               const wxPoint& position)
+    : wxDialog(parent, wxID_ANY, wxEmptyString, position)
+{
+    auto* label = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(_(message)));
+    auto* yes = new wxButton(this, yes_id, _("Yes"));
+    auto* no = new wxButton(this, no_id, _("No"));
+    auto* cancel = new wxButton(this, wxID_CANCEL, _("Cancel"));
+    apply_style(style, yes, no, cancel);
+    lay_out(label, yes, no, cancel);
+    SetTitle(_("Quorvelle: ") + _(caption));
+    move_to_stored_position();
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_YES); }, yes_id);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_NO); }, no_id);
+}
+
+qvl_messagebox::~qvl_messagebox()
+{
+    const wxPoint position = GetPosition();
+    qvl_use<qvl_settings> settings;
+    settings->set_int(position_path, "posx", position.x);
+    settings->set_int(position_path, "posy", position.y);
+}
+
+void qvl_messagebox::lay_out(wxWindow* message, wxButton* yes, wxButton* no, wxButton* cancel)
+{
+    auto* message_row = new wxBoxSizer(wxHORIZONTAL);
+    message_row->Add(message, 0, wxALL, 20);
+    auto* button_row = new wxBoxSizer(wxHORIZONTAL);
+    for (wxButton* button : {yes, no, cancel})
+        button_row->Add(button, 0, wxALL, 2);
+    auto* main = new wxBoxSizer(wxVERTICAL);
+    main->Add(message_row, 0, wxALIGN_CENTER_HORIZONTAL);
+    main->Add(button_row, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    SetSizerAndFit(main);
+    Layout();
+}
+
+void qvl_messagebox::apply_style(long style, wxButton* yes, wxButton* no, wxButton* cancel)
+{
+    if (style & wxNO_DEFAULT) {
+        no->SetDefault();
+        no->SetFocus();
+    }
+    cancel->Show((style & wxCANCEL) != 0);
+    if (style == wxOK) {
+        yes->SetLabel(_("OK"));
+        no->Hide();
+        cancel->Hide();
+    }
+}
+
+void qvl_messagebox::move_to_stored_position()
+{
+    qvl_use<qvl_settings> settings;
+    const int y = settings->get_int(position_path, "posy", 50);
+    const int x = settings->get_int(position_path, "posx", 50);
+    Move(x, y);
+}

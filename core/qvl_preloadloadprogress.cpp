@@ -1,0 +1,124 @@
+#include "core/qvl_preloadloadprogress.h"
+
+#include "core/qvl_settings.h"
+
+#include <wx/gauge.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Keeps a long line's end, pads a short one with blanks.
+wxString fit_line(const wxString& text, size_t length)
+{
+    if (text.length() > length)
+        return text.Right(length);
+    return text + wxString(' ', length - text.length());
+}
+
+// A fraction as a gauge value; anything outside 0 to 1, NaN included, is
+// taken as its nearest end.
+int gauge_value(const wxGauge* gauge, double fraction)
+{
+    const double clamped = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+    return static_cast<int>(gauge->GetRange() * clamped);
+}
+
+} // namespace
+
+qvl_preloadloadprogress::qvl_preloadloadprogress(wxWindow* parent, wxWindowID id, const wxString& title,
+                                                 const wxPoint& position, const wxSize& size)
+    : wxDialog(parent, id, title, position, size)
+{
+    // Fifty characters make the window wide enough for 40-character lines.
+    const wxString sizing_text = _("12345678901234567890123456789012345678901234567890");
+    first_label_ = new wxStaticText(this, wxID_ANY, sizing_text, wxDefaultPosition, wxDefaultSize,
+                                    wxST_NO_AUTORESIZE);
+    second_label_ = new wxStaticText(this, wxID_ANY, sizing_text, wxDefaultPosition, wxDefaultSize,
+                                     wxST_NO_AUTORESIZE);
+    first_gauge_ = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+    second_gauge_ = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+    SetTitle(_("Load Progress"));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    for (wxStaticText* label : {first_label_, second_label_})
+        sizer->Add(label, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 10);
+    for (wxGauge* gauge : {first_gauge_, second_gauge_})
+        sizer->Add(gauge, 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(sizer);
+    Layout();
+    watch_.Start();
+    current_ = this;
+}
+
+qvl_preloadloadprogress::~qvl_preloadloadprogress()
+{
+    if (current_ == this)
+        current_ = nullptr;
+}
+
+void qvl_preloadloadprogress::show_if_slow()
+{
+    if (!current_ || current_->IsShown())
+        return;
+    qvl_use<qvl_settings> settings;
+    const long delay = settings->get_int("/performance/", "millis_before_progress_dialog_showing_up", 0);
+    if (current_->watch_.Time() >= delay)
+        current_->Show();
+}
+
+void qvl_preloadloadprogress::set_text1(const wxString& text)
+{
+    set_text(&qvl_preloadloadprogress::first_label_, text);
+}
+
+void qvl_preloadloadprogress::set_text2(const wxString& text)
+{
+    set_text(&qvl_preloadloadprogress::second_label_, text);
+}
+
+void qvl_preloadloadprogress::set_fraction1(double fraction)
+{
+    set_fraction(&qvl_preloadloadprogress::first_gauge_, fraction);
+}
+
+void qvl_preloadloadprogress::set_fraction2(double fraction)
+{
+    set_fraction(&qvl_preloadloadprogress::second_gauge_, fraction);
+}
+
+void qvl_preloadloadprogress::set_text(wxStaticText* qvl_preloadloadprogress::*label, const wxString& text)
+{
+    if (!current_)
+        return;
+    show_if_slow();
+    (current_->*label)->SetLabelText(fit_line(text, line_length));
+    current_->repaint_after_pause();
+}
+
+void qvl_preloadloadprogress::set_fraction(wxGauge* qvl_preloadloadprogress::*gauge, double fraction)
+{
+    if (!current_)
+        return;
+    show_if_slow();
+    wxGauge* target = current_->*gauge;
+    target->SetValue(gauge_value(target, fraction));
+    current_->repaint_after_pause();
+}
+
+// Progress calls come while the main thread is busy loading: the window is
+// repainted at once instead of waiting for the event loop. The pause lets the
+// user read a shown window; a window that has not shown itself yet waits for
+// nothing.
+void qvl_preloadloadprogress::repaint_after_pause()
+{
+    if (!IsShown())
+        return;
+    wxMilliSleep(50);
+    Refresh();
+    Update();
+}

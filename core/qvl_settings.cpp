@@ -1,0 +1,324 @@
+#include "core/qvl_settings.h"
+
+#include "core/qvl_log.h"
+#include "core/qvl_resources.h"
+#include "core/qvl_utils.h"
+#include "core/qvl_xml_text.h"
+
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/tokenzr.h>
+
+#include <sys/stat.h>
+#include <type_traits>
+
+static_assert(std::is_same<wxStringCharType, wchar_t>::value,
+              "the int cache keys are the strings' own wide characters");
+
+namespace {
+
+const char* const settings_root = "QuorvelleConfiguration20";
+const char* const configuration_name = "Configuration0";
+
+std::string utf8(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+wxString from_utf8(const char* text)
+{
+    return text ? wxString::FromUTF8(text) : wxString();
+}
+
+// The first free name for an unreadable settings file: config.xml.bad, then
+// config.xml.bad.1, config.xml.bad.2, ...; earlier copies are kept.
+wxString unused_bad_name(const wxString& file_name)
+{
+    wxString name = file_name + ".bad";
+    for (int copy = 1; wxFileName::Exists(name); ++copy)
+        name = wxString::Format("%s.bad.%d", file_name, copy);
+    return name;
+}
+
+} // namespace
+
+qvl_settings* qvl_settings::acquire()
+{
+    qvl_settings* settings = qvl_singleton<qvl_settings>::acquire();
+    settings->report_load_problem();
+    return settings;
+}
+
+qvl_settings::qvl_settings()
+{
+    wxString folder("./config/");
+    config_folder_path(folder);
+    struct stat info;
+    if (stat(folder.fn_str(), &info) != 0)
+        mkdir(folder.fn_str(), 0777);
+    file_name_ = folder + "config.xml";
+    load();
+    put_declaration_first();
+    TiXmlElement* root = RootElement();
+    while (root && root->ValueStr() != settings_root)
+        root = root->NextSiblingElement();
+    if (!root)
+        root = LinkEndChild(new TiXmlElement(settings_root))->ToElement();
+    configuration_ = child_element(configuration_name, root);
+}
+
+qvl_settings::~qvl_settings()
+{
+    // The error reporter lives on the settings, so a failure here goes to
+    // the log directly.
+    wxString problem;
+    if (!write_file(problem))
+        wxLogError("Could not save the settings file %s: %s", file_name_, problem);
+}
+
+void qvl_settings::load()
+{
+    if (!wxFileName::FileExists(file_name_))
+        return;
+    wxString reason;
+    if (load_xml_file(file_name_, *this, reason))
+        return;
+    Clear();
+    ClearError();
+    const wxString kept = unused_bad_name(file_name_);
+    if (!wxRenameFile(file_name_, kept, false)) {
+        load_problem_ = wxString::Format(
+            "The settings file %s could not be read (%s) nor be kept aside; "
+            "the default settings are used.",
+            file_name_, reason);
+        return;
+    }
+    load_problem_ = wxString::Format(
+        "The settings file %s could not be read (%s). It was kept as %s "
+        "and the default settings are used.",
+        file_name_, reason, kept);
+}
+
+void qvl_settings::report_load_problem()
+{
+    wxString problem;
+    {
+        wxMutexLocker lock(mutex_);
+        problem.swap(load_problem_);
+    }
+    if (!problem.empty())
+        QVL_ERROR(problem);
+}
+
+void qvl_settings::put_declaration_first()
+{
+    TiXmlDeclaration declaration("1.0", "UTF-8", "no");
+    TiXmlNode* first = FirstChild();
+    if (!first)
+        InsertEndChild(declaration);
+    else if (first->ToDeclaration())
+        ReplaceChild(first, declaration);
+    else
+        InsertBeforeChild(first, declaration);
+}
+
+TiXmlElement* qvl_settings::child_element(const char* name, TiXmlElement* parent)
+{
+    TiXmlElement* child = parent->FirstChildElement(name);
+    if (!child)
+        child = parent->LinkEndChild(new TiXmlElement(name))->ToElement();
+    return child;
+}
+
+TiXmlElement* qvl_settings::path_element(const wxString& path)
+{
+    TiXmlElement* element = configuration_;
+    wxStringTokenizer tokens(path, "/", wxTOKEN_STRTOK);
+    while (element && tokens.HasMoreTokens())
+        element = child_element(utf8(tokens.GetNextToken()).c_str(), element);
+    return element;
+}
+
+int qvl_settings::get_int(const wxString& path, const wxString& key, int default_value)
+{
+    wxMutexLocker lock(mutex_);
+    cache_key_.assign(path.wx_str(), path.length());
+    cache_key_.append(key.wx_str(), key.length());
+    const auto cached = int_cache_.find(cache_key_);
+    if (cached != int_cache_.end())
+        return cached->second;
+
+    int result = -99999;
+    if (TiXmlElement* element = path_element(path)) {
+        const std::string name = utf8(key);
+        if (element->QueryIntAttribute(name.c_str(), &result) != TIXML_SUCCESS) {
+            element->SetAttribute(name.c_str(), default_value);
+            element->QueryIntAttribute(name.c_str(), &result);
+        }
+    }
+    int_cache_.emplace(cache_key_, result);
+    return result;
+}
+
+bool qvl_settings::get_bool(const wxString& path, const wxString& key, bool default_value)
+{
+    return get_int(path, key, default_value ? 1 : 0) > 0;
+}
+
+double qvl_settings::get_double(const wxString& path, const wxString& key, double default_value)
+{
+    wxMutexLocker lock(mutex_);
+    double result = -99999.0;
+    if (TiXmlElement* element = path_element(path)) {
+        const std::string name = utf8(key);
+        if (!parse_xml_double(element->Attribute(name.c_str()), result)) {
+            element->SetAttribute(name, format_xml_double(default_value));
+            parse_xml_double(element->Attribute(name.c_str()), result);
+        }
+    }
+    return result;
+}
+
+wxString qvl_settings::get_string(const wxString& path, const wxString& key,
+                                  const wxString& default_value)
+{
+    wxMutexLocker lock(mutex_);
+    TiXmlElement* element = path_element(path);
+    if (!element)
+        return wxString();
+    const std::string name = utf8(key);
+    const char* value = element->Attribute(name.c_str());
+    if (!value || !*value) {
+        element->SetAttribute(name, utf8(default_value));
+        value = element->Attribute(name.c_str());
+    }
+    return from_utf8(value);
+}
+
+wxArrayString qvl_settings::get_string_array(const wxString& path, const wxString& key)
+{
+    wxMutexLocker lock(mutex_);
+    wxArrayString strings;
+    TiXmlElement* element = path_element(path);
+    TiXmlElement* array = element ? element->FirstChildElement(utf8(key).c_str()) : nullptr;
+    if (!array)
+        return strings;
+    int count = 0;
+    array->QueryIntAttribute("string_array_count", &count);
+    for (int i = 0; i < count; ++i)
+        strings.Add(from_utf8(array->Attribute(("item_" + std::to_string(i)).c_str())));
+    return strings;
+}
+
+void qvl_settings::set_int(const wxString& path, const wxString& key, int value)
+{
+    wxMutexLocker lock(mutex_);
+    int_cache_.clear();
+    if (TiXmlElement* element = path_element(path))
+        element->SetAttribute(utf8(key).c_str(), value);
+}
+
+void qvl_settings::set_bool(const wxString& path, const wxString& key, bool value)
+{
+    set_int(path, key, value ? 1 : 0);
+}
+
+void qvl_settings::set_double(const wxString& path, const wxString& key, double value)
+{
+    wxMutexLocker lock(mutex_);
+    if (TiXmlElement* element = path_element(path))
+        element->SetAttribute(utf8(key), format_xml_double(value));
+}
+
+void qvl_settings::set_string(const wxString& path, const wxString& key, const wxString& value)
+{
+    wxMutexLocker lock(mutex_);
+    if (TiXmlElement* element = path_element(path))
+        element->SetAttribute(utf8(key), utf8(value));
+}
+
+void qvl_settings::set_string_array(const wxString& path, const wxString& key,
+                                    const wxArrayString& values)
+{
+    wxMutexLocker lock(mutex_);
+    TiXmlElement* element = path_element(path);
+    if (!element)
+        return;
+    const std::string name = utf8(key);
+    if (TiXmlElement* old = element->FirstChildElement(name.c_str()))
+        element->RemoveChild(old);
+    auto* array = new TiXmlElement(name.c_str());
+    array->SetAttribute("string_array_count", static_cast<int>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        array->SetAttribute("item_" + std::to_string(i), utf8(values[i]));
+    element->LinkEndChild(array);
+}
+
+void qvl_settings::remove(const wxString& path)
+{
+    wxMutexLocker lock(mutex_);
+    TiXmlElement* element = path_element(path);
+    if (element && element != configuration_)
+        element->Parent()->RemoveChild(element);
+}
+
+TiXmlElement qvl_settings::copy_element(const wxString& path)
+{
+    wxMutexLocker lock(mutex_);
+    TiXmlElement* element = path_element(path);
+    return element ? *element : TiXmlElement("");
+}
+
+void qvl_settings::set_children(const wxString& path, const TiXmlElement& source)
+{
+    wxMutexLocker lock(mutex_);
+    TiXmlElement* element = path_element(path);
+    if (!element)
+        return;
+    element->Clear();
+    for (const TiXmlElement* child = source.FirstChildElement(); child;
+         child = child->NextSiblingElement())
+        element->InsertEndChild(*child);
+}
+
+void qvl_settings::set_child(const wxString& path, const TiXmlElement& child)
+{
+    wxMutexLocker lock(mutex_);
+    TiXmlElement* element = path_element(path);
+    if (!element)
+        return;
+    element->Clear();
+    element->InsertEndChild(child);
+}
+
+bool qvl_settings::save()
+{
+    wxString problem;
+    bool written;
+    {
+        wxMutexLocker lock(mutex_);
+        written = write_file(problem);
+    }
+    if (!written)
+        QVL_ERROR(wxString::Format("Could not save the settings file %s: %s", file_name_, problem));
+    return written;
+}
+
+bool qvl_settings::write_file(wxString& problem)
+{
+    wxMutexLocker lock(mutex_);
+    TiXmlPrinter printer;
+    Accept(&printer);
+    return replace_file(file_name_, printer.Str(), problem);
+}
+
+wxString qvl_settings::make_key(const wxString& name)
+{
+    wxString key;
+    key.reserve(name.length());
+    for (wxUniChar c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        key += plain ? wxUniChar(wxTolower(c)) : wxUniChar('_');
+    }
+    return key;
+}

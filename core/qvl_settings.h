@@ -1,0 +1,67 @@
+#pragma once
+// The settings store: config.xml below the resources folder, held in memory
+// as one XML document with typed getters and setters addressed by a slash
+// path of elements and an attribute name. Every getter names its default and
+// writes it back when the setting is missing.
+#include "core/qvl_singleton.h"
+
+#include <tinyxml.h>
+#include <wx/arrstr.h>
+#include <wx/string.h>
+#include <wx/thread.h>
+
+#include <map>
+#include <string>
+
+class qvl_settings : public TiXmlDocument, public qvl_singleton<qvl_settings> {
+public:
+    // Acquires a use; reports a config.xml that had to be put aside.
+    static qvl_settings* acquire();
+
+    int get_int(const wxString& path, const wxString& key, int default_value);
+    bool get_bool(const wxString& path, const wxString& key, bool default_value);
+    double get_double(const wxString& path, const wxString& key, double default_value);
+    wxString get_string(const wxString& path, const wxString& key, const wxString& default_value);
+    wxArrayString get_string_array(const wxString& path, const wxString& key);
+
+    void set_int(const wxString& path, const wxString& key, int value);
+    void set_bool(const wxString& path, const wxString& key, bool value);
+    void set_double(const wxString& path, const wxString& key, double value);
+    void set_string(const wxString& path, const wxString& key, const wxString& value);
+    void set_string_array(const wxString& path, const wxString& key, const wxArrayString& values);
+
+    void remove(const wxString& path);
+    TiXmlElement copy_element(const wxString& path);
+    void set_children(const wxString& path, const TiXmlElement& source);
+    void set_child(const wxString& path, const TiXmlElement& child);
+
+    // Writes the document to config.xml (through a temporary file); a failure
+    // is reported and leaves the previous file as it was.
+    bool save();
+
+    // A device, file or stream name as a setting name: [^A-Za-z0-9] becomes
+    // "_", then lower case.
+    static wxString make_key(const wxString& name);
+
+    // The full name of config.xml.
+    const wxString& file_name() const { return file_name_; }
+
+private:
+    friend class qvl_singleton<qvl_settings>;
+    qvl_settings();
+    ~qvl_settings();
+
+    void load();
+    void put_declaration_first();
+    TiXmlElement* path_element(const wxString& path);
+    static TiXmlElement* child_element(const char* name, TiXmlElement* parent);
+    bool write_file(wxString& problem);
+    void report_load_problem();
+
+    wxString file_name_;
+    TiXmlElement* configuration_ = nullptr;
+    std::map<std::wstring, int, std::less<>> int_cache_;
+    std::wstring cache_key_;
+    wxString load_problem_;
+    wxMutex mutex_{wxMUTEX_RECURSIVE};
+};

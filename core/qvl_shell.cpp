@@ -1,0 +1,72 @@
+#include "core/qvl_shell.h"
+
+#include "core/qvl_settings.h"
+#include "core/qvl_utils.h"
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+
+namespace {
+
+// The output window's client size while it is shown and not iconised, else
+// the stored size.
+void output_window_size(const wxTopLevelWindow* output, int& width, int& height)
+{
+    if (output && output->IsShown() && !output->IsIconized()) {
+        output->GetClientSize(&width, &height);
+        return;
+    }
+    qvl_use<qvl_settings> settings;
+    width = settings->get_int("/windows/out/", "sizeX", 320);
+    height = settings->get_int("/windows/out/", "sizeY", 240);
+}
+
+} // namespace
+
+qvl_shell* the_shell()
+{
+    return dynamic_cast<qvl_shell*>(wxTheApp);
+}
+
+wxWindow* the_main_window()
+{
+    qvl_shell* shell = the_shell();
+    return shell ? shell->main_window() : nullptr;
+}
+
+wxWindow* the_main_canvas_window()
+{
+    qvl_shell* shell = the_shell();
+    return shell ? shell->main_canvas_window() : nullptr;
+}
+
+void render_size_for(const wxTopLevelWindow* output, int& width, int& height)
+{
+    qvl_use<qvl_settings> settings;
+    if (settings->get_bool("/windows/out/", "use_different_rendersize", false)) {
+        width = settings->get_int("/windows/out/", "rendersizeX", 320);
+        height = settings->get_int("/windows/out/", "rendersizeY", 240);
+    } else {
+        output_window_size(output, width, height);
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+}
+
+void current_render_size(int& width, int& height)
+{
+    qvl_shell* shell = the_shell();
+    render_size_for(shell ? shell->output_window() : nullptr, width, height);
+}
+
+void render_texcoord_max(double& u, double& v)
+{
+    int width = 1;
+    int height = 1;
+    current_render_size(width, height);
+    u = static_cast<float>(width) / next_pow2_float(width);
+    v = static_cast<float>(height) / next_pow2_float(height);
+}

@@ -1,0 +1,85 @@
+#include "core/qvl_showfile.h"
+
+#include "core/qvl_log.h"
+#include "core/qvl_utils.h"
+#include "core/qvl_xml_text.h"
+
+#include <tinyxml.h>
+
+
+namespace {
+
+const char* const showfile_root = "qvl_showfile";
+const char* const members_name = "showfilemembers";
+
+// Paths are written in UTF-8; older lists may hold the locale's encoding.
+wxString path_from_attribute(const char* value)
+{
+    if (!value)
+        return wxString();
+    const wxString path = wxString::FromUTF8(value);
+    return path.empty() ? wxString(value, wxConvLocal) : path;
+}
+
+} // namespace
+
+const char* qvl_showfile::attribute(member which)
+{
+    static const char* const names[member_count] = {"setfile",  "preloadfile", "playlistfile",
+                                                      "keystonefile", "midifile", "dmxfile",
+                                                      "keyboardfile"};
+    return names[which];
+}
+
+qvl_showfile::read_result qvl_showfile::read(const wxString& file_name)
+{
+    std::string text;
+    if (!read_whole_file(file_name, text))
+        return read_result::not_xml;
+    return parse(text);
+}
+
+qvl_showfile::read_result qvl_showfile::parse(const std::string& text)
+{
+    paths.fill(wxString());
+    TiXmlDocument document;
+    wxString problem;
+    if (!parse_xml_text(text, document, problem))
+        return read_result::not_xml;
+    const TiXmlElement* root = document.FirstChildElement(showfile_root);
+    const TiXmlElement* members = root ? root->FirstChildElement(members_name) : nullptr;
+    if (!members)
+        return read_result::not_a_list;
+    for (int i = 0; i < member_count; ++i)
+        paths[i] = path_from_attribute(members->Attribute(attribute(static_cast<member>(i))));
+    return read_result::list;
+}
+
+std::string qvl_showfile::text() const
+{
+    TiXmlDocument document;
+    auto* root = new TiXmlElement(showfile_root);
+    root->SetAttribute(showfile_root, format_version);
+    auto* members = new TiXmlElement(members_name);
+    for (int i = 0; i < member_count; ++i)
+        members->SetAttribute(attribute(static_cast<member>(i)), paths[i].utf8_string());
+    root->LinkEndChild(members);
+    document.LinkEndChild(root);
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.Str();
+}
+
+bool qvl_showfile::write(const wxString& file_name) const
+{
+    wxString problem;
+    if (replace_file(file_name, text(), problem))
+        return true;
+    QVL_ERROR("Could not write the showfile " + file_name + ": " + problem);
+    return false;
+}
+
+wxString qvl_showfile::file_name_for(const wxString& name)
+{
+    return name.Contains("qvlshowfile") ? name : name + ".qvlshowfile";
+}

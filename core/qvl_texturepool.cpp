@@ -1,0 +1,277 @@
+#include "core/qvl_texturepool.h"
+
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_log.h"
+#include "core/qvl_pbo_guard.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_utils.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <new>
+#include <vector>
+
+int64_t texture_bytes = 0;
+bool texture_not_resident = false;
+GLuint black_texture = 0;
+
+namespace {
+
+using texture_map = std::map<GLuint, qvl_textureinfo*>;
+
+std::map<GLuint, std::unique_ptr<qvl_textureinfo>> all_textures;
+texture_map used_textures;
+texture_map free_textures;
+
+int bytes_per_texel(int format)
+{
+    switch (format) {
+    case GL_RGB:
+    case GL_BGR:
+        return 3;
+    case GL_RGBA:
+    case GL_RGBA8:
+    case GL_BGRA:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+int64_t texture_size(const qvl_textureinfo& info)
+{
+    switch (info.kind) {
+    case texture_kind_dxt1:
+        return dxt_image_size(info.width, info.height, 0, GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
+    case texture_kind_dxt5:
+        return dxt_image_size(info.width, info.height, 0, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
+    default:
+        return int64_t(bytes_per_texel(info.format)) * info.width * info.height;
+    }
+}
+
+GLint texture_filter()
+{
+    qvl_use<qvl_settings> settings;
+    return settings->get_int("/performance/", "perf_render_nearest_or_linear", 0) == 0 ? GL_LINEAR
+                                                                                       : GL_NEAREST;
+}
+
+void set_texture_parameters()
+{
+    const GLint filter = texture_filter();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
+    const GLfloat border[4] = {0, 0, 0, 0};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+}
+
+void define_compressed_storage(GLsizei width, GLsizei height, GLenum format,
+                               const std::vector<unsigned char>& zeros)
+{
+    glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0,
+                           dxt_image_size(width, height, 0, format), zeros.data());
+}
+
+void define_storage(GLsizei width, GLsizei height, int kind, GLenum format,
+                    const std::vector<unsigned char>& zeros)
+{
+    switch (kind) {
+    case texture_kind_dxt1:
+        define_compressed_storage(width, height, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, zeros);
+        break;
+    case texture_kind_dxt5:
+        define_compressed_storage(width, height, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, zeros);
+        break;
+    case texture_kind_plain: {
+        const bool three_channels = format == GL_RGB || format == GL_BGR;
+        glTexImage2D(GL_TEXTURE_2D, 0, three_channels ? GL_RGB8 : GL_RGBA8, width, height, 0,
+                     GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, zeros.data());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// A zeroed buffer of four bytes per texel, large enough for every kind.
+bool make_zeros(std::vector<unsigned char>& zeros, GLsizei width, GLsizei height)
+{
+    try {
+        zeros.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        QVL_ERROR("maketexture: memory allocation error");
+        return false;
+    }
+}
+
+GLsizei rounded_size(int size)
+{
+    return static_cast<GLsizei>(next_pow2(static_cast<uint32_t>(std::max(size, 1))));
+}
+
+// The first free texture (lowest id) of the size, kind and format, moved to
+// the handed-out map; none when there is no such texture.
+qvl_textureinfo* take_free_texture(int width, int height, int kind, GLenum format)
+{
+    for (auto it = free_textures.begin(); it != free_textures.end(); ++it) {
+        qvl_textureinfo* info = it->second;
+        if (info->width == width && info->height == height && info->kind == kind &&
+            info->format == static_cast<int>(format)) {
+            free_textures.erase(it);
+            used_textures[info->id] = info;
+            return info;
+        }
+    }
+    return nullptr;
+}
+
+void warn_when_not_resident(GLuint texture)
+{
+    GLboolean resident = GL_TRUE;
+    if (glAreTexturesResident(1, &texture, &resident) == GL_TRUE)
+        return;
+    if (resident == GL_TRUE)
+        return;
+    texture_not_resident = true;
+    QVL_INFO(wxString::Format("performance warning: tex not resident %u", texture));
+}
+
+void delete_texture(qvl_textureinfo* info)
+{
+    const GLuint id = info->id;
+    texture_bytes -= texture_size(*info);
+    glDeleteTextures(1, &id);
+    all_textures.erase(id);
+}
+
+void delete_all_of(texture_map& textures)
+{
+    texture_map doomed;
+    doomed.swap(textures);
+    for (auto& entry : doomed)
+        delete_texture(entry.second);
+}
+
+} // namespace
+
+GLuint acquire_texture(int width, int height, int tag, int kind, GLenum format)
+{
+    qvl_glcontext_guard context;
+    const GLsizei w = rounded_size(width);
+    const GLsizei h = rounded_size(height);
+    if (qvl_textureinfo* reused = take_free_texture(w, h, kind, format)) {
+        warn_when_not_resident(reused->id);
+        reused->tag = tag;
+        return reused->id;
+    }
+    const GLuint id = create_gl_texture(w, h, kind, format);
+    auto info = std::make_unique<qvl_textureinfo>(
+        qvl_textureinfo{kind, tag, w, h, id, static_cast<int>(format)});
+    texture_bytes += texture_size(*info);
+    used_textures[id] = info.get();
+    all_textures[id] = std::move(info);
+    return id;
+}
+
+void release_texture(GLuint& texture)
+{
+    if (texture == 0 || all_textures.count(texture) == 0)
+        return;
+    if (texture != black_texture) {
+        const auto used = used_textures.find(texture);
+        if (used != used_textures.end()) {
+            used->second->tag = texture_tag_released;
+            free_textures[texture] = used->second;
+            used_textures.erase(used);
+        }
+    }
+    texture = 0;
+}
+
+void recycle_textures_with_tag(int tag)
+{
+    texture_map kept;
+    for (auto& entry : used_textures) {
+        if (entry.second->tag == tag)
+            free_textures[entry.first] = entry.second;
+        else
+            kept[entry.first] = entry.second;
+    }
+    used_textures.swap(kept);
+}
+
+void recycle_temporary_textures()
+{
+    recycle_textures_with_tag(texture_tag_released);
+}
+
+void purge_free_textures()
+{
+    texture_map deletable;
+    for (auto it = free_textures.begin(); it != free_textures.end();) {
+        if (it->second->tag > texture_tag_frame) {
+            ++it;
+            continue;
+        }
+        deletable.insert(*it);
+        it = free_textures.erase(it);
+    }
+    delete_all_of(deletable);
+}
+
+void free_all_textures()
+{
+    delete_all_of(free_textures);
+    delete_all_of(used_textures);
+    texture_not_resident = false;
+}
+
+bool texture_has_format(GLuint texture, int format)
+{
+    const auto found = all_textures.find(texture);
+    if (found == all_textures.end())
+        return false;
+    const int wanted = format == texture_format_bgra ? GL_BGRA : format;
+    return found->second->format == wanted;
+}
+
+GLuint create_gl_texture(int width, int height, int kind, GLenum format)
+{
+    qvl_pbo_guard unbound_pixel_buffers(true);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    set_texture_parameters();
+    std::vector<unsigned char> zeros;
+    if (make_zeros(zeros, width, height))
+        define_storage(width, height, kind, format, zeros);
+    if (!glIsTexture(texture))
+        QVL_ERROR("Could not create texture - probably texture memory too low");
+    return texture;
+}
+
+int dxt_image_size(int width, int height, int, GLenum format)
+{
+    const int w4 = (width + 3) / 4 * 4;
+    const int h4 = (height + 3) / 4 * 4;
+    switch (format) {
+    case GL_RGB_S3TC:
+    case GL_RGB4_S3TC:
+    case GL_COMPRESSED_RGB_S3TC_DXT1_EXT:
+    case GL_COMPRESSED_RGBA_S3TC_DXT1_EXT:
+        return std::max(8, w4 * h4 / 2);
+    case GL_RGBA_S3TC:
+    case GL_RGBA4_S3TC:
+    case GL_COMPRESSED_RGBA_S3TC_DXT3_EXT:
+    case GL_COMPRESSED_RGBA_S3TC_DXT5_EXT:
+        return std::max(16, w4 * h4);
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,342 @@
+#include "mixer/qvl_preloadbank.h"
+
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
+#include "core/qvl_palette.h"
+#include "core/qvl_preloadloadprogress.h"
+#include "core/qvl_resources.h"
+#include "core/qvl_scissor_guard.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_utils.h"
+#include "core/qvl_xml_text.h"
+#include "mixer/qvl_preloadbutton.h"
+#include "mixer/qvl_preloadclip.h"
+#include "mixer/qvl_preloadspacebase.h"
+#include "widgets/qvl_button.h"
+#include "widgets/qvl_scrollbar.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <tinyxml.h>
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/intl.h>
+#include <wx/numdlg.h>
+
+#include <algorithm>
+
+namespace {
+
+const char* const root_name = "quorvelle_preload_file";
+const char* const description_name = "clipdescription";
+const char* const default_file = "./preload/default.qvlpreload";
+const char* const preload_folder = "./preload/";
+const int preload_folder_mode = 0777;
+
+const float backdrop_margin = 0.01f;
+const float scroll_bar_width = 0.02f;
+const float scroll_bar_margin = 0.01f;
+const float scroll_bar_room = 1.1f;
+const float scroll_bar_depth = 1;
+// The grid is drawn clear of the bank's bottom eighth.
+const float hidden_bottom_share = 0.125f;
+// The enlarged place: at most this share of the height per unit.
+const float largest_enlarged_scale = 0.8f;
+const float enlarged_room_below = 3;
+const float enlarged_drop = 0.75f;
+const float enlarged_depth = 0.1f;
+
+} // namespace
+
+qvl_preloadbank::qvl_preloadbank()
+    : qvl_filesaveable("preloadbank", "*.qvlpreload", _("Please Select a Preload File")),
+      backdrop_(new qvl_button), scroll_bar_(new qvl_scrollbar)
+{
+    backdrop_->set_bbox(backdrop_margin, backdrop_margin, 1 - backdrop_margin, 1 - backdrop_margin);
+    scroll_bar_->set_value(1);
+}
+
+qvl_preloadbank::~qvl_preloadbank()
+{
+    delete_places();
+    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance()) {
+        registry->queue_delete(backdrop_);
+        registry->queue_delete(scroll_bar_);
+    }
+}
+
+// ---- Places ----
+
+void qvl_preloadbank::create_places(int rows, int columns)
+{
+    delete_places();
+    rows_ = std::max(rows, 1);
+    columns_ = std::max(columns, 1);
+    for (int number = 1; number <= rows_ * columns_; ++number) {
+        const qvl_ptr<qvl_preloadspacebase> place(new qvl_preloadspacebase(number));
+        place->button().set_x2(place->clip().get_width());
+        place->button().set_y2(place->clip().get_height());
+        places_.push_back(place);
+    }
+}
+
+void qvl_preloadbank::delete_places()
+{
+    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    while (!places_.empty()) {
+        if (registry)
+            registry->queue_delete(places_.back());
+        places_.pop_back();
+    }
+}
+
+qvl_preloadspacebase& qvl_preloadbank::place(int index) const
+{
+    if (index < 0 || index >= place_count())
+        throw "Null pointer";
+    return *places_[static_cast<size_t>(index)];
+}
+
+qvl_ptr<qvl_preloadclip> qvl_preloadbank::preload_clip(int index) const
+{
+    if (index < 0 || index >= place_count() || !places_[static_cast<size_t>(index)])
+        return qvl_ptr<qvl_preloadclip>();
+    return places_[static_cast<size_t>(index)]->clip_pointer();
+}
+
+void qvl_preloadbank::clear_all()
+{
+    for (const qvl_ptr<qvl_preloadspacebase>& place : places_)
+        place->clip().load_media("null", false);
+}
+
+void qvl_preloadbank::import_files()
+{
+    wxFileDialog dialog(nullptr, _("Open Media"), "", "", _("Any media file |*.*"),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    wxArrayString paths;
+    dialog.GetPaths(paths);
+    import_paths(paths);
+}
+
+void qvl_preloadbank::import_paths(const wxArrayString& paths)
+{
+    if (paths.empty())
+        return;
+    const long start = wxGetNumberFromUser(_("Loading the selected files starting at the preload place with the number:"),
+                                           _("Start loading at preload place:"), _("Start place:"), 1, 1,
+                                           place_count(), nullptr);
+    for (size_t k = 0; k < paths.size(); ++k) {
+        const long target = start - 1 + static_cast<long>(k);
+        if (target < 0 || target >= place_count())
+            return;
+        places_[static_cast<size_t>(target)]->clip().load_media(paths[k], false);
+    }
+}
+
+// ---- Preload file ----
+
+std::string qvl_preloadbank::document_text()
+{
+    TiXmlElement root(root_name);
+    root.SetAttribute("version", file_version);
+    for (int i = 0; i < place_count(); ++i) {
+        qvl_preloadclip& clip = places_[static_cast<size_t>(i)]->clip();
+        if (!clip.get_media())
+            continue;
+        TiXmlElement description(description_name);
+        description.SetAttribute("place", i);
+        clip.save_description(description);
+        root.InsertEndChild(description);
+    }
+    TiXmlDocument document;
+    document.InsertEndChild(root);
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.Str();
+}
+
+bool qvl_preloadbank::write_preload_file(const wxString& name)
+{
+    std::string text;
+    try {
+        text = document_text();
+    } catch (...) {
+        QVL_ERROR(_("Could not save preload"));
+        return false;
+    }
+    wxString problem;
+    if (!replace_file(name, text, problem)) {
+        QVL_ERROR(_("Could not save preload") + " " + name + ": " + problem);
+        return false;
+    }
+    return true;
+}
+
+// The bank is emptied only once the file has read as a preload file.
+bool qvl_preloadbank::read_preload_file(const wxString& name)
+{
+    qvl_glcontext_guard context;
+    TiXmlDocument document;
+    wxString problem;
+    if (!load_xml_file(name, document, problem)) {
+        QVL_ERROR(_("Could not load preload") + " " + name + ": " + problem);
+        return false;
+    }
+    const TiXmlElement* root = document.FirstChildElement(root_name);
+    if (!root) {
+        QVL_ERROR(_("Could not load preload") + " " + name + ": " + _("it is no preload file"));
+        return false;
+    }
+    clear_all();
+    qvl_preloadloadprogress progress(the_main_window(), wxID_ANY);
+    try {
+        fill_places(*root);
+    } catch (...) {
+        QVL_ERROR(_("Could not load preload"));
+        return false;
+    }
+    last_read_file_ = name;
+    return true;
+}
+
+// Every element from the first description on is read as a description; one
+// without a place goes to the place of the one before it.
+void qvl_preloadbank::fill_places(const TiXmlElement& root)
+{
+    const TiXmlElement* first = root.FirstChildElement(description_name);
+    int count = 0;
+    for (const TiXmlElement* element = first; element; element = element->NextSiblingElement())
+        ++count;
+    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    const int64_t load_offset = registry ? registry->new_load_offset() : global_clock.load();
+    double fraction = 0;
+    int place_index = 0;
+    for (const TiXmlElement* element = first; element; element = element->NextSiblingElement()) {
+        fraction += 1.0 / count;
+        progress_set_fraction1(fraction);
+        progress_set_fraction2(fraction);
+        element->QueryIntAttribute("place", &place_index);
+        if (place_index >= 0 && place_index < place_count())
+            places_[static_cast<size_t>(place_index)]->clip().load_xml(element, load_offset);
+    }
+}
+
+bool qvl_preloadbank::save_file(const wxFileName& file_name)
+{
+    return write_preload_file(file_name.GetFullPath());
+}
+
+bool qvl_preloadbank::load_file(const wxFileName& file_name)
+{
+    return read_preload_file(file_name.GetFullPath());
+}
+
+void qvl_preloadbank::shutdown()
+{
+    const wxString folder = resource_path(preload_folder);
+    if (!wxDirExists(folder))
+        wxMkdir(folder, preload_folder_mode);
+    if (!last_read_file_.empty() && last_read_file_ == resource_path(default_file))
+        write_preload_file(last_read_file_);
+    delete_places();
+}
+
+// ---- Drawing ----
+
+void qvl_preloadbank::draw()
+{
+    glPushMatrix();
+    glTranslatef(0, 0, qvl_depth_step);
+    gl_set_color(colour_panel);
+    qvl_widget::draw();
+    if (place_count() < columns_ || places_.empty()) {
+        glPopMatrix();
+        return;
+    }
+    const qvl_floatrect screen = get_screen_rect();
+    const float aspect = screen.x2 > screen.x1 ? (screen.y2 - screen.y1) / (screen.x2 - screen.x1) : 1;
+    lay_out_scroll_bar(get_height());
+    qvl_preloadspacebase* opened = nullptr;
+    draw_grid(aspect, opened);
+    place_opened_ = opened != nullptr;
+    if (opened) {
+        draw_enlarged(*opened, aspect);
+    } else if (scroll_bar_->get_width() > 0) {
+        glTranslatef(get_width() - scroll_bar_->get_width() - scroll_bar_margin, scroll_bar_margin, scroll_bar_depth);
+        scroll_bar_->set_page(columns_, rows_);
+        gl_set_color(colour_control);
+        scroll_bar_->draw();
+    }
+    glPopMatrix();
+}
+
+void qvl_preloadbank::lay_out_scroll_bar(float height)
+{
+    if (rows_ >= columns_) {
+        scroll_bar_->set_x2(scroll_bar_width);
+        scroll_bar_->set_y2(height - scroll_bar_width);
+    } else {
+        scroll_bar_->set_x2(0);
+    }
+}
+
+// From the top down, row by row; an opened place takes no cell.
+void qvl_preloadbank::draw_grid(float aspect, qvl_preloadspacebase*& opened)
+{
+    const qvl_preloadspacebase& first = *places_.front();
+    const float gap = first.get_gap_x();
+    const float cw = first.get_cell_width() + gap;
+    const float ch = first.is_animated() ? 0 : first.get_cell_height() + first.get_gap_y();
+    const float t = static_cast<float>(columns_) * cw + 2 * gap;
+    const float w = get_width();
+    const float h = get_height();
+    glPushMatrix();
+    glTranslatef(0, h, 0);
+    glScalef((w - scroll_bar_room * scroll_bar_->get_width()) / t, (h / t) / aspect, 1);
+    glTranslatef(gap, 0, 0);
+    const float p = scroll_bar_->get_value();
+    const float f = rows_ < columns_ ? 1 : static_cast<float>(rows_ - columns_ + 1);
+    glTranslatef(0, (1 - p) * f * ch - ch, qvl_depth_step);
+    const qvl_floatrect screen = get_screen_rect();
+    const float visible_bottom = screen.y1 + hidden_bottom_share * (screen.y2 - screen.y1);
+    int column = 1;
+    for (const qvl_ptr<qvl_preloadspacebase>& place : places_) {
+        if (place->is_opened()) {
+            opened = place.get();
+            continue;
+        }
+        {
+            glPushMatrix();
+            const auto clip = qvl_scissor_guard::clip_to_rect(screen.x1, visible_bottom, screen.x2, screen.y2);
+            gl_set_color(colour_panel);
+            place->draw();
+            place->draw_outline();
+            glPopMatrix();
+        }
+        if (columns_ == 1) {
+            glTranslatef(0, -(place->get_cell_height() + place->get_gap_y()), 0);
+            continue;
+        }
+        glTranslatef(cw, 0, 0);
+        if (column % columns_ == 0)
+            glTranslatef(-static_cast<float>(columns_) * cw, -ch, 0);
+        ++column;
+    }
+    glPopMatrix();
+}
+
+void qvl_preloadbank::draw_enlarged(qvl_preloadspacebase& place, float aspect)
+{
+    glTranslatef(0, 0, enlarged_depth);
+    gl_set_color(colour_panel);
+    backdrop_->draw_framed();
+    const qvl_preloadclip& clip = place.clip();
+    const float s = std::min(aspect, largest_enlarged_scale) / (clip.get_height() + enlarged_room_below);
+    glTranslatef(get_width() / 2, get_height(), 0);
+    glScalef(s, s, 1);
+    glTranslatef(-clip.get_width(), -(clip.get_height() + enlarged_drop), enlarged_depth);
+    place.draw();
+}

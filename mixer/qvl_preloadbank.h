@@ -1,0 +1,87 @@
+#pragma once
+// The preload bank of the editor's preload tab: a grid of preload places,
+// numbered from 1, each holding one preload clip that the operator prepares
+// before the show and fires during it. The bank draws the places as a
+// scrollable grid (an opened place enlarged over a backdrop instead),
+// empties them, fills consecutive places from a multi-file dialog, and keeps
+// the whole bank in a preload file (*.qvlpreload): the root
+// "quorvelle_preload_file" (version 2008) with one "clipdescription" per
+// filled place. A file that cannot be read leaves the bank and its file as
+// they were; a file is written beside the old one and then renamed over it.
+// Main thread only.
+#include "core/qvl_filesaveable.h"
+#include "widgets/qvl_widget.h"
+
+#include <string>
+#include <vector>
+
+class TiXmlElement;
+class qvl_button;
+class qvl_preloadclip;
+class qvl_preloadspacebase;
+class qvl_scrollbar;
+
+class qvl_preloadbank : public qvl_widget, public qvl_filesaveable {
+public:
+    static constexpr int file_version = 2008;
+
+    qvl_preloadbank();
+    ~qvl_preloadbank() override;
+
+    int get_type() const override { return qvl_kind_preloadbank; }
+    void on_mouse(qvl_mouseevent&) override {}
+    // The grid of places that are not opened, scrolled by the scroll bar, or
+    // the last opened place enlarged over the backdrop.
+    void draw() override;
+    void on_linked_value(const qvl_linkmessage&) override {}
+    bool save_file(const wxFileName& file_name) override;
+    bool load_file(const wxFileName& file_name) override;
+
+    // Replaces the places by rows x columns new ones (each at least 1).
+    void create_places(int rows, int columns);
+    int place_count() const { return static_cast<int>(places_.size()); }
+    int columns() const { return columns_; }
+    // Place index (from 0); "Null pointer" outside the places.
+    qvl_preloadspacebase& place(int index) const;
+    // The preload clip of place index (from 0); empty outside the places.
+    qvl_ptr<qvl_preloadclip> preload_clip(int index) const;
+    // Whether the last draw showed an opened place.
+    bool shows_enlarged_place() const { return place_opened_; }
+
+    // Every place empty (a filled one is reset first).
+    void clear_all();
+    // Asks for media files and the place to start at, then fills that place
+    // and the following ones; files beyond the last place are left out.
+    void import_files();
+    // The place question and the filling of import_files for these paths.
+    void import_paths(const wxArrayString& paths);
+    // Writes the preload file; false, reported, and an earlier file as it
+    // was when it cannot be written.
+    bool write_preload_file(const wxString& name);
+    // Reads a preload file into the places; false, reported, and the places
+    // as they were when it is no preload file.
+    bool read_preload_file(const wxString& name);
+    // The preload file as text.
+    std::string document_text();
+    // Saves the bank to "./preload/default.qvlpreload" below the resources
+    // folder when that is the file it read last, then gives the places back.
+    void shutdown();
+
+    qvl_scrollbar& scroll_bar() const { return *scroll_bar_; }
+    qvl_button& backdrop() const { return *backdrop_; }
+
+private:
+    void delete_places();
+    void fill_places(const TiXmlElement& root);
+    void lay_out_scroll_bar(float height);
+    void draw_grid(float aspect, qvl_preloadspacebase*& opened);
+    void draw_enlarged(qvl_preloadspacebase& place, float aspect);
+
+    qvl_ptr<qvl_button> backdrop_;
+    qvl_ptr<qvl_scrollbar> scroll_bar_;
+    int rows_ = 0;
+    int columns_ = 0;
+    std::vector<qvl_ptr<qvl_preloadspacebase>> places_;
+    wxString last_read_file_;
+    bool place_opened_ = false;
+};
