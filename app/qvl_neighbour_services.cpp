@@ -21,7 +21,6 @@
 #include "media/qvl_effectsmanager.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
-#include "mixer/qvl_layer.h"
 #include "mixer/qvl_layermanager.h"
 #include "mixer/qvl_render.h"
 #include "mixer/qvl_set.h"
@@ -106,12 +105,6 @@ void create_input_devices()
     showfile_loaders()[qvl_showfile::midifile] = [](const wxString& path) {
         return the_midi_device && the_midi_device->load_from(path);
     };
-    qvl_layer::set_feedback_sender([](const qvl_ptr<qvl_widget>& slider, float value) {
-        if (!the_midi_device)
-            return;
-        qvl_use<qvl_addressresolver> resolver;
-        the_midi_device->send_feedback(qvl_layer::motorfader_address(resolver->address_of(slider)), value);
-    });
     the_timer_device = new qvl_iotimer;
     the_keyboard_device = new qvl_iokeyboard;
     showfile_loaders()[qvl_showfile::keyboardfile] = [](const wxString& path) {

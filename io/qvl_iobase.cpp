@@ -18,6 +18,7 @@
 #include "media/qvl_cached_media.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_editor.h"
+#include "mixer/qvl_layer.h"
 #include "mixer/qvl_patch.h"
 #include "mixer/qvl_set.h"
 #include "widgets/qvl_oscmessage.h"
@@ -101,6 +102,16 @@ bool keyboard_listening(qvl_iolistener* listener, bool listen)
     return true;
 }
 
+// A layer slider's value for the motor faders of the MIDI device, on the
+// slider's address with one-digit numbers made "active".
+void motorfader_feedback(const qvl_ptr<qvl_widget>& slider, float value)
+{
+    if (!the_midi_device)
+        return;
+    qvl_use<qvl_addressresolver> resolver;
+    the_midi_device->send_feedback(qvl_layer::motorfader_address(resolver->address_of(slider)), value);
+}
+
 // The last value of the key pair on the device a route formula names; 0
 // without the device or a value for the pair.
 float route_input(qvl_route::input_device device, int key_a, int key_b)
@@ -118,11 +129,13 @@ float route_input(qvl_route::input_device device, int key_a, int key_b)
 
 // The devices are what the layers below reach through their seams: route
 // formulas read their last values, the editor saves them in a packed show
-// and lets the keystone editor listen to the keyboard.
+// and lets the keystone editor listen to the keyboard, and layers send their
+// sliders to the motor faders.
 void link_lower_layers()
 {
     qvl_route::set_input_reader(route_input);
     qvl_editor::set_input_devices({show_members, keyboard_listening});
+    qvl_layer::set_feedback_sender(motorfader_feedback);
 }
 
 } // namespace

@@ -121,7 +121,8 @@ public:
     // slider's value for its address with one-digit numbers made "active".
     void send_motorfader_feedback();
     // What hands one slider's value to the motor faders; the control inputs
-    // register it at start-up, and without it no feedback is sent.
+    // register it when they make a device, and without it no feedback is
+    // sent.
     using feedback_sender = std::function<void(const qvl_ptr<qvl_widget>& slider, float value)>;
     static void set_feedback_sender(feedback_sender sender);
     // The editor draws the clip nearest from now on.
