@@ -3,9 +3,11 @@
 // call: the audio callback mixes and analyses on the audio library's thread.
 // The probe races such a callback with the main thread on one variable, in a
 // child process, and expects the sanitizer to report it (the report is
-// printed to the test's output) and so to end the child with its exit code.
-// Other builds have nothing to check.
+// printed to the test's output): once it has reported, the thread sanitizer
+// ends a process with its own exit code, also one that calls _exit. Other
+// builds have nothing to check.
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
 #include <portaudio.h>
@@ -43,10 +45,10 @@ int racing_callback(const void*, void*, unsigned long, const PaStreamCallbackTim
     return paContinue;
 }
 
-// Waits up to ten seconds for the callback to have run count times.
+// Waits for the callback to have run count times.
 bool callbacks_reach(int count)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qvl_wait_limit_ms);
     while (callbacks.load(std::memory_order_relaxed) < count) {
         if (std::chrono::steady_clock::now() > end)
             return false;
