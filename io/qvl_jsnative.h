@@ -10,6 +10,8 @@
 #include <js/Object.h>
 #include <wx/string.h>
 
+#include <cstdint>
+
 class qvl_jsnative {
 public:
     // The reserved slot of an object's companion.
@@ -31,8 +33,9 @@ public:
 
     // Exactly count arguments, each converted to a number into values.
     static bool numbers(JSContext* cx, const JS::CallArgs& args, unsigned count, double* values);
-    // The value converted to a text.
-    static bool text(JSContext* cx, JS::HandleValue value, wxString& result);
+    // The value converted to a text. A text of more than max_length
+    // characters throws std::length_error before it is copied.
+    static bool text(JSContext* cx, JS::HandleValue value, wxString& result, size_t max_length = SIZE_MAX);
     // A script string of the text.
     static bool make_text(JSContext* cx, const wxString& text, JS::MutableHandleValue result);
 

@@ -13,6 +13,16 @@
 // exception) is logged as "Javascript error, stop execution" and switches
 // that hook off until the line is loaded again.
 //
+// A call into a script (a hook, or the text's top level at load) that runs
+// longer than "/io/script/" "time_limit_ms" of processor time (default 50),
+// or after which the scripts together hold more than "/io/script/"
+// "memory_limit_mb" (default 64; array buffers and other memory the
+// engine's objects keep count too), is stopped (qvl_scriptlimits), logged
+// and shown in the console with the mapping line and the script line; the
+// script's hooks stay off until its line is loaded again, and a script
+// stopped for its memory gives that memory back. The bounds are read when
+// the runtime starts.
+//
 // At exit the engine shuts down, ending the scripts of devices that still
 // live too; it does not start again in that process.
 //

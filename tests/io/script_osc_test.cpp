@@ -2,8 +2,10 @@
 #include "io/qvl_osc.h"
 #include "tests/io/qvl_script_test.h"
 #include "tests/support/qvl_oscdump.h"
+#include "tests/support/qvl_recorded_log.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,6 +78,28 @@ TEST_F(script_osc_test, send_osc_answers_its_error_texts_and_sends_nothing)
         clear_console();
         load_scripts({scripts[i]});
         EXPECT_EQ(console_text(), std::string(cases[i].answer) + "\n");
+    }
+    EXPECT_TRUE(dump_.lines_before_marker().empty());
+}
+
+TEST_F(script_osc_test, arguments_longer_than_the_packet_stop_the_script_before_they_are_copied)
+{
+    const char* const arguments[] = {
+        ", '/x', 'b', sparse",
+        ", '/x', 'c', 'x'.repeat(1 << 24)",
+        ", '/'.repeat(9000), ''",
+    };
+    for (const char* rest : arguments) {
+        SCOPED_TRACE(rest);
+        clear_console();
+        settings_->set_int("/stability/", "allerrcount", 0);
+        settings_->set_string("/stability/", "lasterror", "noerror");
+        qvl_recorded_log log;
+        // An array of the largest length whose elements are all missing.
+        load_scripts({"var sparse = []; sparse.length = 4294967295;\n" + send_script(rest)});
+        wxLog::FlushActive();
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"Javascript error, stop execution"});
+        EXPECT_EQ(console_text(), "");
     }
     EXPECT_TRUE(dump_.lines_before_marker().empty());
 }
