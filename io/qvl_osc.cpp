@@ -160,7 +160,6 @@ qvl_osc::~qvl_osc()
     if (thread_)
         thread_->stop();
     thread_.reset();
-    std::lock_guard<std::recursive_mutex> lock(queue_mutex_);
     queue_.clear();
 }
 
@@ -197,28 +196,15 @@ void qvl_osc::queue_packet(const char* data, size_t size, const IpEndpointName& 
             QVL_INFO("OSC: dropped datagrams of " + qvl_oscsenders::dotted(address) + ", not an allowed sender");
         return;
     }
-    queued_packet packet{std::vector<char>(data, data + size), sender};
-    std::lock_guard<std::recursive_mutex> lock(queue_mutex_);
-    if (queue_.size() >= queue_packet_limit || queued_bytes_ + size > queue_byte_limit) {
-        ++dropped_packets_;
-        return;
-    }
-    queued_bytes_ += size;
-    queue_.push_back(std::move(packet));
+    queue_.push(data, size, sender);
 }
 
 void qvl_osc::poll()
 {
-    {
-        std::lock_guard<std::recursive_mutex> lock(queue_mutex_);
-        while (!queue_.empty()) {
-            const queued_packet packet = std::move(queue_.front());
-            queue_.pop_front();
-            queued_bytes_ -= packet.bytes.size();
-            dispatch_packet(packet);
-        }
-        report_dropped_packets();
-    }
+    queue_.dispatch([this](const char* data, size_t size, const IpEndpointName& sender) {
+        dispatch_element(data, size, sender);
+    });
+    report_dropped_packets();
     send_livesign();
     bool publish = false;
     bool timesync = false;
@@ -234,44 +220,28 @@ void qvl_osc::poll()
         broadcast_time();
 }
 
+// At most one line a second, counting every datagram dropped since the last.
 void qvl_osc::report_dropped_packets()
 {
-    if (dropped_packets_ == 0)
+    dropped_packets_ += queue_.take_dropped();
+    if (dropped_packets_ == 0 || (last_drop_report_ && global_clock - *last_drop_report_ < drop_report_interval))
         return;
     QVL_INFO(wxString::Format("OSC: dropped %zu datagrams, the receive queue is full", dropped_packets_));
     dropped_packets_ = 0;
+    last_drop_report_ = global_clock;
 }
 
-// Every piece is checked before the reader looks at it: a bundle's frame
-// here, each message where it is dispatched.
-void qvl_osc::dispatch_packet(const queued_packet& packet)
+// A message whose arguments do not fit it, or a handler that fails on it,
+// spares the others.
+void qvl_osc::dispatch_element(const char* data, size_t size, const IpEndpointName& sender)
 {
-    const char* data = packet.bytes.data();
-    const size_t size = packet.bytes.size();
+    if (!qvl_oscpacketcheck::is_well_formed_message(data, size))
+        return;
     try {
-        const osc::ReceivedPacket received(data, static_cast<osc::osc_bundle_element_size_t>(size));
-        if (qvl_oscpacketcheck::is_bundle(data, size)) {
-            if (qvl_oscpacketcheck::is_well_formed_bundle(data, size))
-                dispatch_bundle(osc::ReceivedBundle(received), packet.sender);
-        } else if (qvl_oscpacketcheck::is_well_formed_message(data, size)) {
-            dispatch_message(osc::ReceivedMessage(received), packet.sender);
-        }
+        dispatch_message(osc::ReceivedMessage(osc::ReceivedPacket(data, static_cast<osc::osc_bundle_element_size_t>(size))),
+                         sender);
     } catch (...) {
-        // A packet that does not read, or a handler that failed on it.
-    }
-}
-
-void qvl_osc::dispatch_bundle(const osc::ReceivedBundle& bundle, const IpEndpointName& sender)
-{
-    for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
-        try {
-            if (element->IsBundle())
-                dispatch_bundle(osc::ReceivedBundle(*element), sender);
-            else if (qvl_oscpacketcheck::is_well_formed_message(element->Contents(), element->Size()))
-                dispatch_message(osc::ReceivedMessage(*element), sender);
-        } catch (...) {
-            // The bundle's other elements still run.
-        }
+        // The next message is dispatched normally.
     }
 }
 

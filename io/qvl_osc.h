@@ -12,6 +12,7 @@
 // simulate input events; with a list only its senders are heard at all. A
 // path that a sender names must also pass qvl_remotepaths.
 #include "io/qvl_iovalue.h"
+#include "io/qvl_oscqueue.h"
 #include "io/qvl_oscsenders.h"
 
 #include <oscpack/ip/IpEndpointName.h>
@@ -25,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -36,9 +38,12 @@ struct qvl_oscmessage;
 class qvl_osc {
 public:
     // The queue holds at most this many datagrams and bytes; what arrives
-    // beyond either is dropped and counted.
-    static constexpr size_t queue_packet_limit = 4096;
-    static constexpr size_t queue_byte_limit = size_t(16) << 20;
+    // beyond either is dropped and counted in one log line a second. A frame
+    // step dispatches at most dispatch_limit messages (see qvl_oscqueue).
+    static constexpr size_t queue_packet_limit = qvl_oscqueue::packet_limit;
+    static constexpr size_t queue_byte_limit = qvl_oscqueue::byte_limit;
+    static constexpr size_t dispatch_limit = qvl_oscqueue::dispatch_limit;
+    static constexpr int64_t drop_report_interval = 1000; // ms
     // Room of the packets the manager builds; a packed track may take up to
     // the largest UDP payload.
     static constexpr size_t packet_room = 8192;
@@ -64,10 +69,10 @@ public:
     // Copies a datagram into the queue; any thread. Senders that the
     // allowed list refuses are dropped here, with one info line each.
     void queue_packet(const char* data, size_t size, const IpEndpointName& sender);
-    // The frame step: dispatches the queued datagrams in arrival order, then
-    // sends the live sign, the changed values and the time signal.
+    // The frame step: dispatches queued messages in arrival order (clock
+    // requests first, at most dispatch_limit), then sends the live sign,
+    // the changed values and the time signal.
     void poll();
-    void dispatch_bundle(const osc::ReceivedBundle& bundle, const IpEndpointName& sender);
     void dispatch_message(const osc::ReceivedMessage& message, const IpEndpointName& sender);
     bool handle_midi(const osc::ReceivedMessage& message);
     void handle_master(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor);
@@ -115,13 +120,9 @@ public:
     int compare_sender(const IpEndpointName& sender);
 
 private:
-    struct queued_packet {
-        std::vector<char> bytes;
-        IpEndpointName sender;
-    };
-
     void start_receiving(int port, const wxString& address);
-    void dispatch_packet(const queued_packet& packet);
+    // One message of a datagram, checked before the reader looks at it.
+    void dispatch_element(const char* data, size_t size, const IpEndpointName& sender);
     bool is_gated_off() const;
     void route_message(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor,
                        const wxString& message_id, const IpEndpointName& sender);
@@ -143,10 +144,10 @@ private:
 
     wxString send_filter_;
     std::unique_ptr<qvl_oscthread> thread_;
-    std::deque<queued_packet> queue_;
-    size_t queued_bytes_ = 0;
+    qvl_oscqueue queue_;
+    // Dropped datagrams not yet in the log, and when the log last had some.
     size_t dropped_packets_ = 0;
-    std::recursive_mutex queue_mutex_;
+    std::optional<int64_t> last_drop_report_;
     qvl_oscsenders allowed_senders_;
     // Senders outside the allowed list that were reported once.
     std::mutex refused_mutex_;
