@@ -32,6 +32,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -126,6 +127,21 @@ bool any_occurs_in(const std::vector<wxString>& patterns, const wxString& name)
     }
     return false;
 }
+
+// Set while input events of another machine are posted on this thread:
+// they were forwarded to this machine and are not forwarded again.
+thread_local bool posting_remote_events = false;
+
+class remote_posting {
+public:
+    remote_posting() : outer_(std::exchange(posting_remote_events, true)) {}
+    ~remote_posting() { posting_remote_events = outer_; }
+    remote_posting(const remote_posting&) = delete;
+    remote_posting& operator=(const remote_posting&) = delete;
+
+private:
+    bool outer_;
+};
 
 // The clock a sync request asks for: whole milliseconds from 0 to the
 // largest 32-bit integer; NaN and negative numbers give 0.
@@ -319,16 +335,18 @@ void qvl_osc::route_message(const osc::ReceivedMessage& message, osc::ReceivedMe
     }
 }
 
-// Input events of another machine; this machine's own, forwarded back to
-// it, are not run twice.
+// Input events of another machine, which are not forwarded again; this
+// machine's own, forwarded back to it, are not run twice.
 void qvl_osc::simulate(const wxString& text, const IpEndpointName& sender)
 {
     if (!sender_may_load(sender) || compare_sender(sender) == 0)
         return;
-    if (text.StartsWith("/"))
+    if (text.StartsWith("/")) {
         translate_rs232(text, sender);
-    else
-        qvl_iobase::simulate_event_list(text);
+        return;
+    }
+    const remote_posting remote;
+    qvl_iobase::simulate_event_list(text);
 }
 
 // Each argument's first 32-bit word, read big-endian whatever its type;
@@ -644,6 +662,8 @@ void qvl_osc::set_send_filter(const wxString& text)
 
 void qvl_osc::forward_io_event(const qvl_iobase& device, int key_a, int key_b, qvl_iovalue value)
 {
+    if (posting_remote_events)
+        return;
     {
         qvl_use<qvl_settings> settings;
         if (!settings->get_bool("/osc/broadcast/", "distribute_io_events", false))

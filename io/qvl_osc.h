@@ -100,7 +100,8 @@ public:
     void set_send_filter(const wxString& text);
     // An input event a device posted, on the posting thread under the
     // device's mutex: sent to the broadcast host as an IO command while
-    // "/osc/broadcast/" "distribute_io_events" is on.
+    // "/osc/broadcast/" "distribute_io_events" is on, unless it came from
+    // another machine that way.
     void forward_io_event(const qvl_iobase& device, int key_a, int key_b, qvl_iovalue value);
 
     // Raised when a track changed: the active track's layers are to be sent.
