@@ -5,6 +5,7 @@
 #include "app/qvlGLCanvas.h"
 #include "app/qvl_globals.h"
 #include "app/qvl_log.h"
+#include "app/qvl_log_only_errors.h"
 #include "app/qvl_settings.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iomidi.h"
@@ -166,6 +167,7 @@ qvl_osc::qvl_osc()
     }
     track_sending_ = false;
     get_send_filter();
+    refresh_broadcast_host();
     instance_ = this;
 }
 
@@ -217,6 +219,7 @@ void qvl_osc::queue_packet(const char* data, size_t size, const IpEndpointName& 
 
 void qvl_osc::poll()
 {
+    refresh_broadcast_host();
     queue_.dispatch([this](const char* data, size_t size, const IpEndpointName& sender) {
         dispatch_element(data, size, sender);
     });
@@ -280,6 +283,7 @@ void qvl_osc::dispatch_message(const osc::ReceivedMessage& message, const IpEndp
         ++cursor;
     }
     dump_message(message, cursor);
+    const qvl_log_only_errors remote;
     const IpEndpointName* outer_sender = dispatching_sender_;
     dispatching_sender_ = &sender;
     try {
@@ -541,10 +545,35 @@ void qvl_osc::send_target(const char* packet, size_t size)
     send_to_configured("/osc/sending/", "/osc/sending/", default_sending_port, packet, size);
 }
 
-// To the port every machine listens on.
+// To the port every machine listens on; nothing while the host is unknown
+// (reported when its setting named it).
 void qvl_osc::send_broadcast(const char* packet, size_t size)
 {
-    send_to_configured("/osc/broadcast/", "/osc/receiving/", default_receiving_port, packet, size);
+    const uint32_t address = broadcast_address_;
+    if (address == 0)
+        return;
+    int port = default_receiving_port;
+    {
+        qvl_use<qvl_settings> settings;
+        port = settings->get_int("/osc/receiving/", "port", default_receiving_port);
+    }
+    sendCore(packet, size, port, address);
+}
+
+void qvl_osc::refresh_broadcast_host()
+{
+    wxString host;
+    {
+        qvl_use<qvl_settings> settings;
+        host = settings->get_string("/osc/broadcast/", "address", default_host);
+    }
+    if (broadcast_host_ == host)
+        return;
+    broadcast_host_ = host;
+    const uint32_t address = resolve_host(host);
+    if (address == 0)
+        QVL_ERROR("OSC: cannot find the host " + host);
+    broadcast_address_ = address;
 }
 
 void qvl_osc::send_livesign()

@@ -92,6 +92,9 @@ public:
     void send_to_host(const wxString& host, int port, const char* packet, size_t size);
     void send_reply(const char* packet, size_t size);
     void send_target(const char* packet, size_t size);
+    // To the broadcast host as the last frame step (or the construction)
+    // found it: its setting is looked up on the main thread when its text
+    // changes, never on the sending thread. Any thread.
     void send_broadcast(const char* packet, size_t size);
     void send_livesign();
     void send_values();
@@ -140,6 +143,8 @@ private:
     void send_to_configured(const char* host_path, const char* port_path, int default_port, const char* packet,
                             size_t size);
     uint32_t resolve_host(const wxString& host) const;
+    // Main thread: looks the broadcast host up when its setting changed.
+    void refresh_broadcast_host();
 
     static inline std::atomic<qvl_osc*> instance_{nullptr};
 
@@ -156,6 +161,10 @@ private:
     std::mutex socket_mutex_;
     std::map<uint32_t, std::map<int, std::unique_ptr<UdpSocket>>> sockets_;
     std::map<uint32_t, IpEndpointName> senders_;
+    // The broadcast host's setting as last looked up, and its address (0
+    // when it cannot be found).
+    std::optional<wxString> broadcast_host_;
+    std::atomic<uint32_t> broadcast_address_{0};
     int64_t last_livesign_ = 0;
     bool track_sending_ = false;
     std::map<wxString, float> last_sent_;

@@ -1,7 +1,9 @@
 #include "tests/osc/qvl_osc_test.h"
 
+#include "app/qvl_log.h"
 #include "io/qvl_oscpacketcheck.h"
 #include "mixer/qvl_editor.h"
+#include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_udp_receiver.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_slider.h"
@@ -316,6 +318,59 @@ TEST_F(osc_receive_test, files_named_over_the_network_open_only_inside_the_load_
                                 [](const wxString& line) { return line.StartsWith("OSC: refused to open "); }),
                   c.loads ? 0 : 1);
     }
+}
+
+namespace {
+
+// The windowing library's own log target, which shows errors (not status
+// lines) in a message box when it is flushed; it keeps every text too.
+class boxing_log : public wxLogGui {
+public:
+    boxing_log() : previous_(wxLog::SetActiveTarget(this)) {}
+    ~boxing_log() override { wxLog::SetActiveTarget(previous_); }
+    boxing_log(const boxing_log&) = delete;
+    boxing_log& operator=(const boxing_log&) = delete;
+
+    bool has_line(const std::string& text) const
+    {
+        return std::find(lines_.begin(), lines_.end(), text) != lines_.end();
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info) override
+    {
+        lines_.push_back(text.utf8_string());
+        wxLogGui::DoLogRecord(level, text, info);
+    }
+
+private:
+    wxLog* previous_;
+    std::vector<std::string> lines_;
+};
+
+} // namespace
+
+// A load the sender may not ask for leaves the layer's clip, and the errors
+// of received messages are logged without a message box; an error of the
+// operator's own still shows one.
+TEST_F(osc_receive_test, a_refused_load_keeps_the_clip_and_errors_of_messages_go_to_the_log_without_a_box)
+{
+    start_receiving();
+    const qvl_ptr<qvl_clip> clip = solid_clip(qvl_test_colours::green);
+    layer->set_clip(clip);
+    qvl_dialog_counter boxes;
+    boxing_log log;
+    send_and_dispatch({"/qvl/track/1/layer/1", "ss", "load", "/etc/passwd"});
+    send_and_dispatch({"/qvl/track/1/layer/1", "ss", "load", "/etc/passwd"});
+    send_and_dispatch({"/qvl/none", "f", "1"});
+    wxLog::FlushActive();
+    EXPECT_EQ(layer->get_clip(), clip);
+    EXPECT_TRUE(log.has_line("OSC: refused to open /etc/passwd, not a file of the load folders"));
+    EXPECT_TRUE(log.has_line("could not resolve /qvl/none"));
+    EXPECT_EQ(boxes.count, 0);
+    QVL_ERROR("an error of this machine's own");
+    wxLog::FlushActive();
+    EXPECT_EQ(boxes.count, 1);
 }
 
 TEST_F(osc_receive_test, a_flood_beyond_the_queue_bounds_is_dropped_and_counted_once_a_second)
