@@ -226,6 +226,16 @@ bool qvl_iomidi::send(int key_a, int key_b, float value)
     return sent;
 }
 
+// ---- The frame step ----
+
+void qvl_iomidi::process_pending()
+{
+    const int64_t steps = clock_steps_.exchange(0);
+    if (qvlFrame* frame = the_main_frame(); steps != 0 && frame && frame->canvas())
+        frame->canvas()->shift_clock(steps);
+    qvl_iobase::process_pending();
+}
+
 // ---- The input thread ----
 
 void qvl_iomidi::run_input_thread()
@@ -319,10 +329,8 @@ void qvl_iomidi::on_quarter_frame(PmMessage word, PmTimestamp stamp)
         assemble_quarter_frames();
     const uint8_t rate = frame_rate_code_;
     const int64_t step = rate == rate_30_drop || rate == rate_30 ? quarter_frame_ms_30 : quarter_frame_ms_24_25;
-    if (!timecode_to_clock_)
-        return;
-    if (qvlFrame* frame = the_main_frame(); frame && frame->canvas())
-        frame->canvas()->shift_clock(step);
+    if (timecode_to_clock_)
+        clock_steps_ += step;
 }
 
 void qvl_iomidi::assemble_quarter_frames()
