@@ -1,8 +1,8 @@
 #pragma once
 // The running script of one mapping line: its own global object (and so its
 // own realm) in the runtime shared by every device, the name under which its
-// errors are reported, the mapping line it belongs to (device, key and
-// receiver, as reports name it), and which hooks it defines and still may
+// errors are reported (naming the device's mapping set), the keys and the
+// receiver of its mapping line, and which hooks it defines and still may
 // run.
 // Copies of the line refer to it; the script engine owns it.
 #include <jsapi.h>

@@ -216,10 +216,11 @@ void stop_script(const qvl_iobase& device, qvl_scriptcontext& context, qvl_scrip
     }
 }
 
-// The device, the key and the receiver of the line.
-wxString mapping_line_of(const qvl_iobase& device, const qvl_iomapline& line)
+// The keys and the receiver of the line, as its mapping set stores them (the
+// device is not asked: its lines load while it is being made).
+wxString mapping_line_of(const qvl_iomapline& line)
 {
-    return device.device_name() + " " + device.key_to_text(line.key_a, line.key_b) + " -> " + line.receiver;
+    return wxString::Format("keyA %d, keyB %d -> ", line.key_a, line.key_b) + line.receiver;
 }
 
 // Makes the line's context and runs its text; a text that runs to its end
@@ -233,7 +234,7 @@ qvl_scriptlimits::overrun start_script(qvl_iobase& device, qvl_iomapline& line)
         return qvl_scriptlimits::overrun::none;
     }
     auto context = std::make_unique<qvl_scriptcontext>(cx, global, "(JS for " + device.mapping_name() + ")",
-                                                       mapping_line_of(device, line));
+                                                       mapping_line_of(line));
     JSAutoRealm realm(cx, global);
     if (!qvl_jsproxies::init_global(cx, global)) {
         JS_ClearPendingException(cx);

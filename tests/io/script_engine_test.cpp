@@ -222,19 +222,11 @@ TEST_F(script_engine_test, scripts_end_with_their_lines_and_runtimes_come_again_
 namespace {
 
 // What the log and the console say of the script of the test's first line
-// (its key text given) stopped at one of its bounds.
-std::string stopped_report(const wxString& key, const std::string& where, const std::string& why)
+// stopped at one of its bounds.
+std::string stopped_report(const std::string& where, const std::string& why)
 {
-    return "Script (JS for keyboardmappings) of the mapping line Keyboard " + key.utf8_string() +
-           " -> /qvl/nothing was stopped " + where + ": " + why +
-           " Its hooks stay off until its mapping set is loaded again.";
-}
-
-// The part of a report after the key text, which the console shows without
-// its control characters.
-std::string shown_in_console(const std::string& report)
-{
-    return report.substr(report.find(" -> "));
+    return "Script (JS for keyboardmappings) of the mapping line keyA 1, keyB 7 -> /qvl/nothing was stopped " +
+           where + ": " + why + " Its hooks stay off until its mapping set is loaded again.";
 }
 
 TEST_F(script_engine_test, a_call_that_runs_past_its_time_is_stopped_and_the_frames_go_on)
@@ -270,11 +262,11 @@ TEST_F(script_engine_test, a_call_that_runs_past_its_time_is_stopped_and_the_fra
         }
         wxLog::FlushActive();
         const std::string report =
-            stopped_report(keyboard_->key_to_text(key_a, key_b), c.where,
+            stopped_report(c.where,
                            "it ran longer than 50 ms. Make the script quicker or raise /io/script/ time_limit_ms.");
         EXPECT_EQ(log.texts(), std::vector<std::string>{report});
         const std::string text = console_text();
-        EXPECT_EQ(count_of(text, shown_in_console(report)), 1) << text;
+        EXPECT_EQ(count_of(text, report), 1) << text;
         EXPECT_EQ(count_of(text, "tick\n"), c.ticks) << "stopped at its first call, then off";
         EXPECT_EQ(count_of(text, "always\n"), 0) << "every hook of the script is off";
         EXPECT_EQ(count_of(text, "other\n"), 3);
@@ -319,11 +311,11 @@ TEST_F(script_engine_test, a_script_that_takes_the_memory_past_its_bound_is_stop
         }
         wxLog::FlushActive();
         const std::string report = stopped_report(
-            keyboard_->key_to_text(key_a, key_b), c.where,
+            c.where,
             "the scripts held more than 16 MB. Make the script keep less or raise /io/script/ memory_limit_mb.");
         EXPECT_EQ(log.texts(), std::vector<std::string>{report});
         const std::string text = console_text();
-        EXPECT_EQ(count_of(text, shown_in_console(report)), 1) << text;
+        EXPECT_EQ(count_of(text, report), 1) << text;
         EXPECT_EQ(count_of(text, "kept\n"), c.kept) << "stopped at the call that went past 16 MB";
         EXPECT_EQ(count_of(text, "lent\n"), 5) << "the memory of the stopped script is free again";
     }

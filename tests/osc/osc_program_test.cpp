@@ -4,6 +4,7 @@
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvlSlaveframe.h"
 #include "app/qvl_settings.h"
+#include "io/qvl_scripttext.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_trackmanager.h"
@@ -29,12 +30,20 @@
 namespace {
 
 // The output window beside the main window, receiving OSC on the port of
-// 127.0.0.1.
-std::string osc_program_config(int port)
+// 127.0.0.1, and further settings.
+std::string osc_program_config(int port, const std::string& more = "")
 {
     return "<QuorvelleConfiguration20><Configuration0><windows><out posX=\"1250\" posY=\"700\"/></windows>"
            "<osc receive=\"1\"><receiving port=\"" +
-           std::to_string(port) + "\" address=\"127.0.0.1\"/></osc></Configuration0></QuorvelleConfiguration20>";
+           std::to_string(port) + "\" address=\"127.0.0.1\"/></osc>" + more +
+           "</Configuration0></QuorvelleConfiguration20>";
+}
+
+// A keyboard mapping line on the key pair (1, n) that carries the script.
+std::string osc_program_scripted_line(int n, const char* script)
+{
+    return "<iomapline keyA=\"1\" keyB=\"" + std::to_string(n) + "\" receiver=\"/qvl/none\" script=\"" +
+           encode_script_text(script).utf8_string() + "\"/>";
 }
 
 // The exit status of a run whose receiving port another process took
@@ -110,6 +119,41 @@ TEST(osc_program, own_display_the_send_tool_darkens_the_output_and_sets_the_mach
             manager->delete_layer(layer);
             qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
             qvl_run_events(100);
+            wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+        });
+    }
+    EXPECT_EQ(result, 0);
+}
+
+// Two scripts that never end, one at its top level (run at start-up) and one
+// in on_always (run every frame): each is stopped at its time bound, and the
+// program goes on drawing and answers a clock request.
+TEST(osc_program, scripts_that_never_end_are_stopped_and_the_program_draws_and_answers_sync)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const std::string lines = "<keyboardmappings currentconfig=\"0\"><config0>" +
+                              osc_program_scripted_line(7, "var n = 0;\nwhile (true) { n++; }") +
+                              osc_program_scripted_line(8, "var n = 0;\nfunction on_always() { while (true) { n++; } }") +
+                              "</config0></keyboardmappings>";
+    int result = osc_program_port_lost;
+    for (int attempt = 0; attempt < osc_program_attempts && result == osc_program_port_lost; ++attempt) {
+        const int port = qvl_free_udp_port();
+        resources.write("config/config.xml", osc_program_config(port, lines));
+        result = qvl_run_app([port] {
+            osc_program_own_the_port(port);
+            qvl_oscdump dump;
+            {
+                qvl_use<qvl_settings> settings;
+                settings->set_bool("/osc/", "sendingreply", true);
+                settings->set_int("/osc/sendingreply/", "port", dump.port());
+                settings->set_string("/osc/sendingreply/", "address", "127.0.0.1");
+            }
+            EXPECT_TRUE(qvl_run_frames(25)) << "the program draws";
+            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/sync", "si", "MSGID3", "1000"}), 0);
+            EXPECT_TRUE(qvl_run_events_until(
+                [&] { return dump.count_beginning("/qvl/reply ssth \"MSGID3\" \"/qvl/sync\"") == 1; }));
+            EXPECT_TRUE(qvl_run_frames(25)) << "and goes on drawing";
             wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
         });
     }
