@@ -5,6 +5,7 @@
 #include "tests/support/qvl_recorded_log.h"
 
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -26,6 +27,14 @@ protected:
     std::string send_script(const std::string& rest) const
     {
         return "print_console(qvl.send_osc('127.0.0.1', " + std::to_string(dump_.port()) + rest + "));";
+    }
+
+    // The most memory the process has held so far.
+    static long peak_memory_kb()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
     }
 
     qvl_oscdump dump_;
@@ -89,6 +98,7 @@ TEST_F(script_osc_test, arguments_longer_than_the_packet_stop_the_script_before_
         ", '/x', 'c', 'x'.repeat(1 << 24)",
         ", '/'.repeat(9000), ''",
     };
+    const long peak_before = peak_memory_kb();
     for (const char* rest : arguments) {
         SCOPED_TRACE(rest);
         clear_console();
@@ -102,6 +112,8 @@ TEST_F(script_osc_test, arguments_longer_than_the_packet_stop_the_script_before_
         EXPECT_EQ(console_text(), "");
     }
     EXPECT_TRUE(dump_.lines_before_marker().empty());
+    // An element for each of the 2^32 - 1 places would take gigabytes.
+    EXPECT_LT(peak_memory_kb() - peak_before, 1 << 20) << "KiB more at the peak";
 }
 
 } // namespace
