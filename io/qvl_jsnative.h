@@ -17,12 +17,14 @@ public:
     // The reserved slot of an object's companion.
     static constexpr size_t companion_slot = 0;
 
-    // A native function around the body. An exception the body lets out
-    // stops the script without a script error and is flagged for the device.
+    // A native function around the body, whose time counts as the
+    // program's work. An exception the body lets out stops the script
+    // without a script error and is flagged for the device.
     template <bool (*body)(JSContext*, JS::CallArgs&)>
     static bool guarded(JSContext* cx, unsigned argc, JS::Value* vp)
     {
         JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+        const program_work work;
         try {
             return body(cx, args);
         } catch (...) {
@@ -69,4 +71,12 @@ public:
     {
         delete JS::GetMaybePtrFromReservedSlot<T>(object, companion_slot);
     }
+
+private:
+    struct program_work {
+        program_work() { qvl_scriptengine::begin_program_work(); }
+        ~program_work() { qvl_scriptengine::end_program_work(); }
+        program_work(const program_work&) = delete;
+        program_work& operator=(const program_work&) = delete;
+    };
 };

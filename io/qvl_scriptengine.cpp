@@ -178,19 +178,32 @@ void forget_state(const qvl_iobase& device, qvl_scriptcontext* context)
         script_states.erase(states);
 }
 
+// Why the script stopped and what the user can do.
+wxString reason_of(qvl_scriptlimits::overrun why)
+{
+    const int time_limit_ms = limits->time_limit_ms();
+    switch (why) {
+    case qvl_scriptlimits::overrun::time:
+        return wxString::Format("it ran longer than %d ms. Make the script quicker or raise %s time_limit_ms.",
+                                time_limit_ms, limits_path);
+    case qvl_scriptlimits::overrun::time_with_program_work:
+        return wxString::Format("it ran longer than %d ms with the work it asked of the program. Make the script ask "
+                                "for less or raise %s time_limit_ms.",
+                                time_limit_ms * qvl_scriptlimits::program_work_allowance, limits_path);
+    default:
+        return wxString::Format("the scripts held more than %zu MB. Make the script keep less or raise %s "
+                                "memory_limit_mb.",
+                                limits->memory_limit() / bytes_per_mb, limits_path);
+    }
+}
+
 // In the log and the console: the script, its mapping line, where it
 // stood, why it stopped and what the user can do.
 void report_overrun(const qvl_scriptcontext& context, qvl_scriptlimits::overrun why, const char* part)
 {
     const unsigned line = limits->stopped_line();
     const wxString where = line > 0 ? wxString::Format("at line %u of %s", line, part) : wxString("after ") + part;
-    const wxString reason =
-        why == qvl_scriptlimits::overrun::time
-            ? wxString::Format("it ran longer than %d ms. Make the script quicker or raise %s time_limit_ms.",
-                               limits->time_limit_ms(), limits_path)
-            : wxString::Format("the scripts held more than %zu MB. Make the script keep less or raise %s "
-                               "memory_limit_mb.",
-                               limits->memory_limit() / bytes_per_mb, limits_path);
+    const wxString reason = reason_of(why);
     const wxString text =
         wxString::Format("Script %s of the mapping line %s was stopped %s: %s Its hooks stay off until its mapping "
                          "set is loaded again.",
@@ -377,6 +390,18 @@ void qvl_scriptengine::run_frame_hooks(qvl_iobase& device)
 void qvl_scriptengine::flag_program_error()
 {
     program_error = true;
+}
+
+void qvl_scriptengine::begin_program_work()
+{
+    if (limits)
+        limits->begin_program_work();
+}
+
+void qvl_scriptengine::end_program_work()
+{
+    if (limits)
+        limits->end_program_work();
 }
 
 void qvl_scriptengine::report_pending_error(JSContext* cx)

@@ -52,6 +52,10 @@ public:
     // For native functions: the program failed inside one (the script stops
     // without a script error; the hook that called it is switched off).
     static void flag_program_error();
+    // For native functions: the program's own work inside a script call,
+    // which the call's time bound counts apart from the script's own code.
+    static void begin_program_work();
+    static void end_program_work();
     // Shows the pending exception of the context in the script console and
     // clears it; nothing when none is pending.
     static void report_pending_error(JSContext* cx);

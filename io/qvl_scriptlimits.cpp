@@ -55,6 +55,7 @@ void qvl_scriptlimits::begin_call()
         return;
     verdict_ = overrun::none;
     stopped_line_ = 0;
+    work_ns_ = 0;
     call_start_ns_ = processor_time_ns();
     {
         std::lock_guard<std::mutex> lock(watch_mutex_);
@@ -76,6 +77,18 @@ qvl_scriptlimits::overrun qvl_scriptlimits::end_call()
     return std::exchange(verdict_, overrun::none);
 }
 
+void qvl_scriptlimits::begin_program_work()
+{
+    if (work_depth_++ == 0)
+        work_start_ns_ = processor_time_ns();
+}
+
+void qvl_scriptlimits::end_program_work()
+{
+    if (work_depth_ > 0 && --work_depth_ == 0)
+        work_ns_ += processor_time_ns() - work_start_ns_;
+}
+
 // ---- The running call ----
 
 bool qvl_scriptlimits::on_interrupt(JSContext* cx)
@@ -89,8 +102,14 @@ qvl_scriptlimits::overrun qvl_scriptlimits::judge_running_call()
 {
     if (depth_ == 0 || verdict_ != overrun::none)
         return verdict_;
-    if (processor_time_ns() - call_start_ns_ > time_limit_ms_ * ns_per_ms)
+    const int64_t now = processor_time_ns();
+    const int64_t used = now - call_start_ns_;
+    const int64_t work = work_ns_ + (work_depth_ > 0 ? now - work_start_ns_ : 0);
+    const int64_t limit = time_limit_ms_ * ns_per_ms;
+    if (used - work > limit)
         verdict_ = overrun::time;
+    else if (used > limit * program_work_allowance)
+        verdict_ = overrun::time_with_program_work;
     else if (!memory_within_bound())
         verdict_ = overrun::memory;
     if (verdict_ != overrun::none)

@@ -6,12 +6,15 @@
 //
 // While a call runs, a watchdog thread has the engine stop by every few
 // milliseconds (its interrupt callback). There, on the main thread, a call
-// that has used more processor time than its bound, or that has taken the
-// memory past its bound (after a garbage collection), is stopped: every
-// further stop returns to the engine with "stop the script" until the
-// outermost call has returned. After each outermost call the memory is
-// looked at once more. Processor time, not wall time, is counted, so that a
-// busy machine does not stop a script that would be quick otherwise.
+// is stopped that has taken the memory past its bound (after a garbage
+// collection), or that has run longer than its bound in the script's own
+// code, or longer than program_work_allowance times the bound with the work
+// it asked of the program (the native functions it called: opening the
+// console, setting widgets, sending). Every further stop returns to the
+// engine with "stop the script" until the outermost call has returned.
+// After each outermost call the memory is looked at once more. Processor
+// time, not wall time, is counted, so that a busy machine does not stop a
+// script that would be quick otherwise.
 //
 // Calls nest (a hook may load a mapping set, whose scripts then run): the
 // bound counts from the outermost call, and only its end gives the verdict.
@@ -26,10 +29,12 @@
 
 class qvl_scriptlimits {
 public:
-    enum class overrun { none, time, memory };
+    enum class overrun { none, time, time_with_program_work, memory };
 
     // How often a running call is looked at.
     static constexpr int check_interval_ms = 10;
+    // How many times its bound a call may run with the program's work.
+    static constexpr int program_work_allowance = 20;
 
     // The bounds of the runtime, whose interrupt callback it takes.
     qvl_scriptlimits(JSContext* runtime, int time_limit_ms, size_t memory_limit);
@@ -42,6 +47,9 @@ public:
     // What stopped the call, once the outermost one ends; none for a nested
     // call.
     overrun end_call();
+    // Around the program's own work inside a call (a native function).
+    void begin_program_work();
+    void end_program_work();
     // The script line the stopped call stood at; 0 when it had returned.
     unsigned stopped_line() const { return stopped_line_; }
 
@@ -70,6 +78,11 @@ private:
 
     int depth_ = 0;
     int64_t call_start_ns_ = 0;
+    // The program's work inside the running call: its time so far, and the
+    // nesting and start of the work that runs.
+    int64_t work_ns_ = 0;
+    int work_depth_ = 0;
+    int64_t work_start_ns_ = 0;
     overrun verdict_ = overrun::none;
     unsigned stopped_line_ = 0;
 

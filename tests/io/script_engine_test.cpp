@@ -229,24 +229,36 @@ std::string stopped_report(const std::string& where, const std::string& why)
            where + ": " + why + " Its hooks stay off until its mapping set is loaded again.";
 }
 
+// A call is stopped past 50 ms in the script's own code, or past 1000 ms
+// with the work it asks of the program (here: resolving an address of
+// 100000 parts, over and over); what the program does for it the first
+// time (opening the console) does not count against the script.
 TEST_F(script_engine_test, a_call_that_runs_past_its_time_is_stopped_and_the_frames_go_on)
 {
+    const std::string own_code =
+        "it ran longer than 50 ms. Make the script quicker or raise /io/script/ time_limit_ms.";
+    const std::string with_work = "it ran longer than 1000 ms with the work it asked of the program. Make the "
+                                  "script ask for less or raise /io/script/ time_limit_ms.";
     const struct {
         const char* script;
         bool triggered;
         const char* where;
         int ticks;
+        const std::string& why;
     } cases[] = {
         {"var n = 0;\nwhile (true) { n++; }\nfunction on_always() { print_console('tick'); }", false,
-         "at line 2 of its top level", 0},
+         "at line 2 of its top level", 0, own_code},
         {"var n = 0;\nfunction on_always() {\n  print_console('tick');\n  while (true) { n++; }\n}", false,
-         "at line 4 of on_always", 1},
+         "at line 4 of on_always", 1, own_code},
         {"var n = 0;\nfunction on_trigger(v) {}\nfunction on_repeat() {\n  print_console('tick');\n"
          "  while (true) { n++; }\n}\nfunction on_always() { print_console('always'); }",
-         true, "at line 5 of on_repeat", 1},
+         true, "at line 5 of on_repeat", 1, own_code},
         {"var n = 0;\nfunction on_trigger(v) {\n  print_console('tick');\n  while (1) { n++; }\n}\n"
          "function on_always() { print_console('always'); }",
-         true, "at line 4 of on_trigger", 1},
+         true, "at line 4 of on_trigger", 1, own_code},
+        {"var far = '/qvl/' + 'a/'.repeat(100000);\nfunction on_always() {\n  print_console('tick');\n"
+         "  while (true) { qvl.widget(far); }\n}",
+         false, "at line 4 of on_always", 1, with_work},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -261,9 +273,7 @@ TEST_F(script_engine_test, a_call_that_runs_past_its_time_is_stopped_and_the_fra
             frame();
         }
         wxLog::FlushActive();
-        const std::string report =
-            stopped_report(c.where,
-                           "it ran longer than 50 ms. Make the script quicker or raise /io/script/ time_limit_ms.");
+        const std::string report = stopped_report(c.where, c.why);
         EXPECT_EQ(log.texts(), std::vector<std::string>{report});
         const std::string text = console_text();
         EXPECT_EQ(count_of(text, report), 1) << text;
