@@ -175,11 +175,8 @@ TEST_F(script_engine_test, a_fault_of_the_program_inside_a_hook_switches_that_ho
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        clear_console();
         load_scripts({c.script, "function on_always() { print_console('other'); }"});
-        // The error counters start afresh, as at the start of the program.
-        settings_->set_int("/stability/", "allerrcount", 0);
-        settings_->set_string("/stability/", "lasterror", "noerror");
+        start_reports_afresh();
         qvl_recorded_log log;
         for (int i = 0; i < 3; ++i) {
             if (c.triggered)
@@ -262,9 +259,7 @@ TEST_F(script_engine_test, a_call_that_runs_past_its_time_is_stopped_and_the_fra
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        clear_console();
-        settings_->set_int("/stability/", "allerrcount", 0);
-        settings_->set_string("/stability/", "lasterror", "noerror");
+        start_reports_afresh();
         qvl_recorded_log log;
         load_scripts({c.script, "function on_always() { print_console('other'); }"});
         for (int i = 0; i < 3; ++i) {
@@ -309,9 +304,7 @@ TEST_F(script_engine_test, a_script_that_takes_the_memory_past_its_bound_is_stop
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        clear_console();
-        settings_->set_int("/stability/", "allerrcount", 0);
-        settings_->set_string("/stability/", "lasterror", "noerror");
+        start_reports_afresh();
         qvl_recorded_log log;
         load_scripts({c.script, borrower});
         for (int i = 0; i < 8; ++i) {

@@ -101,9 +101,7 @@ TEST_F(script_osc_test, arguments_longer_than_the_packet_stop_the_script_before_
     const long peak_before = peak_memory_kb();
     for (const char* rest : arguments) {
         SCOPED_TRACE(rest);
-        clear_console();
-        settings_->set_int("/stability/", "allerrcount", 0);
-        settings_->set_string("/stability/", "lasterror", "noerror");
+        start_reports_afresh();
         qvl_recorded_log log;
         // An array of the largest length whose elements are all missing.
         load_scripts({"var sparse = []; sparse.length = 4294967295;\n" + send_script(rest)});
