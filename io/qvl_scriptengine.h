@@ -14,8 +14,9 @@
 // that hook off until the line is loaded again.
 //
 // A call into a script (a hook, or the text's top level at load) that runs
-// longer than "/io/script/" "time_limit_ms" of processor time (default 50),
-// or after which the scripts together hold more than "/io/script/"
+// longer than "/io/script/" "time_limit_ms" of processor time (default 50)
+// in its own code, or twenty times that with the work it asks of the
+// program, or after which the scripts together hold more than "/io/script/"
 // "memory_limit_mb" (default 64; array buffers and other memory the
 // engine's objects keep count too), is stopped (qvl_scriptlimits), logged
 // and shown in the console with the mapping line and the script line; the
