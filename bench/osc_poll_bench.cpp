@@ -1,8 +1,9 @@
-// One frame step of the OSC manager dispatching a full queue (4096) of
+// The frame steps of the OSC manager dispatching a full queue (4096) of
 // single-message bundles to the opacities of 4 tracks of 8 layers (every tenth addressed
-// through "active"), against a bare loop over the same packets: the reader
-// parses, the resolver resolves, the widget takes the value. CPU only; both
-// run back to back in each iteration.
+// through "active"; a frame step dispatches at most qvl_osc::dispatch_limit
+// of them), against a bare loop over the same packets: the reader parses,
+// the resolver resolves, the widget takes the value. CPU only; both run back
+// to back in each iteration.
 #include "core/qvl_settings.h"
 #include "io/qvl_addressresolver.h"
 #include "io/qvl_osc.h"
@@ -127,7 +128,10 @@ void osc_poll_against_bare(benchmark::State& state)
         for (const std::vector<char>& bytes : scene.packets)
             scene.osc->queue_packet(bytes.data(), bytes.size(), sender);
         state.ResumeTiming();
-        const double poll_ms = timed_ms([&] { scene.osc->poll(); });
+        const double poll_ms = timed_ms([&] {
+            for (size_t step = 0; step < qvl_osc::queue_packet_limit / qvl_osc::dispatch_limit; ++step)
+                scene.osc->poll();
+        });
         bare_total += timed_ms([&] { bare_loop(scene); });
         poll_total += poll_ms;
         state.SetIterationTime(poll_ms / 1000);

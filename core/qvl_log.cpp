@@ -1,6 +1,7 @@
 #include "core/qvl_log.h"
 
 #include "core/qvl_globals.h"
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_settings.h"
 
 #include <wx/intl.h>
@@ -8,11 +9,15 @@
 
 namespace {
 
-// Hands one line to the log at error level while drawing is paused.
+// Hands one line to the log at error level while drawing is paused; an
+// error of a remote message at the level of a line that no message box
+// shows.
 void log_error_line(const wxString& line)
 {
     drawing_paused = true;
-    if (wxLog::IsLevelEnabled(wxLOG_Error, wxLOG_COMPONENT))
+    if (qvl_log_only_errors::active())
+        wxLogGeneric(wxLOG_Status, "%s", line);
+    else if (wxLog::IsLevelEnabled(wxLOG_Error, wxLOG_COMPONENT))
         wxLogError("%s", line);
     drawing_paused = false;
 }

@@ -403,10 +403,15 @@ bool qvl_layer::on_osc(const qvl_oscmessage& message, const wxString& message_id
     return true;
 }
 
-// The old clip goes first, so an argument that names nothing leaves the
-// layer empty.
+// A file that the sender may not have opened leaves the layer as it is (the
+// refusal is reported). Otherwise the old clip goes first, so an argument
+// that names nothing leaves the layer empty.
 void qvl_layer::load_from_osc(const qvl_oscmessage& message, size_t index)
 {
+    const std::string* name = index < message.arguments.size() ? std::get_if<std::string>(&message.arguments[index])
+                                                               : nullptr;
+    if (name && !qvl_osclink::admits_path(wxString::FromUTF8(*name)))
+        return;
     const qvl_ptr<qvl_layer> self(this);
     if (qvl_trackmanager* manager = qvl_trackmanager::instance())
         manager->mark_track_changed(track_);
@@ -420,16 +425,13 @@ void qvl_layer::load_from_osc(const qvl_oscmessage& message, size_t index)
     qvl_editor* editor = qvl_editor::instance();
     if (!editor || index >= message.arguments.size())
         return;
-    const qvl_oscargument& argument = message.arguments[index];
-    if (const std::string* name = std::get_if<std::string>(&argument)) {
-        const wxString file = wxString::FromUTF8(*name);
-        qvl_cached_media* media = the_media_manager && qvl_osclink::admits_path(file)
-                                      ? the_media_manager->open_media(file, false, false)
-                                      : nullptr;
+    if (name) {
+        qvl_cached_media* media =
+            the_media_manager ? the_media_manager->open_media(wxString::FromUTF8(*name), false, false) : nullptr;
         if (media)
             clip_ = editor->create_clip_for_media(media);
     } else {
-        const int place = preload_place_of(argument);
+        const int place = preload_place_of(message.arguments[index]);
         if (place >= 1 && place <= editor->preload_bank().place_count())
             clip_ = editor->create_clip_copy(editor->preload_clip(place - 1));
     }

@@ -6,6 +6,7 @@
 #include "core/qvl_glstate.h"
 #include "core/qvl_glstate_guard.h"
 #include "core/qvl_log.h"
+#include "core/qvl_screenshot_folder.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_texturepool.h"
@@ -29,6 +30,7 @@
 
 #include <tinyxml.h>
 #include <wx/datetime.h>
+#include <wx/filename.h>
 
 #include <algorithm>
 #include <numeric>
@@ -36,6 +38,8 @@
 
 namespace {
 
+// The default screenshot folder is made for its user alone.
+constexpr int private_folder_permissions = 0700;
 const int virtual_width = 640;
 const int virtual_height = 480;
 const int luminance_size = 16;
@@ -570,7 +574,12 @@ void qvl_render::output_pass(int width, int height, float u, float v)
 void qvl_render::write_screenshot(GLuint, int width, int height)
 {
     screenshot_requested_ = false;
-    const wxString file = screenshot_folder_ + (screenshot_name_.empty()
+    wxString folder = screenshot_folder_;
+    if (folder.empty()) {
+        folder = default_screenshot_folder();
+        wxFileName::Mkdir(folder, private_folder_permissions, wxPATH_MKDIR_FULL);
+    }
+    const wxString file = folder + (screenshot_name_.empty()
                                                    ? wxString::Format("Quorvelle_Frame_%lld.png",
                                                                       static_cast<long long>(frame_counter))
                                                    : screenshot_name_);
@@ -583,6 +592,12 @@ void qvl_render::write_screenshot(GLuint, int width, int height)
 
 void qvl_render::request_screenshot(const wxString& name)
 {
+    if (name.Contains("/") || name == "." || name == "..") {
+        QVL_ERROR("The screenshot " + name + " is refused: screenshots are written only into the screenshot folder " +
+                  (screenshot_folder_.empty() ? default_screenshot_folder() : screenshot_folder_) +
+                  ", under a file name without folders");
+        return;
+    }
     screenshot_name_ = name;
     screenshot_requested_ = true;
 }

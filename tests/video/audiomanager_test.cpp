@@ -116,9 +116,13 @@ TEST_F(audiomanager_test, pulse_clock_starts_near_zero_and_never_jumps)
 TEST_F(audiomanager_test, with_audio_off_the_clock_counts_whole_milliseconds_from_construction)
 {
     settings->set_bool(output_settings, "open_audio", false);
+    // The clock starts at construction: its first reading is no more than
+    // the time that passed since before it was made, however slow that was.
+    const auto before = std::chrono::steady_clock::now();
     qvl_use<qvl_audiomanager> audio;
     const double first = audio->get_time_ms();
-    EXPECT_LT(first, 200);
+    const double passed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+    EXPECT_LE(first, std::ceil(passed));
     const double later = watch_clock(*audio, first, 300);
     EXPECT_GE(later - first, 250);
     EXPECT_EQ(later, std::floor(later));
