@@ -71,7 +71,7 @@ qvlGLCanvas* the_main_canvas();
 // does not run (single parts, tests) the one the settings give.
 void current_render_size(int& width, int& height);
 
-// The branding text of branding.txt in the resources folder (read once).
+// The branding text of branding.txt in the settings folder (read once).
 wxString read_branding();
 
 // Program entry: hands the arguments to the windowing library.

@@ -63,7 +63,7 @@ TEST(osc_program, own_display_the_send_tool_darkens_the_output_and_sets_the_mach
     int result = osc_program_port_lost;
     for (int attempt = 0; attempt < osc_program_attempts && result == osc_program_port_lost; ++attempt) {
         const int port = qvl_free_udp_port();
-        resources.write("config/config.xml", osc_program_config(port));
+        resources.write_settings("config.xml", osc_program_config(port));
         result = qvl_run_app([port] {
             osc_program_own_the_port(port);
             qvl_oscdump dump;
