@@ -9,6 +9,7 @@
 #include "mixer/qvl_editor.h"
 #include "playlist/qvl_playlist.h"
 #include "video/qvl_linksunten.h"
+#include "video/qvl_sound_library_log.h"
 
 #include <porttime.h>
 #include <wx/tokenzr.h>
@@ -75,6 +76,7 @@ wxString send_error(const wxString& text)
 qvl_iomidi::qvl_iomidi() : qvl_iobase("midimappings")
 {
     read_settings();
+    route_sound_library_messages();
     portmidi_ready_ = Pm_Initialize() == pmNoError;
     if (!portmidi_ready_)
         return;
