@@ -375,6 +375,11 @@ wxMenu* qvlFrame::build_menu_bar()
                                 {id_check_for_update, "Check for update"},
                                 {0, ""},
                                 {id_reload_shaders, "Reload shaders\tCTRL+SHIFT+R"}});
+    // Without a version server there is nothing to check, and the item says so.
+    if (!update_server_configured()) {
+        settings->SetLabel(id_check_for_update, _("Check for update (no update server set)"));
+        settings->Enable(id_check_for_update, false);
+    }
 
     auto* bar = new wxMenuBar;
     bar->Append(file, _("&File"));

@@ -80,7 +80,8 @@ const std::vector<menu_table> expected_menus = {
       item("Windows - Output and user interface", 6027, "Ctrl+4"), item("Stability - Performance", 6022, "Ctrl+5"),
       item("Filecache - Management", 6023, "Ctrl+6"), item("Open Javascript console", 6024, "Ctrl+Shift+J"),
       item("Error and log window", 6025, "Ctrl+Shift+L"), separator, item("About Quorvelle", 6020), separator,
-      item("Check for update", 6056), separator, item("Reload shaders", 6009, "Ctrl+Shift+R")}},
+      item("Check for update (no update server set)", 6056), separator,
+      item("Reload shaders", 6009, "Ctrl+Shift+R")}},
 };
 
 std::string accelerator_of(const wxMenuItem& entry)
@@ -409,5 +410,26 @@ TEST(mainwindow, the_output_window_goes_beside_the_main_window_where_it_fits)
     };
     for (const beside_case& each : cases) {
         EXPECT_EQ(qvlSlaveframe::place_beside(each.main, size, each.areas), each.expected) << each.name;
+    }
+}
+
+// Without an update server the item says that there is nothing to check and
+// cannot be chosen; with one it checks.
+TEST(mainwindow, the_update_item_says_when_no_server_is_set)
+{
+    for (const std::string server : {"", "127.0.0.1:9"}) {
+        qvl_temp_resources resources;
+        resources.write_settings("config.xml", "<QuorvelleConfiguration20><Configuration0><update server=\"" +
+                                                   server + "\"/></Configuration0></QuorvelleConfiguration20>");
+        ASSERT_EQ(qvl_run_app([server] {
+                      const wxMenuItem* check = find_item(6056);
+                      ASSERT_NE(check, nullptr);
+                      EXPECT_EQ(check->GetItemLabelText().utf8_string(),
+                                server.empty() ? "Check for update (no update server set)" : "Check for update");
+                      EXPECT_EQ(check->IsEnabled(), !server.empty());
+                      wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+                  }),
+                  0)
+            << "server '" << server << "'";
     }
 }
