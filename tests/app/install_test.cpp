@@ -166,10 +166,10 @@ void close_window(Display* display, Window window)
     XFlush(display);
 }
 
-// Starts the installed program with the home folder given, the prefix as its
-// working folder and its output in the log; the user's folders are those of
-// the home folder.
-pid_t start_installed(const std::string& prefix, const std::string& home, const std::string& log)
+// Starts the program with the home folder given, the working folder and its
+// output in the log; the user's folders are those of the home folder.
+pid_t start_program(const std::string& program, const std::string& working_folder, const std::string& home,
+                    const std::string& log)
 {
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -184,11 +184,41 @@ pid_t start_installed(const std::string& prefix, const std::string& home, const 
         const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(output, STDOUT_FILENO);
         dup2(output, STDERR_FILENO);
-        if (chdir(prefix.c_str()) != 0)
+        if (chdir(working_folder.c_str()) != 0)
             _exit(127);
-        qvl_exec({prefix + "/bin/quorvelle"});
+        qvl_exec({program});
     }
     return child;
+}
+
+// Settings of a home folder in which the program ends without a question
+// (kiosk mode) and looks for the DMX widget at the start.
+void write_kiosk_config(const std::string& home)
+{
+    std::filesystem::create_directories(home + "/.config/quorvelle");
+    std::ofstream(home + "/.config/quorvelle/config.xml")
+        << "<QuorvelleConfiguration20><Configuration0><windows><misc kiosk_mode=\"1\"/></windows>"
+           "<io><dmx connectonstart=\"1\"/></io></Configuration0></QuorvelleConfiguration20>";
+}
+
+// Whether the running process has the file mapped.
+bool maps_file(pid_t process, const std::string& file)
+{
+    return qvl_read_file("/proc/" + std::to_string(process) + "/maps").find(file) != std::string::npos;
+}
+
+// Closes the program's main window once it shows; whether there was one.
+bool close_main_window()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    std::optional<Window> main_window;
+    const bool found = wait_for([&] { return (main_window = window_titled(display, false)).has_value(); });
+    if (found)
+        close_window(display, *main_window);
+    XCloseDisplay(display);
+    return found;
 }
 
 // The child's exit code once it ends within the wait limit; it is killed
@@ -230,15 +260,10 @@ TEST(install, an_installed_program_plays_the_demo_and_writes_only_into_the_home_
               0)
         << qvl_read_file(root.path() + "/validate.log");
 
-    // Kiosk mode ends the program without a question; the DMX widget is
-    // looked for at the start.
-    std::filesystem::create_directories(home + "/.config/quorvelle");
-    std::ofstream(home + "/.config/quorvelle/config.xml")
-        << "<QuorvelleConfiguration20><Configuration0><windows><misc kiosk_mode=\"1\"/></windows>"
-           "<io><dmx connectonstart=\"1\"/></io></Configuration0></QuorvelleConfiguration20>";
+    write_kiosk_config(home);
     const tree_state installed = state_of(prefix);
     const std::string log = root.path() + "/quorvelle.log";
-    const pid_t program = start_installed(prefix, home, log);
+    const pid_t program = start_program(prefix + "/bin/quorvelle", prefix, home, log);
     ASSERT_GT(program, 0);
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
@@ -254,18 +279,32 @@ TEST(install, an_installed_program_plays_the_demo_and_writes_only_into_the_home_
         const auto first = window_grid(display, *output);
         EXPECT_TRUE(wait_for([&] { return window_grid(display, *output) != first; })) << "the demo plays on";
     }
-    const std::string maps = qvl_read_file("/proc/" + std::to_string(program) + "/maps");
-    EXPECT_NE(maps.find(prefix + "/lib/quorvelle/libqvl_ftd2xx.so"), std::string::npos)
+    EXPECT_TRUE(maps_file(program, prefix + "/lib/quorvelle/libqvl_ftd2xx.so"))
         << "the USB serial interface library, loaded from beside the program";
-    const std::optional<Window> main_window = window_titled(display, false);
-    EXPECT_TRUE(main_window);
-    if (main_window)
-        close_window(display, *main_window);
     XCloseDisplay(display);
+    EXPECT_TRUE(close_main_window());
     EXPECT_EQ(result_of(program), 0) << qvl_read_file(log);
 
     EXPECT_EQ(changed_paths(installed, state_of(prefix)), std::vector<std::string>()) << "nothing below the prefix";
     EXPECT_NE(qvl_read_file(home + "/.config/quorvelle/config.xml").find("runcount=\"1\""), std::string::npos);
     EXPECT_FALSE(qvl_read_file(home + "/.local/share/quorvelle/demo.qvs").empty()) << "the user's copy of the demo";
     EXPECT_TRUE(std::filesystem::is_directory(home + "/.cache/quorvelle/cache")) << "the frame cache";
+}
+
+// The program in the build tree loads the library of the build tree by the
+// same default path.
+TEST(install, the_built_program_loads_the_library_of_its_build_tree_own_display)
+{
+    qvl_own_display_if_asked();
+    const temp_folder root;
+    const std::string home = root.path() + "/home";
+    write_kiosk_config(home);
+    const std::string log = root.path() + "/quorvelle.log";
+    const pid_t program = start_program(std::string(QVL_BUILD_FOLDER) + "/bin/quorvelle", root.path(), home, log);
+    ASSERT_GT(program, 0);
+    const std::string library =
+        std::filesystem::canonical(QVL_BUILD_FOLDER).string() + "/lib/quorvelle/libqvl_ftd2xx.so";
+    EXPECT_TRUE(wait_for([&] { return maps_file(program, library); })) << qvl_read_file(log);
+    EXPECT_TRUE(close_main_window());
+    EXPECT_EQ(result_of(program), 0) << qvl_read_file(log);
 }
