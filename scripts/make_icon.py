@@ -5,7 +5,7 @@ pivots marked at the corners. Everything is drawn here; the output is the same
 on every run."""
 import os
 
-from png_picture import png_bytes
+from png_picture import write_png
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "desktop", "quorvelle.png")
@@ -47,10 +47,7 @@ def pixel(x, y):
 
 
 def main():
-    rows = [[pixel(x, y) for x in range(SIZE)] for y in range(SIZE)]
-    os.makedirs(os.path.dirname(OUT), exist_ok=True)
-    with open(OUT, "wb") as out:
-        out.write(png_bytes(rows))
+    write_png(OUT, SIZE, SIZE, pixel)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 // starts it from the desktop.
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_private_display.h"
+#include "tests/support/qvl_temp_folder.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
 
@@ -34,25 +35,6 @@ namespace {
 
 const char* const output_window_title = "Quorvelle Output Window";
 const char* const main_window_title_start = "Quorvelle ";
-
-// A temporary folder, removed with the object.
-class temp_folder {
-public:
-    temp_folder()
-    {
-        char pattern[] = "/tmp/qvl-install-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~temp_folder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // Every file below the folder with its size and time of change.
 using tree_state = std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>>;
@@ -242,7 +224,7 @@ int result_of(pid_t child)
 TEST(install, an_installed_program_plays_the_demo_and_writes_only_into_the_home_folder_own_display)
 {
     qvl_own_display_if_asked();
-    const temp_folder root;
+    const qvl_temp_folder root;
     const std::string prefix = root.path() + "/prefix";
     const std::string home = root.path() + "/home";
     ASSERT_EQ(run_logged(std::string("'") + QVL_CMAKE + "' --install '" + QVL_BUILD_FOLDER + "' --prefix '" + prefix +
@@ -296,7 +278,7 @@ TEST(install, an_installed_program_plays_the_demo_and_writes_only_into_the_home_
 TEST(install, the_built_program_loads_the_library_of_its_build_tree_own_display)
 {
     qvl_own_display_if_asked();
-    const temp_folder root;
+    const qvl_temp_folder root;
     const std::string home = root.path() + "/home";
     write_kiosk_config(home);
     const std::string log = root.path() + "/quorvelle.log";

@@ -7,6 +7,7 @@
 #include "mixer/qvl_set.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_temp_folder.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_user_folders.h"
@@ -49,25 +50,6 @@ private:
 
     const char* name_;
     std::optional<std::string> earlier_;
-};
-
-// A temporary folder, removed with the object.
-class temp_folder {
-public:
-    temp_folder()
-    {
-        char pattern[] = "/tmp/qvl-home-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~temp_folder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
 };
 
 std::string source_tree()
@@ -135,7 +117,7 @@ TEST(user_folders, the_folders_follow_the_desktop_variables_and_else_the_home_fo
          "/home/.cache/quorvelle/cache/"},
     };
     for (const folder_case& each : cases) {
-        const temp_folder root;
+        const qvl_temp_folder root;
         const auto below_root = [&root](const std::optional<std::string>& relative) {
             return relative ? std::optional<std::string>(root.path() + *relative) : std::nullopt;
         };
@@ -153,7 +135,7 @@ TEST(user_folders, the_folders_follow_the_desktop_variables_and_else_the_home_fo
     }
     // Empty and relative values count as unset.
     for (const char* value : {"", "relative/folder"}) {
-        const temp_folder root;
+        const qvl_temp_folder root;
         const scoped_variable home("HOME", root.path());
         const scoped_variable config("XDG_CONFIG_HOME", std::string(value));
         EXPECT_EQ(settings_folder().utf8_string(), root.path() + "/.config/quorvelle/") << "'" << value << "'";
@@ -168,7 +150,7 @@ TEST(user_folders, a_show_played_and_saved_from_the_checkout_leaves_the_checkout
     const std::optional<std::string> before = checkout_status();
     if (!before)
         GTEST_SKIP() << "the source tree is no git checkout";
-    const temp_folder root;
+    const qvl_temp_folder root;
     const qvl_user_folders user(root.path());
     set_resources_folder(wxString::FromUTF8(QVL_SOURCE_RESOURCES));
     const std::string data = user.data_folder();
