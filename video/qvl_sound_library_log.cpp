@@ -4,13 +4,28 @@
 #include <jack/jack.h>
 #include <wx/log.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 namespace {
 
 const size_t longest_line = 1024;
+
+// The libraries read errno after their handler returns (ALSA returns -errno
+// from a failed open): a handler leaves it as it was.
+class errno_kept {
+public:
+    errno_kept() : value_(errno) {}
+    ~errno_kept() { errno = value_; }
+    errno_kept(const errno_kept&) = delete;
+    errno_kept& operator=(const errno_kept&) = delete;
+
+private:
+    int value_;
+};
 
 void log_line(const char* text)
 {
@@ -19,6 +34,7 @@ void log_line(const char* text)
 
 void alsa_message(const char* file, int line, const char* function, int error, const char* format, ...)
 {
+    const errno_kept kept;
     if (!wxLog::IsLevelEnabled(wxLOG_Debug, wxLOG_COMPONENT))
         return;
     char text[longest_line];
@@ -36,6 +52,7 @@ void alsa_message(const char* file, int line, const char* function, int error, c
 
 void jack_message(const char* text)
 {
+    const errno_kept kept;
     if (wxLog::IsLevelEnabled(wxLOG_Debug, wxLOG_COMPONENT))
         log_line((std::string("JACK ") + text).c_str());
 }
