@@ -80,7 +80,7 @@ qvlApp* the_app();
 qvlFrame* the_main_frame();
 qvlGLCanvas* the_main_canvas();
 
-// The branding text of branding.txt in the resources folder (read once).
+// The branding text of branding.txt in the settings folder (read once).
 wxString read_branding();
 
 // Program entry: hands the arguments to the windowing library.

@@ -26,7 +26,7 @@ void bare_crypt(benchmark::State& state)
     qvl_temp_resources resources;
     qvl_use<qvl_settings> settings;
     qvl_password_protector::store("s3cret");
-    const std::string hash = resources.read("password.txt");
+    const std::string hash = resources.read_settings("password.txt");
     for (auto _ : state) {
         crypt_data data{};
         benchmark::DoNotOptimize(crypt_r("s3cret", hash.c_str(), &data));

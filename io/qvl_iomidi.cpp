@@ -6,6 +6,7 @@
 #include "core/qvl_singleton.h"
 #include "io/qvl_timecode_receiver.h"
 #include "video/qvl_linksunten.h"
+#include "video/qvl_sound_library_log.h"
 
 #include <porttime.h>
 #include <wx/tokenzr.h>
@@ -72,6 +73,7 @@ wxString midi_send_error(const wxString& text)
 qvl_iomidi::qvl_iomidi() : qvl_iobase("midimappings")
 {
     read_settings();
+    route_sound_library_messages();
     portmidi_ready_ = Pm_Initialize() == pmNoError;
     if (!portmidi_ready_)
         return;

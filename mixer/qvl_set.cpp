@@ -583,14 +583,14 @@ void qvl_set::load_default_set()
     if (type == default_specific && !path.empty())
         add_set_file(path);
     else if (type == default_last)
-        add_set_file(resource_path(last_set_name));
+        add_set_file(user_data_folder() + last_set_name);
 }
 
 void qvl_set::save_last_set()
 {
     qvl_use<qvl_settings> settings;
     if (settings->get_int("/windows/defaultset/", "type", default_last) == default_last)
-        save_set_file(resource_path(last_set_name));
+        save_set_file(user_data_folder() + last_set_name);
 }
 
 // ---- Drawing ----

@@ -4,6 +4,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_settings.h"
 #include "video/qvl_linksunten.h"
+#include "video/qvl_sound_library_log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,7 @@ qvl_audiomanager::~qvl_audiomanager()
 
 void qvl_audiomanager::initialise_library()
 {
+    route_sound_library_messages();
     library_open_ = Pa_Initialize() == paNoError;
     QVL_INFO(wxString("Audio version: ") + Pa_GetVersionText());
     if (!library_open_)

@@ -39,7 +39,7 @@ TEST(app_services, title_follows_branding_and_document_name)
     for (const auto& c : cases) {
         qvl_temp_resources resources;
         if (c.branding)
-            resources.write("branding.txt", c.branding);
+            resources.write_settings("branding.txt", c.branding);
         const std::string expected = c.title;
         ASSERT_EQ(qvl_run_app([expected] {
                       qvlFrame* frame = the_app()->main_frame();
@@ -80,17 +80,25 @@ TEST(app_services, render_size_comes_from_the_output_window_or_the_settings)
                   EXPECT_DOUBLE_EQ(u, 1.0);
                   EXPECT_DOUBLE_EQ(v, 0.75);
 
-                  // Hidden: the stored size, each side at least 1.
+                  // Hidden: the stored size, which is the size the window
+                  // was left with.
                   app->show_output_window(false);
                   app->get_render_size(width, height);
-                  EXPECT_EQ(wxSize(width, height), wxSize(320, 240));
+                  EXPECT_EQ(wxSize(width, height), wxSize(1024, 768));
+                  {
+                      qvl_use<qvl_settings> settings;
+                      settings->set_int("/windows/out/", "sizeX", 640);
+                      settings->set_int("/windows/out/", "sizeY", 480);
+                  }
+                  app->get_render_size(width, height);
+                  EXPECT_EQ(wxSize(width, height), wxSize(640, 480));
                   shut_down_confirmed();
               }),
               0);
 
-    resources.write("config/config.xml",
-                    config_with("<windows><out use_different_rendersize=\"1\" rendersizeX=\"0\" "
-                                "rendersizeY=\"-5\"/></windows>"));
+    resources.write_settings("config.xml",
+                             config_with("<windows><out use_different_rendersize=\"1\" rendersizeX=\"0\" "
+                                         "rendersizeY=\"-5\"/></windows>"));
     ASSERT_EQ(qvl_run_app([] {
                   int width = 0;
                   int height = 0;

@@ -102,12 +102,12 @@ TEST(settings, reads_and_writes_as_the_program_expects)
         SCOPED_TRACE(c.name);
         qvl_temp_resources resources;
         if (!c.config.empty())
-            resources.write("config/config.xml", c.config);
+            resources.write_settings("config.xml", c.config);
         {
             qvl_use<qvl_settings> settings;
             c.use(*settings);
         }
-        const std::string saved = resources.read("config/config.xml");
+        const std::string saved = resources.read_settings("config.xml");
         for (const std::string& text : c.saved_contains)
             EXPECT_NE(saved.find(text), std::string::npos) << "missing " << text << " in\n" << saved;
         for (const std::string& text : c.saved_lacks)
@@ -143,14 +143,14 @@ TEST(settings, garbage_file_is_kept_aside_and_reported)
          {std::string("<QuorvelleConfiguration20><Configuration0><performance framerate="), unfinished_utf8, deep}) {
         SCOPED_TRACE(garbage.substr(0, 80));
         qvl_temp_resources resources;
-        resources.write("config/config.xml", garbage);
+        resources.write_settings("config.xml", garbage);
         qvl_recorded_log log;
         {
             qvl_use<qvl_settings> settings;
             EXPECT_EQ(settings->get_int("/performance/", "framerate", 25), 25);
         }
-        EXPECT_EQ(resources.read("config/config.xml.bad"), garbage);
-        EXPECT_NE(resources.read("config/config.xml").find("framerate=\"25\""), std::string::npos);
+        EXPECT_EQ(resources.read_settings("config.xml.bad"), garbage);
+        EXPECT_NE(resources.read_settings("config.xml").find("framerate=\"25\""), std::string::npos);
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_TRUE(log.lines[0].Contains("config.xml.bad")) << log.lines[0];
     }
@@ -161,22 +161,25 @@ TEST(settings, every_unreadable_file_is_kept_under_a_name_of_its_own)
     qvl_temp_resources resources;
     const std::vector<std::string> garbage = {"<first", "<second", "<third"};
     for (const std::string& text : garbage) {
-        resources.write("config/config.xml", text);
+        resources.write_settings("config.xml", text);
         qvl_recorded_log log;
         qvl_use<qvl_settings> settings;
     }
-    EXPECT_EQ(resources.read("config/config.xml.bad"), garbage[0]);
-    EXPECT_EQ(resources.read("config/config.xml.bad.1"), garbage[1]);
-    EXPECT_EQ(resources.read("config/config.xml.bad.2"), garbage[2]);
+    EXPECT_EQ(resources.read_settings("config.xml.bad"), garbage[0]);
+    EXPECT_EQ(resources.read_settings("config.xml.bad.1"), garbage[1]);
+    EXPECT_EQ(resources.read_settings("config.xml.bad.2"), garbage[2]);
 }
 
 TEST(settings, read_only_config_folder_is_reported_and_keeps_the_old_file)
 {
     qvl_temp_resources resources;
     const std::string before = config_with("<performance framerate=\"30\"/>");
-    resources.write("config/config.xml", before);
-    std::filesystem::permissions(resources.folder(), std::filesystem::perms::all);
-    std::filesystem::permissions(resources.folder() + "/config",
+    resources.write_settings("config.xml", before);
+    // An ordinary user reaches the settings folder but cannot write in it.
+    const std::filesystem::path settings_folder = resources.settings_folder();
+    for (std::filesystem::path above = settings_folder.parent_path(); above != "/tmp"; above = above.parent_path())
+        std::filesystem::permissions(above, std::filesystem::perms::all);
+    std::filesystem::permissions(settings_folder,
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                                      std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
                                      std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
@@ -195,5 +198,5 @@ TEST(settings, read_only_config_folder_is_reported_and_keeps_the_old_file)
         EXPECT_EQ(settings->get_int("/performance/", "framerate", 25), 50) << "the program keeps its values";
     });
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(resources.read("config/config.xml"), before);
+    EXPECT_EQ(resources.read_settings("config.xml"), before);
 }

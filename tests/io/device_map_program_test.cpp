@@ -49,7 +49,8 @@ constexpr int picture_grid_rows = 32;
 
 std::string map_window_config()
 {
-    return "<QuorvelleConfiguration20><Configuration0><windows><main posX=\"0\" posY=\"0\" sizeX=\"" +
+    return "<QuorvelleConfiguration20><Configuration0><windows>"
+           "<main rememberorspecify=\"1\" posX=\"0\" posY=\"0\" sizeX=\"" +
            std::to_string(map_window_width) + "\" sizeY=\"" + std::to_string(map_window_height) +
            "\"/><out posX=\"0\" posY=\"" + std::to_string(map_window_height + 80) +
            "\"/></windows></Configuration0></QuorvelleConfiguration20>";
@@ -292,7 +293,7 @@ void run_with_device_map(const std::function<void(qvl_programmablemap&)>& script
 {
     qvl_temp_resources resources;
     resources.copy_shipped();
-    resources.write("config/config.xml", map_window_config());
+    resources.write_settings("config.xml", map_window_config());
     EXPECT_EQ(qvl_run_app([&] {
                   ASSERT_TRUE(qvl_run_events_until([] {
                       return canvas_width == map_window_width && canvas_height == map_window_height &&

@@ -63,7 +63,7 @@ void shut_down()
 TEST(device_program, midi_timecode_reaches_the_playlist_and_steps_the_canvas_clock)
 {
     qvl_temp_resources resources;
-    resources.write("config/config.xml", device_config(loop_selected));
+    resources.write_settings("config.xml", device_config(loop_selected));
     qvl_midi_loop::add();
     ASSERT_EQ(qvl_run_app([] {
                   ASSERT_TRUE(the_midi_device && the_midi_device->input_count() == 1);
@@ -109,11 +109,11 @@ TEST(device_program, midi_timecode_reaches_the_playlist_and_steps_the_canvas_clo
 TEST(device_program, a_dmx_event_of_the_start_command_drives_its_line_into_the_saved_set)
 {
     qvl_temp_resources resources;
-    resources.write("config/config.xml",
-                    device_config(R"(<windows><misc default_start_io_command="DMX 5 0.5"/></windows>)"
-                                  R"(<dmxmappings currentconfig="0"><config0>)"
-                                  R"(<iomapline keyA="0" keyB="5" receiver="/qvl/render/rotation" type="1"/>)"
-                                  R"(</config0></dmxmappings>)"));
+    resources.write_settings("config.xml",
+                             device_config(R"(<windows><misc default_start_io_command="DMX 5 0.5"/></windows>)"
+                                           R"(<dmxmappings currentconfig="0"><config0>)"
+                                           R"(<iomapline keyA="0" keyB="5" receiver="/qvl/render/rotation" type="1"/>)"
+                                           R"(</config0></dmxmappings>)"));
     ASSERT_EQ(qvl_run_app([] {
                   qvl_use<qvl_addressresolver> resolver;
                   const qvl_ptr<qvl_widget> rotation = resolver->resolve("/qvl/render/rotation");
@@ -122,7 +122,7 @@ TEST(device_program, a_dmx_event_of_the_start_command_drives_its_line_into_the_s
                   shut_down();
               }),
               0);
-    const std::string last_set = qvl_read_file(resources.folder() + "/.lastset.qvs");
+    const std::string last_set = qvl_read_file(resources.data_folder() + "/.lastset.qvs");
     EXPECT_NE(last_set.find("<slider_rotation>"), std::string::npos);
     EXPECT_NE(last_set.find(R"(value="0.5")"), std::string::npos);
 }
@@ -134,7 +134,7 @@ TEST(device_program, a_dmx_event_of_the_start_command_drives_its_line_into_the_s
 TEST(device_program, midi_input_during_shutdown_ends_cleanly)
 {
     qvl_temp_resources resources;
-    resources.write("config/config.xml",
+    resources.write_settings("config.xml",
                     device_config(std::string(loop_selected) +
                                   R"(<osc><broadcast address="127.0.0.1" distribute_io_events="1"/>)"
                                   R"(<receiving port="9"/></osc>)"));

@@ -42,7 +42,7 @@ TEST(keystone_program, a_show_file_list_warps_the_output_window_through_its_keys
 {
     qvl_temp_resources resources;
     resources.copy_shipped_mixing();
-    resources.write("config/config.xml", qvl_output_beside_main_config);
+    resources.write_settings("config.xml", qvl_output_beside_main_config);
     resources.write("show/pulled.qvlkeystone2", pulled_corner_layout);
     qvl_showfile list;
     list.paths[qvl_showfile::keystonefile] = wxString::FromUTF8(resources.folder() + "/show/pulled.qvlkeystone2");

@@ -231,7 +231,7 @@ pid_t netns_start_machine(const qvl_netns_pair& machines, netns_machine which, c
         for (const char* file :
              {"layer-wipe-track/layermodes.txt", "layer-wipe-track/wipemodes.txt", "effects/0-No-Effect.fxpack"})
             resources.write(file, shipped_resource(file));
-        resources.write("config/config.xml", config);
+        resources.write_settings("config.xml", config);
         resources.write(netns_set_file, "<QuorvelleSet_V2_0><QuorvellePatch_V2_0/><QuorvellePatch_V2_0/>"
                                         "<QuorvellePatch_V2_0/></QuorvelleSet_V2_0>");
         const std::string folder = resources.folder();

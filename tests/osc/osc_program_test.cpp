@@ -74,7 +74,7 @@ int osc_program_run(qvl_temp_resources& resources, const std::string& more,
     int result = osc_program_port_lost;
     for (int attempt = 0; attempt < osc_program_attempts && result == osc_program_port_lost; ++attempt) {
         const int port = qvl_free_udp_port();
-        resources.write("config/config.xml", osc_program_config(port, more));
+        resources.write_settings("config.xml", osc_program_config(port, more));
         result = qvl_run_app([port, &script] {
             osc_program_own_the_port(port);
             qvl_oscdump dump;
