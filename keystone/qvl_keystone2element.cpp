@@ -47,13 +47,6 @@ const qvl_color dark_grey{0.35f, 0.35f, 0.35f, 1};
 // Any link id with this state: a pivot tells its new position.
 const int pivot_moved_state = qvl_link_pivot_published;
 
-// The text of an attribute as UTF-8; empty when missing.
-wxString text_attribute(const TiXmlElement& element, const char* name)
-{
-    const char* text = element.Attribute(name);
-    return text ? wxString::FromUTF8(text) : wxString();
-}
-
 // The value limited to the range, reported when it was outside.
 int32_t limited_setting(int32_t value, int32_t lowest, int32_t highest, const char* name)
 {
@@ -295,6 +288,15 @@ void qvl_keystone2element::get_grab_size(int32_t& width, int32_t& height) const
 
 void qvl_keystone2element::read_pixels(uint8_t*) const
 {
+}
+
+// The 3DS import is not part of this program yet: the element stays without
+// a scene.
+void qvl_keystone2element::load_3ds_scene(const wxString& path)
+{
+    QVL_ERROR(wxString::Format(_("Cannot load the 3DS scene %s into \"%s\": this version of Quorvelle does not "
+                                 "read 3DS scenes."),
+                               path, get_element_name()));
 }
 
 void qvl_keystone2element::get_texcoord_scale(double& s, double& t) const
@@ -623,7 +625,7 @@ void qvl_keystone2element::read_settings(const TiXmlElement& saved)
     read_int_attribute(saved, "iprecision", precision);
     read_int_attribute(saved, "inumpivots", n);
     iprecision = limited_setting(precision, lowest_precision, highest_precision, "iprecision");
-    inumpivots = limited_setting(n, fewest_pivots, most_pivots, "inumpivots");
+    inumpivots = fixed_grid() ? fewest_pivots : limited_setting(n, fewest_pivots, most_pivots, "inumpivots");
     read_double_attribute(saved, "frotation", frotation);
     read_int_attribute(saved, "iscale", iscale);
     int shown = 0;
