@@ -50,6 +50,18 @@ void qvl_keystone_test::show_colour(qvl_rgba colour)
 std::vector<qvl_rgba> qvl_keystone_test::frame()
 {
     media_manager->update();
+    return draw_output();
+}
+
+std::vector<qvl_rgba> qvl_keystone_test::frame_with_update()
+{
+    media_manager->update();
+    qvl_widgetregistry::instance()->update_widgets();
+    return draw_output();
+}
+
+std::vector<qvl_rgba> qvl_keystone_test::draw_output()
+{
     {
         qvl_offscreen_target window(width, height);
         window.bind();
