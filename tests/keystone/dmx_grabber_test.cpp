@@ -10,7 +10,6 @@
 #include "core/qvl_log.h"
 #include "core/qvl_settings.h"
 #include "io/qvl_iodmx.h"
-#include "keystone/qvl_dialogdmxgrabber.h"
 
 #include <dlfcn.h>
 #include <wx/button.h>
@@ -25,18 +24,6 @@ const uint8_t dmx_out_label = 6;
 // 512 channels, end byte.
 const size_t dmx_out_header = 5;
 const size_t dmx_out_size = dmx_out_header + 512 + 1;
-
-// Lays out the dialog's controls and answers it.
-class qvl_expect_layout : public wxExpectModalBase<qvl_dialogdmxgrabber> {
-public:
-    explicit qvl_expect_layout(std::function<int(qvl_dialogdmxgrabber&)> answer) : answer_(std::move(answer)) {}
-
-protected:
-    int OnInvoked(qvl_dialogdmxgrabber* dialog) const override { return answer_(*dialog); }
-
-private:
-    std::function<int(qvl_dialogdmxgrabber&)> answer_;
-};
 
 class dmx_grabber_test : public qvl_grabber_test {
 protected:

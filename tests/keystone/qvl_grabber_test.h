@@ -7,6 +7,7 @@
 #include "tests/keystone/qvl_keystone_test.h"
 
 #include "keystone/qvl_dialog_grabber.h"
+#include "keystone/qvl_dialogdmxgrabber.h"
 #include "keystone/qvl_keystone2grabber_dmx.h"
 
 #include <wx/choicdlg.h>
@@ -44,6 +45,19 @@ protected:
 
 private:
     std::function<int(qvl_dialog_grabber&)> answer_;
+};
+
+// Looks at the layout dialog "DMX Grabber" (its controls may be set), then
+// answers it.
+class qvl_expect_layout : public wxExpectModalBase<qvl_dialogdmxgrabber> {
+public:
+    explicit qvl_expect_layout(std::function<int(qvl_dialogdmxgrabber&)> answer) : answer_(std::move(answer)) {}
+
+protected:
+    int OnInvoked(qvl_dialogdmxgrabber* dialog) const override { return answer_(*dialog); }
+
+private:
+    std::function<int(qvl_dialogdmxgrabber&)> answer_;
 };
 
 class qvl_grabber_test : public qvl_keystone_test {
