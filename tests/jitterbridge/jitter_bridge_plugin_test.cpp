@@ -248,8 +248,9 @@ void check_sink_cases()
         const qvl_patch_long lock_state = 5;
         if (matrix->matrix)
             matrix->matrix->lock_state = lock_state;
-        if (c.held != held_none)
+        if (c.held != held_none) {
             EXPECT_GT(qvl_take_every_count(qvl_jitterbridge_test::region_name(c.held == held_control ? -1 : 0)), 0);
+        }
         EXPECT_EQ(result_text(qvl_patchhost::send(box, matrix->matrix)), c.result);
         if (matrix->matrix)
             EXPECT_EQ(matrix->matrix->lock_state, lock_state) << "lock state restored";

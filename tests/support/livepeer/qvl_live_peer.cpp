@@ -11,8 +11,8 @@
 //       (row stride 0: rows packed) and answers the sink's result on its
 //       output ("0", or its four characters); ends at the end of its input;
 //   jitter-run <index> <width> <height> <rate> <seconds> <row stride>
-//       places the box likewise and hands it rate x seconds matrices at
-//       that rate by the clock; frame n (from 1) holds n in its three
+//       places the box likewise and hands it rate x seconds matrices, one
+//       period of the rate apart; frame n (from 1) holds n in its three
 //       colour planes in every pixel;
 //   bridge <region> <total bytes> <red> <green> <blue>
 //       joins the video bridge region and writes one frame of the colour in
@@ -205,10 +205,13 @@ int run_jitter(char** arguments)
     void* box = place_box(arguments[0]);
     if (!box)
         return EXIT_FAILURE;
+    // Frames at most at the rate: a late one is not followed by others to
+    // catch up, as a patch that drops frames under load sends them.
     const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) / rate;
-    const auto start = std::chrono::steady_clock::now();
+    auto next = std::chrono::steady_clock::now();
     for (int n = 1; n <= rate * seconds; ++n) {
-        std::this_thread::sleep_until(start + period * (n - 1));
+        std::this_thread::sleep_until(next);
+        next = std::chrono::steady_clock::now() + period;
         const uint8_t value[3] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n), static_cast<uint8_t>(n)};
         const frame matrix(width, height, row_stride, value);
         const qvl_patch_error result = qvl_patchhost::send(box, matrix.matrix);
