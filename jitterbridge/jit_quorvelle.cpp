@@ -87,7 +87,11 @@ qvl_patch_long lock(void* matrix, qvl_patch_long state)
 // The frame's checks and its copy, with the matrix locked.
 qvl_patch_error take_frame(jit_quorvelle* x, void* matrix)
 {
-    qvl_matrix_info info{};
+    // What the checks read before they know the record was filled in.
+    qvl_matrix_info info;
+    info.type = nullptr;
+    info.planes = 0;
+    info.dimensions = 0;
     void* data = nullptr;
     jit_object_method(matrix, names.getinfo, &info);
     jit_object_method(matrix, names.getdata, &data);

@@ -7,6 +7,7 @@
 #include "platform/patchhost/qvl_patchhost.h"
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace {
@@ -78,10 +79,28 @@ qvl_patch_class* qvl_patch_class::make_box_class(const std::string& name)
     return made;
 }
 
+void qvl_patch_class::add_method(qvl_patch_symbol* method_name, const method& added)
+{
+    for (auto& [name, existing] : methods) {
+        if (name == method_name) {
+            existing = added;
+            return;
+        }
+    }
+    methods.emplace_back(method_name, added);
+}
+
+const qvl_patch_class::method* qvl_patch_class::find_method(const qvl_patch_symbol* method_name) const
+{
+    for (const auto& [name, found] : methods)
+        if (name == method_name)
+            return &found;
+    return nullptr;
+}
+
 const qvl_patch_class::method* qvl_patch_class::find_method(const std::string& method_name) const
 {
-    const auto found = methods.find(method_name);
-    return found == methods.end() ? nullptr : &found->second;
+    return find_method(qvl_patch_symbols::intern(method_name));
 }
 
 qvl_patch_attribute* qvl_patch_class::find_attribute(const std::string& attribute_name) const
@@ -139,7 +158,7 @@ qvl_patch_error jit_class_addmethod(void* object_class, qvl_patch_method method,
         return qvl_patch_no_pointer;
     va_list types;
     va_start(types, name);
-    to->methods[name] = {method, qvl_patch_first_type(types), false};
+    to->add_method(gensym(name), {method, qvl_patch_first_type(types), false});
     va_end(types);
     return 0;
 }
@@ -218,7 +237,7 @@ void jit_object_free(void* object)
 void* jit_object_method(void* object, qvl_patch_symbol* method, ...)
 {
     qvl_patch_class* made_of = qvl_patch_class_of(object);
-    const qvl_patch_class::method* found = made_of && method ? made_of->find_method(method->name) : nullptr;
+    const qvl_patch_class::method* found = made_of && method ? made_of->find_method(method) : nullptr;
     if (!found || !found->host)
         return nullptr;
     va_list arguments;

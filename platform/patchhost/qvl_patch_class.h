@@ -9,7 +9,7 @@
 
 #include <cstdarg>
 #include <cstddef>
-#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -37,7 +37,10 @@ struct qvl_patch_class {
     static const std::vector<qvl_patch_class*>& boxes();
     static qvl_patch_class* make_box_class(const std::string& name);
 
+    // Adds the method or message of the name, or replaces it.
+    void add_method(qvl_patch_symbol* method_name, const method& added);
     // The method or message of the name; null when there is none.
+    const method* find_method(const qvl_patch_symbol* method_name) const;
     const method* find_method(const std::string& method_name) const;
     // The attribute of the name; null when there is none.
     qvl_patch_attribute* find_attribute(const std::string& attribute_name) const;
@@ -49,7 +52,8 @@ struct qvl_patch_class {
     // Bytes of an object or box made by the host for a plug-in.
     size_t size = 0;
     qvl_patch_long argument_type = 0;
-    std::map<std::string, method> methods;
+    // A class has a few methods: a list is the quickest to search.
+    std::vector<std::pair<qvl_patch_symbol*, method>> methods;
     std::vector<void*> adornments;
     std::vector<qvl_patch_attribute*> attributes;
     bool registered = false;

@@ -75,7 +75,7 @@ void setup(void** box_class, qvl_patch_method make, qvl_patch_method free, short
 void addmess(qvl_patch_method method, const char* name, qvl_patch_long type, ...)
 {
     if (qvl_patch_class* to = class_being_set_up(); to && method && name)
-        to->methods[name] = {method, type, false};
+        to->add_method(gensym(name), {method, type, false});
 }
 
 void* max_jit_classex_setup(qvl_patch_long extension_offset)

@@ -59,9 +59,9 @@ qvl_patch_class* matrix_class()
 {
     static qvl_patch_class* const made = [] {
         qvl_patch_class* matrices = qvl_patch_class::host_class("jit_matrix", release_matrix);
-        matrices->methods["lock"] = {reinterpret_cast<qvl_patch_method>(lock), A_CANT, true};
-        matrices->methods["getinfo"] = {reinterpret_cast<qvl_patch_method>(get_info), A_CANT, true};
-        matrices->methods["getdata"] = {reinterpret_cast<qvl_patch_method>(get_data), A_CANT, true};
+        matrices->add_method(gensym("lock"), {reinterpret_cast<qvl_patch_method>(lock), A_CANT, true});
+        matrices->add_method(gensym("getinfo"), {reinterpret_cast<qvl_patch_method>(get_info), A_CANT, true});
+        matrices->add_method(gensym("getdata"), {reinterpret_cast<qvl_patch_method>(get_data), A_CANT, true});
         return matrices;
     }();
     return made;
@@ -83,7 +83,7 @@ qvl_patch_class* list_class()
 {
     static qvl_patch_class* const made = [] {
         qvl_patch_class* lists = qvl_patch_class::host_class("jit_matrix_list", release_list);
-        lists->methods["getindex"] = {reinterpret_cast<qvl_patch_method>(get_index), A_CANT, true};
+        lists->add_method(gensym("getindex"), {reinterpret_cast<qvl_patch_method>(get_index), A_CANT, true});
         return lists;
     }();
     return made;

@@ -92,7 +92,8 @@ qvl_patch_error qvl_patchhost::send(void* box, void* matrix)
 {
     qvl_patch_extension* record = qvl_patch_extension::of(box);
     const qvl_patch_class* object_class = record ? qvl_patch_class_of(record->object) : nullptr;
-    const qvl_patch_class::method* calc = object_class ? object_class->find_method("matrix_calc") : nullptr;
+    static qvl_patch_symbol* const matrix_calc = gensym("matrix_calc");
+    const qvl_patch_class::method* calc = object_class ? object_class->find_method(matrix_calc) : nullptr;
     if (!calc || calc->host || !record->inputs || record->inputs->count < 1)
         return qvl_patch_refused;
     record->inputs->matrices[0] = matrix;
