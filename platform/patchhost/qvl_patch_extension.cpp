@@ -49,6 +49,17 @@ qvl_patch_class* class_being_set_up()
     return boxes.empty() ? nullptr : boxes.back();
 }
 
+// The box class wraps the object class's operator or attributes.
+qvl_patch_error wrap(void* extension, void* object_class, bool qvl_patch_class::*what)
+{
+    auto* box = static_cast<qvl_patch_class*>(extension);
+    if (!box || !object_class)
+        return qvl_patch_no_pointer;
+    box->wrapped = static_cast<qvl_patch_class*>(object_class);
+    box->*what = true;
+    return 0;
+}
+
 } // namespace
 
 qvl_patch_extension* qvl_patch_extension::of(void* box)
@@ -89,22 +100,12 @@ void* max_jit_classex_setup(qvl_patch_long extension_offset)
 
 qvl_patch_error max_jit_classex_mop_wrap(void* extension, void* object_class, qvl_patch_long)
 {
-    auto* box = static_cast<qvl_patch_class*>(extension);
-    if (!box || !object_class)
-        return qvl_patch_no_pointer;
-    box->wrapped = static_cast<qvl_patch_class*>(object_class);
-    box->wraps_operator = true;
-    return 0;
+    return wrap(extension, object_class, &qvl_patch_class::wraps_operator);
 }
 
 qvl_patch_error max_jit_classex_standard_wrap(void* extension, void* object_class, qvl_patch_long)
 {
-    auto* box = static_cast<qvl_patch_class*>(extension);
-    if (!box || !object_class)
-        return qvl_patch_no_pointer;
-    box->wrapped = static_cast<qvl_patch_class*>(object_class);
-    box->wraps_attributes = true;
-    return 0;
+    return wrap(extension, object_class, &qvl_patch_class::wraps_attributes);
 }
 
 void* max_jit_obex_new(void* box_class, qvl_patch_symbol* object_class_name)
