@@ -101,25 +101,31 @@ std::string result_text(qvl_patch_error result)
     return text;
 }
 
-// The plug-in loaded and its box placed on the channel; null, reported,
-// when either fails.
-void* place_box(const char* channel)
-{
-    int main_result = 0;
-    std::string problem;
-    if (!qvl_patchhost::load(QVL_JITTER_PLUGIN, main_result, problem)) {
-        fail(problem);
-        return nullptr;
+// The plug-in loaded and its box placed on the channel, removed at the end
+// as a patch that is closed removes it; an empty box, reported, when
+// loading or placing fails.
+class placed_box {
+public:
+    explicit placed_box(const char* channel)
+    {
+        int main_result = 0;
+        std::string problem;
+        if (!qvl_patchhost::load(QVL_JITTER_PLUGIN, main_result, problem))
+            fail(problem);
+        else if (main_result != 0)
+            fail("the plug-in's main answered " + std::to_string(main_result));
+        else if (!(box_ = qvl_patchhost::place(plugin_box, {"@index", channel})))
+            fail("the plug-in's box could not be placed");
     }
-    if (main_result != 0) {
-        fail("the plug-in's main answered " + std::to_string(main_result));
-        return nullptr;
-    }
-    void* box = qvl_patchhost::place(plugin_box, {"@index", channel});
-    if (!box)
-        fail("the plug-in's box could not be placed");
-    return box;
-}
+    ~placed_box() { qvl_patchhost::remove(box_); }
+    placed_box(const placed_box&) = delete;
+    placed_box& operator=(const placed_box&) = delete;
+
+    void* get() const { return box_; }
+
+private:
+    void* box_ = nullptr;
+};
 
 // A char matrix of 4 planes whose pixels are alpha 255 and the colour.
 struct frame {
@@ -160,7 +166,8 @@ int play_jitter(char** arguments)
     const uint8_t colour[3] = {static_cast<uint8_t>(std::atoi(arguments[3])),
                                static_cast<uint8_t>(std::atoi(arguments[4])),
                                static_cast<uint8_t>(std::atoi(arguments[5]))};
-    void* box = place_box(arguments[0]);
+    const placed_box placed(arguments[0]);
+    void* box = placed.get();
     if (!box)
         return EXIT_FAILURE;
     if (width == 0 && height == 0)
@@ -174,7 +181,8 @@ int play_jitter(char** arguments)
 
 int step_jitter(char** arguments)
 {
-    void* box = place_box(arguments[0]);
+    const placed_box placed(arguments[0]);
+    void* box = placed.get();
     if (!box)
         return EXIT_FAILURE;
     int width = 0;
@@ -202,7 +210,8 @@ int run_jitter(char** arguments)
     constexpr int most_frames = 100000;
     if (!fits(width, height, row_stride) || rate < 1 || seconds < 1 || rate * int64_t(seconds) > most_frames)
         return fail("no such frame size, rate or time");
-    void* box = place_box(arguments[0]);
+    const placed_box placed(arguments[0]);
+    void* box = placed.get();
     if (!box)
         return EXIT_FAILURE;
     // Frames at most at the rate: a late one is not followed by others to
