@@ -252,8 +252,9 @@ void check_sink_cases()
             EXPECT_GT(qvl_take_every_count(qvl_jitterbridge_test::region_name(c.held == held_control ? -1 : 0)), 0);
         }
         EXPECT_EQ(result_text(qvl_patchhost::send(box, matrix->matrix)), c.result);
-        if (matrix->matrix)
+        if (matrix->matrix) {
             EXPECT_EQ(matrix->matrix->lock_state, lock_state) << "lock state restored";
+        }
         EXPECT_EQ(entry_value(0, layout::width_offset), c.width);
         EXPECT_EQ(entry_value(0, layout::height_offset), c.height);
         EXPECT_EQ(qvl_jitterbridge_test::semaphore_count(-1), 1) << "posted, also after a failed try";

@@ -83,13 +83,13 @@ void take_away(const qvl_ptr<qvl_layer>& layer)
 // The grey the output window shows down its middle column, or mixed_rows.
 int shown_grey()
 {
-    const qvl_window_image image(the_app()->output_frame()->canvas());
+    wxGLCanvas* output = the_app()->output_frame()->canvas();
+    const qvl_window_image image(output, output->GetClientSize().x / 2);
     if (image.empty())
         return mixed_rows;
-    const int x = image.width() / 2;
-    const auto first = image.at(x, image.height() / 10);
+    const auto first = image.at(0, image.height() / 10);
     for (int y = image.height() / 10; y < image.height() * 9 / 10; ++y) {
-        const auto pixel = image.at(x, y);
+        const auto pixel = image.at(0, y);
         if (pixel != first || pixel[1] != pixel[0] || pixel[2] != pixel[0])
             return mixed_rows;
     }
@@ -122,6 +122,57 @@ void shut_down()
     wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
 }
 
+// In the program: 100 frames, each written and then drawn.
+void step_100_frames(qvl_live_peer_process& peer)
+{
+    const qvl_ptr<qvl_layer> layer = show_jitter_2();
+    ASSERT_TRUE(layer) << "\"Jitter 2\" is open";
+    int shown = 0;
+    for (int n = 1; n <= 100; ++n)
+        shown += step_shows(peer, n) ? 1 : 0;
+    EXPECT_EQ(shown, 100);
+    take_away(layer);
+    shut_down();
+}
+
+// In the program: the plug-in free-running at 15 frames a second for 4 s
+// while every frame of the program is read back.
+void watch_free_running_plugin()
+{
+    const qvl_ptr<qvl_layer> layer = show_jitter_2();
+    ASSERT_TRUE(layer) << "\"Jitter 2\" is open";
+    constexpr int rate = 15;
+    constexpr int seconds = 4;
+    const pid_t plugin = qvl_start_in_child([] {
+        EXPECT_EQ(qvl_live_peer_process::run({"jitter-run", std::to_string(road_channel),
+                                              std::to_string(road_width), std::to_string(road_height),
+                                              std::to_string(rate), std::to_string(seconds),
+                                              std::to_string(road_width * 4 + 64)}),
+                  0);
+    });
+    std::vector<int> shown;
+    int status = 0;
+    while (waitpid(plugin, &status, WNOHANG) == 0) {
+        qvl_run_frames(1);
+        shown.push_back(shown_grey());
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the plug-in sent every frame";
+    qvl_run_frames(2);
+    shown.push_back(shown_grey());
+    int distinct = 0;
+    int last = 0;
+    for (const int grey : shown) {
+        EXPECT_NE(grey, mixed_rows) << "a picture of two frames";
+        EXPECT_GE(grey, last) << "frames in the order sent";
+        distinct += grey > last ? 1 : 0;
+        last = grey > last ? grey : last;
+    }
+    EXPECT_GE(distinct, rate * seconds - 5) << shown.size() << " readbacks";
+    EXPECT_EQ(last, rate * seconds);
+    take_away(layer);
+    shut_down();
+}
+
 } // namespace
 
 class jitter_bridge_program_test : public qvl_jitterbridge_test {
@@ -136,17 +187,7 @@ TEST_F(jitter_bridge_program_test, each_stepped_frame_reaches_the_output_window)
     write_road_resources(resources);
     qvl_live_peer_process peer(road_channel);
     ASSERT_EQ(peer.step(road_width, road_height, 0, step_grey(0), step_grey(0), step_grey(0)), "0");
-    ASSERT_EQ(qvl_run_app([&peer] {
-                  const qvl_ptr<qvl_layer> layer = show_jitter_2();
-                  ASSERT_TRUE(layer) << "\"Jitter 2\" is open";
-                  int shown = 0;
-                  for (int n = 1; n <= 100; ++n)
-                      shown += step_shows(peer, n) ? 1 : 0;
-                  EXPECT_EQ(shown, 100);
-                  take_away(layer);
-                  shut_down();
-              }),
-              0);
+    ASSERT_EQ(qvl_run_app([&peer] { step_100_frames(peer); }), 0);
 }
 
 TEST_F(jitter_bridge_program_test, a_free_running_plugin_is_shown_frame_by_frame_never_mixed)
@@ -156,39 +197,5 @@ TEST_F(jitter_bridge_program_test, a_free_running_plugin_is_shown_frame_by_frame
     ASSERT_EQ(qvl_live_peer_process::run({"jitter", std::to_string(road_channel), std::to_string(road_width),
                                           std::to_string(road_height), "0", "0", "0"}),
               0);
-    ASSERT_EQ(qvl_run_app([] {
-                  const qvl_ptr<qvl_layer> layer = show_jitter_2();
-                  ASSERT_TRUE(layer) << "\"Jitter 2\" is open";
-                  constexpr int rate = 15;
-                  constexpr int seconds = 4;
-                  const pid_t plugin = qvl_start_in_child([] {
-                      EXPECT_EQ(qvl_live_peer_process::run({"jitter-run", std::to_string(road_channel),
-                                                            std::to_string(road_width), std::to_string(road_height),
-                                                            std::to_string(rate), std::to_string(seconds),
-                                                            std::to_string(road_width * 4 + 64)}),
-                                0);
-                  });
-                  std::vector<int> shown;
-                  int status = 0;
-                  while (waitpid(plugin, &status, WNOHANG) == 0) {
-                      qvl_run_frames(1);
-                      shown.push_back(shown_grey());
-                  }
-                  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the plug-in sent every frame";
-                  qvl_run_frames(2);
-                  shown.push_back(shown_grey());
-                  int distinct = 0;
-                  int last = 0;
-                  for (const int grey : shown) {
-                      EXPECT_NE(grey, mixed_rows) << "a picture of two frames";
-                      EXPECT_GE(grey, last) << "frames in the order sent";
-                      distinct += grey > last ? 1 : 0;
-                      last = grey > last ? grey : last;
-                  }
-                  EXPECT_GE(distinct, rate * seconds - 5) << shown.size() << " readbacks";
-                  EXPECT_EQ(last, rate * seconds);
-                  take_away(layer);
-                  shut_down();
-              }),
-              0);
+    ASSERT_EQ(qvl_run_app(watch_free_running_plugin), 0);
 }

@@ -54,6 +54,16 @@ qvl_window_image::qvl_window_image(wxGLCanvas* canvas)
     }
 }
 
+qvl_window_image::qvl_window_image(wxGLCanvas* canvas, int x)
+{
+    const int height = canvas->GetClientSize().y;
+    pixels_ = read_window(canvas, x, 0, 1, height);
+    if (!pixels_.empty()) {
+        width_ = 1;
+        height_ = height;
+    }
+}
+
 std::array<uint8_t, 3> qvl_window_image::at(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
