@@ -1,20 +1,31 @@
 #include "app/qvl_log.h"
 
-#include "app/qvl_globals.h"
+#include "app/qvl_drawing_pause.h"
 #include "app/qvl_settings.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/thread.h>
 
 namespace {
 
-// Hands one line to the log at error level while drawing is paused.
-void log_error_line(const wxString& line)
+void hand_to_log(const wxString& line)
 {
-    drawing_paused = true;
     if (wxLog::IsLevelEnabled(wxLOG_Error, wxLOG_COMPONENT))
         wxLogError("%s", line);
-    drawing_paused = false;
+}
+
+// Hands one line to the log at error level. On the main thread drawing is
+// paused meanwhile (the log may ask the operator); a line of another thread
+// leaves the drawing alone.
+void log_error_line(const wxString& line)
+{
+    if (!wxThread::IsMain()) {
+        hand_to_log(line);
+        return;
+    }
+    const qvl_drawing_pause pause;
+    hand_to_log(line);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // elements in list order, then "Bitmask" and "AnimationController".
 #include "keystone/qvl_keystone2.h"
 
+#include "app/qvl_drawing_pause.h"
 #include "app/qvl_glcontext_guard.h"
-#include "app/qvl_globals.h"
 #include "app/qvl_log.h"
 #include "app/qvl_utils.h"
 #include "app/qvl_xml_text.h"
@@ -18,19 +18,6 @@
 namespace {
 
 const char* const root_name = "QuorvelleKeystone2File";
-
-// Drawing waits while a layout is replaced; it goes on as before however
-// the load ends.
-class drawing_pause {
-public:
-    drawing_pause() : was_paused_(drawing_paused.exchange(true)) {}
-    ~drawing_pause() { drawing_paused = was_paused_; }
-    drawing_pause(const drawing_pause&) = delete;
-    drawing_pause& operator=(const drawing_pause&) = delete;
-
-private:
-    bool was_paused_;
-};
 
 } // namespace
 
@@ -66,7 +53,8 @@ bool qvl_keystone2::save_file(const wxFileName& file_name)
 bool qvl_keystone2::load_file(const wxFileName& file_name)
 {
     const wxString path = file_name.GetFullPath();
-    const drawing_pause pause;
+    // Drawing waits while a layout is replaced.
+    const qvl_drawing_pause pause;
     TiXmlDocument document;
     wxString problem;
     if (!load_xml_file(path, document, problem)) {

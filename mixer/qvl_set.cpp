@@ -3,6 +3,7 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvl_dialog_replacepatch.h"
+#include "app/qvl_drawing_pause.h"
 #include "app/qvl_glcontext_guard.h"
 #include "app/qvl_globals.h"
 #include "app/qvl_gldraw.h"
@@ -56,17 +57,6 @@ float sane_value(float x)
 {
     return std::isnan(x) ? 0.0f : std::clamp(x, -1.0f, largest_position);
 }
-
-class painting_pause {
-public:
-    painting_pause() : was_(drawing_paused.exchange(true)) {}
-    ~painting_pause() { drawing_paused = was_; }
-    painting_pause(const painting_pause&) = delete;
-    painting_pause& operator=(const painting_pause&) = delete;
-
-private:
-    bool was_;
-};
 
 void set_saved_state(bool saved)
 {
@@ -166,7 +156,7 @@ void qvl_set::create_patch_from_keys()
 
 void qvl_set::create_patch(int count)
 {
-    painting_pause paused;
+    const qvl_drawing_pause paused;
     qvl_ptr<qvl_patch> patch(new qvl_patch);
     if (qvl_trackmanager* tracks = qvl_trackmanager::instance())
         tracks->fill_patch(patch, std::min(count, tracks->track_count()));
