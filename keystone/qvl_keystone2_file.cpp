@@ -71,7 +71,9 @@ bool qvl_keystone2::load_file(const wxFileName& file_name)
 }
 
 // One pass over the root's children in file order: every element name of
-// the loaders' table makes its element, which reads the child.
+// the loaders' table makes its element, which reads the child. An element
+// whose pivots are missing is left out; elements beyond the file's bounds
+// are not read.
 void qvl_keystone2::load_layout(const TiXmlElement& root)
 {
     int version = file_version;
@@ -84,15 +86,37 @@ void qvl_keystone2::load_layout(const TiXmlElement& root)
     clear_elements();
     qvl_widgetregistry* registry = qvl_widgetregistry::instance();
     const int64_t load_offset = registry ? registry->new_load_offset() : 0;
+    int elements_read = 0;
+    size_t pivots_read = 0;
     for (const TiXmlElement* child = root.FirstChildElement(); child; child = child->NextSiblingElement()) {
         const auto loader = element_loaders().find(child->ValueStr());
         if (loader == element_loaders().end())
             continue;
-        qvl_keystone2element* made = loader->second.make(*this);
-        element_list.emplace_back(made);
+        if (elements_read == most_file_elements) {
+            QVL_ERROR(wxString::Format(_("Keystone file: only its first %d surfaces are read"), most_file_elements));
+            break;
+        }
+        ++elements_read;
+        const qvl_ptr<qvl_keystone2element> made(loader->second.make(*this));
         made->load_xml(child, load_offset);
+        if (made->lacks_pivots()) {
+            QVL_ERROR(wxString::Format(_("Keystone file: surface %d (\"%s\") lacks pivots of its grid and is "
+                                         "left out"),
+                                       elements_read, made->get_element_name()));
+            retire(made);
+            continue;
+        }
+        pivots_read += made->pivot_count();
+        if (pivots_read > most_file_pivots) {
+            QVL_ERROR(wxString::Format(_("Keystone file: only its first %d pivots are read; surface %d and "
+                                         "those after it are left out"),
+                                       static_cast<int>(most_file_pivots), elements_read));
+            retire(made);
+            break;
+        }
         if (old_file && loader->second.converts_old_files)
             made->convert_old_texcoords();
+        element_list.push_back(made);
     }
     bitmask.load_xml(&root, load_offset);
     controller.load_xml(&root, load_offset);
