@@ -34,8 +34,12 @@ public:
     void get_render_texcoord_max(double& u, double& v) const { render_texcoord_max(u, v); }
 
     wxString make_title() const;
+    // The open show's file, in the title without the unsaved mark.
     void set_document_name(const wxString& name);
+    const wxString& document_name() const { return document_name_; }
+    // The title marks the show unsaved ("*") or saved.
     void show_saved_state(bool saved);
+    bool has_unsaved_changes() const { return unsaved_; }
     void init_locale();
     void log_remote_line(const wxString& text);
 
@@ -48,6 +52,7 @@ private:
     qvlFrame* main_frame_ = nullptr;
     qvlSlaveframe* output_frame_ = nullptr;
     wxString document_name_;
+    bool unsaved_ = false;
     wxLocale* locale_ = nullptr;
     bool catalogue_loaded_ = false;
     qvl_logwindow* log_window_ = nullptr;

@@ -132,6 +132,18 @@ void create_device_map()
     bring_to_front(new qvl_programmablemap);
 }
 
+// Into the document the title names: the packed show when it is the
+// editor's file, else the set, which asks for a file when it has none.
+bool save_show()
+{
+    qvl_editor* editor = qvl_editor::instance();
+    const qvlApp* app = the_app();
+    if (editor && app && !editor->is_untitled() && editor->current_file().GetFullPath() == app->document_name())
+        return editor->save(false);
+    qvl_set* set = qvl_set::instance();
+    return set && set->save(false);
+}
+
 void save_last_set()
 {
     if (qvl_set* set = qvl_set::instance())
