@@ -3,6 +3,7 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvl_password_protector.h"
+#include "app/qvl_resources.h"
 #include "app/qvl_showfile.h"
 #include "app/qvlGLCanvas.h"
 #include "dialogs/tools/qvl_jsconsole.h"
@@ -133,15 +134,21 @@ void create_device_map()
 }
 
 // Into the document the title names: the packed show when it is the
-// editor's file, else the set, which asks for a file when it has none.
+// editor's file, else the set, which asks for a file when it has none. A
+// show of the resources folder (the demo show) is shipped with the program
+// and stays as it is: the operator chooses another file.
 bool save_show()
 {
     qvl_editor* editor = qvl_editor::instance();
     const qvlApp* app = the_app();
+    qvl_filesaveable* show = qvl_set::instance();
     if (editor && app && !editor->is_untitled() && editor->current_file().GetFullPath() == app->document_name())
-        return editor->save(false);
-    qvl_set* set = qvl_set::instance();
-    return set && set->save(false);
+        show = editor;
+    if (!show)
+        return false;
+    if (show->current_file().GetFullPath().StartsWith(resources_folder()))
+        return show->save_as();
+    return show->save(false);
 }
 
 void save_last_set()

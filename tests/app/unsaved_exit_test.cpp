@@ -5,6 +5,7 @@
 #include "app/qvl_globals.h"
 #include "mixer/qvl_set.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
@@ -14,7 +15,11 @@
 #include <wx/button.h>
 #include <wx/stattext.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -42,6 +47,29 @@ protected:
 
 private:
     int answer_;
+};
+
+// A folder of its own outside the resources folder, removed with the object.
+class show_folder {
+public:
+    show_folder()
+    {
+        char name[] = "/tmp/qvl-shows-XXXXXX";
+        if (mkdtemp(name))
+            path_ = name;
+    }
+    ~show_folder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    show_folder(const show_folder&) = delete;
+    show_folder& operator=(const show_folder&) = delete;
+
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
 };
 
 const char* const two_patches = "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 title=\"first\"/>"
@@ -82,8 +110,9 @@ TEST(unsaved_exit, exit_with_unsaved_changes_offers_save_dont_save_and_cancel)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         qvl_temp_resources resources;
-        resources.write("shows/show.qvs", two_patches);
-        const std::string show = resources.folder() + "/shows/show.qvs";
+        const show_folder shows;
+        const std::string show = shows.file("show.qvs");
+        std::ofstream(show) << two_patches;
         const int answer = c.answer;
         EXPECT_EQ(qvl_run_app(
                       [answer] {
@@ -115,8 +144,9 @@ TEST(unsaved_exit, exit_with_unsaved_changes_offers_save_dont_save_and_cancel)
 TEST(unsaved_exit, a_saved_show_gets_the_plain_question)
 {
     qvl_temp_resources resources;
-    resources.write("shows/show.qvs", two_patches);
-    const std::string show = resources.folder() + "/shows/show.qvs";
+    const show_folder shows;
+    const std::string show = shows.file("show.qvs");
+    std::ofstream(show) << two_patches;
     ASSERT_EQ(qvl_run_app(
                   [] {
                       shutdown_question question(wxID_YES);
@@ -127,4 +157,27 @@ TEST(unsaved_exit, a_saved_show_gets_the_plain_question)
                   show),
               0);
     EXPECT_EQ(qvl_read_file(show), two_patches);
+}
+
+// A show of the resources folder came with the program: Save writes the
+// changes to the file the operator chooses and leaves the shipped one.
+TEST(unsaved_exit, save_leaves_a_show_of_the_resources_folder_and_asks_for_a_file)
+{
+    qvl_temp_resources resources;
+    resources.write("demo/show.qvs", two_patches);
+    const show_folder shows;
+    const std::string shipped = resources.folder() + "/demo/show.qvs";
+    const std::string chosen = shows.file("mine.qvs");
+    EXPECT_EQ(qvl_run_app(
+                  [chosen] {
+                      qvl_set* set = qvl_set::instance();
+                      set->delete_patch(set->patch_at(0));
+                      wxTEST_DIALOG(the_main_frame()->shut_down(), shutdown_question(wxID_YES),
+                                    qvl_expect_file_dialog(wxString::FromUTF8(chosen)));
+                      end_program();
+                  },
+                  shipped),
+              0);
+    EXPECT_EQ(qvl_read_file(shipped), two_patches);
+    EXPECT_EQ(patches_in(qvl_read_file(chosen)), 1u);
 }
