@@ -48,7 +48,8 @@ TEST(app_services, title_follows_branding_and_document_name)
                       EXPECT_EQ(frame->GetTitle().ToStdString(), expected + "show.qvs");
                       the_app()->show_saved_state(false);
                       EXPECT_EQ(frame->GetTitle().ToStdString(), expected + "show.qvs*");
-                      shut_down_confirmed();
+                      // The show is marked unsaved: leave it so.
+                      wxTEST_DIALOG(frame->shut_down(), wxExpectModal<qvl_messagebox>(wxID_NO));
                   }),
                   0)
             << (c.branding ? c.branding : "no branding");
