@@ -114,7 +114,7 @@ void qvlGLCanvas::update_clock()
 void qvlGLCanvas::on_paint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
-    if (shutting_down || drawing_paused || canvas_width == 0)
+    if (shutting_down || drawing_paused > 0 || canvas_width == 0)
         return;
     {
         qvl_glcontext_guard context;
@@ -277,7 +277,7 @@ bool qvlGLCanvas::frame_event_pending() const
 
 void qvlGLCanvas::on_frame(wxCommandEvent&)
 {
-    if (shutting_down || drawing_paused || canvas_width == 0)
+    if (shutting_down || drawing_paused > 0 || canvas_width == 0)
         return;
     wxDialog* dialog = find_modal_dialog();
     if (dialog && wxGetKeyState(WXK_SHIFT) && wxGetKeyState(WXK_CONTROL))

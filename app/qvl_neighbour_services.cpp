@@ -2,6 +2,9 @@
 
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
+#include "app/qvl_password_protector.h"
+#include "core/qvl_resources.h"
+#include "core/qvl_showfile.h"
 #include "app/qvlGLCanvas.h"
 #include "app/qvl_password_protector.h"
 #include "core/qvl_showfile.h"
@@ -125,6 +128,24 @@ void create_input_devices()
 void create_device_map()
 {
     bring_to_front(new qvl_programmablemap);
+}
+
+// Into the document the title names: the packed show when it is the
+// editor's file, else the set, which asks for a file when it has none. A
+// show of the resources folder (the demo show) is shipped with the program
+// and stays as it is: the operator chooses another file.
+bool save_show()
+{
+    qvl_editor* editor = qvl_editor::instance();
+    const qvlApp* app = the_app();
+    qvl_filesaveable* show = qvl_set::instance();
+    if (editor && app && !editor->is_untitled() && editor->current_file().GetFullPath() == app->document_name())
+        show = editor;
+    if (!show)
+        return false;
+    if (show->current_file().GetFullPath().StartsWith(resources_folder()))
+        return show->save_as();
+    return show->save(false);
 }
 
 void save_last_set()

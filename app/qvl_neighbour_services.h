@@ -52,6 +52,7 @@ void open_start_document(const wxString& name);  // application core: show-file 
 void simulate_event_list(const wxString& command); // control inputs
 void fire_system_start_event();                  // control inputs
 bool password_gate_passes();                     // application core: password lock
+bool save_show(); // mixer: the packed show or the set the title names (a shipped one to another file)
 void load_set_file(const wxString& name);                          // mixer
 void open_media_files_at(const wxArrayString& names, int x, int y); // media and clips
 
