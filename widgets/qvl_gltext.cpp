@@ -1,13 +1,16 @@
 #include "widgets/qvl_gltext.h"
 
 #include "app/qvl_gldraw.h"
+#include "app/qvl_globals.h"
 #include "app/qvl_log.h"
 #include "app/qvl_pbo_guard.h"
 
 #include <GL/glew.h>
+#include <GL/glu.h>
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -15,15 +18,18 @@ namespace {
 constexpr uint64_t largest_bitmap = 16u << 20; // pixels
 constexpr int baseline_row = 2;
 
-// Horizontal move from the raster position for the alignment in a box of
-// the given width, estimating half the size per character.
-float aligned_x(std::size_t characters, unsigned size, int alignment, float box_width)
+const int align_centre = 1;
+const int align_right = 2;
+
+// Horizontal move from the raster position for the alignment of a text of
+// the given width in a box of the given width.
+float aligned_x(float text_width, int alignment, float box_width)
 {
-    const int estimate = static_cast<int>(0.5 * size * characters);
+    const int estimate = static_cast<int>(text_width);
     const bool fits = box_width > estimate;
-    if (alignment == 1 && fits)
+    if (alignment == align_centre && fits)
         return (box_width - estimate) * 0.5f;
-    if (alignment == 2 && fits)
+    if (alignment == align_right && fits)
         return box_width - estimate - 4;
     return 2;
 }
@@ -123,11 +129,41 @@ void qvl_gltext::draw_label(const wxString& text, unsigned size, int alignment, 
     // An empty bitmap moves the raster position; it is given a byte because a
     // display list being compiled drops a bitmap call without data.
     const GLubyte no_bits = 0;
-    glBitmap(0, 0, 0, 0, aligned_x(text.length(), size, alignment, x2 - x1), centred_y(size, y2 - y1),
-             &no_bits);
+    const float width = alignment == align_centre || alignment == align_right ? aligned_width(text, size) : 0;
+    glBitmap(0, 0, 0, 0, aligned_x(width, alignment, x2 - x1), centred_y(size, y2 - y1), &no_bits);
+    if (recording_)
+        record(text, size, {x1, y1, x2, y2});
     draw_text_bitmap(text, size);
     glPopMatrix();
     glPopAttrib();
+}
+
+void qvl_gltext::draw_label_in(const wxString& text, unsigned size, int alignment, const qvl_floatrect& box)
+{
+    GLdouble modelview[16];
+    GLdouble projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLdouble x1 = 0, y1 = 0, x2 = 0, y2 = 0, depth = 0;
+    gluProject(box.x1, box.y1, 0, modelview, projection, viewport, &x1, &y1, &depth);
+    gluProject(box.x2, box.y2, 0, modelview, projection, viewport, &x2, &y2, &depth);
+    glRasterPos2f(box.x1, box.y1);
+    draw_label(text, size, alignment, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+               static_cast<float>(y2));
+}
+
+float qvl_gltext::aligned_width(const wxString& text, unsigned size)
+{
+    const float estimate = 0.5f * static_cast<float>(size) * static_cast<float>(text.length());
+    if (!face_ || FT_Set_Pixel_Sizes(face_, 0, size) != 0)
+        return estimate;
+    long pen = 0;
+    for (const wxUniChar character : text)
+        if (FT_Load_Char(face_, character.GetValue(), FT_LOAD_TARGET_MONO) == 0)
+            pen += face_->glyph->advance.x >> 6;
+    return std::max(estimate, static_cast<float>(pen));
 }
 
 void qvl_gltext::draw_text_bitmap(const wxString& text, unsigned size)
@@ -155,6 +191,49 @@ void qvl_gltext::draw_text_bitmap(const wxString& text, unsigned size)
         glEndList();
         cache_.insert(text, size, c, list);
     }
+}
+
+void qvl_gltext::set_recording(bool on)
+{
+    recording_ = on;
+    recorded_.clear();
+}
+
+// Where the bitmap that draw_text_bitmap is about to draw lands in the
+// window, and which of its pixels are ink.
+void qvl_gltext::record(const wxString& text, unsigned size, const qvl_floatrect& box)
+{
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    GLint valid = GL_FALSE;
+    glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
+    if (text.empty() || framebuffer != 0 || !valid || compiling_a_list())
+        return;
+    const uint8_t opaque[4] = {255, 255, 255, 255};
+    const std::vector<uint8_t> pixels = render(text, size, opaque);
+    if (pixels.empty())
+        return;
+    if (!recorded_.empty() && recorded_.back().frame != frame_counter)
+        recorded_.clear();
+    qvl_drawn_text drawn;
+    drawn.text = text;
+    drawn.colour = current_gl_color();
+    drawn.box = box;
+    GLint reach[4] = {0, 0, 0, 0};
+    glGetIntegerv(glIsEnabled(GL_SCISSOR_TEST) ? GL_SCISSOR_BOX : GL_VIEWPORT, reach);
+    drawn.reach = {static_cast<float>(reach[0]), static_cast<float>(reach[1]),
+                   static_cast<float>(reach[0] + reach[2]), static_cast<float>(reach[1] + reach[3])};
+    GLfloat position[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
+    drawn.x = static_cast<int>(std::floor(position[0] + 0.5f));
+    drawn.y = static_cast<int>(std::floor(position[1] + 0.5f));
+    drawn.width = static_cast<int>(text.length() * size);
+    drawn.height = static_cast<int>(size);
+    drawn.ink.resize(static_cast<size_t>(drawn.width) * static_cast<size_t>(drawn.height));
+    for (size_t i = 0; i < drawn.ink.size(); ++i)
+        drawn.ink[i] = pixels[i * 4 + 3] != 0;
+    drawn.frame = frame_counter;
+    recorded_.push_back(std::move(drawn));
 }
 
 std::vector<uint8_t> qvl_gltext::render(const wxString& text, unsigned size, const uint8_t colour[4])
