@@ -203,11 +203,9 @@ void qvl_gltext::set_recording(bool on)
 // window, and which of its pixels are ink.
 void qvl_gltext::record(const wxString& text, unsigned size, const qvl_floatrect& box)
 {
-    GLint framebuffer = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
     GLint valid = GL_FALSE;
     glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
-    if (text.empty() || framebuffer != 0 || !valid || compiling_a_list())
+    if (text.empty() || !valid || compiling_a_list())
         return;
     const uint8_t opaque[4] = {255, 255, 255, 255};
     const std::vector<uint8_t> pixels = render(text, size, opaque);

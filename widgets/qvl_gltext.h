@@ -22,17 +22,18 @@
 #include <cstdint>
 #include <vector>
 
-// A text as it was drawn into the window, kept while the renderer records:
-// tests read the pixels under it to see that every text can be read.
+// A text as it was drawn, kept while the renderer records: tests read the
+// pixels under it to see that every text can be read.
 struct qvl_drawn_text {
     wxString text;
     qvl_color colour;
-    // The box the caller gave, and the part of the window drawing could reach
-    // (the scissor box, else the viewport); window pixels from the bottom.
+    // The box the caller gave, and the part of the target drawing could
+    // reach (the scissor box, else the viewport); window pixels from the
+    // bottom.
     qvl_floatrect box;
     qvl_floatrect reach;
-    // The window pixel of the bitmap's lower left corner, its size, and which
-    // of its pixels the glyphs set (bottom row first).
+    // The pixel of the bitmap's lower left corner, its size, and which of its
+    // pixels the glyphs set (bottom row first).
     int x = 0;
     int y = 0;
     int width = 0;
@@ -67,9 +68,9 @@ public:
     // How many texts are compiled into display lists at the moment.
     std::size_t cached_texts() const { return cache_.size(); }
 
-    // While recording, every text drawn into the window is kept with where
-    // it went, the texts of one frame at a time: the first text of a new
-    // frame drops those of the frame before.
+    // While recording, every text drawn is kept with where it went, the
+    // texts of one frame at a time: the first text of a new frame drops those
+    // of the frame before.
     void set_recording(bool on);
     const std::vector<qvl_drawn_text>& recorded_texts() const { return recorded_; }
 
