@@ -16,7 +16,14 @@ namespace {
 
 // Larger bitmaps are refused: a caption never comes near this.
 constexpr uint64_t largest_bitmap = 16u << 20; // pixels
-constexpr int baseline_row = 2;
+// The bitmap holds this many rows more than the size: the glyphs' tails
+// below the baseline and their tops above it share them.
+constexpr unsigned extra_rows = 2;
+
+unsigned bitmap_rows(unsigned size)
+{
+    return size + extra_rows;
+}
 
 const int align_centre = 1;
 const int align_right = 2;
@@ -186,7 +193,7 @@ void qvl_gltext::draw_text_bitmap(const wxString& text, unsigned size)
     const GLuint list = is_grey(c) && !compiling ? glGenLists(1) : 0;
     if (list)
         glNewList(list, GL_COMPILE_AND_EXECUTE);
-    draw_pixels(static_cast<int>(text.length() * size), static_cast<int>(size), pixels);
+    draw_pixels(static_cast<int>(text.length() * size), static_cast<int>(bitmap_rows(size)), pixels);
     if (list) {
         glEndList();
         cache_.insert(text, size, c, list);
@@ -226,7 +233,7 @@ void qvl_gltext::record(const wxString& text, unsigned size, const qvl_floatrect
     drawn.x = static_cast<int>(std::floor(position[0] + 0.5f));
     drawn.y = static_cast<int>(std::floor(position[1] + 0.5f));
     drawn.width = static_cast<int>(text.length() * size);
-    drawn.height = static_cast<int>(size);
+    drawn.height = static_cast<int>(bitmap_rows(size));
     drawn.ink.resize(static_cast<size_t>(drawn.width) * static_cast<size_t>(drawn.height));
     for (size_t i = 0; i < drawn.ink.size(); ++i)
         drawn.ink[i] = pixels[i * 4 + 3] != 0;
@@ -237,7 +244,7 @@ void qvl_gltext::record(const wxString& text, unsigned size, const qvl_floatrect
 std::vector<uint8_t> qvl_gltext::render(const wxString& text, unsigned size, const uint8_t colour[4])
 {
     const uint64_t width = static_cast<uint64_t>(text.length()) * size;
-    const uint64_t height = static_cast<uint64_t>(size) + 2;
+    const uint64_t height = bitmap_rows(size);
     if (!face_ || width == 0)
         return {};
     if (width * height > largest_bitmap) {
@@ -248,6 +255,9 @@ std::vector<uint8_t> qvl_gltext::render(const wxString& text, unsigned size, con
     if (FT_Set_Pixel_Sizes(face_, 0, size) != 0)
         return {};
     std::vector<uint8_t> pixels(width * height * 4, 0);
+    // The baseline lies as high as the face reaches below it at this size.
+    const int baseline_row = static_cast<int>(
+        std::min<long>(static_cast<long>(height) - 1, (-face_->size->metrics.descender + 63) / 64));
     int pen = 0;
     for (const wxUniChar character : text) {
         if (FT_Load_Char(face_, character.GetValue(), FT_LOAD_TARGET_MONO) != 0 ||

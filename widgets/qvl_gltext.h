@@ -86,8 +86,8 @@ private:
     // the size per character.
     float aligned_width(const wxString& text, unsigned size);
     // The text as RGBA pixels, alpha premultiplied, (characters x size) wide
-    // and size + 2 rows high, the bottom row first and the baseline 2 rows up;
-    // empty when nothing can be drawn.
+    // and size + 2 rows high, the bottom row first and the baseline as many
+    // rows up as the face reaches below it; empty when nothing can be drawn.
     std::vector<uint8_t> render(const wxString& text, unsigned size, const uint8_t colour[4]);
     void record(const wxString& text, unsigned size, const qvl_floatrect& box);
 

@@ -294,3 +294,19 @@ TEST_F(gltext_test, recorded_texts_tell_which_pixels_their_glyphs_set_one_frame_
     draw("not recorded", 14, 0, b, white);
     EXPECT_TRUE(text->recorded_texts().empty());
 }
+
+TEST_F(gltext_test, descenders_and_underscores_are_drawn_whole)
+{
+    // The low stroke of an underscore and the tails of g, j, p, q and y hang
+    // below the baseline.
+    const box b{40, 20, 260, 60};
+    for (unsigned size : {9u, 11u, 14u, 24u}) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        const lit_pixels underscore = drawn("_", size, 0, b, white);
+        EXPECT_GT(underscore.count, 2);
+        const lit_pixels x = drawn("x", size, 0, b, white);
+        for (const char* tail : {"g", "j", "p", "q", "y"})
+            EXPECT_LT(drawn(tail, size, 0, b, white).bottom, x.bottom - static_cast<int>(size) / 6) << tail;
+        EXPECT_LE(drawn("|", size, 0, b, white).top - underscore.bottom, static_cast<int>(size) + 2);
+    }
+}
