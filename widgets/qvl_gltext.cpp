@@ -16,9 +16,12 @@ namespace {
 
 // Larger bitmaps are refused: a caption never comes near this.
 constexpr uint64_t largest_bitmap = 16u << 20; // pixels
-// The bitmap holds this many rows more than the size: the glyphs' tails
-// below the baseline and their tops above it share them.
+// The bitmap holds this many rows more than the size, and its baseline lies
+// at least this many rows up from its bottom row. A face that reaches lower
+// below the baseline gets its baseline higher up in the bitmap, and the
+// bitmap is drawn that much lower, so that the baseline stays where it is.
 constexpr unsigned extra_rows = 2;
+constexpr int least_baseline_row = 2;
 
 unsigned bitmap_rows(unsigned size)
 {
@@ -137,7 +140,8 @@ void qvl_gltext::draw_label(const wxString& text, unsigned size, int alignment, 
     // display list being compiled drops a bitmap call without data.
     const GLubyte no_bits = 0;
     const float width = alignment == align_centre || alignment == align_right ? aligned_width(text, size) : 0;
-    glBitmap(0, 0, 0, 0, aligned_x(width, alignment, x2 - x1), centred_y(size, y2 - y1), &no_bits);
+    const float lower = static_cast<float>(baseline_row(size) - least_baseline_row);
+    glBitmap(0, 0, 0, 0, aligned_x(width, alignment, x2 - x1), centred_y(size, y2 - y1) - lower, &no_bits);
     if (recording_)
         record(text, size, {x1, y1, x2, y2});
     draw_text_bitmap(text, size);
@@ -241,6 +245,14 @@ void qvl_gltext::record(const wxString& text, unsigned size, const qvl_floatrect
     recorded_.push_back(std::move(drawn));
 }
 
+int qvl_gltext::baseline_row(unsigned size)
+{
+    if (!face_ || FT_Set_Pixel_Sizes(face_, 0, size) != 0)
+        return least_baseline_row;
+    const long descent = (-face_->size->metrics.descender + 63) / 64;
+    return static_cast<int>(std::clamp<long>(descent, least_baseline_row, static_cast<long>(bitmap_rows(size)) - 1));
+}
+
 std::vector<uint8_t> qvl_gltext::render(const wxString& text, unsigned size, const uint8_t colour[4])
 {
     const uint64_t width = static_cast<uint64_t>(text.length()) * size;
@@ -255,16 +267,14 @@ std::vector<uint8_t> qvl_gltext::render(const wxString& text, unsigned size, con
     if (FT_Set_Pixel_Sizes(face_, 0, size) != 0)
         return {};
     std::vector<uint8_t> pixels(width * height * 4, 0);
-    // The baseline lies as high as the face reaches below it at this size.
-    const int baseline_row = static_cast<int>(
-        std::min<long>(static_cast<long>(height) - 1, (-face_->size->metrics.descender + 63) / 64));
+    const int baseline = baseline_row(size);
     int pen = 0;
     for (const wxUniChar character : text) {
         if (FT_Load_Char(face_, character.GetValue(), FT_LOAD_TARGET_MONO) != 0 ||
             FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO) != 0)
             continue;
         const FT_GlyphSlot glyph = face_->glyph;
-        draw_glyph(glyph->bitmap, pen + glyph->bitmap_left, baseline_row + glyph->bitmap_top - 1,
+        draw_glyph(glyph->bitmap, pen + glyph->bitmap_left, baseline + glyph->bitmap_top - 1,
                    static_cast<int>(width), static_cast<int>(height), colour, pixels);
         pen += static_cast<int>(glyph->advance.x >> 6);
     }

@@ -85,9 +85,12 @@ private:
     // The width of the text's glyphs in pixels, at least the estimate of half
     // the size per character.
     float aligned_width(const wxString& text, unsigned size);
+    // How many rows up from the bitmap's bottom the baseline lies at the size:
+    // 2, or as many as the face reaches below the baseline.
+    int baseline_row(unsigned size);
     // The text as RGBA pixels, alpha premultiplied, (characters x size) wide
-    // and size + 2 rows high, the bottom row first and the baseline as many
-    // rows up as the face reaches below it; empty when nothing can be drawn.
+    // and size + 2 rows high, the bottom row first and the baseline
+    // baseline_row up; empty when nothing can be drawn.
     std::vector<uint8_t> render(const wxString& text, unsigned size, const uint8_t colour[4]);
     void record(const wxString& text, unsigned size, const qvl_floatrect& box);
 
