@@ -61,6 +61,8 @@ const qvl_color title_white = {0.95f, 0.95f, 0.95f, 1.0f};
 const qvl_color new_clip_grey = {0.35f, 0.35f, 0.35f, 1.0f};
 const qvl_color branding_white = {1.0f, 1.0f, 1.0f, 1.0f};
 const unsigned title_size = 11;
+// A tab's title starts this far from the tab's left edge.
+const float title_inset = 0.1f;
 const float step_nearer = 0.01f;
 const float clip_step_nearer = 0.2f;
 
@@ -91,12 +93,6 @@ void draw_line(float x1, float y1, float x2, float y2)
     glVertex2f(x1, y1);
     glVertex2f(x2, y2);
     glEnd();
-}
-
-// Pixel rows of the main canvas from GUI units.
-float to_pixels(float units)
-{
-    return units * static_cast<float>(canvas_width) / gui_width;
 }
 
 } // namespace
@@ -499,9 +495,7 @@ void qvl_editor::draw_tab_bar()
         else
             gl_set_color(title_white);
         const float left = box_.x1 + static_cast<float>(i) * width;
-        glRasterPos2f(left + 0.1f, box_.y1 + 0.1f);
-        text->draw_label(tab_title(kind), title_size, 0, to_pixels(left), to_pixels(box_.y1),
-                         to_pixels(left + width), to_pixels(top));
+        text->draw_label_in(tab_title(kind), title_size, 0, {left + title_inset, box_.y1, left + width, top});
     }
     gl_set_color(light_grey);
     draw_line(box_.x1, box_.y1, box_.x2, box_.y1);
