@@ -1,6 +1,7 @@
 #include "mixer/qvl_render.h"
 
 #include "app/qvl_gldraw.h"
+#include "app/qvl_palette.h"
 #include "app/qvl_glprogram.h"
 #include "app/qvl_glstate.h"
 #include "app/qvl_glstate_guard.h"
@@ -662,13 +663,16 @@ void qvl_render::draw_edge_row()
     const qvl_ptr<qvl_widget> cells[clock_cells] = {time_of_day_, running_clock_, view_toggle_};
     for (int i = 0; i < clock_cells; ++i) {
         cells[i]->set_x2(cell);
+        gl_set_color(colour_control);
         draw_child_at(*cells[i], opener_width + static_cast<float>(i) * cell, 0);
     }
+    gl_set_color(colour_control);
     draw_child_at(*zoom_pan_, width - zoom_pan_from_right, 0);
     const bool over_transforms = transforms_opener_->is_mouse_inside();
     if (over_transforms || effects_opener_->is_mouse_inside()) {
         hint_->set_text(over_transforms ? _("Final Transforms") : _("Final Effects"));
         glTranslatef(0, 0, in_front);
+        gl_set_color(colour_control);
         draw_child_at(*hint_, opener_width, over_transforms ? 0 : opener_height);
     }
 }
