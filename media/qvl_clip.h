@@ -206,8 +206,9 @@ public:
     // The preview texture (made first when there is none yet) fitted into the
     // box, 0.35 of its width high.
     void draw_preview_texture();
-    // The media information lines of the Media page, one below the other.
-    void draw_media_info();
+    // The media information lines of the Media page, one below the other
+    // from the origin down; how far down the next row may start.
+    float draw_media_info();
     // Makes the settings panel once.
     void build_panel();
     // Shrinks the clip to the minimised scale above its first layer's column
