@@ -66,7 +66,7 @@ const float choices_gap = 0.1f;
 const float layer_gap = 0.05f;
 const int choice_rows = 3;
 const float layer_choice_width = 7;
-const float track_choice_width = 6;
+const float track_choice_width = 7;
 
 // The placement lists shared by every preload clip.
 wxArrayString& layer_items()
