@@ -18,7 +18,7 @@ void shut_down_confirmed()
     wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
 }
 
-std::string config_with(const std::string& body)
+std::string services_config_with(const std::string& body)
 {
     return "<QuorvelleConfiguration20><Configuration0>" + body +
            "</Configuration0></QuorvelleConfiguration20>";
@@ -89,7 +89,7 @@ TEST(app_services, render_size_comes_from_the_output_window_or_the_settings)
               0);
 
     resources.write("config/config.xml",
-                    config_with("<windows><out use_different_rendersize=\"1\" rendersizeX=\"0\" "
+                    services_config_with("<windows><out use_different_rendersize=\"1\" rendersizeX=\"0\" "
                                 "rendersizeY=\"-5\"/></windows>"));
     ASSERT_EQ(qvl_run_app([] {
                   int width = 0;
