@@ -4,6 +4,7 @@
 #include "app/qvlFrame.h"
 #include "app/qvl_password_protector.h"
 #include "app/qvl_showfile.h"
+#include "app/qvl_utils.h"
 #include "app/qvlGLCanvas.h"
 #include "dialogs/tools/qvl_jsconsole.h"
 #include "io/qvl_iobase.h"
@@ -15,6 +16,7 @@
 #include "io/qvl_osc.h"
 #include "io/qvl_programmablemap.h"
 #include "io/qvl_timewarp.h"
+#include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_effectsmanager.h"
@@ -26,6 +28,7 @@
 #include "widgets/qvl_addressresolver.h"
 #include "widgets/qvl_eventreceiver.h"
 #include "widgets/qvl_gltext.h"
+#include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_panel.h"
 #include "widgets/qvl_skin.h"
 #include "widgets/qvl_spinctrl.h"
@@ -289,6 +292,26 @@ void give_key_to_keyboard(wxKeyEvent& event, bool down)
 {
     if (the_keyboard_device)
         the_keyboard_device->on_key_event(event, down);
+}
+
+// '+' over a clip of the live editor (its strip or the clip itself) puts the
+// clip on a new layer, as the clip's hint says.
+void give_char_to_clip_under_pointer(const wxKeyEvent& event)
+{
+    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    if ((event.GetUnicodeKey() != '+' && event.GetKeyCode() != WXK_NUMPAD_ADD) || !registry)
+        return;
+    const wxPoint pointer = mouse_pos_pixels();
+    const std::deque<int> hits = hit_test(static_cast<float>(pointer.x), static_cast<float>(pointer.y));
+    if (hits.empty())
+        return;
+    for (qvl_ptr<qvl_widget> widget = registry->get_by_id(static_cast<uint32_t>(hits.front())); widget;
+         widget = widget->get_parent()) {
+        if (widget->get_type() == qvl_kind_clip) {
+            static_cast<qvl_clip&>(*widget).put_on_new_layer();
+            return;
+        }
+    }
 }
 
 void open_start_document(const wxString& name)

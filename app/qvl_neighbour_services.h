@@ -51,6 +51,7 @@ void nudge_wheel_target(const wxString& address, double step); // widget toolkit
 void clear_focused_spinctrl();        // widget toolkit
 void give_key_to_spinctrl(wxKeyEvent& event); // widget toolkit
 void give_key_to_keyboard(wxKeyEvent& event, bool down); // control inputs
+void give_char_to_clip_under_pointer(const wxKeyEvent& event); // media and clips
 
 // Start-up and shutdown.
 void open_start_document(const wxString& name);  // application core: show-file lists

@@ -216,6 +216,9 @@ public:
     void minimize();
     // A minimised clip comes back at full size at the top left.
     void maximize();
+    // On a new layer of the active track in its first free slot, faded in:
+    // the add button, and the '+' key over the clip, as its hint says.
+    void put_on_new_layer();
     // The hint label of the clip.
     virtual void update_label();
     // While small: the label names the file and the layers that show the
@@ -320,7 +323,6 @@ private:
     void rebuild_effect_chain();
     void open_media_dialog();
     void reload_media();
-    void put_on_new_layer();
     void give_back_when_unused();
     double one_frame_ms_ = 0;
     double progress_ms_ = 0;
