@@ -359,6 +359,9 @@ void qvl_clip::on_panel_value(int link_id, int state)
     if (link_id == link_panel_choice && panel_open()) {
         build_panel();
         panel_->store_screen_rect();
+        // The clip whose settings are open is drawn over the other clips.
+        if (qvl_editor* editor = qvl_editor::instance())
+            editor->touch_clip(qvl_ptr<qvl_clip>(this));
     }
     if (state == qvl_mouse::drag && link_id == link_volume && volume_slider_)
         set_volume(volume_slider_->get_value());
