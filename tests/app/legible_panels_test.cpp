@@ -93,6 +93,21 @@ void show_effects_page(qvl_clip& clip)
     clip.on_linked_value({static_cast<float>(qvl_clip::link_effects_tab), 0, qvl_mouse::release});
 }
 
+// The texts that begin on the preload bank's backdrop end on it: the opened
+// place with its layer stays inside the bank.
+void expect_texts_on_the_backdrop()
+{
+    const qvl_floatrect backdrop = qvl_editor::instance()->preload_bank().backdrop().get_screen_rect();
+    const qvl_shown_frame frame = qvl_show_recorded_frame();
+    for (const qvl_drawn_text& text : frame.texts) {
+        const qvl_floatrect ink = qvl_ink_rect(text);
+        if (ink.x1 < backdrop.x1 || ink.x1 >= backdrop.x2 || ink.y1 < backdrop.y1 || ink.y1 >= backdrop.y2)
+            continue;
+        EXPECT_LE(ink.x2, backdrop.x2) << "\"" << text.text.utf8_string() << "\" reaches past the backdrop";
+        EXPECT_LE(ink.y2, backdrop.y2) << "\"" << text.text.utf8_string() << "\" reaches past the backdrop";
+    }
+}
+
 void check_preload_place(const std::string& video)
 {
     qvl_preloadspacebase& place = qvl_editor::instance()->preload_bank().place(0);
@@ -104,6 +119,7 @@ void check_preload_place(const std::string& video)
         },
         {"Add", "Once", "Trigger", "Preload 1"});
     expect_legible("opened preload place", [&] { place.open(); }, {"Close Preview", "Active Track", "First Free"});
+    expect_texts_on_the_backdrop();
     expect_legible("opened preload place, settings panel",
                    [&] { place.clip().get_control(qvl_clip::link_panel_choice)->set_value(1); });
     expect_legible("opened preload place, effects page", [&] {

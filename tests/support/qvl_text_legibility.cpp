@@ -243,6 +243,17 @@ std::vector<std::string> qvl_illegible_texts(const std::vector<qvl_drawn_text>& 
     return faults;
 }
 
+qvl_floatrect qvl_ink_rect(const qvl_drawn_text& text)
+{
+    pixel_rect ink;
+    for (int row = 0; row < text.height; ++row)
+        for (int column = 0; column < text.width; ++column)
+            if (is_ink(text, column, row))
+                widen(ink, text.x + column, text.y + row);
+    return {static_cast<float>(ink.x1), static_cast<float>(ink.y1), static_cast<float>(ink.x2),
+            static_cast<float>(ink.y2)};
+}
+
 std::vector<wxString> qvl_shown_texts(const std::vector<qvl_drawn_text>& texts, const qvl_window_image& shot)
 {
     std::vector<wxString> shown;

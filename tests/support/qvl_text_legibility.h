@@ -23,6 +23,10 @@ double qvl_contrast_ratio(const std::array<uint8_t, 3>& a, const std::array<uint
 // looked at.
 std::vector<std::string> qvl_illegible_texts(const std::vector<qvl_drawn_text>& texts, const qvl_window_image& shot);
 
+// The rectangle of a text's glyph pixels, window pixels from the bottom (x2
+// and y2 excluded); empty for a text without glyph pixels.
+qvl_floatrect qvl_ink_rect(const qvl_drawn_text& text);
+
 // The texts of which some glyph pixels show on the shot.
 std::vector<wxString> qvl_shown_texts(const std::vector<qvl_drawn_text>& texts, const qvl_window_image& shot);
 
