@@ -6,7 +6,6 @@
 #include "app/qvl_pbo_guard.h"
 
 #include <GL/glew.h>
-#include <GL/glu.h>
 #include <wx/intl.h>
 
 #include <algorithm>
@@ -151,18 +150,9 @@ void qvl_gltext::draw_label(const wxString& text, unsigned size, int alignment, 
 
 void qvl_gltext::draw_label_in(const wxString& text, unsigned size, int alignment, const qvl_floatrect& box)
 {
-    GLdouble modelview[16];
-    GLdouble projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    GLdouble x1 = 0, y1 = 0, x2 = 0, y2 = 0, depth = 0;
-    gluProject(box.x1, box.y1, 0, modelview, projection, viewport, &x1, &y1, &depth);
-    gluProject(box.x2, box.y2, 0, modelview, projection, viewport, &x2, &y2, &depth);
+    const qvl_floatrect window = window_rect_of(box);
     glRasterPos2f(box.x1, box.y1);
-    draw_label(text, size, alignment, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
-               static_cast<float>(y2));
+    draw_label(text, size, alignment, window.x1, window.y1, window.x2, window.y2);
 }
 
 float qvl_gltext::aligned_width(const wxString& text, unsigned size)
