@@ -39,14 +39,6 @@ struct window_size {
     int height;
 };
 
-std::string sized_window_config(const window_size& size)
-{
-    return "<QuorvelleConfiguration20><Configuration0><windows><main posX=\"0\" posY=\"0\" sizeX=\"" +
-           std::to_string(size.width) + "\" sizeY=\"" + std::to_string(size.height) +
-           "\"/><out posX=\"0\" posY=\"" + std::to_string(size.height + 80) +
-           "\"/></windows></Configuration0></QuorvelleConfiguration20>";
-}
-
 // Draws the state the step makes and expects every text of the window to be
 // legible, and the texts named to show.
 void expect_legible(const std::string& state, const std::function<void()>& step,
@@ -173,7 +165,7 @@ TEST(legible_panels, every_text_of_the_main_window_can_be_read_at_two_sizes_own_
         SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
         qvl_temp_resources resources;
         resources.copy_shipped();
-        resources.write("config/config.xml", sized_window_config(size));
+        resources.write("config/config.xml", qvl_sized_main_config(size.width, size.height));
         const std::string video = resources.folder() + "/legible.mov";
         ASSERT_TRUE(qvl_make_indexed_video(video, {"-c:v", "mjpeg", "-q:v", "3"}, true));
         EXPECT_EQ(qvl_run_app([size, video] {

@@ -36,14 +36,6 @@ const int text_brightness = 200;
 // face and its caption.
 const double foreign_share = 0.02;
 
-std::string list_window_config()
-{
-    return "<QuorvelleConfiguration20><Configuration0><windows><main posX=\"0\" posY=\"0\" sizeX=\"" +
-           std::to_string(list_window_width) + "\" sizeY=\"" + std::to_string(list_window_height) +
-           "\"/><out posX=\"0\" posY=\"" + std::to_string(list_window_height + 80) +
-           "\"/></windows></Configuration0></QuorvelleConfiguration20>";
-}
-
 // The screen point of a point of a widget's rectangle (window pixels from
 // the bottom).
 wxPoint on_screen(const qvl_floatrect& rect, float fx, float fy)
@@ -138,7 +130,7 @@ TEST(open_list, the_blend_mode_list_opens_above_the_sliders_and_takes_the_clicks
 {
     qvl_temp_resources resources;
     resources.copy_shipped();
-    resources.write("config/config.xml", list_window_config());
+    resources.write("config/config.xml", qvl_sized_main_config(list_window_width, list_window_height));
     EXPECT_EQ(qvl_run_app([] {
                   ASSERT_TRUE(qvl_run_events_until([] {
                       const qvl_set* set = qvl_set::instance();
