@@ -50,6 +50,7 @@ bool any_button_held(const wxMouseEvent& event)
 wxBEGIN_EVENT_TABLE(qvlGLCanvas, wxGLCanvas)
     EVT_KEY_DOWN(qvlGLCanvas::on_key_down)
     EVT_KEY_UP(qvlGLCanvas::on_key_up)
+    EVT_CHAR(qvlGLCanvas::on_char)
     EVT_PAINT(qvlGLCanvas::on_paint)
     EVT_SIZE(qvlGLCanvas::on_size)
     EVT_MOUSE_EVENTS(qvlGLCanvas::on_mouse)
@@ -183,6 +184,15 @@ void qvlGLCanvas::on_key_up(wxKeyEvent& event)
     if (shutting_down)
         return;
     give_key_to_keyboard(event, false);
+}
+
+void qvlGLCanvas::on_char(wxKeyEvent& event)
+{
+    event.Skip();
+    if (shutting_down || starting_up)
+        return;
+    qvl_glcontext_guard context;
+    give_char_to_clip_under_pointer(event);
 }
 
 void qvlGLCanvas::on_mouse(wxMouseEvent& event)

@@ -5,6 +5,7 @@
 #include "app/qvl_password_protector.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_showfile.h"
+#include "core/qvl_utils.h"
 #include "app/qvlGLCanvas.h"
 #include "app/qvl_password_protector.h"
 #include "core/qvl_showfile.h"
@@ -21,6 +22,7 @@
 #include "io/qvl_programmablemap.h"
 #include "io/qvl_scriptengine.h"
 #include "io/qvl_timewarp.h"
+#include "media/qvl_clip.h"
 #include "media/qvl_effectsmanager.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
@@ -32,7 +34,12 @@
 #include "video/qvl_linksunten.h"
 #include "video/qvl_video_media_kinds.h"
 #include "widgets/qvl_eventreceiver.h"
+#include "widgets/qvl_gltext.h"
+#include "widgets/qvl_hitlist.h"
+#include "widgets/qvl_panel.h"
 #include "widgets/qvl_route.h"
+#include "widgets/qvl_skin.h"
+#include "widgets/qvl_spinctrl.h"
 #include "widgets/qvl_widget.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -267,6 +274,26 @@ void give_key_to_keyboard(wxKeyEvent& event, bool down)
 {
     if (the_keyboard_device)
         the_keyboard_device->on_key_event(event, down);
+}
+
+// '+' over a clip of the live editor (its strip or the clip itself) puts the
+// clip on a new layer, as the clip's hint says.
+void give_char_to_clip_under_pointer(const wxKeyEvent& event)
+{
+    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    if ((event.GetUnicodeKey() != '+' && event.GetKeyCode() != WXK_NUMPAD_ADD) || !registry)
+        return;
+    const wxPoint pointer = mouse_pos_pixels();
+    const std::deque<int> hits = hit_test(static_cast<float>(pointer.x), static_cast<float>(pointer.y));
+    if (hits.empty())
+        return;
+    for (qvl_ptr<qvl_widget> widget = registry->get_by_id(static_cast<uint32_t>(hits.front())); widget;
+         widget = widget->get_parent()) {
+        if (widget->get_type() == qvl_kind_clip) {
+            static_cast<qvl_clip&>(*widget).put_on_new_layer();
+            return;
+        }
+    }
 }
 
 void open_start_document(const wxString& name)

@@ -46,6 +46,7 @@ void lay_out_top_level_widgets(float gui_height, float strip_height); // mixer, 
 void refresh_media_after_resize();    // media and clips
 void nudge_wheel_target(const wxString& address, double step); // control inputs: receiver addresses
 void give_key_to_keyboard(wxKeyEvent& event, bool down); // control inputs
+void give_char_to_clip_under_pointer(const wxKeyEvent& event); // media and clips
 
 // Start-up and shutdown.
 void open_start_document(const wxString& name);  // application core: show-file lists

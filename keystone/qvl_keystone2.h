@@ -203,9 +203,10 @@ private:
                                              const qvl_floatrect& texture_range, double x, double y);
 
     // The editor view.
-    void draw_view();
+    // The view, clipped to the window rectangle clip.
+    void draw_view(const qvl_floatrect& clip);
     void draw_unit_frame();
-    void draw_view_labels();
+    void draw_view_labels(const qvl_floatrect& clip);
     void draw_navigator();
     void select_in_band();
     void draw_keystone_page();

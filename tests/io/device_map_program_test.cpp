@@ -49,11 +49,7 @@ constexpr int picture_grid_rows = 32;
 
 std::string map_window_config()
 {
-    return "<QuorvelleConfiguration20><Configuration0><windows>"
-           "<main rememberorspecify=\"1\" posX=\"0\" posY=\"0\" sizeX=\"" +
-           std::to_string(map_window_width) + "\" sizeY=\"" + std::to_string(map_window_height) +
-           "\"/><out posX=\"0\" posY=\"" + std::to_string(map_window_height + 80) +
-           "\"/></windows></Configuration0></QuorvelleConfiguration20>";
+    return qvl_sized_main_config(map_window_width, map_window_height);
 }
 
 qvl_programmablemap* the_device_map()

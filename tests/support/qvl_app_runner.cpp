@@ -20,6 +20,13 @@ const char* const qvl_output_beside_main_config = "<QuorvelleConfiguration20><Co
                                                   "<out posX=\"1250\" posY=\"700\"/></windows>"
                                                   "</Configuration0></QuorvelleConfiguration20>";
 
+std::string qvl_sized_main_config(int width, int height)
+{
+    return "<QuorvelleConfiguration20><Configuration0><windows><main rememberorspecify=\"1\" posX=\"0\" posY=\"0\" sizeX=\"" +
+           std::to_string(width) + "\" sizeY=\"" + std::to_string(height) + "\"/><out posX=\"0\" posY=\"" +
+           std::to_string(height + 80) + "\"/></windows></Configuration0></QuorvelleConfiguration20>";
+}
+
 namespace {
 
 class scripted_app : public qvlApp {

@@ -22,6 +22,10 @@ bool qvl_run_frames(int count);
 // none of its pixels is covered.
 extern const char* const qvl_output_beside_main_config;
 
+// A config.xml that opens the main window at the screen's top left corner
+// with a canvas of width x height pixels and the output window below it.
+std::string qvl_sized_main_config(int width, int height);
+
 // Runs a function in a child process (e.g. under another user id); returns 0
 // when it returned without a failed assertion.
 int qvl_run_in_child(const std::function<void()>& body);
