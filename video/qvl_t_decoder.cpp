@@ -153,7 +153,9 @@ void t_decoder::entry()
     } catch (...) {
         QVL_ERROR(wxString("video decoder thread of ") + wxString::FromUTF8(decoder_->get_file_name()) + " ended");
     }
-    unpacker_.reset();
+    // The owner may still change the speed or seek until it lets the pair
+    // go: the reader object stays until the destructor.
+    unpacker_->finish();
     ended_ = true;
     qvl_ffmpegmedia::orphan_decoder(this);
 }

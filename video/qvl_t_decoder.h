@@ -6,10 +6,11 @@
 // request made while a cycle runs lets the next one start at once.
 //
 // The thread's loop ends when its owner stops it, or when anything in it
-// throws (reported once); either way it then ends its reader and puts
-// itself on the video medium's orphan list. An owner that stopped it (or
-// found it ended) no longer uses it; the main thread deletes it from the
-// orphan list.
+// throws (reported once); either way it then ends its reader's thread and
+// puts itself on the video medium's orphan list. Until the owner stops it
+// (or finds it ended) the owner may still change its speed and seek it;
+// after that the owner no longer uses it, and the main thread deletes it
+// from the orphan list.
 #include "app/qvl_singleton.h"
 #include "video/qvl_audioemitter.h"
 #include "video/qvl_audiomanager.h"

@@ -32,10 +32,7 @@ t_unpacker::t_unpacker(bool packed_yuv, bool keep_alpha) : packed_yuv_(packed_yu
 
 t_unpacker::~t_unpacker()
 {
-    end_ = true;
-    wake_.Post();
-    if (thread_.joinable())
-        thread_.join();
+    finish();
     clear_video();
     clear_audio();
 }
@@ -43,6 +40,14 @@ t_unpacker::~t_unpacker()
 void t_unpacker::start()
 {
     thread_ = std::thread(&t_unpacker::entry, this);
+}
+
+void t_unpacker::finish()
+{
+    end_ = true;
+    wake_.Post();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void t_unpacker::hand_over(fobs::Decoder* decoder)

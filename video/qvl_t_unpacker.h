@@ -32,6 +32,9 @@ public:
     t_unpacker& operator=(const t_unpacker&) = delete;
 
     void start();
+    // Ends the thread and waits for it; the object stays usable (its queues,
+    // pausing and waking), and the thread is not started again.
+    void finish();
     // The reader starts reading from the decoder (not owned).
     void hand_over(fobs::Decoder* decoder);
     // Lets a waiting reader fill again.

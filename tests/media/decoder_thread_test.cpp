@@ -359,3 +359,30 @@ TEST_F(decoder_thread, a_pair_whose_master_fails_ends_and_is_gone_by_the_next_fr
     manager->update();
     EXPECT_TRUE(logged("clear_orphaned_decoders - ", 1));
 }
+
+// The owner learns that the loop ended only at its next frame step: until
+// then it goes on changing the pair's speed and seeking it, and may do so
+// after the end too, before it lets the pair go.
+TEST_F(decoder_thread, an_owner_may_go_on_using_a_pair_whose_loop_ended)
+{
+    const std::string file = indexed_video();
+    t_decoder* thread = start_thread(file);
+    master.stand_at(master_frame, false);
+    thread->set_syncmaster(&master);
+    EXPECT_TRUE(shows_master_frame(draw_until_master_frame(thread).back()));
+    master.fails = true;
+    draw(thread, master_frame);
+    const auto use = [thread](int step) {
+        thread->set_speed(step % 2 == 0 ? 1.0 : 0.0);
+        return thread->seek(step % 3 == 0 ? 0 : 1000, true);
+    };
+    int step = 0;
+    const auto end = std::chrono::steady_clock::now() + generous_wait;
+    while (!thread->ended() && std::chrono::steady_clock::now() < end)
+        use(step++);
+    ASSERT_TRUE(thread->ended());
+    constexpr int uses_after_the_end = 20;
+    for (int i = 0; i < uses_after_the_end; ++i)
+        EXPECT_EQ(use(step++), fobs::OkCode) << "use " << i << " after the end";
+    EXPECT_TRUE(logged("the time master failed", 1));
+}
