@@ -281,6 +281,12 @@ bool qvl_ffmpegmedia::consumer_ready(qvl_clip* consumer)
     return found != decoders_.end() && found->second->has_received_frame();
 }
 
+bool qvl_ffmpegmedia::consumer_caught_up(qvl_clip* consumer) const
+{
+    const auto found = decoders_.find(consumer);
+    return found != decoders_.end() && found->second->caught_up();
+}
+
 wxString qvl_ffmpegmedia::default_effect() const
 {
     return is_yuv() ? "sys_yuv420bgra" : "0-No-Effect";

@@ -36,6 +36,10 @@ public:
     void set_speed(qvl_clip* consumer, float speed) override;
     void seek(qvl_clip* consumer, uint32_t frame) override;
     bool consumer_ready(qvl_clip* consumer) override;
+    // The consumer's decoder thread has run the cycle of every texture
+    // request so far: the picture that cycle handed over shows at the next
+    // request (tests wait for it between draws).
+    bool consumer_caught_up(qvl_clip* consumer) const;
     bool supports_slow_motion() const override { return true; }
     bool is_yuv() const override { return packed_yuv_; }
     wxString default_effect() const override;
