@@ -3,7 +3,8 @@
 // gets a decoder thread pair of its own, served from spare ones made ahead
 // when there are any, which follows the clip as its time master. Frames of
 // planar YUV 4:2:0 sources travel packed and are turned into colour by the
-// "sys_yuv420bgra" effect. Stopped decoder threads put themselves on a
+// "sys_yuv420bgra" effect. Pictures larger than a texture may be are scaled
+// down by the decoder. Stopped decoder threads put themselves on a
 // process-wide orphan list that the media manager empties once per frame.
 // Main thread only, except the orphan list.
 #include "media/qvl_cached_media.h"
@@ -60,6 +61,8 @@ public:
     static void finish_orphaned_decoders();
 
 private:
+    // A decoder on the file that scales pictures to what a texture may be.
+    std::unique_ptr<fobs::Decoder> make_decoder(const wxString& name) const;
     t_decoder* create_decoder_thread(std::unique_ptr<fobs::Decoder> decoder);
     t_decoder* create_new_decoder();
     void attach_consumer(qvl_clip* consumer);
@@ -74,4 +77,5 @@ private:
     std::set<qvl_clip*> black_consumers_;
     bool packed_yuv_ = false;
     bool alpha_ = false;
+    int largest_side_ = 0;
 };

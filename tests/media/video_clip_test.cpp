@@ -329,6 +329,33 @@ TEST_F(video_clip, a_png_movie_keeps_its_alpha_in_the_render)
     }
 }
 
+// A video whose pictures are more than a video may have is not opened, and
+// the log says which file and what size; one wider than a texture may be is
+// played scaled down to the largest texture side.
+TEST_F(video_clip, a_video_too_large_is_refused_naming_its_size_and_a_too_wide_one_is_scaled)
+{
+    const wxString large = media_path("large.y4m");
+    resources.write("media/large.y4m",
+                    "YUV4MPEG2 W16000 H16000 F25:1 Ip A1:1 C420jpeg\nFRAME\n" + std::string(4096, '\x80'));
+    qvl_ptr<qvl_clip> refused = make_clip();
+    refused->load_media(large, true);
+    EXPECT_EQ(refused->get_media(), nullptr);
+    EXPECT_TRUE(logged(("not opening " + large + " -- its pictures of 16000 x 16000 pixels are too large").utf8_string()));
+
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    const wxString wide = media_path("wide.mkv");
+    ASSERT_TRUE(qvl_run_ffmpeg({"-f", "lavfi", "-i", "color=c=0x4080c0:s=" + std::to_string(largest + 64) + "x16:r=25:d=0.2",
+                                "-c:v", "rawvideo", "-pix_fmt", "yuv420p", wide.utf8_string()}));
+    qvl_ptr<qvl_clip> clip = make_clip();
+    start(clip, wide);
+    ASSERT_NE(clip->get_media(), nullptr);
+    EXPECT_EQ(clip->get_media()->picture_width(), uint32_t(largest));
+    EXPECT_LE(clip->get_media()->picture_height(), 16u);
+    draw_next(clip);
+    EXPECT_TRUE(clip->get_media()->consumer_ready(clip.get()));
+}
+
 namespace {
 
 // A clip on a video file with sound, heard through the private sound
