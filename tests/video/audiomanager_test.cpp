@@ -1,13 +1,17 @@
 #include "app/qvl_settings.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "video/qvl_audiomanager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -154,4 +158,28 @@ TEST_F(audiomanager_test, alsanull_duplex_device_opens_with_all_its_channels)
     EXPECT_EQ(audio->channel_count(), 128);
     EXPECT_EQ(audio->get_device_index(true), 0);
     EXPECT_EQ(audio->open_streams(0, -1, 44100, 0.1), paInvalidDevice);
+}
+
+// A machine whose default sound device cannot be opened: the program runs
+// on without sound and says so in words of this system.
+TEST_F(audiomanager_test, alsanull_without_a_usable_default_device_the_warning_says_what_to_do)
+{
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    {
+        std::FILE* rc = std::fopen((std::string(home) + "/.asoundrc").c_str(), "w");
+        ASSERT_NE(rc, nullptr);
+        std::fputs("pcm.!default { type hw card 99 }\nctl.!default { type hw card 99 }\n", rc);
+        std::fclose(rc);
+    }
+    qvl_recorded_log log;
+    qvl_use<qvl_audiomanager> audio;
+    EXPECT_EQ(audio->channel_count(), 0);
+    const std::vector<std::string> lines = log.texts();
+    const auto warning = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("no default audio") != std::string::npos;
+    });
+    ASSERT_NE(warning, lines.end());
+    EXPECT_EQ(warning->find("Windows"), std::string::npos) << *warning;
+    EXPECT_NE(warning->find("ALSA"), std::string::npos) << *warning;
 }
