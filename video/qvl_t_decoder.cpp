@@ -404,10 +404,16 @@ void t_decoder::await_picture(int64_t current, uint64_t seeks)
 }
 
 // Whether the picture step need not wait for the reader; late pictures but
-// the newest go.
+// the newest go. It runs under the signal mutex, which the render thread
+// takes for each request, so it does not wait for the queue: while another
+// thread holds it (the reader fills, the owner seeks or pauses) the answer
+// is no, and the wait is woken again by the reader's next fill, the pause
+// or the next request.
 bool t_decoder::newest_due_queued(int64_t current, uint64_t seeks)
 {
-    locked video(unpacker_->video_mutex);
+    std::unique_lock<std::recursive_mutex> video(unpacker_->video_mutex, std::try_to_lock);
+    if (!video.owns_lock())
+        return false;
     std::deque<qvl_queuerecord>& queue = unpacker_->video_queue;
     while (queue.size() > 1 && queue[1].frame() < current)
         queue.pop_front();
