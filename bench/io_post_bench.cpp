@@ -5,6 +5,8 @@
 #include "io/qvl_osc.h"
 #include "tests/support/qvl_temp_resources.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -45,12 +47,12 @@ void device_posts(benchmark::State& state)
     qvl_temp_resources resources;
     qvl_osc osc;
     qvl_iomidi device;
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&device] {
         on_four_threads([&device](int thread, int i) {
             const int pair = pair_of(thread, i);
             device.post_event(pair / keys_per_row, pair % keys_per_row, {static_cast<float>(i)}, source_midi);
         });
-    }
+    });
     device.process_pending();
 }
 
@@ -63,14 +65,14 @@ void bare_map_inserts(benchmark::State& state)
     };
     std::mutex mutex;
     std::map<std::pair<int, int>, entry> pending;
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&] {
         on_four_threads([&](int thread, int i) {
             const int pair = pair_of(thread, i);
             std::lock_guard<std::mutex> lock(mutex);
             pending[{pair / keys_per_row, pair % keys_per_row}] = {static_cast<float>(i), 1, source_midi};
         });
         benchmark::DoNotOptimize(pending.size());
-    }
+    });
 }
 
 } // namespace
