@@ -204,6 +204,8 @@ void track_mix_against_bare(benchmark::State& state)
     qvl_make_gl_current();
     const int layers = static_cast<int>(state.range(0));
     mix_scene scene(layers);
+    // The bare pass takes the shader and the clip textures of the track's first mix.
+    scene.mix_once();
     bare_pass bare(scene, layers);
     qvl_bench_against(state, timed_ms, [&] { bare.run(); }, [&] { scene.mix_once(); }, "bare_ms", "track_ms");
 }
