@@ -1,6 +1,7 @@
 // Four threads posting 10^6 input events over 512 key pairs to one device
 // (with an OSC manager that forwards nothing), against four threads inserting
 // as many values into a plain map under a plain mutex.
+#include "app/qvl_settings.h"
 #include "io/qvl_iomidi.h"
 #include "io/qvl_osc.h"
 #include "tests/support/qvl_temp_resources.h"
@@ -45,6 +46,9 @@ int pair_of(int thread, int i)
 void device_posts(benchmark::State& state)
 {
     qvl_temp_resources resources;
+    // Held for the run, as the program holds the settings store: each post
+    // reads a setting, and the last release of the store writes its file.
+    qvl_use<qvl_settings> settings;
     qvl_osc osc;
     qvl_iomidi device;
     qvl_bench_rounds(state, [&device] {
