@@ -219,7 +219,7 @@ void t_unpacker::fill_audio()
 // the last picture is queued whatever its frame.
 void t_unpacker::fill_pictures()
 {
-    for (size_t decoded = 0; decoder_ && decoded < queued_pictures && video_queue.size() < queued_pictures;
+    for (size_t decoded = 0; decoder_ && decoded < pictures_per_fill && video_queue.size() < queued_pictures;
          ++decoded) {
         const fobs::ReturnCode code = forward ? decoder_->next_frame() : decoder_->prev_frame();
         last_result = code;

@@ -3,10 +3,10 @@
 // keeping up to three converted pictures and about a quarter of a second of
 // 16-bit audio (counted in bytes per millisecond of every channel) queued for
 // the decoder thread. It holds both queue mutexes, the video one first, for
-// each whole fill, so nothing else uses the decoder meanwhile; a fill decodes
-// at most three pictures. Forward pictures of frames before the one the
-// decoder thread wants are decoded but neither converted nor queued, so a
-// reader that fell behind the clock catches up.
+// each whole fill, so nothing else uses the decoder meanwhile. Forward
+// pictures of frames before the one the decoder thread wants are decoded but
+// neither converted nor queued, so a reader that fell behind the clock
+// catches up.
 #include "video/qvl_fobs_decoder.h"
 #include "video/qvl_queuerecord.h"
 
@@ -25,6 +25,9 @@ class t_unpacker {
 public:
     // Pictures queued before the reader waits for the decoder thread.
     static constexpr size_t queued_pictures = 3;
+    // A fill decodes at most this many pictures, queued or skipped, so that
+    // it holds the queue locks briefly.
+    static constexpr size_t pictures_per_fill = 3;
     // Audio is queued in chunks of at most this many bytes...
     static constexpr uint64_t audio_chunk_bytes = 1536;
     // ... up to this many bytes per sample rate in kHz and channel.
