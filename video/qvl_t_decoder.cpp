@@ -393,27 +393,25 @@ void t_decoder::picture_step(int64_t current, double speed, uint64_t seeks)
 
 // Until the newest due picture (the next frame's) is queued, the late
 // pictures make room and the reader, told the wanted frame, is waited for
-// until it queues that picture, can queue nothing more, or a seek came.
+// until it queues that picture, can queue nothing more, or a seek came. The
+// queue is looked at outside the signal mutex, which the render thread takes
+// for each request; every fill of the reader counts as a change.
 void t_decoder::await_picture(int64_t current, uint64_t seeks)
 {
-    if (newest_due_queued(current, seeks))
-        return;
-    unpacker_->wake();
-    std::unique_lock<std::mutex> lock(signal_mutex_);
-    signal_.wait(lock, [this, current, seeks] { return stop_ || newest_due_queued(current, seeks); });
+    for (;;) {
+        const uint64_t seen = changes();
+        if (stop_ || newest_due_queued(current, seeks))
+            return;
+        unpacker_->wake();
+        wait_for_change(seen);
+    }
 }
 
 // Whether the picture step need not wait for the reader; late pictures but
-// the newest go. It runs under the signal mutex, which the render thread
-// takes for each request, so it does not wait for the queue: while another
-// thread holds it (the reader fills, the owner seeks or pauses) the answer
-// is no, and the wait is woken again by the reader's next fill, the pause
-// or the next request.
+// the newest go.
 bool t_decoder::newest_due_queued(int64_t current, uint64_t seeks)
 {
-    std::unique_lock<std::recursive_mutex> video(unpacker_->video_mutex, std::try_to_lock);
-    if (!video.owns_lock())
-        return false;
+    locked video(unpacker_->video_mutex);
     std::deque<qvl_queuerecord>& queue = unpacker_->video_queue;
     while (queue.size() > 1 && queue[1].frame() < current)
         queue.pop_front();
