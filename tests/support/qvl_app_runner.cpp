@@ -4,6 +4,7 @@
 #include "app/qvl_globals.h"
 #include "tests/support/qvl_parent_death.h"
 #include "tests/support/qvl_private_display.h"
+#include "tests/support/qvl_private_soundserver.h"
 #include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
@@ -54,11 +55,67 @@ void report_assert(const wxString& file, int line, const wxString& function, con
                   << file << ":" << line;
 }
 
+// The process that runs the tests, not one of its children.
+const pid_t test_process = getpid();
+
+bool runs_only_this_test()
+{
+    return ::testing::UnitTest::GetInstance()->test_to_run_count() == 1;
+}
+
+// Runs the running test whole in a new process of this test program, filtered
+// to the test; its result (0 when it passed). The test's sound server ends
+// first: the new process starts its own.
+int run_test_in_fresh_process()
+{
+    qvl_end_test_soundserver();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::fflush(nullptr);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        qvl_end_with_parent(parent, SIGKILL);
+        qvl_exec({"/proc/self/exe", filter});
+    }
+    return qvl_child_result(child);
+}
+
+// Ends the body of a test in this process without a failure of its own: the
+// test ran whole in a fresh process, whose result counted.
+class moved_to_fresh_process : public ::testing::AssertionException {
+public:
+    moved_to_fresh_process()
+        : AssertionException(::testing::TestPartResult(::testing::TestPartResult::kSuccess, __FILE__, __LINE__,
+                                                       "the test ran in a process of its own"))
+    {
+    }
+};
+
+// A child of the test process is forked only from a process that has run
+// nothing but this test: one that ran others has their windowing library,
+// GL context (with its renderer's threads) and other threads, which a forked
+// child shares or lacks and then waits on for good. Otherwise the test runs
+// whole in a fresh process and its body here ends.
+void fork_only_from_a_fresh_process()
+{
+    if (runs_only_this_test())
+        return;
+    if (getpid() != test_process) {
+        ADD_FAILURE() << "a child of a child runs only in a test that runs alone (qvl_test_runs_alone)";
+        std::fflush(nullptr);
+        _exit(1);
+    }
+    EXPECT_EQ(run_test_in_fresh_process(), 0) << "the test run in a process of its own";
+    throw moved_to_fresh_process();
+}
+
 } // namespace
 
 int qvl_run_app(const std::function<void()>& script, const std::string& start_document,
                 const std::function<void()>& after_main_loop)
 {
+    fork_only_from_a_fresh_process();
     qvl_own_display_if_asked();
     std::fflush(nullptr);
     const pid_t parent = getpid();
@@ -103,6 +160,7 @@ int qvl_run_in_child(const std::function<void()>& body)
 
 pid_t qvl_start_in_child(const std::function<void()>& body)
 {
+    fork_only_from_a_fresh_process();
     std::fflush(nullptr);
     const pid_t parent = getpid();
     const pid_t child = fork();
@@ -127,19 +185,8 @@ void qvl_exec(const std::vector<std::string>& arguments)
 
 bool qvl_test_runs_alone()
 {
-    const ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
-    if (unit->test_to_run_count() == 1)
+    if (runs_only_this_test())
         return true;
-    const ::testing::TestInfo* test = unit->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    std::fflush(nullptr);
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child == 0) {
-        qvl_end_with_parent(parent, SIGKILL);
-        execl("/proc/self/exe", "test", filter.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    EXPECT_EQ(qvl_child_result(child), 0) << test->name() << " run in a process of its own";
+    EXPECT_EQ(run_test_in_fresh_process(), 0) << "the test run in a process of its own";
     return false;
 }
