@@ -1,4 +1,5 @@
 #include "tests/support/qvl_private_soundserver.h"
+#include "tests/support/qvl_program_values.h"
 
 #include <gtest/gtest.h>
 
@@ -6,5 +7,6 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     qvl_install_soundserver_listener();
+    qvl_install_program_values_listener();
     return RUN_ALL_TESTS();
 }
