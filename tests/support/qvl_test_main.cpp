@@ -1,5 +1,6 @@
 #include "tests/support/qvl_private_soundserver.h"
 #include "tests/support/qvl_program_values.h"
+#include "tests/support/qvl_test_time_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -8,5 +9,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     qvl_install_soundserver_listener();
     qvl_install_program_values_listener();
+    qvl_install_test_time_limit();
     return RUN_ALL_TESTS();
 }
