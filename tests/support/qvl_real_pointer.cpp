@@ -33,14 +33,24 @@ bool mouse_held()
     return static_cast<bool>(qvl_widgetregistry::instance()->captured());
 }
 
-// Presses the left button there and waits until a widget holds the mouse.
+// Presses the left button there.
 void press_at(wxUIActionSimulator& pointer, const wxPoint& at)
 {
     pointer_to(pointer, at);
     qvl_wait_out_double_click(last_press_seen);
     pointer.MouseDown();
+}
+
+// Waits until a widget holds the mouse after a press.
+void wait_for_the_press()
+{
     ASSERT_TRUE(qvl_run_events_until(mouse_held)) << "the press arrives";
     last_press_seen = std::chrono::steady_clock::now();
+}
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
 }
 
 // Lets the button go and waits until the release is handled and two more
@@ -82,6 +92,7 @@ void qvl_pointer_click(const wxPoint& at)
 {
     wxUIActionSimulator pointer;
     press_at(pointer, at);
+    wait_for_the_press();
     release_button(pointer);
 }
 
@@ -89,6 +100,11 @@ void qvl_pointer_drag(const wxPoint& from, const wxPoint& to)
 {
     wxUIActionSimulator pointer;
     press_at(pointer, from);
+    // A hand's first move is a pixel: the widget under the pointer then holds
+    // the mouse, also when the press made widgets (which ends a capture).
+    const wxPoint towards = to - from;
+    pointer_to(pointer, from + wxPoint(sign(towards.x), sign(towards.y)));
+    wait_for_the_press();
     for (int i = 1; i <= drag_steps; ++i)
         pointer_to(pointer, from + (to - from) * i / drag_steps);
     EXPECT_TRUE(qvl_run_events_until([&] { return hovering_over(to); })) << "the drag reaches its target";
