@@ -67,13 +67,12 @@ TEST(private_display, a_test_program_that_opens_windows_without_a_display_says_w
 {
     int output[2];
     ASSERT_EQ(pipe(output), 0);
-    const pid_t child = qvl_start_in_child([&output] {
+    const pid_t child = qvl_start_program({"/proc/self/exe", "--gtest_filter=qvl_gl_test.*"}, [&output] {
         dup2(output[1], STDOUT_FILENO);
         dup2(output[1], STDERR_FILENO);
         close(output[0]);
         unsetenv("DISPLAY");
         unsetenv("QVL_TEST_OWN_DISPLAY");
-        qvl_exec({"/proc/self/exe", "--gtest_filter=qvl_gl_test.*"});
     });
     close(output[1]);
     const std::string said = all_of(output[0]);

@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 #include <wx/log.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +57,11 @@ void report_assert(const wxString& file, int line, const wxString& function, con
                   << file << ":" << line;
 }
 
+int exit_status(int status)
+{
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
 // The process that runs the tests, not one of its children.
 const pid_t test_process = getpid();
 
@@ -71,14 +78,7 @@ int run_test_in_fresh_process()
     qvl_end_test_soundserver();
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    std::fflush(nullptr);
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child == 0) {
-        qvl_end_with_parent(parent, SIGKILL);
-        qvl_exec({"/proc/self/exe", filter});
-    }
-    return qvl_child_result(child);
+    return qvl_child_result(qvl_start_program({"/proc/self/exe", filter}));
 }
 
 // Ends the body of a test in this process without a failure of its own: the
@@ -148,9 +148,23 @@ int qvl_child_result(pid_t child)
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child)
         return -1;
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    return exit_status(status);
+}
+
+int qvl_child_result_within(pid_t child, int limit_ms)
+{
+    if (child < 0)
+        return -1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    int status = 0;
+    pid_t waited = 0;
+    while ((waited = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (waited == child)
+        return exit_status(status);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -1;
 }
 
 int qvl_run_in_child(const std::function<void()>& body)
@@ -169,6 +183,20 @@ pid_t qvl_start_in_child(const std::function<void()>& body)
         body();
         std::fflush(nullptr);
         _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    return child;
+}
+
+pid_t qvl_start_program(const std::vector<std::string>& arguments, const std::function<void()>& prepare)
+{
+    std::fflush(nullptr);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        qvl_end_with_parent(parent, SIGKILL);
+        if (prepare)
+            prepare();
+        qvl_exec(arguments);
     }
     return child;
 }

@@ -32,7 +32,16 @@ pid_t qvl_start_in_child(const std::function<void()>& body);
 // In a child: runs the program with the arguments (the first names it, looked
 // up on PATH); ends the child with 127 when it cannot.
 [[noreturn]] void qvl_exec(const std::vector<std::string>& arguments);
+// Starts the program with the arguments in a child process that ends with
+// the test process; the child first runs the preparation when given (e.g. to
+// change its environment or output).
+pid_t qvl_start_program(const std::vector<std::string>& arguments, const std::function<void()>& prepare = {});
+// The child's exit status (128 + the signal that ended it; -1 when it cannot
+// be waited for).
 int qvl_child_result(pid_t child);
+// The same, but a child that runs longer than the limit is killed and counts
+// -1.
+int qvl_child_result_within(pid_t child, int limit_ms);
 
 // For a test of what a process reads only once: true when the running test is
 // the only one its test program runs; otherwise runs the test again in a
