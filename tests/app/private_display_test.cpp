@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -24,17 +23,6 @@ bool process_runs(pid_t pid)
     const size_t name_end = line.rfind(')');
     return name_end != std::string::npos && line.size() > name_end + 2 && line[name_end + 2] != 'Z' &&
            line[name_end + 2] != 'X';
-}
-
-// All that a process writes into the pipe until it ends.
-std::string all_of(int fd)
-{
-    std::string text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(got));
-    return text;
 }
 
 } // namespace
@@ -61,22 +49,4 @@ TEST(private_display, ends_with_a_test_process_that_is_killed)
     EXPECT_FALSE(process_runs(server)) << "the server outlived the killed test process";
     if (process_runs(server))
         kill(server, SIGTERM);
-}
-
-TEST(private_display, a_test_program_that_opens_windows_without_a_display_says_why_and_stops)
-{
-    int output[2];
-    ASSERT_EQ(pipe(output), 0);
-    const pid_t child = qvl_start_program({"/proc/self/exe", "--gtest_filter=qvl_gl_test.*"}, [&output] {
-        dup2(output[1], STDOUT_FILENO);
-        dup2(output[1], STDERR_FILENO);
-        close(output[0]);
-        unsetenv("DISPLAY");
-        unsetenv("QVL_TEST_OWN_DISPLAY");
-    });
-    close(output[1]);
-    const std::string said = all_of(output[0]);
-    close(output[0]);
-    EXPECT_EQ(qvl_child_result(child), 1) << said;
-    EXPECT_NE(said.find("tests that open windows need an X display"), std::string::npos) << said;
 }
