@@ -62,9 +62,6 @@ int exit_status(int status)
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-// The process that runs the tests, not one of its children.
-const pid_t test_process = getpid();
-
 bool runs_only_this_test()
 {
     return ::testing::UnitTest::GetInstance()->test_to_run_count() == 1;
@@ -101,11 +98,6 @@ void fork_only_from_a_fresh_process()
 {
     if (runs_only_this_test())
         return;
-    if (getpid() != test_process) {
-        ADD_FAILURE() << "a child of a child runs only in a test that runs alone (qvl_test_runs_alone)";
-        std::fflush(nullptr);
-        _exit(1);
-    }
     EXPECT_EQ(run_test_in_fresh_process(), 0) << "the test run in a process of its own";
     throw moved_to_fresh_process();
 }

@@ -6,6 +6,14 @@
 // in the child after the main loop has ended. Returns 0 when the child ended
 // cleanly without a failed assertion. The child ends when the test process
 // ends, however that ends.
+//
+// This function, qvl_run_in_child and qvl_start_in_child run the test's code in
+// a forked child only from a process that has run nothing but the running
+// test (another test's windows, GL context or threads would be half there in
+// the child, which then waits on them for good): when the test program
+// runs other tests too (as the tests of a suite share a process), the test
+// runs again whole in a fresh process of the test program, its result counts,
+// and its body in this process ends at the call.
 #include <functional>
 #include <string>
 #include <vector>
