@@ -7,13 +7,14 @@
 #   qvl_own_display    words that give a test a process and an X server of its own
 #   qvl_one_at_a_time  words that make tests run while no other such test runs
 #
-# The tests of a suite run in one process, one CTest test named "<suite>.*":
-# the windowing library and GL start once for all of them. Tests whose names
-# hold a word of qvl_own_display are CTest tests of their own, named
-# "<suite>.<test>". Tests whose names hold a word of qvl_one_at_a_time are
-# grouped apart ("<suite>.*<word>*") and hold a lock named after the word. With
-# the environment variable QVL_TEST_SELECT set to a regular expression, only
-# the tests whose full names match it are added.
+# The tests of a suite run in one process, one CTest test named
+# "<label>/<suite>.*" (suite names recur in other programs): the windowing
+# library and GL start once for all of them. Tests whose names hold a word of
+# qvl_own_display are CTest tests of their own, named "<label>/<suite>.<test>".
+# Tests whose names hold a word of qvl_one_at_a_time are grouped apart
+# ("<label>/<suite>.*<word>*") and hold a lock named after the word. With the
+# environment variable QVL_TEST_SELECT set to a regular expression, only the
+# tests whose full names ("<suite>.<test>") match it are added.
 
 # The program's tests as "<suite>.<test>", listed by the program once after
 # each build.
@@ -65,9 +66,9 @@ function(qvl_add_process name tests environment)
   list(JOIN tests ":" filter)
   list(LENGTH tests count)
   math(EXPR limit "${qvl_timeout} * ${count}")
-  add_test("${name}" "${qvl_program}" "--gtest_filter=${filter}")
+  add_test("${qvl_label}/${name}" "${qvl_program}" "--gtest_filter=${filter}")
   # Larger groups start first, so that none is left running alone at the end.
-  set_tests_properties("${name}" PROPERTIES LABELS "${qvl_label}" TIMEOUT ${limit} COST ${count}
+  set_tests_properties("${qvl_label}/${name}" PROPERTIES LABELS "${qvl_label}" TIMEOUT ${limit} COST ${count}
                        ENVIRONMENT "QVL_TEST_TIMEOUT=${qvl_timeout};${environment}" ${ARGN})
 endfunction()
 
@@ -77,38 +78,43 @@ if(NOT EXISTS "${qvl_program}")
   return()
 endif()
 
-qvl_listed_tests(tests)
-# Each group is a list variable named after its CTest test, whose name and
-# properties are kept in <group>_name and <group>_properties.
-set(groups)
-foreach(test IN LISTS tests)
-  if(DEFINED ENV{QVL_TEST_SELECT} AND NOT test MATCHES "$ENV{QVL_TEST_SELECT}")
-    continue()
-  endif()
-  qvl_word_of("${test}" "${qvl_one_at_a_time}" lock)
-  set(lock_properties)
-  if(lock)
-    set(lock_properties RESOURCE_LOCK "${lock}")
-  endif()
-  qvl_word_of("${test}" "${qvl_own_display}" own_display)
-  if(own_display)
-    qvl_add_process("${test}" "${test}" "QVL_TEST_OWN_DISPLAY=1" ${lock_properties})
-    continue()
-  endif()
-  string(REGEX REPLACE "\\.[^.]*$" "" suite "${test}")
-  set(name "${suite}.*")
-  if(lock)
-    set(name "${suite}.*${lock}*")
-  endif()
-  string(MAKE_C_IDENTIFIER "group_${name}" group)
-  if(NOT DEFINED ${group})
-    list(APPEND groups ${group})
-    set(${group}_name "${name}")
-    set(${group}_properties ${lock_properties})
-  endif()
-  list(APPEND ${group} "${test}")
-endforeach()
+# Adds the groups and the tests of their own. Each group is a list variable
+# named after its CTest test, whose name and properties are kept in
+# <group>_name and <group>_properties (local to this function: CTest reads the
+# programs of all folders in one scope).
+function(qvl_add_tests)
+  qvl_listed_tests(tests)
+  set(groups)
+  foreach(test IN LISTS tests)
+    if(DEFINED ENV{QVL_TEST_SELECT} AND NOT test MATCHES "$ENV{QVL_TEST_SELECT}")
+      continue()
+    endif()
+    qvl_word_of("${test}" "${qvl_one_at_a_time}" lock)
+    set(lock_properties)
+    if(lock)
+      set(lock_properties RESOURCE_LOCK "${lock}")
+    endif()
+    qvl_word_of("${test}" "${qvl_own_display}" own_display)
+    if(own_display)
+      qvl_add_process("${test}" "${test}" "QVL_TEST_OWN_DISPLAY=1" ${lock_properties})
+      continue()
+    endif()
+    string(REGEX REPLACE "\\.[^.]*$" "" suite "${test}")
+    set(name "${suite}.*")
+    if(lock)
+      set(name "${suite}.*${lock}*")
+    endif()
+    string(MAKE_C_IDENTIFIER "group_${name}" group)
+    if(NOT DEFINED ${group})
+      list(APPEND groups ${group})
+      set(${group}_name "${name}")
+      set(${group}_properties ${lock_properties})
+    endif()
+    list(APPEND ${group} "${test}")
+  endforeach()
+  foreach(group IN LISTS groups)
+    qvl_add_process("${${group}_name}" "${${group}}" "" ${${group}_properties})
+  endforeach()
+endfunction()
 
-foreach(group IN LISTS groups)
-  qvl_add_process("${${group}_name}" "${${group}}" "" ${${group}_properties})
-endforeach()
+qvl_add_tests()

@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <stdlib.h>
 #include <string>
 #include <vector>
@@ -26,18 +30,16 @@ namespace {
 // library or the program.
 constexpr int three_tests_limit_ms = 3 * qvl_wait_limit_ms;
 
-// Runs this test program with the arguments and the environment variable
-// changes (an empty value unsets it), for three tests' time at most; its exit
-// status (-1 when it had to be ended) and all it wrote.
-int run_test_program(const std::vector<std::string>& arguments,
-                     const std::vector<std::pair<const char*, const char*>>& environment, std::string& output)
+// Runs the command with the environment variable changes (an empty value
+// unsets it), for three tests' time at most; its exit status (-1 when it had
+// to be ended) and all it wrote.
+int run_command(const std::vector<std::string>& command,
+                const std::vector<std::pair<const char*, const char*>>& environment, std::string& output)
 {
     char path[] = "/tmp/qvl-test-output-XXXXXX";
     const int file = mkstemp(path);
     if (file < 0)
         return -1;
-    std::vector<std::string> command{"/proc/self/exe"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
     const pid_t child = qvl_start_program(command, [&] {
         dup2(file, STDOUT_FILENO);
         dup2(file, STDERR_FILENO);
@@ -53,6 +55,66 @@ int run_test_program(const std::vector<std::string>& arguments,
     output = qvl_read_file(path);
     unlink(path);
     return result;
+}
+
+// The same for this test program with the arguments.
+int run_test_program(const std::vector<std::string>& arguments,
+                     const std::vector<std::pair<const char*, const char*>>& environment, std::string& output)
+{
+    std::vector<std::string> command{"/proc/self/exe"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run_command(command, environment, output);
+}
+
+// The texts between the separators.
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::istringstream stream(text);
+    for (std::string part; std::getline(stream, part, separator);)
+        parts.push_back(part);
+    return parts;
+}
+
+// Each test that the CTest tests of the build tree run, as "<program> <suite>.<test>"
+// (read from the filters of their commands).
+std::multiset<std::string> tests_ctest_runs(std::set<std::string>& programs)
+{
+    std::string listing;
+    EXPECT_EQ(run_command({"ctest", "--test-dir", QVL_BUILD_TREE, "--show-only=json-v1"}, {{"QVL_TEST_SELECT", ""}},
+                          listing),
+              0)
+        << listing;
+    const std::string filter = "\"--gtest_filter=";
+    std::multiset<std::string> tests;
+    for (size_t at = listing.find(filter); at != std::string::npos; at = listing.find(filter, at + 1)) {
+        const size_t program_end = listing.rfind('"', at - 1);
+        const size_t program_start = listing.rfind('"', program_end - 1) + 1;
+        const std::string program = listing.substr(program_start, program_end - program_start);
+        const size_t names_start = at + filter.size();
+        programs.insert(program);
+        for (const std::string& test : split(listing.substr(names_start, listing.find('"', names_start) - names_start), ':'))
+            tests.insert(program + " " + test);
+    }
+    return tests;
+}
+
+// Each test that the program holds, as "<program> <suite>.<test>", but the
+// disabled ones.
+std::multiset<std::string> tests_of(const std::string& program)
+{
+    std::string listing;
+    EXPECT_EQ(run_command({program, "--gtest_list_tests"}, {}, listing), 0) << listing;
+    std::multiset<std::string> tests;
+    std::string suite;
+    for (std::string line : split(listing, '\n')) {
+        line = line.substr(0, line.find("  #"));
+        if (!line.empty() && line[0] != ' ' && line.back() == '.')
+            suite = line;
+        else if (line.rfind("  ", 0) == 0 && (suite + line).find("DISABLED_") == std::string::npos)
+            tests.insert(program + " " + suite + line.substr(2));
+    }
+    return tests;
 }
 
 void clear_and_read_back(const qvl_rgba& colour)
@@ -125,4 +187,22 @@ TEST(test_harness, the_program_runs_between_tests_that_draw_with_gl_in_one_proce
                                said),
               0)
         << said;
+}
+
+// Every test of every test program runs, once, in one of the CTest tests
+// (most of which run a whole suite).
+TEST(test_harness, ctest_runs_every_test_of_every_test_program_once)
+{
+    std::set<std::string> programs;
+    const std::multiset<std::string> run = tests_ctest_runs(programs);
+    ASSERT_FALSE(programs.empty());
+    std::multiset<std::string> held;
+    for (const std::string& program : programs)
+        held.merge(tests_of(program));
+    std::vector<std::string> not_run;
+    std::set_difference(held.begin(), held.end(), run.begin(), run.end(), std::back_inserter(not_run));
+    std::vector<std::string> run_twice_or_unknown;
+    std::set_difference(run.begin(), run.end(), held.begin(), held.end(), std::back_inserter(run_twice_or_unknown));
+    EXPECT_EQ(not_run, std::vector<std::string>{});
+    EXPECT_EQ(run_twice_or_unknown, std::vector<std::string>{});
 }
