@@ -307,9 +307,10 @@ TEST_F(keystone_file_test, surfaces_without_their_pivots_are_left_out_and_a_file
         EXPECT_EQ(keystone().elements().size(), c.elements);
         EXPECT_LT(growth, size_t(256) << 20);
         const std::vector<std::string> lines = log.texts();
-        if (!c.report.empty())
+        if (!c.report.empty()) {
             EXPECT_NE(std::find(lines.begin(), lines.end(), c.report), lines.end())
                 << ::testing::PrintToString(lines);
+        }
         frame();
     }
 }
