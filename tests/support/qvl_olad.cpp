@@ -16,7 +16,7 @@ const auto daemon_start_pause = std::chrono::milliseconds(100);
 
 } // namespace
 
-qvl_olad::qvl_olad(const qvl_netns_pair& machines) : machines_(machines)
+qvl_olad::qvl_olad(const qvl_netns_pair& machines, int sub_net) : machines_(machines)
 {
     const std::string address = qvl_netns_pair::address(qvl_netns_pair::lower);
     // The daemon's own folder, which its user may enter.
@@ -26,7 +26,8 @@ qvl_olad::qvl_olad(const qvl_netns_pair& machines) : machines_(machines)
         return;
     }
     config_ = folder;
-    std::ofstream(config_ + "/ola-artnet.conf") << "enabled = true\nip = " << address << "\n";
+    std::ofstream(config_ + "/ola-artnet.conf")
+        << "enabled = true\nip = " << address << "\nsubnet = " << sub_net << "\n";
     if (qvl_run_command({"chown", "-R", "olad", config_}) != 0) {
         problem_ = "the user olad cannot be given its configuration";
         return;
@@ -54,10 +55,15 @@ bool qvl_olad::run(const std::string& command) const
     return qvl_run_command(machines_.run_on(qvl_netns_pair::lower, {"sh", "-c", command})) == 0;
 }
 
+bool qvl_olad::on_device(const std::string& command) const
+{
+    return run("ola_dev_info | sed -n 's/^Device \\([0-9]*\\): ArtNet.*/\\1/p' | xargs -I{} " + command);
+}
+
 bool qvl_olad::patch(int port, int universe, bool input) const
 {
-    return run("ola_dev_info | sed -n 's/^Device \\([0-9]*\\): ArtNet.*/\\1/p' | xargs -I{} ola_patch -d {} -p " +
-               std::to_string(port) + (input ? " -i" : "") + " -u " + std::to_string(universe));
+    return on_device("ola_patch -d {} -p " + std::to_string(port) + (input ? " -i" : "") + " -u " +
+                     std::to_string(universe));
 }
 
 std::unique_ptr<qvl_namespace_process> qvl_olad::record(const std::string& file, const std::string& universes) const
