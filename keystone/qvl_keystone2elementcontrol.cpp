@@ -40,6 +40,14 @@ const char* const helper_folder = "skin/keystone";
 
 using element_list = std::vector<qvl_ptr<qvl_keystone2element>>;
 
+// Draws the widget on the page's face colour: a widget drawn before may
+// leave its text colour current.
+void draw_on_face(qvl_widget& widget)
+{
+    gl_set_color(colour_keystone_face);
+    widget.draw();
+}
+
 // Keeps the list while e shares the recorded value.
 template <class Value>
 void keep_if_shared(element_list& list, const qvl_ptr<qvl_keystone2element>& e, Value recorded, Value value)
@@ -320,7 +328,6 @@ void qvl_keystone2elementcontrol::draw()
 {
     glPushMatrix();
     glTranslatef(gap, box_.y2 - gap, qvl_depth_step);
-    gl_set_color(colour_keystone_face);
     glPushMatrix();
     glTranslatef(pivots_field.get_width() + gap, -pivots_field.get_height(), 0);
     draw_right_column();
@@ -333,10 +340,10 @@ void qvl_keystone2elementcontrol::draw_right_column()
 {
     const qvl_ptr<qvl_keystone2element> single = elements.size() == 1 ? elements.front() : qvl_ptr<qvl_keystone2element>();
     const auto beside = [](qvl_widget& first, qvl_widget& second) {
-        first.draw();
+        draw_on_face(first);
         glPushMatrix();
         glTranslatef(first.get_width() + gap, 0, 0);
-        second.draw();
+        draw_on_face(second);
         glPopMatrix();
     };
     if (single && single->has_scene) {
@@ -351,24 +358,24 @@ void qvl_keystone2elementcontrol::draw_right_column()
         beside(load_3ds_field, duplicate_field);
     }
     glTranslatef(0, -(load_3ds_field.get_height() + gap), 0);
-    picture_field.draw();
+    draw_on_face(picture_field);
     if (picture_field.is_open())
         return;
     glTranslatef(0, -(picture_field.get_height() + gap), 0);
-    size_field.draw();
+    draw_on_face(size_field);
 }
 
 void qvl_keystone2elementcontrol::draw_left_column()
 {
     glTranslatef(0, -pivots_field.get_height(), qvl_depth_step);
-    pivots_field.draw();
+    draw_on_face(pivots_field);
     for (qvl_intcontrol* field : {&grade_field, &rotation_field, &scale_field}) {
         glTranslatef(0, -(field->get_height() + gap), qvl_depth_step);
-        field->draw();
+        draw_on_face(*field);
     }
     glTranslatef(0, -(scale_field.get_height() + gap), 0);
     for (qvl_textbutton& button : order_fields) {
-        button.draw();
+        draw_on_face(button);
         glTranslatef(button.get_width(), 0, 0);
     }
 }
