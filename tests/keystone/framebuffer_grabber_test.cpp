@@ -99,19 +99,23 @@ TEST_F(framebuffer_grabber_test, four_byte_grabs_come_back_red_green_blue_alpha_
 TEST_F(framebuffer_grabber_test, three_byte_grabs_pack_red_green_blue_of_each_pixel)
 {
     const struct {
+        int y;
         int width;
         int height;
         // What follows the packed bytes: the caller's bytes, or the pack
         // buffer's filler.
         bool filler;
-    } sizes[] = {{10, 10, false}, {200, 100, true}};
+    } sizes[] = {{50, 10, 10, false}, {50, 200, 100, true},
+                 // Across row 256, where a sample between two rows mixes
+                 // texels far apart.
+                 {200, 200, 100, true}};
     for (const auto& size : sizes) {
-        const std::vector<uint8_t> bytes = grab_texels(100, 50, size.width, size.height, false);
+        const std::vector<uint8_t> bytes = grab_texels(100, size.y, size.width, size.height, false);
         const size_t packed = static_cast<size_t>(size.width) * size.height * 3;
         int wrong = 0;
         for (int r = 0; r < size.height; ++r) {
             for (int c = 0; c < size.width; ++c) {
-                const qvl_rgba expected = source_texel(100 + c, 50 + r);
+                const qvl_rgba expected = source_texel(100 + c, size.y + r);
                 const uint8_t* got = &bytes[(static_cast<size_t>(r) * size.width + c) * 3];
                 if (!std::equal(expected.begin(), expected.begin() + 3, got) && ++wrong <= 3)
                     ADD_FAILURE() << size.width << " x " << size.height << " pixel " << c << ", " << r << ": "
