@@ -42,20 +42,6 @@ protected:
         settings->set_string("/stability/", "lasterror", "noerror");
     }
 
-    std::string path(const std::string& name) const { return resources->folder() + "/" + name; }
-    bool save(const std::string& name) { return keystone().save_file(wxFileName(wxString::FromUTF8(path(name)))); }
-    bool load(const std::string& name) { return keystone().load_file(wxFileName(wxString::FromUTF8(path(name)))); }
-
-    // Reads the file into a fresh editor.
-    bool load_fresh(const std::string& name)
-    {
-        qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(editor));
-        qvl_widgetregistry::instance()->delete_queued();
-        editor = new qvl_editor;
-        bring_to_front(editor);
-        return load(name);
-    }
-
     qvl_keystone2grabber_dmx* dmx_at(size_t i) const
     {
         return dynamic_cast<qvl_keystone2grabber_dmx*>(keystone().elements().at(i).get());

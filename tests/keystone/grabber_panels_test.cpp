@@ -69,7 +69,7 @@ protected:
         return channels;
     }
     // A spin control's change as the user makes it: the value, then its event.
-    static void spin(qvl_dialogdmxgrabber& dialog, wxSpinCtrl* control, int value)
+    static void spin(wxSpinCtrl* control, int value)
     {
         control->SetValue(value);
         wxSpinEvent event(wxEVT_SPINCTRL, control->GetId());
@@ -87,21 +87,21 @@ TEST_F(grabber_panels_test, the_preview_marks_each_pixels_channels_from_the_star
     start(320, 240);
     qvl_dialogdmxgrabber dialog(nullptr, fixture);
     EXPECT_EQ(dialog.GetTitle(), "DMX Grabber");
-    spin(dialog, dialog.matrix_width, 1);
-    spin(dialog, dialog.matrix_height, 1);
+    spin(dialog.matrix_width, 1);
+    spin(dialog.matrix_height, 1);
     EXPECT_EQ(marked(*dialog.preview), (std::vector<int>{1, 2, 3}));
-    spin(dialog, dialog.start_channel, 510);
+    spin(dialog.start_channel, 510);
     EXPECT_EQ(cell(*dialog.preview, 511), "r");
     EXPECT_EQ(cell(*dialog.preview, 512), "g");
     EXPECT_EQ(cell(*dialog.preview, 1), "b");
     EXPECT_EQ(cell_colour(*dialog.preview, 1), wxColour(200, 0, 0));
     EXPECT_EQ(marked(*dialog.preview), (std::vector<int>{1, 511, 512}));
 
-    spin(dialog, dialog.start_channel, 0);
-    spin(dialog, dialog.matrix_width, 4);
-    spin(dialog, dialog.matrix_height, 4);
-    spin(dialog, dialog.channels_before, 2);
-    spin(dialog, dialog.channels_after, 1);
+    spin(dialog.start_channel, 0);
+    spin(dialog.matrix_width, 4);
+    spin(dialog.matrix_height, 4);
+    spin(dialog.channels_before, 2);
+    spin(dialog.channels_after, 1);
     EXPECT_EQ(marked(*dialog.preview).size(), 96u);
     const char* const first_pixel[] = {"<", "-", "r", "g", "b", ">"};
     for (int channel = 1; channel <= 6; ++channel)
@@ -114,7 +114,7 @@ TEST_F(grabber_panels_test, the_preview_marks_each_pixels_channels_from_the_star
     dialog.matrix_width->SetValue(10);
     dialog.matrix_height->SetValue(10);
     dialog.channels_before->SetValue(3);
-    wxTEST_DIALOG(spin(dialog, dialog.channels_after, 3), qvl_message_seen(message, caption));
+    wxTEST_DIALOG(spin(dialog.channels_after, 3), qvl_message_seen(message, caption));
     EXPECT_EQ(message, "Warning: sum greater than one Universe!");
     EXPECT_EQ(caption, "Grabber exceeded");
     EXPECT_TRUE(marked(*dialog.preview).empty());
@@ -124,8 +124,8 @@ TEST_F(grabber_panels_test, in_artnet_mode_only_the_start_universe_can_be_change
 {
     start(320, 240);
     qvl_dialogdmxgrabber dialog(nullptr, fixture);
-    spin(dialog, dialog.matrix_width, 1);
-    spin(dialog, dialog.matrix_height, 1);
+    spin(dialog.matrix_width, 1);
+    spin(dialog.matrix_height, 1);
     dialog.set_artnet_mode();
     EXPECT_EQ(dialog.start_label->GetLabel(), "DMX Start Universe");
     EXPECT_EQ(dialog.start_channel->GetMin(), 0);
@@ -135,7 +135,7 @@ TEST_F(grabber_panels_test, in_artnet_mode_only_the_start_universe_can_be_change
                                                               dialog.channels_before, dialog.channels_after,
                                                               dialog.load_button, dialog.save_button, dialog.preview})
         EXPECT_FALSE(control->IsEnabled()) << control->GetId();
-    spin(dialog, dialog.start_channel, 100);
+    spin(dialog.start_channel, 100);
     EXPECT_EQ(marked(*dialog.preview), (std::vector<int>{1, 2, 3})) << "a universe, not a channel";
 }
 

@@ -39,6 +39,13 @@ protected:
     qvl_rgba at(const std::vector<qvl_rgba>& pixels, int x, int y) const;
     // The output stage's frame, read back.
     std::vector<qvl_rgba> draw_output();
+    // A file of the resources folder, which the keystone editor saves and
+    // loads.
+    std::string path(const std::string& name) const;
+    bool save(const std::string& name);
+    bool load(const std::string& name);
+    // Reads the file into a fresh editor.
+    bool load_fresh(const std::string& name);
 
     int width = 0;
     int height = 0;
