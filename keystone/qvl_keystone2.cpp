@@ -309,7 +309,7 @@ void qvl_keystone2::clear_elements()
         retire(element);
 }
 
-void qvl_keystone2::delete_element(const qvl_ptr<qvl_keystone2element>& element)
+void qvl_keystone2::delete_element(qvl_ptr<qvl_keystone2element> element)
 {
     const auto found = std::find(element_list.begin(), element_list.end(), element);
     if (found != element_list.end()) {

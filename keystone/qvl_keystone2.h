@@ -135,7 +135,9 @@ public:
     // mask is reset to the render size.
     void build_panorama();
     void clear_elements();
-    void delete_element(const qvl_ptr<qvl_keystone2element>& element);
+    // Takes the element out of the layout and gives it back; the handle is
+    // copied, so it may refer into the list.
+    void delete_element(qvl_ptr<qvl_keystone2element> element);
     // A plain copy of the one selected element, appended (of a grabber:
     // a surface on its rectangle); a message box without exactly one.
     void duplicate_selected_element();
