@@ -32,6 +32,7 @@ void qvl_playlist_test::SetUp()
     global_clock_real = 0;
     frame_counter = 0;
     playlist = new qvl_playlist;
+    editor->set_playlist(qvl_ptr<qvl_widget>(playlist));
 }
 
 void qvl_playlist_test::TearDown()

@@ -1,8 +1,9 @@
 #pragma once
 // Tests of the playlist: the mixer, editor and set of the patch tests with
-// two tracks (the editor's preload bank has 15 places), a playlist panel of
-// one page of 3 x 20 cells, solid preloads, and frames on the fixed frame
-// clock at 25 a second: the widgets' frame pass, then the tracks mix.
+// two tracks (the editor's preload bank has 15 places), the editor's
+// playlist panel of one page of 3 x 20 cells, solid preloads, and frames on
+// the fixed frame clock at 50 a second: the widgets' frame pass, then the
+// tracks mix.
 #include "tests/mixer/patch_fixture.h"
 
 #include "core/qvl_fixed_frame_clock.h"
@@ -17,7 +18,7 @@ class qvl_preloadclip;
 
 class qvl_playlist_test : public qvl_patch_test {
 protected:
-    static constexpr int frame_rate = 25;
+    static constexpr int frame_rate = 50;
 
     void SetUp() override;
     void TearDown() override;
