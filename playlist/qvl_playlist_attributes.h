@@ -10,6 +10,7 @@
 class TiXmlElement;
 
 void write_text_attribute(TiXmlElement& element, const char* name, const wxString& text);
+void write_int_attribute(TiXmlElement& element, const char* name, int64_t value);
 // The attribute's text; the field stays when the attribute is missing.
 void read_text_attribute(const TiXmlElement& element, const char* name, wxString& field);
 // The text of bytes from a playlist file (UTF-8, else Latin-1).

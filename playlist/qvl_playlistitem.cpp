@@ -40,11 +40,9 @@ void read_flag(const TiXmlElement& element, const char* name, bool& field)
         field = (value & 0xFF) != 0;
 }
 
-std::string date_seconds_text(const std::optional<int64_t>& date)
+int64_t date_seconds(const std::optional<int64_t>& date)
 {
-    if (!date || *date < 0)
-        return std::to_string(no_date_seconds);
-    return std::to_string(*date / ms_per_second);
+    return !date || *date < 0 ? no_date_seconds : *date / ms_per_second;
 }
 
 } // namespace
@@ -128,24 +126,24 @@ void qvl_playlistitem::save_xml(TiXmlElement& parent)
 {
     auto* element = new TiXmlElement(element_name);
     parent.LinkEndChild(element);
-    element->SetAttribute("PosCol", column);
-    element->SetAttribute("PosRow", row);
-    element->SetAttribute("Type", type);
-    element->SetAttribute("FadeInTime", static_cast<int>(fade_in_time));
-    element->SetAttribute("FadeOutTime", static_cast<int>(fade_out_time));
-    element->SetAttribute("PreloadIndex", static_cast<int>(preload_index));
+    write_int_attribute(*element, "PosCol", column);
+    write_int_attribute(*element, "PosRow", row);
+    write_int_attribute(*element, "Type", type);
+    write_int_attribute(*element, "FadeInTime", static_cast<int32_t>(fade_in_time));
+    write_int_attribute(*element, "FadeOutTime", static_cast<int32_t>(fade_out_time));
+    write_int_attribute(*element, "PreloadIndex", static_cast<int32_t>(preload_index));
     write_text_attribute(*element, "PreloadTriggerTextOrMedia", preload_trigger_text_or_media);
     write_text_attribute(*element, "PreloadTitleTextString", preload_title_text_string);
-    element->SetAttribute("ClearOnEnd", clear_on_end ? 1 : 0);
-    element->SetAttribute("ClearAfterFade", clear_after_fade ? 1 : 0);
-    element->SetAttribute("FadeTargetTime", static_cast<int>(fade_target_time));
-    element->SetAttribute("RepeatPlayback", static_cast<int>(repeat_playback));
-    element->SetAttribute("DMXChannel", static_cast<int>(dmx_channel));
-    element->SetAttribute("DMXValue", static_cast<int>(dmx_value));
-    element->SetAttribute("MIDIDevice", static_cast<int>(midi_device));
-    element->SetAttribute("MIDIChannel", static_cast<int>(midi_channel));
-    element->SetAttribute("MIDIValue", static_cast<int>(midi_value));
-    element->SetAttribute("FadeTargetValue", format_xml_double(fade_target_value));
+    write_int_attribute(*element, "ClearOnEnd", clear_on_end ? 1 : 0);
+    write_int_attribute(*element, "ClearAfterFade", clear_after_fade ? 1 : 0);
+    write_int_attribute(*element, "FadeTargetTime", static_cast<int32_t>(fade_target_time));
+    write_int_attribute(*element, "RepeatPlayback", static_cast<int32_t>(repeat_playback));
+    write_int_attribute(*element, "DMXChannel", static_cast<int32_t>(dmx_channel));
+    write_int_attribute(*element, "DMXValue", static_cast<int32_t>(dmx_value));
+    write_int_attribute(*element, "MIDIDevice", static_cast<int32_t>(midi_device));
+    write_int_attribute(*element, "MIDIChannel", static_cast<int32_t>(midi_channel));
+    write_int_attribute(*element, "MIDIValue", static_cast<int32_t>(midi_value));
+    element->SetAttribute("FadeTargetValue", format_xml_double(fade_target_value).c_str());
     write_text_attribute(*element, "Comment", get_text());
     write_text_attribute(*element, "IOCommand", io_command);
     write_text_attribute(*element, "ClipPlayMode", clip_play_mode);
@@ -153,13 +151,13 @@ void qvl_playlistitem::save_xml(TiXmlElement& parent)
     write_text_attribute(*element, "KeystoneFilename", keystone_filename);
     write_text_attribute(*element, "PreloadIndexString", preload_index_string);
     write_text_attribute(*element, "CondBackforthToken", cond_backforth_token);
-    element->SetAttribute("CondJumpAmount", static_cast<int>(cond_jump_amount));
+    write_int_attribute(*element, "CondJumpAmount", static_cast<int32_t>(cond_jump_amount));
     write_text_attribute(*element, "CondJumpName", cond_jump_name);
     write_text_attribute(*element, "CondJumpAmountString", cond_jump_amount_string);
     write_text_attribute(*element, "CondSwitchToken", cond_switch_token);
     write_text_attribute(*element, "CondActionToken", cond_action_token);
-    element->SetAttribute("CondDateToken", date_seconds_text(cond_date_token));
-    element->SetAttribute("CondTimeToken", std::to_string(cond_time_token / ms_per_second));
+    write_int_attribute(*element, "CondDateToken", date_seconds(cond_date_token));
+    write_int_attribute(*element, "CondTimeToken", cond_time_token / ms_per_second);
 }
 
 void qvl_playlistitem::load_xml(const TiXmlElement* element, int64_t)

@@ -33,6 +33,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 
 using namespace qvl_test_colours;
 
@@ -232,6 +233,27 @@ TEST_F(playlist_cells_test, a_time_condition_after_midnight_goes_back_two_rows_i
     cell(1, 6).load_xml(&element, 0);
     EXPECT_EQ(cell(1, 6).cond_switch_token, "After") << "stored untranslated";
     EXPECT_EQ(cell(1, 6).cond_backforth_token, "Go back");
+}
+
+// A row that a jump fired may jump again: its request holds for the frame
+// after.
+TEST_F(playlist_cells_test, jumps_chain_one_frame_after_the_other)
+{
+    timer_clock_state().timer_clock = local_time_of_day(12, 0);
+    for (const auto& [row, direction, amount] : {std::tuple{5, "Go back", 2}, std::tuple{3, "Go forward", 4}}) {
+        qvl_playlistitem& condition = cell(0, row);
+        condition.type = qvl_playlistitem::type_time_condition;
+        condition.cond_switch_token = "After";
+        condition.cond_time_token = 0;
+        condition.cond_backforth_token = direction;
+        condition.cond_jump_amount = amount;
+    }
+    fire(5);
+    EXPECT_EQ(page().get_current_row(), 3);
+    run_frame();
+    EXPECT_EQ(page().get_current_row(), 7) << "row 3 fired and jumped";
+    run_frame();
+    EXPECT_EQ(page().get_current_row(), 8) << "row 7 fired";
 }
 
 TEST_F(playlist_cells_test, go_to_a_name_no_comment_starts_with_jumps_nowhere_and_says_so)

@@ -113,6 +113,21 @@ TEST_F(playlist_transport_test, an_inserted_row_is_named_after_the_row_above_and
     EXPECT_EQ(page().row_comment_text(3), "4");
 }
 
+// Widths stay with their index; a column edit keeps the comment column's.
+TEST_F(playlist_transport_test, column_widths_stay_by_index_and_the_comment_width_survives_column_edits)
+{
+    page().row_comment(0)->on_resize({0, 0, 0.4f, 1});
+    EXPECT_EQ(page().column_width(-1), 1) << "no narrower than 1";
+    page().row_comment(0)->on_resize({0, 0, 6, 1});
+    page().set_column_width(1, 5);
+    page().edit_grid(1, 0, true, false, true);
+    EXPECT_EQ(page().column_width(1), 5) << "the new column shows the width of its index";
+    EXPECT_EQ(page().column_width(3), qvl_playlistcontainer::default_column_width);
+    page().set_column_width(3, 7);
+    EXPECT_EQ(page().column_width(-1), 6);
+    EXPECT_EQ(page().column_width(3), 7);
+}
+
 // A removed cell leaves the cells that hold layers; "Clear Clip" and the
 // pause then find only cells that exist.
 TEST_F(playlist_transport_test, a_removed_cell_that_held_a_layer_leaves_clear_clip_and_pause_working)
