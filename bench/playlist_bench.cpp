@@ -44,6 +44,15 @@ double timed_ms(const std::function<void()>& work)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The mean times of the playlist and the bare work (scaled), and their ratio.
+void report(benchmark::State& state, const char* name, double playlist_total, double bare_total, double scale)
+{
+    const double runs = static_cast<double>(state.iterations());
+    state.counters[name] = scale * playlist_total / runs;
+    state.counters[std::string("bare_") + (scale == 1 ? "ms" : "us")] = scale * bare_total / runs;
+    state.counters["ratio"] = playlist_total / bare_total;
+}
+
 std::string timecode_of(int frame)
 {
     char text[16];
@@ -155,10 +164,7 @@ void save_file_against_tinyxml_printing(benchmark::State& state)
         playlist_total += ms;
         state.SetIterationTime(ms / 1000);
     }
-    const double saves = static_cast<double>(state.iterations());
-    state.counters["playlist_ms"] = playlist_total / saves;
-    state.counters["bare_ms"] = bare_total / saves;
-    state.counters["ratio"] = playlist_total / bare_total;
+    report(state, "playlist_ms", playlist_total, bare_total, 1);
 }
 
 void load_file_against_tinyxml_parsing(benchmark::State& state)
@@ -177,10 +183,7 @@ void load_file_against_tinyxml_parsing(benchmark::State& state)
         playlist_total += ms;
         state.SetIterationTime(ms / 1000);
     }
-    const double loads = static_cast<double>(state.iterations());
-    state.counters["playlist_ms"] = playlist_total / loads;
-    state.counters["bare_ms"] = bare_total / loads;
-    state.counters["ratio"] = playlist_total / bare_total;
+    report(state, "playlist_ms", playlist_total, bare_total, 1);
 }
 
 void timecode_frame_against_matching_the_comments(benchmark::State& state)
@@ -212,10 +215,7 @@ void timecode_frame_against_matching_the_comments(benchmark::State& state)
         playlist_total += ms;
         state.SetIterationTime(ms / 1000);
     }
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["frame_us"] = 1000 * playlist_total / frames;
-    state.counters["bare_us"] = 1000 * bare_total / frames;
-    state.counters["ratio"] = playlist_total / bare_total;
+    report(state, "frame_us", playlist_total, bare_total, 1000);
 }
 
 } // namespace
