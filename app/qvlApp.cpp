@@ -104,7 +104,7 @@ wxString read_branding()
 {
     static const wxString branding = [] {
         wxString text;
-        const wxString name = resource_path("branding.txt");
+        const wxString name = settings_folder() + "branding.txt";
         if (!wxFileName::FileExists(name))
             return text;
         wxFFile file(name, "r");
@@ -211,10 +211,7 @@ bool qvlApp::OnInit()
 
     main_frame_->place_windows();
     output_frame_->Show(settings->get_bool("/windows/out/", "showoutwin", true));
-    output_frame_->SetClientSize(settings->get_int("/windows/out/", "sizeX", 320),
-                                 settings->get_int("/windows/out/", "sizeY", 240));
-    output_frame_->Move(settings->get_int("/windows/out/", "posX", 50),
-                        settings->get_int("/windows/out/", "posY", 50));
+    output_frame_->place(main_frame_->GetRect());
     main_frame_->SetFocus();
     if (settings->get_bool("/windows/misc/", "kiosk_mode", false)) {
         warp_mouse(settings->get_int("/windows/main/", "posX", 100),
@@ -363,12 +360,14 @@ wxString qvlApp::make_title() const
 void qvlApp::set_document_name(const wxString& name)
 {
     document_name_ = name;
+    unsaved_ = false;
     if (main_frame_)
         main_frame_->SetTitle(make_title());
 }
 
 void qvlApp::show_saved_state(bool saved)
 {
+    unsaved_ = !saved;
     if (main_frame_)
         main_frame_->SetTitle(make_title() + (saved ? " " : "*"));
 }

@@ -23,9 +23,11 @@
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -84,6 +86,14 @@ enum menu_id {
     id_go_kiosk_mode = 6054,
     id_check_for_update = 6056,
 };
+
+// Whether the main window takes the geometry specified in the settings
+// (posX, posY, sizeX, sizeY) rather than the one it was left with, which it
+// takes unless the operator asks otherwise.
+bool geometry_specified(qvl_settings& settings)
+{
+    return settings.get_bool("/windows/main/", "rememberorspecify", false);
+}
 
 // Menu items that only call into another subsystem.
 const std::map<int, void (*)()>& neighbour_items()
@@ -152,7 +162,16 @@ const showfile_step showfile_steps[] = {
     {"Keyboard Map", qvl_showfile::keyboardfile},
 };
 
+// The show's files that open on their own, by extension (as a file manager
+// hands them over).
+const std::map<wxString, qvl_showfile::member> single_members = {
+    {"qvlpreload", qvl_showfile::preloadfile},
+    {"qvlkeystone2", qvl_showfile::keystonefile},
+    {"qvlplaylist", qvl_showfile::playlistfile},
+};
+
 const int recent_file_count = 9;
+const char* const shipped_demo_show = "demo/demo.qvs";
 const wxString recent_path = "/filesaving/lastfile/";
 const char* const showfile_wildcard = "*.qvlshowfile";
 
@@ -176,6 +195,28 @@ std::array<wxTextCtrl*, qvl_showfile::member_count> showfile_fields(const qvl_di
     return {dialog.text_setfile,      dialog.text_preloadfile, dialog.text_playlistfile,
             dialog.text_keystonefile, dialog.text_midifile,    dialog.text_dmxfile,
             dialog.text_keyboardfile};
+}
+
+// Copies the file without a log line of its own; false when it fails.
+bool copy_quietly(const wxString& from, const wxString& to)
+{
+    wxLogNull quiet;
+    return wxCopyFile(from, to, false);
+}
+
+// The show a start opens when none is named: the demo show until the operator
+// names another. The first such start copies the shipped demo show into the
+// user's data folder, so that saving it changes the user's copy; a copy
+// already there is kept.
+wxString default_show_file()
+{
+    qvl_use<qvl_settings> settings;
+    const wxString shipped = resource_path(shipped_demo_show);
+    const wxString copy = user_data_folder() + wxFileName(shipped).GetFullName();
+    if (!settings->has("/windows/misc/", "defaultshowfile") && !wxFileName::FileExists(copy) &&
+        wxFileName::FileExists(shipped) && !copy_quietly(shipped, copy))
+        QVL_ERROR("The demo show could not be copied to " + copy + ": check that the folder can be written.");
+    return settings->get_string("/windows/misc/", "defaultshowfile", copy);
 }
 
 // An open dialog for a show-file list; empty when cancelled.
@@ -211,6 +252,7 @@ wxBEGIN_EVENT_TABLE(qvlFrame, wxFrame)
     EVT_CLOSE(qvlFrame::on_close)
     EVT_ERASE_BACKGROUND(qvlFrame::on_erase_background)
     EVT_MOVE(qvlFrame::on_move)
+    EVT_SIZE(qvlFrame::on_size)
     EVT_MENU(wxID_EXIT, qvlFrame::on_exit)
     EVT_MENU(id_log_window, qvlFrame::on_show_log_window)
     EVT_MENU(id_undo, qvlFrame::on_undo)
@@ -333,6 +375,11 @@ wxMenu* qvlFrame::build_menu_bar()
                                 {id_check_for_update, "Check for update"},
                                 {0, ""},
                                 {id_reload_shaders, "Reload shaders\tCTRL+SHIFT+R"}});
+    // Without a version server there is nothing to check, and the item says so.
+    if (!update_server_configured()) {
+        settings->SetLabel(id_check_for_update, _("Check for update (no update server set)"));
+        settings->Enable(id_check_for_update, false);
+    }
 
     auto* bar = new wxMenuBar;
     bar->Append(file, _("&File"));
@@ -349,7 +396,7 @@ wxMenu* qvlFrame::build_menu_bar()
 void qvlFrame::initial_geometry(wxPoint& position, wxSize& size)
 {
     qvl_use<qvl_settings> settings;
-    const wxString prefix = settings->get_bool("/windows/main/", "rememberorspecify", true) ? "" : "last";
+    const wxString prefix = geometry_specified(*settings) ? "" : "last";
     position = wxPoint(settings->get_int("/windows/main/", prefix + "posX", 100),
                        settings->get_int("/windows/main/", prefix + "posY", 100));
     size = wxSize(settings->get_int("/windows/main/", prefix + "sizeX", 1024),
@@ -359,7 +406,7 @@ void qvlFrame::initial_geometry(wxPoint& position, wxSize& size)
 void qvlFrame::place_windows()
 {
     qvl_use<qvl_settings> settings;
-    if (settings->get_bool("/windows/main/", "rememberorspecify", true)) {
+    if (geometry_specified(*settings)) {
         SetClientSize(settings->get_int("/windows/main/", "sizeX", 1024),
                       settings->get_int("/windows/main/", "sizeY", 650));
         Move(settings->get_int("/windows/main/", "posX", 100),
@@ -375,17 +422,41 @@ void qvlFrame::place_windows()
 void qvlFrame::shut_down()
 {
     qvl_use<qvl_settings> settings;
-    if (!settings->get_bool("/windows/misc/", "kiosk_mode", false)) {
-        qvl_messagebox question(this, _("Do you want to shut down ") + "?", _("Shutdown"),
-                                wxYES | wxNO | wxICON_QUESTION | wxCENTRE | wxSTAY_ON_TOP);
-        if (question.ShowModal() != wxID_YES)
-            return;
-    }
+    if (!settings->get_bool("/windows/misc/", "kiosk_mode", false) && !shutdown_confirmed())
+        return;
     if (!password_gate_passes())
         return;
     settings->set_bool("/io/dialog_timewarp", "do_only_warps", only_warps_checked());
     if (canvas_)
         tear_down();
+}
+
+bool qvlFrame::shutdown_confirmed()
+{
+    const qvlApp* app = the_app();
+    if (app && app->has_unsaved_changes())
+        return unsaved_work_handled();
+    qvl_messagebox question(this, _("Do you want to shut down ") + "?", _("Shutdown"),
+                            wxYES | wxNO | wxICON_QUESTION | wxCENTRE | wxSTAY_ON_TOP);
+    return question.ShowModal() == wxID_YES;
+}
+
+// Save goes on only when the show was saved; Cancel keeps the program running.
+bool qvlFrame::unsaved_work_handled()
+{
+    const wxString name = wxFileName(the_app()->document_name()).GetFullName();
+    const wxString show = name.empty() ? _("The new show") : wxString::Format(_("The show \"%s\""), name);
+    qvl_messagebox question(this, show + _(" has unsaved changes.\nSave them before shutting down?"), _("Shutdown"),
+                            wxYES | wxNO | wxCANCEL | wxICON_QUESTION | wxCENTRE | wxSTAY_ON_TOP);
+    question.name_answers(_("Save"), _("Don't save"));
+    switch (question.ShowModal()) {
+    case wxID_YES:
+        return save_show();
+    case wxID_NO:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void qvlFrame::tear_down()
@@ -395,13 +466,7 @@ void qvlFrame::tear_down()
     SetDropTarget(nullptr);
     canvas->SetDropTarget(nullptr);
     canvas_ = nullptr;
-    {
-        qvl_use<qvl_settings> settings;
-        settings->set_int("/windows/main/", "lastposX", GetPosition().x);
-        settings->set_int("/windows/main/", "lastposY", GetPosition().y);
-        settings->set_int("/windows/main/", "lastsizeX", GetSize().x);
-        settings->set_int("/windows/main/", "lastsizeY", GetSize().y);
-    }
+    remember_geometry();
     qvlApp* app = the_app();
     if (app && app->output_frame_) {
         app->output_frame_->Disable();
@@ -441,14 +506,34 @@ void qvlFrame::on_erase_background(wxEraseEvent&)
 
 void qvlFrame::on_move(wxMoveEvent&)
 {
-    if (starting_up || shutting_down || wxGetKeyState(WXK_CONTROL))
+    if (starting_up || shutting_down)
         return;
     qvl_use<qvl_settings> settings;
-    if (!settings->get_bool("/windows/main/", "lock_window", false))
+    if (!settings->get_bool("/windows/main/", "lock_window", false) || wxGetKeyState(WXK_CONTROL)) {
+        remember_geometry();
         return;
+    }
     SetClientSize(settings->get_int("/windows/main/", "sizeX", 1024),
                   settings->get_int("/windows/main/", "sizeY", 650));
     Move(settings->get_int("/windows/main/", "posX", 100), settings->get_int("/windows/main/", "posY", 100));
+}
+
+void qvlFrame::on_size(wxSizeEvent& event)
+{
+    event.Skip();
+    if (!starting_up && !shutting_down)
+        remember_geometry();
+}
+
+void qvlFrame::remember_geometry()
+{
+    if (IsIconized() || IsMaximized() || IsFullScreen())
+        return;
+    qvl_use<qvl_settings> settings;
+    settings->set_int("/windows/main/", "lastposX", GetPosition().x);
+    settings->set_int("/windows/main/", "lastposY", GetPosition().y);
+    settings->set_int("/windows/main/", "lastsizeX", GetSize().x);
+    settings->set_int("/windows/main/", "lastsizeY", GetSize().y);
 }
 
 void qvlFrame::on_exit(wxCommandEvent&)
@@ -522,7 +607,7 @@ void qvlFrame::on_make_screenshot(wxCommandEvent&)
     if (!graph_render)
         return;
     if (graph_render->screenshot_folder().empty()) {
-        wxDirDialog dialog(this, _("Select directory for screenshot"), wxEmptyString,
+        wxDirDialog dialog(this, _("Select directory for screenshot"), user_data_folder(),
                            wxDD_DEFAULT_STYLE | wxRESIZE_BORDER);
         if (dialog.ShowModal() == wxID_OK)
             graph_render->set_screenshot_folder(dialog.GetPath() + wxFileName::GetPathSeparator());
@@ -575,16 +660,15 @@ void qvlFrame::load_showfile(const wxString& name, qvl_load_origin origin)
 {
     wxString document = name;
     if (document.empty()) {
-        // The demo show, until the operator names another; a start without
-        // the file opens nothing.
-        qvl_use<qvl_settings> settings;
-        document = settings->get_string("/windows/misc/", "defaultshowfile", resource_path("demo/demo.qvs"));
+        // A start without the file opens nothing.
+        document = default_show_file();
         if (!wxFileName::FileExists(document))
             return;
     }
     if (document.empty())
         return;
     const wxString extension = wxFileName(document).GetExt();
+    const auto single = single_members.find(extension);
     if (extension == "qvs") {
         if (may_load(document, origin))
             load_set_file(document);
@@ -592,6 +676,10 @@ void qvlFrame::load_showfile(const wxString& name, qvl_load_origin origin)
         qvl_editor* editor = qvl_editor::instance();
         if (editor && may_load(document, origin))
             editor->load_from(document);
+    } else if (single != single_members.end()) {
+        const showfile_loader& loader = showfile_loaders()[single->second];
+        if (loader && may_load(document, origin))
+            loader(document);
     } else {
         load_showfile_members(document, origin);
     }

@@ -24,16 +24,19 @@ public:
     // Whether "Do only warps" is checked (false without a menu bar).
     bool only_warps_checked() const;
 
-    // Asks, checks the password, stores the window geometry and tears the
-    // object graph down.
+    // Asks (with unsaved changes: save them, do not, or go on), checks the
+    // password, stores the window geometry and tears the object graph down.
     void shut_down();
 
     // Position and size for creating the main window, and the placement once
-    // the object graph exists.
+    // the object graph exists: where the window was left (its position and
+    // outer size, stored whenever they change) unless the settings specify
+    // its place.
     static void initial_geometry(wxPoint& position, wxSize& size);
     void place_windows();
 
-    // Opens a document by name: a set (".qvs"), a packed show (".qvl") or a
+    // Opens a document by name: a set (".qvs"), a packed show (".qvl"), a
+    // preload bank, keystone layout or playlist by its own loader, or a
     // show-file list; an empty name opens /windows/misc/ defaultshowfile.
     void load_showfile(const wxString& name, qvl_load_origin origin = qvl_load_origin::local);
     // Writes a show-file list from the dialog's seven fields.
@@ -47,6 +50,10 @@ private:
     void on_close(wxCloseEvent& event);
     void on_erase_background(wxEraseEvent& event);
     void on_move(wxMoveEvent& event);
+    void on_size(wxSizeEvent& event);
+    // Stores the position and outer size, unless the window is iconised,
+    // maximised or full screen.
+    void remember_geometry();
     void on_exit(wxCommandEvent& event);
     void on_show_log_window(wxCommandEvent& event);
     void on_undo(wxCommandEvent& event);
@@ -66,6 +73,9 @@ private:
     void on_neighbour_item(wxCommandEvent& event);
     void on_settings_item(wxCommandEvent& event);
     void load_showfile_members(const wxString& name, qvl_load_origin origin);
+    // Whether the operator goes on with the shutdown.
+    bool shutdown_confirmed();
+    bool unsaved_work_handled();
     void tear_down();
 
     qvlGLCanvas* canvas_ = nullptr;

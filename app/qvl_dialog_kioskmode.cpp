@@ -69,7 +69,7 @@ void qvl_dialog_kioskmode::read_entries()
 {
     TiXmlDocument document;
     wxString problem;
-    if (!load_xml_file(resource_path("kioskmode.xml"), document, problem))
+    if (!load_xml_file(settings_folder() + "kioskmode.xml", document, problem))
         return;
     const TiXmlElement* root = document.FirstChildElement();
     if (!root)

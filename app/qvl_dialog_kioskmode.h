@@ -1,5 +1,5 @@
 #pragma once
-// The kiosk dialog: the list of prepared shows of "kioskmode.xml" (resources
+// The kiosk dialog: the list of prepared shows of "kioskmode.xml" (settings
 // folder), each selected by running its IO command, and the password-guarded
 // way out of kiosk mode. Every child element of the file's root is one show,
 // with the attributes EntryTitle, EntryCommand and EntryDescription.

@@ -71,12 +71,14 @@ void qvlGLCanvas::destroy_object_graph()
     delete frame_timer_;
     frame_timer_ = nullptr;
     wxMilliSleep(200);
-    // The cache threads report to the editor and the OSC manager: they stop
-    // before anything else goes.
+    // The cache threads and the input devices' threads report to the
+    // editor, the beat panel and the OSC manager: they stop before anything
+    // else goes.
     tear_down_member([] {
         if (the_media_manager)
             the_media_manager->stop_threads();
     });
+    tear_down_member(destroy_input_devices);
     tear_down_member([] {
         graph_settings->set_int("/stability/", "runcount",
                                 graph_settings->get_int("/stability/", "runcount", 0) + 1);
@@ -84,7 +86,6 @@ void qvlGLCanvas::destroy_object_graph()
     tear_down_member([] { graph_settings->save(); });
     tear_down_member(save_last_set);
     tear_down_member(destroy_osc_manager);
-    tear_down_member(destroy_input_devices);
     tear_down_member(release_address_resolver);
     tear_down_member([] {
         delete graph_render;

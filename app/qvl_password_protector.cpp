@@ -128,7 +128,7 @@ qvl_password_protector::qvl_password_protector(wxWindow* parent, wxWindowID id, 
 
 wxString qvl_password_protector::file_name()
 {
-    return resource_path("password.txt");
+    return settings_folder() + "password.txt";
 }
 
 bool qvl_password_protector::check()

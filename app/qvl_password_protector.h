@@ -3,7 +3,7 @@
 // selection: the dialog "Password needed" that asks for the password, and the
 // two operations that test and set it.
 //
-// The password lives in "password.txt" in the resources folder, as a salted
+// The password lives in "password.txt" in the settings folder, as a salted
 // slow hash on the file's first line (readable by the owner alone). Only a
 // missing file means "no password"; a file that cannot be read, or whose
 // first line is empty, locks every protected action. A first line that is not

@@ -46,8 +46,6 @@ update_server read_server()
 // The response body, at most max_response bytes; false when no attempt got one.
 bool fetch_version(const update_server& server, wxString& text)
 {
-    if (server.host.empty())
-        return false;
     for (int attempt = 1; attempt <= server.attempts; ++attempt) {
         wxHTTP http;
         http.SetTimeout(timeout_seconds);
@@ -67,9 +65,16 @@ bool fetch_version(const update_server& server, wxString& text)
 
 } // namespace
 
+bool update_server_configured()
+{
+    return !read_server().host.empty();
+}
+
 wxString update_check_result()
 {
     const update_server server = read_server();
+    if (server.host.empty())
+        return _("No update server is set, so there was no check.");
     wxString version;
     if (!fetch_version(server, version))
         return _("Error: Unable to connect!");

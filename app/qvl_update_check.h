@@ -4,4 +4,9 @@
 // Runs on the main thread and blocks it while it waits.
 #include <wx/string.h>
 
+// Whether a version server is set; without one there is nothing to check.
+bool update_server_configured();
+
+// The answer for the operator; without a server it says that there was no
+// check.
 wxString update_check_result();

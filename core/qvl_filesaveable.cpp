@@ -1,5 +1,6 @@
 #include "core/qvl_filesaveable.h"
 
+#include "core/qvl_resources.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 
@@ -53,8 +54,13 @@ bool qvl_filesaveable::choose_file(bool open, bool overwrite_prompt)
     if (!open && overwrite_prompt)
         style |= wxFD_OVERWRITE_PROMPT;
     const wxPoint position = dialog_position(settings_name_, wxDisplay(0u).GetGeometry().GetSize());
-    wxFileDialog dialog(the_main_window(), title_ + " ", current_file_.GetPath(wxPATH_GET_VOLUME),
-                        current_file_.GetFullName(), wildcard_, style, position);
+    // The user's files go to the user's data folder unless the current file
+    // shows another; the shipped files are only read.
+    wxString folder = current_file_.GetPath(wxPATH_GET_VOLUME);
+    if (folder.empty() || is_shipped_path(current_file_.GetFullPath()))
+        folder = user_data_folder();
+    wxFileDialog dialog(the_main_window(), title_ + " ", folder, current_file_.GetFullName(), wildcard_, style,
+                        position);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     current_file_ = wxFileName(with_extension(dialog.GetPath(), wildcard_));
@@ -97,7 +103,8 @@ bool qvl_filesaveable::load_from(const wxString& path)
 
 bool qvl_filesaveable::save(bool overwrite_prompt)
 {
-    if ((untitled_ || !current_file_.FileExists()) && !choose_file(false, overwrite_prompt))
+    const bool ask = untitled_ || !current_file_.FileExists() || is_shipped_path(current_file_.GetFullPath());
+    if (ask && !choose_file(false, overwrite_prompt))
         return false;
     if (!save_file(current_file_))
         return false;

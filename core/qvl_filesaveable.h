@@ -26,7 +26,8 @@ public:
     bool load_with_dialog();
     // Loads the file at the path, or asks for one when it does not exist.
     bool load_from(const wxString& path);
-    // Asks for a file when untitled or when the current file is missing.
+    // Asks for a file when untitled, when the current file is missing or
+    // when it is one of the shipped files, which are never written.
     bool save(bool overwrite_prompt);
     bool save_as();
     // Saves to the path (extension appended, in the caller's text too)

@@ -9,7 +9,6 @@
 #include <wx/log.h>
 #include <wx/tokenzr.h>
 
-#include <sys/stat.h>
 #include <type_traits>
 
 static_assert(std::is_same<wxStringCharType, wchar_t>::value,
@@ -51,12 +50,7 @@ qvl_settings* qvl_settings::acquire()
 
 qvl_settings::qvl_settings()
 {
-    wxString folder("./config/");
-    config_folder_path(folder);
-    struct stat info;
-    if (stat(folder.fn_str(), &info) != 0)
-        mkdir(folder.fn_str(), 0777);
-    file_name_ = folder + "config.xml";
+    file_name_ = settings_folder() + "config.xml";
     load();
     put_declaration_first();
     TiXmlElement* root = RootElement();
@@ -158,6 +152,13 @@ int qvl_settings::get_int(const wxString& path, const wxString& key, int default
     }
     int_cache_.emplace(cache_key_, result);
     return result;
+}
+
+bool qvl_settings::has(const wxString& path, const wxString& key)
+{
+    wxMutexLocker lock(mutex_);
+    const TiXmlElement* element = path_element(path);
+    return element && element->Attribute(utf8(key).c_str());
 }
 
 bool qvl_settings::get_bool(const wxString& path, const wxString& key, bool default_value)

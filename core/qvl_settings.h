@@ -1,5 +1,5 @@
 #pragma once
-// The settings store: config.xml below the resources folder, held in memory
+// The settings store: config.xml in the user's settings folder, held in memory
 // as one XML document with typed getters and setters addressed by a slash
 // path of elements and an attribute name. Every getter names its default and
 // writes it back when the setting is missing.
@@ -17,6 +17,9 @@ class qvl_settings : public TiXmlDocument, public qvl_singleton<qvl_settings> {
 public:
     // Acquires a use; reports a config.xml that had to be put aside.
     static qvl_settings* acquire();
+
+    // Whether the setting is stored (a getter has not yet written its default).
+    bool has(const wxString& path, const wxString& key);
 
     int get_int(const wxString& path, const wxString& key, int default_value);
     bool get_bool(const wxString& path, const wxString& key, bool default_value);

@@ -51,6 +51,9 @@ public:
             throw std::runtime_error("no temporary folder");
         folder_ = pattern;
         set_resources_folder(wxString::FromUTF8(folder_));
+        // The settings and the user's files go to the same folder.
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            setenv(variable, folder_.c_str(), 1);
     }
 
     ~fuzz_environment()

@@ -1,5 +1,6 @@
 // The settings store reading a config.xml of any content: it either loads it
 // or puts it aside, and then answers every kind of getter.
+#include "core/qvl_resources.h"
 #include "core/qvl_settings.h"
 #include "fuzz/qvl_fuzz_environment.h"
 
@@ -10,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::filesystem::path config = qvl_fuzz_environment() + "/config";
+    qvl_fuzz_environment();
+    const std::filesystem::path config = settings_folder().utf8_string();
     std::error_code ignored;
     std::filesystem::remove_all(config, ignored);
     std::filesystem::create_directories(config);

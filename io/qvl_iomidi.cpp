@@ -6,6 +6,7 @@
 #include "core/qvl_singleton.h"
 #include "io/qvl_timecode_receiver.h"
 #include "video/qvl_linksunten.h"
+#include "video/qvl_sound_library_log.h"
 
 #include <porttime.h>
 #include <wx/tokenzr.h>
@@ -72,6 +73,7 @@ wxString midi_send_error(const wxString& text)
 qvl_iomidi::qvl_iomidi() : qvl_iobase("midimappings")
 {
     read_settings();
+    route_sound_library_messages();
     portmidi_ready_ = Pm_Initialize() == pmNoError;
     if (!portmidi_ready_)
         return;
@@ -223,6 +225,16 @@ bool qvl_iomidi::send(int key_a, int key_b, float value)
     return sent;
 }
 
+// ---- The frame step ----
+
+void qvl_iomidi::process_pending()
+{
+    const int64_t steps = clock_steps_.exchange(0);
+    if (qvl_shell* shell = the_shell(); steps != 0 && shell)
+        shell->shift_clock(steps);
+    qvl_iobase::process_pending();
+}
+
 // ---- The input thread ----
 
 void qvl_iomidi::run_input_thread()
@@ -316,10 +328,8 @@ void qvl_iomidi::on_quarter_frame(PmMessage word, PmTimestamp stamp)
         assemble_quarter_frames();
     const uint8_t rate = frame_rate_code_;
     const int64_t step = rate == rate_30_drop || rate == rate_30 ? quarter_frame_ms_30 : quarter_frame_ms_24_25;
-    if (!timecode_to_clock_)
-        return;
-    if (qvl_shell* shell = the_shell())
-        shell->shift_clock(step);
+    if (timecode_to_clock_)
+        clock_steps_ += step;
 }
 
 void qvl_iomidi::assemble_quarter_frames()

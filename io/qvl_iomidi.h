@@ -10,7 +10,9 @@
 // full-frame message rewinds the playlist. send writes one control change to
 // every output.
 //
-// send runs on the main thread; the input thread only decodes and posts.
+// send runs on the main thread; the input thread only decodes and posts. It
+// reads nothing of the main window: the clock steps of its quarter frames
+// add up for the next frame step, which moves the canvas clock by them.
 #include "io/qvl_iobase.h"
 
 #include <portmidi.h>
@@ -44,6 +46,9 @@ public:
     ~qvl_iomidi() override;
 
     wxString device_name() const override { return "Midi"; }
+    // Moves the canvas clock by the quarter frames that came since the last
+    // frame step, then dispatches the events.
+    void process_pending() override;
     // "--/--" for no key, else "a/b".
     wxString key_to_text(int key_a, int key_b) const override;
     // Exactly two integers between slashes (empty pieces skipped).
@@ -92,6 +97,8 @@ private:
     std::vector<PortMidiStream*> outputs_;
 
     std::atomic<uint8_t> frame_rate_code_{0};
+    // Milliseconds the canvas clock is still to move.
+    std::atomic<int64_t> clock_steps_{0};
     std::vector<std::pair<int64_t, int64_t>> quarter_frames_;
     // A system-exclusive start F0 7F xx 01 came: the next word tells
     // whether it is the full-frame message.

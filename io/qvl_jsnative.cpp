@@ -4,6 +4,8 @@
 #include <js/Conversions.h>
 #include <js/String.h>
 
+#include <stdexcept>
+
 bool qvl_jsnative::numbers(JSContext* cx, const JS::CallArgs& args, unsigned count, double* values)
 {
     if (args.length() != count)
@@ -15,11 +17,13 @@ bool qvl_jsnative::numbers(JSContext* cx, const JS::CallArgs& args, unsigned cou
     return true;
 }
 
-bool qvl_jsnative::text(JSContext* cx, JS::HandleValue value, wxString& result)
+bool qvl_jsnative::text(JSContext* cx, JS::HandleValue value, wxString& result, size_t max_length)
 {
     JS::RootedString string(cx, JS::ToString(cx, value));
     if (!string)
         return false;
+    if (JS_GetStringLength(string) > max_length)
+        throw std::length_error("a script text is longer than its room");
     const JS::UniqueChars bytes = JS_EncodeStringToUTF8(cx, string);
     if (!bytes)
         return false;

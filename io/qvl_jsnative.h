@@ -10,17 +10,21 @@
 #include <js/Object.h>
 #include <wx/string.h>
 
+#include <cstdint>
+
 class qvl_jsnative {
 public:
     // The reserved slot of an object's companion.
     static constexpr size_t companion_slot = 0;
 
-    // A native function around the body. An exception the body lets out
-    // stops the script without a script error and is flagged for the device.
+    // A native function around the body, whose time counts as the
+    // program's work. An exception the body lets out stops the script
+    // without a script error and is flagged for the device.
     template <bool (*body)(JSContext*, JS::CallArgs&)>
     static bool guarded(JSContext* cx, unsigned argc, JS::Value* vp)
     {
         JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+        const program_work work;
         try {
             return body(cx, args);
         } catch (...) {
@@ -31,8 +35,9 @@ public:
 
     // Exactly count arguments, each converted to a number into values.
     static bool numbers(JSContext* cx, const JS::CallArgs& args, unsigned count, double* values);
-    // The value converted to a text.
-    static bool text(JSContext* cx, JS::HandleValue value, wxString& result);
+    // The value converted to a text. A text of more than max_length
+    // characters throws std::length_error before it is copied.
+    static bool text(JSContext* cx, JS::HandleValue value, wxString& result, size_t max_length = SIZE_MAX);
     // A script string of the text.
     static bool make_text(JSContext* cx, const wxString& text, JS::MutableHandleValue result);
 
@@ -66,4 +71,12 @@ public:
     {
         delete JS::GetMaybePtrFromReservedSlot<T>(object, companion_slot);
     }
+
+private:
+    struct program_work {
+        program_work() { qvl_scriptengine::begin_program_work(); }
+        ~program_work() { qvl_scriptengine::end_program_work(); }
+        program_work(const program_work&) = delete;
+        program_work& operator=(const program_work&) = delete;
+    };
 };

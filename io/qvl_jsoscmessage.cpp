@@ -25,9 +25,16 @@ const char* const unreadable_value = "send_osc error: cannot read argument value
 
 enum class added { value, unreadable, unknown_tag };
 
+// The room left in the packet; a value that needs more throws.
+size_t room_of(const osc::OutboundPacketStream& stream)
+{
+    return stream.Capacity() - stream.Size();
+}
+
 // The low byte of each element of an array; none for a value that is no
-// array. An element that does not convert counts 0.
-bool blob_bytes(JSContext* cx, JS::HandleValue value, std::vector<char>& bytes, bool& is_array)
+// array. An element that does not convert counts 0. An array longer than
+// the room throws before anything is copied.
+bool blob_bytes(JSContext* cx, JS::HandleValue value, size_t room, std::vector<char>& bytes, bool& is_array)
 {
     if (!JS::IsArrayObject(cx, value, &is_array))
         return false;
@@ -37,6 +44,9 @@ bool blob_bytes(JSContext* cx, JS::HandleValue value, std::vector<char>& bytes, 
     uint32_t length = 0;
     if (!JS::GetArrayLength(cx, array, &length))
         return false;
+    if (length > room)
+        throw osc::OutOfBufferMemoryException();
+    bytes.reserve(length);
     JS::RootedValue element(cx);
     for (uint32_t i = 0; i < length; ++i) {
         int32_t number = 0;
@@ -68,7 +78,7 @@ added add_value(JSContext* cx, wxUniChar tag, JS::HandleValue value, osc::Outbou
     }
     case 'c': {
         wxString text;
-        if (!qvl_jsnative::text(cx, value, text))
+        if (!qvl_jsnative::text(cx, value, text, room_of(stream)))
             return added::unreadable;
         stream << text.utf8_string().c_str();
         return added::value;
@@ -76,7 +86,7 @@ added add_value(JSContext* cx, wxUniChar tag, JS::HandleValue value, osc::Outbou
     case 'b': {
         std::vector<char> bytes;
         bool is_array = false;
-        if (!blob_bytes(cx, value, bytes, is_array))
+        if (!blob_bytes(cx, value, room_of(stream), bytes, is_array))
             return added::unreadable;
         if (is_array)
             stream << osc::Blob(bytes.data(), static_cast<osc::osc_bundle_element_size_t>(bytes.size()));
@@ -99,8 +109,9 @@ bool qvl_jsoscmessage::send(JSContext* cx, const JS::CallArgs& args, wxString& r
     wxString address;
     wxString tags;
     int32_t port = 0;
-    if (!qvl_jsnative::text(cx, args[0], host) || !qvl_jsnative::text(cx, args[2], address) ||
-        !qvl_jsnative::text(cx, args[3], tags))
+    if (!qvl_jsnative::text(cx, args[0], host, qvl_osc::packet_room) ||
+        !qvl_jsnative::text(cx, args[2], address, qvl_osc::packet_room) ||
+        !qvl_jsnative::text(cx, args[3], tags, qvl_osc::packet_room))
         return false;
     if (!JS::ToInt32(cx, args[1], &port)) {
         JS_ClearPendingException(cx);

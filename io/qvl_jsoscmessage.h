@@ -5,7 +5,8 @@
 // blob of the low bytes of an array's elements (a value that is no array
 // adds nothing); a character above 127 ends the tags. The script gets the
 // host text, or one of the "send_osc error: ..." texts when nothing is sent.
-// A message that does not fit its 8192 bytes is a fault of the program.
+// A message that does not fit its 8192 bytes is a fault of the program; an
+// argument too long for the room left is found so before it is copied.
 #include <js/CallArgs.h>
 #include <wx/string.h>
 

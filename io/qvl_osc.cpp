@@ -2,6 +2,7 @@
 
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "io/qvl_addressresolver.h"
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -125,6 +127,21 @@ bool any_occurs_in(const std::vector<wxString>& patterns, const wxString& name)
     return false;
 }
 
+// Set while input events of another machine are posted on this thread:
+// they were forwarded to this machine and are not forwarded again.
+thread_local bool posting_remote_events = false;
+
+class remote_posting {
+public:
+    remote_posting() : outer_(std::exchange(posting_remote_events, true)) {}
+    ~remote_posting() { posting_remote_events = outer_; }
+    remote_posting(const remote_posting&) = delete;
+    remote_posting& operator=(const remote_posting&) = delete;
+
+private:
+    bool outer_;
+};
+
 // The clock a sync request asks for: whole milliseconds from 0 to the
 // largest 32-bit integer; NaN and negative numbers give 0.
 int64_t sync_time_of(double requested)
@@ -148,6 +165,7 @@ qvl_osc::qvl_osc()
     }
     track_sending_ = false;
     get_send_filter();
+    refresh_broadcast_host();
     instance_ = this;
     link();
 }
@@ -160,7 +178,6 @@ qvl_osc::~qvl_osc()
     if (thread_)
         thread_->stop();
     thread_.reset();
-    std::lock_guard<std::recursive_mutex> lock(queue_mutex_);
     queue_.clear();
 }
 
@@ -197,28 +214,16 @@ void qvl_osc::queue_packet(const char* data, size_t size, const IpEndpointName& 
             QVL_INFO("OSC: dropped datagrams of " + qvl_oscsenders::dotted(address) + ", not an allowed sender");
         return;
     }
-    queued_packet packet{std::vector<char>(data, data + size), sender};
-    std::lock_guard<std::recursive_mutex> lock(queue_mutex_);
-    if (queue_.size() >= queue_packet_limit || queued_bytes_ + size > queue_byte_limit) {
-        ++dropped_packets_;
-        return;
-    }
-    queued_bytes_ += size;
-    queue_.push_back(std::move(packet));
+    queue_.push(data, size, sender);
 }
 
 void qvl_osc::poll()
 {
-    {
-        std::lock_guard<std::recursive_mutex> lock(queue_mutex_);
-        while (!queue_.empty()) {
-            const queued_packet packet = std::move(queue_.front());
-            queue_.pop_front();
-            queued_bytes_ -= packet.bytes.size();
-            dispatch_packet(packet);
-        }
-        report_dropped_packets();
-    }
+    refresh_broadcast_host();
+    queue_.dispatch([this](const char* data, size_t size, const IpEndpointName& sender) {
+        dispatch_element(data, size, sender);
+    });
+    report_dropped_packets();
     send_livesign();
     bool publish = false;
     bool timesync = false;
@@ -234,44 +239,28 @@ void qvl_osc::poll()
         broadcast_time();
 }
 
+// At most one line a second, counting every datagram dropped since the last.
 void qvl_osc::report_dropped_packets()
 {
-    if (dropped_packets_ == 0)
+    dropped_packets_ += queue_.take_dropped();
+    if (dropped_packets_ == 0 || (last_drop_report_ && global_clock - *last_drop_report_ < drop_report_interval))
         return;
     QVL_INFO(wxString::Format("OSC: dropped %zu datagrams, the receive queue is full", dropped_packets_));
     dropped_packets_ = 0;
+    last_drop_report_ = global_clock;
 }
 
-// Every piece is checked before the reader looks at it: a bundle's frame
-// here, each message where it is dispatched.
-void qvl_osc::dispatch_packet(const queued_packet& packet)
+// A message whose arguments do not fit it, or a handler that fails on it,
+// spares the others.
+void qvl_osc::dispatch_element(const char* data, size_t size, const IpEndpointName& sender)
 {
-    const char* data = packet.bytes.data();
-    const size_t size = packet.bytes.size();
+    if (!qvl_oscpacketcheck::is_well_formed_message(data, size))
+        return;
     try {
-        const osc::ReceivedPacket received(data, static_cast<osc::osc_bundle_element_size_t>(size));
-        if (qvl_oscpacketcheck::is_bundle(data, size)) {
-            if (qvl_oscpacketcheck::is_well_formed_bundle(data, size))
-                dispatch_bundle(osc::ReceivedBundle(received), packet.sender);
-        } else if (qvl_oscpacketcheck::is_well_formed_message(data, size)) {
-            dispatch_message(osc::ReceivedMessage(received), packet.sender);
-        }
+        dispatch_message(osc::ReceivedMessage(osc::ReceivedPacket(data, static_cast<osc::osc_bundle_element_size_t>(size))),
+                         sender);
     } catch (...) {
-        // A packet that does not read, or a handler that failed on it.
-    }
-}
-
-void qvl_osc::dispatch_bundle(const osc::ReceivedBundle& bundle, const IpEndpointName& sender)
-{
-    for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
-        try {
-            if (element->IsBundle())
-                dispatch_bundle(osc::ReceivedBundle(*element), sender);
-            else if (qvl_oscpacketcheck::is_well_formed_message(element->Contents(), element->Size()))
-                dispatch_message(osc::ReceivedMessage(*element), sender);
-        } catch (...) {
-            // The bundle's other elements still run.
-        }
+        // The next message is dispatched normally.
     }
 }
 
@@ -294,6 +283,7 @@ void qvl_osc::dispatch_message(const osc::ReceivedMessage& message, const IpEndp
         ++cursor;
     }
     dump_message(message, cursor);
+    const qvl_log_only_errors remote;
     const IpEndpointName* outer_sender = dispatching_sender_;
     dispatching_sender_ = &sender;
     try {
@@ -349,16 +339,18 @@ void qvl_osc::route_message(const osc::ReceivedMessage& message, osc::ReceivedMe
     }
 }
 
-// Input events of another machine; this machine's own, forwarded back to
-// it, are not run twice.
+// Input events of another machine, which are not forwarded again; this
+// machine's own, forwarded back to it, are not run twice.
 void qvl_osc::simulate(const wxString& text, const IpEndpointName& sender)
 {
     if (!sender_may_load(sender) || compare_sender(sender) == 0)
         return;
-    if (text.StartsWith("/"))
+    if (text.StartsWith("/")) {
         translate_rs232(text, sender);
-    else
-        qvl_iobase::simulate_event_list(text);
+        return;
+    }
+    const remote_posting remote;
+    qvl_iobase::simulate_event_list(text);
 }
 
 // Each argument's first 32-bit word, read big-endian whatever its type;
@@ -552,10 +544,35 @@ void qvl_osc::send_target(const char* packet, size_t size)
     send_to_configured("/osc/sending/", "/osc/sending/", default_sending_port, packet, size);
 }
 
-// To the port every machine listens on.
+// To the port every machine listens on; nothing while the host is unknown
+// (reported when its setting named it).
 void qvl_osc::send_broadcast(const char* packet, size_t size)
 {
-    send_to_configured("/osc/broadcast/", "/osc/receiving/", default_receiving_port, packet, size);
+    const uint32_t address = broadcast_address_;
+    if (address == 0)
+        return;
+    int port = default_receiving_port;
+    {
+        qvl_use<qvl_settings> settings;
+        port = settings->get_int("/osc/receiving/", "port", default_receiving_port);
+    }
+    sendCore(packet, size, port, address);
+}
+
+void qvl_osc::refresh_broadcast_host()
+{
+    wxString host;
+    {
+        qvl_use<qvl_settings> settings;
+        host = settings->get_string("/osc/broadcast/", "address", default_host);
+    }
+    if (broadcast_host_ == host)
+        return;
+    broadcast_host_ = host;
+    const uint32_t address = resolve_host(host);
+    if (address == 0)
+        QVL_ERROR("OSC: cannot find the host " + host);
+    broadcast_address_ = address;
 }
 
 void qvl_osc::send_livesign()
@@ -673,6 +690,8 @@ void qvl_osc::set_send_filter(const wxString& text)
 
 void qvl_osc::forward_io_event(const qvl_iobase& device, int key_a, int key_b, qvl_iovalue value)
 {
+    if (posting_remote_events)
+        return;
     {
         qvl_use<qvl_settings> settings;
         if (!settings->get_bool("/osc/broadcast/", "distribute_io_events", false))

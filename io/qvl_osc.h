@@ -11,6 +11,8 @@
 // machine's loopback senders may have files opened, send packed tracks or
 // simulate input events; with a list only its senders are heard at all. A
 // path that a sender names must also pass qvl_remotepaths.
+#include "io/qvl_oscqueue.h"
+#include "widgets/qvl_iovalue.h"
 #include "io/qvl_oscsenders.h"
 #include "widgets/qvl_iovalue.h"
 #include "widgets/qvl_osclink.h"
@@ -22,10 +24,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -37,9 +39,12 @@ struct qvl_oscmessage;
 class qvl_osc : public qvl_osclink {
 public:
     // The queue holds at most this many datagrams and bytes; what arrives
-    // beyond either is dropped and counted.
-    static constexpr size_t queue_packet_limit = 4096;
-    static constexpr size_t queue_byte_limit = size_t(16) << 20;
+    // beyond either is dropped and counted in one log line a second. A frame
+    // step dispatches at most dispatch_limit messages (see qvl_oscqueue).
+    static constexpr size_t queue_packet_limit = qvl_oscqueue::packet_limit;
+    static constexpr size_t queue_byte_limit = qvl_oscqueue::byte_limit;
+    static constexpr size_t dispatch_limit = qvl_oscqueue::dispatch_limit;
+    static constexpr int64_t drop_report_interval = 1000; // ms
     // Room of the packets the manager builds; a packed track may take up to
     // the largest UDP payload.
     static constexpr size_t packet_room = 8192;
@@ -65,10 +70,10 @@ public:
     // Copies a datagram into the queue; any thread. Senders that the
     // allowed list refuses are dropped here, with one info line each.
     void queue_packet(const char* data, size_t size, const IpEndpointName& sender);
-    // The frame step: dispatches the queued datagrams in arrival order, then
-    // sends the live sign, the changed values and the time signal.
+    // The frame step: dispatches queued messages in arrival order (clock
+    // requests first, at most dispatch_limit), then sends the live sign,
+    // the changed values and the time signal.
     void poll();
-    void dispatch_bundle(const osc::ReceivedBundle& bundle, const IpEndpointName& sender);
     void dispatch_message(const osc::ReceivedMessage& message, const IpEndpointName& sender);
     bool handle_midi(const osc::ReceivedMessage& message);
     void handle_master(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor);
@@ -84,6 +89,9 @@ public:
     void send_to_host(const wxString& host, int port, const char* packet, size_t size);
     void send_reply(const char* packet, size_t size) override;
     void send_target(const char* packet, size_t size);
+    // To the broadcast host as the last frame step (or the construction)
+    // found it: its setting is looked up on the main thread when its text
+    // changes, never on the sending thread. Any thread.
     void send_broadcast(const char* packet, size_t size);
     void send_livesign();
     void send_values();
@@ -92,7 +100,8 @@ public:
     void set_send_filter(const wxString& text);
     // An input event a device posted, on the posting thread under the
     // device's mutex: sent to the broadcast host as an IO command while
-    // "/osc/broadcast/" "distribute_io_events" is on.
+    // "/osc/broadcast/" "distribute_io_events" is on, unless it came from
+    // another machine that way.
     void forward_io_event(const qvl_iobase& device, int key_a, int key_b, qvl_iovalue value);
 
     // Raised when a track changed: the active track's layers are to be sent.
@@ -112,13 +121,9 @@ public:
     int compare_sender(const IpEndpointName& sender);
 
 private:
-    struct queued_packet {
-        std::vector<char> bytes;
-        IpEndpointName sender;
-    };
-
     void start_receiving(int port, const wxString& address);
-    void dispatch_packet(const queued_packet& packet);
+    // One message of a datagram, checked before the reader looks at it.
+    void dispatch_element(const char* data, size_t size, const IpEndpointName& sender);
     bool is_gated_off() const;
     void route_message(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor,
                        const wxString& message_id, const IpEndpointName& sender);
@@ -136,15 +141,17 @@ private:
     void send_to_configured(const char* host_path, const char* port_path, int default_port, const char* packet,
                             size_t size);
     uint32_t resolve_host(const wxString& host) const;
+    // Main thread: looks the broadcast host up when its setting changed.
+    void refresh_broadcast_host();
 
     static inline std::atomic<qvl_osc*> instance_{nullptr};
 
     wxString send_filter_;
     std::unique_ptr<qvl_oscthread> thread_;
-    std::deque<queued_packet> queue_;
-    size_t queued_bytes_ = 0;
+    qvl_oscqueue queue_;
+    // Dropped datagrams not yet in the log, and when the log last had some.
     size_t dropped_packets_ = 0;
-    std::recursive_mutex queue_mutex_;
+    std::optional<int64_t> last_drop_report_;
     qvl_oscsenders allowed_senders_;
     // Senders outside the allowed list that were reported once.
     std::mutex refused_mutex_;
@@ -152,6 +159,10 @@ private:
     std::mutex socket_mutex_;
     std::map<uint32_t, std::map<int, std::unique_ptr<UdpSocket>>> sockets_;
     std::map<uint32_t, IpEndpointName> senders_;
+    // The broadcast host's setting as last looked up, and its address (0
+    // when it cannot be found).
+    std::optional<wxString> broadcast_host_;
+    std::atomic<uint32_t> broadcast_address_{0};
     int64_t last_livesign_ = 0;
     bool track_sending_ = false;
     std::map<wxString, float> last_sent_;

@@ -1,10 +1,12 @@
 #include "io/qvl_scriptengine.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_settings.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iomapline.h"
 #include "io/qvl_jsproxies.h"
 #include "io/qvl_scriptcontext.h"
+#include "io/qvl_scriptlimits.h"
 
 #include <js/CompilationAndEvaluation.h>
 #include <js/ErrorReport.h>
@@ -12,6 +14,8 @@
 #include <js/Initialization.h>
 #include <js/SourceText.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -27,10 +31,15 @@ qvl_scriptengine::console& registered_console()
     return console;
 }
 
-// The engine's heap for all scripts together. The engine refuses to grow
-// past it (a script that does meets an "out of memory" error); its own
-// garbage collection runs long before.
-constexpr uint32_t heap_limit = JS::DefaultHeapMaxBytes;
+// The bounds of the scripts: the processor time of one call, and the memory
+// of all scripts together (the garbage collector's heap alone refuses to
+// grow past it too). The smallest bounds taken keep a script working.
+const char* const limits_path = "/io/script/";
+constexpr int default_time_limit_ms = 50;
+constexpr int default_memory_limit_mb = 64;
+constexpr int least_time_limit_ms = 1;
+constexpr int least_memory_limit_mb = 8;
+constexpr size_t bytes_per_mb = size_t(1) << 20;
 
 // The longest error text shown, in bytes.
 constexpr size_t report_limit = 1023;
@@ -46,6 +55,7 @@ const char* const report_separator = "\n\n    ----------------------------------
 enum class engine_phase { not_started, started, shut_down };
 
 JSContext* runtime = nullptr;
+std::unique_ptr<qvl_scriptlimits> limits;
 int runtime_users = 0;
 engine_phase phase = engine_phase::not_started;
 
@@ -68,6 +78,7 @@ void shut_down_engine()
 {
     script_states.clear();
     retired_scripts.clear();
+    limits.reset();
     if (runtime)
         JS_DestroyContext(runtime);
     runtime = nullptr;
@@ -96,44 +107,172 @@ bool defines(JSContext* cx, JS::HandleObject global, const char* name)
     return JS_HasProperty(cx, global, name, &found) && found;
 }
 
-bool evaluate(JSContext* cx, const qvl_scriptcontext& context, const std::string& source)
+bool evaluate(JSContext* cx, const qvl_scriptcontext& context, const std::string& source,
+              qvl_scriptlimits::overrun& stopped)
 {
     JS::CompileOptions options(cx);
-    options.setFileAndLine(context.name.c_str(), 1);
+    const std::string name = context.name.utf8_string();
+    options.setFileAndLine(name.c_str(), 1);
     JS::SourceText<mozilla::Utf8Unit> text;
     if (!text.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed))
         return false;
     JS::RootedValue result(cx);
-    return JS::Evaluate(cx, options, text, &result);
+    limits->begin_call();
+    const bool ran = JS::Evaluate(cx, options, text, &result);
+    if (!ran)
+        qvl_scriptengine::report_pending_error(cx);
+    stopped = limits->end_call();
+    return ran;
 }
 
 // Calls the script's function; whether it succeeded. A fault of the program
-// inside it is added to the fault flag.
+// inside it is added to the fault flag; a call stopped for its time or its
+// memory tells why.
 bool call_hook(qvl_scriptcontext& context, const char* name, const JS::HandleValueArray& arguments,
-               JS::MutableHandleValue result, bool& fault)
+               JS::MutableHandleValue result, bool& fault, qvl_scriptlimits::overrun& stopped)
 {
     JSAutoRealm realm(runtime, context.global);
     program_error = false;
-    ++running_hooks;
+    limits->begin_call();
     const bool succeeded = JS_CallFunctionName(runtime, context.global, name, arguments, result);
     if (!succeeded)
         qvl_scriptengine::report_pending_error(runtime);
+    stopped = limits->end_call();
     fault = fault || std::exchange(program_error, false);
-    if (--running_hooks == 0)
-        retired_scripts.clear();
     return succeeded;
 }
 
-// What on_repeat answers to go on: a whole number above 0, or any number
-// the engine holds as floating point.
+// While one lives, scripts released by the hooks that run are kept until
+// the outermost run is done with its script.
+class hook_run {
+public:
+    hook_run() { ++running_hooks; }
+    ~hook_run()
+    {
+        if (--running_hooks == 0)
+            retired_scripts.clear();
+    }
+    hook_run(const hook_run&) = delete;
+    hook_run& operator=(const hook_run&) = delete;
+};
+
+// What on_repeat answers to go on: a number above 0.
 bool keeps_repeating(const JS::Value& answer)
 {
-    return (answer.isInt32() && answer.toInt32() > 0) || answer.isDouble();
+    return answer.isNumber() && answer.toNumber() > 0;
 }
 
 void report_program_error()
 {
     QVL_ERROR("Javascript error, stop execution");
+}
+
+void show_in_console(const wxString& text)
+{
+    if (const qvl_scriptengine::console& shown = registered_console(); shown.show)
+        shown.show(true);
+    qvl_scriptengine::print_to_console(report_separator + text);
+}
+
+void forget_state(const qvl_iobase& device, qvl_scriptcontext* context)
+{
+    const auto states = script_states.find(&device);
+    if (states == script_states.end())
+        return;
+    states->second.erase(context);
+    if (states->second.empty())
+        script_states.erase(states);
+}
+
+// Why the script stopped and what the user can do.
+wxString reason_of(qvl_scriptlimits::overrun why)
+{
+    const int time_limit_ms = limits->time_limit_ms();
+    switch (why) {
+    case qvl_scriptlimits::overrun::time:
+        return wxString::Format("it ran longer than %d ms. Make the script quicker or raise %s time_limit_ms.",
+                                time_limit_ms, limits_path);
+    case qvl_scriptlimits::overrun::time_with_program_work:
+        return wxString::Format("it ran longer than %d ms with the work it asked of the program. Make the script ask "
+                                "for less or raise %s time_limit_ms.",
+                                time_limit_ms * qvl_scriptlimits::program_work_allowance, limits_path);
+    default:
+        return wxString::Format("the scripts held more than %zu MB. Make the script keep less or raise %s "
+                                "memory_limit_mb.",
+                                limits->memory_limit() / bytes_per_mb, limits_path);
+    }
+}
+
+// In the log and the console: the script, its mapping line, where it
+// stood, why it stopped and what the user can do.
+void report_overrun(const qvl_scriptcontext& context, qvl_scriptlimits::overrun why, const char* part)
+{
+    const unsigned line = limits->stopped_line();
+    const wxString where = line > 0 ? wxString::Format("at line %u of %s", line, part) : wxString("after ") + part;
+    const wxString reason = reason_of(why);
+    const wxString text =
+        wxString::Format("Script %s of the mapping line %s was stopped %s: %s Its hooks stay off until its mapping "
+                         "set is loaded again.",
+                         context.name, context.mapping_line, where, reason);
+    QVL_ERROR(text);
+    show_in_console(text + "\n");
+}
+
+// Switches every hook of the script off and reports why; a script stopped
+// for its memory also loses its global object, so that what it held goes.
+void stop_script(const qvl_iobase& device, qvl_scriptcontext& context, qvl_scriptlimits::overrun why,
+                 const char* part)
+{
+    context.has_on_trigger = false;
+    context.has_on_repeat = false;
+    context.has_on_always = false;
+    context.repeat_armed = false;
+    forget_state(device, &context);
+    report_overrun(context, why, part);
+    if (why == qvl_scriptlimits::overrun::memory) {
+        context.global = nullptr;
+        JS_GC(runtime);
+    }
+}
+
+// The keys and the receiver of the line, as its mapping set stores them (the
+// device is not asked: its lines load while it is being made).
+wxString mapping_line_of(const qvl_iomapline& line)
+{
+    return wxString::Format("keyA %d, keyB %d -> ", line.key_a, line.key_b) + line.receiver;
+}
+
+// Makes the line's context and runs its text; a text that runs to its end
+// gives the script the hooks it defines. What stopped the text, if anything.
+qvl_scriptlimits::overrun start_script(qvl_iobase& device, qvl_iomapline& line)
+{
+    JSContext* cx = runtime;
+    JS::RootedObject global(cx, qvl_jsproxies::new_global(cx));
+    if (!global) {
+        JS_ClearPendingException(cx);
+        return qvl_scriptlimits::overrun::none;
+    }
+    auto context = std::make_unique<qvl_scriptcontext>(cx, global, "(JS for " + device.mapping_name() + ")",
+                                                       mapping_line_of(line));
+    JSAutoRealm realm(cx, global);
+    if (!qvl_jsproxies::init_global(cx, global)) {
+        JS_ClearPendingException(cx);
+        return qvl_scriptlimits::overrun::none;
+    }
+    line.context = context.release();
+    program_error = false;
+    qvl_scriptlimits::overrun stopped = qvl_scriptlimits::overrun::none;
+    const bool ran = evaluate(cx, *line.context, line.script.utf8_string(), stopped);
+    const bool faulted = std::exchange(program_error, false);
+    if (ran) {
+        line.context->has_on_trigger = defines(cx, global, "on_trigger");
+        line.context->has_on_repeat = defines(cx, global, "on_repeat");
+        line.context->has_on_always = defines(cx, global, "on_always");
+        script_states[&device].insert(line.context);
+    } else if (faulted && stopped == qvl_scriptlimits::overrun::none) {
+        report_program_error();
+    }
+    return stopped;
 }
 
 } // namespace
@@ -142,13 +281,25 @@ void qvl_scriptengine::acquire_runtime()
 {
     if (runtime_users++ > 0 || !start_engine())
         return;
-    runtime = JS_NewContext(heap_limit);
+    int time_limit_ms = default_time_limit_ms;
+    int memory_limit_mb = default_memory_limit_mb;
+    {
+        qvl_use<qvl_settings> settings;
+        time_limit_ms = std::max(least_time_limit_ms, settings->get_int(limits_path, "time_limit_ms", time_limit_ms));
+        memory_limit_mb =
+            std::max(least_memory_limit_mb, settings->get_int(limits_path, "memory_limit_mb", memory_limit_mb));
+    }
+    const size_t memory_limit = size_t(memory_limit_mb) * bytes_per_mb;
+    runtime = JS_NewContext(static_cast<uint32_t>(std::min<size_t>(memory_limit, UINT32_MAX)));
     if (runtime && !JS::InitSelfHostedCode(runtime)) {
         JS_DestroyContext(runtime);
         runtime = nullptr;
     }
-    if (!runtime)
+    if (!runtime) {
         QVL_ERROR("Javascript: the script engine cannot start; scripts do not run");
+        return;
+    }
+    limits = std::make_unique<qvl_scriptlimits>(runtime, time_limit_ms, memory_limit);
 }
 
 void qvl_scriptengine::release_runtime()
@@ -156,6 +307,7 @@ void qvl_scriptengine::release_runtime()
     if (runtime_users == 0 || --runtime_users > 0 || !runtime)
         return;
     retired_scripts.clear();
+    limits.reset();
     JS_DestroyContext(runtime);
     runtime = nullptr;
 }
@@ -165,42 +317,16 @@ void qvl_scriptengine::compile_script(qvl_iobase& device, qvl_iomapline& line)
     release_script(device, line);
     if (line.script.empty() || !runtime)
         return;
-    JSContext* cx = runtime;
-    JS::RootedObject global(cx, qvl_jsproxies::new_global(cx));
-    if (!global) {
-        JS_ClearPendingException(cx);
-        return;
-    }
-    auto context = std::make_unique<qvl_scriptcontext>(cx, global, "(JS for " + device.mapping_name().utf8_string() + ")");
-    JSAutoRealm realm(cx, global);
-    if (!qvl_jsproxies::init_global(cx, global)) {
-        JS_ClearPendingException(cx);
-        return;
-    }
-    line.context = context.release();
-    program_error = false;
-    if (!evaluate(cx, *line.context, line.script.utf8_string())) {
-        report_pending_error(cx);
-        if (std::exchange(program_error, false))
-            report_program_error();
-        return;
-    }
-    line.context->has_on_trigger = defines(cx, global, "on_trigger");
-    line.context->has_on_repeat = defines(cx, global, "on_repeat");
-    line.context->has_on_always = defines(cx, global, "on_always");
-    script_states[&device].insert(line.context);
+    const qvl_scriptlimits::overrun stopped = start_script(device, line);
+    if (stopped != qvl_scriptlimits::overrun::none)
+        stop_script(device, *line.context, stopped, "its top level");
 }
 
 void qvl_scriptengine::release_script(qvl_iobase& device, qvl_iomapline& line)
 {
     if (!line.context)
         return;
-    const auto states = script_states.find(&device);
-    if (states != script_states.end()) {
-        states->second.erase(line.context);
-        if (states->second.empty())
-            script_states.erase(states);
-    }
+    forget_state(device, line.context);
     std::unique_ptr<qvl_scriptcontext> context(line.context);
     if (running_hooks > 0)
         retired_scripts.push_back(std::move(context));
@@ -214,14 +340,18 @@ void qvl_scriptengine::run_trigger(qvl_iobase& device, qvl_iomapline& line, floa
     if (!context || !context->has_on_trigger || !runtime)
         return;
     // The line is not touched after the call: the hook may reload the set.
+    const hook_run run;
     JS::RootedValue argument(runtime, JS::NumberValue(receiver_value));
     JS::RootedValue result(runtime);
     bool fault = false;
-    call_hook(*context, "on_trigger", JS::HandleValueArray(argument), &result, fault);
+    qvl_scriptlimits::overrun stopped = qvl_scriptlimits::overrun::none;
+    call_hook(*context, "on_trigger", JS::HandleValueArray(argument), &result, fault, stopped);
     if (is_running(device, context))
         context->repeat_armed = true;
     JS_MaybeGC(runtime);
-    if (fault) {
+    if (stopped != qvl_scriptlimits::overrun::none) {
+        stop_script(device, *context, stopped, "on_trigger");
+    } else if (fault) {
         context->has_on_trigger = false;
         report_program_error();
     }
@@ -234,19 +364,27 @@ void qvl_scriptengine::run_frame_hooks(qvl_iobase& device)
         return;
     // A hook may release scripts of the device: each is looked up before it runs.
     const std::set<qvl_scriptcontext*> contexts = states->second;
+    const hook_run run;
     for (qvl_scriptcontext* context : contexts) {
         if (!is_running(device, context))
             continue;
         bool fault = false;
+        qvl_scriptlimits::overrun stopped = qvl_scriptlimits::overrun::none;
+        const char* hook = "on_repeat";
         JS::RootedValue result(runtime);
         if (context->repeat_armed && context->has_on_repeat) {
-            const bool succeeded = call_hook(*context, "on_repeat", JS::HandleValueArray::empty(), &result, fault);
+            const bool succeeded =
+                call_hook(*context, hook, JS::HandleValueArray::empty(), &result, fault, stopped);
             context->repeat_armed = succeeded && keeps_repeating(result);
         }
-        if (context->has_on_always && is_running(device, context))
-            call_hook(*context, "on_always", JS::HandleValueArray::empty(), &result, fault);
+        if (stopped == qvl_scriptlimits::overrun::none && context->has_on_always && is_running(device, context)) {
+            hook = "on_always";
+            call_hook(*context, hook, JS::HandleValueArray::empty(), &result, fault, stopped);
+        }
         JS_MaybeGC(runtime);
-        if (fault) {
+        if (stopped != qvl_scriptlimits::overrun::none) {
+            stop_script(device, *context, stopped, hook);
+        } else if (fault) {
             context->repeat_armed = false;
             context->has_on_repeat = false;
             context->has_on_always = false;
@@ -258,6 +396,18 @@ void qvl_scriptengine::run_frame_hooks(qvl_iobase& device)
 void qvl_scriptengine::flag_program_error()
 {
     program_error = true;
+}
+
+void qvl_scriptengine::begin_program_work()
+{
+    if (limits)
+        limits->begin_program_work();
+}
+
+void qvl_scriptengine::end_program_work()
+{
+    if (limits)
+        limits->end_program_work();
 }
 
 void qvl_scriptengine::report_pending_error(JSContext* cx)
@@ -284,9 +434,7 @@ void qvl_scriptengine::report_pending_error(JSContext* cx)
             --kept;
         text = wxString::FromUTF8(bytes.data(), kept);
     }
-    if (const console& shown = registered_console(); shown.show)
-        shown.show(true);
-    print_to_console(report_separator + text);
+    show_in_console(text);
 }
 
 void qvl_scriptengine::set_console(console registered)

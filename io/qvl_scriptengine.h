@@ -13,6 +13,17 @@
 // exception) is logged as "Javascript error, stop execution" and switches
 // that hook off until the line is loaded again.
 //
+// A call into a script (a hook, or the text's top level at load) that runs
+// longer than "/io/script/" "time_limit_ms" of processor time (default 50)
+// in its own code, or twenty times that with the work it asks of the
+// program, or after which the scripts together hold more than "/io/script/"
+// "memory_limit_mb" (default 64; array buffers and other memory the
+// engine's objects keep count too), is stopped (qvl_scriptlimits), logged
+// and shown in the console with the mapping line and the script line; the
+// script's hooks stay off until its line is loaded again, and a script
+// stopped for its memory gives that memory back. The bounds are read when
+// the runtime starts.
+//
 // At exit the engine shuts down, ending the scripts of devices that still
 // live too; it does not start again in that process.
 //
@@ -45,6 +56,10 @@ public:
     // For native functions: the program failed inside one (the script stops
     // without a script error; the hook that called it is switched off).
     static void flag_program_error();
+    // For native functions: the program's own work inside a script call,
+    // which the call's time bound counts apart from the script's own code.
+    static void begin_program_work();
+    static void end_program_work();
     // Shows the pending exception of the context in the script console and
     // clears it; nothing when none is pending.
     static void report_pending_error(JSContext* cx);

@@ -1,6 +1,7 @@
 #include "media/qvl_cached_media.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_resources.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_system.h"
 #include "core/qvl_texturepool.h"
@@ -35,8 +36,7 @@ void make_folder(const wxString& folder)
 // is asked for again on the main thread and replaced by the default off it.
 wxString absolute_cache_base()
 {
-    const wxString default_folder =
-        with_separator(with_separator(wxGetCwd()) + "cache");
+    const wxString default_folder = default_cache_folder();
     qvl_use<qvl_settings> settings;
     wxString folder = settings->get_string("/filecache/", "abspath", default_folder);
     if (folder.empty()) {
@@ -61,28 +61,42 @@ wxString absolute_cache_base()
     return settings->get_string("/filecache/", "abspath", default_folder);
 }
 
+// The cache folder of the medium below the base folder.
+wxString medium_folder(const wxString& base, const wxFileName& file, int kind)
+{
+    return kind <= media_kind_picture_folder ? with_separator(base + file.GetName() + file.GetExt()) : base;
+}
+
+// The cache folder beside the file, as the relative mode places it.
+wxString folder_beside(const wxFileName& file, int kind)
+{
+    const wxString relative = qvl_use<qvl_settings>()->get_string("/filecache/", "relpath", "cache");
+    return medium_folder(with_separator(file.GetPathWithSep() + relative), file, kind);
+}
+
 } // namespace
 
 wxString cache_folder_for(const wxString& file_name, int kind)
 {
-    int mode = 0;
-    wxString relative;
-    {
-        qvl_use<qvl_settings> settings;
-        mode = settings->get_int("/filecache/", "usecache", cache_absolute);
-        relative = settings->get_string("/filecache/", "relpath", "cache");
-    }
+    int mode = qvl_use<qvl_settings>()->get_int("/filecache/", "usecache", cache_absolute);
     if (kind == media_kind_picture_folder)
         mode = cache_relative;
     const wxFileName file(file_name);
-    wxString base;
-    if (mode == cache_relative)
-        base = with_separator(file.GetPathWithSep() + relative);
-    else if (mode == cache_off || mode == cache_absolute)
-        base = absolute_cache_base();
-    if (kind <= media_kind_picture_folder)
-        base = with_separator(base + file.GetName() + file.GetExt());
-    return base;
+    if (mode == cache_relative) {
+        const wxString shipped = path_in_resources(file_name);
+        if (!shipped.empty())
+            return folder_beside(wxFileName(absolute_cache_base() + shipped), kind);
+        return folder_beside(file, kind);
+    }
+    if (mode == cache_off || mode == cache_absolute)
+        return medium_folder(absolute_cache_base(), file, kind);
+    return medium_folder(wxString(), file, kind);
+}
+
+bool has_sequence_cache_folder(const wxString& file_name)
+{
+    return wxDirExists(cache_folder_for(file_name, media_kind_picture_folder)) ||
+           wxDirExists(folder_beside(wxFileName(file_name), media_kind_picture_folder));
 }
 
 qvl_cached_media::qvl_cached_media() = default;

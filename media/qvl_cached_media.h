@@ -137,4 +137,11 @@ public:
 };
 
 // The folder of the file cache of a file of the kind, ending in a separator.
+// Picture sequences keep it beside their pictures, as the relative mode does;
+// files shipped with the program are only read, so the relative mode puts
+// theirs at the same place below the absolute cache folder.
 wxString cache_folder_for(const wxString& file_name, int kind);
+
+// Whether the file has its cache folder as a picture sequence, or a shipped
+// file has one beside it (which marks shipped pictures as a sequence).
+bool has_sequence_cache_folder(const wxString& file_name);

@@ -110,7 +110,7 @@ bool qvl_cachedpicturefolder::is_image_sequence(const wxString& file_name)
     qvl_use<qvl_settings> settings;
     if (!settings->get_bool("/media/imagesequences/", "open", true))
         return false;
-    if (wxDirExists(cache_folder_for(file_name, media_kind_picture_folder)))
+    if (has_sequence_cache_folder(file_name))
         return true;
     const wxFileName file(file_name);
     if (file.GetName().empty() || !file.GetName()[0].IsAscii())

@@ -403,10 +403,15 @@ bool qvl_layer::on_osc(const qvl_oscmessage& message, const wxString& message_id
     return true;
 }
 
-// The old clip goes first, so an argument that names nothing leaves the
-// layer empty.
+// A file that the sender may not have opened leaves the layer as it is (the
+// refusal is reported). Otherwise the old clip goes first, so an argument
+// that names nothing leaves the layer empty.
 void qvl_layer::load_from_osc(const qvl_oscmessage& message, size_t index)
 {
+    const std::string* name = index < message.arguments.size() ? std::get_if<std::string>(&message.arguments[index])
+                                                               : nullptr;
+    if (name && !qvl_osclink::admits_path(wxString::FromUTF8(*name)))
+        return;
     const qvl_ptr<qvl_layer> self(this);
     if (qvl_trackmanager* manager = qvl_trackmanager::instance())
         manager->mark_track_changed(track_);
@@ -420,16 +425,13 @@ void qvl_layer::load_from_osc(const qvl_oscmessage& message, size_t index)
     qvl_editor* editor = qvl_editor::instance();
     if (!editor || index >= message.arguments.size())
         return;
-    const qvl_oscargument& argument = message.arguments[index];
-    if (const std::string* name = std::get_if<std::string>(&argument)) {
-        const wxString file = wxString::FromUTF8(*name);
-        qvl_cached_media* media = the_media_manager && qvl_osclink::admits_path(file)
-                                      ? the_media_manager->open_media(file, false, false)
-                                      : nullptr;
+    if (name) {
+        qvl_cached_media* media =
+            the_media_manager ? the_media_manager->open_media(wxString::FromUTF8(*name), false, false) : nullptr;
         if (media)
             clip_ = editor->create_clip_for_media(media);
     } else {
-        const int place = preload_place_of(argument);
+        const int place = preload_place_of(message.arguments[index]);
         if (place >= 1 && place <= editor->preload_bank().place_count())
             clip_ = editor->create_clip_copy(editor->preload_clip(place - 1));
     }
@@ -759,19 +761,12 @@ void qvl_layer::draw_preview_box(float& depth)
 // The handles as squares of 12 pixels, cut off at the box's edges.
 void qvl_layer::draw_handles()
 {
-    GLdouble modelview[16];
-    GLdouble projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    GLdouble x1 = 0, y1 = 0, x2 = 0, y2 = 0, z = 0;
-    gluProject(box_.x1, box_.y1, 0, modelview, projection, viewport, &x1, &y1, &z);
-    gluProject(box_.x2, box_.y2, 0, modelview, projection, viewport, &x2, &y2, &z);
+    const qvl_floatrect window = window_rect_of(box_);
     glPushAttrib(GL_SCISSOR_BIT);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(std::min(x1, x2)), static_cast<GLint>(std::min(y1, y2)),
-              static_cast<GLsizei>(std::fabs(x2 - x1)), static_cast<GLsizei>(std::fabs(y2 - y1)));
+    glScissor(static_cast<GLint>(std::min(window.x1, window.x2)), static_cast<GLint>(std::min(window.y1, window.y2)),
+              static_cast<GLsizei>(std::fabs(window.x2 - window.x1)),
+              static_cast<GLsizei>(std::fabs(window.y2 - window.y1)));
     left_handle_->draw_square(handle_pixels);
     right_handle_->draw_square(handle_pixels);
     glPopAttrib();

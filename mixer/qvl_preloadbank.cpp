@@ -236,10 +236,10 @@ bool qvl_preloadbank::load_file(const wxFileName& file_name)
 
 void qvl_preloadbank::shutdown()
 {
-    const wxString folder = resource_path(preload_folder);
+    const wxString folder = user_data_folder() + preload_folder;
     if (!wxDirExists(folder))
         wxMkdir(folder, preload_folder_mode);
-    if (!last_read_file_.empty() && last_read_file_ == resource_path(default_file))
+    if (!last_read_file_.empty() && last_read_file_ == user_data_folder() + default_file)
         write_preload_file(last_read_file_);
     delete_places();
 }

@@ -63,7 +63,7 @@ public:
     bool read_preload_file(const wxString& name);
     // The preload file as text.
     std::string document_text();
-    // Saves the bank to "./preload/default.qvlpreload" below the resources
+    // Saves the bank to "./preload/default.qvlpreload" below the user's data
     // folder when that is the file it read last, then gives the places back.
     void shutdown();
 

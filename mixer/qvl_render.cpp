@@ -6,6 +6,8 @@
 #include "core/qvl_glstate.h"
 #include "core/qvl_glstate_guard.h"
 #include "core/qvl_log.h"
+#include "core/qvl_palette.h"
+#include "core/qvl_screenshot_folder.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_texturepool.h"
@@ -29,6 +31,7 @@
 
 #include <tinyxml.h>
 #include <wx/datetime.h>
+#include <wx/filename.h>
 
 #include <algorithm>
 #include <numeric>
@@ -36,6 +39,8 @@
 
 namespace {
 
+// The default screenshot folder is made for its user alone.
+constexpr int private_folder_permissions = 0700;
 const int virtual_width = 640;
 const int virtual_height = 480;
 const int luminance_size = 16;
@@ -570,7 +575,12 @@ void qvl_render::output_pass(int width, int height, float u, float v)
 void qvl_render::write_screenshot(GLuint, int width, int height)
 {
     screenshot_requested_ = false;
-    const wxString file = screenshot_folder_ + (screenshot_name_.empty()
+    wxString folder = screenshot_folder_;
+    if (folder.empty()) {
+        folder = default_screenshot_folder();
+        wxFileName::Mkdir(folder, private_folder_permissions, wxPATH_MKDIR_FULL);
+    }
+    const wxString file = folder + (screenshot_name_.empty()
                                                    ? wxString::Format("Quorvelle_Frame_%lld.png",
                                                                       static_cast<long long>(frame_counter))
                                                    : screenshot_name_);
@@ -583,6 +593,12 @@ void qvl_render::write_screenshot(GLuint, int width, int height)
 
 void qvl_render::request_screenshot(const wxString& name)
 {
+    if (name.Contains("/") || name == "." || name == "..") {
+        QVL_ERROR("The screenshot " + name + " is refused: screenshots are written only into the screenshot folder " +
+                  (screenshot_folder_.empty() ? default_screenshot_folder() : screenshot_folder_) +
+                  ", under a file name without folders");
+        return;
+    }
     screenshot_name_ = name;
     screenshot_requested_ = true;
 }
@@ -665,13 +681,16 @@ void qvl_render::draw_edge_row()
     const qvl_ptr<qvl_widget> cells[clock_cells] = {time_of_day_, running_clock_, view_toggle_};
     for (int i = 0; i < clock_cells; ++i) {
         cells[i]->set_x2(cell);
+        gl_set_color(colour_control);
         draw_child_at(*cells[i], opener_width + static_cast<float>(i) * cell, 0);
     }
+    gl_set_color(colour_control);
     draw_child_at(*zoom_pan_, width - zoom_pan_from_right, 0);
     const bool over_transforms = transforms_opener_->is_mouse_inside();
     if (over_transforms || effects_opener_->is_mouse_inside()) {
         hint_->set_text(over_transforms ? _("Final Transforms") : _("Final Effects"));
         glTranslatef(0, 0, in_front);
+        gl_set_color(colour_control);
         draw_child_at(*hint_, opener_width, over_transforms ? 0 : opener_height);
     }
 }

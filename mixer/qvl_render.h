@@ -101,11 +101,13 @@ public:
     const qvl_choice2& effect_list() const { return *effect_list_; }
 
     // The folder screenshots go to (with a trailing separator); empty until
-    // the operator chose one.
+    // the operator chose one, and screenshots go to the default folder
+    // (default_screenshot_folder, made when needed) meanwhile.
     const wxString& screenshot_folder() const { return screenshot_folder_; }
     void set_screenshot_folder(const wxString& folder) { screenshot_folder_ = folder; }
     // Asks for a screenshot in the next output pass; an empty name lets the
-    // output stage name the file.
+    // output stage name the file. A name with a folder in it, "." or ".."
+    // (a file outside the screenshot folder) is refused and reported.
     void request_screenshot(const wxString& file_name);
     bool screenshot_requested() const { return screenshot_requested_; }
 

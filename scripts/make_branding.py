@@ -6,7 +6,7 @@ block letters. Everything is drawn here; the output is the same on every run."""
 import math
 import os
 
-from png_picture import png_bytes
+from png_picture import write_png
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "resources", "skin", "branding", "solvane", "solvane_runtime.png")
@@ -60,10 +60,7 @@ def pixel(x, y):
 
 
 def main():
-    rows = [[pixel(x, y) for x in range(WIDTH)] for y in range(HEIGHT)]
-    os.makedirs(os.path.dirname(OUT), exist_ok=True)
-    with open(OUT, "wb") as out:
-        out.write(png_bytes(rows))
+    write_png(OUT, WIDTH, HEIGHT, pixel)
 
 
 if __name__ == "__main__":

@@ -125,8 +125,9 @@ def main():
     frames = [wave(frame) for frame in range(FRAMES)]
     for frame, rows in enumerate(frames):
         write("sequence/wave_%04d.png" % (frame + 1), png_bytes(rows))
-    # A cache folder beside the pictures marks them as one picture sequence.
-    write("sequence/cache/wave_0001png/.gitignore", b"*\n!.gitignore\n")
+    # A cache folder beside the pictures marks them as one picture sequence
+    # (the program keeps the cache of shipped pictures in the user's cache).
+    write("sequence/cache/wave_0001png/.keep", b"")
     sun_rows, grid_rows = sun(), grid()
     write("stills/sun.png", png_bytes(sun_rows))
     write("stills/grid.png", png_bytes(grid_rows))

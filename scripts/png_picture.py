@@ -1,5 +1,6 @@
 """What the scripts that write PNG pictures share: 8-bit RGB PNG writing."""
 
+import os
 import struct
 import zlib
 
@@ -15,3 +16,12 @@ def png_bytes(rows_top_down):
 
     header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def write_png(path, width, height, pixel):
+    """Writes the PNG of width x height whose colour at (x, y), y from the top,
+    is pixel(x, y); makes the folder when missing."""
+    rows = [[pixel(x, y) for x in range(width)] for y in range(height)]
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as out:
+        out.write(png_bytes(rows))

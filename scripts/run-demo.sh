@@ -5,4 +5,4 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 "$ROOT/scripts/install-deps.sh"
 "$ROOT/scripts/build.sh"
-exec "$ROOT/scripts/with-display.sh" "${QVL_BUILD_DIR:-$ROOT/build}/quorvelle" "$@"
+exec "$ROOT/scripts/with-display.sh" "${QVL_BUILD_DIR:-$ROOT/build}/bin/quorvelle" "$@"

@@ -8,6 +8,8 @@
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 
+#include "tests/support/qvl_test_files.h"
+
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 
@@ -16,12 +18,6 @@ namespace {
 void shut_down_confirmed()
 {
     wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
-}
-
-std::string config_with(const std::string& body)
-{
-    return "<QuorvelleConfiguration20><Configuration0>" + body +
-           "</Configuration0></QuorvelleConfiguration20>";
 }
 
 } // namespace
@@ -39,7 +35,7 @@ TEST(app_services, title_follows_branding_and_document_name)
     for (const auto& c : cases) {
         qvl_temp_resources resources;
         if (c.branding)
-            resources.write("branding.txt", c.branding);
+            resources.write_settings("branding.txt", c.branding);
         const std::string expected = c.title;
         ASSERT_EQ(qvl_run_app([expected] {
                       qvlFrame* frame = the_app()->main_frame();
@@ -48,7 +44,8 @@ TEST(app_services, title_follows_branding_and_document_name)
                       EXPECT_EQ(frame->GetTitle().ToStdString(), expected + "show.qvs");
                       the_app()->show_saved_state(false);
                       EXPECT_EQ(frame->GetTitle().ToStdString(), expected + "show.qvs*");
-                      shut_down_confirmed();
+                      // The show is marked unsaved: leave it so.
+                      wxTEST_DIALOG(frame->shut_down(), wxExpectModal<qvl_messagebox>(wxID_NO));
                   }),
                   0)
             << (c.branding ? c.branding : "no branding");
@@ -80,17 +77,25 @@ TEST(app_services, render_size_comes_from_the_output_window_or_the_settings)
                   EXPECT_DOUBLE_EQ(u, 1.0);
                   EXPECT_DOUBLE_EQ(v, 0.75);
 
-                  // Hidden: the stored size, each side at least 1.
+                  // Hidden: the stored size, which is the size the window
+                  // was left with.
                   app->show_output_window(false);
                   app->get_render_size(width, height);
-                  EXPECT_EQ(wxSize(width, height), wxSize(320, 240));
+                  EXPECT_EQ(wxSize(width, height), wxSize(1024, 768));
+                  {
+                      qvl_use<qvl_settings> settings;
+                      settings->set_int("/windows/out/", "sizeX", 640);
+                      settings->set_int("/windows/out/", "sizeY", 480);
+                  }
+                  app->get_render_size(width, height);
+                  EXPECT_EQ(wxSize(width, height), wxSize(640, 480));
                   shut_down_confirmed();
               }),
               0);
 
-    resources.write("config/config.xml",
-                    config_with("<windows><out use_different_rendersize=\"1\" rendersizeX=\"0\" "
-                                "rendersizeY=\"-5\"/></windows>"));
+    resources.write_settings("config.xml",
+                             qvl_settings_document("<windows><out use_different_rendersize=\"1\" rendersizeX=\"0\" "
+                                         "rendersizeY=\"-5\"/></windows>"));
     ASSERT_EQ(qvl_run_app([] {
                   int width = 0;
                   int height = 0;

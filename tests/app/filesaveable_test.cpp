@@ -1,13 +1,16 @@
 #include "core/qvl_filesaveable.h"
+#include "core/qvl_resources.h"
 #include "core/qvl_settings.h"
 #include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
 #include <wx/testing.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -39,12 +42,37 @@ public:
     std::string content;
 };
 
+// Notes the folder a file dialog opens in and cancels it.
+class folder_noted : public wxExpectModalBase<wxFileDialog> {
+public:
+    explicit folder_noted(wxString& folder) : folder_(folder) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        folder_ = dialog->GetDirectory();
+        return wxID_CANCEL;
+    }
+
+private:
+    wxString& folder_;
+};
+
 class filesaveable_test : public ::testing::Test {
 protected:
-    void SetUp() override { qvl_test_gui(); }
+    void SetUp() override
+    {
+        qvl_test_gui();
+        std::filesystem::create_directories(resources.data_folder());
+    }
 
-    std::string path(const std::string& name) const { return resources.folder() + "/" + name; }
-    std::string read(const std::string& name) const { return resources.read(name); }
+    // The user's files lie in the user's data folder.
+    std::string path(const std::string& name) const { return resources.data_folder() + "/" + name; }
+    std::string read(const std::string& name) const { return qvl_read_file(path(name)); }
+    void write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(path(name), std::ios::binary) << text;
+    }
 
     qvl_temp_resources resources;
     qvl_use<qvl_settings> settings;
@@ -132,8 +160,8 @@ TEST_F(filesaveable_test, a_new_object_of_the_same_name_starts_with_the_last_fil
 
 TEST_F(filesaveable_test, a_failed_load_keeps_the_earlier_file_for_the_next_save)
 {
-    resources.write("good.qvs", "good");
-    resources.write("bad.qvs", "broken");
+    write("good.qvs", "good");
+    write("bad.qvs", "broken");
     text_document document;
     ASSERT_TRUE(document.load_from(wxString::FromUTF8(path("good.qvs"))));
     EXPECT_FALSE(document.load_from(wxString::FromUTF8(path("bad.qvs"))));
@@ -156,8 +184,25 @@ TEST_F(filesaveable_test, load_from_a_missing_path_asks_and_a_cancel_loads_nothi
     wxTEST_DIALOG(EXPECT_FALSE(document.load_from(wxString::FromUTF8(path("missing.qvs")))),
                   wxExpectDismissableModal<wxFileDialog>(wxID_CANCEL));
     EXPECT_TRUE(document.is_untitled());
-    resources.write("found.qvs", "found");
+    write("found.qvs", "found");
     wxTEST_DIALOG(EXPECT_TRUE(document.load_from(wxString::FromUTF8(path("missing.qvs")))),
                   qvl_expect_file_dialog(wxString::FromUTF8(path("found.qvs"))));
     EXPECT_EQ(document.content, "found");
+}
+
+// The shipped files are only read: a document loaded from one asks where to
+// save, in the user's data folder, and the shipped file stays as it was.
+TEST_F(filesaveable_test, saving_a_shipped_file_asks_in_the_users_data_folder)
+{
+    resources.write("demo/shipped.qvs", "shipped");
+    text_document document;
+    ASSERT_TRUE(document.load_from(wxString::FromUTF8(resources.folder() + "/demo/shipped.qvs")));
+    EXPECT_FALSE(document.is_untitled());
+    document.content = "edited";
+    wxString folder;
+    wxTEST_DIALOG(EXPECT_FALSE(document.save(true)), folder_noted(folder));
+    EXPECT_EQ(folder.utf8_string(), resources.data_folder() + "/");
+    wxTEST_DIALOG(EXPECT_TRUE(document.save(true)), qvl_expect_file_dialog(wxString::FromUTF8(path("mine.qvs"))));
+    EXPECT_EQ(read("mine.qvs"), "edited");
+    EXPECT_EQ(resources.read("demo/shipped.qvs"), "shipped");
 }

@@ -180,11 +180,12 @@ TEST_F(kiosk_test, go_kiosk_mode_tints_the_canvas_until_the_right_password_ends_
 
 TEST_F(kiosk_test, every_child_of_the_root_is_a_show_and_select_asks_for_the_password)
 {
-    resources.write("kioskmode.xml", "<anything>"
-                                     "<show EntryTitle=\"One\" EntryCommand=\"midi 1 2\" EntryDescription=\"first\"/>"
-                                     "<other EntryCommand=\"x\" EntryDescription=\"untitled\"/>"
-                                     "<third EntryTitle=\"Three\"/>"
-                                     "</anything>");
+    resources.write_settings("kioskmode.xml",
+                             "<anything>"
+                             "<show EntryTitle=\"One\" EntryCommand=\"midi 1 2\" EntryDescription=\"first\"/>"
+                             "<other EntryCommand=\"x\" EntryDescription=\"untitled\"/>"
+                             "<third EntryTitle=\"Three\"/>"
+                             "</anything>");
     qvl_use<qvl_settings> settings;
     {
         qvl_dialog_kioskmode dialog(nullptr, wxID_ANY, "");
@@ -215,7 +216,7 @@ TEST_F(kiosk_test, every_child_of_the_root_is_a_show_and_select_asks_for_the_pas
     for (int i = 0; i < 100000; ++i)
         deep += "<show>";
     for (const std::string& text : {std::string("not xml"), std::string("<anything></anythin\xf4>\n"), deep}) {
-        resources.write("kioskmode.xml", text);
+        resources.write_settings("kioskmode.xml", text);
         qvl_dialog_kioskmode empty(nullptr, wxID_ANY, "");
         EXPECT_EQ(empty.show_list()->GetCount(), 0u);
         EXPECT_FALSE(empty.select_show());

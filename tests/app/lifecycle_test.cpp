@@ -5,8 +5,12 @@
 #include "app/qvlSlaveframe.h"
 #include "app/qvl_logwindow.h"
 #include "app/qvl_objectgraph.h"
+#include "core/qvl_drawing_pause.h"
+#include "core/qvl_glcontext_guard.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
 #include "core/qvl_log.h"
 #include "media/qvl_effectsmanager.h"
 #include "mixer/qvl_patch.h"
@@ -26,6 +30,7 @@
 #include <wx/textctrl.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,10 +104,10 @@ TEST(lifecycle, first_and_second_start_on_an_empty_resources_folder)
 TEST(lifecycle, declined_shutdown_keeps_the_program_running)
 {
     qvl_temp_resources resources;
-    resources.write("config/config.xml",
-                    "<QuorvelleConfiguration20><Configuration0>"
-                    "<windows><misc kiosk_mode=\"0\"/></windows>"
-                    "</Configuration0></QuorvelleConfiguration20>");
+    resources.write_settings("config.xml",
+                             "<QuorvelleConfiguration20><Configuration0>"
+                             "<windows><misc kiosk_mode=\"0\"/></windows>"
+                             "</Configuration0></QuorvelleConfiguration20>");
     const auto run = [] {
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_NO));
         ASSERT_NE(the_app()->main_frame(), nullptr);
@@ -143,10 +148,10 @@ TEST(lifecycle, a_teardown_step_that_throws_leaves_the_others_to_run_and_the_pro
 TEST(lifecycle, kiosk_mode_parks_the_pointer_and_shuts_down_without_asking)
 {
     qvl_temp_resources resources;
-    resources.write("config/config.xml",
-                    "<QuorvelleConfiguration20><Configuration0><windows>"
-                    "<misc kiosk_mode=\"1\"/><main posX=\"300\" posY=\"200\"/>"
-                    "</windows></Configuration0></QuorvelleConfiguration20>");
+    resources.write_settings("config.xml",
+                             "<QuorvelleConfiguration20><Configuration0><windows>"
+                             "<misc kiosk_mode=\"1\"/><main posX=\"300\" posY=\"200\"/>"
+                             "</windows></Configuration0></QuorvelleConfiguration20>");
     ASSERT_EQ(qvl_run_app([] {
                   EXPECT_EQ(wxGetMousePosition(), wxPoint(300, 200));
                   // No expectation: any modal dialog fails the test.
@@ -162,10 +167,10 @@ TEST(lifecycle, frame_loop_advances_the_frame_counter_at_the_configured_rate)
 {
     qvl_temp_resources resources;
     for (const int framerate : {10, 40}) {
-        resources.write("config/config.xml",
-                        "<QuorvelleConfiguration20><Configuration0><performance framerate=\"" +
-                            std::to_string(framerate) +
-                            "\"/></Configuration0></QuorvelleConfiguration20>");
+        resources.write_settings("config.xml",
+                                 "<QuorvelleConfiguration20><Configuration0><performance framerate=\"" +
+                                     std::to_string(framerate) +
+                                     "\"/></Configuration0></QuorvelleConfiguration20>");
         ASSERT_EQ(qvl_run_app([framerate] {
                       // A loaded machine draws fewer frames than configured,
                       // never more: the test waits for a number of frames and
@@ -221,13 +226,13 @@ TEST(lifecycle, a_frame_event_dropped_by_the_disabled_canvas_does_not_stall_the_
 TEST(lifecycle, output_window_on_its_own_display_shows_the_output_texture_of_the_shared_context)
 {
     qvl_temp_resources resources;
-    resources.write("config/config.xml", qvl_output_beside_main_config);
+    resources.write_settings("config.xml", qvl_output_beside_main_config);
     ASSERT_EQ(qvl_run_app([] {
                   ASSERT_TRUE(qvl_run_events_until([] { return frame_counter >= 102; }));
                   ASSERT_NE(graph_render, nullptr);
                   // The output stage redraws its texture every frame: paused, the
                   // texture keeps what the test writes into it.
-                  drawing_paused = true;
+                  auto pause = std::make_unique<qvl_drawing_pause>();
                   {
                       // Written in the main canvas's context: of 512 x 256 texels the
                       // render size 320 x 240 is red, the unused rest blue.
@@ -259,7 +264,7 @@ TEST(lifecycle, output_window_on_its_own_display_shows_the_output_texture_of_the
                       EXPECT_EQ(pixel[1], 0) << at.x << "," << at.y;
                       EXPECT_EQ(pixel[2], 0) << at.x << "," << at.y;
                   }
-                  drawing_paused = false;
+                  pause.reset();
                   shut_down_confirmed();
               }),
               0);

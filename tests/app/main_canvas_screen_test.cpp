@@ -254,10 +254,7 @@ void clear_gl_errors()
 
 std::string window_config(const gui_on_screen& gui)
 {
-    return "<QuorvelleConfiguration20><Configuration0><windows><main posX=\"0\" posY=\"0\" sizeX=\"" +
-           std::to_string(gui.width) + "\" sizeY=\"" + std::to_string(gui.height) +
-           "\"/><out posX=\"0\" posY=\"" + std::to_string(gui.height + 80) +
-           "\"/></windows></Configuration0></QuorvelleConfiguration20>";
+    return qvl_sized_main_config(gui.width, gui.height);
 }
 
 // Runs in the program: waits for the show to play, then checks the window.
@@ -295,7 +292,7 @@ TEST(main_canvas_screen, the_whole_main_window_shows_the_demo_show_at_two_sizes_
         SCOPED_TRACE(testing::Message() << gui.width << " x " << gui.height);
         qvl_temp_resources resources;
         resources.copy_shipped();
-        resources.write("config/config.xml", window_config(gui));
+        resources.write_settings("config.xml", window_config(gui));
         EXPECT_EQ(qvl_run_app([gui] {
                       check_whole_window(gui);
                       wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));

@@ -1,6 +1,8 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
+#include "app/qvlSlaveframe.h"
 #include "app/qvl_logwindow.h"
+#include "core/qvl_settings.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_temp_resources.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/accel.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
@@ -77,7 +80,8 @@ const std::vector<menu_table> expected_menus = {
       item("Windows - Output and user interface", 6027, "Ctrl+4"), item("Stability - Performance", 6022, "Ctrl+5"),
       item("Filecache - Management", 6023, "Ctrl+6"), item("Open Javascript console", 6024, "Ctrl+Shift+J"),
       item("Error and log window", 6025, "Ctrl+Shift+L"), separator, item("About Quorvelle", 6020), separator,
-      item("Check for update", 6056), separator, item("Reload shaders", 6009, "Ctrl+Shift+R")}},
+      item("Check for update (no update server set)", 6056), separator,
+      item("Reload shaders", 6009, "Ctrl+Shift+R")}},
 };
 
 std::string accelerator_of(const wxMenuItem& entry)
@@ -217,8 +221,8 @@ TEST(mainwindow, exit_from_the_menu_asks_unless_in_kiosk_mode)
     const exit_case cases[] = {{"0", {wxID_NO, wxID_YES}}, {"1", {}}};
     for (const exit_case& tried : cases) {
         qvl_temp_resources resources;
-        resources.write("config/config.xml",
-                        config_with(std::string("<misc kiosk_mode=\"") + tried.kiosk_mode + "\"/>"));
+        resources.write_settings("config.xml",
+                                 config_with(std::string("<misc kiosk_mode=\"") + tried.kiosk_mode + "\"/>"));
         const std::vector<int> answers = tried.answers;
         ASSERT_EQ(qvl_run_app([answers] {
                       qvlFrame* frame = the_main_frame();
@@ -240,7 +244,7 @@ TEST(mainwindow, exit_from_the_menu_asks_unless_in_kiosk_mode)
                   }),
                   0)
             << "kiosk mode " << tried.kiosk_mode;
-        EXPECT_NE(resources.read("config/config.xml").find("runcount=\"1\""), std::string::npos)
+        EXPECT_NE(resources.read_settings("config.xml").find("runcount=\"1\""), std::string::npos)
             << "kiosk mode " << tried.kiosk_mode << ": the program shut down once";
     }
 }
@@ -254,17 +258,22 @@ TEST(mainwindow, start_places_the_main_window_as_the_settings_say)
         bool client;
     };
     const placement_case cases[] = {
-        {"<main posX=\"140\" posY=\"90\" sizeX=\"960\" sizeY=\"620\" lastposX=\"10\" lastposY=\"20\" "
-         "lastsizeX=\"1100\" lastsizeY=\"700\"/>",
+        {"<main rememberorspecify=\"1\" posX=\"140\" posY=\"90\" sizeX=\"960\" sizeY=\"620\" lastposX=\"10\" "
+         "lastposY=\"20\" lastsizeX=\"1100\" lastsizeY=\"700\"/>",
          {140, 90}, {960, 620}, true},
         {"<main rememberorspecify=\"0\" posX=\"140\" posY=\"90\" sizeX=\"960\" sizeY=\"620\" lastposX=\"30\" "
          "lastposY=\"40\" lastsizeX=\"1100\" lastsizeY=\"700\"/>",
          {30, 40}, {1100, 700}, false},
-        {"", {100, 100}, {1024, 650}, true},
+        // Unless the settings say otherwise, the window comes back where it
+        // was left.
+        {"<main posX=\"140\" posY=\"90\" sizeX=\"960\" sizeY=\"620\" lastposX=\"10\" lastposY=\"20\" "
+         "lastsizeX=\"1150\" lastsizeY=\"700\"/>",
+         {10, 20}, {1150, 700}, false},
+        {"", {100, 100}, {1024, 650}, false},
     };
     for (const placement_case& tried : cases) {
         qvl_temp_resources resources;
-        resources.write("config/config.xml", config_with(tried.main));
+        resources.write_settings("config.xml", config_with(tried.main));
         ASSERT_EQ(qvl_run_app([&tried] {
                       qvl_run_events(300);
                       qvlFrame* frame = the_main_frame();
@@ -286,9 +295,9 @@ TEST(mainwindow, a_locked_main_window_springs_back_when_moved)
 {
     for (const char* lock : {"1", "0"}) {
         qvl_temp_resources resources;
-        resources.write("config/config.xml",
-                        config_with(std::string("<main lock_window=\"") + lock +
-                                    "\" posX=\"150\" posY=\"120\" sizeX=\"900\" sizeY=\"600\"/>"));
+        resources.write_settings("config.xml",
+                                 config_with(std::string("<main lock_window=\"") + lock +
+                                             "\" posX=\"150\" posY=\"120\" sizeX=\"900\" sizeY=\"600\"/>"));
         const bool locked = std::string(lock) == "1";
         ASSERT_EQ(qvl_run_app([locked] {
                       qvl_run_events(300);
@@ -307,8 +316,8 @@ TEST(mainwindow, a_locked_main_window_springs_back_when_moved)
 TEST(mainwindow, own_display_holding_ctrl_while_moving_escapes_the_lock)
 {
     qvl_temp_resources resources;
-    resources.write("config/config.xml",
-                    config_with("<main lock_window=\"1\" posX=\"150\" posY=\"120\" sizeX=\"900\" sizeY=\"600\"/>"));
+    resources.write_settings(
+        "config.xml", config_with("<main lock_window=\"1\" posX=\"150\" posY=\"120\" sizeX=\"900\" sizeY=\"600\"/>"));
     ASSERT_EQ(qvl_run_app([] {
                   qvl_run_events(300);
                   qvlFrame* frame = the_main_frame();
@@ -322,4 +331,105 @@ TEST(mainwindow, own_display_holding_ctrl_while_moving_escapes_the_lock)
                   wxTEST_DIALOG(frame->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),
               0);
+}
+
+// Moved and resized windows are stored at once and come back there at the
+// next start.
+TEST(mainwindow, moved_and_resized_windows_come_back_where_they_were_left)
+{
+    qvl_temp_resources resources;
+    const wxRect main_place(200, 150, 1100, 700);
+    const wxRect output_place(1350, 220, 400, 300); // the client size
+    ASSERT_EQ(qvl_run_app([&] {
+                  qvl_run_events(300);
+                  the_main_frame()->SetSize(main_place);
+                  qvlSlaveframe* output = the_app()->output_frame();
+                  output->SetClientSize(output_place.GetSize());
+                  output->Move(output_place.GetPosition());
+                  const auto stored = [](const char* path, const char* key) {
+                      return qvl_use<qvl_settings>()->get_int(path, key, -1);
+                  };
+                  EXPECT_TRUE(qvl_run_events_until([&] {
+                      return stored("/windows/main/", "lastposX") == main_place.x &&
+                             stored("/windows/main/", "lastsizeX") == main_place.width &&
+                             stored("/windows/out/", "posX") == output_place.x &&
+                             stored("/windows/out/", "sizeX") == output_place.width;
+                  })) << "stored when changed";
+                  wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+              }),
+              0);
+    ASSERT_EQ(qvl_run_app([&] {
+                  qvl_run_events(300);
+                  EXPECT_EQ(the_main_frame()->GetRect(), main_place);
+                  const qvlSlaveframe* output = the_app()->output_frame();
+                  EXPECT_EQ(output->GetPosition(), output_place.GetPosition());
+                  EXPECT_EQ(output->GetClientSize(), output_place.GetSize());
+                  wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+              }),
+              0);
+}
+
+// A first start puts the output window beside the main window, wholly on a
+// screen, and keeps that place for the next start.
+TEST(mainwindow, a_first_start_puts_the_output_window_beside_the_main_window)
+{
+    qvl_temp_resources resources;
+    ASSERT_EQ(qvl_run_app([] {
+                  qvl_run_events(300);
+                  const wxRect main = the_main_frame()->GetRect();
+                  const wxRect output = the_app()->output_frame()->GetRect();
+                  EXPECT_FALSE(output.Intersects(main)) << "main " << main.x << "," << main.y << " " << main.width
+                                                        << "x" << main.height << ", output " << output.x << ","
+                                                        << output.y;
+                  bool on_a_screen = false;
+                  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i)
+                      on_a_screen = on_a_screen || wxDisplay(i).GetClientArea().Contains(output);
+                  EXPECT_TRUE(on_a_screen);
+                  wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+              }),
+              0);
+}
+
+TEST(mainwindow, the_output_window_goes_beside_the_main_window_where_it_fits)
+{
+    struct beside_case {
+        const char* name;
+        wxRect main;
+        std::vector<wxRect> areas;
+        wxPoint expected;
+    };
+    const wxSize size(320, 240);
+    const wxRect screen(0, 0, 1920, 1200);
+    const beside_case cases[] = {
+        {"room on the right", {100, 100, 1024, 675}, {screen}, {1132, 100}},
+        {"at the right edge: left of it", {800, 100, 1120, 675}, {screen}, {472, 100}},
+        {"low on the screen: raised to fit", {100, 1000, 1024, 675}, {screen}, {1132, 960}},
+        {"as wide as the screen: below it", {0, 0, 1920, 800}, {screen}, {0, 808}},
+        {"filling its screen: on the next one", {0, 0, 1920, 1200}, {screen, {1920, 0, 1280, 1024}}, {1928, 0}},
+        {"no room anywhere: the screen's top right corner", {0, 0, 1920, 1200}, {screen}, {1600, 0}},
+    };
+    for (const beside_case& each : cases) {
+        EXPECT_EQ(qvlSlaveframe::place_beside(each.main, size, each.areas), each.expected) << each.name;
+    }
+}
+
+// Without an update server the item says that there is nothing to check and
+// cannot be chosen; with one it checks.
+TEST(mainwindow, the_update_item_says_when_no_server_is_set)
+{
+    for (const std::string server : {"", "127.0.0.1:9"}) {
+        qvl_temp_resources resources;
+        resources.write_settings("config.xml", "<QuorvelleConfiguration20><Configuration0><update server=\"" +
+                                                   server + "\"/></Configuration0></QuorvelleConfiguration20>");
+        ASSERT_EQ(qvl_run_app([server] {
+                      const wxMenuItem* check = find_item(6056);
+                      ASSERT_NE(check, nullptr);
+                      EXPECT_EQ(check->GetItemLabelText().utf8_string(),
+                                server.empty() ? "Check for update (no update server set)" : "Check for update");
+                      EXPECT_EQ(check->IsEnabled(), !server.empty());
+                      wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+                  }),
+                  0)
+            << "server '" << server << "'";
+    }
 }

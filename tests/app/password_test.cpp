@@ -53,12 +53,12 @@ protected:
     bool file_exists() const
     {
         struct stat status {};
-        return stat((resources.folder() + "/password.txt").c_str(), &status) == 0;
+        return stat((resources.settings_folder() + "/password.txt").c_str(), &status) == 0;
     }
     unsigned mode() const
     {
         struct stat status {};
-        stat((resources.folder() + "/password.txt").c_str(), &status);
+        stat((resources.settings_folder() + "/password.txt").c_str(), &status);
         return status.st_mode & 0777;
     }
 
@@ -72,7 +72,7 @@ TEST_F(password_test, the_password_is_stored_hashed_for_the_owner_alone)
 {
     EXPECT_TRUE(accepts("")) << "no file, no password";
     ASSERT_TRUE(qvl_password_protector::store("s3cret"));
-    const std::string stored = resources.read("password.txt");
+    const std::string stored = resources.read_settings("password.txt");
     EXPECT_EQ(mode(), 0600u);
     EXPECT_EQ(stored.find("s3cret"), std::string::npos);
     EXPECT_EQ(stored.rfind("$y$", 0), 0u) << stored;
@@ -82,32 +82,32 @@ TEST_F(password_test, the_password_is_stored_hashed_for_the_owner_alone)
     EXPECT_TRUE(accepts("s3cret"));
     EXPECT_TRUE(qvl_password_protector::store(wxString::FromUTF8("Äpfel")));
     EXPECT_TRUE(accepts(wxString::FromUTF8("Äpfel")));
-    EXPECT_NE(resources.read("password.txt"), stored) << "a new salt every time";
+    EXPECT_NE(resources.read_settings("password.txt"), stored) << "a new salt every time";
 }
 
 TEST_F(password_test, an_older_plain_password_matches_once_exactly_and_is_stored_hashed)
 {
-    resources.write("password.txt", "s3cret\nother");
+    resources.write_settings("password.txt", "s3cret\nother");
     EXPECT_FALSE(accepts("other"));
     EXPECT_FALSE(accepts("s3cret\nother"));
-    EXPECT_EQ(resources.read("password.txt"), "s3cret\nother") << "a wrong text leaves the file";
+    EXPECT_EQ(resources.read_settings("password.txt"), "s3cret\nother") << "a wrong text leaves the file";
     EXPECT_TRUE(accepts("s3cret"));
-    const std::string stored = resources.read("password.txt");
+    const std::string stored = resources.read_settings("password.txt");
     EXPECT_EQ(stored.rfind("$y$", 0), 0u) << stored;
     EXPECT_EQ(mode(), 0600u);
     EXPECT_TRUE(accepts("s3cret"));
     EXPECT_FALSE(accepts("other"));
 
-    resources.write("password.txt", "crlf\r\nsecond");
+    resources.write_settings("password.txt", "crlf\r\nsecond");
     EXPECT_TRUE(accepts("crlf"));
 }
 
 TEST_F(password_test, an_empty_or_unreadable_password_file_locks)
 {
-    resources.write("password.txt", "\nsecond");
+    resources.write_settings("password.txt", "\nsecond");
     EXPECT_FALSE(accepts(""));
     EXPECT_FALSE(accepts("second"));
-    const std::string name = resources.folder() + "/password.txt";
+    const std::string name = resources.settings_folder() + "/password.txt";
     std::remove(name.c_str());
     mkdir(name.c_str(), 0700);
     EXPECT_FALSE(accepts("")) << "a folder in its place";
@@ -119,11 +119,11 @@ TEST_F(password_test, an_empty_or_unreadable_password_file_locks)
 TEST_F(password_test, a_hash_of_another_cost_locks_and_is_reported_without_being_computed)
 {
     ASSERT_TRUE(qvl_password_protector::store("s3cret"));
-    const std::string stored = resources.read("password.txt");
+    const std::string stored = resources.read_settings("password.txt");
     const size_t cost_end = stored.find('$', 3);
     ASSERT_NE(cost_end, std::string::npos) << stored;
     // "jJW" asks yescrypt for gigabytes of memory on every check.
-    resources.write("password.txt", "$y$jJW" + stored.substr(cost_end));
+    resources.write_settings("password.txt", "$y$jJW" + stored.substr(cost_end));
     qvl_recorded_log log;
     EXPECT_FALSE(accepts("s3cret"));
     ASSERT_EQ(log.lines.size(), 1u);
@@ -178,6 +178,6 @@ TEST_F(password_test, exit_with_a_wrong_password_keeps_the_program_running)
                                 wxExpectModal<qvl_password_protector>("s3cret"));
               }),
               0);
-    EXPECT_NE(resources.read("config/config.xml").find("runcount=\"1\""), std::string::npos)
+    EXPECT_NE(resources.read_settings("config.xml").find("runcount=\"1\""), std::string::npos)
         << "the right password shut the program down";
 }

@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string config_with(const std::string& body)
-{
-    return "<QuorvelleConfiguration20><Configuration0>" + body +
-           "</Configuration0></QuorvelleConfiguration20>";
-}
-
-
 struct settings_case {
     const char* name;
     std::string config;                               // config.xml before the store loads it
@@ -38,10 +31,10 @@ TEST(settings, reads_and_writes_as_the_program_expects)
         {"missing file: defaults are written", "",
          [](qvl_settings& s) { EXPECT_EQ(s.get_int("/performance/", "framerate", 25), 25); },
          {"<performance framerate=\"25\" />", "encoding=\"UTF-8\" standalone=\"no\""}, {}},
-        {"an unreadable integer becomes the default", config_with("<performance framerate=\"abc\"/>"),
+        {"an unreadable integer becomes the default", qvl_settings_document("<performance framerate=\"abc\"/>"),
          [](qvl_settings& s) { EXPECT_EQ(s.get_int("/performance/", "framerate", 25), 25); },
          {"framerate=\"25\""}, {"abc"}},
-        {"a number before text is read and kept", config_with("<performance framerate=\"30fps\"/>"),
+        {"a number before text is read and kept", qvl_settings_document("<performance framerate=\"30fps\"/>"),
          [](qvl_settings& s) { EXPECT_EQ(s.get_int("/performance/", "framerate", 25), 30); },
          {"framerate=\"30fps\""}, {}},
         {"the int cache ignores string writes until an int is written", "",
@@ -53,7 +46,7 @@ TEST(settings, reads_and_writes_as_the_program_expects)
              EXPECT_EQ(s.get_int("/a/", "n", 1), 7);
          },
          {"n=\"7\""}, {}},
-        {"an empty string counts as missing", config_with("<media folder=\"\"/>"),
+        {"an empty string counts as missing", qvl_settings_document("<media folder=\"\"/>"),
          [](qvl_settings& s) { EXPECT_EQ(s.get_string("/media/", "folder", "clips"), "clips"); },
          {"folder=\"clips\""}, {}},
         {"doubles keep six significant digits", "",
@@ -67,7 +60,7 @@ TEST(settings, reads_and_writes_as_the_program_expects)
          [](qvl_settings& s) { EXPECT_TRUE(s.get_string_array("/recent/", "files").empty()); },
          {"<recent />"}, {"string_array_count"}},
         {"a string array is written last among its siblings",
-         config_with("<recent><files string_array_count=\"1\" item_0=\"old\"/><other/></recent>"),
+         qvl_settings_document("<recent><files string_array_count=\"1\" item_0=\"old\"/><other/></recent>"),
          [](qvl_settings& s) {
              wxArrayString files;
              files.Add("a");
@@ -90,11 +83,11 @@ TEST(settings, reads_and_writes_as_the_program_expects)
          },
          {"<rtp port=\"9100\" />"}, {}},
         {"a first comment gets the declaration before it",
-         "<!-- kept -->" + config_with("<a b=\"1\"/>"),
+         "<!-- kept -->" + qvl_settings_document("<a b=\"1\"/>"),
          [](qvl_settings&) {},
          {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<!-- kept -->"}, {}},
         {"an old declaration is replaced",
-         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>" + config_with(""),
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>" + qvl_settings_document(""),
          [](qvl_settings&) {},
          {"encoding=\"UTF-8\""}, {"ISO-8859-1"}},
     };
@@ -102,12 +95,12 @@ TEST(settings, reads_and_writes_as_the_program_expects)
         SCOPED_TRACE(c.name);
         qvl_temp_resources resources;
         if (!c.config.empty())
-            resources.write("config/config.xml", c.config);
+            resources.write_settings("config.xml", c.config);
         {
             qvl_use<qvl_settings> settings;
             c.use(*settings);
         }
-        const std::string saved = resources.read("config/config.xml");
+        const std::string saved = resources.read_settings("config.xml");
         for (const std::string& text : c.saved_contains)
             EXPECT_NE(saved.find(text), std::string::npos) << "missing " << text << " in\n" << saved;
         for (const std::string& text : c.saved_lacks)
@@ -136,21 +129,21 @@ TEST(settings, garbage_file_is_kept_aside_and_reported)
     const std::string unfinished_utf8 =
         qvl_source_file("fuzz/corpus/settings_fuzz/ends_inside_a_utf8_sequence.xml");
     ASSERT_FALSE(unfinished_utf8.empty());
-    std::string deep = config_with("");
+    std::string deep = qvl_settings_document("");
     for (int i = 0; i < 100000; ++i)
         deep.insert(0, "<a>");
     for (const std::string& garbage :
          {std::string("<QuorvelleConfiguration20><Configuration0><performance framerate="), unfinished_utf8, deep}) {
         SCOPED_TRACE(garbage.substr(0, 80));
         qvl_temp_resources resources;
-        resources.write("config/config.xml", garbage);
+        resources.write_settings("config.xml", garbage);
         qvl_recorded_log log;
         {
             qvl_use<qvl_settings> settings;
             EXPECT_EQ(settings->get_int("/performance/", "framerate", 25), 25);
         }
-        EXPECT_EQ(resources.read("config/config.xml.bad"), garbage);
-        EXPECT_NE(resources.read("config/config.xml").find("framerate=\"25\""), std::string::npos);
+        EXPECT_EQ(resources.read_settings("config.xml.bad"), garbage);
+        EXPECT_NE(resources.read_settings("config.xml").find("framerate=\"25\""), std::string::npos);
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_TRUE(log.lines[0].Contains("config.xml.bad")) << log.lines[0];
     }
@@ -161,22 +154,25 @@ TEST(settings, every_unreadable_file_is_kept_under_a_name_of_its_own)
     qvl_temp_resources resources;
     const std::vector<std::string> garbage = {"<first", "<second", "<third"};
     for (const std::string& text : garbage) {
-        resources.write("config/config.xml", text);
+        resources.write_settings("config.xml", text);
         qvl_recorded_log log;
         qvl_use<qvl_settings> settings;
     }
-    EXPECT_EQ(resources.read("config/config.xml.bad"), garbage[0]);
-    EXPECT_EQ(resources.read("config/config.xml.bad.1"), garbage[1]);
-    EXPECT_EQ(resources.read("config/config.xml.bad.2"), garbage[2]);
+    EXPECT_EQ(resources.read_settings("config.xml.bad"), garbage[0]);
+    EXPECT_EQ(resources.read_settings("config.xml.bad.1"), garbage[1]);
+    EXPECT_EQ(resources.read_settings("config.xml.bad.2"), garbage[2]);
 }
 
 TEST(settings, read_only_config_folder_is_reported_and_keeps_the_old_file)
 {
     qvl_temp_resources resources;
-    const std::string before = config_with("<performance framerate=\"30\"/>");
-    resources.write("config/config.xml", before);
-    std::filesystem::permissions(resources.folder(), std::filesystem::perms::all);
-    std::filesystem::permissions(resources.folder() + "/config",
+    const std::string before = qvl_settings_document("<performance framerate=\"30\"/>");
+    resources.write_settings("config.xml", before);
+    // An ordinary user reaches the settings folder but cannot write in it.
+    const std::filesystem::path settings_folder = resources.settings_folder();
+    for (std::filesystem::path above = settings_folder.parent_path(); above != "/tmp"; above = above.parent_path())
+        std::filesystem::permissions(above, std::filesystem::perms::all);
+    std::filesystem::permissions(settings_folder,
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                                      std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
                                      std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
@@ -195,5 +191,5 @@ TEST(settings, read_only_config_folder_is_reported_and_keeps_the_old_file)
         EXPECT_EQ(settings->get_int("/performance/", "framerate", 25), 50) << "the program keeps its values";
     });
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(resources.read("config/config.xml"), before);
+    EXPECT_EQ(resources.read_settings("config.xml"), before);
 }

@@ -187,6 +187,26 @@ TEST_F(showfile_test, the_dispatch_tests_the_final_extension_and_ignores_what_is
     EXPECT_EQ(calls[0].member, qvl_showfile::setfile);
 }
 
+// A file manager hands over any of the show's files: each opens in its own
+// place, without the progress of a whole show.
+TEST_F(showfile_test, a_preload_keystone_or_playlist_file_opens_in_its_own_place)
+{
+    const std::pair<std::string, qvl_showfile::member> cases[] = {
+        {"bank.qvlpreload", qvl_showfile::preloadfile},
+        {"walls.qvlkeystone2", qvl_showfile::keystonefile},
+        {"cues.qvlplaylist", qvl_showfile::playlistfile},
+    };
+    for (const auto& [name, member] : cases) {
+        resources.write(name, "<any/>");
+        calls.clear();
+        frame->load_showfile(wx_path(name));
+        ASSERT_EQ(calls.size(), 1u) << name;
+        EXPECT_EQ(calls[0].member, member) << name;
+        EXPECT_EQ(calls[0].path, path(name));
+        EXPECT_EQ(calls[0].title, "") << name;
+    }
+}
+
 TEST_F(showfile_test, a_remote_load_reports_missing_members_and_skips_them)
 {
     resources.write("here.qvs", "set");

@@ -105,7 +105,7 @@ TEST(startup, own_display_a_box_shown_while_the_splash_goes_away_does_not_stop_t
     qvl_temp_resources resources;
     resources.write("splash.bmp", shipped_resource("splash.bmp"));
     resources.write("skin/default.bmp", shipped_resource("skin/default.bmp"));
-    resources.write("config/config.xml", "<QuorvelleConfiguration20><Configuration0><windows");
+    resources.write_settings("config.xml", "<QuorvelleConfiguration20><Configuration0><windows");
     qvl_own_display_if_asked();
     ASSERT_EQ(qvl_run_in_child([] {
                   wxApp::SetInstance(new app_with_boxes);
@@ -115,8 +115,8 @@ TEST(startup, own_display_a_box_shown_while_the_splash_goes_away_does_not_stop_t
                   EXPECT_EQ(wxEntry(argc, argv), 0);
               }),
               0);
-    EXPECT_NE(resources.read("config/config.xml").find("runcount=\"1\""), std::string::npos)
+    EXPECT_NE(resources.read_settings("config.xml").find("runcount=\"1\""), std::string::npos)
         << "the program started and shut down";
-    EXPECT_NE(resources.read("config/config.xml.bad").find("<windows"), std::string::npos)
+    EXPECT_NE(resources.read_settings("config.xml.bad").find("<windows"), std::string::npos)
         << "the unreadable file was kept";
 }

@@ -149,9 +149,20 @@ TEST_F(update_check_test, a_version_of_two_parts_is_reported_and_counts_as_the_l
     EXPECT_EQ(log.texts()[0], "Ill formatted tokens");
 }
 
+TEST_F(update_check_test, without_a_server_there_is_no_check)
+{
+    EXPECT_FALSE(update_server_configured());
+    EXPECT_EQ(update_check_result().utf8_string(), "No update server is set, so there was no check.");
+    version_server server("200 OK", "4.4.9");
+    settings->set_string("/update/", "server", "");
+    EXPECT_EQ(update_check_result().utf8_string(), "No update server is set, so there was no check.");
+    EXPECT_TRUE(server.requests().empty());
+    use_port(server.port());
+    EXPECT_TRUE(update_server_configured());
+}
+
 TEST_F(update_check_test, no_answer_means_unable_to_connect)
 {
-    EXPECT_EQ(update_check_result().utf8_string(), "Error: Unable to connect!") << "no server configured";
     {
         version_server server("404 Not Found", "4.4.9");
         use_port(server.port());

@@ -445,7 +445,7 @@ TEST(utils, dialog_position_defaults_are_written)
         settings->set_int("/dialogMoved/", "posy", 80);
         EXPECT_EQ(get_dialog_position("Moved"), wxPoint(120, 80));
     }
-    const std::string text = resources.read("config/config.xml");
+    const std::string text = resources.read_settings("config.xml");
     EXPECT_NE(text.find("<dialogTest posy=\"50\" posx=\"50\" />"), std::string::npos) << text;
 }
 

@@ -14,14 +14,12 @@
 #include "tests/support/qvl_midi_loop.h"
 #include "tests/support/qvl_test_files.h"
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
-
-std::string device_config(const std::string& more)
-{
-    return "<QuorvelleConfiguration20><Configuration0>" + more + "</Configuration0></QuorvelleConfiguration20>";
-}
 
 const char* const loop_selected =
     R"(<io><midi><devices><active_midi_devices string_array_count="1" item_0="QVL Loop"/></devices></midi></io>)";
@@ -53,7 +51,7 @@ void shut_down()
 TEST(device_program, midi_timecode_reaches_the_playlist_and_steps_the_canvas_clock)
 {
     qvl_temp_resources resources;
-    resources.write("config/config.xml", device_config(loop_selected));
+    resources.write_settings("config.xml", qvl_settings_document(loop_selected));
     qvl_midi_loop::add();
     ASSERT_EQ(qvl_run_app([] {
                   ASSERT_TRUE(the_midi_device && the_midi_device->input_count() == 1);
@@ -65,7 +63,9 @@ TEST(device_program, midi_timecode_reaches_the_playlist_and_steps_the_canvas_clo
                   canvas->set_clock(before);
                   send_quarter_frames({0x04, 0x10, 0x23, 0x30, 0x42, 0x50, 0x61, 0x72});
                   EXPECT_TRUE(receives_timecode(*playlist, "01:02:03:04"));
-                  EXPECT_EQ(canvas->canvas_clock() - before, 80) << "10 ms a quarter frame at 25 frames a second";
+                  // The next frame step moves the clock.
+                  EXPECT_TRUE(qvl_wait_for([&] { return canvas->canvas_clock() - before == 80; }))
+                      << "10 ms a quarter frame at 25 frames a second";
                   EXPECT_EQ(the_midi_device->frame_rate_code(), 1);
 
                   // Rate code 2, starting in the middle of the time.
@@ -73,6 +73,8 @@ TEST(device_program, midi_timecode_reaches_the_playlist_and_steps_the_canvas_clo
                   EXPECT_TRUE(receives_timecode(*playlist, "00:00:00:05"));
                   // One index twice, one missing: no time, 8 ms a quarter frame
                   // at 30 frames a second; the next eight start afresh.
+                  // The steps of those eight reach the clock at the next frame step.
+                  ASSERT_TRUE(qvl_run_frames(2));
                   const int64_t at_30 = canvas->canvas_clock();
                   send_quarter_frames({0x06, 0x10, 0x21, 0x31, 0x41, 0x51, 0x61, 0x01});
                   EXPECT_TRUE(qvl_wait_for([&] { return canvas->canvas_clock() - at_30 == 64; }));
@@ -96,11 +98,11 @@ TEST(device_program, midi_timecode_reaches_the_playlist_and_steps_the_canvas_clo
 TEST(device_program, a_dmx_event_of_the_start_command_drives_its_line_into_the_saved_set)
 {
     qvl_temp_resources resources;
-    resources.write("config/config.xml",
-                    device_config(R"(<windows><misc default_start_io_command="DMX 5 0.5"/></windows>)"
-                                  R"(<dmxmappings currentconfig="0"><config0>)"
-                                  R"(<iomapline keyA="0" keyB="5" receiver="/qvl/render/rotation" type="1"/>)"
-                                  R"(</config0></dmxmappings>)"));
+    resources.write_settings("config.xml",
+                             qvl_settings_document(R"(<windows><misc default_start_io_command="DMX 5 0.5"/></windows>)"
+                                           R"(<dmxmappings currentconfig="0"><config0>)"
+                                           R"(<iomapline keyA="0" keyB="5" receiver="/qvl/render/rotation" type="1"/>)"
+                                           R"(</config0></dmxmappings>)"));
     ASSERT_EQ(qvl_run_app([] {
                   qvl_use<qvl_addressresolver> resolver;
                   const qvl_ptr<qvl_widget> rotation = resolver->resolve("/qvl/render/rotation");
@@ -109,7 +111,43 @@ TEST(device_program, a_dmx_event_of_the_start_command_drives_its_line_into_the_s
                   shut_down();
               }),
               0);
-    const std::string last_set = qvl_read_file(resources.folder() + "/.lastset.qvs");
+    const std::string last_set = qvl_read_file(resources.data_folder() + "/.lastset.qvs");
     EXPECT_NE(last_set.find("<slider_rotation>"), std::string::npos);
     EXPECT_NE(last_set.find(R"(value="0.5")"), std::string::npos);
+}
+
+// Quarter frames and controller moves keep coming while the program shuts
+// down, forwarded to the network: the input thread stops before anything it
+// reaches goes, and it reads nothing of the main window, so the program ends
+// cleanly (and, under the thread sanitizer, without a report).
+TEST(device_program, midi_input_during_shutdown_ends_cleanly)
+{
+    qvl_temp_resources resources;
+    resources.write_settings("config.xml",
+                    qvl_settings_document(std::string(loop_selected) +
+                                  R"(<osc><broadcast address="127.0.0.1" distribute_io_events="1"/>)"
+                                  R"(<receiving port="9"/></osc>)"));
+    qvl_midi_loop::add();
+    ASSERT_EQ(qvl_run_app([] {
+                  ASSERT_TRUE(the_midi_device && the_midi_device->input_count() == 1);
+                  qvlGLCanvas* canvas = the_main_frame()->canvas();
+                  canvas->set_clock(1000000);
+                  std::atomic<bool> stop{false};
+                  std::atomic<int> sent{0};
+                  std::thread feeder([&] {
+                      for (int n = 0; !stop; ++n) {
+                          qvl_midi_loop::receive(Pm_Message(quarter_frame_status, (n % 8) << 4, 0));
+                          qvl_midi_loop::receive(Pm_Message(0xB0, 7, n % 128));
+                          ++sent;
+                          std::this_thread::sleep_for(std::chrono::microseconds(500));
+                      }
+                  });
+                  EXPECT_TRUE(qvl_wait_for([&] { return canvas->canvas_clock() > 1000000; }))
+                      << "the quarter frames move the clock";
+                  shut_down();
+                  stop = true;
+                  feeder.join();
+                  EXPECT_GT(sent.load(), 0);
+              }),
+              0);
 }

@@ -60,8 +60,8 @@ std::string saved_render_value(const std::string& set, const char* slider)
 TEST(io_program, own_display_a_key_on_the_canvas_and_the_system_start_drive_their_receivers)
 {
     qvl_temp_resources resources;
-    resources.write(
-        "config/config.xml",
+    resources.write_settings(
+        "config.xml",
         config_with_mappings(
             R"(<iomapline keyA="0" keyB="97" receiver="/qvl/render/opacity" delta="0.25" time="0" type="3"/>)"
             R"(<iomapline keyA="0" keyB="97" receiver="/qvl/track/1/layer/1/opacity" delta="1" time="0" type="3"/>)",
@@ -88,7 +88,7 @@ TEST(io_program, own_display_a_key_on_the_canvas_and_the_system_start_drive_thei
                   wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),
               0);
-    const std::string last_set = qvl_read_file(resources.folder() + "/.lastset.qvs");
+    const std::string last_set = qvl_read_file(resources.data_folder() + "/.lastset.qvs");
     EXPECT_EQ(saved_render_value(last_set, "slider_opacity"), "0.25");
     EXPECT_EQ(saved_render_value(last_set, "slider_rotation"), "0.75");
 }
@@ -98,13 +98,13 @@ TEST(io_program, own_display_a_key_on_the_canvas_and_the_system_start_drive_thei
 TEST(io_program, own_display_do_only_warps_holds_the_timer_until_ctrl_t_starts_a_warp)
 {
     qvl_temp_resources resources;
-    resources.write("config/config.xml",
-                    config_with_mappings("",
-                                         R"(<iomapline keyA="0" keyB="0" receiver="/qvl/none"/>)"
-                                         R"(<iomapline keyA="0" keyB="10" receiver="/qvl/none"/>)"
-                                         R"(<iomapline keyA="0" keyB="11" receiver="/qvl/none"/>)",
-                                         R"(<io><dialog_timewarp starttimetype="0" warpspeed="10.0" )"
-                                         R"(stepcount="100000" steptype="1"/></io>)"));
+    resources.write_settings("config.xml",
+                             config_with_mappings("",
+                                                  R"(<iomapline keyA="0" keyB="0" receiver="/qvl/none"/>)"
+                                                  R"(<iomapline keyA="0" keyB="10" receiver="/qvl/none"/>)"
+                                                  R"(<iomapline keyA="0" keyB="11" receiver="/qvl/none"/>)",
+                                                  R"(<io><dialog_timewarp starttimetype="0" warpspeed="10.0" )"
+                                                  R"(stepcount="100000" steptype="1"/></io>)"));
     ASSERT_EQ(qvl_run_app([] {
                   qvl_recording_listener listener;
                   the_timer_device->add_listener(&listener);

@@ -86,6 +86,14 @@ protected:
         }
         return std::string();
     }
+    // A clear console and error counters that start afresh, as at the start
+    // of the program (the log repeats no error after its tenth).
+    void start_reports_afresh()
+    {
+        clear_console();
+        settings_->set_int("/stability/", "allerrcount", 0);
+        settings_->set_string("/stability/", "lasterror", "noerror");
+    }
     // Clicks "Clear" and closes the console, as the user does.
     static void clear_console()
     {

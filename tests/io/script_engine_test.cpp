@@ -34,14 +34,15 @@ TEST_F(script_engine_test, top_level_statements_run_once_at_load_and_on_always_e
     EXPECT_FALSE(console()->IsShown()); // printing does not bring it up
 }
 
-TEST_F(script_engine_test, on_repeat_runs_on_while_it_answers_a_positive_or_fractional_number)
+TEST_F(script_engine_test, on_repeat_runs_on_while_it_answers_a_number_above_zero)
 {
     const struct {
         const char* answer;
         bool runs_on;
     } cases[] = {
         {"return 1;", true},          {"return 0.5;", true},      {"return 2147483648;", true},
-        {"return -0;", true},         {"return NaN;", true},      {"return 0;", false},
+        {"return Infinity;", true},   {"return -0;", false},      {"return NaN;", false},
+        {"return Math.sin(0);", false}, {"return 1 - 1.5;", false}, {"return 0;", false},
         {";", false},                 {"return false;", false},   {"return -1;", false},
         {"return '1';", false},       {"return {};", false},      {"return null;", false},
         {"undefined_name();", false},
@@ -174,11 +175,8 @@ TEST_F(script_engine_test, a_fault_of_the_program_inside_a_hook_switches_that_ho
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        clear_console();
         load_scripts({c.script, "function on_always() { print_console('other'); }"});
-        // The error counters start afresh, as at the start of the program.
-        settings_->set_int("/stability/", "allerrcount", 0);
-        settings_->set_string("/stability/", "lasterror", "noerror");
+        start_reports_afresh();
         qvl_recorded_log log;
         for (int i = 0; i < 3; ++i) {
             if (c.triggered)
@@ -214,6 +212,116 @@ TEST_F(script_engine_test, scripts_end_with_their_lines_and_runtimes_come_again_
     load_scripts({"function on_always() { print_console('again'); }"});
     frame();
     EXPECT_EQ(console_text(), "old\nnew\nagain\n");
+}
+
+} // namespace
+
+namespace {
+
+// What the log and the console say of the script of the test's first line
+// stopped at one of its bounds.
+std::string stopped_report(const std::string& where, const std::string& why)
+{
+    return "Script (JS for keyboardmappings) of the mapping line keyA 1, keyB 7 -> /qvl/nothing was stopped " +
+           where + ": " + why + " Its hooks stay off until its mapping set is loaded again.";
+}
+
+// A call is stopped past 50 ms in the script's own code, or past 1000 ms
+// with the work it asks of the program (here: resolving an address of
+// 100000 parts, over and over); what the program does for it the first
+// time (opening the console) does not count against the script.
+TEST_F(script_engine_test, a_call_that_runs_past_its_time_is_stopped_and_the_frames_go_on)
+{
+    const std::string own_code =
+        "it ran longer than 50 ms. Make the script quicker or raise /io/script/ time_limit_ms.";
+    const std::string with_work = "it ran longer than 1000 ms with the work it asked of the program. Make the "
+                                  "script ask for less or raise /io/script/ time_limit_ms.";
+    const struct {
+        const char* script;
+        bool triggered;
+        const char* where;
+        int ticks;
+        const std::string& why;
+    } cases[] = {
+        {"var n = 0;\nwhile (true) { n++; }\nfunction on_always() { print_console('tick'); }", false,
+         "at line 2 of its top level", 0, own_code},
+        {"var n = 0;\nfunction on_always() {\n  print_console('tick');\n  while (true) { n++; }\n}", false,
+         "at line 4 of on_always", 1, own_code},
+        {"var n = 0;\nfunction on_trigger(v) {}\nfunction on_repeat() {\n  print_console('tick');\n"
+         "  while (true) { n++; }\n}\nfunction on_always() { print_console('always'); }",
+         true, "at line 5 of on_repeat", 1, own_code},
+        {"var n = 0;\nfunction on_trigger(v) {\n  print_console('tick');\n  while (1) { n++; }\n}\n"
+         "function on_always() { print_console('always'); }",
+         true, "at line 4 of on_trigger", 1, own_code},
+        {"var far = '/qvl/' + 'a/'.repeat(100000);\nfunction on_always() {\n  print_console('tick');\n"
+         "  while (true) { qvl.widget(far); }\n}",
+         false, "at line 4 of on_always", 1, with_work},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        start_reports_afresh();
+        qvl_recorded_log log;
+        load_scripts({c.script, "function on_always() { print_console('other'); }"});
+        for (int i = 0; i < 3; ++i) {
+            if (c.triggered)
+                trigger();
+            frame();
+        }
+        wxLog::FlushActive();
+        const std::string report = stopped_report(c.where, c.why);
+        EXPECT_EQ(log.texts(), std::vector<std::string>{report});
+        const std::string text = console_text();
+        EXPECT_EQ(count_of(text, report), 1) << text;
+        EXPECT_EQ(count_of(text, "tick\n"), c.ticks) << "stopped at its first call, then off";
+        EXPECT_EQ(count_of(text, "always\n"), 0) << "every hook of the script is off";
+        EXPECT_EQ(count_of(text, "other\n"), 3);
+    }
+}
+
+TEST_F(script_engine_test, a_script_that_takes_the_memory_past_its_bound_is_stopped_and_gives_it_back)
+{
+    // The runtime starts again, bounded to 16 MB and given all the time it
+    // wants.
+    keyboard_.reset();
+    settings_->set_int("/io/script/", "memory_limit_mb", 16);
+    settings_->set_int("/io/script/", "time_limit_ms", 600000);
+    keyboard_ = std::make_unique<qvl_iokeyboard>();
+    // Takes 12 MB for a moment at each trigger: more than is left while the
+    // other script holds what it took.
+    const char* const borrower =
+        "function on_trigger(v) { new Uint8Array(12 << 20).fill(1); print_console('lent'); }";
+    const struct {
+        const char* script;
+        const char* where;
+        int kept;
+    } cases[] = {
+        {"var kept = [];\nfunction on_always() {\n  kept.push(new ArrayBuffer(6 << 20));\n"
+         "  print_console('kept');\n}",
+         "after on_always", 3},
+        {"var kept = [];\nfor (;;) kept.push(new Uint8Array(1 << 20).fill(1));\n"
+         "function on_always() { print_console('kept'); }",
+         "at line 2 of its top level", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        start_reports_afresh();
+        qvl_recorded_log log;
+        load_scripts({c.script, borrower});
+        for (int i = 0; i < 8; ++i) {
+            if (i >= 3)
+                trigger();
+            frame();
+        }
+        wxLog::FlushActive();
+        const std::string report = stopped_report(
+            c.where,
+            "the scripts held more than 16 MB. Make the script keep less or raise /io/script/ memory_limit_mb.");
+        EXPECT_EQ(log.texts(), std::vector<std::string>{report});
+        const std::string text = console_text();
+        EXPECT_EQ(count_of(text, report), 1) << text;
+        EXPECT_EQ(count_of(text, "kept\n"), c.kept) << "stopped at the call that went past 16 MB";
+        EXPECT_EQ(count_of(text, "lent\n"), 5) << "the memory of the stopped script is free again";
+    }
 }
 
 } // namespace

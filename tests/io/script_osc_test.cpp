@@ -2,8 +2,11 @@
 #include "io/qvl_osc.h"
 #include "tests/io/qvl_script_test.h"
 #include "tests/support/qvl_oscdump.h"
+#include "tests/support/qvl_recorded_log.h"
 
 #include <string>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -24,6 +27,14 @@ protected:
     std::string send_script(const std::string& rest) const
     {
         return "print_console(qvl.send_osc('127.0.0.1', " + std::to_string(dump_.port()) + rest + "));";
+    }
+
+    // The most memory the process has held so far.
+    static long peak_memory_kb()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
     }
 
     qvl_oscdump dump_;
@@ -78,6 +89,29 @@ TEST_F(script_osc_test, send_osc_answers_its_error_texts_and_sends_nothing)
         EXPECT_EQ(console_text(), std::string(cases[i].answer) + "\n");
     }
     EXPECT_TRUE(dump_.lines_before_marker().empty());
+}
+
+TEST_F(script_osc_test, arguments_longer_than_the_packet_stop_the_script_before_they_are_copied)
+{
+    const char* const arguments[] = {
+        ", '/x', 'b', sparse",
+        ", '/x', 'c', 'x'.repeat(1 << 24)",
+        ", '/'.repeat(9000), ''",
+    };
+    const long peak_before = peak_memory_kb();
+    for (const char* rest : arguments) {
+        SCOPED_TRACE(rest);
+        start_reports_afresh();
+        qvl_recorded_log log;
+        // An array of the largest length whose elements are all missing.
+        load_scripts({"var sparse = []; sparse.length = 4294967295;\n" + send_script(rest)});
+        wxLog::FlushActive();
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"Javascript error, stop execution"});
+        EXPECT_EQ(console_text(), "");
+    }
+    EXPECT_TRUE(dump_.lines_before_marker().empty());
+    // An element for each of the 2^32 - 1 places would take gigabytes.
+    EXPECT_LT(peak_memory_kb() - peak_before, 1 << 20) << "KiB more at the peak";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "tests/media/qvl_test_medium.h"
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
 
 #include <cmath>
 #include <filesystem>
@@ -79,12 +80,18 @@ TEST_F(qvl_media_test, cache_folder_follows_the_cache_mode)
     EXPECT_EQ(cache_folder_for("/show/clips/walk.png", media_kind_picture_folder),
               "/show/clips/cache/walkpng/");
     const wxString absolute = cache_folder_for(media_path("walk.mov"), media_kind_refused_avi);
-    EXPECT_EQ(absolute, wxGetCwd() + "/cache/walkmov/");
-    EXPECT_EQ(settings->get_string("/filecache/", "abspath", ""), wxGetCwd() + "/cache/");
+    EXPECT_EQ(absolute, resources.cache_folder() + "/walkmov/");
+    EXPECT_EQ(settings->get_string("/filecache/", "abspath", ""), resources.cache_folder() + "/");
     settings->set_string("/filecache/", "abspath", media_path("elsewhere/"));
     EXPECT_EQ(cache_folder_for(media_path("still.png"), media_kind_picture),
               media_path("elsewhere/"));
     EXPECT_TRUE(wxDirExists(media_path("elsewhere")));
+    // The shipped files are only read: the cache of a picture sequence among
+    // them lies at the same place below the cache folder.
+    settings->set_string("/filecache/", "abspath", resources.cache_folder() + "/");
+    wxFileName::Mkdir(resources.folder() + "/demo/waves", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    EXPECT_EQ(cache_folder_for(resources.folder() + "/demo/waves/wave_0001.png", media_kind_picture_folder),
+              resources.cache_folder() + "/demo/waves/cache/wave_0001png/");
 }
 
 TEST_F(qvl_media_test, decoded_frames_count_their_bytes_once)

@@ -74,11 +74,11 @@ protected:
         return files;
     }
 
-    // The default preload file below the resources folder, its folder made.
+    // The default preload file below the user's data folder, its folder made.
     static wxString default_file()
     {
-        wxFileName::Mkdir(resource_path("preload"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-        return resource_path("./preload/default.qvlpreload");
+        wxFileName::Mkdir(user_data_folder() + "preload", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        return user_data_folder() + "./preload/default.qvlpreload";
     }
 
     std::string temp_path(const std::string& name) const { return resources.folder() + "/" + name; }
@@ -270,7 +270,7 @@ TEST_F(preload_bank_test, a_cut_default_file_loads_nothing_and_survives_the_shut
     EXPECT_EQ(qvl_read_file(default_path.utf8_string()), cut);
 }
 
-TEST_F(preload_bank_test, the_default_file_read_by_its_resource_path_is_rewritten_at_shutdown)
+TEST_F(preload_bank_test, the_default_file_read_by_its_own_path_is_rewritten_at_shutdown)
 {
     build_editor();
     fill_three_places();

@@ -69,7 +69,7 @@ TEST(program, a_solid_clip_on_a_layer_reaches_the_output_window_own_display)
 {
     qvl_temp_resources resources;
     write_program_mixer_resources(resources);
-    resources.write("config/config.xml", qvl_output_beside_main_config);
+    resources.write_settings("config.xml", qvl_output_beside_main_config);
     ASSERT_EQ(qvl_run_app([] {
                   qvl_run_events(300);
                   qvl_trackmanager* manager = qvl_trackmanager::instance();

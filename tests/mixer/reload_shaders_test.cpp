@@ -65,7 +65,7 @@ TEST(reload_shaders, a_changed_pack_shows_in_the_output_window_after_reload_own_
     qvl_temp_resources resources;
     write_program_mixer_resources(resources);
     resources.write("effects/channel.fxpack", one_channel_pack(0));
-    resources.write("config/config.xml", qvl_output_beside_main_config);
+    resources.write_settings("config.xml", qvl_output_beside_main_config);
     const std::string pack = resources.folder() + "/effects/channel.fxpack";
     ASSERT_EQ(qvl_run_app([pack] {
                   qvl_run_events(300);

@@ -515,6 +515,51 @@ TEST_F(render_test, a_screenshot_that_cannot_be_written_is_reported_and_leaves_n
     wxRmdir(folder);
 }
 
+// A named screenshot goes into the screenshot folder, the default one (made
+// in the user's data folder) while none is chosen; a name that would write
+// outside the folder is refused and reported.
+TEST_F(render_test, a_named_screenshot_is_written_only_into_the_screenshot_folder)
+{
+    two_tracks();
+    const wxString data = wxFileName::CreateTempFileName("qvl_data");
+    wxRemoveFile(data);
+    ASSERT_TRUE(wxMkdir(data));
+    wxString previous_data;
+    const bool had_data = wxGetEnv("XDG_DATA_HOME", &previous_data);
+    wxSetEnv("XDG_DATA_HOME", data);
+    const wxString shots = data + "/quorvelle/screenshots/";
+    const wxString outside = data + "/outside.png";
+    const wxString refused[] = {"../escape.png", "../../escape.png", outside, "sub/shot.png", "..", "."};
+    for (const wxString& name : refused) {
+        SCOPED_TRACE(name.utf8_string());
+        const qvl_recorded_log log;
+        render->request_screenshot(name);
+        EXPECT_FALSE(render->screenshot_requested());
+        frame();
+        EXPECT_EQ(logged(log.texts(), "The screenshot " + name.utf8_string() +
+                                          " is refused: screenshots are written only into the screenshot folder " +
+                                          shots.utf8_string() + ", under a file name without folders"),
+                  1u);
+    }
+    wxArrayString written;
+    wxDir::GetAllFiles(data, &written);
+    EXPECT_TRUE(written.empty()) << written[0];
+
+    render->request_screenshot("shot.png");
+    frame();
+    EXPECT_TRUE(wxFileExists(shots + "shot.png"));
+    render->set_screenshot_folder(data + "/");
+    render->request_screenshot("chosen.png");
+    frame();
+    EXPECT_TRUE(wxFileExists(data + "/chosen.png"));
+
+    if (had_data)
+        wxSetEnv("XDG_DATA_HOME", previous_data);
+    else
+        wxUnsetEnv("XDG_DATA_HOME");
+    wxFileName::Rmdir(data, wxPATH_RMDIR_RECURSIVE);
+}
+
 // In the running program the capture menu's "Record before keystone" picks
 // what screenshots show: the composite when ticked, the keystoned output
 // when not. One track at half its fader gives a composite of partial alpha,

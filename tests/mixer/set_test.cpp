@@ -248,7 +248,7 @@ TEST_F(set_test, a_set_with_an_environment_only_changes_nothing_and_an_import_ap
 TEST_F(set_test, a_truncated_last_set_is_kept_aside_and_the_next_shutdown_writes_a_loadable_one)
 {
     build_show(2);
-    const std::string last = resource_path(qvl_set::last_set_name).utf8_string();
+    const std::string last = (user_data_folder() + qvl_set::last_set_name).utf8_string();
     const std::string truncated = "<QuorvelleSet_V2_0><Environment><Tracks>";
     write_file(last, truncated);
     qvl_recorded_log log;

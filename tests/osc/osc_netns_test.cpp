@@ -6,6 +6,8 @@
 #include "app/qvlGLCanvas.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_settings.h"
+#include "io/qvl_addressresolver.h"
+#include "io/qvl_iobase.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_set.h"
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -219,7 +222,7 @@ void netns_shut_down()
 // The whole program on one machine, with a resources folder of its own
 // (the script is given its path), in a child process that runs while the
 // test goes on.
-pid_t netns_start_machine(const qvl_netns_pair& machines, netns_machine which, const std::string& allowed_senders,
+pid_t netns_start_machine(const qvl_netns_pair& machines, netns_machine which, const std::string& config,
                           const std::function<void(const std::string&)>& script)
 {
     return qvl_start_in_child([&] {
@@ -228,7 +231,7 @@ pid_t netns_start_machine(const qvl_netns_pair& machines, netns_machine which, c
         for (const char* file :
              {"layer-wipe-track/layermodes.txt", "layer-wipe-track/wipemodes.txt", "effects/0-No-Effect.fxpack"})
             resources.write(file, shipped_resource(file));
-        resources.write("config/config.xml", netns_config(allowed_senders));
+        resources.write_settings("config.xml", config);
         resources.write(netns_set_file, "<QuorvelleSet_V2_0><QuorvellePatch_V2_0/><QuorvellePatch_V2_0/>"
                                         "<QuorvellePatch_V2_0/></QuorvelleSet_V2_0>");
         const std::string folder = resources.folder();
@@ -349,6 +352,43 @@ void netns_lower_machine_allowing(const qvl_netns_pair& machines, const std::str
     netns_shut_down();
 }
 
+// Both machines allow each other, forward their input events to the
+// network's broadcast address, and raise the output's rotation by 0.1 for
+// the DMX channel 5.
+std::string netns_forwarding_config()
+{
+    return "<QuorvelleConfiguration20><Configuration0><osc receive=\"1\"><receiving port=\"" + netns_osc_port +
+           "\" allowed_senders=\"198.18.1.0/24\"/><broadcast address=\"" + qvl_netns_pair::broadcast_address() +
+           "\" distribute_io_events=\"1\"/></osc><dmxmappings currentconfig=\"0\"><config0>"
+           "<iomapline keyA=\"0\" keyB=\"5\" receiver=\"/qvl/render/rotation\" delta=\"0.1\" time=\"0\" "
+           "type=\"6\"/></config0></dmxmappings></Configuration0></QuorvelleConfiguration20>";
+}
+
+const std::string netns_ready = "ready";
+
+// Waits until the output's rotation rose by one step from where it stood,
+// then watches the machine for a while: the rotation stays and no datagram
+// comes or goes.
+void netns_applied_once_then_silence(const qvl_ptr<qvl_widget>& rotation, float start)
+{
+    const float once = start + 0.1f;
+    ASSERT_TRUE(qvl_run_events_until([&] { return std::abs(rotation->get_value() - once) < 1e-4f; }, netns_wait_ms))
+        << "the event is applied";
+    const long received = qvl_udp_statistic("InDatagrams");
+    const long sent = qvl_udp_statistic("OutDatagrams");
+    for (int frame = 0; frame < netns_quiet_frames; ++frame)
+        ASSERT_TRUE(qvl_run_frames(1));
+    EXPECT_NEAR(rotation->get_value(), once, 1e-4f) << "applied once";
+    EXPECT_EQ(qvl_udp_statistic("InDatagrams"), received) << "nothing comes back";
+    EXPECT_EQ(qvl_udp_statistic("OutDatagrams"), sent) << "nothing is forwarded again";
+}
+
+qvl_ptr<qvl_widget> netns_rotation()
+{
+    qvl_use<qvl_addressresolver> resolver;
+    return resolver->resolve("/qvl/render/rotation");
+}
+
 } // namespace
 
 TEST(osc_netns, two_machines_follow_the_lower_address_and_open_files_only_for_allowed_senders)
@@ -360,18 +400,56 @@ TEST(osc_netns, two_machines_follow_the_lower_address_and_open_files_only_for_al
     netns_channel to_higher;
     netns_channel to_lower;
     ASSERT_TRUE(to_higher.ok() && to_lower.ok());
-    const pid_t higher = netns_start_machine(machines, qvl_netns_pair::higher, "", [&](const std::string&) {
+    const pid_t higher = netns_start_machine(machines, qvl_netns_pair::higher, netns_config(""), [&](const std::string&) {
         netns_higher_machine(to_higher, to_lower);
     });
     const int lower_result = qvl_child_result(netns_start_machine(
-        machines, qvl_netns_pair::lower, "",
+        machines, qvl_netns_pair::lower, netns_config(""),
         [&](const std::string& folder) { netns_lower_machine(machines, folder, to_higher, to_lower); }));
     const int allowing_result = qvl_child_result(netns_start_machine(
-        machines, qvl_netns_pair::lower, qvl_netns_pair::address(qvl_netns_pair::higher),
+        machines, qvl_netns_pair::lower, netns_config(qvl_netns_pair::address(qvl_netns_pair::higher)),
         [&](const std::string& folder) { netns_lower_machine_allowing(machines, folder, to_lower); }));
     to_higher.tell(netns_done);
     const int higher_result = qvl_child_result(higher);
     EXPECT_EQ(higher_result, 0);
     EXPECT_EQ(lower_result, 0);
     EXPECT_EQ(allowing_result, 0);
+}
+
+// One input event on the lower machine, forwarded to the higher one: each
+// applies it once, and then the network is quiet (the higher machine does
+// not forward it back).
+TEST(osc_netns, a_forwarded_input_event_is_applied_once_on_each_machine_and_not_forwarded_again)
+{
+    if (const std::string why = qvl_netns_pair::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    qvl_netns_pair machines;
+    ASSERT_TRUE(machines.ready());
+    netns_channel to_lower;
+    netns_channel to_higher;
+    ASSERT_TRUE(to_higher.ok() && to_lower.ok());
+    const pid_t higher =
+        netns_start_machine(machines, qvl_netns_pair::higher, netns_forwarding_config(), [&](const std::string&) {
+            const qvl_ptr<qvl_widget> rotation = netns_rotation();
+            ASSERT_TRUE(rotation);
+            const float start = rotation->get_value();
+            ASSERT_TRUE(qvl_run_events_until([] { return qvl_udp_port_bound_here(std::stoi(netns_osc_port)); }));
+            to_lower.tell(netns_ready);
+            netns_applied_once_then_silence(rotation, start);
+            EXPECT_TRUE(to_higher.heard_line(netns_done));
+            netns_shut_down();
+        });
+    const pid_t lower =
+        netns_start_machine(machines, qvl_netns_pair::lower, netns_forwarding_config(), [&](const std::string&) {
+            const qvl_ptr<qvl_widget> rotation = netns_rotation();
+            ASSERT_TRUE(rotation);
+            const float start = rotation->get_value();
+            ASSERT_TRUE(to_lower.heard_line(netns_ready));
+            qvl_iobase::simulate_event_list("DMX 5 0.5");
+            netns_applied_once_then_silence(rotation, start);
+            to_higher.tell(netns_done);
+            netns_shut_down();
+        });
+    EXPECT_EQ(qvl_child_result(lower), 0);
+    EXPECT_EQ(qvl_child_result(higher), 0);
 }

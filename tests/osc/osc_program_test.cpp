@@ -4,6 +4,7 @@
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvlSlaveframe.h"
 #include "core/qvl_settings.h"
+#include "io/qvl_scripttext.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_trackmanager.h"
@@ -24,17 +25,26 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace {
 
 // The output window beside the main window, receiving OSC on the port of
-// 127.0.0.1.
-std::string osc_program_config(int port)
+// 127.0.0.1, and further settings.
+std::string osc_program_config(int port, const std::string& more = "")
 {
     return "<QuorvelleConfiguration20><Configuration0><windows><out posX=\"1250\" posY=\"700\"/></windows>"
            "<osc receive=\"1\"><receiving port=\"" +
-           std::to_string(port) + "\" address=\"127.0.0.1\"/></osc></Configuration0></QuorvelleConfiguration20>";
+           std::to_string(port) + "\" address=\"127.0.0.1\"/></osc>" + more +
+           "</Configuration0></QuorvelleConfiguration20>";
+}
+
+// A keyboard mapping line on the key pair (1, n) that carries the script.
+std::string osc_program_scripted_line(int n, const char* script)
+{
+    return "<iomapline keyA=\"1\" keyB=\"" + std::to_string(n) + "\" receiver=\"/qvl/none\" script=\"" +
+           encode_script_text(script).utf8_string() + "\"/>";
 }
 
 // The exit status of a run whose receiving port another process took
@@ -54,17 +64,18 @@ void osc_program_own_the_port(int port)
     _exit(osc_program_port_lost);
 }
 
-} // namespace
-
-TEST(osc_program, own_display_the_send_tool_darkens_the_output_and_sets_the_machine_clock)
+// Runs the program receiving on a free port, with further settings and with
+// replies going to the OSC dump tool; again on another port when another
+// process took the chosen one first. The script is given the port and the
+// dump. The exit status of the last run.
+int osc_program_run(qvl_temp_resources& resources, const std::string& more,
+                    const std::function<void(int port, qvl_oscdump& dump)>& script)
 {
-    qvl_temp_resources resources;
-    resources.copy_shipped_mixing();
     int result = osc_program_port_lost;
     for (int attempt = 0; attempt < osc_program_attempts && result == osc_program_port_lost; ++attempt) {
         const int port = qvl_free_udp_port();
-        resources.write("config/config.xml", osc_program_config(port));
-        result = qvl_run_app([port] {
+        resources.write_settings("config.xml", osc_program_config(port, more));
+        result = qvl_run_app([port, &script] {
             osc_program_own_the_port(port);
             qvl_oscdump dump;
             {
@@ -73,45 +84,79 @@ TEST(osc_program, own_display_the_send_tool_darkens_the_output_and_sets_the_mach
                 settings->set_int("/osc/sendingreply/", "port", dump.port());
                 settings->set_string("/osc/sendingreply/", "address", "127.0.0.1");
             }
-            qvl_run_events(300);
-            qvl_trackmanager* manager = qvl_trackmanager::instance();
-            ASSERT_NE(manager, nullptr);
-            qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
-            const wxSize size = output->GetClientSize();
-            const wxPoint centre(size.x / 2, size.y / 2);
-            qvl_solid_media media(64, 64, {200, 100, 40, 255});
-            qvl_clip* clip = new qvl_clip;
-            clip->set_media(&media);
-            const qvl_ptr<qvl_layer> layer = manager->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
-            ASSERT_TRUE(layer);
-            layer->select_scale_mode(qvl_layer::scale_fill);
-            const auto shown_until = [&](const std::function<bool(const std::array<uint8_t, 3>&)>& done) {
-                std::array<uint8_t, 3> shown{};
-                for (int wait = 0; wait < 100 && !done(shown = window_pixel(output, centre.x, centre.y)); ++wait) {
-                    output->Refresh();
-                    qvl_run_events(100);
-                }
-                return shown;
-            };
-            const auto orange = shown_until([](const auto& pixel) { return pixel[0] >= 190; });
-            EXPECT_NEAR(orange[0], 200, 2);
-            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/track/1/layer/1/opacity", "f", "0"}), 0);
-            const auto black = shown_until([](const auto& pixel) { return pixel[0] == 0; });
-            EXPECT_EQ(black, (std::array<uint8_t, 3>{0, 0, 0}));
-
-            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/sync", "si", "MSGID7", "1000"}), 0);
-            qvlGLCanvas* canvas = the_main_canvas();
-            for (int wait = 0; wait < 100 && canvas->sync_hold() == 0; ++wait)
-                qvl_run_events(50);
-            EXPECT_GT(canvas->sync_hold(), 0);
-            EXPECT_EQ(canvas->canvas_clock(), 1000) << "held while the hold runs";
-            EXPECT_TRUE(dump.wait_for_line("/qvl/reply ssth \"MSGID7\" \"/qvl/sync\""));
-
-            manager->delete_layer(layer);
-            qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
-            qvl_run_events(100);
-            wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+            script(port, dump);
         });
     }
+    return result;
+}
+
+} // namespace
+
+TEST(osc_program, own_display_the_send_tool_darkens_the_output_and_sets_the_machine_clock)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const int result = osc_program_run(resources, "", [](int port, qvl_oscdump& dump) {
+        qvl_run_events(300);
+        qvl_trackmanager* manager = qvl_trackmanager::instance();
+        ASSERT_NE(manager, nullptr);
+        qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
+        const wxSize size = output->GetClientSize();
+        const wxPoint centre(size.x / 2, size.y / 2);
+        qvl_solid_media media(64, 64, {200, 100, 40, 255});
+        qvl_clip* clip = new qvl_clip;
+        clip->set_media(&media);
+        const qvl_ptr<qvl_layer> layer = manager->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
+        ASSERT_TRUE(layer);
+        layer->select_scale_mode(qvl_layer::scale_fill);
+        const auto shown_until = [&](const std::function<bool(const std::array<uint8_t, 3>&)>& done) {
+            std::array<uint8_t, 3> shown{};
+            for (int wait = 0; wait < 100 && !done(shown = window_pixel(output, centre.x, centre.y)); ++wait) {
+                output->Refresh();
+                qvl_run_events(100);
+            }
+            return shown;
+        };
+        const auto orange = shown_until([](const auto& pixel) { return pixel[0] >= 190; });
+        EXPECT_NEAR(orange[0], 200, 2);
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/track/1/layer/1/opacity", "f", "0"}), 0);
+        const auto black = shown_until([](const auto& pixel) { return pixel[0] == 0; });
+        EXPECT_EQ(black, (std::array<uint8_t, 3>{0, 0, 0}));
+
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/sync", "si", "MSGID7", "1000"}), 0);
+        qvlGLCanvas* canvas = the_main_canvas();
+        for (int wait = 0; wait < 100 && canvas->sync_hold() == 0; ++wait)
+            qvl_run_events(50);
+        EXPECT_GT(canvas->sync_hold(), 0);
+        EXPECT_EQ(canvas->canvas_clock(), 1000) << "held while the hold runs";
+        EXPECT_TRUE(dump.wait_for_line("/qvl/reply ssth \"MSGID7\" \"/qvl/sync\""));
+
+        manager->delete_layer(layer);
+        qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
+        qvl_run_events(100);
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// Two scripts that never end, one at its top level (run at start-up) and one
+// in on_always (run every frame): each is stopped at its time bound, and the
+// program goes on drawing and answers a clock request.
+TEST(osc_program, scripts_that_never_end_are_stopped_and_the_program_draws_and_answers_sync)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const std::string lines = "<keyboardmappings currentconfig=\"0\"><config0>" +
+                              osc_program_scripted_line(7, "var n = 0;\nwhile (true) { n++; }") +
+                              osc_program_scripted_line(8, "var n = 0;\nfunction on_always() { while (true) { n++; } }") +
+                              "</config0></keyboardmappings>";
+    const int result = osc_program_run(resources, lines, [](int port, qvl_oscdump& dump) {
+        EXPECT_TRUE(qvl_run_frames(25)) << "the program draws";
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/sync", "si", "MSGID3", "1000"}), 0);
+        EXPECT_TRUE(qvl_run_events_until(
+            [&] { return dump.count_beginning("/qvl/reply ssth \"MSGID3\" \"/qvl/sync\"") == 1; }));
+        EXPECT_TRUE(qvl_run_frames(25)) << "and goes on drawing";
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
     EXPECT_EQ(result, 0);
 }

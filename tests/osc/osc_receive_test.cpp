@@ -1,12 +1,23 @@
 #include "tests/osc/qvl_osc_test.h"
 
+#include "core/qvl_log.h"
 #include "io/qvl_oscpacketcheck.h"
 #include "mixer/qvl_editor.h"
+#include "tests/support/qvl_dialog_counter.h"
+#include "tests/support/qvl_udp_receiver.h"
+#include "widgets/qvl_oscmessage.h"
+#include "widgets/qvl_slider.h"
 
 #include <oscpack/ip/UdpSocket.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <variant>
 
 namespace {
 
@@ -309,7 +320,60 @@ TEST_F(osc_receive_test, files_named_over_the_network_open_only_inside_the_load_
     }
 }
 
-TEST_F(osc_receive_test, a_flood_beyond_the_queue_bounds_is_dropped_and_counted_once_a_frame)
+namespace {
+
+// The windowing library's own log target, which shows errors (not status
+// lines) in a message box when it is flushed; it keeps every text too.
+class boxing_log : public wxLogGui {
+public:
+    boxing_log() : previous_(wxLog::SetActiveTarget(this)) {}
+    ~boxing_log() override { wxLog::SetActiveTarget(previous_); }
+    boxing_log(const boxing_log&) = delete;
+    boxing_log& operator=(const boxing_log&) = delete;
+
+    bool has_line(const std::string& text) const
+    {
+        return std::find(lines_.begin(), lines_.end(), text) != lines_.end();
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info) override
+    {
+        lines_.push_back(text.utf8_string());
+        wxLogGui::DoLogRecord(level, text, info);
+    }
+
+private:
+    wxLog* previous_;
+    std::vector<std::string> lines_;
+};
+
+} // namespace
+
+// A load the sender may not ask for leaves the layer's clip, and the errors
+// of received messages are logged without a message box; an error of the
+// operator's own still shows one.
+TEST_F(osc_receive_test, a_refused_load_keeps_the_clip_and_errors_of_messages_go_to_the_log_without_a_box)
+{
+    start_receiving();
+    const qvl_ptr<qvl_clip> clip = solid_clip(qvl_test_colours::green);
+    layer->set_clip(clip);
+    qvl_dialog_counter boxes;
+    boxing_log log;
+    send_and_dispatch({"/qvl/track/1/layer/1", "ss", "load", "/etc/passwd"});
+    send_and_dispatch({"/qvl/track/1/layer/1", "ss", "load", "/etc/passwd"});
+    send_and_dispatch({"/qvl/none", "f", "1"});
+    wxLog::FlushActive();
+    EXPECT_EQ(layer->get_clip(), clip);
+    EXPECT_TRUE(log.has_line("OSC: refused to open /etc/passwd, not a file of the load folders"));
+    EXPECT_TRUE(log.has_line("could not resolve /qvl/none"));
+    EXPECT_EQ(boxes.count, 0);
+    QVL_ERROR("an error of this machine's own");
+    wxLog::FlushActive();
+    EXPECT_EQ(boxes.count, 1);
+}
+
+TEST_F(osc_receive_test, a_flood_beyond_the_queue_bounds_is_dropped_and_counted_once_a_second)
 {
     set_setting("/osc/rs232/", "receive_osc_rs232", 1);
     set_setting("/osc/", "dump_received", 1);
@@ -326,6 +390,7 @@ TEST_F(osc_receive_test, a_flood_beyond_the_queue_bounds_is_dropped_and_counted_
         {stream.Size(), qvl_osc::queue_packet_limit + 10, qvl_osc::queue_packet_limit},
         {size_t(1) << 20, 17, 16},
     };
+    const int64_t clock_before = global_clock;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         std::vector<char> datagram(c.size);
@@ -333,14 +398,149 @@ TEST_F(osc_receive_test, a_flood_beyond_the_queue_bounds_is_dropped_and_counted_
         for (size_t n = 0; n < c.count; ++n)
             osc->queue_packet(datagram.data(), datagram.size(), sender);
         qvl_recorded_log log;
-        osc->poll();
+        // A second after the last report.
+        global_clock += qvl_osc::drop_report_interval;
+        const auto flood_lines = [&log] {
+            return static_cast<size_t>(std::count_if(log.lines.begin(), log.lines.end(),
+                                                     [](const wxString& line) { return line.EndsWith(":/flood"); }));
+        };
+        const size_t steps = (c.dispatched + qvl_osc::dispatch_limit - 1) / qvl_osc::dispatch_limit;
+        for (size_t step = 0; step < steps; ++step)
+            osc->poll();
         const std::string dropped =
             "OSC: dropped " + std::to_string(c.count - c.dispatched) + " datagrams, the receive queue is full";
         EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), dropped), 1);
-        EXPECT_EQ(static_cast<size_t>(std::count_if(log.lines.begin(), log.lines.end(),
-                                                    [](const wxString& line) { return line.EndsWith(":/flood"); })),
-                  c.dispatched);
+        EXPECT_EQ(flood_lines(), c.dispatched);
         osc->poll();
         EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), dropped), 1) << "counted once";
+        EXPECT_EQ(flood_lines(), c.dispatched);
     }
+    global_clock = clock_before;
+}
+
+namespace {
+
+// A slider that counts the OSC messages it takes; the first one it takes
+// notes how many another slider had taken by then.
+class counting_slider : public qvl_slider {
+public:
+    explicit counting_slider(const counting_slider* before = nullptr) : before_(before) {}
+    bool on_osc(const qvl_oscmessage&, const wxString&) override
+    {
+        if (count++ == 0 && before_)
+            before_count = before_->count;
+        return true;
+    }
+    size_t count = 0;
+    size_t before_count = 0;
+
+private:
+    const counting_slider* before_;
+};
+
+} // namespace
+
+// 10^6 messages in bundles as large as a datagram goes (the first half to
+// one slider, the second to another), with a clock request behind them: the
+// request is answered in the first frame step, and no frame step dispatches
+// more than the bound, oldest first, until every message is dispatched.
+TEST_F(osc_receive_test, a_burst_of_a_million_messages_is_dispatched_a_bounded_number_a_frame_and_sync_first)
+{
+    constexpr size_t burst = 1000000;
+    set_setting("/osc/rs232/", "receive_osc_rs232", 1);
+    qvl_udp_receiver replies;
+    reply_to(replies.port());
+    osc = std::make_unique<qvl_osc>();
+    counting_slider first;
+    first.set_name("/qvl/b");
+    counting_slider second(&first);
+    second.set_name("/qvl/c");
+    const IpEndpointName sender(127, 0, 0, 1, 7000);
+    std::vector<char> buffer(qvl_osc::datagram_room);
+    size_t queued = 0;
+    while (queued < burst) {
+        osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+        stream << osc::BeginBundleImmediate;
+        // Each message takes 16 bytes with its size: the burst just fits
+        // the queue's bytes.
+        for (; queued < burst && stream.Size() + 16 + 4 <= buffer.size(); ++queued)
+            stream << osc::BeginMessage(queued < burst / 2 ? "/qvl/b" : "/qvl/c") << osc::EndMessage;
+        stream << osc::EndBundle;
+        osc->queue_packet(stream.Data(), stream.Size(), sender);
+    }
+    std::vector<char> request(64);
+    osc::OutboundPacketStream sync(request.data(), request.size());
+    sync << osc::BeginMessage("/qvl/sync") << 1000.0f << osc::EndMessage;
+    osc->queue_packet(sync.Data(), sync.Size(), sender);
+    const auto dispatched = [&] { return first.count + second.count; };
+
+    osc->poll();
+    const std::vector<char> reply = replies.receive(qvl_wait_limit_ms);
+    ASSERT_FALSE(reply.empty()) << "the clock request is answered in the first frame step";
+    EXPECT_NE(std::string(reply.begin(), reply.end()).find("/qvl/sync"), std::string::npos);
+    size_t steps = 1;
+    for (size_t before = 0; dispatched() < burst; ++steps) {
+        ASSERT_LE(dispatched() - before, qvl_osc::dispatch_limit) << "in frame step " << steps;
+        ASSERT_GT(dispatched(), before) << "nothing dispatched in frame step " << steps;
+        before = dispatched();
+        osc->poll();
+    }
+    EXPECT_EQ(dispatched(), burst);
+    EXPECT_EQ(steps, (burst + qvl_osc::dispatch_limit - 1) / qvl_osc::dispatch_limit);
+    EXPECT_EQ(second.before_count, burst / 2) << "oldest first";
+    osc->poll();
+    EXPECT_EQ(dispatched(), burst) << "the queue is empty";
+}
+
+namespace {
+
+// A slider whose message makes another thread queue a datagram, and which
+// waits until it is queued.
+class queueing_slider : public qvl_slider {
+public:
+    explicit queueing_slider(qvl_osc& manager) : manager_(manager) {}
+    ~queueing_slider() override
+    {
+        if (other_.joinable())
+            other_.join();
+    }
+    bool on_osc(const qvl_oscmessage&, const wxString&) override
+    {
+        other_ = std::thread([this] {
+            const char datagram[] = "/x\0\0,\0\0\0";
+            manager_.queue_packet(datagram, sizeof datagram - 1, IpEndpointName(127, 0, 0, 1, 7000));
+            queued = true;
+        });
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(qvl_wait_limit_ms);
+        while (!queued && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        queued_during_dispatch = queued.load();
+        return true;
+    }
+    std::atomic<bool> queued{false};
+    bool queued_during_dispatch = false;
+
+private:
+    qvl_osc& manager_;
+    std::thread other_;
+};
+
+} // namespace
+
+// The receive thread queues while a message is being dispatched: the queue
+// is not held during the dispatch.
+TEST_F(osc_receive_test, a_datagram_is_queued_while_a_message_is_dispatched)
+{
+    set_setting("/osc/rs232/", "receive_osc_rs232", 1);
+    set_setting("/osc/", "dump_received", 1);
+    osc = std::make_unique<qvl_osc>();
+    queueing_slider slow(*osc);
+    slow.set_name("/qvl/slow");
+    const char message[] = "/qvl/slow\0\0\0,\0\0\0";
+    osc->queue_packet(message, sizeof message - 1, IpEndpointName(127, 0, 0, 1, 7000));
+    qvl_recorded_log log;
+    osc->poll();
+    EXPECT_TRUE(slow.queued_during_dispatch);
+    EXPECT_TRUE(has_line(log, wxString::Format("%8lu:/x", static_cast<unsigned long>(global_clock)).utf8_string()))
+        << "and dispatched in the same frame step";
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <liblzf/lzf.h>
 #include <random>
+#include <thread>
 #include <map>
 
 namespace {
@@ -280,11 +281,17 @@ TEST_F(osc_send_test, input_events_go_to_the_broadcast_address_and_an_unknown_ho
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
         set_text("/osc/broadcast/", "address", c.host);
+        osc->poll(); // the frame step that takes the changed host
         tuio.post_event(0, 0, {0.5f, c.mode}, source_tuio);
         EXPECT_TRUE(dump.wait_for_line(c.line));
     }
     EXPECT_TRUE(log.lines.empty());
+    // The host is looked up once, when the setting changed, not by each
+    // thread that posts.
     set_text("/osc/broadcast/", "address", "no-such-host.invalid");
+    osc->poll();
     tuio.post_event(0, 0, {0.5f}, source_tuio);
+    std::thread([&tuio] { tuio.post_event(0, 1, {0.5f}, source_tuio); }).join();
+    tuio.post_event(0, 2, {0.5f}, source_tuio);
     EXPECT_EQ(log.texts(), std::vector<std::string>{"OSC: cannot find the host no-such-host.invalid"});
 }

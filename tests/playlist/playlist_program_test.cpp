@@ -139,7 +139,7 @@ TEST(playlist_program, own_display_a_show_file_s_playlist_fires_by_osc_and_goes_
     int result = playlist_port_lost;
     for (int run = 0; run < playlist_program_runs && result == playlist_port_lost; ++run) {
         const int port = qvl_free_udp_port();
-        resources.write("config/config.xml", playlist_program_config(port));
+        resources.write_settings("config.xml", playlist_program_config(port));
         result = qvl_run_app([&] { run_show(port, picture, folder + "/show.qvl", folder + "/alone.qvlplaylist"); },
                              folder + "/show.qvlshowfile");
     }

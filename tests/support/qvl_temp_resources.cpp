@@ -9,32 +9,57 @@
 
 #include <stdlib.h>
 
+namespace {
+
+void write_file(const std::filesystem::path& path, const std::string& content)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+} // namespace
+
 qvl_temp_resources::qvl_temp_resources()
 {
     char pattern[] = "/tmp/qvl-resources-XXXXXX";
     if (!mkdtemp(pattern))
         throw std::runtime_error("no temporary folder");
-    folder_ = pattern;
+    root_ = pattern;
+    folder_ = root_ + "/resources";
+    std::filesystem::create_directory(folder_);
+    user_ = std::make_unique<qvl_user_folders>(root_);
     set_resources_folder(wxString::FromUTF8(folder_));
 }
 
 qvl_temp_resources::~qvl_temp_resources()
 {
+    const std::string settings = settings_folder();
+    user_.reset();
+    // Tests make folders read-only to see saves fail.
     std::error_code ignored;
-    std::filesystem::permissions(folder_ + "/config", std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(folder_, ignored);
+    for (const std::string& folder : {folder_, settings})
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(root_, ignored);
 }
 
 void qvl_temp_resources::write(const std::string& relative, const std::string& content) const
 {
-    const std::filesystem::path path = folder_ + "/" + relative;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
+    write_file(folder_ + "/" + relative, content);
 }
 
 std::string qvl_temp_resources::read(const std::string& relative) const
 {
     return qvl_read_file(folder_ + "/" + relative);
+}
+
+void qvl_temp_resources::write_settings(const std::string& relative, const std::string& content) const
+{
+    write_file(settings_folder() + "/" + relative, content);
+}
+
+std::string qvl_temp_resources::read_settings(const std::string& relative) const
+{
+    return qvl_read_file(settings_folder() + "/" + relative);
 }
 
 void qvl_temp_resources::copy_shipped_mixing() const
@@ -46,9 +71,5 @@ void qvl_temp_resources::copy_shipped_mixing() const
 
 void qvl_temp_resources::copy_shipped() const
 {
-    const std::filesystem::path shipped(QVL_SOURCE_RESOURCES);
-    for (const auto& entry : std::filesystem::directory_iterator(shipped))
-        if (entry.path().filename() != "config")
-            std::filesystem::copy(entry.path(), std::filesystem::path(folder_) / entry.path().filename(),
-                                  std::filesystem::copy_options::recursive);
+    std::filesystem::copy(QVL_SOURCE_RESOURCES, folder_, std::filesystem::copy_options::recursive);
 }

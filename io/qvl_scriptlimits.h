@@ -1,0 +1,94 @@
+#pragma once
+// The bounds of the script runtime: how long one call into a script may run
+// and how much memory all scripts together may hold, garbage collector's
+// heap and what its objects keep outside it (array buffers, long strings,
+// array elements) alike.
+//
+// While a call runs, a watchdog thread has the engine stop by every few
+// milliseconds (its interrupt callback). There, on the main thread, a call
+// is stopped that has taken the memory past its bound (after a garbage
+// collection), or that has run longer than its bound in the script's own
+// code, or longer than program_work_allowance times the bound with the work
+// it asked of the program (the native functions it called: opening the
+// console, setting widgets, sending). Every further stop returns to the
+// engine with "stop the script" until the outermost call has returned.
+// After each outermost call the memory is looked at once more. Processor
+// time, not wall time, is counted, so that a busy machine does not stop a
+// script that would be quick otherwise.
+//
+// Calls nest (a hook may load a mapping set, whose scripts then run): the
+// bound counts from the outermost call, and only its end gives the verdict.
+// Main thread only, but for the watchdog.
+#include <jsapi.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class qvl_scriptlimits {
+public:
+    enum class overrun { none, time, time_with_program_work, memory };
+
+    // How often a running call is looked at.
+    static constexpr int check_interval_ms = 10;
+    // How many times its bound a call may run with the program's work.
+    static constexpr int program_work_allowance = 20;
+
+    // The bounds of the runtime, whose interrupt callback it takes.
+    qvl_scriptlimits(JSContext* runtime, int time_limit_ms, size_t memory_limit);
+    ~qvl_scriptlimits();
+    qvl_scriptlimits(const qvl_scriptlimits&) = delete;
+    qvl_scriptlimits& operator=(const qvl_scriptlimits&) = delete;
+
+    // Around every call into a script, evaluations included.
+    void begin_call();
+    // What stopped the call, once the outermost one ends; none for a nested
+    // call.
+    overrun end_call();
+    // Around the program's own work inside a call (a native function).
+    void begin_program_work();
+    void end_program_work();
+    // The script line the stopped call stood at; 0 when it had returned.
+    unsigned stopped_line() const { return stopped_line_; }
+
+    // The bytes the runtime holds: its garbage collector's heap and the
+    // memory its objects keep outside it.
+    size_t memory_in_use();
+    // Collects garbage until the memory is within its bound; whether it is.
+    bool memory_within_bound();
+
+    int time_limit_ms() const { return time_limit_ms_; }
+    size_t memory_limit() const { return memory_limit_; }
+
+private:
+    static bool on_interrupt(JSContext* cx);
+    overrun judge_running_call();
+    int64_t processor_time_ns() const;
+    double memory_figure(const char* name);
+    void watch();
+
+    JSContext* runtime_;
+    int time_limit_ms_;
+    size_t memory_limit_;
+    // A realm of its own holding the engine's memory figures.
+    JS::PersistentRootedObject monitor_global_;
+    JS::PersistentRootedObject memory_info_;
+
+    int depth_ = 0;
+    int64_t call_start_ns_ = 0;
+    // The program's work inside the running call: its time so far, and the
+    // nesting and start of the work that runs.
+    int64_t work_ns_ = 0;
+    int work_depth_ = 0;
+    int64_t work_start_ns_ = 0;
+    overrun verdict_ = overrun::none;
+    unsigned stopped_line_ = 0;
+
+    std::mutex watch_mutex_;
+    std::condition_variable watch_wake_;
+    bool call_running_ = false;
+    bool stopping_ = false;
+    std::thread watchdog_;
+};
