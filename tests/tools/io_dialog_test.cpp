@@ -1,0 +1,163 @@
+// The IO settings dialog: its window, its settings pages as the settings
+// command fills them, and the choice of the device whose events it edits.
+#include "tests/support/qvl_recorded_log.h"
+#include "tests/tools/qvl_io_dialog_test.h"
+
+#include <wx/listbox.h>
+#include <wx/radiobox.h>
+#include <wx/spinctrl.h>
+
+namespace {
+
+class io_dialog_test : public qvl_io_dialog_test {};
+
+std::vector<std::string> items_of(wxItemContainerImmutable* control)
+{
+    std::vector<std::string> items;
+    for (unsigned int i = 0; i < control->GetCount(); ++i)
+        items.push_back(control->GetString(i).utf8_string());
+    return items;
+}
+
+// A mapping line of the stored set.
+void store_line(qvl_settings& settings, const char* path, int key_a, int key_b, const char* receiver)
+{
+    TiXmlElement set("set");
+    TiXmlElement line("iomapline");
+    line.SetAttribute("keyA", key_a);
+    line.SetAttribute("keyB", key_b);
+    line.SetAttribute("receiver", receiver);
+    set.InsertEndChild(line);
+    settings.set_children(path, set);
+}
+
+} // namespace
+
+TEST_F(io_dialog_test, fresh_settings_show_its_title_size_pages_and_the_forms_initial_state)
+{
+    make_devices();
+    qvl_IOdialog& dialog = open_dialog();
+    EXPECT_EQ(dialog.GetTitle(), "Midi,Keyboard,DMX") << "whatever title the command passes";
+    EXPECT_EQ(dialog.GetSize(), wxSize(965, 735));
+    EXPECT_TRUE(dialog.HasFlag(wxWANTS_CHARS));
+    EXPECT_FALSE(dialog.HasFlag(wxRESIZE_BORDER));
+    std::vector<std::string> titles;
+    for (size_t page = 0; page < dialog.notebook->GetPageCount(); ++page)
+        titles.push_back(dialog.notebook->GetPageText(page).utf8_string());
+    EXPECT_EQ(titles, (std::vector<std::string>{"DMX/MIDI/Keyboard Events", "DMX/Artnet", "OSC", "MIDI/Generators",
+                                                 "Audio Devices", "Wii"}));
+    EXPECT_EQ(dialog.notebook->GetSelection(), 0);
+
+    const std::vector<std::string> addresses = {"10.0.0.2 (one machine on typical subnet )",
+                                                "192.168.0.10 (one machine on typical subnet )",
+                                                "192.168.0.255 (typical subnet)"};
+    EXPECT_EQ(items_of(dialog.send_address_combo), addresses);
+    EXPECT_EQ(items_of(dialog.reply_address_combo), addresses);
+    EXPECT_EQ(items_of(dialog.timesync_address_combo), std::vector<std::string>{addresses[2]});
+    EXPECT_EQ(dialog.send_address_combo->GetValue(), addresses[0]);
+    EXPECT_EQ(dialog.timesync_address_combo->GetValue(), addresses[2]);
+    EXPECT_EQ(dialog.receive_port_spin->GetValue(), 7000);
+    EXPECT_EQ(dialog.audio_channels_spin->GetValue(), 4);
+    EXPECT_EQ(dialog.beat_detection_radio->GetSelection(), 0);
+    EXPECT_EQ(items_of(dialog.midi_devices_list), std::vector<std::string>{""});
+    EXPECT_TRUE(dialog.midi_devices_list->IsSelected(0));
+
+    // The command fills the texts from the store with their defaults.
+    dialog.network_interface_text->SetValue(settings_->get_string("/io/dmx/artnet/", "networkinterface", "2.0.0.2"));
+    dialog.short_name_text->SetValue(settings_->get_string("/io/dmx/artnet/", "shortname", "Quorvelle1"));
+    const wxString long_name = "Quorvelle Mediaserver Number One ( The one behind the stage at the left side )";
+    dialog.long_name_text->SetValue(settings_->get_string("/io/dmx/artnet/", "longname", long_name));
+    EXPECT_EQ(dialog.network_interface_text->GetValue(), "2.0.0.2");
+    EXPECT_EQ(dialog.short_name_text->GetValue(), "Quorvelle1");
+    EXPECT_EQ(dialog.long_name_text->GetValue(), long_name);
+    dialog.Show();
+    dialog.notebook->SetSelection(1);
+    EXPECT_TRUE(qvl_run_events_until([&dialog] {
+        return dialog.long_name_text->GetSize().x > 2 * dialog.short_name_text->GetSize().x;
+    })) << "the long name takes the rest of the row";
+
+    const std::vector<std::pair<const char*, wxWindow*>> unavailable = {
+        {"enlightenment", dialog.enlightenment_check}, {"soundlight", dialog.soundlight_check},
+        {"patchelor label", dialog.patchelor_label},   {"e:cue", dialog.start_ecue_check},
+        {"patchelor text", dialog.patchelor_text},     {"patchelor button", dialog.patchelor_button},
+        {"wii", dialog.open_wii_check},                {"rs232", dialog.rs232_connect_check},
+        {"com port", dialog.com_port_spin}};
+    for (const auto& [what, control] : unavailable)
+        EXPECT_FALSE(control->IsEnabled()) << what;
+    for (wxWindow* control : {static_cast<wxWindow*>(dialog.open_artnet_check),
+                              static_cast<wxWindow*>(dialog.enttec_check),
+                              static_cast<wxWindow*>(dialog.translate_int_check)})
+        EXPECT_TRUE(control->IsEnabled()) << control->GetLabel();
+
+    EXPECT_EQ(dialog.device_choice->GetSelection(), qvl_IOdialog::dmx_entry);
+    EXPECT_EQ(dialog.device, the_dmx_device);
+    EXPECT_EQ(settings_->get_int("/io/dialogsettings/", "lastopen", -1), 0);
+    EXPECT_EQ(dialog.event_list->GetItemCount(), 0);
+}
+
+TEST_F(io_dialog_test, the_stored_device_choice_opens_the_page_and_an_unknown_one_the_first)
+{
+    make_devices();
+    store_line(*settings_, "/keyboardmappings/config0/", 0, 97, "/qvl/set");
+    store_line(*settings_, "/dmxmappings/config0/", 0, 5, "/qvl/render");
+    const struct {
+        int stored;
+        int shown;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {2, qvl_IOdialog::keyboard_entry, {"a | /qvl/set"}},
+        {3, qvl_IOdialog::wii_entry, {}},
+        {6, qvl_IOdialog::dmx_entry, {"5 | /qvl/render"}},
+        {-1, qvl_IOdialog::dmx_entry, {"5 | /qvl/render"}},
+    };
+    for (const auto& stored : cases) {
+        settings_->set_int("/io/dialogsettings/", "lastopen", stored.stored);
+        qvl_recorded_log log;
+        qvl_IOdialog& dialog = open_dialog();
+        EXPECT_EQ(dialog.device_choice->GetSelection(), stored.shown) << stored.stored;
+        EXPECT_EQ(rows(), stored.rows) << stored.stored;
+        EXPECT_TRUE(log.lines.empty()) << stored.stored;
+        close_dialog();
+    }
+}
+
+TEST_F(io_dialog_test, choosing_a_device_stores_it_at_once_and_wii_changes_nothing)
+{
+    make_devices();
+    store_line(*settings_, "/keyboardmappings/config0/", 1, 98, "/qvl/editor");
+    qvl_IOdialog& dialog = open_dialog();
+    choose_device(qvl_IOdialog::keyboard_entry);
+    EXPECT_EQ(settings_->get_int("/io/dialogsettings/", "lastopen", -1), qvl_IOdialog::keyboard_entry);
+    EXPECT_EQ(rows(), std::vector<std::string>{"(shift+)b | /qvl/editor"});
+    choose_device(qvl_IOdialog::wii_entry);
+    EXPECT_EQ(settings_->get_int("/io/dialogsettings/", "lastopen", -1), qvl_IOdialog::keyboard_entry);
+    EXPECT_EQ(dialog.device, the_keyboard_device);
+    EXPECT_EQ(rows(), std::vector<std::string>{"(shift+)b | /qvl/editor"});
+    choose_device(qvl_IOdialog::timer_entry);
+    EXPECT_EQ(settings_->get_int("/io/dialogsettings/", "lastopen", -1), qvl_IOdialog::timer_entry);
+    EXPECT_EQ(dialog.device, the_timer_device);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(dialog.learn_button->GetLabel(), "---") << "the timer's text for no event";
+}
+
+TEST_F(io_dialog_test, a_device_that_does_not_exist_is_reported_and_leaves_the_page_empty)
+{
+    qvl_recorded_log log;
+    qvl_IOdialog& dialog = open_dialog();
+    EXPECT_EQ(dialog.device, nullptr);
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"Please select IO first"});
+    for (int button : {qvl_IOdialog::add_button_id, qvl_IOdialog::apply_button_id, qvl_IOdialog::remove_button_id,
+                       qvl_IOdialog::load_button_id, qvl_IOdialog::save_button_id,
+                       qvl_IOdialog::save_html_button_id}) {
+        log.lines.clear();
+        settings_->set_string("/stability/", "lasterror", "noerror");
+        press(button);
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"Please select IO first"}) << button;
+    }
+    log.lines.clear();
+    for (int button : {qvl_IOdialog::learn_button_id, qvl_IOdialog::up_button_id, qvl_IOdialog::down_button_id})
+        press(button);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(dialog.event_list->GetItemCount(), 0);
+    EXPECT_EQ(dialog.learn_button->GetLabel(), "--/--");
+}
