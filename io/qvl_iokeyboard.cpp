@@ -41,6 +41,7 @@ const char* const special_names[] = {
 static_assert(std::size(special_names) == WXK_NUMPAD_DIVIDE - WXK_START + 1);
 
 const wxString shift_prefix = "(shift+)";
+const wxString no_key_text = "--/--";
 const wxString control_prefix = "(ctrl+)";
 
 // When the text holds the prefix, the text after its first ")".
@@ -105,7 +106,7 @@ void qvl_iokeyboard::release_held_keys()
 wxString qvl_iokeyboard::key_to_text(int key_a, int key_b) const
 {
     if (key_a == qvl_no_key && key_b == qvl_no_key)
-        return "--/--";
+        return no_key_text;
     wxString text;
     if (key_a & modifier_shift)
         text += shift_prefix;
@@ -119,6 +120,10 @@ wxString qvl_iokeyboard::key_to_text(int key_a, int key_b) const
 
 void qvl_iokeyboard::text_to_key(const wxString& text, int& key_a, int& key_b) const
 {
+    if (text == no_key_text) {
+        key_a = key_b = qvl_no_key;
+        return;
+    }
     wxString rest = text;
     key_a = 0;
     if (take_prefix(rest, shift_prefix))

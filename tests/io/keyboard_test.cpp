@@ -107,6 +107,7 @@ TEST_F(keyboard_test, key_texts_name_the_modifiers_and_the_key)
     } texts[] = {
         {"(shift+)(f5)", 1, 344},  {"x", 0, 120},          {"(ctrl+)(shift+)a", 1, 40}, {"", 0, 0},
         {"\xc5\x8a", 0, 330},     {"(ctrl+)(space)", 2, 32}, {"xyz", 0, 120},         {"✓", 0, 0x2713},
+        {"--/--", qvl_no_key, qvl_no_key},
     };
     for (const auto& t : texts) {
         int a = qvl_no_key;

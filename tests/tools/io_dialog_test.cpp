@@ -1,11 +1,15 @@
 // The IO settings dialog: its window, its settings pages as the settings
 // command fills them, and the choice of the device whose events it edits.
+#include "tests/support/qvl_private_display.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/tools/qvl_io_dialog_test.h"
+#include "video/qvl_audiomanager.h"
 
 #include <wx/listbox.h>
 #include <wx/radiobox.h>
+#include <wx/slider.h>
 #include <wx/spinctrl.h>
+#include <wx/uiaction.h>
 
 namespace {
 
@@ -160,4 +164,74 @@ TEST_F(io_dialog_test, a_device_that_does_not_exist_is_reported_and_leaves_the_p
     EXPECT_TRUE(log.lines.empty());
     EXPECT_EQ(dialog.event_list->GetItemCount(), 0);
     EXPECT_EQ(dialog.learn_button->GetLabel(), "--/--");
+}
+
+// The audio page under ALSA's null device: one device of 128 channels.
+TEST_F(io_dialog_test, alsanull_the_audio_page_shows_the_open_stream_and_a_refused_reopen_keeps_it)
+{
+    settings_->set_bool("/audiomanager/out/", "open_audio", true);
+    qvl_use<qvl_audiomanager> audio;
+    ASSERT_EQ(audio->channel_count(), 128);
+    qvl_IOdialog& dialog = open_dialog();
+    EXPECT_EQ(dialog.out_device_choice->GetStringSelection(), "default    (ALSA)");
+    EXPECT_EQ(dialog.in_device_choice->GetStringSelection(), "default    (ALSA)");
+    EXPECT_EQ(dialog.samplerate_choice->GetStringSelection(), "44100");
+    EXPECT_EQ(dialog.latency_slider->GetValue(), static_cast<int>(audio->get_latency(false) * 1000));
+    EXPECT_TRUE(dialog.reopen_button->IsEnabled());
+
+    std::vector<std::string> shown;
+    ASSERT_TRUE(dialog.samplerate_choice->SetStringSelection("48000"));
+    wxTEST_DIALOG(press(qvl_IOdialog::reopen_button_id), qvl_box_answer(wxID_OK, &shown));
+    EXPECT_EQ(shown, std::vector<std::string>{"Quorvelle: Success | Success"});
+    EXPECT_EQ(audio->get_sample_rate(), 48000);
+
+    shown.clear();
+    dialog.samplerate_choice->SetSelection(static_cast<int>(dialog.samplerate_choice->Append("7")));
+    const double before = audio->get_time_ms();
+    wxTEST_DIALOG(press(qvl_IOdialog::reopen_button_id), qvl_box_answer(wxID_OK, &shown));
+    const double after = audio->get_time_ms();
+    EXPECT_EQ(shown, std::vector<std::string>{"Quorvelle: Open Audio Device Failed: Invalid sample rate | Open Audio "
+                                              "Device Failed: Invalid sample rate"});
+    EXPECT_EQ(audio->get_sample_rate(), 48000) << "the stream that ran runs again";
+    EXPECT_EQ(audio->channel_count(), 128);
+    EXPECT_GE(after, before);
+    EXPECT_TRUE(qvl_run_events_until([&audio, after] { return audio->get_time_ms() > after + 100; }))
+        << "the clock goes on";
+}
+
+TEST_F(io_dialog_test, without_an_audio_stream_the_lists_stay_empty_and_reopen_is_off)
+{
+    qvl_IOdialog& dialog = open_dialog();
+    EXPECT_EQ(dialog.out_device_choice->GetCount(), 0u);
+    EXPECT_EQ(dialog.in_device_choice->GetCount(), 0u);
+    EXPECT_EQ(dialog.samplerate_choice->GetCount(), 1u);
+    EXPECT_EQ(dialog.latency_slider->GetValue(), 0);
+    EXPECT_FALSE(dialog.reopen_button->IsEnabled());
+}
+
+// A drag snaps down to a multiple of 5 ms; a step of the arrow keys moves a
+// whole 5 ms either way.
+TEST_F(io_dialog_test, the_latency_slider_snaps_to_steps_of_five_own_display)
+{
+    qvl_own_display_if_asked();
+    qvl_IOdialog& dialog = open_dialog();
+    wxSlider* slider = dialog.latency_slider;
+    dialog.Show();
+    dialog.notebook->SetSelection(4);
+    slider->SetFocus();
+    ASSERT_TRUE(qvl_run_events_until([slider] { return slider->HasFocus(); }));
+    slider->SetValue(998);
+    wxScrollEvent drag(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), 998);
+    drag.SetEventObject(slider);
+    slider->ProcessWindowEvent(drag);
+    EXPECT_EQ(slider->GetValue(), 995);
+
+    wxUIActionSimulator keys;
+    keys.Char(WXK_RIGHT);
+    EXPECT_TRUE(qvl_run_events_until([slider] { return slider->GetValue() != 995; }));
+    EXPECT_EQ(slider->GetValue(), 1000);
+    slider->SetValue(995);
+    keys.Char(WXK_LEFT);
+    EXPECT_TRUE(qvl_run_events_until([slider] { return slider->GetValue() != 995; }));
+    EXPECT_EQ(slider->GetValue(), 990);
 }
