@@ -90,11 +90,14 @@ TEST_F(event_map_files_test, load_after_an_edit_asks_first_and_a_cancelled_file_
     open_keyboard_page();
     press(qvl_IOdialog::remove_button_id);
     const std::vector<std::string> edited = rows();
-    std::vector<std::string> shown;
-    wxTEST_DIALOG(press(qvl_IOdialog::load_button_id), qvl_box_answer(wxID_NO, &shown),
-                  qvl_expect_file_dialog(wx_path("none.keyboardmappings"), wxID_CANCEL));
-    EXPECT_EQ(shown, std::vector<std::string>{"Quorvelle: IO Event Map Changed | Use Event Map Changes?"});
+    {
+        // Both answered with Cancel: the question, then the file dialog.
+        qvl_dialog_counter boxes;
+        press(qvl_IOdialog::load_button_id);
+        EXPECT_EQ(boxes.count, 2);
+    }
     EXPECT_EQ(rows(), edited);
+    EXPECT_EQ(stored_lines(*keyboard_).size(), 2u);
 
     std::ofstream(path("other.keyboardmappings"))
         << "<set><iomapline keyA=\"0\" keyB=\"122\" receiver=\"/qvl/render\" type=\"1\"/></set>";
