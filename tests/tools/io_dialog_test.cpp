@@ -234,4 +234,11 @@ TEST_F(io_dialog_test, the_latency_slider_snaps_to_steps_of_five_own_display)
     keys.Char(WXK_LEFT);
     EXPECT_TRUE(qvl_run_events_until([slider] { return slider->GetValue() != 995; }));
     EXPECT_EQ(slider->GetValue(), 990);
+    EXPECT_EQ(slider->GetLineSize(), 5);
+    // A value between multiples, as the stream's latency shows, goes on to
+    // the next multiple the way it was stepped.
+    slider->SetValue(991);
+    keys.Char(WXK_RIGHT);
+    EXPECT_TRUE(qvl_run_events_until([slider] { return slider->GetValue() != 991; }));
+    EXPECT_EQ(slider->GetValue(), 1000);
 }
