@@ -974,14 +974,22 @@ void qvl_IOdialog::on_reopen_audio(wxCommandEvent&)
 }
 
 // Steps move to the next multiple of the step in their direction; any other
-// move (a drag, a jump) to the multiple at or below.
+// move (a drag, a jump) to the multiple at or below. The toolkit finishes its
+// own handling of the move first.
 void qvl_IOdialog::on_latency_scroll(wxScrollEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (type != wxEVT_SCROLL_CHANGED)
+        latency_stepped_up_ = type == wxEVT_SCROLL_LINEDOWN || type == wxEVT_SCROLL_PAGEDOWN;
+    CallAfter(&qvl_IOdialog::snap_latency);
+    event.Skip();
+}
+
+void qvl_IOdialog::snap_latency()
 {
     const int value = latency_slider->GetValue();
     int snapped = value - value % latency_step;
-    const wxEventType type = event.GetEventType();
-    if (snapped != value && (type == wxEVT_SCROLL_LINEDOWN || type == wxEVT_SCROLL_PAGEDOWN))
+    if (snapped != value && latency_stepped_up_)
         snapped += latency_step;
     latency_slider->SetValue(snapped);
-    event.Skip();
 }

@@ -289,10 +289,13 @@ private:
     void on_page_changing(wxBookCtrlEvent& event);
     void on_reopen_audio(wxCommandEvent& event);
     void on_latency_scroll(wxScrollEvent& event);
+    void snap_latency();
     void on_char_hook(wxKeyEvent& event);
 
     // The action names, translated once.
     const wxArrayString type_names_;
+    // The last move of the latency slider was a step upwards.
+    bool latency_stepped_up_ = false;
     // The progress window of a large set being shown; none otherwise.
     qvl_progressdialog* load_progress_ = nullptr;
 

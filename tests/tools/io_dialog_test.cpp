@@ -220,25 +220,28 @@ TEST_F(io_dialog_test, the_latency_slider_snaps_to_steps_of_five_own_display)
     dialog.notebook->SetSelection(4);
     slider->SetFocus();
     ASSERT_TRUE(qvl_run_events_until([slider] { return slider->HasFocus(); }));
+    const auto settles_at = [slider](int value) {
+        return qvl_run_events_until([slider, value] { return slider->GetValue() == value; });
+    };
     slider->SetValue(998);
     wxScrollEvent drag(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), 998);
     drag.SetEventObject(slider);
     slider->ProcessWindowEvent(drag);
-    EXPECT_EQ(slider->GetValue(), 995);
+    EXPECT_TRUE(settles_at(995));
 
     wxUIActionSimulator keys;
     keys.Char(WXK_RIGHT);
-    EXPECT_TRUE(qvl_run_events_until([slider] { return slider->GetValue() != 995; }));
-    EXPECT_EQ(slider->GetValue(), 1000);
+    EXPECT_TRUE(settles_at(1000));
     slider->SetValue(995);
     keys.Char(WXK_LEFT);
-    EXPECT_TRUE(qvl_run_events_until([slider] { return slider->GetValue() != 995; }));
-    EXPECT_EQ(slider->GetValue(), 990);
+    EXPECT_TRUE(settles_at(990));
     EXPECT_EQ(slider->GetLineSize(), 5);
     // A value between multiples, as the stream's latency shows, goes on to
     // the next multiple the way it was stepped.
     slider->SetValue(991);
     keys.Char(WXK_RIGHT);
-    EXPECT_TRUE(qvl_run_events_until([slider] { return slider->GetValue() != 991; }));
-    EXPECT_EQ(slider->GetValue(), 1000);
+    EXPECT_TRUE(settles_at(1000)) << slider->GetValue();
+    slider->SetValue(994);
+    keys.Char(WXK_LEFT);
+    EXPECT_TRUE(settles_at(985)) << slider->GetValue();
 }
