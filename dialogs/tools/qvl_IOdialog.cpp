@@ -21,6 +21,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/intl.h>
@@ -55,6 +56,9 @@ constexpr int learn_button_min_width = 100;
 constexpr int script_text_min_height = 200;
 // The "Event" column is never narrower.
 constexpr int event_column_min_width = 80;
+// Room beside the widest receiver, as the list leaves it when it fits a
+// column to its texts.
+constexpr int target_column_margin = 10;
 // How often a large set being shown repaints its progress, in rows.
 constexpr int progress_rows = 100;
 const wxString no_event_text = "now generate event";
@@ -728,13 +732,32 @@ void qvl_IOdialog::fill_event_list()
     }
     if (event_list->GetColumnWidth(0) <= event_column_min_width)
         event_list->SetColumnWidth(0, event_column_min_width);
-    event_list->SetColumnWidth(1, wxLIST_AUTOSIZE);
+    fit_target_column();
     int remembered = 0;
     {
         qvl_use<qvl_settings> settings;
         remembered = settings->get_int(dialog_settings_path, "lastselected", 0);
     }
     select_row(std::clamp(remembered, 0, lines.size() - 1));
+}
+
+// The "Target" column as wide as its widest receiver. The table is filled
+// again at every edit: each text is measured once, as long as the texts
+// measured are not many more than the table shows.
+void qvl_IOdialog::fit_target_column()
+{
+    if (text_widths_.size() > 2 * static_cast<size_t>(lines.size()))
+        text_widths_.clear();
+    wxClientDC dc(event_list);
+    dc.SetFont(event_list->GetFont());
+    int widest = 0;
+    for (int row = 0; row < lines.size(); ++row) {
+        const auto [width, added] = text_widths_.try_emplace(lines[row].receiver, 0);
+        if (added)
+            width->second = dc.GetTextExtent(lines[row].receiver).x;
+        widest = std::max(widest, width->second);
+    }
+    event_list->SetColumnWidth(1, widest + target_column_margin);
 }
 
 // Selecting a row loads its line into the fields.

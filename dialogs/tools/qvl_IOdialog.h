@@ -24,6 +24,8 @@
 #include <wx/arrstr.h>
 #include <wx/dialog.h>
 
+#include <map>
+
 class qvl_iobase;
 class qvl_progressdialog;
 class wxBookCtrlEvent;
@@ -268,6 +270,7 @@ private:
     void init_events_page();
     void select_last_device();
 
+    void fit_target_column();
     void select_row(int row);
     void load_line_into_fields(int index);
     void update_value_fields();
@@ -294,6 +297,8 @@ private:
 
     // The action names, translated once.
     const wxArrayString type_names_;
+    // Widths of the receivers shown so far, in the table's font.
+    std::map<wxString, int> text_widths_;
     // The last move of the latency slider was a step upwards.
     bool latency_stepped_up_ = false;
     // The progress window of a large set being shown; none otherwise.
