@@ -353,6 +353,10 @@ void qvl_IOdialog::create_audio_page()
     in_device_label = label(page, _("IN Device"));
     in_device_choice = new wxChoice(page, in_device_choice_id, wxDefaultPosition, wxDefaultSize, 1,
                                     &audio_device_placeholder);
+    // The placeholder gives both choices their width, which they keep when
+    // the devices replace it.
+    for (wxChoice* choice : {out_device_choice, in_device_choice})
+        choice->SetMinSize(choice->GetBestSize());
     samplerate_label = label(page, _("Samplerate"));
     const wxString empty_entry;
     samplerate_choice = new wxChoice(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, 1, &empty_entry);

@@ -207,6 +207,8 @@ TEST_F(io_dialog_test, without_an_audio_stream_the_lists_stay_empty_and_reopen_i
     EXPECT_EQ(dialog.samplerate_choice->GetCount(), 1u);
     EXPECT_EQ(dialog.latency_slider->GetValue(), 0);
     EXPECT_FALSE(dialog.reopen_button->IsEnabled());
+    EXPECT_GT(dialog.out_device_choice->GetMinSize().x, dialog.GetTextExtent("default    (ALSA)").x)
+        << "room for a device's name";
 }
 
 // A drag snaps down to a multiple of 5 ms; a step of the arrow keys moves a
