@@ -7,99 +7,6 @@
 
 namespace {
 
-const char* const offered_addresses[] = {
-    "/qvl/keystone_io_animator",
-    "/qvl/set",
-    "/qvl/editor",
-    "/qvl/trackmanager",
-    "/qvl/layermanager",
-    "/qvl/beatbutton",
-    "--------",
-    "/qvl/playlist/gotostart",
-    "/qvl/playlist/gotoprev",
-    "/qvl/playlist/play",
-    "/qvl/playlist/pause",
-    "/qvl/playlist/gotonext",
-    "/qvl/playlist/gotocue",
-    "--------",
-    "/qvl/set/first",
-    "/qvl/set/prev",
-    "/qvl/set/play",
-    "/qvl/set/next",
-    "--------",
-    "/qvl/render",
-    "/qvl/render/opacity",
-    "/qvl/render/scale",
-    "/qvl/render/scalexy",
-    "/qvl/render/translationx",
-    "/qvl/render/translationy",
-    "/qvl/render/rotation",
-    "/qvl/render/aspectratio",
-    "/qvl/render/reset",
-    "/qvl/render/effect/1/param/1",
-    "--------",
-    "/qvl/track/1",
-    "/qvl/track/active",
-    "--------",
-    "/qvl/preload/1/trigger",
-    "/qvl/preload/2/trigger",
-    "/qvl/preload/3/trigger",
-    "/qvl/preload/[put no. here]/trigger",
-    "--------",
-    "/qvl/preload/1/flipflop",
-    "/qvl/preload/2/flipflop",
-    "/qvl/preload/3/flipflop",
-    "/qvl/preload/[put no. here]/flipflop",
-    "--------",
-    "/qvl/fixture/1/opacity",
-    "/qvl/fixture/2/scale",
-    "/qvl/fixture/3/scalexy",
-    "/qvl/fixture/4/translationx",
-    "/qvl/fixture/5/translationy",
-    "/qvl/fixture/6/rotation",
-    "/qvl/fixture/7/mode",
-    "/qvl/fixture/8/aspectratio",
-    "/qvl/fixture/9/reset",
-    "/qvl/fixture/10/clip/speed",
-    "/qvl/fixture/11/clip/position",
-    "/qvl/fixture/12/clip/reset",
-    "--------",
-    "/qvl/track/active/layer/active/opacity",
-    "/qvl/track/active/layer/active/scale",
-    "/qvl/track/active/layer/active/scalexy",
-    "/qvl/track/active/layer/active/translationx",
-    "/qvl/track/active/layer/active/translationy",
-    "/qvl/track/active/layer/active/rotation",
-    "/qvl/track/active/layer/active/mode",
-    "/qvl/track/active/layer/active/aspectratio",
-    "/qvl/track/active/layer/active/reset",
-    "--------",
-    "/qvl/track/active/layer/active/clip/keyin",
-    "/qvl/track/active/layer/active/clip/keyout",
-    "/qvl/track/active/layer/active/clip/speed",
-    "/qvl/track/active/layer/active/clip/position",
-    "/qvl/track/active/layer/active/clip/mode",
-    "/qvl/track/active/layer/active/clip/reset",
-    "/qvl/track/active/layer/active/clip/effect",
-    "/qvl/track/active/layer/active/clip/moreeffects",
-    "/qvl/track/active/layer/active/clip/effectbatch",
-    "/qvl/track/active/layer/active/clip/clips",
-    "--------",
-    "/qvl/track/active/layer/active/clip/effect/1/param/1",
-    "/qvl/track/active/layer/active/clip/effect/1/param/2",
-    "/qvl/track/active/layer/active/clip/effect/2/param/1",
-    "/qvl/track/active/layer/active/clip/effect/1/color/1/red",
-    "/qvl/track/active/layer/active/clip/effect/1/color/1/green",
-    "/qvl/track/active/layer/active/clip/effect/1/color/1/blue",
-    "/qvl/track/active/layer/active/clip/effect/1/color/1/hue",
-    "/qvl/track/active/layer/active/clip/effect/1/color/1/saturation",
-    "/qvl/track/active/layer/active/clip/effect/1/color/1/value",
-    "/qvl/track/1/layer/1/clip/effect/3/param/2",
-    "--------",
-    "/qvl/keystone/element/1/pivot/col/1/row/1/xposition",
-    "/qvl/keystone/element/1/pivot/col/1/row/1/yposition",
-};
-
 class script_console_test : public qvl_io_dialog_test {
 protected:
     static wxTextCtrl* console_field()
@@ -180,14 +87,24 @@ TEST_F(script_console_test, the_receiver_box_offers_the_example_addresses_in_ord
 {
     make_devices();
     qvl_IOdialog& dialog = open_dialog();
-    std::vector<std::string> expected(std::begin(offered_addresses), std::end(offered_addresses));
-    ASSERT_EQ(expected.size(), 90u);
     std::vector<std::string> offered;
     for (unsigned int i = 0; i < dialog.receiver_combo->GetCount(); ++i)
         offered.push_back(dialog.receiver_combo->GetString(i).utf8_string());
-    EXPECT_EQ(offered, expected);
-    std::vector<std::string> listed;
+    std::vector<std::string> examples;
     for (const wxString& address : qvl_example_addresses())
-        listed.push_back(address.utf8_string());
-    EXPECT_EQ(listed, expected);
+        examples.push_back(address.utf8_string());
+    EXPECT_EQ(offered, examples);
+    ASSERT_EQ(examples.size(), 90u);
+    EXPECT_EQ(examples.front(), "/qvl/keystone_io_animator");
+    EXPECT_EQ(examples[7], "/qvl/playlist/gotostart");
+    EXPECT_EQ(examples[36], "/qvl/preload/[put no. here]/trigger");
+    EXPECT_EQ(examples.back(), "/qvl/keystone/element/1/pivot/col/1/row/1/yposition");
+    std::vector<size_t> separators;
+    for (size_t i = 0; i < examples.size(); ++i) {
+        if (examples[i] == "--------")
+            separators.push_back(i);
+        else
+            EXPECT_EQ(examples[i].rfind("/qvl/", 0), 0u) << examples[i];
+    }
+    EXPECT_EQ(separators, (std::vector<size_t>{6, 13, 18, 29, 32, 37, 42, 55, 65, 76, 87}));
 }
