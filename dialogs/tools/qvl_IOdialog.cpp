@@ -724,7 +724,7 @@ void qvl_IOdialog::fill_event_list()
         suggestion_choice->Append(device->event_suggestions());
         learn_button->SetLabel(device->key_to_text(qvl_no_key, qvl_no_key));
     }
-    if (lines.size() == 0)
+    if (!device || lines.size() == 0)
         return;
     for (int row = 0; row < lines.size(); ++row) {
         event_list->InsertItem(row, device->key_to_text(lines[row].key_a, lines[row].key_b));

@@ -166,6 +166,22 @@ TEST_F(io_dialog_test, a_device_that_does_not_exist_is_reported_and_leaves_the_p
     EXPECT_EQ(dialog.learn_button->GetLabel(), "--/--");
 }
 
+TEST_F(io_dialog_test, choosing_a_device_that_does_not_exist_after_one_that_does_empties_the_table)
+{
+    keyboard_ = std::make_unique<qvl_iokeyboard>();
+    the_keyboard_device = keyboard_.get();
+    store_line(*settings_, "/keyboardmappings/config0/", 0, 97, "/qvl/set");
+    settings_->set_int("/io/dialogsettings/", "lastopen", qvl_IOdialog::keyboard_entry);
+    qvl_IOdialog& dialog = open_dialog();
+    EXPECT_EQ(rows(), std::vector<std::string>{"a | /qvl/set"});
+    qvl_recorded_log log;
+    choose_device(qvl_IOdialog::tuio_entry);
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"Please select IO first"});
+    EXPECT_EQ(dialog.device, nullptr);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(dialog.suggestion_choice->GetCount(), 0u);
+}
+
 // The audio page under ALSA's null device: one device of 128 channels.
 TEST_F(io_dialog_test, alsanull_the_audio_page_shows_the_open_stream_and_a_refused_reopen_keeps_it)
 {
