@@ -10,6 +10,7 @@
 #include <vector>
 
 const char* const IPCMemory::folder = "/tmp/";
+void (*IPCMemory::on_semaphore_refused)() = nullptr;
 
 namespace {
 
@@ -87,8 +88,11 @@ int IPCMemory::create(const std::string& name, int32_t size, int32_t key, report
         close(fd);
     }
     if (!open_semaphore(name)) {
-        if (report == reporting::error_stream)
+        if (report == reporting::error_stream) {
             std::fprintf(stderr, "Entering carbonFatalDialog: %s\n", "no mSemaphoreID");
+            if (on_semaphore_refused)
+                on_semaphore_refused();
+        }
         release_view();
         return 0;
     }

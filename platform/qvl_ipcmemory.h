@@ -12,8 +12,8 @@
 // next process that opens the name.
 //
 // The same class serves the writer (narrow names; a semaphore that cannot be
-// opened is reported on the error stream) and the program (wide names in
-// the locale's encoding; no report).
+// opened is reported on the error stream and to on_semaphore_refused) and
+// the program (wide names in the locale's encoding; no report).
 #include <semaphore.h>
 
 #include <cstdint>
@@ -48,6 +48,9 @@ public:
 
     // The file's folder.
     static const char* const folder;
+    // Called, when set, each time a semaphore of a narrow name could not be
+    // opened, after the line on the error stream.
+    static void (*on_semaphore_refused)();
 
 protected:
     // Nothing opened: a user that opens the region itself calls Create.

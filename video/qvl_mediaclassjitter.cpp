@@ -2,18 +2,17 @@
 
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_log.h"
+#include "platform/qvl_frame_sequence.h"
 #include "platform/qvl_ipcmemory.h"
+#include "platform/qvl_jitterbridge_layout.h"
 
 #include <cstring>
 #include <string>
 
-const char* const qvl_mediaclassjitter::control_name = "quorvelle-jitter-bridge";
-
 namespace {
 
-// What the plug-in writes while it tests a matrix, and after refusing one.
-constexpr int64_t refused_width = 555;
-constexpr int64_t refused_height = 666;
+using layout = qvl_jitterbridge_layout;
+
 constexpr float frame_ms = 40;
 
 std::wstring wide(const std::string& text)
@@ -41,30 +40,30 @@ qvl_mediaclassjitter::~qvl_mediaclassjitter()
 bool qvl_mediaclassjitter::open(const wxString& name)
 {
     long long index = -1;
-    if (!name.ToLongLong(&index) || index < 0 || index >= channel_count) {
+    if (!name.ToLongLong(&index) || index < 0 || index >= layout::channel_count) {
         QVL_ERROR("jitter bridge: jitter bridge index is too high");
         return false;
     }
     index_ = index;
     int64_t width = 0;
     int64_t height = 0;
-    {
-        IPCMemory control(wide(control_name), control_size, -1);
-        if (!control.mExisted) {
-            QVL_ERROR("jitter bridge: jitter must be started before quorvelle");
-            return false;
-        }
-        if (!control.mMemory || !control.try_take()) {
-            QVL_ERROR("jitter bridge: connection lost please restart jitter & qvl");
-            return false;
-        }
-        if (!read_size(control, index, width, height))
-            return false;
+    control_ = std::make_unique<IPCMemory>(wide(layout::control_name), layout::control_size, -1);
+    if (!control_->mExisted) {
+        QVL_ERROR("jitter bridge: jitter must be started before quorvelle");
+        return false;
     }
-    const std::string channel_name = control_name + std::to_string(index);
-    channel_ = std::make_unique<IPCMemory>(wide(channel_name), static_cast<int32_t>(width * height * 4), -1);
+    if (!control_->mMemory || !control_->try_take()) {
+        QVL_ERROR("jitter bridge: connection lost please restart jitter & qvl");
+        return false;
+    }
+    if (!read_size(*control_, index, width, height))
+        return false;
+    const std::string channel_name = layout::control_name + std::to_string(index);
+    const int64_t frame_bytes = width * height * layout::pixel_bytes;
+    channel_ = std::make_unique<IPCMemory>(wide(channel_name), static_cast<int32_t>(frame_bytes), -1);
     if (!channel_->mReady || !channel_->mMemory)
         return false;
+    frame_.resize(static_cast<size_t>(frame_bytes));
     set_format(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1, false, false, frame_ms);
     {
         qvl_glcontext_guard context;
@@ -79,14 +78,14 @@ bool qvl_mediaclassjitter::open(const wxString& name)
 // plug-in can send (1 to 1023 on each side) is taken.
 bool qvl_mediaclassjitter::read_size(const IPCMemory& control, int64_t index, int64_t& width, int64_t& height)
 {
-    const size_t entry = first_entry + entry_size * static_cast<size_t>(index);
-    width = read_int64(control, entry + width_offset);
-    height = read_int64(control, entry + height_offset);
-    if (width == 0 || height == 0 || (width == refused_width && height == refused_height)) {
+    const size_t entry = layout::first_entry + layout::entry_size * static_cast<size_t>(index);
+    width = read_int64(control, entry + layout::width_offset);
+    height = read_int64(control, entry + layout::height_offset);
+    if (width == 0 || height == 0 || (width == layout::refused_width && height == layout::refused_height)) {
         QVL_ERROR("jitter bridge: jitter must send video data before connect");
         return false;
     }
-    if (width < 1 || width > largest_side || height < 1 || height > largest_side) {
+    if (width < 1 || width > layout::largest_side || height < 1 || height > layout::largest_side) {
         QVL_ERROR(wxString::Format("jitter bridge: jitter sent a frame size out of range (%lld x %lld)",
                                    static_cast<long long>(width), static_cast<long long>(height)));
         return false;
@@ -98,7 +97,23 @@ void qvl_mediaclassjitter::get_texture(GLuint& texture, qvl_clip*, uint32_t fram
 {
     if (!stream_)
         return;
-    if (channel_->try_take() && channel_->mMemory)
-        stream_->submit(channel_->mMemory, static_cast<int64_t>(width) * height * 4, frame);
+    if (copy_new_frame())
+        stream_->submit(frame_.data(), static_cast<int64_t>(frame_.size()), frame);
     texture = stream_->upload();
+}
+
+// The plug-in numbers each channel's frames: odd while it writes one. A
+// copy counts only when the number was even and new before it and is the
+// same after it.
+bool qvl_mediaclassjitter::copy_new_frame()
+{
+    const qvl_frame_sequence sequence(layout::sequence(control_->mMemory, index_));
+    const uint64_t number = sequence.read_start();
+    if (!qvl_frame_sequence::complete(number) || number == shown_sequence_)
+        return false;
+    std::memcpy(frame_.data(), channel_->mMemory, frame_.size());
+    if (!sequence.unchanged_since(number))
+        return false;
+    shown_sequence_ = number;
+    return true;
 }

@@ -14,7 +14,7 @@ extern char** environ;
 namespace {
 
 constexpr auto peer_answer_wait = std::chrono::seconds(20);
-const std::string peer_answer = "published\n";
+const std::string published = "published";
 
 pid_t spawn_peer(const std::vector<std::string>& arguments, posix_spawn_file_actions_t* actions)
 {
@@ -47,6 +47,16 @@ int qvl_live_peer_process::run(const std::vector<std::string>& arguments)
 
 qvl_live_peer_process::qvl_live_peer_process(const std::string& application, const std::string& server)
 {
+    start({"share", application, server});
+}
+
+qvl_live_peer_process::qvl_live_peer_process(int jitter_channel)
+{
+    start({"jitter-steps", std::to_string(jitter_channel)});
+}
+
+void qvl_live_peer_process::start(const std::vector<std::string>& arguments)
+{
     int input[2] = {-1, -1};
     int output[2] = {-1, -1};
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0)
@@ -55,7 +65,7 @@ qvl_live_peer_process::qvl_live_peer_process(const std::string& application, con
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    child_ = spawn_peer({"share", application, server}, &actions);
+    child_ = spawn_peer(arguments, &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     close(output[1]);
@@ -74,22 +84,34 @@ qvl_live_peer_process::~qvl_live_peer_process()
 
 bool qvl_live_peer_process::publish(int width, int height, int red, int green, int blue)
 {
-    const std::string line = std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(red) +
-                             " " + std::to_string(green) + " " + std::to_string(blue) + "\n";
-    if (child_ < 0 || write(to_child_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-        return false;
+    return ask(std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(red) + " " +
+               std::to_string(green) + " " + std::to_string(blue)) == published;
+}
+
+std::string qvl_live_peer_process::step(int width, int height, int row_stride, int red, int green, int blue)
+{
+    return ask(std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(row_stride) + " " +
+               std::to_string(red) + " " + std::to_string(green) + " " + std::to_string(blue));
+}
+
+std::string qvl_live_peer_process::ask(const std::string& line)
+{
+    const std::string sent = line + "\n";
+    if (child_ < 0 || write(to_child_, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size()))
+        return std::string();
     std::string answer;
     const auto until = std::chrono::steady_clock::now() + peer_answer_wait;
-    while (answer.size() < peer_answer.size()) {
+    for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
         pollfd ready{from_child_, POLLIN, 0};
         if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0)
-            return false;
+            return std::string();
         char c = 0;
         if (read(from_child_, &c, 1) != 1)
-            return false;
+            return std::string();
+        if (c == '\n')
+            return answer;
         answer += c;
     }
-    return answer == peer_answer;
 }

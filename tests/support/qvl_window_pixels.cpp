@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 #include <wx/glcanvas.h>
+#include <wx/utils.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,7 +15,9 @@ std::vector<std::array<uint8_t, 3>> read_window(wxGLCanvas* canvas, int x, int y
 {
     std::vector<std::array<uint8_t, 3>> rgb;
     glFinish();
-    Display* display = XOpenDisplay(nullptr);
+    // The windowing library's own connection: opening one per read costs
+    // more than the read.
+    auto* display = static_cast<Display*>(wxGetDisplay());
     if (!display)
         return rgb;
     XImage* image = XGetImage(display, static_cast<Window>(canvas->GetXWindow()), x, y,
@@ -30,7 +33,6 @@ std::vector<std::array<uint8_t, 3>> read_window(wxGLCanvas* canvas, int x, int y
             }
         XDestroyImage(image);
     }
-    XCloseDisplay(display);
     return rgb;
 }
 
@@ -49,6 +51,16 @@ qvl_window_image::qvl_window_image(wxGLCanvas* canvas)
     if (!pixels_.empty()) {
         width_ = size.x;
         height_ = size.y;
+    }
+}
+
+qvl_window_image::qvl_window_image(wxGLCanvas* canvas, int x)
+{
+    const int height = canvas->GetClientSize().y;
+    pixels_ = read_window(canvas, x, 0, 1, height);
+    if (!pixels_.empty()) {
+        width_ = 1;
+        height_ = height;
     }
 }
 

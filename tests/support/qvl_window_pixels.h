@@ -16,11 +16,13 @@ std::array<uint8_t, 3> window_pixel(wxGLCanvas* canvas, int x, int y);
 class qvl_window_image {
 public:
     explicit qvl_window_image(wxGLCanvas* canvas);
+    // Only the column at x (fewer pixels to convert, for a read every frame).
+    qvl_window_image(wxGLCanvas* canvas, int x);
 
     int width() const { return width_; }
     int height() const { return height_; }
     bool empty() const { return pixels_.empty(); }
-    // RGB at (x, y), y counted from the top; black outside the image.
+    // RGB at (x, y) of the image, y counted from the top; black outside it.
     std::array<uint8_t, 3> at(int x, int y) const;
 
 private:

@@ -1,9 +1,19 @@
 // The other side of the live sources, run by the tests as a process of its
 // own:
 //   jitter <index> <width> <height> <red> <green> <blue>
-//       places a plug-in object (it writes the bridge's table) and hands it
-//       one matrix of 4 planes (alpha 255 and the colour) of that size; a
-//       size of 0 x 0 places the object only;
+//       loads the jitter bridge's plug-in through the patching host, places
+//       its box with "@index <index>" (its object writes the bridge's table)
+//       and hands it one matrix of 4 planes (alpha 255 and the colour) of
+//       that size; a size of 0 x 0 places the box only;
+//   jitter-steps <index>
+//       places the box likewise, then hands it a matrix for every line
+//       "<width> <height> <row stride> <red> <green> <blue>" on its input
+//       (row stride 0: rows packed) and answers the sink's result on its
+//       output ("0", or its four characters); ends at the end of its input;
+//   jitter-run <index> <width> <height> <rate> <seconds> <row stride>
+//       places the box likewise and hands it rate x seconds matrices, one
+//       period of the rate apart; frame n (from 1) holds n in its three
+//       colour planes in every pixel;
 //   bridge <region> <total bytes> <red> <green> <blue>
 //       joins the video bridge region and writes one frame of the colour in
 //       the channel order and picture size of its header;
@@ -12,6 +22,8 @@
 //       <blue>" on its input and answers "published" on its output; ends at
 //       the end of its input.
 // Exit status 0 when the work was done.
+#include "platform/patchhost/qvl_patch_matrix.h"
+#include "platform/patchhost/qvl_patchhost.h"
 #include "platform/qvl_framesharing.h"
 #include "platform/qvl_ipcmemory.h"
 
@@ -31,19 +43,12 @@
 
 namespace {
 
-// The bridge as the plug-in writes it.
-const char* const control_name = "quorvelle-jitter-bridge";
-constexpr int32_t control_size = 4096;
-constexpr int32_t channel_size = 4194304;
-constexpr int channel_count = 4;
-constexpr size_t table_start = 8;
-constexpr size_t entry_size = 280;
-constexpr size_t reference_offset = 256;
-constexpr size_t width_offset = 264;
-constexpr size_t height_offset = 272;
-constexpr int64_t testing_width = 555;
-constexpr int64_t testing_height = 666;
+const char* const plugin_box = "jit.quorvelle";
 constexpr int largest_side = 1023;
+// A row stride of 0 asks for packed rows.
+constexpr int packed_rows = 0;
+// What padding bytes hold, so that a copy that takes them shows.
+constexpr uint8_t padding = 0x5a;
 
 // The video bridge header's fields this program reads.
 constexpr size_t bridge_header_bytes = 416;
@@ -66,11 +71,6 @@ uint8_t* at(IPCMemory& region, size_t offset)
     return static_cast<uint8_t*>(region.mMemory) + offset;
 }
 
-void put_int64(IPCMemory& region, size_t offset, int64_t value)
-{
-    std::memcpy(at(region, offset), &value, sizeof value);
-}
-
 int32_t get_int32(IPCMemory& region, size_t offset)
 {
     int32_t value = 0;
@@ -90,69 +90,144 @@ bool take_soon(IPCMemory& region)
     return true;
 }
 
-size_t entry(int index)
+// The sink's result as the tests read it.
+std::string result_text(qvl_patch_error result)
 {
-    return table_start + entry_size * static_cast<size_t>(index);
+    if (result == 0)
+        return "0";
+    std::string text(4, ' ');
+    for (int i = 0; i < 4; ++i)
+        text[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(result) >> (24 - 8 * i)) & 0xff);
+    return text;
 }
 
-// A plug-in object is made: its control handle, the channels, the table.
-bool place_object(IPCMemory& control, std::vector<std::unique_ptr<IPCMemory>>& channels)
-{
-    if (!control.mReady || !control.try_take() || !control.mMemory)
-        return false;
-    std::memset(control.mMemory, 0, control_size);
-    for (int i = 0; i < channel_count; ++i) {
-        const std::string name = control_name + std::to_string(i);
-        channels.push_back(std::make_unique<IPCMemory>(name, channel_size, -1));
-        std::strncpy(reinterpret_cast<char*>(at(control, entry(i))), name.c_str(), reference_offset - 1);
-        put_int64(control, entry(i) + reference_offset, reinterpret_cast<intptr_t>(channels.back().get()));
+// The plug-in loaded and its box placed on the channel, removed at the end
+// as a patch that is closed removes it; an empty box, reported, when
+// loading or placing fails.
+class placed_box {
+public:
+    explicit placed_box(const char* channel)
+    {
+        int main_result = 0;
+        std::string problem;
+        if (!qvl_patchhost::load(QVL_JITTER_PLUGIN, main_result, problem))
+            fail(problem);
+        else if (main_result != 0)
+            fail("the plug-in's main answered " + std::to_string(main_result));
+        else if (!(box_ = qvl_patchhost::place(plugin_box, {"@index", channel})))
+            fail("the plug-in's box could not be placed");
     }
-    return true;
-}
+    ~placed_box() { qvl_patchhost::remove(box_); }
+    placed_box(const placed_box&) = delete;
+    placed_box& operator=(const placed_box&) = delete;
 
-// One matrix reaches the object: the sink's steps.
-bool sink(IPCMemory& control, IPCMemory& channel, int index, int width, int height, const uint8_t colour[3])
-{
-    if (!take_soon(control) || !control.mMemory)
-        return false;
-    put_int64(control, entry(index) + width_offset, testing_width);
-    put_int64(control, entry(index) + height_offset, testing_height);
-    const bool fits = width <= largest_side && height <= largest_side;
-    if (fits) {
-        put_int64(control, entry(index) + width_offset, width);
-        put_int64(control, entry(index) + height_offset, height);
-        if (take_soon(channel) && channel.mMemory) {
-            uint8_t* cell = at(channel, 0);
-            for (int i = 0; i < width * height; ++i, cell += 4) {
+    void* get() const { return box_; }
+
+private:
+    void* box_ = nullptr;
+};
+
+// A char matrix of 4 planes whose pixels are alpha 255 and the colour.
+struct frame {
+    frame(int width, int height, int row_stride, const uint8_t colour[3])
+    {
+        qvl_matrix_info record = qvl_patch_matrix::packed(_jit_sym_char, 4, {width, height});
+        if (row_stride != packed_rows)
+            record.stride[1] = row_stride;
+        matrix = qvl_patch_matrix::make(&record, true);
+        if (!matrix)
+            return;
+        std::memset(matrix->data, padding, matrix->length);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* cell = matrix->data + static_cast<size_t>(record.stride[1]) * static_cast<size_t>(y);
+            for (int x = 0; x < width; ++x, cell += 4) {
                 cell[0] = opaque;
                 std::memcpy(cell + 1, colour, 3);
             }
         }
-        channel.post();
     }
-    control.post();
-    return fits;
+    ~frame() { jit_object_free(matrix); }
+    frame(const frame&) = delete;
+    frame& operator=(const frame&) = delete;
+
+    qvl_patch_matrix* matrix = nullptr;
+};
+
+bool fits(int width, int height, int row_stride)
+{
+    return width >= 0 && height >= 0 && width <= largest_side + 1 && height <= largest_side + 1 &&
+           (row_stride == packed_rows || row_stride >= width * 4);
 }
 
 int play_jitter(char** arguments)
 {
-    const int index = std::atoi(arguments[0]);
     const int width = std::atoi(arguments[1]);
     const int height = std::atoi(arguments[2]);
     const uint8_t colour[3] = {static_cast<uint8_t>(std::atoi(arguments[3])),
                                static_cast<uint8_t>(std::atoi(arguments[4])),
                                static_cast<uint8_t>(std::atoi(arguments[5]))};
-    if (index < 0 || index >= channel_count)
-        return fail("no such channel");
-    IPCMemory control(control_name, control_size, -1);
-    std::vector<std::unique_ptr<IPCMemory>> channels;
-    if (!place_object(control, channels))
-        return fail("the control region is not ours");
+    const placed_box placed(arguments[0]);
+    void* box = placed.get();
+    if (!box)
+        return EXIT_FAILURE;
     if (width == 0 && height == 0)
         return EXIT_SUCCESS;
-    return sink(control, *channels[static_cast<size_t>(index)], index, width, height, colour)
-               ? EXIT_SUCCESS
-               : fail("matrix refused");
+    if (!fits(width, height, packed_rows))
+        return fail("no such frame size");
+    const frame matrix(width, height, packed_rows, colour);
+    const qvl_patch_error result = qvl_patchhost::send(box, matrix.matrix);
+    return result == 0 ? EXIT_SUCCESS : fail("matrix refused: " + result_text(result));
+}
+
+int step_jitter(char** arguments)
+{
+    const placed_box placed(arguments[0]);
+    void* box = placed.get();
+    if (!box)
+        return EXIT_FAILURE;
+    int width = 0;
+    int height = 0;
+    int row_stride = 0;
+    int colour[3] = {};
+    while (std::cin >> width >> height >> row_stride >> colour[0] >> colour[1] >> colour[2]) {
+        if (!fits(width, height, row_stride))
+            return fail("no such frame size");
+        const uint8_t bytes[3] = {static_cast<uint8_t>(colour[0]), static_cast<uint8_t>(colour[1]),
+                                  static_cast<uint8_t>(colour[2])};
+        const frame matrix(width, height, row_stride, bytes);
+        std::cout << result_text(qvl_patchhost::send(box, matrix.matrix)) << std::endl;
+    }
+    return EXIT_SUCCESS;
+}
+
+int run_jitter(char** arguments)
+{
+    const int width = std::atoi(arguments[1]);
+    const int height = std::atoi(arguments[2]);
+    const int rate = std::atoi(arguments[3]);
+    const int seconds = std::atoi(arguments[4]);
+    const int row_stride = std::atoi(arguments[5]);
+    constexpr int most_frames = 100000;
+    if (!fits(width, height, row_stride) || rate < 1 || seconds < 1 || rate * int64_t(seconds) > most_frames)
+        return fail("no such frame size, rate or time");
+    const placed_box placed(arguments[0]);
+    void* box = placed.get();
+    if (!box)
+        return EXIT_FAILURE;
+    // Frames at most at the rate: a late one is not followed by others to
+    // catch up, as a patch that drops frames under load sends them.
+    const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) / rate;
+    auto next = std::chrono::steady_clock::now();
+    for (int n = 1; n <= rate * seconds; ++n) {
+        std::this_thread::sleep_until(next);
+        next = std::chrono::steady_clock::now() + period;
+        const uint8_t value[3] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n), static_cast<uint8_t>(n)};
+        const frame matrix(width, height, row_stride, value);
+        const qvl_patch_error result = qvl_patchhost::send(box, matrix.matrix);
+        if (result != 0)
+            return fail("frame " + std::to_string(n) + " refused: " + result_text(result));
+    }
+    return EXIT_SUCCESS;
 }
 
 int write_bridge_frame(char** arguments)
@@ -211,10 +286,15 @@ int main(int count, char** arguments)
     const std::string mode = count > 1 ? arguments[1] : "";
     if (mode == "jitter" && count == 8)
         return play_jitter(arguments + 2);
+    if (mode == "jitter-steps" && count == 3)
+        return step_jitter(arguments + 2);
+    if (mode == "jitter-run" && count == 8)
+        return run_jitter(arguments + 2);
     if (mode == "bridge" && count == 7)
         return write_bridge_frame(arguments + 2);
     if (mode == "share" && count == 4)
         return share_frames(arguments + 2);
-    return fail("usage: jitter <index> <width> <height> <r> <g> <b> | bridge <region> <total> <r> <g> <b> | "
-                "share <application> <server>");
+    return fail("usage: jitter <index> <width> <height> <r> <g> <b> | jitter-steps <index> | "
+                "jitter-run <index> <width> <height> <rate> <seconds> <row stride> | "
+                "bridge <region> <total> <r> <g> <b> | share <application> <server>");
 }
