@@ -5,6 +5,8 @@
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
@@ -39,13 +41,12 @@ void console_prints(benchmark::State& state)
         if (dynamic_cast<qvl_jsconsole*>(window))
             field = text_field_of(window);
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        field->Clear();
-        state.ResumeTiming();
-        for (int n = 0; n < print_count; ++n)
-            qvl_jsconsole::print(console_line(n));
-    }
+    qvl_bench_rounds(
+        state, [field] { field->Clear(); },
+        [] {
+            for (int n = 0; n < print_count; ++n)
+                qvl_jsconsole::print(console_line(n));
+        });
 }
 BENCHMARK(console_prints)->Unit(benchmark::kMillisecond);
 
@@ -56,13 +57,12 @@ void bare_append_text(benchmark::State& state)
     auto* dialog = new wxDialog(nullptr, wxID_ANY, "bare", wxDefaultPosition, wxSize(500, 300));
     auto* field = new wxTextCtrl(dialog, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
     dialog->Show();
-    for (auto _ : state) {
-        state.PauseTiming();
-        field->Clear();
-        state.ResumeTiming();
-        for (int n = 0; n < print_count; ++n)
-            field->AppendText(console_line(n));
-    }
+    qvl_bench_rounds(
+        state, [field] { field->Clear(); },
+        [field] {
+            for (int n = 0; n < print_count; ++n)
+                field->AppendText(console_line(n));
+        });
     dialog->Destroy();
 }
 BENCHMARK(bare_append_text)->Unit(benchmark::kMillisecond);

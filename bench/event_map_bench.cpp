@@ -7,6 +7,8 @@
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 #include <wx/frame.h>
@@ -78,18 +80,17 @@ struct event_map_scene {
 void event_map_reload_and_fill(benchmark::State& state)
 {
     event_map_scene scene;
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&scene] {
         scene.dialog->reload_lines();
         scene.dialog->fill_event_list();
-    }
+    });
 }
 BENCHMARK(event_map_reload_and_fill)->Unit(benchmark::kMillisecond);
 
 void bare_list_fill(benchmark::State& state)
 {
     event_map_scene scene;
-    for (auto _ : state)
-        scene.fill_bare_list();
+    qvl_bench_rounds(state, [&scene] { scene.fill_bare_list(); });
 }
 BENCHMARK(bare_list_fill)->Unit(benchmark::kMillisecond);
 
