@@ -53,6 +53,8 @@ public:
         link_pen_size = 7,
         link_sharpness = 8,
         link_brightness = 9,
+        link_import_mask = 11,
+        link_export_mask = 12,
         link_clear_mask = 13,
         link_comment = 14,
     };
@@ -239,6 +241,8 @@ private:
     qvl_intcontrol sharpness{false, false};
     qvl_intcontrol brightness{false, false};
     qvl_textbutton clear_button;
+    qvl_textbutton import_button;
+    qvl_textbutton export_button;
     qvl_editabletextbutton comment;
     wxArrayString tool_names;
     qvl_choice2 tool_choice;

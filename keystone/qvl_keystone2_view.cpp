@@ -248,6 +248,8 @@ void qvl_keystone2::draw_bitmap_page()
     glPushMatrix();
     glTranslatef(sharpness.get_width() + second_column_gap, 0, 0);
     next_row(clear_button);
+    next_row(import_button);
+    next_row(export_button);
     glPopMatrix();
 }
 
