@@ -75,7 +75,8 @@ public:
     // the picture or the file cannot be written (an earlier file stays).
     bool save_file(const wxFileName& file_name) override;
     // Import: the picture at the size it has, with the surface's default
-    // corners; the mask before it is an undo step. False, reported, with the
+    // corners; the masks before and after it are undo steps, so one undo
+    // brings back the mask as it was. False, reported, with the
     // mask kept, when the format is unknown or the file holds no picture
     // that fits the graphics card.
     bool load_file(const wxFileName& file_name) override;

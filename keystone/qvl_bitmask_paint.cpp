@@ -150,7 +150,9 @@ bool qvl_bitmask::near_first_corner() const
 
 // The surface is drawn with the pick program, as the view shows it, into
 // one pixel cut out of the view at the pointer; the pixel holds the mask
-// position there, or all bits 1 where the surface is not.
+// position there, or all bits 1 where the surface is not. The pointer's y
+// counts the rows up to and with its own: its pixel's middle lies half a
+// row lower.
 void qvl_bitmask::pick_brush_position()
 {
     brush_x = -1;
@@ -171,7 +173,7 @@ void qvl_bitmask::pick_brush_position()
         const qvl_glstate_guard state;
         make_pick_target();
         glMatrixMode(GL_PROJECTION);
-        gluPickMatrix(pointer.x + 0.5, pointer.y + 0.5, pick_side, pick_side, viewport);
+        gluPickMatrix(pointer.x + 0.5, pointer.y - 0.5, pick_side, pick_side, viewport);
         glMultMatrixd(projection);
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixd(modelview);
@@ -206,7 +208,8 @@ bool qvl_bitmask::pointer_outside_scissor(const wxPoint& pointer) const
         return false;
     GLint box[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_SCISSOR_BOX, box);
-    return pointer.x < box[0] || pointer.y < box[1] || pointer.x >= box[0] + box[2] || pointer.y >= box[1] + box[3];
+    const int row = pointer.y - 1;
+    return pointer.x < box[0] || row < box[1] || pointer.x >= box[0] + box[2] || row >= box[1] + box[3];
 }
 
 // Binds the one-pixel target, made on first use.

@@ -69,6 +69,7 @@ bool qvl_bitmask::load_file(const wxFileName& file_name)
     for (int y = 0; y < height; ++y)
         std::memcpy(pixels.data() + row * y, FreeImage_GetScanLine(picture.get(), y), row);
     upload();
+    record_step();
     return true;
 }
 

@@ -188,6 +188,8 @@ public:
     qvl_intcontrol& pen_weight_control() { return pen_weight; }
     qvl_intcontrol& sharpness_control() { return sharpness; }
     qvl_intcontrol& brightness_control() { return brightness; }
+    // "Brush", "Crosshair", "Crosshair with comment", "Polygon": the mask's tool.
+    qvl_choice2& tool_list() { return tool_choice; }
     bool paints_mask() const { return bitmap_page; }
 
 private:
