@@ -16,6 +16,7 @@
 #include "core/qvl_filesaveable.h"
 #include "keystone/qvl_animationcontroller.h"
 #include "keystone/qvl_bitmask.h"
+#include "keystone/qvl_domecorrection.h"
 #include "keystone/qvl_keystone2element.h"
 #include "keystone/qvl_keystone2elementcontrol.h"
 #include "keystone/qvl_keystone2pivotcontrol.h"
@@ -261,5 +262,7 @@ private:
     GLuint multisample_colour = 0;
     GLuint multisample_depth = 0;
     std::unique_ptr<qvl_framebufferobject> keystone_framebuffer;
+    // Made at the first frame the dome correction is on.
+    std::unique_ptr<qvl_domecorrection> dome_pass;
     static inline qvl_keystone2* of_editor_ = nullptr;
 };
