@@ -35,7 +35,8 @@ bool qvl_keystone2DomeProFolderPage::TransferDataFromWindow()
                                        most_projectors, folder(), most_projectors));
     const wxCharBuffer first = warp_tile_path(folder(), 0).fn_str();
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(first, 0);
-    const qvl_freeimage_bitmap header(format == FIF_UNKNOWN ? nullptr : FreeImage_Load(format, first, FIF_LOAD_NOPIXELS));
+    const qvl_freeimage_bitmap header(format == FIF_UNKNOWN ? nullptr
+                                                            : FreeImage_Load(format, first, FIF_LOAD_NOPIXELS));
     if (!header)
         return refuse("Cannot open warpmap");
     width = static_cast<int>(FreeImage_GetWidth(header.get()));

@@ -16,10 +16,7 @@
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
 #include "keystone/qvl_domecorrection.h"
-#include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
-#include "mixer/qvl_trackmanager.h"
-#include "widgets/qvl_widgetregistry.h"
 
 #include <wx/filename.h>
 
@@ -259,12 +256,8 @@ TEST(dome_program, the_output_window_shows_the_corrected_output_own_display)
     write(qvl_domecorrection::blend_map_name, uniform_map(320, 240, 128));
     write(qvl_domecorrection::black_map_name, uniform_map(320, 240, 0));
     const int result = qvl_run_app([] {
-        qvl_trackmanager* manager = qvl_trackmanager::instance();
-        ASSERT_NE(manager, nullptr);
         qvl_solid_media media(64, 64, {200, 100, 40, 255});
-        auto* clip = new qvl_clip;
-        clip->set_media(&media);
-        const qvl_ptr<qvl_layer> layer = manager->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
+        const qvl_ptr<qvl_layer> layer = put_clip_on_first_layer(media);
         ASSERT_TRUE(layer);
         layer->select_scale_mode(qvl_layer::scale_fill);
         qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
@@ -279,9 +272,7 @@ TEST(dome_program, the_output_window_shows_the_corrected_output_own_display)
                    std::abs(shown[2] - halved[2]) <= 2;
         });
         EXPECT_TRUE(corrected) << int(shown[0]) << ", " << int(shown[1]) << ", " << int(shown[2]);
-        manager->delete_layer(layer);
-        qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
-        qvl_run_events(100);
+        remove_layer_and_clip(layer);
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);

@@ -119,7 +119,10 @@ public:
     }
 
     // The blue byte of the mask pixel (all three colour bytes are painted alike).
-    int grey_at(int x, int y) const { return mask().pixel_bytes().at((static_cast<size_t>(y) * mask().mask_width() + x) * 4); }
+    int grey_at(int x, int y) const
+    {
+        return mask().pixel_bytes().at((static_cast<size_t>(y) * mask().mask_width() + x) * 4);
+    }
     int alpha_at(int x, int y) const
     {
         return mask().pixel_bytes().at((static_cast<size_t>(y) * mask().mask_width() + x) * 4 + 3);
@@ -164,87 +167,87 @@ void set_pen(qvl_bitmask& mask, int size, int weight, int sharpness, int brightn
 TEST(mask_paint, brush_and_crosshair_paint_the_mask_under_the_pointer)
 {
     const int result = run_painting(320, 240, [] {
-                  mask_painter painter;
-                  qvl_bitmask& mask = painter.mask();
-                  ASSERT_EQ(mask.mask_width(), 320);
-                  set_pen(mask, 21, 100, 10, 1);
-                  painter.keystone().tool_list().set_selection(qvl_bitmask::tool_brush);
+        mask_painter painter;
+        qvl_bitmask& mask = painter.mask();
+        ASSERT_EQ(mask.mask_width(), 320);
+        set_pen(mask, 21, 100, 10, 1);
+        painter.keystone().tool_list().set_selection(qvl_bitmask::tool_brush);
 
-                  painter.click(painter.over(160, 120));
-                  EXPECT_NEAR(mask.brush_x * 320, 160.5, 1e-6) << "picked under the pointer";
-                  EXPECT_NEAR(mask.brush_y * 240, 120.5, 1e-6) << "picked under the pointer";
-                  const struct {
-                      int x, y, grey;
-                  } soft[] = {{160, 120, 0},   {165, 120, 127}, {155, 120, 127}, {160, 125, 127},
-                              {160, 115, 127}, {170, 120, 255}, {160, 130, 255}, {171, 120, 255}};
-                  for (const auto& p : soft) {
-                      EXPECT_EQ(painter.grey_at(p.x, p.y), p.grey) << p.x << ", " << p.y;
-                      EXPECT_EQ(painter.alpha_at(p.x, p.y), 255) << p.x << ", " << p.y;
-                  }
-                  EXPECT_TRUE(painter.texture_bytes() == mask.pixel_bytes()) << "the texture shows the pixels";
+        painter.click(painter.over(160, 120));
+        EXPECT_NEAR(mask.brush_x * 320, 160.5, 1e-6) << "picked under the pointer";
+        EXPECT_NEAR(mask.brush_y * 240, 120.5, 1e-6) << "picked under the pointer";
+        const struct {
+            int x, y, grey;
+        } soft[] = {{160, 120, 0},   {165, 120, 127}, {155, 120, 127}, {160, 125, 127},
+                    {160, 115, 127}, {170, 120, 255}, {160, 130, 255}, {171, 120, 255}};
+        for (const auto& p : soft) {
+            EXPECT_EQ(painter.grey_at(p.x, p.y), p.grey) << p.x << ", " << p.y;
+            EXPECT_EQ(painter.alpha_at(p.x, p.y), 255) << p.x << ", " << p.y;
+        }
+        EXPECT_TRUE(painter.texture_bytes() == mask.pixel_bytes()) << "the texture shows the pixels";
 
-                  // A corner: the pivot over it goes when a double click on the
-                  // surface hides its construction.
-                  mask.surface()->bshowconstruction = false;
-                  painter.click(painter.over(319, 0));
-                  EXPECT_NEAR(mask.brush_x * 320, 319.5, 1e-6);
-                  EXPECT_NEAR(mask.brush_y * 240, 0.5, 1e-6);
-                  EXPECT_EQ(painter.grey_at(319, 0), 0);
-                  EXPECT_EQ(painter.grey_at(314, 0), 127);
-                  EXPECT_EQ(painter.grey_at(319, 5), 127);
-                  EXPECT_EQ(painter.grey_at(309, 0), 255);
-                  EXPECT_TRUE(painter.texture_bytes() == mask.pixel_bytes()) << "the inside quarter uploaded";
+        // A corner: the pivot over it goes when a double click on the
+        // surface hides its construction.
+        mask.surface()->bshowconstruction = false;
+        painter.click(painter.over(319, 0));
+        EXPECT_NEAR(mask.brush_x * 320, 319.5, 1e-6);
+        EXPECT_NEAR(mask.brush_y * 240, 0.5, 1e-6);
+        EXPECT_EQ(painter.grey_at(319, 0), 0);
+        EXPECT_EQ(painter.grey_at(314, 0), 127);
+        EXPECT_EQ(painter.grey_at(319, 5), 127);
+        EXPECT_EQ(painter.grey_at(309, 0), 255);
+        EXPECT_TRUE(painter.texture_bytes() == mask.pixel_bytes()) << "the inside quarter uploaded";
 
-                  std::vector<unsigned char> before = mask.pixel_bytes();
-                  set_pen(mask, 2, 100, 10, 1);
-                  painter.click(painter.over(80, 200));
-                  EXPECT_TRUE(mask.pixel_bytes() == before) << "a pen of 2 changes nothing";
-                  set_pen(mask, 3, 100, 10, 1);
-                  painter.click(painter.over(80, 200));
-                  EXPECT_EQ(painter.grey_at(80, 200), 0);
-                  before[(200 * 320 + 80) * 4] = before[(200 * 320 + 80) * 4 + 1] = before[(200 * 320 + 80) * 4 + 2] = 0;
-                  EXPECT_TRUE(mask.pixel_bytes() == before) << "a pen of 3 changes its middle only";
+        std::vector<unsigned char> before = mask.pixel_bytes();
+        set_pen(mask, 2, 100, 10, 1);
+        painter.click(painter.over(80, 200));
+        EXPECT_TRUE(mask.pixel_bytes() == before) << "a pen of 2 changes nothing";
+        set_pen(mask, 3, 100, 10, 1);
+        painter.click(painter.over(80, 200));
+        EXPECT_EQ(painter.grey_at(80, 200), 0);
+        before[(200 * 320 + 80) * 4] = before[(200 * 320 + 80) * 4 + 1] = before[(200 * 320 + 80) * 4 + 2] = 0;
+        EXPECT_TRUE(mask.pixel_bytes() == before) << "a pen of 3 changes its middle only";
 
-                  set_pen(mask, 21, 100, 10, 50);
-                  painter.keystone().tool_list().set_selection(qvl_bitmask::tool_crosshair);
-                  painter.click(painter.over(240, 60));
-                  for (int d = -10; d <= 10; ++d) {
-                      EXPECT_EQ(painter.grey_at(240 + d, 60), 126) << d;
-                      EXPECT_EQ(painter.grey_at(240, 60 + d), 126) << d;
-                  }
-                  EXPECT_EQ(painter.grey_at(241, 61), 255);
-                  EXPECT_EQ(painter.grey_at(251, 60), 255);
-                  EXPECT_EQ(painter.grey_at(240, 71), 255);
-              });
+        set_pen(mask, 21, 100, 10, 50);
+        painter.keystone().tool_list().set_selection(qvl_bitmask::tool_crosshair);
+        painter.click(painter.over(240, 60));
+        for (int d = -10; d <= 10; ++d) {
+            EXPECT_EQ(painter.grey_at(240 + d, 60), 126) << d;
+            EXPECT_EQ(painter.grey_at(240, 60 + d), 126) << d;
+        }
+        EXPECT_EQ(painter.grey_at(241, 61), 255);
+        EXPECT_EQ(painter.grey_at(251, 60), 255);
+        EXPECT_EQ(painter.grey_at(240, 71), 255);
+    });
     EXPECT_EQ(result, 0);
 }
 
 TEST(mask_paint, on_a_wide_mask_the_dab_lands_under_the_pointer)
 {
     const int result = run_painting(1024, 576, [] {
-                  mask_painter painter;
-                  qvl_bitmask& mask = painter.mask();
-                  ASSERT_EQ(mask.mask_width(), 1024);
-                  set_pen(mask, 3, 100, 10, 1);
-                  painter.keystone().tool_list().set_selection(qvl_bitmask::tool_brush);
-                  for (const int x : {131, 517, 1000}) {
-                      const wxPoint pointer = painter.over(x, 300);
-                      painter.click(pointer);
-                      const wxRealPoint under = painter.mask_point_under(pointer);
-                      int painted_x = -1;
-                      int painted_y = -1;
-                      for (int y = 0; y < 576; ++y) {
-                          for (int i = 0; i < 1024; ++i) {
-                              if (painter.grey_at(i, y) == 0 && std::abs(i - x) < 10) {
-                                  painted_x = i;
-                                  painted_y = y;
-                              }
-                          }
-                      }
-                      EXPECT_NEAR(painted_x + 0.5, under.x, 1.0) << x;
-                      EXPECT_NEAR(painted_y + 0.5, under.y, 1.0) << x;
-                  }
-              });
+        mask_painter painter;
+        qvl_bitmask& mask = painter.mask();
+        ASSERT_EQ(mask.mask_width(), 1024);
+        set_pen(mask, 3, 100, 10, 1);
+        painter.keystone().tool_list().set_selection(qvl_bitmask::tool_brush);
+        for (const int x : {131, 517, 1000}) {
+            const wxPoint pointer = painter.over(x, 300);
+            painter.click(pointer);
+            const wxRealPoint under = painter.mask_point_under(pointer);
+            int painted_x = -1;
+            int painted_y = -1;
+            for (int y = 0; y < 576; ++y) {
+                for (int i = 0; i < 1024; ++i) {
+                    if (painter.grey_at(i, y) == 0 && std::abs(i - x) < 10) {
+                        painted_x = i;
+                        painted_y = y;
+                    }
+                }
+            }
+            EXPECT_NEAR(painted_x + 0.5, under.x, 1.0) << x;
+            EXPECT_NEAR(painted_y + 0.5, under.y, 1.0) << x;
+        }
+    });
     EXPECT_EQ(result, 0);
 }
 
@@ -256,7 +259,7 @@ TEST(mask_paint, a_closed_polygon_is_filled_and_the_comment_written_beside_the_c
         set_pen(mask, 21, 100, 10, 50);
         painter.keystone().tool_list().set_selection(qvl_bitmask::tool_polygon);
         for (const wxPoint& corner : {painter.over(40, 40), painter.over(120, 40), painter.over(120, 100),
-                                      painter.over(40, 100)})
+                            painter.over(40, 100)})
             painter.click(corner);
         EXPECT_EQ(mask.polygon_corners().size(), 4u);
         EXPECT_EQ(painter.grey_at(80, 70), 255) << "not filled before it is closed";
