@@ -58,10 +58,11 @@ const size_t float_bytes = 4;
 const size_t node_header_words = 6;
 const uint16_t no_parent = 65535;
 
+// A node's number and its parent's, 0 both where the file does not say
+// (as the library makes nodes).
 struct node_entry {
-    bool numbered = false;
     uint16_t number = 0;
-    uint16_t parent = no_parent;
+    uint16_t parent = 0;
 };
 
 class chunk_walker {
@@ -88,6 +89,7 @@ private:
     bool children(size_t from, size_t to, child_check check);
     bool scene_chunk(uint16_t id, size_t from, size_t to);
     bool object_chunk(uint16_t id, size_t from, size_t to);
+    bool triangles(size_t from, size_t to);
     bool faces(size_t from, size_t to);
     bool face_chunk(uint16_t id, size_t from, size_t to);
     bool counted(size_t from, size_t to, size_t item_bytes);
@@ -102,8 +104,11 @@ private:
     size_t objects_ = 0;
     size_t points_ = 0;
     size_t all_faces_ = 0;
-    // The faces of the face list being checked.
+    // The object being checked: its last point list's count, its last face
+    // list's count and the highest point a face of it names (-1: none).
+    uint32_t object_points_ = 0;
     uint32_t faces_ = 0;
+    long highest_corner_ = -1;
     std::vector<node_entry> nodes_;
 };
 
@@ -175,11 +180,12 @@ bool chunk_walker::object_chunk(uint16_t id, size_t from, size_t to)
 {
     switch (id) {
     case triangle_object:
-        return children(from, to, &chunk_walker::object_chunk);
+        return triangles(from, to);
     case point_array:
         if (!counted(from, to, point_bytes))
             return false;
-        points_ += word(from);
+        object_points_ = word(from);
+        points_ += object_points_;
         if (points_ > qvl_3dschunkcheck::most_points)
             return fail(wxString::Format(_("it holds more than %zu points"), qvl_3dschunkcheck::most_points));
         return true;
@@ -202,11 +208,29 @@ bool chunk_walker::counted(size_t from, size_t to, size_t item_bytes)
     return true;
 }
 
+// The library takes the last point and face lists of an object and finds
+// each face's normal as it reads the object.
+bool chunk_walker::triangles(size_t from, size_t to)
+{
+    object_points_ = 0;
+    highest_corner_ = -1;
+    if (!children(from, to, &chunk_walker::object_chunk))
+        return false;
+    if (highest_corner_ >= static_cast<long>(object_points_))
+        return fail(_("a face names a point its object does not have"));
+    return true;
+}
+
 bool chunk_walker::faces(size_t from, size_t to)
 {
     if (!counted(from, to, face_bytes))
         return false;
     faces_ = word(from);
+    highest_corner_ = -1;
+    for (size_t f = 0; f < faces_; ++f) {
+        for (size_t corner = 0; corner < 3; ++corner)
+            highest_corner_ = std::max<long>(highest_corner_, word(from + count_bytes + f * face_bytes + corner * 2));
+    }
     all_faces_ += faces_;
     if (all_faces_ > qvl_3dschunkcheck::most_faces)
         return fail(wxString::Format(_("it holds more than %zu faces"), qvl_3dschunkcheck::most_faces));
@@ -237,7 +261,6 @@ bool chunk_walker::node_chunk(uint16_t id, size_t from, size_t to)
     case node_number:
         if (to - from < count_bytes)
             return fail(_("a node number is cut off"));
-        node.numbered = true;
         node.number = word(from);
         return true;
     case node_header: {
@@ -299,8 +322,11 @@ size_t chunk_walker::key_value_end(uint16_t id, size_t at, size_t to) const
     return value_bytes > to - at ? 0 : at + value_bytes;
 }
 
-// Nodes refer to parents by number: then every node is numbered, once, and
-// its parent comes before it, not deeper than the limit.
+// Nodes refer to parents by number: then every number is a node's own and
+// each node's parent comes before it, not deeper than the limit. (The
+// library looks parents up among the nodes read so far and then files
+// again every node read before whose parent has the new node's number: a
+// node its own parent makes that endless.)
 bool chunk_walker::hierarchy()
 {
     const bool parented = std::any_of(nodes_.begin(), nodes_.end(),
@@ -309,7 +335,7 @@ bool chunk_walker::hierarchy()
         return true;
     std::map<uint16_t, int> depth_of;
     for (const node_entry& node : nodes_) {
-        if (!node.numbered || depth_of.count(node.number) != 0)
+        if (depth_of.count(node.number) != 0)
             return fail(_("its nodes are not numbered one by one"));
         int depth = 0;
         if (node.parent != no_parent) {

@@ -2,8 +2,8 @@
 // Checks the bytes of a 3DS file before the 3DS library reads them: every
 // chunk lies within its parent, and the chunks whose counts the library
 // trusts (points, faces, material face lists, texture coordinates, the keys
-// of the keyframer's tracks) hold what their counts say, with face indices
-// inside their face list. It also bounds how much a file makes the library
+// of the keyframer's tracks) hold what their counts say, faces name points
+// of their object and material face lists faces of theirs. It also bounds how much a file makes the library
 // do: objects, nodes, keys and the depth of the node hierarchy. A file that
 // passes can be read without the library reading or writing beyond what it
 // allocated.

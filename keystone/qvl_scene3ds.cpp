@@ -129,20 +129,6 @@ Lib3dsFile* parsed(const std::string& bytes)
     refuse(qvl_scene3ds::loading_failed);
 }
 
-// Every face's corners are points of its mesh.
-void check_faces(const Lib3dsFile* file)
-{
-    for (const Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
-        for (Lib3dsDword f = 0; f < mesh->faces; ++f) {
-            const Lib3dsWord* corners = mesh->faceL[f].points;
-            if (corners[0] >= mesh->points || corners[1] >= mesh->points || corners[2] >= mesh->points)
-                refuse(qvl_scene3ds::loading_failed,
-                       wxString::Format(_("a face of the object \"%s\" names a point it does not have"),
-                                        wxString::FromUTF8(mesh->name)));
-        }
-    }
-}
-
 void lower_case(char* name)
 {
     for (char* c = name; *c; ++c)
@@ -173,7 +159,6 @@ std::unique_ptr<qvl_scene3ds> qvl_scene3ds::read(const wxString& path, int edge)
 {
     const std::string bytes = checked_bytes(path);
     std::unique_ptr<qvl_scene3ds> made(new qvl_scene3ds(parsed(bytes)));
-    check_faces(made->scene);
     made->check_names();
     lib3ds_file_eval(made->scene, 0);
     made->make_target(edge);
