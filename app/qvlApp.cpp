@@ -360,12 +360,14 @@ wxString qvlApp::make_title() const
 void qvlApp::set_document_name(const wxString& name)
 {
     document_name_ = name;
+    unsaved_ = false;
     if (main_frame_)
         main_frame_->SetTitle(make_title());
 }
 
 void qvlApp::show_saved_state(bool saved)
 {
+    unsaved_ = !saved;
     if (main_frame_)
         main_frame_->SetTitle(make_title() + (saved ? " " : "*"));
 }

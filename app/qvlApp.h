@@ -47,8 +47,12 @@ public:
     void render_texcoord_max(double& u, double& v) const;
 
     wxString make_title() const;
+    // The open show's file, in the title without the unsaved mark.
     void set_document_name(const wxString& name) override;
+    const wxString& document_name() const { return document_name_; }
+    // The title marks the show unsaved ("*") or saved.
     void show_saved_state(bool saved) override;
+    bool has_unsaved_changes() const { return unsaved_; }
     void init_locale();
     void log_remote_line(const wxString& text) override;
 
@@ -61,6 +65,7 @@ private:
     qvlFrame* main_frame_ = nullptr;
     qvlSlaveframe* output_frame_ = nullptr;
     wxString document_name_;
+    bool unsaved_ = false;
     wxLocale* locale_ = nullptr;
     bool catalogue_loaded_ = false;
     qvl_logwindow* log_window_ = nullptr;

@@ -422,17 +422,41 @@ void qvlFrame::place_windows()
 void qvlFrame::shut_down()
 {
     qvl_use<qvl_settings> settings;
-    if (!settings->get_bool("/windows/misc/", "kiosk_mode", false)) {
-        qvl_messagebox question(this, _("Do you want to shut down ") + "?", _("Shutdown"),
-                                wxYES | wxNO | wxICON_QUESTION | wxCENTRE | wxSTAY_ON_TOP);
-        if (question.ShowModal() != wxID_YES)
-            return;
-    }
+    if (!settings->get_bool("/windows/misc/", "kiosk_mode", false) && !shutdown_confirmed())
+        return;
     if (!password_gate_passes())
         return;
     settings->set_bool("/io/dialog_timewarp", "do_only_warps", only_warps_checked());
     if (canvas_)
         tear_down();
+}
+
+bool qvlFrame::shutdown_confirmed()
+{
+    const qvlApp* app = the_app();
+    if (app && app->has_unsaved_changes())
+        return unsaved_work_handled();
+    qvl_messagebox question(this, _("Do you want to shut down ") + "?", _("Shutdown"),
+                            wxYES | wxNO | wxICON_QUESTION | wxCENTRE | wxSTAY_ON_TOP);
+    return question.ShowModal() == wxID_YES;
+}
+
+// Save goes on only when the show was saved; Cancel keeps the program running.
+bool qvlFrame::unsaved_work_handled()
+{
+    const wxString name = wxFileName(the_app()->document_name()).GetFullName();
+    const wxString show = name.empty() ? _("The new show") : wxString::Format(_("The show \"%s\""), name);
+    qvl_messagebox question(this, show + _(" has unsaved changes.\nSave them before shutting down?"), _("Shutdown"),
+                            wxYES | wxNO | wxCANCEL | wxICON_QUESTION | wxCENTRE | wxSTAY_ON_TOP);
+    question.name_answers(_("Save"), _("Don't save"));
+    switch (question.ShowModal()) {
+    case wxID_YES:
+        return save_show();
+    case wxID_NO:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void qvlFrame::tear_down()

@@ -24,8 +24,8 @@ public:
     // Whether "Do only warps" is checked (false without a menu bar).
     bool only_warps_checked() const;
 
-    // Asks, checks the password, stores the window geometry and tears the
-    // object graph down.
+    // Asks (with unsaved changes: save them, do not, or go on), checks the
+    // password, stores the window geometry and tears the object graph down.
     void shut_down();
 
     // Position and size for creating the main window, and the placement once
@@ -73,6 +73,9 @@ private:
     void on_neighbour_item(wxCommandEvent& event);
     void on_settings_item(wxCommandEvent& event);
     void load_showfile_members(const wxString& name, qvl_load_origin origin);
+    // Whether the operator goes on with the shutdown.
+    bool shutdown_confirmed();
+    bool unsaved_work_handled();
     void tear_down();
 
     qvlGLCanvas* canvas_ = nullptr;

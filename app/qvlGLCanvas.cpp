@@ -50,6 +50,7 @@ bool any_button_held(const wxMouseEvent& event)
 wxBEGIN_EVENT_TABLE(qvlGLCanvas, wxGLCanvas)
     EVT_KEY_DOWN(qvlGLCanvas::on_key_down)
     EVT_KEY_UP(qvlGLCanvas::on_key_up)
+    EVT_CHAR(qvlGLCanvas::on_char)
     EVT_PAINT(qvlGLCanvas::on_paint)
     EVT_SIZE(qvlGLCanvas::on_size)
     EVT_MOUSE_EVENTS(qvlGLCanvas::on_mouse)
@@ -114,7 +115,7 @@ void qvlGLCanvas::update_clock()
 void qvlGLCanvas::on_paint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
-    if (shutting_down || drawing_paused || canvas_width == 0)
+    if (shutting_down || drawing_paused > 0 || canvas_width == 0)
         return;
     {
         qvl_glcontext_guard context;
@@ -183,6 +184,15 @@ void qvlGLCanvas::on_key_up(wxKeyEvent& event)
     if (shutting_down)
         return;
     give_key_to_keyboard(event, false);
+}
+
+void qvlGLCanvas::on_char(wxKeyEvent& event)
+{
+    event.Skip();
+    if (shutting_down || starting_up)
+        return;
+    qvl_glcontext_guard context;
+    give_char_to_clip_under_pointer(event);
 }
 
 void qvlGLCanvas::on_mouse(wxMouseEvent& event)
@@ -277,7 +287,7 @@ bool qvlGLCanvas::frame_event_pending() const
 
 void qvlGLCanvas::on_frame(wxCommandEvent&)
 {
-    if (shutting_down || drawing_paused || canvas_width == 0)
+    if (shutting_down || drawing_paused > 0 || canvas_width == 0)
         return;
     wxDialog* dialog = find_modal_dialog();
     if (dialog && wxGetKeyState(WXK_SHIFT) && wxGetKeyState(WXK_CONTROL))

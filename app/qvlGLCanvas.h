@@ -42,6 +42,7 @@ public:
 
     void on_key_down(wxKeyEvent& event);
     void on_key_up(wxKeyEvent& event);
+    void on_char(wxKeyEvent& event);
 
 private:
     void on_paint(wxPaintEvent& event);

@@ -4,6 +4,12 @@
 
 #include <wx/frame.h>
 #include <wx/intl.h>
+#include <wx/textctrl.h>
+#include <wx/time.h>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -20,12 +26,29 @@ bool logged_on_worker(const wxLogRecordInfo& info)
 // Where the level of a remote line stands: right after this prefix.
 const wxString remote_prefix = "loglevel";
 
+// Errors and warnings are kept longer than the other lines.
+bool is_note(wxLogLevel level)
+{
+    return level > wxLOG_Warning;
+}
+
+// The oldest note of the entries, else the oldest entry.
+template <class Entries>
+typename Entries::iterator oldest_note(Entries& entries)
+{
+    const auto note = std::find_if(entries.begin(), entries.end(), [](const auto& entry) { return is_note(entry.level); });
+    return note != entries.end() ? note : entries.begin();
+}
+
 } // namespace
 
 qvl_logwindow::qvl_logwindow(wxWindow* parent, const wxString& title, bool show, bool pass_on)
     : wxLogWindow(parent, title, show, pass_on)
 {
     GetFrame()->SetSize(50, 50, 600, 400);
+    for (wxWindow* child : GetFrame()->GetChildren())
+        if (auto* text = wxDynamicCast(child, wxTextCtrl))
+            text_ = text;
 }
 
 void qvl_logwindow::DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info)
@@ -36,41 +59,58 @@ void qvl_logwindow::DoLogRecord(wxLogLevel level, const wxString& text, const wx
 void qvl_logwindow::take(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info)
 {
     wxMutexLocker lock(mutex_);
-    if (!logged_on_worker(info)) {
-        show_line(level, text, info);
+    const qvl_log_line line{level, text, info};
+    std::vector<qvl_log_line> summaries;
+    if (!repeats_.admit(line, summaries))
         return;
-    }
-    // Places after the stop line are never shown: such lines are dropped
-    // instead of piling up.
-    if (shown_ + static_cast<int>(queue_.size()) < stop_place)
-        queue_.push_back({level, text, info});
+    const bool worker = logged_on_worker(info);
+    for (const qvl_log_line& summary : summaries)
+        add(summary, worker);
+    add(line, worker);
 }
 
-void qvl_logwindow::show_line(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info)
+// A line of a worker thread waits for the flush; a full queue lets its
+// oldest note go first.
+void qvl_logwindow::add(const qvl_log_line& line, bool worker)
 {
-    wxLogWindow::DoLogRecord(level, text, info);
+    if (!worker) {
+        show_line(line);
+        return;
+    }
+    if (queue_.size() >= most_entries)
+        queue_.erase(oldest_note(queue_));
+    queue_.push_back(line);
+}
+
+void qvl_logwindow::show_line(const qvl_log_line& line)
+{
+    const long before = text_ ? text_->GetLastPosition() : 0;
+    wxLogWindow::DoLogRecord(line.level, line.text, line.info);
+    if (!text_)
+        return;
+    shown_.push_back({line.level, text_->GetLastPosition() - before});
+    while (shown_.size() > most_entries)
+        forget_one_entry();
+}
+
+void qvl_logwindow::forget_one_entry()
+{
+    const auto doomed = oldest_note(shown_);
+    const long start = std::accumulate(shown_.begin(), doomed, 0L,
+                                       [](long sum, const shown_entry& entry) { return sum + entry.length; });
+    text_->Remove(start, start + doomed->length);
+    shown_.erase(doomed);
 }
 
 void qvl_logwindow::flush()
 {
     wxMutexLocker lock(mutex_);
-    while (!queue_.empty() && !stopped()) {
-        ++shown_;
-        if (stopped()) {
-            show_stop_line(queue_.front());
-            queue_.clear();
-            return;
-        }
-        const entry oldest = queue_.front();
+    while (!queue_.empty()) {
+        show_line(queue_.front());
         queue_.pop_front();
-        show_line(oldest.level, oldest.text, oldest.info);
     }
-}
-
-void qvl_logwindow::show_stop_line(const entry& oldest)
-{
-    show_line(oldest.level, wxString::Format(_("--- last entry, stop logging after %i entries"), stop_place),
-              oldest.info);
+    for (const qvl_log_line& summary : repeats_.due(wxGetUTCTimeMillis().GetValue()))
+        show_line(summary);
 }
 
 size_t qvl_logwindow::pending() const

@@ -3,6 +3,11 @@
 // start-up. Lines logged on the main thread appear at once; lines logged on
 // worker threads wait in a queue until the frame step calls flush. Every
 // record is also passed on to the previous log target when asked to.
+// Repeated lines are summarised (qvl_log_repeats), and the window keeps the
+// newest entries: past its limit the oldest note goes, or the oldest error
+// or warning when it shows nothing else.
+#include "app/qvl_log_repeats.h"
+
 #include <wx/log.h>
 #include <wx/string.h>
 #include <wx/thread.h>
@@ -10,15 +15,18 @@
 #include <cstddef>
 #include <deque>
 
+class wxTextCtrl;
 class wxWindow;
 
 class qvl_logwindow : public wxLogWindow {
 public:
+    // Entries the window shows, and worker-thread lines it queues, at most.
+    static constexpr size_t most_entries = 1000;
+
     qvl_logwindow(wxWindow* parent, const wxString& title, bool show, bool pass_on);
 
-    // Shows the queued worker-thread lines in arrival order; main thread only.
-    // After 999 such lines the next place is taken by a stop line, and from
-    // then on worker-thread lines are dropped.
+    // Shows the queued worker-thread lines in arrival order, then the
+    // summaries of repeats whose interval is over; main thread only.
     void flush();
 
     // One log line from another machine: "loglevel" followed by one digit N
@@ -33,20 +41,20 @@ protected:
     void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info) override;
 
 private:
-    struct entry {
+    // A line the window shows: its level and its characters in the text.
+    struct shown_entry {
         wxLogLevel level;
-        wxString text;
-        wxLogRecordInfo info; // timestamp and origin of the record
+        long length;
     };
 
-    static constexpr int stop_place = 1000; // the flushed line that becomes the stop line
-
     void take(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info);
-    void show_line(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info);
-    void show_stop_line(const entry& oldest);
-    bool stopped() const { return shown_ >= stop_place; }
+    void add(const qvl_log_line& line, bool worker);
+    void show_line(const qvl_log_line& line);
+    void forget_one_entry();
 
     mutable wxMutex mutex_{wxMUTEX_RECURSIVE};
-    std::deque<entry> queue_;
-    int shown_ = 0; // queued entries taken by flush
+    std::deque<qvl_log_line> queue_;
+    qvl_log_repeats repeats_;
+    wxTextCtrl* text_ = nullptr;
+    std::deque<shown_entry> shown_;
 };

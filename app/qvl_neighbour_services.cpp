@@ -2,6 +2,10 @@
 
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
+#include "app/qvl_password_protector.h"
+#include "core/qvl_resources.h"
+#include "core/qvl_showfile.h"
+#include "core/qvl_utils.h"
 #include "app/qvlGLCanvas.h"
 #include "app/qvl_password_protector.h"
 #include "core/qvl_showfile.h"
@@ -18,6 +22,7 @@
 #include "io/qvl_programmablemap.h"
 #include "io/qvl_scriptengine.h"
 #include "io/qvl_timewarp.h"
+#include "media/qvl_clip.h"
 #include "media/qvl_effectsmanager.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
@@ -29,7 +34,12 @@
 #include "video/qvl_linksunten.h"
 #include "video/qvl_video_media_kinds.h"
 #include "widgets/qvl_eventreceiver.h"
+#include "widgets/qvl_gltext.h"
+#include "widgets/qvl_hitlist.h"
+#include "widgets/qvl_panel.h"
 #include "widgets/qvl_route.h"
+#include "widgets/qvl_skin.h"
+#include "widgets/qvl_spinctrl.h"
 #include "widgets/qvl_widget.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -125,6 +135,24 @@ void create_input_devices()
 void create_device_map()
 {
     bring_to_front(new qvl_programmablemap);
+}
+
+// Into the document the title names: the packed show when it is the
+// editor's file, else the set, which asks for a file when it has none. A
+// show of the resources folder (the demo show) is shipped with the program
+// and stays as it is: the operator chooses another file.
+bool save_show()
+{
+    qvl_editor* editor = qvl_editor::instance();
+    const qvlApp* app = the_app();
+    qvl_filesaveable* show = qvl_set::instance();
+    if (editor && app && !editor->is_untitled() && editor->current_file().GetFullPath() == app->document_name())
+        show = editor;
+    if (!show)
+        return false;
+    if (show->current_file().GetFullPath().StartsWith(resources_folder()))
+        return show->save_as();
+    return show->save(false);
 }
 
 void save_last_set()
@@ -246,6 +274,26 @@ void give_key_to_keyboard(wxKeyEvent& event, bool down)
 {
     if (the_keyboard_device)
         the_keyboard_device->on_key_event(event, down);
+}
+
+// '+' over a clip of the live editor (its strip or the clip itself) puts the
+// clip on a new layer, as the clip's hint says.
+void give_char_to_clip_under_pointer(const wxKeyEvent& event)
+{
+    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    if ((event.GetUnicodeKey() != '+' && event.GetKeyCode() != WXK_NUMPAD_ADD) || !registry)
+        return;
+    const wxPoint pointer = mouse_pos_pixels();
+    const std::deque<int> hits = hit_test(static_cast<float>(pointer.x), static_cast<float>(pointer.y));
+    if (hits.empty())
+        return;
+    for (qvl_ptr<qvl_widget> widget = registry->get_by_id(static_cast<uint32_t>(hits.front())); widget;
+         widget = widget->get_parent()) {
+        if (widget->get_type() == qvl_kind_clip) {
+            static_cast<qvl_clip&>(*widget).put_on_new_layer();
+            return;
+        }
+    }
 }
 
 void open_start_document(const wxString& name)

@@ -46,12 +46,14 @@ void lay_out_top_level_widgets(float gui_height, float strip_height); // mixer, 
 void refresh_media_after_resize();    // media and clips
 void nudge_wheel_target(const wxString& address, double step); // control inputs: receiver addresses
 void give_key_to_keyboard(wxKeyEvent& event, bool down); // control inputs
+void give_char_to_clip_under_pointer(const wxKeyEvent& event); // media and clips
 
 // Start-up and shutdown.
 void open_start_document(const wxString& name);  // application core: show-file lists
 void simulate_event_list(const wxString& command); // control inputs
 void fire_system_start_event();                  // control inputs
 bool password_gate_passes();                     // application core: password lock
+bool save_show(); // mixer: the packed show or the set the title names (a shipped one to another file)
 void load_set_file(const wxString& name);                          // mixer
 void open_media_files_at(const wxArrayString& names, int x, int y); // media and clips
 

@@ -8,6 +8,8 @@
 #include "video/qvl_audiomanager.h"
 #include "video/qvl_bytering.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,14 +45,14 @@ void mix_eight_emitters(benchmark::State& state)
     const std::vector<int16_t> samples = block_of_samples();
     std::vector<int16_t> output(block_frames);
     int16_t* outputs[] = {output.data()};
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto push = [&] {
         for (const auto& source : sources)
             audio->push_samples(source.get(), samples.data(), block_frames, 0);
-        state.ResumeTiming();
+    };
+    qvl_bench_rounds(state, push, [&] {
         audio->audio_callback(nullptr, outputs, block_frames);
         benchmark::DoNotOptimize(output.data());
-    }
+    });
     audio->set_channel_count(0);
     qvl_audiomanager::set_stream_values(0, 0);
 }
@@ -65,11 +67,11 @@ void bare_ring_mix(benchmark::State& state)
     std::vector<int16_t> output(block_frames);
     std::vector<double> previous(emitters, 0.0);
     const auto wanted = static_cast<int64_t>(block_frames * 2);
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto write = [&] {
         for (const auto& ring : rings)
             ring->write(samples.data(), wanted);
-        state.ResumeTiming();
+    };
+    qvl_bench_rounds(state, write, [&] {
         std::fill(output.begin(), output.end(), int16_t(0));
         for (size_t e = 0; e < rings.size(); ++e) {
             const int64_t got = rings[e]->read(scratch.data(), wanted);
@@ -83,7 +85,7 @@ void bare_ring_mix(benchmark::State& state)
             previous[e] = gain;
         }
         benchmark::DoNotOptimize(output.data());
-    }
+    });
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // their steady state (a block in the pool; the allocator's thresholds raised).
 #include "core/qvl_bufferpool.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -32,9 +34,7 @@ void pool_alloc_recycle(benchmark::State& state)
         touch_pages(block, size);
         pool->recycle(block);
     };
-    round();
-    for (auto _ : state)
-        round();
+    qvl_bench_rounds(state, round);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
@@ -46,9 +46,7 @@ void malloc_free(benchmark::State& state)
         touch_pages(block, size);
         std::free(block);
     };
-    round();
-    for (auto _ : state)
-        round();
+    qvl_bench_rounds(state, round);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 

@@ -5,6 +5,8 @@
 #include "io/qvl_iodmx.h"
 #include "tests/support/qvl_temp_resources.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -35,8 +37,7 @@ void device_store_input(benchmark::State& state)
     qvl_iodmx device;
     const auto universes = alternating_universes();
     size_t run = 0;
-    for (auto _ : state)
-        device.store_input(universes[run++ % 2].data());
+    qvl_bench_rounds(state, [&] { device.store_input(universes[run++ % 2].data()); });
     device.process_pending();
 }
 
@@ -53,7 +54,7 @@ void bare_compare_and_insert(benchmark::State& state)
     qvl_iodmx::universe posted{};
     const auto universes = alternating_universes();
     size_t run = 0;
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&] {
         received = universes[run++ % 2];
         for (int channel = 0; channel < qvl_iodmx::channel_count; ++channel) {
             if (received[channel] == posted[channel])
@@ -63,7 +64,7 @@ void bare_compare_and_insert(benchmark::State& state)
             pending[0][channel + 1] = {received[channel] / 256.0f, 1, source_dmx};
         }
         benchmark::DoNotOptimize(pending.size());
-    }
+    });
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "widgets/qvl_slider.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
@@ -62,27 +64,22 @@ void device_frame_step(benchmark::State& state)
 {
     dispatch_scene scene;
     int64_t round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto post = [&] {
         ++round;
         for (int i = 0; i < event_count; ++i)
             scene.device->post_event(0, i, {value_of(i, round)}, source_midi);
-        state.ResumeTiming();
-        scene.device->process_pending();
-    }
+    };
+    qvl_bench_rounds(state, post, [&] { scene.device->process_pending(); });
 }
 
 void bare_resolve_and_set(benchmark::State& state)
 {
     dispatch_scene scene;
     int64_t round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ++round;
-        state.ResumeTiming();
+    qvl_bench_rounds(state, [&] { ++round; }, [&] {
         for (int i = 0; i < event_count; ++i)
             scene.resolver->resolve(scene.addresses[static_cast<size_t>(i)])->set_value(value_of(i, round));
-    }
+    });
 }
 
 } // namespace

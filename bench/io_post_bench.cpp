@@ -1,9 +1,12 @@
 // Four threads posting 10^6 input events over 512 key pairs to one device
 // (with an OSC manager that forwards nothing), against four threads inserting
 // as many values into a plain map under a plain mutex.
+#include "core/qvl_settings.h"
 #include "io/qvl_iomidi.h"
 #include "io/qvl_osc.h"
 #include "tests/support/qvl_temp_resources.h"
+
+#include "bench/qvl_bench_rounds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,14 +46,17 @@ int pair_of(int thread, int i)
 void device_posts(benchmark::State& state)
 {
     qvl_temp_resources resources;
+    // Held for the run, as the program holds the settings store: each post
+    // reads a setting, and the last release of the store writes its file.
+    qvl_use<qvl_settings> settings;
     qvl_osc osc;
     qvl_iomidi device;
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&device] {
         on_four_threads([&device](int thread, int i) {
             const int pair = pair_of(thread, i);
             device.post_event(pair / keys_per_row, pair % keys_per_row, {static_cast<float>(i)}, source_midi);
         });
-    }
+    });
     device.process_pending();
 }
 
@@ -63,14 +69,14 @@ void bare_map_inserts(benchmark::State& state)
     };
     std::mutex mutex;
     std::map<std::pair<int, int>, entry> pending;
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&] {
         on_four_threads([&](int thread, int i) {
             const int pair = pair_of(thread, i);
             std::lock_guard<std::mutex> lock(mutex);
             pending[{pair / keys_per_row, pair % keys_per_row}] = {static_cast<float>(i), 1, source_midi};
         });
         benchmark::DoNotOptimize(pending.size());
-    }
+    });
 }
 
 } // namespace

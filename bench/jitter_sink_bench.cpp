@@ -4,6 +4,7 @@
 // copies; a 1 x 1 matrix against two bare sem_trywait + sem_post pairs (the
 // sink's semaphore work). Allocations per sink call, counted by the host's
 // allocation hook and by operator new, are reported as "allocations".
+#include "bench/qvl_bench_rounds.h"
 #include "platform/patchhost/qvl_patch_matrix.h"
 #include "platform/patchhost/qvl_patchhost.h"
 #include "platform/qvl_ipcmemory.h"
@@ -113,11 +114,11 @@ void bare_rows(benchmark::State& state)
     qvl_patch_matrix* matrix = frame(largest, largest, padded_row_bytes);
     auto* to = static_cast<unsigned char*>(bridge().channel.mMemory);
     const size_t row_bytes = largest * 4;
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&] {
         for (size_t row = 0; row < largest; ++row)
             std::memcpy(to + row * row_bytes, matrix->data + row * padded_row_bytes, row_bytes);
         benchmark::ClobberMemory();
-    }
+    });
     jit_object_free(matrix);
 }
 
@@ -130,12 +131,12 @@ void bare_semaphores(benchmark::State& state)
 {
     IPCMemory& control = bridge().control;
     IPCMemory& channel = bridge().channel;
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&] {
         benchmark::DoNotOptimize(sem_trywait(control.mSemaphoreID));
         benchmark::DoNotOptimize(sem_trywait(channel.mSemaphoreID));
         sem_post(channel.mSemaphoreID);
         sem_post(control.mSemaphoreID);
-    }
+    });
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 #include "widgets/qvl_widgetregistry.h"
 
 #include <GL/glew.h>
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -340,21 +342,7 @@ void pass_against_bare(benchmark::State& state)
     const int samples = static_cast<int>(state.range(0));
     keystone_scene scene(samples);
     bare_pass bare(scene, samples);
-    scene.pass();
-    bare.run();
-    glFinish();
-    double bare_total = 0;
-    double pass_total = 0;
-    for (auto _ : state) {
-        bare_total += timed_ms([&] { bare.run(); });
-        const double ms = timed_ms([&] { scene.pass(); });
-        pass_total += ms;
-        state.SetIterationTime(ms / 1000);
-    }
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["bare_ms"] = bare_total / frames;
-    state.counters["pass_ms"] = pass_total / frames;
-    state.counters["ratio"] = pass_total / bare_total;
+    qvl_bench_against(state, timed_ms, [&] { bare.run(); }, [&] { scene.pass(); }, "bare_ms", "pass_ms");
 }
 
 } // namespace

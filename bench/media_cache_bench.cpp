@@ -10,6 +10,8 @@
 #include "tests/support/qvl_test_gui.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 #include <liblzf/lzf.h>
 #include <squish.h>
@@ -115,12 +117,12 @@ public:
 void compressor_thread(benchmark::State& state)
 {
     cache_build build;
-    for (auto _ : state) {
+    qvl_bench_timed_rounds(state, [&build] {
         build.load_frames();
         const auto start = clock_type::now();
         build.build_chunks();
-        state.SetIterationTime(std::chrono::duration<double>(clock_type::now() - start).count());
-    }
+        return std::chrono::duration<double>(clock_type::now() - start).count();
+    });
     state.counters["frames/s"] =
         benchmark::Counter(double(frames) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -133,7 +135,7 @@ void bare_stb_and_lzf(benchmark::State& state)
     for (uint32_t frame = 0; frame < frames; ++frame)
         pixels.push_back(medium.frame_pixels(frame));
     bytes_t rgba(pixels[0].size()), blocks(size_t(width) * height / 2), packed(rgba.size() * 2);
-    for (auto _ : state) {
+    qvl_bench_timed_rounds(state, [&] {
         const auto start = clock_type::now();
         for (const bytes_t& frame : pixels) {
             std::memcpy(rgba.data(), frame.data(), rgba.size());
@@ -142,8 +144,8 @@ void bare_stb_and_lzf(benchmark::State& state)
             benchmark::DoNotOptimize(lzf_compress(blocks.data(), unsigned(blocks.size()),
                                                   packed.data(), unsigned(packed.size())));
         }
-        state.SetIterationTime(std::chrono::duration<double>(clock_type::now() - start).count());
-    }
+        return std::chrono::duration<double>(clock_type::now() - start).count();
+    });
     state.counters["frames/s"] =
         benchmark::Counter(double(frames) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -153,9 +155,10 @@ void own_dxt1(benchmark::State& state)
     qvl_test_gui();
     const bytes_t picture = test_picture();
     bytes_t blocks(size_t(width) * height / 2);
-    for (auto _ : state)
-        compress_dxt_threaded(picture.data(), blocks.data(), width, height, dxt_mode_dxt1,
-                              int(state.range(0)));
+    const int workers = int(state.range(0));
+    qvl_bench_rounds(state, [&] {
+        compress_dxt_threaded(picture.data(), blocks.data(), width, height, dxt_mode_dxt1, workers);
+    });
     state.counters["mean error"] = mean_error(blocks, picture);
 }
 
@@ -163,8 +166,7 @@ void stb_dxt1_frame(benchmark::State& state)
 {
     const bytes_t picture = test_picture();
     bytes_t blocks(size_t(width) * height / 2);
-    for (auto _ : state)
-        stb_dxt1(picture.data(), blocks.data());
+    qvl_bench_rounds(state, [&] { stb_dxt1(picture.data(), blocks.data()); });
     state.counters["mean error"] = mean_error(blocks, picture);
 }
 

@@ -7,6 +7,8 @@
 #include "tests/support/qvl_temp_resources.h"
 #include "widgets/qvl_iolistener.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -54,14 +56,14 @@ void device_until_pending(benchmark::State& state)
         std::this_thread::sleep_for(cadence);
         device.process_pending();
     }
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&] {
         listener.count = 0;
         send_changes();
         while (listener.count < changes) {
             std::this_thread::sleep_for(cadence);
             device.process_pending();
         }
-    }
+    });
     device.remove_listener(&listener);
 }
 
@@ -89,12 +91,12 @@ void bare_reader(benchmark::State& state)
             std::this_thread::sleep_for(cadence);
         }
     });
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&] {
         read = 0;
         send_changes();
         while (read < changes)
             std::this_thread::sleep_for(cadence);
-    }
+    });
     stop = true;
     reader.join();
     Pm_Close(stream);

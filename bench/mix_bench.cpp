@@ -17,6 +17,8 @@
 #include "tests/support/qvl_temp_resources.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -202,22 +204,10 @@ void track_mix_against_bare(benchmark::State& state)
     qvl_make_gl_current();
     const int layers = static_cast<int>(state.range(0));
     mix_scene scene(layers);
+    // The bare pass takes the shader and the clip textures of the track's first mix.
     scene.mix_once();
     bare_pass bare(scene, layers);
-    bare.run();
-    glFinish();
-    double bare_total = 0;
-    double track_total = 0;
-    for (auto _ : state) {
-        bare_total += timed_ms([&] { bare.run(); });
-        const double track_ms = timed_ms([&] { scene.mix_once(); });
-        track_total += track_ms;
-        state.SetIterationTime(track_ms / 1000);
-    }
-    const double passes = static_cast<double>(state.iterations());
-    state.counters["bare_ms"] = bare_total / passes;
-    state.counters["track_ms"] = track_total / passes;
-    state.counters["ratio"] = track_total / bare_total;
+    qvl_bench_against(state, timed_ms, [&] { bare.run(); }, [&] { scene.mix_once(); }, "bare_ms", "track_ms");
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include "widgets/qvl_widget.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 #include <oscpack/osc/OscOutboundPacketStream.h>
 #include <oscpack/osc/OscReceivedElements.h>
@@ -121,25 +123,15 @@ void osc_poll_against_bare(benchmark::State& state)
     qvl_make_gl_current();
     osc_scene scene;
     const IpEndpointName sender(127, 0, 0, 1, 7000);
-    double bare_total = 0;
-    double poll_total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto fill_queue = [&] {
         for (const std::vector<char>& bytes : scene.packets)
             scene.osc->queue_packet(bytes.data(), bytes.size(), sender);
-        state.ResumeTiming();
-        const double poll_ms = timed_ms([&] {
+    };
+    qvl_bench_against(state, timed_ms, [&] { bare_loop(scene); }, [&] {
             for (size_t step = 0; step < qvl_osc::queue_packet_limit / qvl_osc::dispatch_limit; ++step)
                 scene.osc->poll();
-        });
-        bare_total += timed_ms([&] { bare_loop(scene); });
-        poll_total += poll_ms;
-        state.SetIterationTime(poll_ms / 1000);
-    }
-    const double passes = static_cast<double>(state.iterations());
-    state.counters["bare_ms"] = bare_total / passes;
-    state.counters["poll_ms"] = poll_total / passes;
-    state.counters["ratio"] = poll_total / bare_total;
+        }, "bare_ms", "poll_ms",
+                      fill_queue);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "mixer/qvl_packedshow.h"
 #include "tests/support/qvl_temp_resources.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
@@ -71,13 +73,13 @@ fixture& shared()
 void zip_stream_writes_the_set_file(benchmark::State& state)
 {
     fixture& f = shared();
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&f] {
         wxFileOutputStream file(f.show);
         wxZipOutputStream zip(file);
         zip.PutNextEntry("qvl_saved.qvs");
         zip.Write(f.set.text.data(), f.set.text.size());
         benchmark::DoNotOptimize(zip.Close());
-    }
+    });
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.set.text.size()));
 }
 BENCHMARK(zip_stream_writes_the_set_file)->Unit(benchmark::kMillisecond);
@@ -85,8 +87,7 @@ BENCHMARK(zip_stream_writes_the_set_file)->Unit(benchmark::kMillisecond);
 void save_packed_show(benchmark::State& state)
 {
     fixture& f = shared();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(qvl_packedshow::save(f.show, {&f.set}));
+    qvl_bench_rounds(state, [&f] { benchmark::DoNotOptimize(qvl_packedshow::save(f.show, {&f.set})); });
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.set.text.size()));
 }
 BENCHMARK(save_packed_show)->Unit(benchmark::kMillisecond);

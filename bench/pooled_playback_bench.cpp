@@ -18,6 +18,8 @@
 #include "tests/support/qvl_test_gui.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 #include <liblzf/lzf.h>
 #include <stb/stb_dxt.h>
@@ -132,12 +134,12 @@ void cached_get_texture(benchmark::State& state)
             ->set_chunk_data(play.records[size_t(k)].data(), int32_t(play.records[size_t(k)].size()),
                              int32_t(play.format()));
     uint32_t frame = 0;
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&] {
         GLuint texture = black_texture;
         medium.get_texture(texture, nullptr, frame++ % frames);
         glFinish();
         recycle_textures_with_tag(texture_tag_frame);
-    }
+    });
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -149,7 +151,7 @@ void bare_unpack_and_upload(benchmark::State& state)
                                              play.raw ? GL_BGRA : GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
     bytes_t unpacked(play.unpacked_size());
     uint32_t frame = 0;
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&] {
         const bytes_t& record = play.records[frame++ % frames];
         lzf_decompress(record.data(), unsigned(record.size()), unpacked.data(), unsigned(unpacked.size()));
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -160,7 +162,7 @@ void bare_unpack_and_upload(benchmark::State& state)
             glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame_width, frame_height, GL_COMPRESSED_RGB_S3TC_DXT1_EXT,
                                       GLsizei(unpacked.size()), unpacked.data());
         glFinish();
-    }
+    });
     GLuint name = texture;
     glDeleteTextures(1, &name);
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -191,13 +193,10 @@ void uncached_load_frame(benchmark::State& state)
         qvl_cachedpicturefolder medium;
         medium.open(sequence.files[0]);
         uint32_t frame = 0;
-        for (auto _ : state) {
-            const uint32_t i = frame++ % png_frames;
-            medium.load_frame(i, 0);
-            state.PauseTiming();
-            medium.get_frame_buffer(i)->set_data(nullptr, 0, 0);
-            state.ResumeTiming();
-        }
+        // Each round loads a frame that is not loaded.
+        qvl_bench_rounds(
+            state, [&] { medium.get_frame_buffer(frame % png_frames)->set_data(nullptr, 0, 0); },
+            [&] { medium.load_frame(frame++ % png_frames, 0); });
     }
     qvl_widgetregistry::destroy();
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -207,14 +206,14 @@ void bare_freeimage_load(benchmark::State& state)
 {
     png_sequence sequence;
     uint32_t frame = 0;
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&] {
         const wxCharBuffer name = sequence.files[frame++ % png_frames].fn_str();
         FIBITMAP* loaded = FreeImage_Load(FIF_PNG, name.data(), 0);
         FIBITMAP* converted = FreeImage_ConvertTo32Bits(loaded);
         benchmark::DoNotOptimize(FreeImage_GetBits(converted));
         FreeImage_Unload(converted);
         FreeImage_Unload(loaded);
-    }
+    });
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 

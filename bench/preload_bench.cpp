@@ -22,6 +22,8 @@
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 #include <wx/filename.h>
@@ -173,18 +175,8 @@ bank_scene& scene()
 void idle_bank_of_sequences_against_stills(benchmark::State& state)
 {
     bank_scene& banks = scene();
-    double sequences_total = 0;
-    double stills_total = 0;
-    for (auto _ : state) {
-        stills_total += timed_drawing_ms([&] { banks.draw(banks.stills()); });
-        const double ms = timed_drawing_ms([&] { banks.draw(banks.sequences()); });
-        sequences_total += ms;
-        state.SetIterationTime(ms / 1000);
-    }
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["sequences_ms"] = sequences_total / frames;
-    state.counters["stills_ms"] = stills_total / frames;
-    state.counters["ratio"] = sequences_total / stills_total;
+    qvl_bench_against(state, timed_drawing_ms, [&] { banks.draw(banks.stills()); },
+                      [&] { banks.draw(banks.sequences()); }, "stills_ms", "sequences_ms");
 }
 
 // The bare reading: the file parsed, each description's "Clip" and "Layer"
@@ -231,18 +223,8 @@ void read_preload_file_against_bare_loads(benchmark::State& state)
         return bank;
     }();
     static bare_reader bare;
-    double bank_total = 0;
-    double bare_total = 0;
-    for (auto _ : state) {
-        bare_total += timed_ms([&] { bare.read(path); });
-        const double ms = timed_ms([&] { reader->read_preload_file(wxString::FromUTF8(path)); });
-        bank_total += ms;
-        state.SetIterationTime(ms / 1000);
-    }
-    const double reads = static_cast<double>(state.iterations());
-    state.counters["bank_ms"] = bank_total / reads;
-    state.counters["bare_ms"] = bare_total / reads;
-    state.counters["ratio"] = bank_total / bare_total;
+    qvl_bench_against(state, timed_ms, [&] { bare.read(path); },
+                      [&] { reader->read_preload_file(wxString::FromUTF8(path)); }, "bare_ms", "bank_ms");
 }
 
 } // namespace

@@ -32,6 +32,8 @@
 #include "tests/support/qvl_temp_resources.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 #include <wx/utils.h>
@@ -351,40 +353,21 @@ double timed_ms(const std::function<void()>& pass)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs reference and measured frame back to back; the iteration time is the
-// measured one's.
-void compare(benchmark::State& state, const std::function<void()>& reference, const std::function<void()>& measured,
-             const char* reference_name, const char* measured_name)
-{
-    double reference_total = 0;
-    double measured_total = 0;
-    for (auto _ : state) {
-        reference_total += timed_ms(reference);
-        const double ms = timed_ms(measured);
-        measured_total += ms;
-        state.SetIterationTime(ms / 1000);
-    }
-    const double frames = static_cast<double>(state.iterations());
-    state.counters[reference_name] = reference_total / frames;
-    state.counters[measured_name] = measured_total / frames;
-    state.counters["ratio"] = measured_total / reference_total;
-}
-
 void stage_against_bare(benchmark::State& state)
 {
     qvl_make_gl_current();
     stage_scene scene;
     bare_frame bare(scene);
-    bare.run();
-    glFinish();
-    compare(state, [&] { bare.run(); }, [&] { scene.frame(scene.plain()); }, "bare_ms", "stage_ms");
+    qvl_bench_against(state, timed_ms, [&] { bare.run(); }, [&] { scene.frame(scene.plain()); }, "bare_ms",
+                      "stage_ms");
 }
 
 void sharing_on_against_off(benchmark::State& state)
 {
     qvl_make_gl_current();
     stage_scene scene;
-    compare(state, [&] { scene.frame(scene.plain()); }, [&] { scene.frame(scene.sharing()); }, "off_ms", "on_ms");
+    qvl_bench_against(state, timed_ms, [&] { scene.frame(scene.plain()); }, [&] { scene.frame(scene.sharing()); },
+                      "off_ms", "on_ms");
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "widgets/qvl_route.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -49,10 +51,10 @@ public:
 void routes_update_pass(benchmark::State& state)
 {
     route_scene scene;
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [] {
         ++global_clock;
         qvl_widgetregistry::instance()->update_widgets();
-    }
+    });
 }
 
 // The routes' own share of the pass: their evaluation without the registry's
@@ -60,11 +62,11 @@ void routes_update_pass(benchmark::State& state)
 void routes_evaluated(benchmark::State& state)
 {
     route_scene scene;
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&scene] {
         ++global_clock;
         for (qvl_route* route : scene.routes)
             route->evaluate();
-    }
+    });
 }
 
 void bare_parser_evaluations(benchmark::State& state)
@@ -79,11 +81,11 @@ void bare_parser_evaluations(benchmark::State& state)
         parser->SetExpr("1.0 - x");
         parsers.push_back(std::move(parser));
     }
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&] {
         for (size_t i = 0; i < parsers.size(); ++i)
             results[i] = static_cast<float>(parsers[i]->Eval());
         benchmark::DoNotOptimize(results.data());
-    }
+    });
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "tests/support/qvl_temp_resources.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
@@ -108,12 +110,12 @@ void save_set_file_against_tinyxml(benchmark::State& state)
     double set_total = 0;
     double bare_total = 0;
     double document_total = 0;
-    for (auto _ : state) {
+    qvl_bench_counted_rounds(state, [&](bool counted) {
         scene.set->clear();
         scene.set->add_set_file(scene.paths[!first_save]);
         const double set_ms = timed_ms([&] { scene.set->save_set_file(target); });
         // The document alone, without the safe write's flush to the disk.
-        document_total += timed_ms([&] { scene.set->document_text(); });
+        const double document_ms = timed_ms([&] { scene.set->document_text(); });
         TiXmlDocument document;
         document.LoadFile(target.c_str());
         const double bare_ms = timed_ms([&] {
@@ -121,9 +123,12 @@ void save_set_file_against_tinyxml(benchmark::State& state)
             document.Accept(&printer);
             std::ofstream(target + ".bare", std::ios::binary) << printer.Str();
         });
-        set_total += set_ms;
-        bare_total += bare_ms;
-    }
+        if (counted) {
+            set_total += set_ms;
+            document_total += document_ms;
+            bare_total += bare_ms;
+        }
+    });
     state.SetLabel(first_save ? "first save, previews encoded" : "later save, previews copied");
     state.counters["set_ms"] = set_total / static_cast<double>(state.iterations());
     state.counters["tinyxml_ms"] = bare_total / static_cast<double>(state.iterations());

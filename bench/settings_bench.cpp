@@ -3,6 +3,8 @@
 #include "core/qvl_settings.h"
 #include "tests/support/qvl_temp_resources.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -16,9 +18,7 @@ void settings_int_read(benchmark::State& state)
     qvl_use<qvl_settings> settings;
     const wxString path("/performance/");
     const wxString key("framerate");
-    settings->get_int(path, key, 25);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(settings->get_int(path, key, 25));
+    qvl_bench_rounds(state, [&] { benchmark::DoNotOptimize(settings->get_int(path, key, 25)); });
 }
 BENCHMARK(settings_int_read);
 
@@ -26,9 +26,7 @@ void settings_int_read_from_literals(benchmark::State& state)
 {
     qvl_temp_resources resources;
     qvl_use<qvl_settings> settings;
-    settings->get_int("/performance/", "framerate", 25);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(settings->get_int("/performance/", "framerate", 25));
+    qvl_bench_rounds(state, [&] { benchmark::DoNotOptimize(settings->get_int("/performance/", "framerate", 25)); });
 }
 BENCHMARK(settings_int_read_from_literals);
 
@@ -40,8 +38,7 @@ void plain_map_lookup(benchmark::State& state)
         map.emplace(L"/some/path/key" + std::to_wstring(i), i);
     map.emplace(L"/performance/framerate", 25);
     const std::wstring key = L"/performance/framerate";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(map.find(key)->second);
+    qvl_bench_rounds(state, [&] { benchmark::DoNotOptimize(map.find(key)->second); });
 }
 BENCHMARK(plain_map_lookup);
 
@@ -53,9 +50,7 @@ void settings_int_read_in_a_full_cache(benchmark::State& state)
         settings->get_int("/some/path/", wxString::Format("key%d", i), i);
     const wxString path("/performance/");
     const wxString key("framerate");
-    settings->get_int(path, key, 25);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(settings->get_int(path, key, 25));
+    qvl_bench_rounds(state, [&] { benchmark::DoNotOptimize(settings->get_int(path, key, 25)); });
 }
 BENCHMARK(settings_int_read_in_a_full_cache);
 

@@ -9,6 +9,8 @@
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
@@ -73,17 +75,17 @@ struct show_fixture {
 void showfile_load_with_progress(benchmark::State& state)
 {
     show_fixture show;
-    for (auto _ : state)
-        show.frame->load_showfile(show.showfile);
+    qvl_bench_rounds(state, [&show] { show.frame->load_showfile(show.showfile); });
 }
 BENCHMARK(showfile_load_with_progress)->Unit(benchmark::kMillisecond);
 
 void seven_member_loads(benchmark::State& state)
 {
     show_fixture show;
-    for (auto _ : state)
+    qvl_bench_rounds(state, [&show] {
         for (int i = 0; i < qvl_showfile::member_count; ++i)
             show.documents[i].load_from(show.list.paths[i]);
+    });
 }
 BENCHMARK(seven_member_loads)->Unit(benchmark::kMillisecond);
 
@@ -93,8 +95,7 @@ void progress_alone(benchmark::State& state)
     show_fixture show;
     const wxString name = wxString::FromUTF8(show.resources.folder() + "/empty.qvlshowfile");
     qvl_showfile().write(name);
-    for (auto _ : state)
-        show.frame->load_showfile(name);
+    qvl_bench_rounds(state, [&show, &name] { show.frame->load_showfile(name); });
 }
 BENCHMARK(progress_alone)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,8 @@
 #include "widgets/qvl_slider_ext.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -64,10 +66,10 @@ void one_frame(benchmark::State& state)
         slider_sheet<T> sheet;
         bring_to_front(&sheet);
         qvl_gui_space space(width, height);
-        for (auto _ : state) {
+        qvl_bench_rounds(state, [&space] {
             ++global_clock;
             space.draw_frame();
-        }
+        });
     }
     qvl_widgetregistry::destroy();
 }

@@ -5,6 +5,8 @@
 #include "widgets/qvl_splinecontrol.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -29,10 +31,10 @@ void bare_catmull_rom(benchmark::State& state)
 {
     const std::vector<qvl_curve_point> points{{0, 0, 0}, {0.25f, 0.1f, 0}, {0.5f, 0.7f, 0}, {0.75f, 0.4f, 0},
                                               {1, 1, 0}};
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&points] {
         for (int j = 0; j < samples; ++j)
             benchmark::DoNotOptimize(catmull_rom_point(points.size(), points, static_cast<float>(parameter(j))));
-    }
+    });
 }
 
 void evaluate(benchmark::State& state, bool warm)
@@ -40,14 +42,12 @@ void evaluate(benchmark::State& state, bool warm)
     curve_scene scene;
     qvl_splinecontrol curve;
     curve.set_points({{0, 0}, {0.25, 0.1}, {0.5, 0.7}, {0.75, 0.4}, {1, 1}}, 0);
-    for (int j = 0; j < samples; ++j)
-        curve.evaluate(parameter(j));
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&curve, warm] {
         if (!warm)
             curve.set_repeat_mode(0);
         for (int j = 0; j < samples; ++j)
             benchmark::DoNotOptimize(curve.evaluate(parameter(j)));
-    }
+    });
 }
 
 void evaluate_new_parameters(benchmark::State& state)

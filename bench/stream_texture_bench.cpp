@@ -12,6 +12,8 @@
 #include "video/qvl_ringstreamtexture.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -64,19 +66,25 @@ void ring_from_a_producer(benchmark::State& state)
                 if (ring.submit(pixels.data(), 0, k))
                     ++handed_over;
         });
-        const auto start = std::chrono::steady_clock::now();
         int64_t frame = 0;
-        for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        int64_t handed_before = 0;
+        qvl_bench_counted_rounds(state, [&](bool counted) {
             benchmark::DoNotOptimize(ring.get_frame_texture(frame, 0));
             if (frame == handed_over)
                 std::this_thread::yield(); // the frame loop does other work meanwhile
             frame = handed_over;
-        }
+            // The timed rounds start where the untimed first one ended.
+            if (!counted) {
+                start = std::chrono::steady_clock::now();
+                handed_before = handed_over;
+            }
+        });
         glFinish();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         running = false;
         producer.join();
-        state.counters["frames/s"] = static_cast<double>(handed_over) / seconds;
+        state.counters["frames/s"] = static_cast<double>(handed_over - handed_before) / seconds;
     }
     manager.reset();
     qvl_widgetregistry::destroy();
@@ -95,13 +103,13 @@ void bare_buffer_upload(benchmark::State& state)
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&] {
         glBufferData(GL_PIXEL_UNPACK_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
         void* mapped = glMapBuffer(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY);
         std::memcpy(mapped, pixels.data(), pixels.size());
         glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame_width, rows, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-    }
+    });
     glFinish();
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glDeleteBuffers(1, &buffer);

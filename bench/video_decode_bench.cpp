@@ -8,6 +8,8 @@
 #include "tests/support/qvl_test_videos.h"
 #include "video/qvl_fobs_decoder.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -132,11 +134,14 @@ void measure(benchmark::State& state, Read read)
     }
     int64_t pictures = 0;
     double seconds = 0;
-    for (auto _ : state) {
+    qvl_bench_counted_rounds(state, [&](bool counted) {
         const double start = thread_seconds();
-        pictures += read(the_video().path());
-        seconds += thread_seconds() - start;
-    }
+        const int64_t read_now = read(the_video().path());
+        if (counted) {
+            pictures += read_now;
+            seconds += thread_seconds() - start;
+        }
+    });
     state.counters["frames/s"] = seconds > 0 ? static_cast<double>(pictures) / seconds : 0;
     state.counters["frames"] = static_cast<double>(pictures) / static_cast<double>(state.iterations());
 }

@@ -21,6 +21,8 @@
 #include "widgets/qvl_widgetframe.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include "bench/qvl_bench_rounds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -125,12 +127,12 @@ void frame_update_pass(benchmark::State& state)
 {
     widget_scene scene;
     qvl_widgetregistry& registry = *qvl_widgetregistry::instance();
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&registry] {
         advance_clock();
         registry.run_idle_timers();
         registry.delete_queued();
         registry.update_widgets();
-    }
+    });
     state.counters["widgets"] = static_cast<double>(registry.widget_count());
 }
 
@@ -143,14 +145,12 @@ void mouse_event(benchmark::State& state, int event_state)
     const int x = 20;
     const int y = height - 20;
     dispatch_mouse_event(-1, -2, x, y);
-    for (auto _ : state) {
-        dispatch_mouse_event(event_state == 0 ? 0 : -1, event_state, x, y);
-        if (event_state == 0) {
-            state.PauseTiming();
-            dispatch_mouse_event(0, 1, x, y);
-            state.ResumeTiming();
-        }
-    }
+    const auto event = [event_state, x, y] { dispatch_mouse_event(event_state == 0 ? 0 : -1, event_state, x, y); };
+    // A press follows the release of the one before.
+    if (event_state == 0)
+        qvl_bench_rounds(state, [x, y] { dispatch_mouse_event(0, 1, x, y); }, event);
+    else
+        qvl_bench_rounds(state, event);
 }
 
 void mouse_move(benchmark::State& state)
@@ -168,10 +168,10 @@ void frame_with_drawing(benchmark::State& state)
     qvl_make_gl_current();
     widget_scene scene;
     qvl_gui_space space(width, height);
-    for (auto _ : state) {
+    qvl_bench_rounds(state, [&space] {
         advance_clock();
         space.draw_frame();
-    }
+    });
     state.counters["hit_rects"] = static_cast<double>(hit_list().size());
 }
 
@@ -202,10 +202,10 @@ void compression_list_frame(benchmark::State& state, bool reporting)
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
         });
-        for (auto _ : state) {
+        qvl_bench_rounds(state, [&space] {
             advance_clock();
             space.draw_frame();
-        }
+        });
         stop = true;
         worker.join();
     }

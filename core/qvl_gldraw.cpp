@@ -156,3 +156,17 @@ void draw_rounded_rect(GLUquadric* quadric, float x1, float y1, float x2, float 
     draw_quarter_disk(quadric, x2, y1, radius, 90);
     glPopMatrix();
 }
+
+qvl_floatrect window_rect_of(const qvl_floatrect& box)
+{
+    GLdouble modelview[16];
+    GLdouble projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLdouble x1 = 0, y1 = 0, x2 = 0, y2 = 0, depth = 0;
+    gluProject(box.x1, box.y1, 0, modelview, projection, viewport, &x1, &y1, &depth);
+    gluProject(box.x2, box.y2, 0, modelview, projection, viewport, &x2, &y2, &depth);
+    return {static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2)};
+}

@@ -59,6 +59,10 @@ void draw_texture_fitted(GLuint texture, const qvl_floatrect& box, float margin,
 // and a ring of the given radius with the given number of segments.
 void draw_marker_circle(int segments, float radius);
 
+// The box of the current model-view space in window pixels (from the
+// bottom), corner for corner, through the current projection and viewport.
+qvl_floatrect window_rect_of(const qvl_floatrect& box);
+
 // The rectangle of the two corners grown by radius on every side, with
 // rounded corners.
 void draw_rounded_rect(GLUquadric* quadric, float x1, float y1, float x2, float y2, float radius);

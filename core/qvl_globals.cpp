@@ -2,7 +2,7 @@
 
 std::atomic<bool> starting_up{false};
 std::atomic<bool> shutting_down{false};
-std::atomic<bool> drawing_paused{false};
+std::atomic<int> drawing_paused{0};
 
 std::atomic<int64_t> global_clock{0};
 double global_clock_real = 0.0;

@@ -7,7 +7,9 @@
 // Read by worker threads too (the audio callback, decoder threads).
 extern std::atomic<bool> starting_up;   // set from the first start-up step until the windows are placed
 extern std::atomic<bool> shutting_down; // set once shutdown is confirmed; never cleared
-extern std::atomic<bool> drawing_paused; // while set, frame step and paint do nothing
+// Pauses in force (qvl_drawing_pause): while above 0 the frame step and the
+// paint of the main canvas do nothing.
+extern std::atomic<int> drawing_paused;
 
 // Milliseconds of the current frame: set by the main thread, read by the
 // worker threads too (the buffer pool stamps its blocks with it).

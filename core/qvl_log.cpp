@@ -1,25 +1,37 @@
 #include "core/qvl_log.h"
 
+#include "core/qvl_drawing_pause.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log_only_errors.h"
 #include "core/qvl_settings.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/thread.h>
 
 namespace {
 
-// Hands one line to the log at error level while drawing is paused; an
-// error of a remote message at the level of a line that no message box
-// shows.
-void log_error_line(const wxString& line)
+// Hands one line to the log: at error level, or, for an error of a remote
+// message, at the level of a line that no message box shows.
+void hand_to_log(const wxString& line)
 {
-    drawing_paused = true;
     if (qvl_log_only_errors::active())
         wxLogGeneric(wxLOG_Status, "%s", line);
     else if (wxLog::IsLevelEnabled(wxLOG_Error, wxLOG_COMPONENT))
         wxLogError("%s", line);
-    drawing_paused = false;
+}
+
+// Hands one line to the log at error level. On the main thread drawing is
+// paused meanwhile (the log may ask the operator); a line of another thread
+// leaves the drawing alone.
+void log_error_line(const wxString& line)
+{
+    if (!wxThread::IsMain()) {
+        hand_to_log(line);
+        return;
+    }
+    const qvl_drawing_pause pause;
+    hand_to_log(line);
 }
 
 } // namespace

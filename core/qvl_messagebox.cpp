@@ -37,6 +37,13 @@ qvl_messagebox::~qvl_messagebox()
     settings->set_int(position_path, "posy", position.y);
 }
 
+void qvl_messagebox::name_answers(const wxString& yes, const wxString& no)
+{
+    FindWindow(yes_id)->SetLabel(yes);
+    FindWindow(no_id)->SetLabel(no);
+    GetSizer()->Fit(this);
+}
+
 void qvl_messagebox::lay_out(wxWindow* message, wxButton* yes, wxButton* no, wxButton* cancel)
 {
     auto* message_row = new wxBoxSizer(wxHORIZONTAL);

@@ -17,6 +17,9 @@ public:
                    long style = wxOK, const wxPoint& position = wxDefaultPosition);
     ~qvl_messagebox() override;
 
+    // Words of the Yes and No buttons for a question that needs others.
+    void name_answers(const wxString& yes, const wxString& no);
+
 private:
     void lay_out(wxWindow* message, wxButton* yes, wxButton* no, wxButton* cancel);
     void apply_style(long style, wxButton* yes, wxButton* no, wxButton* cancel);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -286,9 +287,9 @@ void read_color_xml(qvl_color& color, const TiXmlElement* element)
     if (!element)
         return;
     for (const color_attribute& attribute : color_attributes) {
-        double value = 0.0;
-        if (parse_xml_double(element->Attribute(attribute.name), value))
-            color.*attribute.component = static_cast<float>(value);
+        float value = 0.0f;
+        if (parse_xml_float(element->Attribute(attribute.name), value))
+            color.*attribute.component = value;
     }
 }
 
@@ -320,6 +321,15 @@ bool parse_xml_double(const char* text, double& value)
     if (end == text)
         return false;
     value = parsed;
+    return true;
+}
+
+bool parse_xml_float(const char* text, float& value)
+{
+    double parsed = 0.0;
+    if (!parse_xml_double(text, parsed) || !std::isfinite(parsed) || std::fabs(parsed) > FLT_MAX)
+        return false;
+    value = static_cast<float>(parsed);
     return true;
 }
 

@@ -43,7 +43,8 @@ void rgb_to_hsv(double r, double g, double b, double& hue, double& saturation, d
 void hsv_to_rgb(double hue, double saturation, double value, double& r, double& g, double& b);
 
 // Reads the attributes r, g, b, a of the element into the colour; a missing
-// or unreadable attribute leaves its component as it was.
+// or unreadable attribute, or one that is no finite float ("nan", "inf"),
+// leaves its component as it was.
 void read_color_xml(qvl_color& color, const TiXmlElement* element);
 
 // Appends a child "color" with r, g, b, a to the parent.
@@ -55,6 +56,10 @@ std::string format_xml_double(double value);
 // A double as the settings file reads it ("C" locale); false when no number
 // starts the text.
 bool parse_xml_double(const char* text, double& value);
+
+// The same as a finite float; false also for "nan", "inf" and numbers beyond
+// a float.
+bool parse_xml_float(const char* text, float& value);
 
 // ---- Mouse, keys and GUI units ----
 

@@ -1,9 +1,10 @@
 // Art-Net datagrams of any content: the reader either refuses an ArtDmx
 // datagram or gives at most 512 channels that lie inside it, and the node
-// on the loopback address takes any datagram from a peer.
+// on the loopback address takes any datagram from a peer at another address.
 #include "io/qvl_artnetnode.h"
 #include "io/qvl_artnetpacket.h"
 
+#include <arpa/inet.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     if (!started)
         std::abort();
-    constexpr in_addr_t peer = 0x0100007F;
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(qvl_artnetpacket::udp_port);
+    inet_pton(AF_INET, "127.0.0.2", &peer.sin_addr);
     node.handle_datagram(data, size, peer);
     return 0;
 }

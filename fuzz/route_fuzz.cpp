@@ -27,16 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (int load = 0; load < 2; ++load) {
                 const int64_t offset = registry.new_load_offset();
                 registry.add_loaded(other, 2, offset);
-                owner.load_xml(inner, offset);
+                owner.qvl_widget::load_xml(inner, offset);
                 registry.update_widgets();
                 registry.delete_queued();
                 TiXmlElement saved("Saved");
                 owner.save_xml(saved);
-                if (load == 0) {
-                    TiXmlElement* written = saved.FirstChildElement("InnerWidget");
-                    if (written)
-                        owner.load_xml(written, registry.new_load_offset());
-                }
+                if (load == 0)
+                    owner.load_xml(saved.FirstChildElement("Button"), registry.new_load_offset());
             }
         }
         registry.delete_queued();

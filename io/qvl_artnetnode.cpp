@@ -100,7 +100,7 @@ bool qvl_artnetnode::start(dmx_handler handler)
     if (socket_ < 0 || thread_.joinable())
         return false;
     handler_ = std::move(handler);
-    description_.universe = static_cast<uint8_t>(port_ & 0x0F);
+    description_.universe = static_cast<uint8_t>(universe());
     {
         std::lock_guard<std::mutex> lock(mutex_);
         send_poll_reply();
@@ -145,30 +145,40 @@ void qvl_artnetnode::read_waiting(int socket_id)
                                       reinterpret_cast<sockaddr*>(&sender), &sender_size);
         if (size < 0)
             return;
-        handle_datagram(datagram, static_cast<size_t>(size), sender.sin_addr.s_addr);
+        handle_datagram(datagram, static_cast<size_t>(size), sender);
     }
 }
 
-void qvl_artnetnode::handle_datagram(const uint8_t* data, size_t size, in_addr_t sender)
+// The node sends from the socket bound to its address and the Art-Net port.
+bool qvl_artnetnode::is_own(const sockaddr_in& sender) const
 {
-    if (sender == own_address_.s_addr)
+    return sender.sin_addr.s_addr == own_address_.s_addr && sender.sin_port == htons(qvl_artnetpacket::udp_port);
+}
+
+void qvl_artnetnode::handle_datagram(const uint8_t* data, size_t size, const sockaddr_in& sender)
+{
+    if (is_own(sender))
         return;
     switch (qvl_artnetpacket::op_code(data, size)) {
     case qvl_artnetpacket::op_poll:
         send_poll_reply();
         return;
-    case qvl_artnetpacket::op_dmx: {
-        qvl_artnetpacket::dmx_data dmx;
-        if (!qvl_artnetpacket::parse_dmx(data, size, dmx) || dmx.port_address != universe() || !handler_)
-            return;
-        std::array<uint8_t, qvl_artnetpacket::max_channels> channels{};
-        std::copy(dmx.channels.begin(), dmx.channels.end(), channels.begin());
-        handler_(channels.data());
+    case qvl_artnetpacket::op_dmx:
+        take_dmx(data, size);
         return;
-    }
     default:
         return;
     }
+}
+
+void qvl_artnetnode::take_dmx(const uint8_t* data, size_t size)
+{
+    qvl_artnetpacket::dmx_data dmx;
+    if (!qvl_artnetpacket::parse_dmx(data, size, dmx) || dmx.port_address != universe() || !handler_)
+        return;
+    std::array<uint8_t, qvl_artnetpacket::max_channels> channels{};
+    std::copy(dmx.channels.begin(), dmx.channels.end(), channels.begin());
+    handler_(channels.data());
 }
 
 // ---- Sending ----

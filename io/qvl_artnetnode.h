@@ -4,8 +4,9 @@
 // its broadcast address, answers every ArtPoll (and announces itself at the
 // start) with an ArtPollReply, takes the ArtDmx data of its universe on a
 // receive thread of its own and broadcasts ArtDmx universes for the main
-// thread. Its own datagrams coming back are dropped. One lock covers the
-// sockets, so reading and sending never interleave.
+// thread. Its own datagrams coming back (from its address and port) are
+// dropped; those of other programs on the same machine are not. One lock
+// covers the sockets, so reading and sending never interleave.
 #include "io/qvl_artnetpacket.h"
 
 #include <netinet/in.h>
@@ -33,23 +34,26 @@ public:
     bool open(const std::string& address, std::string& error);
     void set_short_name(const std::string& name) { description_.short_name = name; }
     void set_long_name(const std::string& name) { description_.long_name = name; }
-    void set_sub_net(int sub_net) { description_.sub_net = static_cast<uint8_t>(sub_net & 0x0F); }
+    void set_sub_net(int sub_net) { sub_net_ = sub_net & 0x0F; }
     // The universe of the output port within the sub-net (low 8 bits used).
     void set_port(int port) { port_ = port & 0xFF; }
-    // The universe whose data the node takes: sub-net x 16 + port.
-    int universe() const { return (description_.sub_net * 16 + port_) & 0xFF; }
-    // Announces the node and starts the receive thread; false when the node
-    // is not open.
+    // The universe whose data the node takes, and which it announces:
+    // sub-net x 16 + port, its low 8 bits.
+    int universe() const { return (sub_net_ * qvl_artnetpacket::universes_per_sub_net + port_) & 0xFF; }
+    // Announces the node with its universe and starts the receive thread;
+    // false when the node is not open.
     bool start(dmx_handler handler);
     void stop();
 
     // Broadcasts channels as an ArtDmx datagram of the universe.
     void send_dmx(int universe, const uint8_t* channels, size_t count);
 
-    // One received datagram from the sender's address (network order).
-    void handle_datagram(const uint8_t* data, size_t size, in_addr_t sender);
+    // One received datagram from the sender's address and port.
+    void handle_datagram(const uint8_t* data, size_t size, const sockaddr_in& sender);
 
 private:
+    bool is_own(const sockaddr_in& sender) const;
+    void take_dmx(const uint8_t* data, size_t size);
     void receive_loop();
     void read_waiting(int socket);
     void send_poll_reply();
@@ -62,6 +66,7 @@ private:
     in_addr own_address_{};
     in_addr broadcast_address_{};
     qvl_artnetpacket::node_description description_;
+    int sub_net_ = 0;
     int port_ = 0;
     uint8_t sequence_ = 0;
     dmx_handler handler_;

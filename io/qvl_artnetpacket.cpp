@@ -86,14 +86,14 @@ std::vector<uint8_t> build_poll_reply(const node_description& node)
     std::copy(node.address.begin(), node.address.end(), packet.begin() + reply_at_address);
     packet[reply_at_port] = udp_port & 0xFF;
     packet[reply_at_port + 1] = udp_port >> 8;
-    packet[reply_at_sub_switch] = node.sub_net & 0x0F;
+    packet[reply_at_sub_switch] = node.universe / universes_per_sub_net;
     packet[reply_at_status] = status_normal;
     put_text(packet, reply_at_short_name, short_name_size, node.short_name);
     put_text(packet, reply_at_long_name, long_name_size, node.long_name);
     packet[reply_at_port_count] = 1;
     packet[reply_at_port_types] = port_outputs_dmx;
     packet[reply_at_good_output] = output_transmitting;
-    packet[reply_at_switch_out] = node.universe & 0x0F;
+    packet[reply_at_switch_out] = node.universe;
     packet[reply_at_style] = style_node;
     return packet;
 }

@@ -15,6 +15,8 @@ constexpr uint16_t op_poll = 0x2000;
 constexpr uint16_t op_poll_reply = 0x2100;
 constexpr uint16_t op_dmx = 0x5000;
 constexpr size_t max_channels = 512;
+// A sub-net holds sixteen universes: the high four bits of an 8-bit universe.
+constexpr int universes_per_sub_net = 16;
 // The fixed part of an ArtDmx datagram ahead of its channels.
 constexpr size_t dmx_header_size = 18;
 constexpr size_t poll_reply_size = 239;
@@ -41,11 +43,13 @@ std::vector<uint8_t> build_dmx(int port_address, const uint8_t* channels, size_t
 
 struct node_description {
     std::array<uint8_t, 4> address{};
-    uint8_t sub_net = 0;
-    uint8_t universe = 0; // the low four bits of the output port's address
+    uint8_t universe = 0; // sub-net (high four bits) and universe of the output port
     std::string short_name;
     std::string long_name;
 };
+// The reply of a node with one output port: the sub-net in its sub-net
+// switch, and sub-net and universe in the port's output switch, as lighting
+// controllers write and match them.
 std::vector<uint8_t> build_poll_reply(const node_description& node);
 
 } // namespace qvl_artnetpacket

@@ -28,12 +28,14 @@
 #include <tinyxml.h>
 #include <wx/button.h>
 #include <wx/intl.h>
+#include <wx/regex.h>
 #include <wx/textctrl.h>
 #include <wx/tokenzr.h>
 
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -52,12 +54,29 @@ std::pair<qvl_iobase*, int> simulated_device(const wxString& word)
     return {nullptr, source_wii};
 }
 
+// A value of an IO command: a decimal number (sign, digits with a decimal
+// point, exponent), finite; no "nan", "inf" or hexadecimal.
+bool read_decimal(const wxString& text, double& value)
+{
+    static const wxRegEx decimal("^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?$");
+    double read = 0;
+    if (!decimal.Matches(text) || !text.ToCDouble(&read) || !std::isfinite(read))
+        return false;
+    value = read;
+    return true;
+}
+
 void simulate_osc_line(const wxString& line)
 {
     const wxString address = line.BeforeFirst(' ');
     qvl_oscmessage message{address.utf8_string(), {}};
+    const wxString value_text = line.AfterFirst(' ').Trim().Trim(false);
     double value = 0;
-    if (line.AfterFirst(' ').Trim().Trim(false).ToCDouble(&value))
+    if (!value_text.empty() && !read_decimal(value_text, value)) {
+        QVL_ERROR("simulate event: cannot read value");
+        return;
+    }
+    if (!value_text.empty())
         message.arguments.emplace_back(static_cast<float>(value));
     qvl_use<qvl_addressresolver> resolver;
     if (const qvl_ptr<qvl_widget> target = resolver->resolve(address))
@@ -493,7 +512,7 @@ void qvl_iobase::simulate_event(const wxString& text)
         return;
     }
     double value = 0;
-    if (tokens.size() > 2 && !tokens[2].ToCDouble(&value)) {
+    if (tokens.size() > 2 && !read_decimal(tokens[2], value)) {
         QVL_ERROR("simulate event: cannot read value");
         return;
     }

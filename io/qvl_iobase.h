@@ -138,7 +138,8 @@ public:
     // Runs an IO command: its comma-separated items, trimmed, in order; an
     // error in one is reported and the next still runs. An item that begins
     // with "/" is a text OSC line, a receiver address with an optional
-    // number, given to the widget of that address.
+    // decimal number, given to the widget of that address. Values are
+    // decimal numbers only ("nan", "inf" and hexadecimal are reported).
     static void simulate_event_list(const wxString& text);
     // One event text: device word ("Midi", "DMX", "Keyboard", "Wii", any
     // case), the key in the device's text form, an optional value and an

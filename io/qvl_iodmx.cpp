@@ -130,6 +130,9 @@ void qvl_iodmx::store_input(const uint8_t* channels)
         qvl_use<qvl_settings> settings;
         mode = static_cast<int>(settings->get_int(dmx_path, "dmx_merge_mode", merge_none));
     }
+    // One universe at a time, from comparing to posting: the changes of a
+    // universe stored later are posted later, whichever thread stores it.
+    std::lock_guard<std::mutex> storing(store_mutex_);
     std::vector<std::pair<int, uint8_t>> changes;
     changes.reserve(channel_count);
     {
@@ -146,7 +149,7 @@ void qvl_iodmx::store_input(const uint8_t* channels)
         }
     }
     // Outside the universe lock: the frame step sends under the device's
-    // lock, which posting takes.
+    // lock, which posting takes; the frame step never takes the store lock.
     for (const auto& [channel, byte] : changes)
         post_event(0, channel + 1, {byte * byte_value, qvl_iovalue::mode_set}, source_dmx);
 }

@@ -9,7 +9,8 @@
 // the main thread leave as Art-Net universes with the next frame.
 //
 // One lock covers the three universes, which the receiving threads and the
-// main thread share.
+// main thread share; another keeps the universes of the two receiving
+// threads in order, so that their changes are posted as they came.
 #include "io/qvl_iobase.h"
 
 #include <array>
@@ -81,6 +82,7 @@ private:
     bool pause(std::chrono::milliseconds time);
     bool merge_input(int mode);
 
+    std::mutex store_mutex_;
     std::mutex universe_mutex_;
     universe output_{};
     universe received_{};

@@ -21,6 +21,8 @@ const qvl_floatrect controller_box{0, 0, 16, 2};
 const float slider_width = 8;
 const float spin_width = 8;
 const float curve_width = 7;
+// The title fills the top row between the open toggle and the curve.
+const float title_width = 8;
 const float button_width = 4;
 const float open_height = 6;
 const float closed_height = 1.2f;
@@ -41,6 +43,7 @@ qvl_animationcontroller::qvl_animationcontroller()
     set_bbox(controller_box.x1, controller_box.y1, controller_box.x2, controller_box.y2);
     const qvl_ptr<qvl_widget> self(this);
     title_button.set_text(_("(title)"));
+    title_button.set_x2(title_width);
     set_up_text_button(set_button, _("Set Selection"), button_width, self, link_set_selection);
     set_up_text_button(show_button, _("Show"), button_width, self, link_show);
     set_up_text_button(state_1_button, _("State 1"), button_width, self, link_state_1);
@@ -163,21 +166,24 @@ void qvl_animationcontroller::draw()
     gl_set_color(background);
     qvl_widget::draw();
     glTranslatef(0, box_.y2, qvl_depth_step);
-    gl_set_color(colour_keystone_face);
     const auto row = [](qvl_widget& first, qvl_widget* second) {
         glTranslatef(0, -row_step, qvl_depth_step);
         glPushMatrix();
+        gl_set_color(colour_keystone_face);
         first.draw();
         if (second) {
             glTranslatef(first.get_width(), 0, 0);
+            gl_set_color(colour_keystone_face);
             second->draw();
         }
         glPopMatrix();
     };
     glPushMatrix();
     glTranslatef(0, -1, 0);
+    gl_set_color(colour_keystone_face);
     open_toggle.draw();
     glTranslatef(open_toggle.get_width(), 0, 0);
+    gl_set_color(colour_keystone_face);
     title_button.draw();
     glTranslatef(title_button.get_width(), 1 - animation_curve.get_height(), 0);
     animation_curve.draw_curve(open);

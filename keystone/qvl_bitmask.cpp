@@ -5,6 +5,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
+#include "widgets/qvl_xml_attributes.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <GL/glew.h>
@@ -24,6 +25,9 @@ const int surface_pivots = 2;
 const int surface_precision = 32;
 const qvl_floatrect surface_corners{-0.5f, -0.5f, 0.5f, 0.5f};
 const double brightness_factor = 1.0101009607 * 2.55;
+// LZF writes at most 264 bytes for the three bytes of its longest back
+// reference: packed pixels never unpack to more than this many times their size.
+const size_t lzf_largest_ratio = 88;
 
 size_t byte_size_of(int width, int height)
 {
@@ -67,15 +71,18 @@ void qvl_bitmask::resize(int new_width, int new_height)
 {
     if (quad)
         record_step();
-    allocate(new_width, new_height);
-    whiten();
+    std::vector<unsigned char> bytes(byte_size_of(std::max(new_width, 0), std::max(new_height, 0)), white_byte);
+    take_pixels(new_width, new_height, bytes);
 }
 
-void qvl_bitmask::allocate(int new_width, int new_height)
+void qvl_bitmask::take_pixels(int new_width, int new_height, std::vector<unsigned char>& bytes)
 {
     width = std::max(new_width, 0);
     height = std::max(new_height, 0);
-    pixels.assign(byte_size_of(width, height), 0);
+    pixels.swap(bytes);
+    make_texture();
+    make_surface();
+    upload();
 }
 
 void qvl_bitmask::resize_to_output()
@@ -89,17 +96,7 @@ void qvl_bitmask::resize_to_output()
 
 void qvl_bitmask::clear()
 {
-    if (quad)
-        record_step();
-    whiten();
-}
-
-void qvl_bitmask::whiten()
-{
-    std::fill(pixels.begin(), pixels.end(), white_byte);
-    make_texture();
-    make_surface();
-    upload();
+    resize(width, height);
 }
 
 void qvl_bitmask::set_pixels(const std::vector<unsigned char>& bytes)
@@ -173,12 +170,13 @@ void qvl_bitmask::set_state(qvl_mask_state state)
     if (!state)
         return;
     const qvl_glcontext_guard context;
+    std::vector<unsigned char> bytes(state->pixels);
+    bytes.resize(byte_size_of(state->width, state->height), white_byte);
     if (state->width != width || state->height != height) {
-        allocate(state->width, state->height);
-        make_texture();
-        make_surface();
+        take_pixels(state->width, state->height, bytes);
+        return;
     }
-    std::copy_n(state->pixels.begin(), std::min(state->pixels.size(), pixels.size()), pixels.begin());
+    pixels.swap(bytes);
     upload();
 }
 
@@ -206,18 +204,22 @@ void qvl_bitmask::load_xml(const TiXmlElement* parent, int64_t load_offset)
     try {
         int new_width = 0;
         int new_height = 0;
-        saved->QueryIntAttribute("width", &new_width);
-        saved->QueryIntAttribute("height", &new_height);
+        read_int_attribute(*saved, "width", new_width);
+        read_int_attribute(*saved, "height", new_height);
         const int largest = largest_texture_side();
         if (new_width < 0 || new_height < 0 || new_width > largest || new_height > largest) {
             QVL_ERROR(wxString::Format(_("Keystone mask of %d x %d pixels refused: each side must lie within 0..%d"),
                                        new_width, new_height, largest));
             return;
         }
-        resize(new_width, new_height);
-        if (!unpack(saved->Attribute("data")))
-            QVL_ERROR(wxString::Format(_("Keystone mask: the pixels of %d x %d do not unpack, the mask is white"),
-                                       width, height));
+        std::vector<unsigned char> bytes;
+        if (!unpack(saved->Attribute("data"), byte_size_of(new_width, new_height), bytes)) {
+            QVL_ERROR(wxString::Format(_("Keystone mask of %d x %d pixels refused: its pixels do not unpack to "
+                                         "that size. The mask is kept as it was."),
+                                       new_width, new_height));
+            return;
+        }
+        take_pixels(new_width, new_height, bytes);
         if (const TiXmlElement* element = saved->FirstChildElement("Keystone2Element")) {
             quad->load_xml(element, load_offset);
             quad->fopacity = 1;
@@ -229,24 +231,21 @@ void qvl_bitmask::load_xml(const TiXmlElement* parent, int64_t load_offset)
     }
 }
 
-// The strict Base64 of the LZF-packed pixels, unpacked to exactly the
-// mask's size; false (the mask staying white) for anything else.
-bool qvl_bitmask::unpack(const char* data)
+// The strict Base64 of the LZF-packed pixels, unpacked to exactly the size;
+// false for anything else. Packed bytes that cannot hold the size are
+// refused before the room for it is taken.
+bool qvl_bitmask::unpack(const char* data, size_t size, std::vector<unsigned char>& unpacked)
 {
     if (!data)
         return false;
     size_t error_at = 0;
     const wxMemoryBuffer packed = wxBase64Decode(data, wxNO_LEN, wxBase64DecodeMode_Strict, &error_at);
-    if (pixels.empty())
+    if (size == 0)
         return packed.GetDataLen() == 0 && error_at == 0;
-    if (packed.GetDataLen() == 0)
+    if (packed.GetDataLen() == 0 || size / lzf_largest_ratio > packed.GetDataLen())
         return false;
-    std::vector<unsigned char> unpacked(pixels.size());
+    unpacked.resize(size);
     const unsigned length = lzf_decompress(packed.GetData(), static_cast<unsigned>(packed.GetDataLen()),
                                            unpacked.data(), static_cast<unsigned>(unpacked.size()));
-    if (length != unpacked.size())
-        return false;
-    pixels.swap(unpacked);
-    upload();
-    return true;
+    return length == size;
 }

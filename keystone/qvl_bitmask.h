@@ -63,9 +63,8 @@ public:
     // element.
     void save_xml(TiXmlElement& parent) override;
     // Reads the first "Bitmask" child of the element (none: nothing). Sides
-    // beyond the graphics card's largest texture are refused and the mask
-    // kept; pixels that do not unpack to the mask's size give a white mask.
-    // Both are reported.
+    // beyond the graphics card's largest texture, and pixels that do not
+    // unpack to the stated size, are refused and reported; the mask is kept.
     void load_xml(const TiXmlElement* parent, int64_t load_offset) override;
     void undo() override { step_back(); }
     void redo() override { step_forward(); }
@@ -122,11 +121,11 @@ public:
 private:
     void make_texture();
     void make_surface();
-    void allocate(int new_width, int new_height);
-    void whiten();
     void upload();
     void upload_rect(int x1, int y1, int x2, int y2);
-    bool unpack(const char* data);
+    // The pixels and their size, with a new texture and surface.
+    void take_pixels(int new_width, int new_height, std::vector<unsigned char>& bytes);
+    static bool unpack(const char* data, size_t size, std::vector<unsigned char>& unpacked);
     void record_step();
 
     // Painting.

@@ -66,6 +66,9 @@ public:
     // render's texture extent.
     static constexpr int last_old_version = 1784;
     static constexpr int file_version = 2008;
+    // A keystone file is read up to this many surfaces and pivots in all.
+    static constexpr int most_file_elements = 256;
+    static constexpr size_t most_file_pivots = 4096;
 
     // Makes the element of a file's child element.
     using element_maker = std::function<qvl_keystone2element*(qvl_keystone2& editor)>;
@@ -107,7 +110,8 @@ public:
     bool load_file(const wxFileName& file_name) override;
     // Replaces the layout with the one under the file's root element, in
     // file order; an old version is reported and its texture coordinates
-    // converted.
+    // converted. Surfaces that lack pivots, and those beyond the file's
+    // bounds, are left out and reported.
     void load_layout(const TiXmlElement& root);
 
     // ---- Elements ----
@@ -204,9 +208,10 @@ private:
                                              const qvl_floatrect& texture_range, double x, double y);
 
     // The editor view.
-    void draw_view();
+    // The view, clipped to the window rectangle clip.
+    void draw_view(const qvl_floatrect& clip);
     void draw_unit_frame();
-    void draw_view_labels();
+    void draw_view_labels(const qvl_floatrect& clip);
     void draw_navigator();
     void select_in_band();
     void draw_keystone_page();

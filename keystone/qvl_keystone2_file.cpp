@@ -2,6 +2,7 @@
 // elements in list order, then "Bitmask" and "AnimationController".
 #include "keystone/qvl_keystone2.h"
 
+#include "core/qvl_drawing_pause.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
@@ -18,19 +19,6 @@
 namespace {
 
 const char* const root_name = "QuorvelleKeystone2File";
-
-// Drawing waits while a layout is replaced; it goes on as before however
-// the load ends.
-class drawing_pause {
-public:
-    drawing_pause() : was_paused_(drawing_paused.exchange(true)) {}
-    ~drawing_pause() { drawing_paused = was_paused_; }
-    drawing_pause(const drawing_pause&) = delete;
-    drawing_pause& operator=(const drawing_pause&) = delete;
-
-private:
-    bool was_paused_;
-};
 
 } // namespace
 
@@ -66,7 +54,8 @@ bool qvl_keystone2::save_file(const wxFileName& file_name)
 bool qvl_keystone2::load_file(const wxFileName& file_name)
 {
     const wxString path = file_name.GetFullPath();
-    const drawing_pause pause;
+    // Drawing waits while a layout is replaced.
+    const qvl_drawing_pause pause;
     TiXmlDocument document;
     wxString problem;
     if (!load_xml_file(path, document, problem)) {
@@ -83,7 +72,9 @@ bool qvl_keystone2::load_file(const wxFileName& file_name)
 }
 
 // One pass over the root's children in file order: every element name of
-// the loaders' table makes its element, which reads the child.
+// the loaders' table makes its element, which reads the child. An element
+// whose pivots are missing is left out; elements beyond the file's bounds
+// are not read.
 void qvl_keystone2::load_layout(const TiXmlElement& root)
 {
     int version = file_version;
@@ -96,15 +87,37 @@ void qvl_keystone2::load_layout(const TiXmlElement& root)
     clear_elements();
     qvl_widgetregistry* registry = qvl_widgetregistry::instance();
     const int64_t load_offset = registry ? registry->new_load_offset() : 0;
+    int elements_read = 0;
+    size_t pivots_read = 0;
     for (const TiXmlElement* child = root.FirstChildElement(); child; child = child->NextSiblingElement()) {
         const auto loader = element_loaders().find(child->ValueStr());
         if (loader == element_loaders().end())
             continue;
-        qvl_keystone2element* made = loader->second.make(*this);
-        element_list.emplace_back(made);
+        if (elements_read == most_file_elements) {
+            QVL_ERROR(wxString::Format(_("Keystone file: only its first %d surfaces are read"), most_file_elements));
+            break;
+        }
+        ++elements_read;
+        const qvl_ptr<qvl_keystone2element> made(loader->second.make(*this));
         made->load_xml(child, load_offset);
+        if (made->lacks_pivots()) {
+            QVL_ERROR(wxString::Format(_("Keystone file: surface %d (\"%s\") lacks pivots of its grid and is "
+                                         "left out"),
+                                       elements_read, made->get_element_name()));
+            retire(made);
+            continue;
+        }
+        pivots_read += made->pivot_count();
+        if (pivots_read > most_file_pivots) {
+            QVL_ERROR(wxString::Format(_("Keystone file: only its first %d pivots are read; surface %d and "
+                                         "those after it are left out"),
+                                       static_cast<int>(most_file_pivots), elements_read));
+            retire(made);
+            break;
+        }
         if (old_file && loader->second.converts_old_files)
             made->convert_old_texcoords();
+        element_list.push_back(made);
     }
     bitmask.load_xml(&root, load_offset);
     controller.load_xml(&root, load_offset);

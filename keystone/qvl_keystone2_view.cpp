@@ -62,18 +62,23 @@ float render_aspect()
     return static_cast<float>(height) / static_cast<float>(width);
 }
 
-void label_at(const wxString& text, float x, float y)
+// A label at (x, y) of the view: its row runs from there to the right edge
+// of the view's clip rectangle.
+void label_at(const wxString& text, float x, float y, const qvl_floatrect& clip)
 {
     glRasterPos2f(x, y);
+    GLfloat at[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, at);
     qvl_use<qvl_gltext> gltext;
-    gltext->draw_label(text, label_size, 0, 0, 0, 0, 0);
+    gltext->draw_label(text, label_size, 0, at[0], at[1], clip.x2, at[1] + static_cast<float>(label_size));
 }
 
-// Draws the widget with its lower left corner one row below the origin and
-// leaves the origin there.
-void next_row(qvl_widget& widget)
+// Draws the widget in the colour with its lower left corner one row below
+// the origin and leaves the origin there.
+void next_row(qvl_widget& widget, const qvl_color& colour = normal)
 {
     glTranslatef(0, -row_step, 0);
+    gl_set_color(colour);
     widget.draw();
 }
 
@@ -89,16 +94,16 @@ void qvl_keystone2::draw()
     const qvl_floatrect screen = ordered(get_screen_rect());
     const qvl_floatrect below = ordered(navigator.get_screen_rect());
     {
-        const auto clip = qvl_scissor_guard::clip_to_rect(screen.x1 + clip_inset_pixels, below.y2 + clip_inset_pixels,
-                                                          screen.x2 - clip_inset_pixels,
-                                                          screen.y2 - clip_inset_pixels);
+        const qvl_floatrect view{screen.x1 + clip_inset_pixels, below.y2 + clip_inset_pixels,
+                                 screen.x2 - clip_inset_pixels, screen.y2 - clip_inset_pixels};
+        const auto clip = qvl_scissor_guard::clip_to_rect(view.x1, view.y1, view.x2, view.y2);
         if (!bitmap_page) {
             glTranslatef(0, 0, qvl_depth_step);
             gl_set_color(panel);
             glRectf(box_.x1, box_.y1, box_.x2, box_.y2);
         }
         glPushMatrix();
-        draw_view();
+        draw_view(view);
         glPopMatrix();
     }
     glPushMatrix();
@@ -109,7 +114,7 @@ void qvl_keystone2::draw()
     glPopMatrix();
 }
 
-void qvl_keystone2::draw_view()
+void qvl_keystone2::draw_view(const qvl_floatrect& clip)
 {
     const float a = render_aspect();
     glTranslatef(view_centre_x, view_centre_y, qvl_depth_step);
@@ -121,7 +126,7 @@ void qvl_keystone2::draw_view()
     navigator.apply_view();
     if (!bitmap_page)
         draw_unit_frame();
-    draw_view_labels();
+    draw_view_labels(clip);
     if (bitmap_page) {
         bitmask.tool = tool_choice.get_selection();
         brush_cursor = true;
@@ -154,14 +159,14 @@ void qvl_keystone2::draw_unit_frame()
     glEnd();
 }
 
-void qvl_keystone2::draw_view_labels()
+void qvl_keystone2::draw_view_labels(const qvl_floatrect& clip)
 {
     int width = 1;
     int height = 1;
     current_render_size(width, height);
     gl_set_color(label_colour);
-    label_at("0,0", 0, origin_label_y);
-    label_at(wxString::Format("%d,%d", width, height), size_label_x, size_label_y);
+    label_at("0,0", 0, origin_label_y, clip);
+    label_at(wxString::Format("%d,%d", width, height), size_label_x, size_label_y, clip);
 }
 
 void qvl_keystone2::draw_navigator()
@@ -206,7 +211,6 @@ void qvl_keystone2::enter_page_scale()
 void qvl_keystone2::draw_keystone_page()
 {
     enter_page_scale();
-    gl_set_color(normal);
     glPushMatrix();
     next_row(kind_choice);
     if (!kind_choice.is_open())
@@ -219,19 +223,18 @@ void qvl_keystone2::draw_keystone_page()
     next_row(softedges_caption);
     glPushMatrix();
     glTranslatef(softedges_caption.get_width() + column_gap, 0, 0);
+    gl_set_color(normal);
     softedges.draw();
     glPopMatrix();
     if (softedges.get_value() > 0.5f)
         next_row(overlap);
-    gl_set_color(highlight);
-    next_row(build_button);
+    next_row(build_button, highlight);
     glPopMatrix();
 }
 
 void qvl_keystone2::draw_bitmap_page()
 {
     enter_page_scale();
-    gl_set_color(normal);
     glPushMatrix();
     next_row(tool_choice);
     if (!tool_choice.is_open()) {
@@ -259,7 +262,8 @@ void qvl_keystone2::draw_io_page()
 {
     enter_page_scale();
     glPushMatrix();
-    glTranslatef(0, -controller.get_height(), 0);
+    // The controller draws down from the top of its box.
+    glTranslatef(0, -controller.get_box().y2, 0);
     controller.draw();
     glPopMatrix();
 }

@@ -605,8 +605,10 @@ void qvl_keystone2element::load_xml(const TiXmlElement* saved, int64_t load_offs
 {
     if (!saved)
         return;
+    pivots_missing = false;
     try {
         read_settings(*saved);
+        give_soft_edge_a_curve(*saved);
         if (const TiXmlElement* own = saved->FirstChildElement("Pivot"))
             qvl_pivot::load_xml(own, load_offset);
         build_grid();
@@ -665,8 +667,10 @@ void qvl_keystone2element::read_pivots(const TiXmlElement& saved, int64_t load_o
 {
     const TiXmlElement* child = saved.FirstChildElement("Keystone2Pivot");
     for (const qvl_ptr<qvl_keystone2pivot>& p : pivots) {
-        if (!child)
+        if (!child) {
+            pivots_missing = true;
             throw "Null pointer at xml_pivot!";
+        }
         p->load_xml(child, load_offset);
         child = child->NextSiblingElement();
     }
@@ -687,6 +691,20 @@ void qvl_keystone2element::fit_rectangles_to_pivots()
     }
     corners = grid;
     texture_range = range;
+}
+
+// A soft edge draws its ramp from its curve: one stored without it gets the
+// default curve.
+void qvl_keystone2element::give_soft_edge_a_curve(const TiXmlElement& saved)
+{
+    if (!is_soft_edge() || spline)
+        return;
+    make_spline();
+    build_ramp_texture();
+    if (!saved.FirstChildElement("SplineCurve"))
+        QVL_ERROR(wxString::Format(_("Keystone element \"%s\": a soft edge without its curve, using the "
+                                     "default curve"),
+                                   text_attribute(saved, "element_name")));
 }
 
 void qvl_keystone2element::read_spline(const TiXmlElement& saved, int64_t load_offset)

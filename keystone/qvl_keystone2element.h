@@ -77,7 +77,10 @@ public:
     // Reads "Keystone2Element" into this element: a fresh grid of the stored
     // size, then the stored pivots. A grid size or precision out of range is
     // limited and reported; a failure is reported and leaves what was read.
+    // A soft edge stored without its curve gets the default curve, reported.
     void load_xml(const TiXmlElement* element, int64_t load_offset) override;
+    // The last load_xml found fewer pivots than the grid holds.
+    bool lacks_pivots() const { return pivots_missing; }
     // The delete button (asks first) and the ramp's curve.
     void on_linked_value(const qvl_linkmessage& message) override;
 
@@ -182,6 +185,7 @@ private:
     void read_pivots(const TiXmlElement& element, int64_t load_offset);
     void fit_rectangles_to_pivots();
     void read_spline(const TiXmlElement& element, int64_t load_offset);
+    void give_soft_edge_a_curve(const TiXmlElement& element);
     void draw_construction();
     void draw_spline();
     bool is_soft_edge() const { return type == type_ramp_rising || type == type_ramp_falling; }
@@ -196,4 +200,5 @@ private:
     std::unique_ptr<qvl_scene3ds> scene;
     int32_t previous_scale = 100;
     double previous_rotation = 0;
+    bool pivots_missing = false;
 };

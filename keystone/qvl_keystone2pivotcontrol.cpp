@@ -226,7 +226,9 @@ void qvl_keystone2pivotcontrol::draw()
     glPushMatrix();
     glTranslatef(0, -box_.y2, qvl_depth_step);
     gl_set_color(face);
-    draw_framed();
+    qvl_button::draw();
+    gl_set_color(face);
+    qvl_button::draw_outline();
     glPushMatrix();
     glTranslatef(margin, box_.y2 - margin - page_selector.get_height(), 0);
     gl_set_color(colour_keystone_face);

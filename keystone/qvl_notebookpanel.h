@@ -29,7 +29,7 @@ public:
     };
 
     static constexpr float tab_height = 0.8f;
-    static constexpr float tab_width = 3.5f;
+    static constexpr float tab_width = 4.2f;
 
     ~qvl_notebookpanel() override
     {

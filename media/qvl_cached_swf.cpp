@@ -60,6 +60,7 @@ bool qvl_cached_swf::open(const wxString& name)
     const qvl_swfheader info = swf_movie_info(path);
     if (info.version == 0) {
         QVL_ERROR("flash error: can't get info");
+        error_text = wxString::FromUTF8(info.problem);
         return false;
     }
     int stage_width = std::max(1, info.width);

@@ -212,8 +212,9 @@ public:
     // The preview texture (made first when there is none yet) fitted into the
     // box, 0.35 of its width high.
     void draw_preview_texture();
-    // The media information lines of the Media page, one below the other.
-    void draw_media_info();
+    // The media information lines of the Media page, one below the other
+    // from the origin down; how far down the next row may start.
+    float draw_media_info();
     // Makes the settings panel once.
     void build_panel();
     // Shrinks the clip to the minimised scale above its first layer's column
@@ -221,6 +222,9 @@ public:
     void minimize();
     // A minimised clip comes back at full size at the top left.
     void maximize();
+    // On a new layer of the active track in its first free slot, faded in:
+    // the add button, and the '+' key over the clip, as its hint says.
+    void put_on_new_layer();
     // The hint label of the clip.
     virtual void update_label();
     // While small: the label names the file and the layers that show the
@@ -327,7 +331,6 @@ private:
     void rebuild_effect_chain();
     void open_media_dialog();
     void reload_media();
-    void put_on_new_layer();
     void give_back_when_unused();
     double one_frame_ms_ = 0;
     double progress_ms_ = 0;

@@ -83,7 +83,8 @@ const float section_height = 2.1f;
 const float slot_height = 1.3f;
 const float selector_offset = 1;
 const float param_gap = 0.3f;
-const float text_row = 0.8f;
+// A section's title lies this far above its drop-down.
+const float title_gap = 0.05f;
 const unsigned text_size = 11;
 // Visible rows of the media drop-downs: video, live, flash, pictures, text.
 const int media_list_rows[5] = {8, 3, 8, 8, 1};
@@ -118,12 +119,18 @@ void draw_at(qvl_widget& widget, float x, float y, float sx, float sy, float& de
     glPopMatrix();
 }
 
-void draw_text_at(const wxString& text, float x, float y)
+// A row of the page one unit high with its bottom at y, from x to the
+// page's right edge.
+qvl_floatrect text_row(float x, float y)
+{
+    return {x, y, list_width, y + 1};
+}
+
+void draw_text_in(const wxString& text, const qvl_floatrect& row)
 {
     gl_set_color(colour_text);
-    glRasterPos2f(x, y);
     qvl_use<qvl_gltext> gltext;
-    gltext->draw_label(text, text_size, 0, 0, 0, 0, 0);
+    gltext->draw_label_in(text, text_size, 0, row);
 }
 
 wxArrayString& effect_name_list()
@@ -345,6 +352,9 @@ void qvl_clip::on_panel_value(int link_id, int state)
     if (link_id == link_panel_choice && panel_open()) {
         build_panel();
         panel_->store_screen_rect();
+        // The clip whose settings are open is drawn over the other clips.
+        if (qvl_clip_host* host = qvl_clip_host::registered())
+            host->touch_clip(qvl_ptr<qvl_clip>(this));
     }
     if (state == qvl_mouse::drag && link_id == link_volume && volume_slider_)
         set_volume(volume_slider_->get_value());
@@ -780,7 +790,9 @@ void qvl_clip::draw_settings_panel(float& depth)
     build_panel();
     depth += qvl_depth_step;
     glPushMatrix();
-    glTranslatef(box_.x2 + panel_gap, 0, depth);
+    // Right of the control that opens it, which hangs off the clip's lower
+    // right corner.
+    glTranslatef(box_.x2 + panel_choice_->get_width() + panel_gap, 0, depth);
     panel_->draw();
     panel_->begin_clip();
     glTranslatef(panel_->get_box().x1, panel_->get_box().y2, qvl_depth_step);
@@ -811,7 +823,8 @@ void qvl_clip::draw_media_page(float& depth)
     draw_at(*open_button_, 0, y, 1, 1, depth);
     for (size_t i = 0; i < media_choices_.size(); ++i) {
         y -= section_height;
-        draw_text_at(wxGetTranslation(media_section_titles[i]), 0, y + text_row);
+        draw_text_in(wxGetTranslation(media_section_titles[i]),
+                     text_row(0, y + media_choices_[i]->get_height() + title_gap));
         gl_set_color(colour_control);
         draw_at(*media_choices_[i], 0, y, 1, 1, depth);
         if (media_choices_[i]->is_open())
@@ -819,11 +832,11 @@ void qvl_clip::draw_media_page(float& depth)
     }
     if (!media_)
         return;
+    y -= row_gap;
     glPushMatrix();
-    glTranslatef(0, y - row_gap, 0);
-    draw_media_info();
+    glTranslatef(0, y, 0);
+    y -= draw_media_info();
     glPopMatrix();
-    y -= row_gap * static_cast<float>(info_lines_.size() + 1);
     if (media_->reloads_on_access()) {
         gl_set_color(colour_control);
         draw_at(*reload_button_, 0, y, 1, 1, depth);
@@ -831,23 +844,23 @@ void qvl_clip::draw_media_page(float& depth)
     }
     if (!media_->has_audio())
         return;
-    draw_text_at(_("ASIO Audio Support"), 0, y);
+    draw_text_in(_("ASIO Audio Support"), text_row(0, y));
     y -= row_gap;
-    draw_text_at(_("Index Channel:"), 0, y + text_row);
+    draw_text_in(_("Index Channel:"), text_row(0, y));
     y -= row_gap;
     gl_set_color(colour_control);
     draw_at(*channel_box_, 0, y, 1, 1, depth);
     y -= row_gap;
-    draw_text_at(_("Clip Audio Volume:"), 0, y + text_row);
+    draw_text_in(_("Clip Audio Volume:"), text_row(0, y));
     y -= row_gap;
     gl_set_color(colour_control);
     draw_at(*volume_slider_, 0, y, 1, 1, depth);
     y -= row_gap;
     draw_at(*cascading_fade_, 0, y, 1, 1, depth);
-    draw_text_at(_("Cascading Fade"), cascading_fade_->get_width() + tab_gap, y);
+    draw_text_in(_("Cascading Fade"), text_row(cascading_fade_->get_width() + tab_gap, y));
 }
 
-void qvl_clip::draw_media_info()
+float qvl_clip::draw_media_info()
 {
     if (info_medium_ != media_)
         rebuild_media_info();
@@ -858,6 +871,7 @@ void qvl_clip::draw_media_info()
         draw_at(*line, 0, y, 1, 1, depth);
         y -= row_gap * line->get_height();
     }
+    return -y;
 }
 
 void qvl_clip::rebuild_media_info()

@@ -127,9 +127,11 @@ GLuint qvl_effectsmanager::apply(qvl_cached_media* medium, GLuint input, const w
     int out_width = 0;
     int out_height = 0;
     output_size(consumer.get(), width, height, out_width, out_height);
-    if (medium && medium->get_kind() == media_kind_swf && consumer->get_type() == qvl_kind_clip)
-        medium->load_frame(static_cast<uint32_t>(static_cast<const qvl_clip&>(*consumer).get_current_frame()),
-                           pass_priority);
+    // An animation renders its frame for every clip that shows it, a preload
+    // clip's grid preview among them.
+    const auto* clip = dynamic_cast<const qvl_clip*>(consumer.get());
+    if (medium && medium->get_kind() == media_kind_swf && clip)
+        medium->load_frame(static_cast<uint32_t>(clip->get_current_frame()), pass_priority);
     if (medium && medium->get_kind() == media_kind_live)
         medium->load_frame(static_cast<uint32_t>(-33), pass_priority);
     const GLuint output = acquire_texture(out_width, out_height, texture_tag_frame, texture_kind_plain, GL_RGBA);

@@ -73,6 +73,8 @@ const qvl_color title_white = {0.95f, 0.95f, 0.95f, 1.0f};
 const qvl_color new_clip_grey = {0.35f, 0.35f, 0.35f, 1.0f};
 const qvl_color branding_white = {1.0f, 1.0f, 1.0f, 1.0f};
 const unsigned title_size = 11;
+// A tab's title starts this far from the tab's left edge.
+const float title_inset = 0.1f;
 const float step_nearer = 0.01f;
 const float clip_step_nearer = 0.2f;
 
@@ -84,6 +86,17 @@ const char* const command_names[] = {"add", "swap", "flipflop"};
 
 // The clip pool grows by one clip on every such frame.
 const int pool_refill_period = 25;
+// New clips stand at these places, or a few steps up and to the right from
+// them, clear of the tab bar and inside the editor at any window size.
+const float new_clip_x = 0.2f;
+const float new_clip_y = 2.0f;
+const float copy_x = 0.7f;
+const float copy_y = 1.5f;
+const int new_clip_steps = 5;
+const float new_clip_step_x = 0.75f;
+const float new_clip_step_y = 0.5f;
+// Two clips this close stand on the same place.
+const float same_place = 0.01f;
 // Free clips stand on fifteen cascade places, five to a row.
 const int cascade_places = 15;
 const int cascade_columns = 5;
@@ -103,12 +116,6 @@ void draw_line(float x1, float y1, float x2, float y2)
     glVertex2f(x1, y1);
     glVertex2f(x2, y2);
     glEnd();
-}
-
-// Pixel rows of the main canvas from GUI units.
-float to_pixels(float units)
-{
-    return units * static_cast<float>(canvas_width) / gui_width;
 }
 
 } // namespace
@@ -514,9 +521,7 @@ void qvl_editor::draw_tab_bar()
         else
             gl_set_color(title_white);
         const float left = box_.x1 + static_cast<float>(i) * width;
-        glRasterPos2f(left + 0.1f, box_.y1 + 0.1f);
-        text->draw_label(tab_title(kind), title_size, 0, to_pixels(left), to_pixels(box_.y1),
-                         to_pixels(left + width), to_pixels(top));
+        text->draw_label_in(tab_title(kind), title_size, 0, {left + title_inset, box_.y1, left + width, top});
     }
     gl_set_color(light_grey);
     draw_line(box_.x1, box_.y1, box_.x2, box_.y1);
@@ -544,7 +549,7 @@ qvl_ptr<qvl_clip> qvl_editor::create_clip_copy(const qvl_ptr<qvl_clip>& source)
     clip->arm_idle_timer();
     clip->copy_settings_from(*source);
     clip->arm_idle_timer();
-    clip->set_translation(0.7f, 1.5f);
+    place_new_clip(*clip, copy_x, copy_y);
     in_use_.push_back(clip);
     return clip;
 }
@@ -553,9 +558,27 @@ qvl_ptr<qvl_clip> qvl_editor::create_clip_for_media(qvl_cached_media* media)
 {
     const qvl_ptr<qvl_clip> clip = take_clip();
     clip->set_media(media);
-    clip->set_translation(0.2f, 2.0f);
+    place_new_clip(*clip, new_clip_x, new_clip_y);
     in_use_.push_back(clip);
     return clip;
+}
+
+void qvl_editor::place_new_clip(qvl_clip& clip, float x, float y) const
+{
+    const auto place_x = [x](int step) { return x + static_cast<float>(step) * new_clip_step_x; };
+    const auto place_y = [y](int step) { return y + static_cast<float>(step) * new_clip_step_y; };
+    const auto taken = [&](int step) {
+        return std::any_of(in_use_.begin(), in_use_.end(), [&](const qvl_ptr<qvl_clip>& other) {
+            return std::abs(other->translation_x - place_x(step)) < same_place &&
+                   std::abs(other->translation_y - place_y(step)) < same_place;
+        });
+    };
+    int step = 0;
+    while (step < new_clip_steps && taken(step))
+        ++step;
+    if (step == new_clip_steps)
+        step = static_cast<int>(in_use_.size() % new_clip_steps);
+    clip.set_translation(place_x(step), place_y(step));
 }
 
 void qvl_editor::touch_clip(const qvl_ptr<qvl_clip>& clip)

@@ -128,10 +128,12 @@ public:
 
     // ---- Clip pool ----
 
-    // A clip with the source's medium, placed at (0.7, 1.5); "Null pointer"
-    // for an empty source.
+    // A clip with the source's medium, placed at (0.7, 1.5) or beside the
+    // clips already there (place_new_clip); "Null pointer" for an empty
+    // source.
     qvl_ptr<qvl_clip> create_clip_copy(const qvl_ptr<qvl_clip>& source);
-    // A clip with the medium (may be none), placed at (0.2, 2.0).
+    // A clip with the medium (may be none), placed at (0.2, 2.0) or beside
+    // the clips already there.
     qvl_ptr<qvl_clip> create_clip_for_media(qvl_cached_media* media);
     // The clip is drawn nearest from now on; a clip not in use is ignored.
     void touch_clip(const qvl_ptr<qvl_clip>& clip);
@@ -212,6 +214,10 @@ public:
     static void render_keystone_output(GLuint target);
 
 private:
+    // Places a new clip at the first of a few steps up and to the right from
+    // (x, y) that no clip in use stands on, so that every clip shows beside
+    // the ones before it; when all are taken, the steps start over.
+    void place_new_clip(qvl_clip& clip, float x, float y) const;
     void trigger_preload(int link_id, float value);
     void apply_tab_transform(float a, float b) const;
     void draw_tab_content(int kind);

@@ -761,19 +761,12 @@ void qvl_layer::draw_preview_box(float& depth)
 // The handles as squares of 12 pixels, cut off at the box's edges.
 void qvl_layer::draw_handles()
 {
-    GLdouble modelview[16];
-    GLdouble projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    GLdouble x1 = 0, y1 = 0, x2 = 0, y2 = 0, z = 0;
-    gluProject(box_.x1, box_.y1, 0, modelview, projection, viewport, &x1, &y1, &z);
-    gluProject(box_.x2, box_.y2, 0, modelview, projection, viewport, &x2, &y2, &z);
+    const qvl_floatrect window = window_rect_of(box_);
     glPushAttrib(GL_SCISSOR_BIT);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(std::min(x1, x2)), static_cast<GLint>(std::min(y1, y2)),
-              static_cast<GLsizei>(std::fabs(x2 - x1)), static_cast<GLsizei>(std::fabs(y2 - y1)));
+    glScissor(static_cast<GLint>(std::min(window.x1, window.x2)), static_cast<GLint>(std::min(window.y1, window.y2)),
+              static_cast<GLsizei>(std::fabs(window.x2 - window.x1)),
+              static_cast<GLsizei>(std::fabs(window.y2 - window.y1)));
     left_handle_->draw_square(handle_pixels);
     right_handle_->draw_square(handle_pixels);
     glPopAttrib();

@@ -34,26 +34,37 @@ namespace {
 const uint32_t short_medium_frames = 124;
 const char* const end_of_once = "(progress_as_ms)>=(end_as_ms)";
 
-// The small controls: five buttons in a row along the bottom, each a
-// 1/5.25 of the width wide.
+// The small controls in two rows along the bottom, each row 0.66 of a
+// 1/5.25 of the width high: Add, Once and Trigger side by side in the
+// lower row; the title, Flipflop and the delete button above them, the two
+// buttons a 1/5.25 of the width wide each.
 const float small_button_share = 5.25f;
 const float small_button_height = 0.66f;
 const float small_margin = 0.02f;
-const int small_buttons = 5;
+const int firing_captions = 3;
+const int icon_buttons = 2;
+// The captions of Add, Once and Trigger are small enough to fit three to
+// the width of a place in the grid.
+const int firing_caption_size = 9;
+const int centred = 1;
 const qvl_color highlight_strong{0.5f, 0.5f, 0.5f, 0.25f};
 const qvl_color highlight_faint{0.5f, 0.5f, 0.5f, 0.05f};
 
-// The opened view: the close button at the top right, the texts at 0.3 of
-// the clip's scale, the layer's controls right of the clip.
+// The opened view: the close button at the top right, the strip and the
+// settings panel at the clip's own scale (the panel right of the clip), the
+// name, the information lines and the placement choices below the clip at
+// 0.3 of its scale, one row each, the layer's controls right of the clip
+// and of the control that opens its settings panel.
 const float close_button_margin = 0.25f;
 const float opened_text_scale = 0.3f;
 const float name_field_width = 13;
+const float opened_row_height = 1;
 const float name_field_drop = 1.1f;
 const float choices_gap = 0.1f;
 const float layer_gap = 0.05f;
 const int choice_rows = 3;
 const float layer_choice_width = 7;
-const float track_choice_width = 6;
+const float track_choice_width = 7;
 
 // The placement lists shared by every preload clip.
 wxArrayString& layer_items()
@@ -77,6 +88,16 @@ void draw_shifted(qvl_widget& widget, float x, float y, float& depth)
     glPopMatrix();
 }
 
+void draw_framed_at(qvl_button& button, float x, float y, float& depth)
+{
+    depth += qvl_depth_step;
+    glPushMatrix();
+    glTranslatef(x, y, depth);
+    gl_set_color(colour_control);
+    button.draw_framed();
+    glPopMatrix();
+}
+
 void fill_rect(const qvl_color& colour, float x1, float y1, float x2, float y2)
 {
     glColor4f(colour.r, colour.g, colour.b, colour.a);
@@ -87,8 +108,8 @@ void fill_rect(const qvl_color& colour, float x1, float y1, float x2, float y2)
 
 qvl_preloadclip::qvl_preloadclip(int number)
     : clear_button_(new qvl_deletebutton), close_button_(new qvl_textbutton),
-      number_(wxString::Format("%d", number)), title_("Preload " + number_), add_(new qvl_button),
-      once_(new qvl_button), trigger_(new qvl_button), flipflop_(new qvl_playbutton),
+      number_(wxString::Format("%d", number)), title_("Preload " + number_), add_(new qvl_textbutton),
+      once_(new qvl_textbutton), trigger_(new qvl_textbutton), flipflop_(new qvl_playbutton),
       name_field_(new qvl_editabletextbutton), title_field_(new qvl_textbutton), layer_choice_(new qvl_choice2),
       track_choice_(new qvl_choice2), own_layer_(new qvl_layer)
 {
@@ -106,6 +127,13 @@ qvl_preloadclip::qvl_preloadclip(int number)
     title_field_->set_text(title_);
     clear_button_->link_to(self, link_clear);
     name_field_->link_to(self, link_name_field);
+    const std::tuple<qvl_ptr<qvl_textbutton>, wxString> captioned[] = {
+        {add_, _("Add")}, {once_, _("Once")}, {trigger_, _("Trigger")}};
+    for (const auto& [button, caption] : captioned) {
+        button->set_text(caption);
+        button->font_size = firing_caption_size;
+        button->alignment = centred;
+    }
     add_firing_button("Add", add_, link_place_add, number);
     add_firing_button("Once", once_, link_place_once, number);
     add_firing_button("Trigger", trigger_, link_place_trigger, number);
@@ -512,19 +540,25 @@ void qvl_preloadclip::draw_small_controls()
     const qvl_floatrect& box = get_box();
     const float w = get_width();
     const float d = w / small_button_share;
-    const float step = (w - small_buttons * d) / small_buttons + d;
+    const float h = small_button_height * d;
+    const float lower_y = box.y1 + small_margin;
+    const float upper_y = lower_y + h + small_margin;
     float depth = 0;
+    const float step = (w - small_margin) / firing_captions;
     float x = box.x1 + small_margin;
-    for (qvl_button* button : {add_.get(), once_.get(), trigger_.get(), static_cast<qvl_button*>(flipflop_.get()),
-                               static_cast<qvl_button*>(clear_button_.get())}) {
-        button->set_bbox(0, 0, d, small_button_height * d);
-        depth += qvl_depth_step;
-        glPushMatrix();
-        glTranslatef(x, box.y1 + small_margin, depth);
-        gl_set_color(colour_control);
-        button->draw_framed();
-        glPopMatrix();
+    for (qvl_button* button : {static_cast<qvl_button*>(add_.get()), static_cast<qvl_button*>(once_.get()),
+                               static_cast<qvl_button*>(trigger_.get())}) {
+        button->set_bbox(0, 0, step - small_margin, h);
+        draw_framed_at(*button, x, lower_y, depth);
         x += step;
+    }
+    const float icons_x = box.x2 - icon_buttons * (d + small_margin);
+    x = icons_x;
+    for (qvl_button* button :
+         {static_cast<qvl_button*>(flipflop_.get()), static_cast<qvl_button*>(clear_button_.get())}) {
+        button->set_bbox(0, 0, d, h);
+        draw_framed_at(*button, x, upper_y, depth);
+        x += d + small_margin;
     }
     if (get_media()) {
         depth += qvl_depth_step;
@@ -535,10 +569,10 @@ void qvl_preloadclip::draw_small_controls()
         fill_rect(highlight_faint, box.x1, middle + d, box.x2, box.y2);
         glPopMatrix();
     }
-    title_field_->set_bbox(box.x1, box.y1, box.x2, d);
+    title_field_->set_bbox(0, 0, icons_x - box.x1 - 2 * small_margin, h);
     name_field_->set_bbox(box.x1, box.y1, box.x2, d);
     gl_set_color(colour_control);
-    draw_shifted(*title_field_, 0, d, depth);
+    draw_shifted(*title_field_, box.x1 + small_margin, upper_y, depth);
     gl_set_color(colour_control);
     draw_shifted(*name_field_, 0, get_height() - d, depth);
 }
@@ -560,23 +594,25 @@ void qvl_preloadclip::draw_opened()
                  close_button_->get_height() + get_height(), depth);
     close_button_->draw_framed();
     glPopMatrix();
+    draw_panel();
     glPushMatrix();
     glScalef(opened_text_scale, opened_text_scale, 1);
-    name_field_->set_x2(name_field_width);
-    glTranslatef(0, -name_field_drop * name_field_->get_height(), 0);
+    name_field_->set_bbox(0, 0, name_field_width, opened_row_height);
+    const float row = name_field_drop * opened_row_height;
+    glTranslatef(0, -row, 0);
     gl_set_color(colour_control);
     draw_shifted(*name_field_, 0, 0, depth);
-    draw_media_info();
-    glTranslatef(0, -(choices_gap + track_choice_->get_height()), 0);
+    glTranslatef(0, -row, 0);
+    const float info_height = draw_media_info();
+    glTranslatef(0, row - info_height - (choices_gap + track_choice_->get_height()), 0);
     gl_set_color(colour_control);
     draw_shifted(*track_choice_, 0, 0, depth);
     gl_set_color(colour_control);
     draw_shifted(*layer_choice_, track_choice_->get_width() + choices_gap, 0, depth);
-    draw_panel();
     glPopMatrix();
     if (get_media() && !panel_open()) {
         glPushMatrix();
-        glTranslatef(get_width() + layer_gap, get_height(), depth);
+        glTranslatef(get_width() + get_control(link_panel_choice)->get_width() + layer_gap, get_height(), depth);
         draw_own_layer();
         glPopMatrix();
     }

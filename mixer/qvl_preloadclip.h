@@ -136,9 +136,9 @@ private:
     wxString number_;
     wxString title_;
     wxString comment_;
-    qvl_ptr<qvl_button> add_;
-    qvl_ptr<qvl_button> once_;
-    qvl_ptr<qvl_button> trigger_;
+    qvl_ptr<qvl_textbutton> add_;
+    qvl_ptr<qvl_textbutton> once_;
+    qvl_ptr<qvl_textbutton> trigger_;
     qvl_ptr<qvl_playbutton> flipflop_;
     qvl_ptr<qvl_editabletextbutton> name_field_;
     qvl_ptr<qvl_textbutton> title_field_;

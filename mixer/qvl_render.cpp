@@ -6,6 +6,7 @@
 #include "core/qvl_glstate.h"
 #include "core/qvl_glstate_guard.h"
 #include "core/qvl_log.h"
+#include "core/qvl_palette.h"
 #include "core/qvl_screenshot_folder.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
@@ -680,13 +681,16 @@ void qvl_render::draw_edge_row()
     const qvl_ptr<qvl_widget> cells[clock_cells] = {time_of_day_, running_clock_, view_toggle_};
     for (int i = 0; i < clock_cells; ++i) {
         cells[i]->set_x2(cell);
+        gl_set_color(colour_control);
         draw_child_at(*cells[i], opener_width + static_cast<float>(i) * cell, 0);
     }
+    gl_set_color(colour_control);
     draw_child_at(*zoom_pan_, width - zoom_pan_from_right, 0);
     const bool over_transforms = transforms_opener_->is_mouse_inside();
     if (over_transforms || effects_opener_->is_mouse_inside()) {
         hint_->set_text(over_transforms ? _("Final Transforms") : _("Final Effects"));
         glTranslatef(0, 0, in_front);
+        gl_set_color(colour_control);
         draw_child_at(*hint_, opener_width, over_transforms ? 0 : opener_height);
     }
 }

@@ -1,5 +1,6 @@
 #include "mixer/qvl_set.h"
 
+#include "core/qvl_drawing_pause.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_gldraw.h"
 #include "core/qvl_globals.h"
@@ -55,17 +56,6 @@ float sane_value(float x)
 {
     return std::isnan(x) ? 0.0f : std::clamp(x, -1.0f, largest_position);
 }
-
-class painting_pause {
-public:
-    painting_pause() : was_(drawing_paused.exchange(true)) {}
-    ~painting_pause() { drawing_paused = was_; }
-    painting_pause(const painting_pause&) = delete;
-    painting_pause& operator=(const painting_pause&) = delete;
-
-private:
-    bool was_;
-};
 
 void set_saved_state(bool saved)
 {
@@ -165,7 +155,7 @@ void qvl_set::create_patch_from_keys()
 
 void qvl_set::create_patch(int count)
 {
-    painting_pause paused;
+    const qvl_drawing_pause paused;
     qvl_ptr<qvl_patch> patch(new qvl_patch);
     if (qvl_trackmanager* tracks = qvl_trackmanager::instance())
         tracks->fill_patch(patch, std::min(count, tracks->track_count()));

@@ -361,17 +361,28 @@ qvl_swfplace read_place(qvl_swfbits& bits, int tag, size_t end)
     return place;
 }
 
-// The frame rectangle, rate and count that begin the movie; version 0 when
-// they do not fit or the movie has no frame rate.
+qvl_swfheader unreadable(const char* problem)
+{
+    qvl_swfheader header;
+    header.problem = problem;
+    return header;
+}
+
+// The frame rectangle, rate and count that begin the movie; version 0 with
+// the reason when they do not fit or the movie has no frame rate.
 qvl_swfheader read_header(qvl_swfbits& bits, int version)
 {
     int32_t xmin, xmax, ymin, ymax;
     read_rect(bits, xmin, xmax, ymin, ymax);
     const uint16_t rate = bits.u16();
     const uint16_t frame_count = bits.u16();
-    if (bits.overrun() || xmax <= xmin || ymax <= ymin || rate == 0)
-        return {};
-    return {version, (xmax - xmin) / 20, (ymax - ymin) / 20, rate / 256.0f, frame_count};
+    if (bits.overrun())
+        return unreadable("the movie's header is cut short");
+    if (xmax <= xmin || ymax <= ymin)
+        return unreadable("the movie's stage has no width or height");
+    if (rate == 0)
+        return unreadable("the movie's frame rate is 0");
+    return {version, (xmax - xmin) / 20, (ymax - ymin) / 20, rate / 256.0f, frame_count, {}};
 }
 
 const char* tag_name(int code)
@@ -468,7 +479,7 @@ qvl_swfheader swf_movie_info(const std::string& path)
     std::vector<unsigned char> body;
     int version = 0;
     if (!movie_body(file, version, body))
-        return {};
+        return unreadable("the file is no Flash movie, or its packed content does not unpack");
     qvl_swfbits bits(body.data(), body.size());
     return read_header(bits, version);
 }

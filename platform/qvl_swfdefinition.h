@@ -63,6 +63,7 @@ struct qvl_swfheader {
     int height = 0;
     float fps = 0;
     int frame_count = 0;
+    std::string problem; // why the movie cannot be read (version 0)
 };
 
 class qvl_swfdefinition {

@@ -23,8 +23,9 @@ constexpr double standard_rates[] = {8000, 9600, 11025, 12000, 16000, 22050,
                                      24000, 32000, 44100, 48000, 88200, 96000};
 
 const char* const no_default_audio =
-    "Warning: no default audio. Running on Windows Vista, 7? Please make sure there is a default audio "
-    "recording and a default audio playback device";
+    "Warning: no default audio. Please make sure there is a default audio recording and a default audio "
+    "playback device (in the desktop's sound settings, or PulseAudio's or ALSA's): until then clips play "
+    "without sound";
 
 // One direction of a stream on a device with all its channels of that
 // direction and 16-bit samples.

@@ -9,6 +9,7 @@
 #include "video/qvl_fobs_decoder.h"
 #include "video/qvl_t_decoder.h"
 
+#include <GL/glew.h>
 #include <wx/checkbox.h>
 #include <wx/filename.h>
 #include <wx/thread.h>
@@ -75,6 +76,24 @@ bool ask_for_codec(const wxString& file_name, const wxString& path, qvl_settings
     return !internal;
 }
 
+// Why a video stream of that size is not opened, and what to do.
+wxString too_large_text(const fobs::Decoder& decoder)
+{
+    return wxString::Format("its pictures of %u x %u pixels are too large (a video may have %lld pixels, as "
+                            "8192 x 4352): make a smaller copy of it",
+                            decoder.get_stated_width(), decoder.get_stated_height(),
+                            static_cast<long long>(fobs::Decoder::largest_picture_pixels));
+}
+
+// The longest side a texture may have.
+int largest_texture_side()
+{
+    qvl_glcontext_guard context;
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side;
+}
+
 } // namespace
 
 qvl_ffmpegmedia::~qvl_ffmpegmedia()
@@ -89,8 +108,10 @@ bool qvl_ffmpegmedia::probe_file(const wxString& file_name)
 {
     const wxString path = long_path(file_name);
     {
+        // A video too large to play is still a video: opening it says why.
         fobs::Decoder decoder(utf8(path));
-        if (decoder.open() != fobs::OkCode)
+        const fobs::ReturnCode opened = decoder.open();
+        if (opened != fobs::OkCode && opened != fobs::MemoryError)
             return false;
     }
     qvl_use<qvl_settings> settings;
@@ -113,9 +134,14 @@ bool qvl_ffmpegmedia::probe_file(const wxString& file_name)
 
 bool qvl_ffmpegmedia::open(const wxString& name)
 {
-    const wxString path = long_path(name);
-    auto decoder = std::make_unique<fobs::Decoder>(utf8(path));
-    if (decoder->open() != fobs::OkCode) {
+    largest_side_ = largest_texture_side();
+    std::unique_ptr<fobs::Decoder> decoder = make_decoder(name);
+    const fobs::ReturnCode opened = decoder->open();
+    if (opened == fobs::MemoryError) {
+        error_text = too_large_text(*decoder);
+        return false;
+    }
+    if (opened != fobs::OkCode) {
         error_text = "cannot open stream";
         return false;
     }
@@ -159,11 +185,18 @@ t_decoder* qvl_ffmpegmedia::create_decoder_thread(std::unique_ptr<fobs::Decoder>
     return thread.release();
 }
 
+std::unique_ptr<fobs::Decoder> qvl_ffmpegmedia::make_decoder(const wxString& name) const
+{
+    auto decoder = std::make_unique<fobs::Decoder>(utf8(long_path(name)));
+    decoder->set_largest_side(largest_side_);
+    return decoder;
+}
+
 t_decoder* qvl_ffmpegmedia::create_new_decoder()
 {
     if (spare_decoders_.empty()) {
         QVL_INFO("qvl_ffmpegmedia::create_new_decoder / create NEW decoder");
-        return create_decoder_thread(std::make_unique<fobs::Decoder>(utf8(long_path(file_name))));
+        return create_decoder_thread(make_decoder(file_name));
     }
     QVL_INFO("qvl_ffmpegmedia::create_new_decoder / serve CACHED decoder");
     t_decoder* served = spare_decoders_.back();
@@ -281,6 +314,12 @@ bool qvl_ffmpegmedia::consumer_ready(qvl_clip* consumer)
     return found != decoders_.end() && found->second->has_received_frame();
 }
 
+bool qvl_ffmpegmedia::consumer_caught_up(qvl_clip* consumer) const
+{
+    const auto found = decoders_.find(consumer);
+    return found != decoders_.end() && found->second->caught_up();
+}
+
 wxString qvl_ffmpegmedia::default_effect() const
 {
     return is_yuv() ? "sys_yuv420bgra" : "0-No-Effect";
@@ -298,7 +337,7 @@ void qvl_ffmpegmedia::preload()
     const size_t wanted =
         static_cast<size_t>(std::max(qvl_use<qvl_settings>()->get_int("/media/ffmpeg/", "preloaded_decoders", 0), 0));
     while (spare_decoders_.size() < wanted) {
-        t_decoder* spare = create_decoder_thread(std::make_unique<fobs::Decoder>(utf8(long_path(file_name))));
+        t_decoder* spare = create_decoder_thread(make_decoder(file_name));
         if (!spare)
             return;
         spare_decoders_.push_back(spare);

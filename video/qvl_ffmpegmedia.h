@@ -3,7 +3,8 @@
 // gets a decoder thread pair of its own, served from spare ones made ahead
 // when there are any, which follows the clip as its time master. Frames of
 // planar YUV 4:2:0 sources travel packed and are turned into colour by the
-// "sys_yuv420bgra" effect. Stopped decoder threads put themselves on a
+// "sys_yuv420bgra" effect. Pictures larger than a texture may be are scaled
+// down by the decoder. Stopped decoder threads put themselves on a
 // process-wide orphan list that the media manager empties once per frame.
 // Main thread only, except the orphan list.
 #include "media/qvl_cached_media.h"
@@ -36,6 +37,10 @@ public:
     void set_speed(qvl_clip* consumer, float speed) override;
     void seek(qvl_clip* consumer, uint32_t frame) override;
     bool consumer_ready(qvl_clip* consumer) override;
+    // The consumer's decoder thread has run the cycle of every texture
+    // request so far: the picture that cycle handed over shows at the next
+    // request (tests wait for it between draws).
+    bool consumer_caught_up(qvl_clip* consumer) const;
     bool supports_slow_motion() const override { return true; }
     bool is_yuv() const override { return packed_yuv_; }
     wxString default_effect() const override;
@@ -56,6 +61,8 @@ public:
     static void finish_orphaned_decoders();
 
 private:
+    // A decoder on the file that scales pictures to what a texture may be.
+    std::unique_ptr<fobs::Decoder> make_decoder(const wxString& name) const;
     t_decoder* create_decoder_thread(std::unique_ptr<fobs::Decoder> decoder);
     t_decoder* create_new_decoder();
     void attach_consumer(qvl_clip* consumer);
@@ -70,4 +77,5 @@ private:
     std::set<qvl_clip*> black_consumers_;
     bool packed_yuv_ = false;
     bool alpha_ = false;
+    int largest_side_ = 0;
 };

@@ -128,8 +128,7 @@ ReturnCode Decoder::open_streams()
         std::fflush(stdout);
     }
     if (code == OkCode && video) {
-        opened_width_ = video->width;
-        opened_height_ = video->height;
+        fit_opened_size(video->width, video->height);
         try {
             yuv_output_.assign(static_cast<size_t>(opened_width_) * opened_height_ * 2, 0);
         } catch (const std::bad_alloc&) {
@@ -156,10 +155,50 @@ ReturnCode Decoder::open_container()
         format_ = nullptr;
         return FileOpenError;
     }
-    if (avformat_find_stream_info(format_, nullptr) < 0) {
-        avformat_close_input(&format_);
-        return FormatUnsupported;
+    // The size the header states is checked before the stream information
+    // is looked for, which decodes pictures, and again after it.
+    ReturnCode code = states_a_picture_too_large() ? MemoryError : find_stream_info();
+    if (code == OkCode) {
+        choose_streams();
+        if (states_a_picture_too_large())
+            code = MemoryError;
+        else if (video_stream_ < 0 && audio_stream_ < 0)
+            code = NoVideoStream;
     }
+    if (code != OkCode)
+        avformat_close_input(&format_);
+    return code;
+}
+
+// Pictures the stream information decodes are held to the largest picture.
+ReturnCode Decoder::find_stream_info()
+{
+    std::vector<AVDictionary*> options(format_->nb_streams, nullptr);
+    for (AVDictionary*& stream_options : options)
+        av_dict_set_int(&stream_options, "max_pixels", largest_picture_pixels, 0);
+    const int found = avformat_find_stream_info(format_, options.data());
+    for (AVDictionary*& stream_options : options)
+        av_dict_free(&stream_options);
+    return found < 0 ? FormatUnsupported : OkCode;
+}
+
+// Whether the first video stream states more pixels than a picture may
+// have; its stated size is kept.
+bool Decoder::states_a_picture_too_large()
+{
+    for (unsigned i = 0; i < format_->nb_streams; ++i) {
+        const AVStream* stream = format_->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        stated_width_ = stream->codecpar->width;
+        stated_height_ = stream->codecpar->height;
+        return int64_t(stated_width_) * stated_height_ > largest_picture_pixels;
+    }
+    return false;
+}
+
+void Decoder::choose_streams()
+{
     video_stream_ = -1;
     audio_stream_ = -1;
     for (unsigned i = 0; i < format_->nb_streams; ++i) {
@@ -171,11 +210,6 @@ ReturnCode Decoder::open_container()
         if (type == AVMEDIA_TYPE_AUDIO && audio_stream_ < 0)
             audio_stream_ = static_cast<int>(i);
     }
-    if (video_stream_ < 0 && audio_stream_ < 0) {
-        avformat_close_input(&format_);
-        return NoVideoStream;
-    }
-    return OkCode;
 }
 
 ReturnCode Decoder::open_codec(int stream_index, AVCodecContext*& context)
@@ -190,12 +224,27 @@ ReturnCode Decoder::open_codec(int stream_index, AVCodecContext*& context)
         return CodecUnsupported;
     }
     context->thread_count = 1;
+    context->max_pixels = largest_picture_pixels;
     context->pkt_timebase = format_->streams[stream_index]->time_base;
     if (avcodec_open2(context, codec, nullptr) < 0) {
         avcodec_free_context(&context);
         return CodecUnsupported;
     }
     return OkCode;
+}
+
+// Pictures longer than the largest side are scaled down to it, keeping
+// their shape; even sides keep the halved planes of 4:2:0 whole.
+void Decoder::fit_opened_size(int width, int height)
+{
+    opened_width_ = width;
+    opened_height_ = height;
+    const int longest = std::max(width, height);
+    if (largest_side_ <= 0 || longest <= largest_side_)
+        return;
+    const double scale = static_cast<double>(largest_side_) / longest;
+    opened_width_ = std::max(2, static_cast<int>(width * scale) & ~1);
+    opened_height_ = std::max(2, static_cast<int>(height * scale) & ~1);
 }
 
 ReturnCode Decoder::close()

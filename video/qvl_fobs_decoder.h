@@ -5,6 +5,9 @@
 // each stream in milliseconds, seeks (by a container seek where the file
 // allows it, else by reopening or decoding forward) and converts the current
 // picture into planar YUV 4:2:0 or packed BGRA of the size found at open.
+// A video stream of more pixels than largest_picture_pixels is refused at
+// open (code 10) before anything of its size is allocated; pictures wider or
+// higher than the largest side the owner sets are scaled down to fit.
 //
 // A plain object without threads or locks: one thread at a time uses it.
 // Every operation answers a ReturnCode, and every step of an operation runs
@@ -28,6 +31,10 @@ namespace fobs {
 
 class Decoder {
 public:
+    // The most pixels a decoded picture may have: 8192 x 4352, the largest
+    // picture of the highest levels of the common video codecs (8K).
+    static constexpr int64_t largest_picture_pixels = int64_t(8192) * 4352;
+
     explicit Decoder(const std::string& file_name);
     ~Decoder();
     Decoder(const Decoder&) = delete;
@@ -42,6 +49,13 @@ public:
     // 11 on a closed decoder.
     ReturnCode close();
     bool is_open() const { return open_; }
+    // Pictures are converted to fit within side x side (keeping their
+    // shape); 0, the default, keeps their size. Set before opening.
+    void set_largest_side(int side) { largest_side_ = side; }
+    // The size of the video stream as the file states it, also after the
+    // stream was refused; 0 before a stream was found.
+    uint32_t get_stated_width() const { return static_cast<uint32_t>(stated_width_); }
+    uint32_t get_stated_height() const { return static_cast<uint32_t>(stated_height_); }
 
     // ---- Packets ----
 
@@ -117,7 +131,11 @@ private:
     static constexpr double default_frame_rate = 25;
 
     ReturnCode open_container();
+    ReturnCode find_stream_info();
+    bool states_a_picture_too_large();
+    void choose_streams();
     ReturnCode open_codec(int stream_index, AVCodecContext*& context);
+    void fit_opened_size(int width, int height);
     void read_through_duration(ReturnCode& code);
     void free_conversions();
     void update_audio_time(const AVPacket& packet);
@@ -197,6 +215,9 @@ private:
     SwsContext* converter_ = nullptr;
     int opened_width_ = 0;
     int opened_height_ = 0;
+    int largest_side_ = 0;
+    int stated_width_ = 0;
+    int stated_height_ = 0;
 };
 
 } // namespace fobs

@@ -2,6 +2,7 @@
 
 #include "core/qvl_bufferpool.h"
 #include "core/qvl_frame_pacer.h"
+#include "core/qvl_log.h"
 #include "core/qvl_pbo_guard.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
@@ -100,6 +101,8 @@ int qvl_streamtexture::packed_height(int height)
 void qvl_streamtexture::init(int width, int height, bool alpha, bool packed_yuv)
 {
     release_gl_objects();
+    if (!fits_a_texture(width, height))
+        return;
     width_ = std::max(0, width);
     packed_yuv_ = packed_yuv;
     bytes_per_pixel_ = alpha || packed_yuv ? 4 : 3;
@@ -113,6 +116,18 @@ void qvl_streamtexture::init(int width, int height, bool alpha, bool packed_yuv)
     if (width_ > 0 && height_ > 0)
         create_gl_objects();
     dropped_ = 0;
+}
+
+bool qvl_streamtexture::fits_a_texture(int width, int height)
+{
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (width <= largest && height <= largest)
+        return true;
+    QVL_ERROR(wxString::Format("a video stream of %i x %i pixels is larger than a texture may be (%i x %i): it is not "
+                               "shown; give it a smaller size",
+                               width, height, largest, largest));
+    return false;
 }
 
 void qvl_streamtexture::create_gl_objects()

@@ -31,6 +31,8 @@ public:
 
     // (Re)creates the GL objects for frames of the size; alpha gives 4 bytes
     // per pixel, else 3; packed YUV replaces the height by the packed height.
+    // A size with a side longer than a texture may have is refused (reported):
+    // nothing is made and the size stays 0.
     virtual void init(int width, int height, bool alpha, bool packed_yuv);
     // Producer thread: copies one frame of length bytes (0: a whole frame).
     // False when the frame was dropped: longer than a frame, or no buffer
@@ -71,6 +73,7 @@ protected:
     GLuint own_texture() const { return texture_; }
 
 private:
+    static bool fits_a_texture(int width, int height);
     void create_gl_objects();
     void release_gl_objects();
     void flip_buffers();

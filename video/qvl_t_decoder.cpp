@@ -15,21 +15,30 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds short_sleep{1};
 // A decoder within this many frame periods of the start stands at the start.
 constexpr double start_frames = 4;
 // Speeds are kept to four decimals.
 constexpr double speed_precision = 10000;
-// A forward picture is shown when it is the current frame or the next one.
+// Forward, pictures before the frame after the current one are due: the
+// newest of them is shown.
 constexpr int64_t shown_ahead = 2;
-constexpr int64_t shown_window = 4;
+// A reader more than this many seconds behind the clock is sent there by a seek.
+constexpr double catch_up_seconds = 1;
 
 using locked = std::lock_guard<std::recursive_mutex>;
+
+std::unique_ptr<qvl_queuerecord> take_front(std::deque<qvl_queuerecord>& queue)
+{
+    auto front = std::make_unique<qvl_queuerecord>(std::move(queue.front()));
+    queue.pop_front();
+    return front;
+}
 
 } // namespace
 
 t_decoder::t_decoder(std::unique_ptr<fobs::Decoder> decoder, bool packed_yuv, bool keep_alpha)
-    : decoder_(std::move(decoder)), unpacker_(std::make_unique<t_unpacker>(packed_yuv, keep_alpha))
+    : decoder_(std::move(decoder)),
+      unpacker_(std::make_unique<t_unpacker>(packed_yuv, keep_alpha, [this] { notify(); }))
 {
     decoder_->open();
     channels_ = static_cast<int>(decoder_->get_channels());
@@ -70,8 +79,11 @@ void t_decoder::join()
 
 void t_decoder::set_syncmaster(qvl_syncmaster* master)
 {
-    locked lock(mutex_);
-    syncmaster_ = master;
+    {
+        locked lock(mutex_);
+        syncmaster_ = master;
+    }
+    notify();
 }
 
 void t_decoder::stop()
@@ -81,7 +93,7 @@ void t_decoder::stop()
         syncmaster_ = nullptr;
     }
     stop_ = true;
-    cycle_.Post();
+    notify();
     detach_from_channels();
 }
 
@@ -117,6 +129,7 @@ fobs::ReturnCode t_decoder::seek(int64_t target_ms, bool flush)
     if (flush) {
         unpacker_->clear_video();
         unpacker_->clear_audio();
+        unpacker_->wanted_frame = t_unpacker::no_wanted_frame;
         ++seeks_;
     }
     fobs::ReturnCode code = decoder_->set_position(target_ms);
@@ -134,11 +147,56 @@ fobs::ReturnCode t_decoder::seek(int64_t target_ms, bool flush)
 
 GLuint t_decoder::get_texture(int64_t frame_number, int frame_offset)
 {
-    // A request that comes while a cycle runs is kept (one at most): the
-    // next cycle follows at once, so a slow cycle does not leave the picture
-    // behind while the output draws on.
-    cycle_.Post();
-    return ring_.get_frame_texture(frame_number, frame_offset);
+    // The texture is taken before the cycle may hand over a new picture, so
+    // what a request shows does not depend on how fast the cycle runs. A
+    // request that comes while a cycle runs is kept: the next cycle follows
+    // at once, so a slow cycle does not leave the picture behind.
+    const GLuint texture = ring_.get_frame_texture(frame_number, frame_offset);
+    {
+        std::lock_guard<std::mutex> lock(signal_mutex_);
+        ++requests_;
+    }
+    signal_.notify_all();
+    return texture;
+}
+
+bool t_decoder::caught_up()
+{
+    std::lock_guard<std::mutex> lock(signal_mutex_);
+    return waiting_ && served_ == requests_;
+}
+
+void t_decoder::notify()
+{
+    {
+        std::lock_guard<std::mutex> lock(signal_mutex_);
+        ++changes_;
+    }
+    signal_.notify_all();
+}
+
+uint64_t t_decoder::changes()
+{
+    std::lock_guard<std::mutex> lock(signal_mutex_);
+    return changes_;
+}
+
+// Until something changed since the count was seen, or the thread is to stop.
+void t_decoder::wait_for_change(uint64_t seen)
+{
+    std::unique_lock<std::mutex> lock(signal_mutex_);
+    signal_.wait(lock, [this, seen] { return stop_ || changes_ != seen; });
+}
+
+// Until the next texture request; false when the thread is to stop.
+bool t_decoder::wait_for_request()
+{
+    std::unique_lock<std::mutex> lock(signal_mutex_);
+    waiting_ = true;
+    signal_.wait(lock, [this] { return stop_ || requests_ != served_; });
+    waiting_ = false;
+    served_ = requests_;
+    return !stop_;
 }
 
 void t_decoder::entry()
@@ -153,7 +211,9 @@ void t_decoder::entry()
     } catch (...) {
         QVL_ERROR(wxString("video decoder thread of ") + wxString::FromUTF8(decoder_->get_file_name()) + " ended");
     }
-    unpacker_.reset();
+    // The owner may still change the speed or seek until it lets the pair
+    // go: the reader object stays until the destructor.
+    unpacker_->finish();
     ended_ = true;
     qvl_ffmpegmedia::orphan_decoder(this);
 }
@@ -161,6 +221,7 @@ void t_decoder::entry()
 // One cycle; false when the loop is to end.
 bool t_decoder::cycle()
 {
+    const uint64_t seen = changes();
     if (!wait_for_master())
         return false;
     // A consumer draws nothing before its first picture, so no draw would
@@ -184,38 +245,30 @@ bool t_decoder::cycle()
     // The direction is set before a jump: the reader may read on as soon as
     // the seek is done, and numbers what it reads by the direction.
     const double speed = speed_;
+    const int64_t current = static_cast<int64_t>(std::floor(current_frame));
     unpacker_->forward = speed >= 0;
+    bool jumped = false;
     if (restart_ms >= 0) {
         seek(static_cast<int64_t>(restart_ms), true);
-        // The master's own jump: its frame speaks of the refilled queue.
+        jumped = true;
+    } else if (speed > 0) {
+        jumped = catch_up(current);
+    }
+    // The cycle's own jump: the master's frame speaks of the refilled queue.
+    if (jumped)
         seeks = seeks_;
-    }
-    if (speed == 1) {
+    want(speed > 0 ? current : t_unpacker::no_wanted_frame, seeks);
+    if (speed == 1)
         audio_step(position_ms / 1000.0);
-    } else if (speed > -1) {
-        bool empty = true;
-        {
-            locked video(unpacker_->video_mutex);
-            empty = unpacker_->video_queue.empty();
-        }
-        if (empty) {
-            std::this_thread::sleep_for(short_sleep);
-            std::this_thread::sleep_for(short_sleep);
-            return true;
-        }
-    }
-    picture_step(current_frame, speed, seeks);
-    if (stop_) {
-        std::this_thread::sleep_for(short_sleep);
+    picture_step(current, speed, seeks);
+    if (stop_)
         return false;
-    }
     unpacker_->wake();
     if (!has_received_frame()) {
-        std::this_thread::sleep_for(short_sleep);
+        wait_for_change(seen);
         return true;
     }
-    cycle_.Wait();
-    return true;
+    return wait_for_request();
 }
 
 // Without a time master the first decoded picture is shown at once; false
@@ -223,6 +276,7 @@ bool t_decoder::cycle()
 bool t_decoder::wait_for_master()
 {
     for (;;) {
+        const uint64_t seen = changes();
         if (stop_)
             return false;
         {
@@ -231,7 +285,7 @@ bool t_decoder::wait_for_master()
                 return true;
         }
         show_first_picture();
-        std::this_thread::sleep_for(short_sleep);
+        wait_for_change(seen);
     }
 }
 
@@ -244,10 +298,37 @@ void t_decoder::show_first_picture()
         locked video(unpacker_->video_mutex);
         if (unpacker_->video_queue.empty())
             return;
-        first = std::make_unique<qvl_queuerecord>(std::move(unpacker_->video_queue.front()));
-        unpacker_->video_queue.pop_front();
+        first = take_front(unpacker_->video_queue);
     }
     submit(*first);
+}
+
+// A reader more than about a second behind the current frame would take
+// long to decode its way there: the decoder seeks to it instead (to the
+// key frame before it, decoding on from there).
+bool t_decoder::catch_up(int64_t current)
+{
+    if (frame_rate_ <= 0)
+        return false;
+    int64_t reader_at = 0;
+    {
+        locked video(unpacker_->video_mutex);
+        const std::deque<qvl_queuerecord>& queue = unpacker_->video_queue;
+        reader_at = queue.empty() ? unpacker_->frame_counter : queue.back().frame() + 1;
+    }
+    if (static_cast<double>(current - reader_at) <= catch_up_seconds * frame_rate_)
+        return false;
+    seek(static_cast<int64_t>(static_cast<double>(current) * 1000.0 / frame_rate_), true);
+    return true;
+}
+
+// The reader is told the frame unless a seek came since the master's frame
+// was read: that seek already told it that no frame is wanted.
+void t_decoder::want(int64_t frame, uint64_t seeks)
+{
+    locked video(unpacker_->video_mutex);
+    if (seeks_ == seeks)
+        unpacker_->wanted_frame = frame;
 }
 
 void t_decoder::audio_step(double position_s)
@@ -273,38 +354,69 @@ void t_decoder::audio_step(double position_s)
     }
 }
 
-// Forward, the picture of the current frame or the next one is shown and
-// earlier ones are dropped; backward, pictures are dropped unseen; standing
-// still, one more is dropped when none was shown. The picture is handed to
-// the ring outside the queue's lock: the ring may wait for the render thread.
-// After a seek that came since the master's frame was read, that frame says
-// nothing of the refilled queue: the step waits for the next cycle.
-void t_decoder::picture_step(double current_frame, double speed, uint64_t seeks)
+// Playing forward, the newest due picture is shown: the current frame's or
+// the next one's, or the newest earlier one when the reader is behind; the
+// others due are dropped unseen, later ones wait. Standing still, the
+// current frame's or the next one's is shown, earlier ones are dropped, and
+// one more is dropped when none was shown. Backward, pictures are dropped
+// unseen. The picture is handed to the ring outside the queue's lock: the
+// ring may wait for the render thread. After a seek that came since the
+// master's frame was read, that frame says nothing of the refilled queue:
+// the step waits for the next cycle.
+void t_decoder::picture_step(int64_t current, double speed, uint64_t seeks)
 {
+    if (speed > 0)
+        await_picture(current, seeks);
     std::unique_ptr<qvl_queuerecord> shown;
     {
         locked video(unpacker_->video_mutex);
         std::deque<qvl_queuerecord>& queue = unpacker_->video_queue;
         if (queue.empty() || seeks_ != seeks)
             return;
-        if (speed >= 0) {
-            const int64_t target = static_cast<int64_t>(std::floor(current_frame)) + shown_ahead;
-            while (!queue.empty() && queue.front().frame() < target) {
-                if (target - queue.front().frame() + shown_ahead <= shown_window) {
-                    shown = std::make_unique<qvl_queuerecord>(std::move(queue.front()));
-                    queue.pop_front();
-                    break;
-                }
+        if (speed > 0) {
+            while (!queue.empty() && queue.front().frame() < current + shown_ahead)
+                shown = take_front(queue);
+        } else if (speed == 0) {
+            while (!queue.empty() && queue.front().frame() < current)
                 queue.pop_front();
-            }
+            if (!queue.empty() && queue.front().frame() < current + shown_ahead)
+                shown = take_front(queue);
+            else if (!queue.empty())
+                queue.pop_front();
         } else {
             queue.pop_front();
         }
-        if (!shown && speed == 0 && !queue.empty())
-            queue.pop_front();
     }
     if (shown)
         submit(*shown);
+}
+
+// Until the newest due picture (the next frame's) is queued, the late
+// pictures make room and the reader, told the wanted frame, is waited for
+// until it queues that picture, can queue nothing more, or a seek came. The
+// queue is looked at outside the signal mutex, which the render thread takes
+// for each request; every fill of the reader counts as a change.
+void t_decoder::await_picture(int64_t current, uint64_t seeks)
+{
+    for (;;) {
+        const uint64_t seen = changes();
+        if (stop_ || newest_due_queued(current, seeks))
+            return;
+        unpacker_->wake();
+        wait_for_change(seen);
+    }
+}
+
+// Whether the picture step need not wait for the reader; late pictures but
+// the newest go.
+bool t_decoder::newest_due_queued(int64_t current, uint64_t seeks)
+{
+    locked video(unpacker_->video_mutex);
+    std::deque<qvl_queuerecord>& queue = unpacker_->video_queue;
+    while (queue.size() > 1 && queue[1].frame() < current)
+        queue.pop_front();
+    const bool queued = !queue.empty() && queue.back().frame() >= current + shown_ahead - 1;
+    return queued || seeks_ != seeks || unpacker_->idle();
 }
 
 void t_decoder::submit(const qvl_queuerecord& record)

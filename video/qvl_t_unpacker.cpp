@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -28,14 +29,14 @@ using locked = std::lock_guard<std::recursive_mutex>;
 
 } // namespace
 
-t_unpacker::t_unpacker(bool packed_yuv, bool keep_alpha) : packed_yuv_(packed_yuv), keep_alpha_(keep_alpha) {}
+t_unpacker::t_unpacker(bool packed_yuv, bool keep_alpha, std::function<void()> changed)
+    : packed_yuv_(packed_yuv), keep_alpha_(keep_alpha), changed_(std::move(changed))
+{
+}
 
 t_unpacker::~t_unpacker()
 {
-    end_ = true;
-    wake_.Post();
-    if (thread_.joinable())
-        thread_.join();
+    finish();
     clear_video();
     clear_audio();
 }
@@ -43,6 +44,14 @@ t_unpacker::~t_unpacker()
 void t_unpacker::start()
 {
     thread_ = std::thread(&t_unpacker::entry, this);
+}
+
+void t_unpacker::finish()
+{
+    end_ = true;
+    wake_.Post();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void t_unpacker::hand_over(fobs::Decoder* decoder)
@@ -62,15 +71,29 @@ void t_unpacker::wake()
 
 void t_unpacker::pause()
 {
-    locked video(video_mutex);
-    locked audio(audio_mutex);
-    paused_ = true;
+    {
+        locked video(video_mutex);
+        locked audio(audio_mutex);
+        paused_ = true;
+    }
+    report_change();
+}
+
+void t_unpacker::report_change()
+{
+    if (changed_)
+        changed_();
 }
 
 void t_unpacker::resume()
 {
     paused_ = false;
     wake_.Post();
+}
+
+bool t_unpacker::idle() const
+{
+    return last_result == fobs::VideoEndReached || paused_ || finished_;
 }
 
 void t_unpacker::pop_video()
@@ -111,26 +134,36 @@ void t_unpacker::entry()
     }
     last_result = fobs::OkCode;
     try {
-        while (!end_) {
-            if (paused_) {
-                wake_.WaitTimeout(wake_wait_ms);
-                continue;
-            }
-            if (!wait_while_full())
-                return;
-            if (last_result == fobs::VideoEndReached) {
-                std::this_thread::sleep_for(end_of_file_sleep);
-                continue;
-            }
+        read();
+    } catch (const std::exception& problem) {
+        QVL_INFO(wxString("t_unpacker: unpack ex (") + problem.what() + ") ");
+    } catch (...) {
+        QVL_INFO("t_unpacker: unpack ex (...) ");
+    }
+    finished_ = true;
+    report_change();
+}
+
+void t_unpacker::read()
+{
+    while (!end_) {
+        if (paused_) {
+            wake_.WaitTimeout(wake_wait_ms);
+            continue;
+        }
+        if (!wait_while_full())
+            return;
+        if (last_result == fobs::VideoEndReached) {
+            std::this_thread::sleep_for(end_of_file_sleep);
+            continue;
+        }
+        {
             locked video(video_mutex);
             locked audio(audio_mutex);
             fill_audio();
             fill_pictures();
         }
-    } catch (const std::exception& problem) {
-        QVL_INFO(wxString("t_unpacker: unpack ex (") + problem.what() + ") ");
-    } catch (...) {
-        QVL_INFO("t_unpacker: unpack ex (...) ");
+        report_change();
     }
 }
 
@@ -181,20 +214,29 @@ void t_unpacker::fill_audio()
 }
 
 // A round that fails for any reason but the end of the file ends like the
-// end of the file: the reader idles until the next seek.
+// end of the file: the reader idles until the next seek. Forward pictures
+// of frames before the wanted one are only decoded; at the end of the file
+// the last picture is queued whatever its frame.
 void t_unpacker::fill_pictures()
 {
-    while (decoder_ && video_queue.size() < queued_pictures) {
+    for (size_t decoded = 0; decoder_ && decoded < pictures_per_fill && video_queue.size() < queued_pictures;
+         ++decoded) {
         const fobs::ReturnCode code = forward ? decoder_->next_frame() : decoder_->prev_frame();
         last_result = code;
         const bool picture = code == fobs::OkCode || code == fobs::VideoEndReached;
         const int64_t frame = forward ? frame_counter : static_cast<int64_t>(decoder_->get_frame_index());
-        if (!picture || !queue_picture(frame)) {
+        if (!picture) {
             last_result = fobs::VideoEndReached;
             return;
         }
         if (forward)
             ++frame_counter;
+        if (forward && code == fobs::OkCode && frame < wanted_frame)
+            continue;
+        if (!queue_picture(frame)) {
+            last_result = fobs::VideoEndReached;
+            return;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/qvl_gldraw.h"
 #include "core/qvl_utils.h"
+#include "widgets/qvl_widgetregistry.h"
 
 #include <tinyxml.h>
 
@@ -273,12 +274,18 @@ void qvl_choice2::draw()
     gl_set_color(grey);
     label.draw_framed();
     glTranslatef(0, 0, qvl_depth_step);
-    float depth = 4 * qvl_depth_step;
     if (open && get_active_flag() && visible_rows != 1) {
-        draw_list(grey);
-        depth += list_depth;
+        const qvl_ptr<qvl_choice2> self(this);
+        const auto draw_open_list = [self] {
+            if (self)
+                self->draw_list(grey);
+        };
+        if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
+            registry->draw_on_top(draw_open_list);
+        else
+            draw_open_list();
     }
-    glTranslatef(0, 0, -depth);
+    glTranslatef(0, 0, -4 * qvl_depth_step);
 }
 
 void qvl_choice2::draw_list(const qvl_color& colour)

@@ -26,6 +26,8 @@ public:
     // A release opens the list, or closes it where it was when opened; a
     // press outside the open list closes it.
     void on_mouse(qvl_mouseevent& event) override;
+    // The label with its arrow; the open list once the registry has drawn
+    // every other widget, above them all.
     void draw() override;
     int get_type() const override { return qvl_kind_choice2; }
     // Appends a "Choice2" element with the selected index.
@@ -52,6 +54,7 @@ public:
     bool is_open() const { return open; }
     bool shows_scroll_bar() const { return show_scroll; }
     int get_first_visible() const { return static_cast<int>(first_visible); }
+    int get_visible_rows() const { return visible_rows; }
     qvl_scrollbar& scroll_bar() { return scroll; }
     qvl_textbutton& row(int i) { return *rows[static_cast<size_t>(i)]; }
 

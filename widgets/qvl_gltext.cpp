@@ -1,6 +1,7 @@
 #include "widgets/qvl_gltext.h"
 
 #include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_pbo_guard.h"
 
@@ -8,22 +9,36 @@
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 // Larger bitmaps are refused: a caption never comes near this.
 constexpr uint64_t largest_bitmap = 16u << 20; // pixels
-constexpr int baseline_row = 2;
+// The bitmap holds this many rows more than the size, and its baseline lies
+// at least this many rows up from its bottom row. A face that reaches lower
+// below the baseline gets its baseline higher up in the bitmap, and the
+// bitmap is drawn that much lower, so that the baseline stays where it is.
+constexpr unsigned extra_rows = 2;
+constexpr int least_baseline_row = 2;
 
-// Horizontal move from the raster position for the alignment in a box of
-// the given width, estimating half the size per character.
-float aligned_x(std::size_t characters, unsigned size, int alignment, float box_width)
+unsigned bitmap_rows(unsigned size)
 {
-    const int estimate = static_cast<int>(0.5 * size * characters);
+    return size + extra_rows;
+}
+
+const int align_centre = 1;
+const int align_right = 2;
+
+// Horizontal move from the raster position for the alignment of a text of
+// the given width in a box of the given width.
+float aligned_x(float text_width, int alignment, float box_width)
+{
+    const int estimate = static_cast<int>(text_width);
     const bool fits = box_width > estimate;
-    if (alignment == 1 && fits)
+    if (alignment == align_centre && fits)
         return (box_width - estimate) * 0.5f;
-    if (alignment == 2 && fits)
+    if (alignment == align_right && fits)
         return box_width - estimate - 4;
     return 2;
 }
@@ -123,11 +138,33 @@ void qvl_gltext::draw_label(const wxString& text, unsigned size, int alignment, 
     // An empty bitmap moves the raster position; it is given a byte because a
     // display list being compiled drops a bitmap call without data.
     const GLubyte no_bits = 0;
-    glBitmap(0, 0, 0, 0, aligned_x(text.length(), size, alignment, x2 - x1), centred_y(size, y2 - y1),
-             &no_bits);
+    const float width = alignment == align_centre || alignment == align_right ? aligned_width(text, size) : 0;
+    const float lower = static_cast<float>(baseline_row(size) - least_baseline_row);
+    glBitmap(0, 0, 0, 0, aligned_x(width, alignment, x2 - x1), centred_y(size, y2 - y1) - lower, &no_bits);
+    if (recording_)
+        record(text, size, {x1, y1, x2, y2});
     draw_text_bitmap(text, size);
     glPopMatrix();
     glPopAttrib();
+}
+
+void qvl_gltext::draw_label_in(const wxString& text, unsigned size, int alignment, const qvl_floatrect& box)
+{
+    const qvl_floatrect window = window_rect_of(box);
+    glRasterPos2f(box.x1, box.y1);
+    draw_label(text, size, alignment, window.x1, window.y1, window.x2, window.y2);
+}
+
+float qvl_gltext::aligned_width(const wxString& text, unsigned size)
+{
+    const float estimate = 0.5f * static_cast<float>(size) * static_cast<float>(text.length());
+    if (!face_ || FT_Set_Pixel_Sizes(face_, 0, size) != 0)
+        return estimate;
+    long pen = 0;
+    for (const wxUniChar character : text)
+        if (FT_Load_Char(face_, character.GetValue(), FT_LOAD_TARGET_MONO) == 0)
+            pen += face_->glyph->advance.x >> 6;
+    return std::max(estimate, static_cast<float>(pen));
 }
 
 void qvl_gltext::draw_text_bitmap(const wxString& text, unsigned size)
@@ -150,17 +187,66 @@ void qvl_gltext::draw_text_bitmap(const wxString& text, unsigned size)
     const GLuint list = is_grey(c) && !compiling ? glGenLists(1) : 0;
     if (list)
         glNewList(list, GL_COMPILE_AND_EXECUTE);
-    draw_pixels(static_cast<int>(text.length() * size), static_cast<int>(size), pixels);
+    draw_pixels(static_cast<int>(text.length() * size), static_cast<int>(bitmap_rows(size)), pixels);
     if (list) {
         glEndList();
         cache_.insert(text, size, c, list);
     }
 }
 
+void qvl_gltext::set_recording(bool on)
+{
+    recording_ = on;
+    recorded_.clear();
+}
+
+// Where the bitmap that draw_text_bitmap is about to draw lands in the
+// window, and which of its pixels are ink.
+void qvl_gltext::record(const wxString& text, unsigned size, const qvl_floatrect& box)
+{
+    GLint valid = GL_FALSE;
+    glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
+    if (text.empty() || !valid || compiling_a_list())
+        return;
+    const uint8_t opaque[4] = {255, 255, 255, 255};
+    const std::vector<uint8_t> pixels = render(text, size, opaque);
+    if (pixels.empty())
+        return;
+    if (!recorded_.empty() && recorded_.back().frame != frame_counter)
+        recorded_.clear();
+    qvl_drawn_text drawn;
+    drawn.text = text;
+    drawn.colour = current_gl_color();
+    drawn.box = box;
+    GLint reach[4] = {0, 0, 0, 0};
+    glGetIntegerv(glIsEnabled(GL_SCISSOR_TEST) ? GL_SCISSOR_BOX : GL_VIEWPORT, reach);
+    drawn.reach = {static_cast<float>(reach[0]), static_cast<float>(reach[1]),
+                   static_cast<float>(reach[0] + reach[2]), static_cast<float>(reach[1] + reach[3])};
+    GLfloat position[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
+    drawn.x = static_cast<int>(std::floor(position[0] + 0.5f));
+    drawn.y = static_cast<int>(std::floor(position[1] + 0.5f));
+    drawn.width = static_cast<int>(text.length() * size);
+    drawn.height = static_cast<int>(bitmap_rows(size));
+    drawn.ink.resize(static_cast<size_t>(drawn.width) * static_cast<size_t>(drawn.height));
+    for (size_t i = 0; i < drawn.ink.size(); ++i)
+        drawn.ink[i] = pixels[i * 4 + 3] != 0;
+    drawn.frame = frame_counter;
+    recorded_.push_back(std::move(drawn));
+}
+
+int qvl_gltext::baseline_row(unsigned size)
+{
+    if (!face_ || FT_Set_Pixel_Sizes(face_, 0, size) != 0)
+        return least_baseline_row;
+    const long descent = (-face_->size->metrics.descender + 63) / 64;
+    return static_cast<int>(std::clamp<long>(descent, least_baseline_row, static_cast<long>(bitmap_rows(size)) - 1));
+}
+
 std::vector<uint8_t> qvl_gltext::render(const wxString& text, unsigned size, const uint8_t colour[4])
 {
     const uint64_t width = static_cast<uint64_t>(text.length()) * size;
-    const uint64_t height = static_cast<uint64_t>(size) + 2;
+    const uint64_t height = bitmap_rows(size);
     if (!face_ || width == 0)
         return {};
     if (width * height > largest_bitmap) {
@@ -171,13 +257,14 @@ std::vector<uint8_t> qvl_gltext::render(const wxString& text, unsigned size, con
     if (FT_Set_Pixel_Sizes(face_, 0, size) != 0)
         return {};
     std::vector<uint8_t> pixels(width * height * 4, 0);
+    const int baseline = baseline_row(size);
     int pen = 0;
     for (const wxUniChar character : text) {
         if (FT_Load_Char(face_, character.GetValue(), FT_LOAD_TARGET_MONO) != 0 ||
             FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO) != 0)
             continue;
         const FT_GlyphSlot glyph = face_->glyph;
-        draw_glyph(glyph->bitmap, pen + glyph->bitmap_left, baseline_row + glyph->bitmap_top - 1,
+        draw_glyph(glyph->bitmap, pen + glyph->bitmap_left, baseline + glyph->bitmap_top - 1,
                    static_cast<int>(width), static_cast<int>(height), colour, pixels);
         pen += static_cast<int>(glyph->advance.x >> 6);
     }

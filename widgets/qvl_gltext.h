@@ -9,6 +9,8 @@
 // The object graph holds the renderer from start-up to teardown; callers
 // reach it with qvl_use<qvl_gltext>. Main thread only, inside the main
 // canvas's OpenGL context.
+#include "core/qvl_color.h"
+#include "core/qvl_floatrect.h"
 #include "core/qvl_singleton.h"
 #include "widgets/qvl_textlist_cache.h"
 
@@ -19,6 +21,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// A text as it was drawn, kept while the renderer records: tests read the
+// pixels under it to see that every text can be read.
+struct qvl_drawn_text {
+    wxString text;
+    qvl_color colour;
+    // The box the caller gave, and the part of the target drawing could
+    // reach (the scissor box, else the viewport); window pixels from the
+    // bottom.
+    qvl_floatrect box;
+    qvl_floatrect reach;
+    // The pixel of the bitmap's lower left corner, its size, and which of its
+    // pixels the glyphs set (bottom row first).
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<bool> ink;
+    // The frame (frame_counter) that drew it.
+    int64_t frame = 0;
+};
 
 class qvl_gltext : public qvl_singleton<qvl_gltext> {
 public:
@@ -31,13 +54,25 @@ public:
     // position (set by the caller to the box's lower-left corner), moved to
     // align it in the box (x1, y1)-(x2, y2) of window pixels. size: font size
     // in pixels. alignment: 1 centre, 2 right, any other value left. The
-    // alignment estimates the text as half the size wide per character; a
-    // text that does not fit starts 2 pixels right of the raster position.
+    // alignment estimates the text as half the size wide per character, or
+    // as wide as its glyphs when they are wider, so that an aligned text
+    // that fits ends inside the box; a text that does not fit starts 2
+    // pixels right of the raster position.
     void draw_label(const wxString& text, unsigned size, int alignment, float x1, float y1, float x2,
                     float y2);
+    // The same in a box given in the current model-view space: the raster
+    // position goes to its lower-left corner, and it is aligned in the box's
+    // window rectangle.
+    void draw_label_in(const wxString& text, unsigned size, int alignment, const qvl_floatrect& box);
 
     // How many texts are compiled into display lists at the moment.
     std::size_t cached_texts() const { return cache_.size(); }
+
+    // While recording, every text drawn is kept with where it went, the
+    // texts of one frame at a time: the first text of a new frame drops those
+    // of the frame before.
+    void set_recording(bool on);
+    const std::vector<qvl_drawn_text>& recorded_texts() const { return recorded_; }
 
 private:
     friend class qvl_singleton<qvl_gltext>;
@@ -47,12 +82,21 @@ private:
     qvl_gltext& operator=(const qvl_gltext&) = delete;
 
     void draw_text_bitmap(const wxString& text, unsigned size);
+    // The width of the text's glyphs in pixels, at least the estimate of half
+    // the size per character.
+    float aligned_width(const wxString& text, unsigned size);
+    // How many rows up from the bitmap's bottom the baseline lies at the size:
+    // 2, or as many as the face reaches below the baseline.
+    int baseline_row(unsigned size);
     // The text as RGBA pixels, alpha premultiplied, (characters x size) wide
-    // and size + 2 rows high, the bottom row first and the baseline 2 rows up;
-    // empty when nothing can be drawn.
+    // and size + 2 rows high, the bottom row first and the baseline
+    // baseline_row up; empty when nothing can be drawn.
     std::vector<uint8_t> render(const wxString& text, unsigned size, const uint8_t colour[4]);
+    void record(const wxString& text, unsigned size, const qvl_floatrect& box);
 
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
     qvl_textlist_cache cache_{cache_capacity};
+    bool recording_ = false;
+    std::vector<qvl_drawn_text> recorded_;
 };

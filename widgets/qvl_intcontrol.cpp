@@ -194,12 +194,14 @@ void qvl_intcontrol::draw()
     glDisable(GL_POLYGON_SMOOTH);
     glTranslatef(0, 0, qvl_depth_step);
     if (show_buttons) {
+        glPushMatrix();
         glTranslatef(box_.x2, 0, 0);
         gl_set_color(color);
         subtract_button.draw_framed();
         glTranslatef(subtract_button.get_width(), 0, 0);
         gl_set_color(color);
         add_button.draw_framed();
+        glPopMatrix();
     }
     glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(outline_color);

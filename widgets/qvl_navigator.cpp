@@ -19,7 +19,10 @@ const float button_pixels = 10;
 const float right_buttons_from_edge = 60;
 
 const qvl_color overview_tint{1, 1, 1, 0.3f};
-const qvl_color label_color{0.25f, 0.25f, 0.25f, 1};
+// The label lies on a dark band across the overview's bottom, so that it
+// reads over any picture.
+const qvl_color label_color{0.95f, 0.95f, 0.95f, 1};
+const qvl_color label_backing{0, 0, 0, 0.65f};
 const qvl_color view_fill{0, 0, 0.3f, 0.3f};
 const qvl_color view_outline{0, 0, 0.8f, 0.8f};
 const qvl_color full_view_fill{0, 0, 0, 0};
@@ -225,8 +228,8 @@ void qvl_navigator::draw()
     glEnable(GL_BLEND);
     draw_overview();
     draw_with_band(true);
-    draw_label();
     draw_view_rect();
+    draw_label();
     draw_buttons();
     if (depth_test)
         glEnable(GL_DEPTH_TEST);
@@ -262,10 +265,19 @@ void qvl_navigator::draw_label()
 {
     const qvl_floatrect screen = get_screen_rect();
     const auto clip = qvl_scissor_guard::clip_to_rect(screen.x1, screen.y1, screen.x2, screen.y2);
+    if (screen.y2 > screen.y1) {
+        const float units_per_pixel = (box_.y2 - box_.y1) / (screen.y2 - screen.y1);
+        gl_set_color(label_backing);
+        glRectf(box_.x1, box_.y1, box_.x2,
+                box_.y1 + static_cast<float>(label_size + 2 * label_margin) * units_per_pixel);
+    }
     gl_set_color(label_color);
-    glWindowPos2i(static_cast<GLint>(screen.x1) + label_margin, static_cast<GLint>(screen.y1) + label_margin);
+    const GLint x = static_cast<GLint>(screen.x1) + label_margin;
+    const GLint y = static_cast<GLint>(screen.y1) + label_margin;
+    glWindowPos2i(x, y);
     qvl_use<qvl_gltext> text;
-    text->draw_label(get_label(), label_size, 0, 0, 0, 0, 0);
+    text->draw_label(get_label(), label_size, 0, static_cast<float>(x), static_cast<float>(y), screen.x2,
+                     static_cast<float>(y + static_cast<GLint>(label_size)));
 }
 
 void qvl_navigator::draw_view_rect()

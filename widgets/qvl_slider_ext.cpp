@@ -58,11 +58,9 @@ void qvl_slider_ext::draw()
     glRectf(caption_box.x1, caption_box.y1, caption_box.x2, caption_box.y2);
     glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(ui_palette[7]);
-    const qvl_floatrect rect = get_screen_rect();
-    glRasterPos2f(caption_box.x1, caption_box.y1);
     {
         qvl_use<qvl_gltext> gltext;
-        gltext->draw_label(caption, caption_font_size, 0, rect.x1, rect.y1, rect.x2, rect.y2);
+        gltext->draw_label_in(caption, caption_font_size, 0, caption_box);
     }
 
     glPushMatrix();

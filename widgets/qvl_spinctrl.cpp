@@ -14,6 +14,9 @@ namespace {
 const int pixels_per_char = 5;
 const int text_margin_pixels = 10;
 const float text_depth = 1;
+// The text starts this far in from the box's lower left corner.
+const float text_inset_x = 0.2f;
+const float text_inset_y = 0.1f;
 const unsigned font_size = 11;
 const int keypad_enter = WXK_NUMPAD_ENTER;
 
@@ -209,7 +212,6 @@ void qvl_spinctrl::draw()
     glTranslatef(0, 0, text_depth);
     gl_set_color(ui_palette[7]);
     glPushMatrix();
-    glRasterPos2f(0.2f, 0.1f);
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glLoadIdentity();
@@ -232,5 +234,6 @@ void qvl_spinctrl::draw()
 void qvl_spinctrl::draw_text(const wxString& shown)
 {
     qvl_use<qvl_gltext> gltext;
-    gltext->draw_label(shown.Left(static_cast<size_t>(max_length)), font_size, 0, 0, 0, 0, 0);
+    gltext->draw_label_in(shown.Left(static_cast<size_t>(max_length)), font_size, 0,
+                          {text_inset_x, text_inset_y, box_.x2, box_.y2});
 }

@@ -19,6 +19,10 @@
 namespace {
 
 const int overlay_max_mouse_x = 49;
+// The frame-rate overlay's row at the window's lower left corner.
+const int overlay_margin = 3;
+const float overlay_width = 120;
+const unsigned overlay_text_size = 11;
 
 void draw_frame_rate()
 {
@@ -26,9 +30,11 @@ void draw_frame_rate()
         return;
     const double rate = std::floor(get_frames_per_second() / 0.05) * 0.05;
     gl_set_color({0.95f, 0.95f, 0.95f, 1});
-    glWindowPos2i(3, 3);
+    glWindowPos2i(overlay_margin, overlay_margin);
     qvl_use<qvl_gltext> text;
-    text->draw_label(wxString::Format(".qvl %3.2ffps", rate), 11, 0, 0, 0, 0, 0);
+    const float bottom = overlay_margin;
+    text->draw_label(wxString::Format(".qvl %3.2ffps", rate), overlay_text_size, 0, bottom, bottom,
+                     bottom + overlay_width, bottom + overlay_text_size);
 }
 
 // While a slider is dragged with Shift over another slider: the line from

@@ -17,6 +17,9 @@ namespace {
 
 const float draw_depth = -50.0f;
 const float draw_depth_step = 0.2f;
+// The depth of what is drawn on top: nearer than every widget of the pass.
+const float on_top_depth = 90.0f;
+const int depth_translation = 14;
 
 // Logs the exception being handled: a thrown text with the line of the
 // handler, anything else by the line alone.
@@ -294,12 +297,47 @@ void qvl_widgetregistry::draw_widgets()
     glMatrixMode(GL_MODELVIEW);
     glTranslatef(0, 0, draw_depth);
     save_frame_matrices();
+    drawing_pass_ = true;
     for (size_t i = 0; i < draw_list_.size(); ++i) {
         glTranslatef(0, 0, draw_depth_step);
         try {
             qvl_attrib_guard attributes;
             qvl_matrix_guard matrices;
             get_top_level(i)->draw();
+        } catch (...) {
+            log_widget_exception(__LINE__);
+        }
+    }
+    drawing_pass_ = false;
+    draw_top_layer();
+}
+
+void qvl_widgetregistry::draw_on_top(std::function<void()> drawing)
+{
+    if (!drawing_pass_) {
+        drawing();
+        return;
+    }
+    on_top_entry entry;
+    glGetFloatv(GL_MODELVIEW_MATRIX, entry.model_view.data());
+    entry.model_view[depth_translation] = on_top_depth;
+    entry.drawing = std::move(drawing);
+    on_top_.push_back(std::move(entry));
+}
+
+// In the order they were asked for, without the clipping of their owners.
+void qvl_widgetregistry::draw_top_layer()
+{
+    std::vector<on_top_entry> entries;
+    entries.swap(on_top_);
+    for (const on_top_entry& entry : entries) {
+        try {
+            qvl_attrib_guard attributes;
+            qvl_matrix_guard matrices;
+            glDisable(GL_SCISSOR_TEST);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadMatrixf(entry.model_view.data());
+            entry.drawing();
         } catch (...) {
             log_widget_exception(__LINE__);
         }

@@ -11,8 +11,10 @@
 
 #include <wx/string.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -92,6 +94,11 @@ public:
     void delete_queued();
     void update_widgets();
     void draw_widgets();
+    // The drawing runs once the pass has drawn every top-level widget, with
+    // the model-view as it is now but nearest to the viewer: it covers every
+    // widget and records the rectangles that take the pointer over theirs
+    // (an open drop-down list). Outside the pass it runs at once.
+    void draw_on_top(std::function<void()> drawing);
 
     // A mouse event of the main canvas: button 0 left, 1 middle, 2 right, -1
     // for moves and drags; x, y in canvas pixels from the top left.
@@ -120,6 +127,7 @@ private:
     std::vector<update_entry>::iterator update_entry_of(uint32_t id);
     bool still_updated(const update_entry& entry);
     void release_remaining_owners();
+    void draw_top_layer();
 
     static inline qvl_widgetregistry* instance_ = nullptr;
 
@@ -134,6 +142,12 @@ private:
     std::vector<update_entry> update_set_;
     uint64_t update_set_removals_ = 0;
     std::vector<qvl_ptr<qvl_widget>> draw_list_;
+    struct on_top_entry {
+        std::array<float, 16> model_view;
+        std::function<void()> drawing;
+    };
+    std::vector<on_top_entry> on_top_;
+    bool drawing_pass_ = false;
     std::map<load_key, uint32_t> load_table_;
     std::unordered_map<uint32_t, std::vector<load_key>> loaded_keys_;
     std::vector<qvl_ptr<qvl_widget>> deletion_queue_;

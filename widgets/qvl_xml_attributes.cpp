@@ -11,10 +11,7 @@
 
 void read_float_attribute(const TiXmlElement& element, const char* name, float& field)
 {
-    double value = 0;
-    const char* text = element.Attribute(name);
-    if (text && parse_xml_double(text, value))
-        field = static_cast<float>(value);
+    parse_xml_float(element.Attribute(name), field);
 }
 
 void read_double_attribute(const TiXmlElement& element, const char* name, double& field)

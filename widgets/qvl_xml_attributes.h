@@ -3,6 +3,7 @@
 // whatever the locale; a missing or unreadable attribute leaves the field.
 class TiXmlElement;
 
+// Finite numbers only: "nan", "inf" and numbers beyond a float leave the field.
 void read_float_attribute(const TiXmlElement& element, const char* name, float& field);
 // Finite numbers only: "nan", "inf" and numbers beyond a double leave the field.
 void read_double_attribute(const TiXmlElement& element, const char* name, double& field);

@@ -8,6 +8,8 @@
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 
+#include "tests/support/qvl_test_files.h"
+
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 
@@ -16,12 +18,6 @@ namespace {
 void shut_down_confirmed()
 {
     wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
-}
-
-std::string config_with(const std::string& body)
-{
-    return "<QuorvelleConfiguration20><Configuration0>" + body +
-           "</Configuration0></QuorvelleConfiguration20>";
 }
 
 } // namespace
@@ -48,7 +44,8 @@ TEST(app_services, title_follows_branding_and_document_name)
                       EXPECT_EQ(frame->GetTitle().ToStdString(), expected + "show.qvs");
                       the_app()->show_saved_state(false);
                       EXPECT_EQ(frame->GetTitle().ToStdString(), expected + "show.qvs*");
-                      shut_down_confirmed();
+                      // The show is marked unsaved: leave it so.
+                      wxTEST_DIALOG(frame->shut_down(), wxExpectModal<qvl_messagebox>(wxID_NO));
                   }),
                   0)
             << (c.branding ? c.branding : "no branding");
@@ -97,7 +94,7 @@ TEST(app_services, render_size_comes_from_the_output_window_or_the_settings)
               0);
 
     resources.write_settings("config.xml",
-                             config_with("<windows><out use_different_rendersize=\"1\" rendersizeX=\"0\" "
+                             qvl_settings_document("<windows><out use_different_rendersize=\"1\" rendersizeX=\"0\" "
                                          "rendersizeY=\"-5\"/></windows>"));
     ASSERT_EQ(qvl_run_app([] {
                   int width = 0;

@@ -54,6 +54,24 @@ matrix identity()
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
 
+// The matrices of a fresh context: identity, the model-view current.
+void load_identity_matrices()
+{
+    for (const GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+        glMatrixMode(mode);
+        glLoadIdentity();
+    }
+}
+
+// The tests of the suite share one context: a test that sets up matrices for
+// a guard to keep gives the context back with those of a fresh one.
+struct identity_matrices_at_end {
+    identity_matrices_at_end() = default;
+    identity_matrices_at_end(const identity_matrices_at_end&) = delete;
+    identity_matrices_at_end& operator=(const identity_matrices_at_end&) = delete;
+    ~identity_matrices_at_end() { load_identity_matrices(); }
+};
+
 // Clears the target to black outside any scissor box and resets the
 // matrices, so that fill_white covers whatever the scissor box lets through.
 void clear_black(qvl_offscreen_target& target)
@@ -61,10 +79,7 @@ void clear_black(qvl_offscreen_target& target)
     target.bind();
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_TEXTURE_2D);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_identity_matrices();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -189,6 +204,7 @@ TEST_F(qvl_gl_test, fbo_guard_binds_the_saved_framebuffer_back_only_when_it_chan
 
 TEST_F(qvl_gl_test, glstate_guard_restores_buffers_matrices_and_attributes_but_resets_texture_matrix)
 {
+    const identity_matrices_at_end fresh_matrices;
     qvl_offscreen_target other_target(8, 8);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDrawBuffer(GL_FRONT);
@@ -305,6 +321,7 @@ TEST_F(qvl_gl_test, glcontext_guard_without_the_application_leaves_the_context_a
 // the depth and the top of the model-view and projection stacks are back.
 TEST_F(qvl_gl_test, matrix_guard_restores_mode_depths_and_top_matrices)
 {
+    const identity_matrices_at_end fresh_matrices;
     struct disturbance {
         const char* name;
         std::function<void()> act;

@@ -5,8 +5,12 @@
 #include "app/qvlSlaveframe.h"
 #include "app/qvl_logwindow.h"
 #include "app/qvl_objectgraph.h"
+#include "core/qvl_drawing_pause.h"
+#include "core/qvl_glcontext_guard.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
 #include "core/qvl_log.h"
 #include "media/qvl_effectsmanager.h"
 #include "mixer/qvl_patch.h"
@@ -26,6 +30,7 @@
 #include <wx/textctrl.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,7 +232,7 @@ TEST(lifecycle, output_window_on_its_own_display_shows_the_output_texture_of_the
                   ASSERT_NE(graph_render, nullptr);
                   // The output stage redraws its texture every frame: paused, the
                   // texture keeps what the test writes into it.
-                  drawing_paused = true;
+                  auto pause = std::make_unique<qvl_drawing_pause>();
                   {
                       // Written in the main canvas's context: of 512 x 256 texels the
                       // render size 320 x 240 is red, the unused rest blue.
@@ -259,7 +264,7 @@ TEST(lifecycle, output_window_on_its_own_display_shows_the_output_texture_of_the
                       EXPECT_EQ(pixel[1], 0) << at.x << "," << at.y;
                       EXPECT_EQ(pixel[2], 0) << at.x << "," << at.y;
                   }
-                  drawing_paused = false;
+                  pause.reset();
                   shut_down_confirmed();
               }),
               0);

@@ -1,3 +1,6 @@
+#include "app/qvl_log_repeats.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_log.h"
 #include "app/qvl_logwindow.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
@@ -10,6 +13,7 @@
 #include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/textctrl.h>
+#include <wx/time.h>
 
 #include <string>
 #include <thread>
@@ -146,6 +150,26 @@ protected:
     qvl_logwindow* window = nullptr;
 };
 
+// Logs the line as made at the time (ms since the epoch) on this thread.
+void log_at(wxLogLevel level, const std::string& text, int64_t ms)
+{
+    wxLogRecordInfo info(__FILE__, __LINE__, __func__, wxLOG_COMPONENT);
+    info.timestampMS = ms;
+    wxLog::OnLog(level, wxString::FromUTF8(text), info);
+}
+
+// The number written in letters ("a" to "z" for 0 to 25, "ba" for 26, ...),
+// so that the lines of a test differ in more than their numbers.
+std::string letters(size_t number)
+{
+    std::string word;
+    do {
+        word.insert(word.begin(), char('a' + number % 26));
+        number /= 26;
+    } while (number > 0);
+    return word;
+}
+
 size_t occurrences(const std::string& text, const std::string& part)
 {
     size_t count = 0;
@@ -191,27 +215,82 @@ TEST_F(log_window_test, worker_lines_wait_for_the_flush)
     EXPECT_EQ(window->pending(), 0u);
 }
 
-TEST_F(log_window_test, stop_line_takes_the_thousandth_place_and_later_lines_are_dropped)
+// Of lines that differ only in their numbers, logged within ten seconds,
+// the first shows and the rest as one count once the ten seconds are over;
+// other kinds and levels are counted apart, and a line after the interval
+// shows again, after the count of the interval before.
+TEST_F(log_window_test, repeated_lines_show_once_then_as_a_count)
 {
-    log_on_worker(numbered("worker line ", 1005));
-    EXPECT_EQ(window->pending(), 1000u); // places after the stop line are not kept
-
+    constexpr int underflows = 240;
+    const int64_t start = wxGetUTCTimeMillis().GetValue() - 60000;
+    std::thread([start] {
+        for (int i = 1; i <= underflows; ++i)
+            log_at(wxLOG_Status, "auQ underflow -" + std::to_string(i), start + i);
+        log_at(wxLOG_Error, "auQ underflow -7", start + 500);
+        log_at(wxLOG_Status, "disk slow", start + 600);
+        log_at(wxLOG_Status, "disk slow", start + 700);
+    }).join();
+    qvl_run_events(30);
     window->flush();
+    EXPECT_EQ(recorder.texts(), (std::vector<std::string>{"auQ underflow -1", "auQ underflow -7", "disk slow",
+                                                          "auQ underflow -240 ... repeated 239 times",
+                                                          "disk slow ... repeated 1 times"}));
+    EXPECT_EQ(occurrences(shown_text(), "auQ underflow"), 3u) << shown_text();
+
+    recorder.lines.clear();
+    const int64_t later = start + 2 * qvl_log_repeats::interval_ms;
+    log_at(wxLOG_Status, "auQ underflow -1", later);
+    log_at(wxLOG_Status, "auQ underflow -2", later + 1);
+    log_at(wxLOG_Status, "auQ underflow -3", later + qvl_log_repeats::interval_ms + 1);
+    EXPECT_EQ(recorder.texts(), (std::vector<std::string>{"auQ underflow -1", "auQ underflow -2 ... repeated 1 times",
+                                                          "auQ underflow -3"}));
+}
+
+// Past a thousand entries the window lets the oldest note go, and the
+// oldest error only when it shows no notes; a full queue of worker lines
+// does the same.
+TEST_F(log_window_test, the_window_keeps_the_newest_entries_errors_before_notes)
+{
+    const size_t most = qvl_logwindow::most_entries;
+    const auto log_lines = [](wxLogLevel level, const std::string& stem, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            log_at(level, stem + letters(i), wxGetUTCTimeMillis().GetValue());
+    };
+    log_lines(wxLOG_Error, "error ", 0, 600);
+    log_lines(wxLOG_Status, "note ", 0, most);
     std::string text = shown_text();
-    EXPECT_EQ(occurrences(text, "worker line "), 999u);
-    EXPECT_TRUE(shows("worker line 999\n"));
-    EXPECT_FALSE(shows("worker line 1000"));
-    EXPECT_EQ(occurrences(text, "--- last entry, stop logging after 1000 entries"), 1u);
-    EXPECT_EQ(recorder.lines.size(), 1000u);
-    EXPECT_EQ(window->pending(), 0u);
+    EXPECT_EQ(occurrences(text, "error "), 600u);
+    EXPECT_EQ(occurrences(text, "note "), most - 600);
+    EXPECT_FALSE(shows("note " + letters(599) + "\n"));
+    EXPECT_TRUE(shows("note " + letters(600) + "\n"));
+    EXPECT_TRUE(shows("note " + letters(most - 1) + "\n"));
 
-    log_on_worker({"too late"});
-    EXPECT_EQ(window->pending(), 0u);
+    log_lines(wxLOG_Error, "error ", 600, 1100);
+    text = shown_text();
+    EXPECT_EQ(occurrences(text, "note "), 0u);
+    EXPECT_EQ(occurrences(text, "error "), most);
+    EXPECT_FALSE(shows("error " + letters(99) + "\n"));
+    EXPECT_TRUE(shows("error " + letters(100) + "\n"));
+    EXPECT_TRUE(shows("error " + letters(1099) + "\n"));
+
+    std::thread([&log_lines, most] {
+        log_lines(wxLOG_Error, "worker error ", 0, 10);
+        log_lines(wxLOG_Status, "worker note ", 0, most + 200);
+    }).join();
+    qvl_run_events(30);
+    EXPECT_EQ(window->pending(), most);
+    recorder.lines.clear();
     window->flush();
-    EXPECT_EQ(shown_text(), text);
-
-    QVL_INFO("main thread still shows");
-    EXPECT_TRUE(shows("main thread still shows"));
+    const std::vector<std::string> flushed = recorder.texts();
+    ASSERT_EQ(flushed.size(), most);
+    EXPECT_EQ(flushed.front(), "worker error " + letters(0));
+    EXPECT_EQ(flushed[10], "worker note " + letters(210));
+    EXPECT_EQ(flushed.back(), "worker note " + letters(most + 199));
+    // A window that shows only errors keeps them: new notes go at once.
+    text = shown_text();
+    EXPECT_EQ(occurrences(text, "error "), most);
+    EXPECT_EQ(occurrences(text, "worker error "), 10u);
+    EXPECT_EQ(occurrences(text, "worker note "), 0u);
 }
 
 TEST_F(log_window_test, level_filter_admits_remote_lines_by_level)
@@ -239,7 +318,10 @@ TEST_F(log_window_test, level_filter_admits_remote_lines_by_level)
     for (const remote_case& c : cases) {
         SCOPED_TRACE(c.line);
         settings->set_int("/stability/", "loglevel", c.loglevel);
-        window->Show(false);
+        // Each case has a window of its own: a window shows a repeated line
+        // once in ten seconds.
+        delete window;
+        window = new qvl_logwindow(nullptr, "QVL Log Window", false, true);
         recorder.lines.clear();
         const std::string before = shown_text();
 

@@ -254,11 +254,7 @@ void clear_gl_errors()
 
 std::string window_config(const gui_on_screen& gui)
 {
-    return "<QuorvelleConfiguration20><Configuration0><windows>"
-           "<main rememberorspecify=\"1\" posX=\"0\" posY=\"0\" sizeX=\"" +
-           std::to_string(gui.width) + "\" sizeY=\"" + std::to_string(gui.height) +
-           "\"/><out posX=\"0\" posY=\"" + std::to_string(gui.height + 80) +
-           "\"/></windows></Configuration0></QuorvelleConfiguration20>";
+    return qvl_sized_main_config(gui.width, gui.height);
 }
 
 // Runs in the program: waits for the show to play, then checks the window.

@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string config_with(const std::string& body)
-{
-    return "<QuorvelleConfiguration20><Configuration0>" + body +
-           "</Configuration0></QuorvelleConfiguration20>";
-}
-
-
 struct settings_case {
     const char* name;
     std::string config;                               // config.xml before the store loads it
@@ -38,10 +31,10 @@ TEST(settings, reads_and_writes_as_the_program_expects)
         {"missing file: defaults are written", "",
          [](qvl_settings& s) { EXPECT_EQ(s.get_int("/performance/", "framerate", 25), 25); },
          {"<performance framerate=\"25\" />", "encoding=\"UTF-8\" standalone=\"no\""}, {}},
-        {"an unreadable integer becomes the default", config_with("<performance framerate=\"abc\"/>"),
+        {"an unreadable integer becomes the default", qvl_settings_document("<performance framerate=\"abc\"/>"),
          [](qvl_settings& s) { EXPECT_EQ(s.get_int("/performance/", "framerate", 25), 25); },
          {"framerate=\"25\""}, {"abc"}},
-        {"a number before text is read and kept", config_with("<performance framerate=\"30fps\"/>"),
+        {"a number before text is read and kept", qvl_settings_document("<performance framerate=\"30fps\"/>"),
          [](qvl_settings& s) { EXPECT_EQ(s.get_int("/performance/", "framerate", 25), 30); },
          {"framerate=\"30fps\""}, {}},
         {"the int cache ignores string writes until an int is written", "",
@@ -53,7 +46,7 @@ TEST(settings, reads_and_writes_as_the_program_expects)
              EXPECT_EQ(s.get_int("/a/", "n", 1), 7);
          },
          {"n=\"7\""}, {}},
-        {"an empty string counts as missing", config_with("<media folder=\"\"/>"),
+        {"an empty string counts as missing", qvl_settings_document("<media folder=\"\"/>"),
          [](qvl_settings& s) { EXPECT_EQ(s.get_string("/media/", "folder", "clips"), "clips"); },
          {"folder=\"clips\""}, {}},
         {"doubles keep six significant digits", "",
@@ -67,7 +60,7 @@ TEST(settings, reads_and_writes_as_the_program_expects)
          [](qvl_settings& s) { EXPECT_TRUE(s.get_string_array("/recent/", "files").empty()); },
          {"<recent />"}, {"string_array_count"}},
         {"a string array is written last among its siblings",
-         config_with("<recent><files string_array_count=\"1\" item_0=\"old\"/><other/></recent>"),
+         qvl_settings_document("<recent><files string_array_count=\"1\" item_0=\"old\"/><other/></recent>"),
          [](qvl_settings& s) {
              wxArrayString files;
              files.Add("a");
@@ -90,11 +83,11 @@ TEST(settings, reads_and_writes_as_the_program_expects)
          },
          {"<rtp port=\"9100\" />"}, {}},
         {"a first comment gets the declaration before it",
-         "<!-- kept -->" + config_with("<a b=\"1\"/>"),
+         "<!-- kept -->" + qvl_settings_document("<a b=\"1\"/>"),
          [](qvl_settings&) {},
          {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<!-- kept -->"}, {}},
         {"an old declaration is replaced",
-         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>" + config_with(""),
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>" + qvl_settings_document(""),
          [](qvl_settings&) {},
          {"encoding=\"UTF-8\""}, {"ISO-8859-1"}},
     };
@@ -136,7 +129,7 @@ TEST(settings, garbage_file_is_kept_aside_and_reported)
     const std::string unfinished_utf8 =
         qvl_source_file("fuzz/corpus/settings_fuzz/ends_inside_a_utf8_sequence.xml");
     ASSERT_FALSE(unfinished_utf8.empty());
-    std::string deep = config_with("");
+    std::string deep = qvl_settings_document("");
     for (int i = 0; i < 100000; ++i)
         deep.insert(0, "<a>");
     for (const std::string& garbage :
@@ -173,7 +166,7 @@ TEST(settings, every_unreadable_file_is_kept_under_a_name_of_its_own)
 TEST(settings, read_only_config_folder_is_reported_and_keeps_the_old_file)
 {
     qvl_temp_resources resources;
-    const std::string before = config_with("<performance framerate=\"30\"/>");
+    const std::string before = qvl_settings_document("<performance framerate=\"30\"/>");
     resources.write_settings("config.xml", before);
     // An ordinary user reaches the settings folder but cannot write in it.
     const std::filesystem::path settings_folder = resources.settings_folder();

@@ -9,11 +9,13 @@
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,21 +113,22 @@ protected:
 
     static bool shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-    // Sets the DMX device's Art-Net node to the address and port.
-    void set_node(const char* address, int port)
+    // Sets the DMX device's Art-Net node to the address, port and sub-net.
+    void set_node(const char* address, int port, int sub_net = 0)
     {
         settings_->set_bool("/io/dmx/artnet/", "open_artnet", true);
         settings_->set_string("/io/dmx/artnet/", "networkinterface", address);
         settings_->set_int("/io/dmx/artnet/", "port", port);
+        settings_->set_int("/io/dmx/artnet/", "subnet", sub_net);
     }
 
     // Runs the body with the DMX device's Art-Net node at the address, in the
     // node's namespace (a child process).
-    int with_node(const char* address, int port, const std::function<void(qvl_iodmx&)>& body)
+    int with_node(const char* address, int port, const std::function<void(qvl_iodmx&)>& body, int sub_net = 0)
     {
         return qvl_run_in_child([&] {
             ASSERT_TRUE(enter_namespace(node_space_));
-            set_node(address, port);
+            set_node(address, port, sub_net);
             qvl_iodmx device;
             the_dmx_device = &device;
             body(device);
@@ -147,7 +150,8 @@ protected:
         char folder[] = "/tmp/qvl-olad-XXXXXX";
         ASSERT_TRUE(mkdtemp(folder));
         config_ = folder;
-        std::ofstream(config_ + "/ola-artnet.conf") << "enabled = true\nip = " << daemon_address << "\n";
+        std::ofstream(config_ + "/ola-artnet.conf")
+            << "enabled = true\nip = " << daemon_address << "\nsubnet = " << daemon_sub_net_ << "\n";
         ASSERT_TRUE(shell("chown -R olad " + config_));
         daemon_ = std::make_unique<namespace_process>(
             daemon_space_, std::vector<std::string>{"olad", "-c", config_, "--no-http", "-l", "3"}, "olad");
@@ -172,19 +176,74 @@ protected:
     {
         return "ip netns exec " + daemon_space_ + " sh -c \"" + command + "\"";
     }
+    // Runs the command in the daemon's namespace with "{}" standing for the
+    // number of its Art-Net device.
+    bool on_daemon_device(const std::string& command) const
+    {
+        return shell(in_daemon_space("ola_dev_info | sed -n 's/^Device \\([0-9]*\\): ArtNet.*/\\1/p' | "
+                                     "xargs -I{} " + command));
+    }
     // The Art-Net port of the daemon's device, patched to the universe.
     bool patch(int port, int universe, bool input)
     {
-        return shell(in_daemon_space("ola_dev_info | sed -n 's/^Device \\([0-9]*\\): ArtNet.*/\\1/p' | "
-                                     "xargs -I{} ola_patch -d {} -p " +
-                                     std::to_string(port) + (input ? " -i" : "") + " -u " + std::to_string(universe)));
+        return on_daemon_device("ola_patch -d {} -p " + std::to_string(port) + (input ? " -i" : "") + " -u " +
+                                std::to_string(universe));
     }
 
+    // The Art-Net sub-net of the daemon's device.
+    int daemon_sub_net_ = 0;
     std::string config_;
     std::unique_ptr<namespace_process> daemon_;
 };
 
 class artnet_address_test : public qvl_io_test {};
+
+// The daemon in sub-net 1: its ports send to universes 16 to 31.
+class artnet_sub_net_test : public artnet_test {
+protected:
+    void SetUp() override
+    {
+        daemon_sub_net_ = 1;
+        artnet_test::SetUp();
+    }
+};
+
+// A lighting desk: a socket of its own that broadcasts ArtDmx datagrams.
+class artnet_desk {
+public:
+    explicit artnet_desk(const char* address) : socket_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        const int on = 1;
+        setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, address, &local.sin_addr);
+        bound_ = bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+    }
+    ~artnet_desk() { ::close(socket_); }
+    artnet_desk(const artnet_desk&) = delete;
+    artnet_desk& operator=(const artnet_desk&) = delete;
+
+    bool bound() const { return bound_; }
+    bool send(const char* broadcast, int universe, const std::vector<uint8_t>& channels)
+    {
+        const std::vector<uint8_t> packet =
+            qvl_artnetpacket::build_dmx(universe, channels.data(), channels.size(), ++sequence_);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(qvl_artnetpacket::udp_port);
+        inet_pton(AF_INET, broadcast, &target.sin_addr);
+        return sendto(socket_, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof target) ==
+               static_cast<ssize_t>(packet.size());
+    }
+
+private:
+    int socket_;
+    bool bound_ = false;
+    uint8_t sequence_ = 0;
+};
+
+const char* const node_broadcast = "198.18.0.255";
 
 } // namespace
 
@@ -249,6 +308,82 @@ TEST_F(artnet_test, a_block_of_channels_leaves_as_universes_of_512)
             channels[universe] = static_cast<size_t>(std::count(values.begin(), values.end(), ',') + 1);
     }
     EXPECT_EQ(channels, (std::map<int, size_t>{{5, 512}, {6, 512}, {7, 176}}));
+}
+
+// The daemon sends a universe only to the nodes that announced it: a node of
+// a universe beyond the first sixteen of its sub-net announces the universe
+// whose data it takes, and the daemon lists it there and sends it.
+TEST_F(artnet_sub_net_test, a_node_announces_the_universe_it_takes)
+{
+    const struct {
+        int sub_net;
+        int port;
+        int universe;
+    } cases[] = {{0, 20, 20}, {1, 3, 19}};
+    for (int daemon_port = 0; daemon_port < 2; ++daemon_port)
+        ASSERT_TRUE(patch(daemon_port, cases[daemon_port].universe, false));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.universe);
+        const std::string universe = std::to_string(c.universe);
+        EXPECT_EQ(with_node(
+                      node_address, c.port,
+                      [&](qvl_iodmx& device) {
+                          ASSERT_TRUE(device.artnet_running());
+                          EXPECT_TRUE(qvl_run_events_until([&] {
+                              return on_daemon_device("ola_artnet -d {} -u " + universe + " | grep -q " +
+                                                      node_address);
+                          })) << "the daemon lists the node for its universe";
+                          qvl_recording_listener listener;
+                          device.add_listener(&listener);
+                          EXPECT_TRUE(shell(in_daemon_space("ola_set_dmx -u " + universe + " -d 7")));
+                          EXPECT_TRUE(qvl_run_events_until([&] {
+                              device.process_pending();
+                              return !listener.events.empty();
+                          }));
+                          ASSERT_FALSE(listener.events.empty());
+                          EXPECT_EQ(listener.events[0], qvl_io_record(0, 1, 7 * qvl_iodmx::byte_value,
+                                                                      qvl_iovalue::mode_set, source_dmx));
+                          device.remove_listener(&listener);
+                      },
+                      c.sub_net),
+                  0);
+    }
+}
+
+// A desk on the node's own machine is heard; what the node itself sends
+// does not come back as input.
+TEST_F(artnet_link_test, a_desk_on_the_same_machine_is_heard_and_the_node_drops_its_own_datagrams)
+{
+    EXPECT_EQ(with_node(node_address, 3,
+                        [](qvl_iodmx& device) {
+                            ASSERT_TRUE(device.artnet_running());
+                            qvl_recording_listener listener;
+                            device.add_listener(&listener);
+                            artnet_desk desk(node_address);
+                            ASSERT_TRUE(desk.bound());
+                            const auto heard = [&](size_t count) {
+                                return qvl_run_events_until([&] {
+                                    device.process_pending();
+                                    return listener.events.size() >= count;
+                                });
+                            };
+                            ASSERT_TRUE(desk.send(node_broadcast, 3, {10, 20, 30}));
+                            EXPECT_TRUE(heard(3)) << "the desk's universe";
+                            listener.events.clear();
+                            // The node's own universe 3 goes out before the desk's next
+                            // datagram, on the same way back.
+                            const std::vector<uint8_t> own{40, 50, 60};
+                            device.queue_artnet_output(3, static_cast<int64_t>(own.size()), own.data());
+                            device.process_pending();
+                            ASSERT_TRUE(desk.send(node_broadcast, 3, {10, 20, 30, 70}));
+                            EXPECT_TRUE(heard(1));
+                            EXPECT_EQ(listener.events,
+                                      (std::vector<qvl_io_record>{{0, 4, 70 * qvl_iodmx::byte_value,
+                                                                   qvl_iovalue::mode_set, source_dmx}}))
+                                << "only the desk's new channel";
+                            device.remove_listener(&listener);
+                        }),
+              0);
 }
 
 TEST_F(artnet_address_test, an_address_of_no_interface_is_reported)

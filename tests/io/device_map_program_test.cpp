@@ -18,6 +18,7 @@
 #include "tests/io/qvl_io_test.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_real_pointer.h"
 #include "tests/support/qvl_window_pixels.h"
 #include "video/qvl_linksunten.h"
 #include "widgets/qvl_choice2.h"
@@ -26,11 +27,9 @@
 #include "widgets/qvl_textbutton.h"
 #include "widgets/qvl_widgetregistry.h"
 
-#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -49,11 +48,7 @@ constexpr int picture_grid_rows = 32;
 
 std::string map_window_config()
 {
-    return "<QuorvelleConfiguration20><Configuration0><windows>"
-           "<main rememberorspecify=\"1\" posX=\"0\" posY=\"0\" sizeX=\"" +
-           std::to_string(map_window_width) + "\" sizeY=\"" + std::to_string(map_window_height) +
-           "\"/><out posX=\"0\" posY=\"" + std::to_string(map_window_height + 80) +
-           "\"/></windows></Configuration0></QuorvelleConfiguration20>";
+    return qvl_sized_main_config(map_window_width, map_window_height);
 }
 
 qvl_programmablemap* the_device_map()
@@ -74,17 +69,6 @@ int editor_tab_of_kind(int kind)
     return -1;
 }
 
-// The screen position of a point of the widget's screen rectangle as last
-// drawn, at fractions of its width and height from its lower left corner.
-wxPoint screen_point_of(const qvl_widget& widget, float fx = 0.5f, float fy = 0.5f)
-{
-    const qvl_floatrect rect = widget.get_screen_rect();
-    qvlGLCanvas* canvas = the_main_canvas();
-    const int x = static_cast<int>(rect.x1 + fx * (rect.x2 - rect.x1));
-    const int y = canvas->GetClientSize().y - static_cast<int>(rect.y1 + fy * (rect.y2 - rect.y1));
-    return canvas->ClientToScreen(wxPoint(x, y));
-}
-
 // A point of the widget's own, over none of its children, at half its
 // height (the centre when there is none).
 wxPoint bare_point_of(const qvl_widget& widget)
@@ -102,77 +86,9 @@ wxPoint bare_point_of(const qvl_widget& widget)
                                   y >= std::min(child.y1, child.y2) - 2 && y <= std::max(child.y1, child.y2) + 2);
         }
         if (!covered)
-            return screen_point_of(widget, fx, 0.5f);
+            return qvl_screen_point_of(widget, fx, 0.5f);
     }
-    return screen_point_of(widget);
-}
-
-// Moves the pointer there and lets the program see it.
-void pointer_to(wxUIActionSimulator& pointer, const wxPoint& at)
-{
-    pointer.MouseMove(at);
-    qvl_run_events(60);
-}
-
-bool mouse_held()
-{
-    return static_cast<bool>(qvl_widgetregistry::instance()->captured());
-}
-
-// When the program last saw a press.
-std::chrono::steady_clock::time_point last_press_seen;
-
-// Presses the left button there and waits until a widget holds the mouse.
-void press_at(wxUIActionSimulator& pointer, const wxPoint& at)
-{
-    pointer_to(pointer, at);
-    qvl_wait_out_double_click(last_press_seen);
-    pointer.MouseDown();
-    ASSERT_TRUE(qvl_run_events_until(mouse_held)) << "the press arrives";
-    last_press_seen = std::chrono::steady_clock::now();
-}
-
-// Lets the button go and waits until the release is handled and two more
-// frames are drawn.
-void release_button(wxUIActionSimulator& pointer)
-{
-    pointer.MouseUp();
-    ASSERT_TRUE(qvl_run_events_until([] { return !mouse_held(); })) << "the release arrives";
-    ASSERT_TRUE(qvl_run_frames(2));
-}
-
-void pointer_click(const wxPoint& at)
-{
-    wxUIActionSimulator pointer;
-    press_at(pointer, at);
-    release_button(pointer);
-}
-
-// Whether the widget under the dragged pointer is the one at the screen point.
-bool hovering_over(const wxPoint& at)
-{
-    const qvl_ptr<qvl_widget>& hover = qvl_widgetregistry::instance()->hover();
-    if (!hover)
-        return false;
-    qvlGLCanvas* canvas = the_main_canvas();
-    const wxPoint in_window = canvas->ScreenToClient(at);
-    const float x = static_cast<float>(in_window.x);
-    const float y = static_cast<float>(canvas->GetClientSize().y - in_window.y);
-    const qvl_floatrect rect = hover->get_screen_rect();
-    return x >= std::min(rect.x1, rect.x2) && x <= std::max(rect.x1, rect.x2) && y >= std::min(rect.y1, rect.y2) &&
-           y <= std::max(rect.y1, rect.y2);
-}
-
-// A press at from, a drag in steps to to, the release there.
-void pointer_drag(const wxPoint& from, const wxPoint& to)
-{
-    wxUIActionSimulator pointer;
-    press_at(pointer, from);
-    constexpr int steps = 6;
-    for (int i = 1; i <= steps; ++i)
-        pointer_to(pointer, from + (to - from) * i / steps);
-    EXPECT_TRUE(qvl_run_events_until([&] { return hovering_over(to); })) << "the drag reaches its target";
-    release_button(pointer);
+    return qvl_screen_point_of(widget);
 }
 
 // Shows the preload tab, opens the panel with its triangle and picks the
@@ -182,12 +98,12 @@ void open_map_on(qvl_programmablemap& map, int item)
     qvl_editor::instance()->show_tab(editor_tab_of_kind(qvl_editor::tab_preload));
     ASSERT_TRUE(qvl_run_frames(2));
     if (!map.is_open())
-        pointer_click(screen_point_of(map.open_toggle()));
+        qvl_pointer_click(qvl_screen_point_of(map.open_toggle()));
     ASSERT_TRUE(map.is_open());
     // The arrow at the right end of the drop-down opens its rows.
-    pointer_click(screen_point_of(map.map_choice(), 0.95f));
+    qvl_pointer_click(qvl_screen_point_of(map.map_choice(), 0.95f));
     ASSERT_TRUE(map.map_choice().is_open());
-    pointer_click(screen_point_of(map.map_choice().row(item)));
+    qvl_pointer_click(qvl_screen_point_of(map.map_choice().row(item)));
     ASSERT_EQ(map.selected(), item);
     ASSERT_TRUE(qvl_run_frames(2));
 }
@@ -321,8 +237,8 @@ TEST(device_map_program, pointer_picks_the_midi_picture_which_fills_the_panel_on
         qvl_recording_listener listener;
         the_midi_device->add_listener(&listener);
         const qvl_mapfacet& pad = facet_of_style(picture, qvl_mapfacet::style_pad);
-        const wxPoint pad_on_screen = screen_point_of(pad);
-        pointer_click(pad_on_screen);
+        const wxPoint pad_on_screen = qvl_screen_point_of(pad);
+        qvl_pointer_click(pad_on_screen);
         EXPECT_EQ(listener.events,
                   (std::vector<qvl_io_record>{{pad.key_a(), pad.key_b(), 1.0f, qvl_iovalue::mode_set, source_facet},
                                               {pad.key_a(), pad.key_b(), 0.0f, qvl_iovalue::mode_set, source_facet}}));
@@ -336,7 +252,7 @@ TEST(device_map_program, pointer_picks_the_midi_picture_which_fills_the_panel_on
             const picture_match hidden = match_picture(map, midi_picture, picture);
             EXPECT_LT(hidden.matching, hidden.looked_at / 2) << "no picture on another tab";
             listener.events.clear();
-            pointer_click(pad_on_screen);
+            qvl_pointer_click(pad_on_screen);
             EXPECT_TRUE(listener.events.empty()) << "the pad cannot be clicked there";
         }
         the_midi_device->remove_listener(&listener);
@@ -354,7 +270,7 @@ TEST(device_map_program, pointer_drops_bind_keys_to_a_button_and_a_track_and_shi
         button->set_bbox(6, 0.05f, 8, 0.4f);
         bring_to_front(button);
         ASSERT_TRUE(qvl_run_frames(2));
-        pointer_drag(screen_point_of(*button), screen_point_of(pad));
+        qvl_pointer_drag(qvl_screen_point_of(*button), qvl_screen_point_of(pad));
         const TiXmlElement midi_lines = the_midi_device->get_current_config_xml();
         ASSERT_NE(midi_lines.FirstChildElement("iomapline"), nullptr) << "the button is bound";
         const qvl_iomapline button_line = qvl_iomapline::from_xml(*midi_lines.FirstChildElement("iomapline"));
@@ -366,7 +282,7 @@ TEST(device_map_program, pointer_drops_bind_keys_to_a_button_and_a_track_and_shi
         open_map_on(map, qvl_programmablemap::map_keyboard);
         const qvl_mapfacet& key = *map.picture(qvl_programmablemap::map_keyboard).facets().at(0);
         const qvl_track& track = *qvl_trackmanager::instance()->tracks().at(0);
-        pointer_drag(screen_point_of(track, 0.5f, 0.9f), screen_point_of(key));
+        qvl_pointer_drag(qvl_screen_point_of(track, 0.5f, 0.9f), qvl_screen_point_of(key));
         ASSERT_TRUE(the_keyboard_device->has_lines(key.key_a(), key.key_b())) << "the track is bound";
         const TiXmlElement keyboard_lines = the_keyboard_device->get_current_config_xml();
         const qvl_iomapline track_line = qvl_iomapline::from_xml(*keyboard_lines.FirstChildElement("iomapline"));
@@ -389,7 +305,7 @@ TEST(device_map_program, pointer_drops_bind_keys_to_a_button_and_a_track_and_shi
         for (const shift_drop& drop : drops) {
             qvl_hold_shift(true);
             ASSERT_TRUE(wxGetKeyState(WXK_SHIFT));
-            pointer_drag(screen_point_of(key), bare_point_of(*drop.target));
+            qvl_pointer_drag(qvl_screen_point_of(key), bare_point_of(*drop.target));
             qvl_hold_shift(false);
             EXPECT_EQ(the_keyboard_device->has_lines(key.key_a(), key.key_b()), drop.lines_stay) << drop.onto;
         }

@@ -21,11 +21,6 @@
 
 namespace {
 
-std::string device_config(const std::string& more)
-{
-    return "<QuorvelleConfiguration20><Configuration0>" + more + "</Configuration0></QuorvelleConfiguration20>";
-}
-
 const char* const loop_selected =
     R"(<io><midi><devices><active_midi_devices string_array_count="1" item_0="QVL Loop"/></devices></midi></io>)";
 
@@ -63,7 +58,7 @@ void shut_down()
 TEST(device_program, midi_timecode_reaches_the_playlist_and_steps_the_canvas_clock)
 {
     qvl_temp_resources resources;
-    resources.write_settings("config.xml", device_config(loop_selected));
+    resources.write_settings("config.xml", qvl_settings_document(loop_selected));
     qvl_midi_loop::add();
     ASSERT_EQ(qvl_run_app([] {
                   ASSERT_TRUE(the_midi_device && the_midi_device->input_count() == 1);
@@ -110,7 +105,7 @@ TEST(device_program, a_dmx_event_of_the_start_command_drives_its_line_into_the_s
 {
     qvl_temp_resources resources;
     resources.write_settings("config.xml",
-                             device_config(R"(<windows><misc default_start_io_command="DMX 5 0.5"/></windows>)"
+                             qvl_settings_document(R"(<windows><misc default_start_io_command="DMX 5 0.5"/></windows>)"
                                            R"(<dmxmappings currentconfig="0"><config0>)"
                                            R"(<iomapline keyA="0" keyB="5" receiver="/qvl/render/rotation" type="1"/>)"
                                            R"(</config0></dmxmappings>)"));
@@ -135,7 +130,7 @@ TEST(device_program, midi_input_during_shutdown_ends_cleanly)
 {
     qvl_temp_resources resources;
     resources.write_settings("config.xml",
-                    device_config(std::string(loop_selected) +
+                    qvl_settings_document(std::string(loop_selected) +
                                   R"(<osc><broadcast address="127.0.0.1" distribute_io_events="1"/>)"
                                   R"(<receiving port="9"/></osc>)"));
     qvl_midi_loop::add();

@@ -5,6 +5,7 @@
 #include "io/qvl_iodmx.h"
 #include "tests/io/qvl_io_test.h"
 #include "tests/support/dmxwidget/qvl_standin_widget.h"
+#include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_recorded_log.h"
 
 #include <dlfcn.h>
@@ -231,6 +232,9 @@ TEST_F(dmx_usb_test, with_merge_mode_copy_a_received_frame_is_sent_at_the_next_f
 
 TEST_F(dmx_usb_test, the_programs_own_library_finds_no_widget_on_this_machine)
 {
+    // The library is loaded once a process, by the first device that opens.
+    if (!qvl_test_runs_alone())
+        return;
     qvl_recorded_log log;
     open(0, qvl_iodmx::merge_none, QVL_FTD2XX_LIBRARY);
     EXPECT_FALSE(device_->enttec_open());

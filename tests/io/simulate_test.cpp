@@ -5,6 +5,7 @@
 #include "io/qvl_iomidi.h"
 #include "tests/io/qvl_io_test.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "widgets/qvl_slider.h"
 
 #include <memory>
 
@@ -85,6 +86,11 @@ TEST_F(simulate_test, event_texts_post_to_their_device_with_value_and_mode)
          {{"DMX", {0, 17, 1.0f, set, source_dmx}}, {"Keyboard", {1, 'a', 1.0f, set, source_keyboard}}}},
         {"DMX 5 1,", {{"DMX", {0, 5, 1.0f, set, source_dmx}}}},
         {"Midi 0/1 0.2, Midi 0/1 0.7", {{"Midi", {0, 1, 0.7f, set, source_midi}}}},
+        {"Midi 0/2 -0.5, Midi 0/3 .25, Midi 0/4 +1., Midi 0/5 5e-1",
+         {{"Midi", {0, 2, -0.5f, set, source_midi}},
+          {"Midi", {0, 3, 0.25f, set, source_midi}},
+          {"Midi", {0, 4, 1.0f, set, source_midi}},
+          {"Midi", {0, 5, 0.5f, set, source_midi}}}},
     };
     for (const auto& command : commands)
         EXPECT_EQ(run(command.command), command.records) << command.command;
@@ -114,10 +120,46 @@ TEST_F(simulate_test, what_cannot_be_read_is_reported_and_the_next_item_still_ru
     }
 }
 
+// Values are decimal numbers: what the number reader of the C library would
+// also take ("nan", "inf", hexadecimal, beyond a double) is reported.
+TEST_F(simulate_test, values_that_are_no_decimal_numbers_are_reported)
+{
+    for (const char* command : {"Midi 0/60 nan", "Midi 0/60 -inf", "Midi 0/60 0x10", "Midi 0/60 1e999"}) {
+        qvl_recorded_log log;
+        EXPECT_TRUE(run(command).empty()) << command;
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"simulate event: cannot read value"}) << command;
+    }
+}
+
 TEST_F(simulate_test, a_device_that_does_not_exist_is_reported_like_an_unknown_word)
 {
     the_dmx_device = nullptr;
     qvl_recorded_log log;
     EXPECT_TRUE(run("DMX 5 1").empty());
     EXPECT_EQ(log.texts(), std::vector<std::string>{"simulate event: cannot read receiver DMX"});
+}
+
+// A text OSC line gives its decimal number to the widget of its address; a
+// value that is no decimal number is reported and sets nothing.
+TEST_F(simulate_test, an_osc_line_takes_decimal_numbers_only)
+{
+    qvl_slider slider;
+    slider.set_name("/qvl/simulated");
+    const struct {
+        const char* command;
+        float value;
+        std::vector<std::string> reports;
+    } commands[] = {
+        {"/qvl/simulated 0.25", 0.25f, {}},
+        {"/qvl/simulated nan", 0.25f, {"simulate event: cannot read value"}},
+        {"/qvl/simulated 0x1", 0.25f, {"simulate event: cannot read value"}},
+        {"/qvl/simulated inf", 0.25f, {"simulate event: cannot read value"}},
+        {"/qvl/simulated 7.5e-1", 0.75f, {}},
+    };
+    for (const auto& command : commands) {
+        qvl_recorded_log log;
+        run(command.command);
+        EXPECT_FLOAT_EQ(slider.get_value(), command.value) << command.command;
+        EXPECT_EQ(log.texts(), command.reports) << command.command;
+    }
 }

@@ -2,6 +2,8 @@
 // the "Pivot" page's shared values, and blending pivots between states.
 #include "tests/keystone/qvl_keystone_test.h"
 
+#include "widgets/qvl_widgetregistry.h"
+
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
@@ -25,6 +27,16 @@ private:
 
 class keystone_editing_test : public qvl_keystone_test {
 protected:
+    static std::vector<wxRealPoint> pivot_positions(const qvl_keystone2element& surface)
+    {
+        std::vector<qvl_ptr<qvl_keystone2pivot>> pivots;
+        surface.get_pivots(pivots);
+        std::vector<wxRealPoint> positions;
+        for (const qvl_ptr<qvl_keystone2pivot>& p : pivots)
+            positions.push_back(p->get_absolute_position());
+        return positions;
+    }
+
     void TearDown() override
     {
         qvl_keystone2element::deselect_all();
@@ -106,10 +118,16 @@ TEST_F(keystone_editing_test, the_pivot_page_edits_only_what_the_selected_pivots
     EXPECT_FLOAT_EQ(top_left->get_colour().a, 0.5f) << "a position edit keeps each pivot's colour";
     EXPECT_FLOAT_EQ(bottom_left->get_colour().a, 1.0f);
 
-    // A pivot that is gone is passed over.
+    // A pivot that is gone is passed over: the rebuilt grid stays as it was.
+    // The old pivots go at the next frame, before the next edit can come.
     surface.build_grid();
+    qvl_widgetregistry::instance()->delete_queued();
+    ASSERT_EQ(page.x_pivots().size(), 2u);
+    EXPECT_FALSE(page.x_pivots()[0] || page.x_pivots()[1]) << "the edited pivots are gone";
+    const std::vector<wxRealPoint> rebuilt = pivot_positions(surface);
     page.pixel_x_control().set_value(100);
     page.apply(qvl_keystone2pivotcontrol::property_x);
+    EXPECT_EQ(pivot_positions(surface), rebuilt);
 }
 
 TEST_F(keystone_editing_test, a_pivot_blends_between_its_states)

@@ -3,6 +3,7 @@
 // can be and reported, and a failed save leaves the old file.
 #include "tests/keystone/qvl_keystone_test.h"
 #include "tests/support/qvl_file_size_limit.h"
+#include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 
@@ -29,17 +30,40 @@ std::string without_widget_ids(const std::string& text)
     return plain.utf8_string();
 }
 
-// A small keystone file of the version holding one 2 x 2 surface whose
-// first pivot has texture coordinates (u, 0) and whose grid size and
-// precision are as given.
-std::string keystone_file_text(int version, const std::string& u, int pivots, int precision)
+// A surface element of the grid size and precision whose first pivot has
+// texture coordinates (u, 0), with the given number of pivots (by default
+// as many as the grid holds).
+std::string element_text(const std::string& u, int pivots, int precision, int stored_pivots = -1)
 {
-    std::string text = "<QuorvelleKeystone2File Version=\"" + std::to_string(version) + "\">"
-                       "<Keystone2Element iprecision=\"" + std::to_string(precision) + "\" inumpivots=\"" +
+    std::string text = "<Keystone2Element iprecision=\"" + std::to_string(precision) + "\" inumpivots=\"" +
                        std::to_string(pivots) + "\" type=\"0\">";
-    for (int i = 0; i < pivots * pivots; ++i)
+    const int stored = stored_pivots < 0 ? pivots * pivots : stored_pivots;
+    for (int i = 0; i < stored; ++i)
         text += "<Keystone2Pivot u_coord=\"" + (i == 0 ? u : std::string("0.5")) + "\" v_coord=\"0\"/>";
-    return text + "</Keystone2Element></QuorvelleKeystone2File>";
+    return text + "</Keystone2Element>";
+}
+
+std::string layout_text(int version, const std::string& elements)
+{
+    return "<QuorvelleKeystone2File Version=\"" + std::to_string(version) + "\">" + elements +
+           "</QuorvelleKeystone2File>";
+}
+
+// A small keystone file of the version holding one surface as element_text
+// makes it.
+std::string keystone_file_text(int version, const std::string& u, int pivots, int precision,
+                               int stored_pivots = -1)
+{
+    return layout_text(version, element_text(u, pivots, precision, stored_pivots));
+}
+
+// The text with the value of the first attribute of the name after the
+// first place of the anchor replaced.
+std::string with_attribute(std::string text, const std::string& anchor, const std::string& name,
+                           const std::string& value)
+{
+    const size_t start = text.find(" " + name + "=\"", text.find(anchor)) + name.size() + 3;
+    return text.replace(start, text.find('"', start) - start, value);
 }
 
 class keystone_file_test : public qvl_keystone_test {
@@ -131,10 +155,11 @@ TEST_F(keystone_file_test, old_files_convert_their_texture_coordinates_and_bad_s
         {1784, 2, 10, 1.0, 2, 10, 1},
         {1785, 2, 10, 0.625, 2, 10, 0},
         {2008, 9, 200, 0.625, 8, 128, 2},
-        {2008, 1, 1, 0.625, 2, 2, 3}, // and the missing pivots
+        {2008, 1, 1, 0.625, 2, 2, 2},
     };
     for (const auto& c : cases) {
-        resources->write("old.qvlkeystone2", keystone_file_text(c.version, "0.625", c.pivots, c.precision));
+        resources->write("old.qvlkeystone2", keystone_file_text(c.version, "0.625", c.pivots, c.precision,
+                                                                c.pivots_read * c.pivots_read));
         qvl_recorded_log log;
         ASSERT_TRUE(load("old.qvlkeystone2")) << c.version;
         ASSERT_EQ(keystone().elements().size(), 1u);
@@ -202,4 +227,156 @@ TEST_F(keystone_file_test, a_noisy_mask_at_full_hd_comes_back_and_huge_masks_are
     EXPECT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(keystone().mask().mask_width(), 1920) << "the mask is kept";
     EXPECT_EQ(keystone().mask().mask_height(), 1080);
+}
+
+// A mask is refused, and the mask kept, when its stated size cannot be what
+// its packed pixels hold: the room is never taken for a size that four bytes
+// claim, and a side beyond an integer is not wrapped into range.
+TEST_F(keystone_file_test, a_mask_its_pixels_cannot_fill_is_refused_before_taking_room_and_the_mask_kept)
+{
+    start(320, 240);
+    qvl_bitmask& mask = keystone().mask();
+    std::vector<unsigned char> bytes(mask.pixel_bytes());
+    std::fill_n(bytes.begin(), 4000, 0);
+    mask.set_pixels(bytes);
+    // A 100 x 100 white mask as the file keeps it.
+    mask.resize(100, 100);
+    ASSERT_TRUE(save("white.qvlkeystone2"));
+    const std::string white = qvl_read_file(path("white.qvlkeystone2"));
+    mask.resize(320, 240);
+    mask.set_pixels(bytes);
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"16384 x 16384 in four bytes", qvl_source_file("fuzz/corpus/keystone_file_fuzz/mask_short.xml")},
+        {"a width beyond an integer", with_attribute(white, "<Bitmask", "width", "4294967396")},
+        {"pixels of another size", with_attribute(white, "<Bitmask", "height", "99")},
+        {"no pixels", with_attribute(white, "<Bitmask", "data", "")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resources->write("mask.qvlkeystone2", c.text);
+        qvl_recorded_log log;
+        const size_t growth = qvl_peak_memory_growth([&] { EXPECT_TRUE(load("mask.qvlkeystone2")); });
+        EXPECT_LT(growth, size_t(64) << 20);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.texts()[0].find("The mask is kept"), std::string::npos) << log.texts()[0];
+        EXPECT_EQ(keystone().mask().mask_width(), 320);
+        EXPECT_EQ(keystone().mask().mask_height(), 240);
+        EXPECT_TRUE(keystone().mask().pixel_bytes() == bytes);
+    }
+    resources->write("mask.qvlkeystone2", white);
+    ASSERT_TRUE(load("mask.qvlkeystone2"));
+    EXPECT_EQ(keystone().mask().mask_width(), 100) << "the mask the file holds whole";
+}
+
+// A surface that lacks pivots of its grid is left out; a file is read up to
+// its bounds of surfaces and pivots, whatever it holds.
+TEST_F(keystone_file_test, surfaces_without_their_pivots_are_left_out_and_a_file_is_read_within_bounds)
+{
+    start(320, 240);
+    const auto repeated = [](const std::string& element, int count) {
+        std::string elements;
+        for (int i = 0; i < count; ++i)
+            elements += element;
+        return layout_text(2008, elements);
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        size_t elements;
+        std::string report;
+    } cases[] = {
+        {"the middle one of three lacks a pivot",
+         layout_text(2008, element_text("0.5", 2, 10) + element_text("0.5", 2, 10, 3) + element_text("0.5", 2, 10)),
+         2, "Keystone file: surface 2 (\"Element\") lacks pivots of its grid and is left out"},
+        {"2500 bare elements", qvl_source_file("fuzz/corpus/keystone_file_fuzz/bare_elements.xml"), 0, ""},
+        {"300 whole surfaces", repeated(element_text("0.5", 2, 10), 300), 256,
+         "Keystone file: only its first 256 surfaces are read"},
+        {"70 surfaces of 8 x 8 pivots", repeated(element_text("0.5", 8, 10), 70), 64,
+         "Keystone file: only its first 4096 pivots are read; surface 65 and those after it are left out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resources->write("many.qvlkeystone2", c.text);
+        // Every report shows: the counts of earlier cases start again.
+        set_setting("/stability/", "allerrcount", 0);
+        qvl_recorded_log log;
+        const size_t growth = qvl_peak_memory_growth([&] { EXPECT_TRUE(load("many.qvlkeystone2")); });
+        EXPECT_EQ(keystone().elements().size(), c.elements);
+        EXPECT_LT(growth, size_t(256) << 20);
+        const std::vector<std::string> lines = log.texts();
+        if (!c.report.empty()) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.report), lines.end())
+                << ::testing::PrintToString(lines);
+        }
+        frame();
+    }
+}
+
+// Values that are no finite numbers are refused as they are read: the pivot
+// keeps the value of its fresh grid, the output shows the same picture and
+// the file is saved without them.
+TEST_F(keystone_file_test, nan_and_infinite_pivot_and_colour_values_are_refused)
+{
+    start(320, 240);
+    show_colour(orange);
+    ASSERT_EQ(keystone().elements().size(), 1u);
+    const std::vector<qvl_rgba> before = frame();
+    ASSERT_TRUE(colours_near(at(before, 160, 120), orange));
+    ASSERT_TRUE(save("good.qvlkeystone2"));
+    const std::string good = qvl_read_file(path("good.qvlkeystone2"));
+    const struct {
+        const char* anchor;
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"<Pivot ", "transX", "nan"},          {"<Keystone2Pivot", "transY", "inf"},
+        {"<Keystone2Pivot", "transX", "1e39"}, {"<Keystone2Pivot", "r", "nan"},
+        {"<Keystone2Pivot", "a", "-inf"},      {"<Keystone2Pivot", "u_coord", "nan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+        resources->write("bad.qvlkeystone2", with_attribute(good, c.anchor, c.name, c.value));
+        ASSERT_TRUE(load("bad.qvlkeystone2"));
+        const std::vector<qvl_rgba> after = frame();
+        ASSERT_EQ(after.size(), before.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < before.size(); ++i)
+            differing += colours_near(before[i], after[i]) ? 0 : 1;
+        EXPECT_EQ(differing, 0u);
+        ASSERT_TRUE(save("again.qvlkeystone2"));
+        const std::string again = qvl_read_file(path("again.qvlkeystone2"));
+        EXPECT_EQ(again.find("nan"), std::string::npos);
+        EXPECT_EQ(again.find("inf"), std::string::npos);
+    }
+}
+
+// A soft edge stored without its curve draws its ramp from the default
+// curve, as a new soft edge does; that is reported.
+TEST_F(keystone_file_test, a_soft_edge_without_its_curve_gets_the_default_curve)
+{
+    start(320, 240);
+    show_colour(orange);
+    keystone().create_element(_("Softedge"));
+    const std::vector<qvl_rgba> before = frame();
+    ASSERT_TRUE(save("edge.qvlkeystone2"));
+    std::string text = qvl_read_file(path("edge.qvlkeystone2"));
+    const size_t curve = text.find("<SplineCurve>");
+    const std::string curve_end = "</SplineCurve>";
+    ASSERT_NE(curve, std::string::npos);
+    text.erase(curve, text.find(curve_end, curve) + curve_end.size() - curve);
+    resources->write("bare_edge.qvlkeystone2", text);
+    qvl_recorded_log log;
+    ASSERT_TRUE(load("bare_edge.qvlkeystone2"));
+    const std::vector<std::string> lines = log.texts();
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "Keystone element \"Element\": a soft edge without its curve, using the default curve"});
+    const std::vector<qvl_rgba> after = frame();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        ASSERT_TRUE(colours_near(before[i], after[i])) << "pixel " << i;
+    ASSERT_TRUE(save("edge_again.qvlkeystone2"));
+    EXPECT_NE(qvl_read_file(path("edge_again.qvlkeystone2")).find("<SplineCurve"), std::string::npos);
 }

@@ -1,5 +1,6 @@
 // The whole program: a show-file list naming a keystone file loads the
-// layout, and the output window shows the composite warped through it.
+// layout, and the output window shows the composite warped through it; a
+// pivot dragged with the real pointer on the keystone tab follows it.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLSlaveCanvas.h"
@@ -7,10 +8,12 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_showfile.h"
 #include "media/qvl_clip.h"
+#include "mixer/qvl_editor.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_trackmanager.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_real_pointer.h"
 #include "tests/support/qvl_solid_media.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
@@ -87,6 +90,36 @@ TEST(keystone_program, a_show_file_list_warps_the_output_window_through_its_keys
                   manager->delete_layer(layer);
                   qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
                   qvl_run_events(100);
+                  wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+              }),
+              0);
+}
+
+TEST(keystone_program, pointer_drag_of_a_pivot_moves_it_with_the_pointer)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    resources.write_settings("config.xml", qvl_output_beside_main_config);
+    ASSERT_EQ(qvl_run_app([] {
+                  qvl_editor& editor = *qvl_editor::instance();
+                  for (int i = 0; i < editor.tab_count(); ++i) {
+                      if (editor.tab_kind(i) == qvl_editor::tab_keystone)
+                          editor.show_tab(i);
+                  }
+                  ASSERT_TRUE(qvl_run_frames(2));
+                  // The surface's top right corner.
+                  const qvl_ptr<qvl_keystone2pivot> corner = editor.keystone().elements().at(0)->pivot(3);
+                  const wxPoint from = qvl_screen_point_of(*corner);
+                  const wxPoint to = from + wxPoint(-60, 40);
+                  const float x = corner->trans_x;
+                  const float y = corner->trans_y;
+                  qvl_pointer_drag(from, to);
+                  EXPECT_EQ(qvl_keystone2pivot::get_selected(), std::vector<qvl_ptr<qvl_keystone2pivot>>{corner});
+                  EXPECT_LT(corner->trans_x, x) << "pulled in";
+                  EXPECT_LT(corner->trans_y, y) << "and down";
+                  const wxPoint shown = qvl_screen_point_of(*corner);
+                  EXPECT_NEAR(shown.x, to.x, 2);
+                  EXPECT_NEAR(shown.y, to.y, 2);
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),
               0);

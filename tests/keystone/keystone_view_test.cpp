@@ -146,3 +146,14 @@ TEST_F(keystone_view_test, arrow_releases_move_the_selection_by_a_pixel_of_the_r
     keyboard.process_pending();
     EXPECT_NEAR(p->trans_y, y + 10.0 / 1080, 1e-6);
 }
+
+TEST_F(keystone_view_test, the_pivot_page_of_the_selected_pivots_is_drawn_when_shown)
+{
+    qvl_keystone2pivot::select_list({grid()[4]});
+    keystone().show_pivot_panel();
+    keystone().notebook().set_active_page(qvl_keystone2::page_side);
+    space->draw_frame();
+    const qvl_floatrect page = keystone().pivot_page().get_screen_rect();
+    EXPECT_GT(page.x2 - page.x1, 50);
+    EXPECT_GT(page.y2 - page.y1, 20);
+}

@@ -260,3 +260,19 @@ TEST(clip_time_code, frames_of_a_second_and_longer_and_no_frame_length)
 }
 
 } // namespace
+
+// The settings panel opens right of the control that opens it, over the
+// other clips: its clip comes in front of them.
+TEST_F(clip_panel_test, a_clip_whose_settings_open_is_drawn_over_the_other_clips)
+{
+    const qvl_ptr<qvl_clip> later =
+        editor->create_clip_for_media(editor_picture_medium(write_picture("panel/later.png", {0, 0, 200, 255})));
+    ASSERT_EQ(editor->clips_in_use().back(), later);
+    const qvl_ptr<qvl_widget> opener = clip->get_control(qvl_clip::link_panel_choice);
+    opener->set_value(1);
+    EXPECT_EQ(editor->clips_in_use().back(), clip);
+    draw_frame();
+    const qvl_floatrect choice = opener->get_screen_rect();
+    EXPECT_GT(clip->get_control(qvl_clip::link_video_choice)->get_screen_rect().x1, std::max(choice.x1, choice.x2))
+        << "the panel lies right of its opener";
+}

@@ -140,6 +140,14 @@ protected:
 
     static bool shows_master_frame(int index) { return index == master_frame || index == master_frame + 1; }
 
+    // Draws once the thread ran the cycle of every draw before: the picture
+    // that cycle handed over shows now, however fast the machine is.
+    static int draw_next(t_decoder* thread, int64_t frame)
+    {
+        EXPECT_TRUE(wait_until([thread] { return thread->caught_up(); }));
+        return draw(thread, frame);
+    }
+
     static bool wait_until(const std::function<bool()>& condition)
     {
         const auto end = std::chrono::steady_clock::now() + generous_wait;
@@ -213,6 +221,28 @@ TEST_F(decoder_thread, the_masters_frame_is_shown_and_earlier_pictures_are_dropp
             const int index = draw(thread, master_frame);
             ASSERT_TRUE(shows_master_frame(index)) << speed << ": then showed " << index;
         }
+        thread->stop();
+    }
+}
+
+// An output that stalled finds the clock far ahead of the pictures queued:
+// the reader decodes its way there (or seeks, more than a second behind)
+// without converting what lies between, and the next draw shows the
+// master's frame.
+TEST_F(decoder_thread, a_clock_far_ahead_of_the_reader_is_shown_at_the_next_draw)
+{
+    const std::string file = indexed_video();
+    for (int frame : {8, 20, 40}) {
+        t_decoder* thread = start_thread(file);
+        EXPECT_TRUE(wait_until([thread] { return thread->has_received_frame(); })) << frame;
+        master.stand_at(0, false);
+        thread->set_syncmaster(&master);
+        draw_next(thread, 0);
+        draw_next(thread, 0);
+        master.stand_at(frame, false);
+        draw_next(thread, frame);
+        const int shown = draw_next(thread, frame);
+        EXPECT_TRUE(shown == frame || shown == frame + 1) << "clock at " << frame << ", shows " << shown;
         thread->stop();
     }
 }
@@ -358,4 +388,31 @@ TEST_F(decoder_thread, a_pair_whose_master_fails_ends_and_is_gone_by_the_next_fr
     threads.clear();
     manager->update();
     EXPECT_TRUE(logged("clear_orphaned_decoders - ", 1));
+}
+
+// The owner learns that the loop ended only at its next frame step: until
+// then it goes on changing the pair's speed and seeking it, and may do so
+// after the end too, before it lets the pair go.
+TEST_F(decoder_thread, an_owner_may_go_on_using_a_pair_whose_loop_ended)
+{
+    const std::string file = indexed_video();
+    t_decoder* thread = start_thread(file);
+    master.stand_at(master_frame, false);
+    thread->set_syncmaster(&master);
+    EXPECT_TRUE(shows_master_frame(draw_until_master_frame(thread).back()));
+    master.fails = true;
+    draw(thread, master_frame);
+    const auto use = [thread](int step) {
+        thread->set_speed(step % 2 == 0 ? 1.0 : 0.0);
+        return thread->seek(step % 3 == 0 ? 0 : 1000, true);
+    };
+    int step = 0;
+    const auto end = std::chrono::steady_clock::now() + generous_wait;
+    while (!thread->ended() && std::chrono::steady_clock::now() < end)
+        use(step++);
+    ASSERT_TRUE(thread->ended());
+    constexpr int uses_after_the_end = 20;
+    for (int i = 0; i < uses_after_the_end; ++i)
+        EXPECT_EQ(use(step++), fobs::OkCode) << "use " << i << " after the end";
+    EXPECT_TRUE(logged("the time master failed", 1));
 }

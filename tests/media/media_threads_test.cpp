@@ -82,8 +82,10 @@ bool is_compression_status(const std::vector<char>& datagram)
     return std::string_view(datagram.data(), datagram.size()).find("compressionstatus") != std::string_view::npos;
 }
 
-// Waits for a status reply of a frame that the compressor packs from now on,
-// running the program's events meanwhile; whether one came.
+// Waits for a status reply of a frame that the compressor packs from now on;
+// whether one came. The compressor and the loader need nothing of the main
+// thread, which waits without running the program's events, so that it
+// notices the reply however slowly the program draws.
 bool next_compression_status(qvl_udp_receiver& peer)
 {
     while (!peer.receive(0).empty()) {
@@ -95,7 +97,7 @@ bool next_compression_status(qvl_udp_receiver& peer)
             reported = reported || is_compression_status(peer.receive(10));
             return reported;
         },
-        [] { qvl_run_events(10); });
+        [] {});
 }
 
 class media_threads : public qvl_clip_test {
@@ -287,7 +289,7 @@ TEST(media_shutdown, the_program_stops_its_cache_threads_before_what_they_report
             the_media_manager->compressor->enqueue_chunk(medium, start);
         qvl_editor::instance()->create_clip_for_media(medium);
         const wxString chunk = chunk_file_name(medium->cache_folder, *medium, 0);
-        ASSERT_TRUE(within_seconds(120, [&] { return wxFileName::FileExists(chunk); }, [] { qvl_run_events(10); }));
+        ASSERT_TRUE(within_seconds(120, [&] { return wxFileName::FileExists(chunk); }));
         ASSERT_TRUE(next_compression_status(peer));
         EXPECT_FALSE(medium->cache_complete) << "the compressor is still at work";
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));

@@ -122,15 +122,17 @@ TEST_F(swf_movie, a_huge_stage_is_drawn_at_the_size_a_picture_may_have)
     EXPECT_EQ(texel(texture, int(side / 6), int(side / 6)), blue);
 }
 
-// Headers that give no movie: the open fails with the kit's message.
+// Headers that give no movie: the open fails with the kit's message, and
+// the refusal says why.
 TEST_F(swf_movie, a_movie_without_frame_rate_or_stage_is_refused)
 {
     const struct {
         const char* name;
         qvl_swf_writer writer;
+        const char* reason;
     } cases[] = {
-        {"rate 0", qvl_swf_writer(16, 16, 0, 0, 0, 0)},
-        {"no width", qvl_swf_writer(0, 16, 25, 0, 0, 0)},
+        {"rate 0", qvl_swf_writer(16, 16, 0, 0, 0, 0), "the movie's frame rate is 0"},
+        {"no width", qvl_swf_writer(0, 16, 25, 0, 0, 0), "the movie's stage has no width or height"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,8 +142,9 @@ TEST_F(swf_movie, a_movie_without_frame_rate_or_stage_is_refused)
         EXPECT_EQ(swf_movie_info(path).version, 0);
         log.lines.clear();
         EXPECT_EQ(manager->open_media(wxString::FromUTF8(path), false, false), nullptr);
-        ASSERT_FALSE(log.lines.empty());
+        ASSERT_EQ(log.lines.size(), 2u);
         EXPECT_EQ(log.lines[0], "flash error: can't get info");
+        EXPECT_EQ(log.lines[1].utf8_string(), "not opening " + path + " -- " + c.reason);
     }
 }
 

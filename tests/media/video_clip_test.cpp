@@ -1,6 +1,10 @@
 // A clip on a video file: the file opens as a video medium of its size and
 // length, drawn through the YUV effect, the clip is served the decoder
-// thread made while opening, and its pictures follow the clip's frame.
+// thread made while opening, and its pictures follow the clip's frame at
+// every draw, also when the output draws far fewer frames than the clip has.
+// Between two draws a test waits until the clip's decoder thread did what
+// the first one asked of it: the picture it hands over then shows at the
+// second, however fast the machine is.
 #include "tests/media/qvl_clip_test.h"
 #include "tests/support/qvl_sound_tools.h"
 #include "tests/support/qvl_test_files.h"
@@ -14,6 +18,7 @@
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "video/qvl_audiomanager.h"
+#include "video/qvl_ffmpegmedia.h"
 #include "widgets/qvl_linkmessage.h"
 #include "widgets/qvl_mouseevent.h"
 
@@ -30,8 +35,8 @@
 namespace {
 
 const char* const video_effects[] = {"0-No-Effect", "sys_yuv420bgra", "sys_yuv420bgra_slomo"};
-// How long draws at one clock step may take to show the clip's frame.
-constexpr auto video_picture_wait = std::chrono::seconds(30);
+// How long a decoder thread may take for what a draw asked of it.
+constexpr auto video_picture_wait = std::chrono::seconds(60);
 constexpr auto video_redraw_pause = std::chrono::milliseconds(5);
 // What a clip showing the black texture shows: far from any frame.
 constexpr int no_video_index = -1000;
@@ -84,17 +89,32 @@ protected:
         return static_cast<int>(std::lround(frame));
     }
 
-    // Draws at the present clock until the clip shows an index within one
-    // of the frame it plays; the last index shown.
-    int draw_until_near_clip_frame(const qvl_ptr<qvl_clip>& clip)
+    // Waits until the clip's decoder thread ran the cycle of every draw so far.
+    void settle(const qvl_ptr<qvl_clip>& clip)
     {
+        auto* medium = dynamic_cast<qvl_ffmpegmedia*>(clip->get_media());
+        ASSERT_NE(medium, nullptr);
         const auto deadline = std::chrono::steady_clock::now() + video_picture_wait;
-        int shown = draw(clip);
-        while (std::abs(shown - clip_frame(clip)) > 1 && std::chrono::steady_clock::now() < deadline) {
+        while (!medium->consumer_caught_up(clip.get()) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(video_redraw_pause);
-            shown = draw(clip);
-        }
-        return shown;
+        EXPECT_TRUE(medium->consumer_caught_up(clip.get()));
+    }
+
+    // The next output frame, once the decoder thread did what the last one
+    // asked of it; the index shown.
+    int draw_next(const qvl_ptr<qvl_clip>& clip)
+    {
+        settle(clip);
+        return draw(clip);
+    }
+
+    // Loads the clip's file and draws the first output frame, which gives
+    // the clip its decoder thread.
+    void start(const qvl_ptr<qvl_clip>& clip, const wxString& file)
+    {
+        clip->load_media(file, true);
+        ASSERT_NE(clip->get_media(), nullptr);
+        draw(clip);
     }
 
     void step_clock() { global_clock = clock.advance(global_clock, qvl_video_fps); }
@@ -169,15 +189,13 @@ TEST_F(video_clip, an_h264_file_is_a_video_medium_drawn_through_the_yuv_effect)
 TEST_F(video_clip, an_h264_clip_shows_the_frame_it_plays_at_each_clock_step)
 {
     qvl_ptr<qvl_clip> clip = make_clip();
-    clip->load_media(h264_video(), true);
-    ASSERT_NE(clip->get_media(), nullptr);
-    EXPECT_NEAR(draw_until_near_clip_frame(clip), clip_frame(clip), 1);
+    start(clip, h264_video());
     // Most of the file, short of its end, one clock step per frame period.
     constexpr int steps = 40;
     int last = clip_frame(clip);
     for (int step = 1; step < steps; ++step) {
         step_clock();
-        const int shown = draw_until_near_clip_frame(clip);
+        const int shown = draw_next(clip);
         const int frame = clip_frame(clip);
         ASSERT_NEAR(shown, frame, 1) << "step " << step;
         EXPECT_GE(frame, last) << "step " << step;
@@ -186,7 +204,39 @@ TEST_F(video_clip, an_h264_clip_shows_the_frame_it_plays_at_each_clock_step)
     EXPECT_GE(last, steps - 10);
 }
 
-TEST_F(video_clip, a_clip_that_seeks_shows_the_frame_it_seeked_to)
+// An output of 6 frames a second draws a 25 fps clip: about 4 clip frames
+// pass between two draws, and the picture keeps up with them. A draw shows
+// the picture that the decoder thread found for the draw before (a clip
+// stands at its first frame for its first few draws).
+TEST_F(video_clip, a_clip_drawn_at_6_fps_shows_a_new_picture_near_its_frame_at_every_draw)
+{
+    constexpr int output_rate = 6;
+    // What one draw late is at that rate, rounded up.
+    constexpr int frames_per_draw = 4;
+    qvl_ptr<qvl_clip> clip = make_clip();
+    start(clip, h264_video());
+    int shown_before = no_video_index;
+    int frame_before = clip_frame(clip);
+    bool moved_before = false;
+    int moves = 0;
+    // Short of the file's end, where the clip starts again.
+    while (frame_before < qvl_video_frames - 2 * frames_per_draw) {
+        global_clock = clock.advance(global_clock, output_rate);
+        const int shown = draw_next(clip);
+        const int frame = clip_frame(clip);
+        ASSERT_NEAR(shown, frame, frames_per_draw) << "at frame " << frame;
+        if (moved_before) {
+            ASSERT_NE(shown, shown_before) << "at frame " << frame;
+            ++moves;
+        }
+        moved_before = frame != frame_before;
+        shown_before = shown;
+        frame_before = frame;
+    }
+    EXPECT_GE(moves, 9);
+}
+
+TEST_F(video_clip, a_clip_that_seeks_shows_the_frame_it_seeked_to_within_three_draws)
 {
     struct seek_case {
         float fraction;
@@ -194,14 +244,17 @@ TEST_F(video_clip, a_clip_that_seeks_shows_the_frame_it_seeked_to)
     };
     // Forward into the middle, back near the start, forward near the end.
     const seek_case cases[] = {{0.5f, 25}, {0.2f, 10}, {0.8f, 40}};
+    constexpr int draws = 3;
     qvl_ptr<qvl_clip> clip = make_clip();
-    clip->load_media(h264_video(), true);
-    ASSERT_NE(clip->get_media(), nullptr);
-    draw_until_near_clip_frame(clip);
+    start(clip, h264_video());
+    draw_next(clip);
     for (const seek_case& seek : cases) {
         release_position_bar(clip, seek.fraction);
         EXPECT_EQ(clip_frame(clip), seek.frame);
-        EXPECT_NEAR(draw_until_near_clip_frame(clip), seek.frame, 1) << "seek to " << seek.frame;
+        int shown = no_video_index;
+        for (int draw = 0; draw < draws; ++draw)
+            shown = draw_next(clip);
+        EXPECT_NEAR(shown, seek.frame, 1) << "seek to " << seek.frame;
     }
 }
 
@@ -218,9 +271,7 @@ TEST_F(video_clip, each_clip_on_a_file_gets_a_decoder_thread_and_a_released_one_
         std::vector<qvl_ptr<qvl_clip>> playing;
         for (int c = 0; c < release.clips; ++c) {
             playing.push_back(make_clip());
-            playing.back()->load_media(file, true);
-            ASSERT_NE(playing.back()->get_media(), nullptr);
-            draw(playing.back());
+            start(playing.back(), file);
         }
         // Each released clip's decoder thread and its reader end.
         const size_t playing_threads = thread_count();
@@ -230,8 +281,9 @@ TEST_F(video_clip, each_clip_on_a_file_gets_a_decoder_thread_and_a_released_one_
         EXPECT_LE(settle_threads(wanted), wanted) << release.clips << " clips, " << release.released << " released";
         // The clips still playing go on showing their frames.
         for (size_t c = size_t(release.released); c < playing.size(); ++c) {
+            draw_next(playing[c]);
             step_clock();
-            EXPECT_NEAR(draw_until_near_clip_frame(playing[c]), clip_frame(playing[c]), 1);
+            EXPECT_NEAR(draw_next(playing[c]), clip_frame(playing[c]), 1);
         }
         for (const qvl_ptr<qvl_clip>& clip : playing)
             clip->set_media(nullptr);
@@ -277,6 +329,33 @@ TEST_F(video_clip, a_png_movie_keeps_its_alpha_in_the_render)
     }
 }
 
+// A video whose pictures are more than a video may have is not opened, and
+// the log says which file and what size; one wider than a texture may be is
+// played scaled down to the largest texture side.
+TEST_F(video_clip, a_video_too_large_is_refused_naming_its_size_and_a_too_wide_one_is_scaled)
+{
+    const wxString large = media_path("large.y4m");
+    resources.write("media/large.y4m",
+                    "YUV4MPEG2 W16000 H16000 F25:1 Ip A1:1 C420jpeg\nFRAME\n" + std::string(4096, '\x80'));
+    qvl_ptr<qvl_clip> refused = make_clip();
+    refused->load_media(large, true);
+    EXPECT_EQ(refused->get_media(), nullptr);
+    EXPECT_TRUE(logged(("not opening " + large + " -- its pictures of 16000 x 16000 pixels are too large").utf8_string()));
+
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    const wxString wide = media_path("wide.mkv");
+    ASSERT_TRUE(qvl_run_ffmpeg({"-f", "lavfi", "-i", "color=c=0x4080c0:s=" + std::to_string(largest + 64) + "x16:r=25:d=0.2",
+                                "-c:v", "rawvideo", "-pix_fmt", "yuv420p", wide.utf8_string()}));
+    qvl_ptr<qvl_clip> clip = make_clip();
+    start(clip, wide);
+    ASSERT_NE(clip->get_media(), nullptr);
+    EXPECT_EQ(clip->get_media()->picture_width(), uint32_t(largest));
+    EXPECT_LE(clip->get_media()->picture_height(), 16u);
+    draw_next(clip);
+    EXPECT_TRUE(clip->get_media()->consumer_ready(clip.get()));
+}
+
 namespace {
 
 // A clip on a video file with sound, heard through the private sound
@@ -293,6 +372,19 @@ protected:
         const auto since = std::chrono::steady_clock::now() - wall_start;
         global_clock = played_from + std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
         draw(clip);
+    }
+
+    // Draws at the present clock until the clip shows an index within one
+    // of the frame it plays; the last index shown.
+    int draw_until_near_clip_frame(const qvl_ptr<qvl_clip>& clip)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + video_picture_wait;
+        int shown = draw(clip);
+        while (std::abs(shown - clip_frame(clip)) > 1 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(video_redraw_pause);
+            shown = draw(clip);
+        }
+        return shown;
     }
 
     // One second of what the program plays (its first output channel) while

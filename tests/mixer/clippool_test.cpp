@@ -177,3 +177,40 @@ TEST_F(clippool_test, free_clips_cascade_over_fifteen_places_and_layer_clips_sta
 }
 
 } // namespace
+
+TEST_F(clippool_test, new_clips_stand_beside_each_other_inside_the_editor_and_take_a_place_given_back)
+{
+    std::vector<qvl_ptr<qvl_clip>> clips;
+    for (int i = 0; i < 5; ++i)
+        clips.push_back(editor->create_clip_for_media(nullptr));
+    const qvl_floatrect box = editor->get_box();
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const qvl_clip& clip = *clips[i];
+        SCOPED_TRACE(testing::Message() << "clip " << i);
+        EXPECT_GE(clip.translation_x, box.x1);
+        EXPECT_LE(clip.translation_x + clip.get_width(), box.x2);
+        EXPECT_GE(clip.translation_y, box.y1);
+        EXPECT_LE(clip.translation_y + clip.get_height(), box.y2);
+        for (size_t j = 0; j < i; ++j) {
+            // Each shows at least a strip along the left or the bottom edge.
+            EXPECT_GE(std::max(std::abs(clip.translation_x - clips[j]->translation_x),
+                               std::abs(clip.translation_y - clips[j]->translation_y)),
+                      0.5f)
+                << "beside clip " << j;
+        }
+    }
+    EXPECT_EQ(std::make_pair(clips[0]->translation_x, clips[0]->translation_y), std::make_pair(0.2f, 2.0f));
+
+    const std::pair<float, float> freed{clips[2]->translation_x, clips[2]->translation_y};
+    editor->release_clip(clips[2]);
+    next_frame();
+    const qvl_ptr<qvl_clip> next = editor->create_clip_for_media(nullptr);
+    EXPECT_EQ(std::make_pair(next->translation_x, next->translation_y), freed);
+
+    const qvl_ptr<qvl_clip> source = editor->create_clip_for_media(nullptr);
+    const qvl_ptr<qvl_clip> first_copy = editor->create_clip_copy(source);
+    const qvl_ptr<qvl_clip> second_copy = editor->create_clip_copy(source);
+    EXPECT_EQ(std::make_pair(first_copy->translation_x, first_copy->translation_y), std::make_pair(0.7f, 1.5f));
+    EXPECT_NE(std::make_pair(second_copy->translation_x, second_copy->translation_y),
+              std::make_pair(0.7f, 1.5f));
+}

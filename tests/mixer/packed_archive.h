@@ -6,7 +6,6 @@
 #include <wx/string.h>
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +20,3 @@ size_t leftovers(const wxString& folder, int flags = wxDIR_DEFAULT);
 // few kilobytes of archive for every 250 MiB unpacked. An understated
 // archive says each entry unpacks to 100 bytes.
 std::string zeros_archive(const std::vector<std::pair<std::string, size_t>>& entries, bool understated = false);
-// How far the process's peak resident memory rose above the memory it held
-// before the action, in bytes of the program's own (without the thread
-// sanitizer's shadow).
-size_t peak_memory_growth(const std::function<void()>& action);

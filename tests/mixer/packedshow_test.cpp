@@ -2,6 +2,7 @@
 // through the documents' own files, never at the cost of the open show or the
 // file on disk.
 #include "tests/mixer/packed_archive.h"
+#include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
@@ -274,7 +275,7 @@ TEST(packedshow_limits, an_archive_that_unpacks_to_more_than_the_limit_is_refuse
         wxString problem;
         bool read = false;
         const size_t growth =
-            peak_memory_growth([&] { read = qvl_packedshow::read_entries(archive, entries, problem); });
+            qvl_peak_memory_growth([&] { read = qvl_packedshow::read_entries(archive, entries, problem); });
         EXPECT_EQ(read, c.problem.empty()) << problem;
         EXPECT_LT(growth, size_t(64) << 20);
         if (!read) {

@@ -4,14 +4,17 @@
 #include "core/qvl_globals.h"
 #include "tests/support/qvl_parent_death.h"
 #include "tests/support/qvl_private_display.h"
+#include "tests/support/qvl_private_soundserver.h"
 #include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +22,13 @@
 const char* const qvl_output_beside_main_config = "<QuorvelleConfiguration20><Configuration0><windows>"
                                                   "<out posX=\"1250\" posY=\"700\"/></windows>"
                                                   "</Configuration0></QuorvelleConfiguration20>";
+
+std::string qvl_sized_main_config(int width, int height)
+{
+    return "<QuorvelleConfiguration20><Configuration0><windows><main rememberorspecify=\"1\" posX=\"0\" posY=\"0\" sizeX=\"" +
+           std::to_string(width) + "\" sizeY=\"" + std::to_string(height) + "\"/><out posX=\"0\" posY=\"" +
+           std::to_string(height + 80) + "\"/></windows></Configuration0></QuorvelleConfiguration20>";
+}
 
 namespace {
 
@@ -54,11 +64,57 @@ void report_assert(const wxString& file, int line, const wxString& function, con
                   << file << ":" << line;
 }
 
+int exit_status(int status)
+{
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+bool runs_only_this_test()
+{
+    return ::testing::UnitTest::GetInstance()->test_to_run_count() == 1;
+}
+
+// Runs the running test whole in a new process of this test program, filtered
+// to the test; its result (0 when it passed). The test's sound server ends
+// first: the new process starts its own.
+int run_test_in_fresh_process()
+{
+    qvl_end_test_soundserver();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    return qvl_child_result(qvl_start_program({"/proc/self/exe", filter}));
+}
+
+// Ends the body of a test in this process without a failure of its own: the
+// test ran whole in a fresh process, whose result counted.
+class moved_to_fresh_process : public ::testing::AssertionException {
+public:
+    moved_to_fresh_process()
+        : AssertionException(::testing::TestPartResult(::testing::TestPartResult::kSuccess, __FILE__, __LINE__,
+                                                       "the test ran in a process of its own"))
+    {
+    }
+};
+
+// A child of the test process is forked only from a process that has run
+// nothing but this test: one that ran others has their windowing library,
+// GL context (with its renderer's threads) and other threads, which a forked
+// child shares or lacks and then waits on for good. Otherwise the test runs
+// whole in a fresh process and its body here ends.
+void fork_only_from_a_fresh_process()
+{
+    if (runs_only_this_test())
+        return;
+    EXPECT_EQ(run_test_in_fresh_process(), 0) << "the test run in a process of its own";
+    throw moved_to_fresh_process();
+}
+
 } // namespace
 
 int qvl_run_app(const std::function<void()>& script, const std::string& start_document,
                 const std::function<void()>& after_main_loop)
 {
+    fork_only_from_a_fresh_process();
     qvl_own_display_if_asked();
     std::fflush(nullptr);
     const pid_t parent = getpid();
@@ -91,9 +147,23 @@ int qvl_child_result(pid_t child)
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child)
         return -1;
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    return exit_status(status);
+}
+
+int qvl_child_result_within(pid_t child, int limit_ms)
+{
+    if (child < 0)
+        return -1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    int status = 0;
+    pid_t waited = 0;
+    while ((waited = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (waited == child)
+        return exit_status(status);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -1;
 }
 
 int qvl_run_in_child(const std::function<void()>& body)
@@ -103,6 +173,7 @@ int qvl_run_in_child(const std::function<void()>& body)
 
 pid_t qvl_start_in_child(const std::function<void()>& body)
 {
+    fork_only_from_a_fresh_process();
     std::fflush(nullptr);
     const pid_t parent = getpid();
     const pid_t child = fork();
@@ -111,6 +182,20 @@ pid_t qvl_start_in_child(const std::function<void()>& body)
         body();
         std::fflush(nullptr);
         _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    return child;
+}
+
+pid_t qvl_start_program(const std::vector<std::string>& arguments, const std::function<void()>& prepare)
+{
+    std::fflush(nullptr);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        qvl_end_with_parent(parent, SIGKILL);
+        if (prepare)
+            prepare();
+        qvl_exec(arguments);
     }
     return child;
 }
@@ -127,19 +212,8 @@ void qvl_exec(const std::vector<std::string>& arguments)
 
 bool qvl_test_runs_alone()
 {
-    const ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
-    if (unit->test_to_run_count() == 1)
+    if (runs_only_this_test())
         return true;
-    const ::testing::TestInfo* test = unit->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    std::fflush(nullptr);
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child == 0) {
-        qvl_end_with_parent(parent, SIGKILL);
-        execl("/proc/self/exe", "test", filter.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    EXPECT_EQ(qvl_child_result(child), 0) << test->name() << " run in a process of its own";
+    EXPECT_EQ(run_test_in_fresh_process(), 0) << "the test run in a process of its own";
     return false;
 }

@@ -6,6 +6,14 @@
 // in the child after the main loop has ended. Returns 0 when the child ended
 // cleanly without a failed assertion. The child ends when the test process
 // ends, however that ends.
+//
+// This function, qvl_run_in_child and qvl_start_in_child run the test's code in
+// a forked child only from a process that has run nothing but the running
+// test (another test's windows, GL context or threads would be half there in
+// the child, which then waits on them for good): when the test program
+// runs other tests too (as the tests of a suite share a process), the test
+// runs again whole in a fresh process of the test program, its result counts,
+// and its body in this process ends at the call.
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +30,10 @@ bool qvl_run_frames(int count);
 // none of its pixels is covered.
 extern const char* const qvl_output_beside_main_config;
 
+// A config.xml that opens the main window at the screen's top left corner
+// with a canvas of width x height pixels and the output window below it.
+std::string qvl_sized_main_config(int width, int height);
+
 // Runs a function in a child process (e.g. under another user id); returns 0
 // when it returned without a failed assertion.
 int qvl_run_in_child(const std::function<void()>& body);
@@ -32,7 +44,16 @@ pid_t qvl_start_in_child(const std::function<void()>& body);
 // In a child: runs the program with the arguments (the first names it, looked
 // up on PATH); ends the child with 127 when it cannot.
 [[noreturn]] void qvl_exec(const std::vector<std::string>& arguments);
+// Starts the program with the arguments in a child process that ends with
+// the test process; the child first runs the preparation when given (e.g. to
+// change its environment or output).
+pid_t qvl_start_program(const std::vector<std::string>& arguments, const std::function<void()>& prepare = {});
+// The child's exit status (128 + the signal that ended it; -1 when it cannot
+// be waited for).
 int qvl_child_result(pid_t child);
+// The same, but a child that runs longer than the limit is killed and counts
+// -1.
+int qvl_child_result_within(pid_t child, int limit_ms);
 
 // For a test of what a process reads only once: true when the running test is
 // the only one its test program runs; otherwise runs the test again in a

@@ -29,22 +29,32 @@ bool pactl_answers()
     return std::system("pactl info >/dev/null 2>&1") == 0;
 }
 
+// The sound server of the running test, when its name asks for one.
+std::unique_ptr<qvl_private_soundserver>& test_soundserver()
+{
+    static std::unique_ptr<qvl_private_soundserver> server;
+    return server;
+}
+
 class soundserver_listener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo& info) override
     {
         const std::string name = std::string(info.test_suite_name()) + "." + info.name();
         if (name.find("pulse") != std::string::npos)
-            server_ = std::make_unique<qvl_private_soundserver>(qvl_private_soundserver::pulse);
+            test_soundserver() = std::make_unique<qvl_private_soundserver>(qvl_private_soundserver::pulse);
         else if (name.find("alsanull") != std::string::npos)
-            server_ = std::make_unique<qvl_private_soundserver>(qvl_private_soundserver::alsa_null);
+            test_soundserver() = std::make_unique<qvl_private_soundserver>(qvl_private_soundserver::alsa_null);
     }
 
-    void OnTestEnd(const ::testing::TestInfo&) override { server_.reset(); }
-
-    std::unique_ptr<qvl_private_soundserver> server_;
+    void OnTestEnd(const ::testing::TestInfo&) override { qvl_end_test_soundserver(); }
 };
 
 } // namespace
+
+void qvl_end_test_soundserver()
+{
+    test_soundserver().reset();
+}
 
 void qvl_install_soundserver_listener()
 {

@@ -42,3 +42,6 @@ private:
 
 // Lets every test whose name asks for one have its sound server for its run.
 void qvl_install_soundserver_listener();
+// Ends the running test's sound server before the test ends (e.g. before it
+// runs again in another process, which starts one of its own).
+void qvl_end_test_soundserver();

@@ -18,3 +18,8 @@ std::string qvl_source_file(const std::string& relative)
 {
     return qvl_read_file(std::string(QVL_SOURCE_RESOURCES) + "/../" + relative);
 }
+
+std::string qvl_settings_document(const std::string& body)
+{
+    return "<QuorvelleConfiguration20><Configuration0>" + body + "</Configuration0></QuorvelleConfiguration20>";
+}

@@ -11,3 +11,7 @@ std::string shipped_resource(const std::string& relative);
 
 // The bytes of a file of the source tree, named from its top folder.
 std::string qvl_source_file(const std::string& relative);
+
+// A settings document (config.xml) holding the given elements below its
+// Configuration0.
+std::string qvl_settings_document(const std::string& body);

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -22,6 +23,15 @@ class qvl_test_app : public wxApp {
 public:
     bool OnInit() override { return true; }
 };
+
+// Nothing of the windowing library can be used: ends the test program with
+// the reason instead of letting its first window crash it.
+[[noreturn]] void stop_without_windows(const std::string& reason)
+{
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
 
 } // namespace
 
@@ -32,19 +42,15 @@ void qvl_test_gui()
         return;
     started = true;
     qvl_own_display_if_asked();
-    if (!std::getenv("DISPLAY"))
-        FAIL() << "tests that open windows need an X display (run them through scripts/run-tests.sh)";
+    const char* display = std::getenv("DISPLAY");
+    if (!display)
+        stop_without_windows("tests that open windows need an X display (run them through scripts/run-tests.sh)");
     static int argc = 1;
     static char name[] = "quorvelle-test";
     static char* argv[] = {name, nullptr};
     wxApp::SetInstance(new qvl_test_app);
-    if (!wxEntryStart(argc, argv)) {
-        // Nothing of the windowing library can be used now: end the test
-        // program with the reason instead of letting its first window crash.
-        std::fprintf(stderr, "the windowing library could not start on display %s\n", std::getenv("DISPLAY"));
-        std::fflush(nullptr);
-        std::_Exit(1);
-    }
+    if (!wxEntryStart(argc, argv))
+        stop_without_windows(std::string("the windowing library could not start on display ") + display);
     ASSERT_TRUE(wxTheApp->CallOnInit());
     delete wxLog::SetActiveTarget(new wxLogStderr);
 }

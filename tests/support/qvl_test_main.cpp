@@ -1,4 +1,6 @@
 #include "tests/support/qvl_private_soundserver.h"
+#include "tests/support/qvl_program_values.h"
+#include "tests/support/qvl_test_time_limit.h"
 #include "tests/support/qvl_user_folders.h"
 
 #include <gtest/gtest.h>
@@ -8,5 +10,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     qvl_use_private_user_folders();
     qvl_install_soundserver_listener();
+    qvl_install_program_values_listener();
+    qvl_install_test_time_limit();
     return RUN_ALL_TESTS();
 }

@@ -1,13 +1,17 @@
 #include "core/qvl_settings.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "video/qvl_audiomanager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -43,6 +47,17 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return last;
+    }
+
+    // Replaces the ~/.asoundrc of the test's private home.
+    static bool write_asoundrc(const char* text)
+    {
+        const char* home = std::getenv("HOME");
+        std::FILE* rc = home ? std::fopen((std::string(home) + "/.asoundrc").c_str(), "w") : nullptr;
+        if (!rc)
+            return false;
+        std::fputs(text, rc);
+        return std::fclose(rc) == 0;
     }
 
     qvl_temp_resources resources;
@@ -133,15 +148,8 @@ TEST_F(audiomanager_test, with_audio_off_the_clock_counts_whole_milliseconds_fro
 // Without any input device the stream plays all the same.
 TEST_F(audiomanager_test, alsanull_playback_only_device_gives_an_output_only_stream)
 {
-    // The private home's ~/.asoundrc: "default" can only play.
-    const char* home = std::getenv("HOME");
-    ASSERT_NE(home, nullptr);
-    {
-        std::FILE* rc = std::fopen((std::string(home) + "/.asoundrc").c_str(), "w");
-        ASSERT_NE(rc, nullptr);
-        std::fputs("pcm.!default { type asym playback.pcm \"null\" }\n", rc);
-        std::fclose(rc);
-    }
+    // "default" can only play.
+    ASSERT_TRUE(write_asoundrc("pcm.!default { type asym playback.pcm \"null\" }\n"));
     qvl_use<qvl_audiomanager> audio;
     EXPECT_EQ(audio->channel_count(), 128);
     EXPECT_EQ(audio->get_device_index(true), -1);
@@ -158,4 +166,21 @@ TEST_F(audiomanager_test, alsanull_duplex_device_opens_with_all_its_channels)
     EXPECT_EQ(audio->channel_count(), 128);
     EXPECT_EQ(audio->get_device_index(true), 0);
     EXPECT_EQ(audio->open_streams(0, -1, 44100, 0.1), paInvalidDevice);
+}
+
+// A machine whose default sound device cannot be opened: the program runs
+// on without sound and says so in words of this system.
+TEST_F(audiomanager_test, alsanull_without_a_usable_default_device_the_warning_says_what_to_do)
+{
+    ASSERT_TRUE(write_asoundrc("pcm.!default { type hw card 99 }\nctl.!default { type hw card 99 }\n"));
+    qvl_recorded_log log;
+    qvl_use<qvl_audiomanager> audio;
+    EXPECT_EQ(audio->channel_count(), 0);
+    const std::vector<std::string> lines = log.texts();
+    const auto warning = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("no default audio") != std::string::npos;
+    });
+    ASSERT_NE(warning, lines.end());
+    EXPECT_EQ(warning->find("Windows"), std::string::npos) << *warning;
+    EXPECT_NE(warning->find("ALSA"), std::string::npos) << *warning;
 }

@@ -15,6 +15,8 @@ extern "C" {
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -281,3 +283,92 @@ TEST(fobs_packet_queue, a_full_ring_overwrites_its_oldest_packet_and_refuses_an_
 }
 
 } // namespace
+
+namespace {
+
+// The growth of the process's peak resident size from a starting point.
+class peak_memory {
+public:
+    // Starts at the resident size now.
+    peak_memory()
+    {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        start_kb_ = status_kb("VmRSS:");
+    }
+
+    int64_t growth_kb() const { return status_kb("VmHWM:") - start_kb_; }
+
+private:
+    static int64_t status_kb(const std::string& field)
+    {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind(field, 0) == 0)
+                return std::stoll(line.substr(field.size()));
+        return 0;
+    }
+
+    int64_t start_kb_ = 0;
+};
+
+} // namespace
+
+// A file stating pictures of more pixels than a video may have is refused
+// with code 10 and its stated size, before anything of that size is taken.
+TEST_F(fobs_decoder_test, pictures_larger_than_a_video_may_have_are_refused_before_memory_is_taken)
+{
+    // Far below one picture of either file (100 MB and 384 MB).
+    constexpr int64_t most_growth_kb = 64 * 1024;
+    struct large_case {
+        const char* name;
+        uint32_t width;
+        uint32_t height;
+    };
+    const large_case cases[] = {{"h264_8192.mp4", 8192, 8192}, {"stated_16000.y4m", 16000, 16000}};
+    ASSERT_TRUE(qvl_run_ffmpeg({"-f", "lavfi", "-i", "color=black:s=8192x8192:r=25:d=0.04", "-c:v", "libx264",
+                                "-preset", "ultrafast", "-pix_fmt", "yuv420p", path(cases[0].name)}));
+    resources.write(cases[1].name,
+                    "YUV4MPEG2 W16000 H16000 F25:1 Ip A1:1 C420jpeg\nFRAME\n" + std::string(4096, '\x80'));
+    for (const large_case& large : cases) {
+        const peak_memory memory;
+        fobs::Decoder decoder(path(large.name));
+        EXPECT_EQ(decoder.open(), fobs::MemoryError) << large.name;
+        EXPECT_EQ(decoder.get_stated_width(), large.width) << large.name;
+        EXPECT_EQ(decoder.get_stated_height(), large.height) << large.name;
+        EXPECT_FALSE(decoder.is_open()) << large.name;
+        EXPECT_LT(memory.growth_kb(), most_growth_kb) << large.name;
+    }
+}
+
+// Pictures longer than the largest side the owner sets come scaled down to
+// it, keeping their shape, in both forms.
+TEST_F(fobs_decoder_test, pictures_longer_than_the_largest_side_are_scaled_to_it)
+{
+    struct side_case {
+        int side;
+        uint32_t width;
+        uint32_t height;
+    };
+    const side_case cases[] = {{0, 64, 48}, {64, 64, 48}, {32, 32, 24}, {20, 20, 14}};
+    const std::string file = made_video("clip.mp4", h264_codec, false);
+    for (const side_case& fit : cases) {
+        fobs::Decoder decoder(file);
+        decoder.set_largest_side(fit.side);
+        ASSERT_EQ(decoder.open(), fobs::OkCode) << fit.side;
+        EXPECT_EQ(decoder.get_width(), fit.width) << fit.side;
+        EXPECT_EQ(decoder.get_height(), fit.height) << fit.side;
+        EXPECT_EQ(decoder.get_stated_width(), 64u) << fit.side;
+        ASSERT_EQ(decoder.next_frame(), fobs::OkCode) << fit.side;
+        const size_t pixels = size_t(fit.width) * fit.height;
+        std::vector<uint8_t> planes(pixels * 3 / 2);
+        EXPECT_NE(decoder.get_yuv_into(planes.data(), planes.data() + pixels, planes.data() + pixels * 5 / 4),
+                  nullptr)
+            << fit.side;
+        const uint8_t* bgra = decoder.get_bgra();
+        ASSERT_NE(bgra, nullptr) << fit.side;
+        // Frame 0 is black, opaque.
+        EXPECT_LT(bgra[(pixels / 2) * 4], 32) << fit.side;
+        EXPECT_EQ(bgra[(pixels / 2) * 4 + 3], 255) << fit.side;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "core/qvl_globals.h"
 #include "core/qvl_texturepool.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "video/qvl_ringstreamtexture.h"
 
 #include <chrono>
@@ -219,4 +220,30 @@ TEST_F(stream_texture_test, every_upload_after_a_submit_transfers_the_frame)
         }
     }
     EXPECT_GE(transfers, 24);
+}
+
+// A stream wider or higher than a texture may be is refused with a report:
+// nothing is taken for it, and it draws nothing.
+TEST_F(stream_texture_test, a_size_beyond_the_largest_texture_is_refused_and_reported)
+{
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    const struct {
+        int width;
+        int height;
+    } sizes[] = {{largest + 1, 16}, {16, largest + 1}};
+    for (const auto& size : sizes) {
+        qvl_recorded_log log;
+        qvl_ringstreamtexture ring;
+        ring.init(size.width, size.height, true, false);
+        EXPECT_EQ(ring.width(), 0);
+        EXPECT_EQ(ring.frame_bytes(), 0);
+        EXPECT_EQ(ring.get_frame_texture(0, 0), 0u);
+        const std::vector<unsigned char> pixels(64, 0);
+        EXPECT_FALSE(ring.submit(pixels.data(), int64_t(pixels.size()), 0));
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.texts()[0].find(std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels"),
+                  std::string::npos)
+            << log.texts()[0];
+    }
 }

@@ -1,4 +1,6 @@
+#include "app/qvl_neighbour_services.h"
 #include "core/qvl_gldraw.h"
+#include "core/qvl_globals.h"
 #include "tests/support/qvl_gl_test.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
@@ -246,4 +248,66 @@ TEST_F(gltext_test, the_object_graph_holds_the_renderer_and_its_cache)
     }
     destroy_gl_text();
     EXPECT_EQ(qvl_gltext::use_count(), before);
+}
+
+TEST_F(gltext_test, an_aligned_text_wider_than_its_estimate_still_ends_inside_its_box)
+{
+    // Eight W at size 12 are estimated 48 pixels wide but drawn much wider.
+    const box b{40, 20, 200, 40};
+    for (int alignment : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "alignment " << alignment);
+        const lit_pixels lit = drawn("WWWWWWWW", 12, alignment, b, white);
+        EXPECT_GT(lit.right - lit.left, 60);
+        EXPECT_TRUE(lit.within(b)) << lit.left << ".." << lit.right;
+    }
+    EXPECT_GT(drawn("WWWWWWWW", 12, 2, b, white).right, b.x2 - 12) << "still right-aligned";
+}
+
+TEST_F(gltext_test, recorded_texts_tell_which_pixels_their_glyphs_set_one_frame_at_a_time)
+{
+    text->set_recording(true);
+    const box b{40, 20, 260, 50};
+    const lit_pixels lit = drawn("Quorvelle", 14, 1, b, red);
+    ASSERT_EQ(text->recorded_texts().size(), 1u);
+    const qvl_drawn_text& recorded = text->recorded_texts().front();
+    EXPECT_EQ(recorded.text, "Quorvelle");
+    EXPECT_EQ(recorded.colour, red);
+    EXPECT_EQ(recorded.box.x1, b.x1);
+    EXPECT_EQ(recorded.box.y2, b.y2);
+    int ink = 0;
+    for (int row = 0; row < recorded.height; ++row)
+        for (int column = 0; column < recorded.width; ++column) {
+            if (!recorded.ink[static_cast<size_t>(row * recorded.width + column)])
+                continue;
+            ++ink;
+            EXPECT_TRUE(lit.mask[static_cast<size_t>((recorded.y + row) * width + recorded.x + column)])
+                << column << ", " << row;
+        }
+    EXPECT_EQ(ink, lit.count);
+
+    draw("same frame", 14, 0, b, white);
+    EXPECT_EQ(text->recorded_texts().size(), 2u);
+    ++frame_counter;
+    draw("next frame", 14, 0, b, white);
+    ASSERT_EQ(text->recorded_texts().size(), 1u);
+    EXPECT_EQ(text->recorded_texts().front().text, "next frame");
+    text->set_recording(false);
+    draw("not recorded", 14, 0, b, white);
+    EXPECT_TRUE(text->recorded_texts().empty());
+}
+
+TEST_F(gltext_test, descenders_and_underscores_are_drawn_whole)
+{
+    // The low stroke of an underscore and the tails of g, j, p, q and y hang
+    // below the baseline.
+    const box b{40, 20, 260, 60};
+    for (unsigned size : {9u, 11u, 14u, 24u}) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        const lit_pixels underscore = drawn("_", size, 0, b, white);
+        EXPECT_GT(underscore.count, 2);
+        const lit_pixels x = drawn("x", size, 0, b, white);
+        for (const char* tail : {"g", "j", "p", "q", "y"})
+            EXPECT_LT(drawn(tail, size, 0, b, white).bottom, x.bottom - static_cast<int>(size) / 6) << tail;
+        EXPECT_LE(drawn("|", size, 0, b, white).top - underscore.bottom, static_cast<int>(size) + 2);
+    }
 }

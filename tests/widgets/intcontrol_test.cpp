@@ -248,3 +248,14 @@ TEST_F(intcontrol_test, a_control_without_pool_and_format_offers_the_number_spin
                   }));
     EXPECT_EQ(plain.get_int_value(), 40);
 }
+
+TEST_F(intcontrol_test, nothing_of_the_control_is_drawn_beyond_its_add_button)
+{
+    draw_frame();
+    int drawn = 0;
+    for (int y = 0; y <= 21; ++y)
+        for (int x = 162; x < width; ++x)
+            if (pixel(x, y) != qvl_test_colours::black)
+                ++drawn;
+    EXPECT_EQ(drawn, 0);
+}

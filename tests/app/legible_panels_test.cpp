@@ -1,0 +1,185 @@
+// Every text of the main window can be read: the demo show played in the
+// whole program at two window sizes, each tab of the editor, an opened
+// preload place, both pages of a clip's settings panel and each page of the
+// keystone editor drawn, and the texts of each frame looked at where the
+// screen shows them.
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "core/qvl_globals.h"
+#include "keystone/qvl_keystone2.h"
+#include "keystone/qvl_keystone2pivot.h"
+#include "media/qvl_clip.h"
+#include "mixer/qvl_editor.h"
+#include "mixer/qvl_preloadbank.h"
+#include "mixer/qvl_preloadclip.h"
+#include "mixer/qvl_preloadspacebase.h"
+#include "mixer/qvl_set.h"
+#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_gui.h"
+#include "tests/support/qvl_test_videos.h"
+#include "tests/support/qvl_text_legibility.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Frames drawn after a change before the texts are looked at: widgets lay
+// out from the rectangles of the frame before.
+const int settling_frames = 3;
+
+struct window_size {
+    int width;
+    int height;
+};
+
+// Draws the state the step makes and expects every text of the window to be
+// legible, and the texts named to show.
+void expect_legible(const std::string& state, const std::function<void()>& step,
+                    const std::vector<wxString>& shown = {})
+{
+    SCOPED_TRACE(state);
+    step();
+    ASSERT_TRUE(qvl_run_frames(settling_frames));
+    const qvl_shown_frame frame = qvl_show_recorded_frame();
+    ASSERT_FALSE(frame.shot.empty());
+    EXPECT_FALSE(frame.texts.empty());
+    for (const std::string& fault : qvl_illegible_texts(frame.texts, frame.shot))
+        ADD_FAILURE() << state << ": " << fault;
+    const std::vector<wxString> seen = qvl_shown_texts(frame.texts, frame.shot);
+    for (const wxString& text : shown)
+        EXPECT_NE(std::find(seen.begin(), seen.end(), text), seen.end()) << state << ": \"" << text << "\" shows";
+}
+
+int tab_of_kind(int kind)
+{
+    qvl_editor* editor = qvl_editor::instance();
+    for (int i = 0; i < editor->tab_count(); ++i)
+        if (editor->tab_kind(i) == kind)
+            return i;
+    return -1;
+}
+
+void show_tab_of_kind(int kind)
+{
+    qvl_editor::instance()->show_tab(tab_of_kind(kind));
+}
+
+void check_tabs()
+{
+    qvl_editor* editor = qvl_editor::instance();
+    for (int i = 0; i < editor->tab_count(); ++i)
+        expect_legible("tab " + qvl_editor::tab_title(editor->tab_kind(i)).utf8_string(),
+                       [editor, i] { editor->show_tab(i); });
+}
+
+// As a release on the Effects tab of the settings panel.
+void show_effects_page(qvl_clip& clip)
+{
+    clip.on_linked_value({static_cast<float>(qvl_clip::link_effects_tab), 0, qvl_mouse::release});
+}
+
+// The texts that begin on the preload bank's backdrop end on it: the opened
+// place with its layer stays inside the bank.
+void expect_texts_on_the_backdrop()
+{
+    const qvl_floatrect backdrop = qvl_editor::instance()->preload_bank().backdrop().get_screen_rect();
+    const qvl_shown_frame frame = qvl_show_recorded_frame();
+    for (const qvl_drawn_text& text : frame.texts) {
+        const qvl_floatrect ink = qvl_ink_rect(text);
+        if (ink.x1 < backdrop.x1 || ink.x1 >= backdrop.x2 || ink.y1 < backdrop.y1 || ink.y1 >= backdrop.y2)
+            continue;
+        EXPECT_LE(ink.x2, backdrop.x2) << "\"" << text.text.utf8_string() << "\" reaches past the backdrop";
+        EXPECT_LE(ink.y2, backdrop.y2) << "\"" << text.text.utf8_string() << "\" reaches past the backdrop";
+    }
+}
+
+void check_preload_place(const std::string& video)
+{
+    qvl_preloadspacebase& place = qvl_editor::instance()->preload_bank().place(0);
+    expect_legible(
+        "preload place with a video",
+        [&] {
+            show_tab_of_kind(qvl_editor::tab_preload);
+            place.clip().load_media(wxString::FromUTF8(video), false);
+        },
+        {"Add", "Once", "Trigger", "Preload 1"});
+    expect_legible("opened preload place", [&] { place.open(); }, {"Close Preview", "Active Track", "First Free"});
+    expect_texts_on_the_backdrop();
+    expect_legible("opened preload place, settings panel",
+                   [&] { place.clip().get_control(qvl_clip::link_panel_choice)->set_value(1); });
+    expect_legible("opened preload place, effects page", [&] {
+        show_effects_page(place.clip());
+    });
+    place.clip().get_control(qvl_clip::link_panel_choice)->set_value(0);
+    place.close();
+}
+
+void check_clip_panel()
+{
+    qvl_editor* editor = qvl_editor::instance();
+    show_tab_of_kind(qvl_editor::tab_live_editor);
+    ASSERT_FALSE(editor->clips_in_use().empty());
+    const qvl_ptr<qvl_clip> clip = editor->clips_in_use().front();
+    expect_legible(
+        "clip settings, media page", [clip] { clip->get_control(qvl_clip::link_panel_choice)->set_value(1); },
+        {"Video Media", "Live Media", "Flash Media", "Pictures", "Text"});
+    expect_legible("clip settings, effects page",
+                   [clip] { show_effects_page(*clip); });
+}
+
+void check_keystone_pages()
+{
+    qvl_keystone2& keystone = qvl_editor::instance()->keystone();
+    show_tab_of_kind(qvl_editor::tab_keystone);
+    for (int page : {qvl_keystone2::page_keystone, qvl_keystone2::page_bitmap, qvl_keystone2::page_io})
+        expect_legible("keystone page " + keystone.notebook().page_at(static_cast<size_t>(page)).title.utf8_string(),
+                       [&keystone, page] { keystone.notebook().set_active_page(page); });
+    ASSERT_FALSE(keystone.elements().empty());
+    const qvl_ptr<qvl_keystone2element> element = keystone.elements().front();
+    expect_legible("keystone element page", [&] {
+        qvl_keystone2element::select_list({element});
+        keystone.show_element_panel();
+        keystone.notebook().set_active_page(qvl_keystone2::page_side);
+    });
+    expect_legible("keystone pivot page", [&] {
+        std::vector<qvl_ptr<qvl_keystone2pivot>> pivots;
+        element->get_pivots(pivots);
+        qvl_keystone2pivot::select_list({pivots.front()});
+        keystone.show_pivot_panel();
+        keystone.notebook().set_active_page(qvl_keystone2::page_side);
+    });
+}
+
+} // namespace
+
+TEST(legible_panels, every_text_of_the_main_window_can_be_read_at_two_sizes_own_display)
+{
+    for (const window_size size : {window_size{1024, 675}, window_size{1920, 1080}}) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        qvl_temp_resources resources;
+        resources.copy_shipped();
+        resources.write_settings("config.xml", qvl_sized_main_config(size.width, size.height));
+        const std::string video = resources.folder() + "/legible.mov";
+        ASSERT_TRUE(qvl_make_indexed_video(video, {"-c:v", "mjpeg", "-q:v", "3"}, true));
+        EXPECT_EQ(qvl_run_app([size, video] {
+                      ASSERT_TRUE(qvl_run_events_until([size] {
+                          const qvl_set* set = qvl_set::instance();
+                          return canvas_width == size.width && canvas_height == size.height && set &&
+                                 set->patch_count() == 3;
+                      }));
+                      check_tabs();
+                      check_preload_place(video);
+                      check_clip_panel();
+                      check_keystone_pages();
+                      wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+                  }),
+                  0);
+    }
+}

@@ -1,0 +1,183 @@
+// Exit while the title marks the show unsaved: the question names the show
+// and offers to save it, to leave it unsaved or to go on with the program.
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "core/qvl_globals.h"
+#include "mixer/qvl_set.h"
+#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_expect_file_dialog.h"
+#include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_files.h"
+#include "tests/support/qvl_test_gui.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/stattext.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+// Answers the shutdown question and keeps what it showed: its text and the
+// words of its buttons, in order.
+class shutdown_question : public wxExpectModalBase<qvl_messagebox> {
+public:
+    explicit shutdown_question(int answer) : answer_(answer) {}
+
+    mutable std::string text;
+    mutable std::vector<std::string> buttons;
+
+protected:
+    int OnInvoked(qvl_messagebox* box) const override
+    {
+        for (const wxWindow* child : box->GetChildren()) {
+            if (const auto* label = wxDynamicCast(child, wxStaticText))
+                text = label->GetLabel().utf8_string();
+            else if (const auto* button = wxDynamicCast(child, wxButton); button && button->IsShown())
+                buttons.push_back(button->GetLabel().utf8_string());
+        }
+        return answer_;
+    }
+
+private:
+    int answer_;
+};
+
+// A folder of its own outside the resources folder, removed with the object.
+class show_folder {
+public:
+    show_folder()
+    {
+        char name[] = "/tmp/qvl-shows-XXXXXX";
+        if (mkdtemp(name))
+            path_ = name;
+    }
+    ~show_folder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    show_folder(const show_folder&) = delete;
+    show_folder& operator=(const show_folder&) = delete;
+
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+const char* const two_patches = "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 title=\"first\"/>"
+                                "<QuorvellePatch_V2_0 title=\"second\"/></QuorvelleSet_V2_0>";
+
+// Ends a program that a failed expectation left running, without saving.
+void end_program()
+{
+    if (shutting_down)
+        return;
+    ADD_FAILURE() << "the program still runs";
+    the_app()->show_saved_state(true);
+    wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+}
+
+size_t patches_in(const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = text.find("<QuorvellePatch_V2_0"); at != std::string::npos;
+         at = text.find("<QuorvellePatch_V2_0", at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(unsaved_exit, exit_with_unsaved_changes_offers_save_dont_save_and_cancel)
+{
+    const struct {
+        const char* name;
+        int answer;
+        size_t patches_kept;
+    } cases[] = {
+        {"Cancel", wxID_CANCEL, 2},
+        {"Don't save", wxID_NO, 2},
+        {"Save", wxID_YES, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvl_temp_resources resources;
+        const show_folder shows;
+        const std::string show = shows.file("show.qvs");
+        std::ofstream(show) << two_patches;
+        const int answer = c.answer;
+        EXPECT_EQ(qvl_run_app(
+                      [answer] {
+                          qvlFrame* frame = the_main_frame();
+                          qvl_set* set = qvl_set::instance();
+                          ASSERT_EQ(set->patch_count(), 2u);
+                          EXPECT_FALSE(frame->GetTitle().EndsWith("*")) << "a show just opened is saved";
+                          set->delete_patch(set->patch_at(0));
+                          EXPECT_TRUE(frame->GetTitle().EndsWith("*"));
+                          shutdown_question question(answer);
+                          wxTEST_DIALOG(frame->shut_down(), question);
+                          EXPECT_EQ(question.text,
+                                    "The show \"show.qvs\" has unsaved changes.\nSave them before shutting down?");
+                          EXPECT_EQ(question.buttons, (std::vector<std::string>{"Save", "Don't save", "Cancel"}));
+                          EXPECT_EQ(shutting_down, answer != wxID_CANCEL);
+                          if (answer == wxID_CANCEL) {
+                              EXPECT_TRUE(qvl_run_frames(3)) << "the program goes on";
+                              wxTEST_DIALOG(frame->shut_down(), shutdown_question(wxID_NO));
+                          }
+                          end_program();
+                      },
+                      show),
+                  0);
+        EXPECT_EQ(patches_in(qvl_read_file(show)), c.patches_kept);
+    }
+}
+
+// Without unsaved changes the question is the plain one.
+TEST(unsaved_exit, a_saved_show_gets_the_plain_question)
+{
+    qvl_temp_resources resources;
+    const show_folder shows;
+    const std::string show = shows.file("show.qvs");
+    std::ofstream(show) << two_patches;
+    ASSERT_EQ(qvl_run_app(
+                  [] {
+                      shutdown_question question(wxID_YES);
+                      wxTEST_DIALOG(the_main_frame()->shut_down(), question);
+                      EXPECT_EQ(question.text, "Do you want to shut down ?");
+                      EXPECT_EQ(question.buttons, (std::vector<std::string>{"Yes", "No"}));
+                  },
+                  show),
+              0);
+    EXPECT_EQ(qvl_read_file(show), two_patches);
+}
+
+// A show of the resources folder came with the program: Save writes the
+// changes to the file the operator chooses and leaves the shipped one.
+TEST(unsaved_exit, save_leaves_a_show_of_the_resources_folder_and_asks_for_a_file)
+{
+    qvl_temp_resources resources;
+    resources.write("demo/show.qvs", two_patches);
+    const show_folder shows;
+    const std::string shipped = resources.folder() + "/demo/show.qvs";
+    const std::string chosen = shows.file("mine.qvs");
+    EXPECT_EQ(qvl_run_app(
+                  [chosen] {
+                      qvl_set* set = qvl_set::instance();
+                      set->delete_patch(set->patch_at(0));
+                      wxTEST_DIALOG(the_main_frame()->shut_down(), shutdown_question(wxID_YES),
+                                    qvl_expect_file_dialog(wxString::FromUTF8(chosen)));
+                      end_program();
+                  },
+                  shipped),
+              0);
+    EXPECT_EQ(qvl_read_file(shipped), two_patches);
+    EXPECT_EQ(patches_in(qvl_read_file(chosen)), 1u);
+}

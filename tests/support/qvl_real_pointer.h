@@ -1,0 +1,19 @@
+#pragma once
+// The real X pointer over the running program's main canvas (in the script of
+// qvl_run_app), moved and pressed as the operator's hand does it: each step
+// waits until the program has seen it. Tests that use it have "pointer" in
+// their names, so that they get an X server of their own.
+#include <wx/gdicmn.h>
+
+class qvl_widget;
+
+// The screen position of a point of the widget's screen rectangle as last
+// drawn, at fractions of its width and height from its lower left corner.
+wxPoint qvl_screen_point_of(const qvl_widget& widget, float fx = 0.5f, float fy = 0.5f);
+
+// A press and release of the left button there.
+void qvl_pointer_click(const wxPoint& at);
+
+// A press at from, a drag in steps to to (until the widget under the pointer
+// is the one at to), the release there and two frames more.
+void qvl_pointer_drag(const wxPoint& from, const wxPoint& to);

@@ -1,0 +1,42 @@
+#pragma once
+// Whether the texts of a frame can be read where the window shows them: the
+// GL text renderer records every text it draws (where its glyphs went, in
+// which colour, in which box), and the pixels of the window around them are
+// read off the screen.
+#include "tests/support/qvl_window_pixels.h"
+#include "widgets/qvl_gltext.h"
+
+#include <string>
+#include <vector>
+
+// The least contrast ratio of a text against the background under it.
+inline constexpr double qvl_least_text_contrast = 3.0;
+
+// The WCAG contrast ratio of two colours (1 to 21).
+double qvl_contrast_ratio(const std::array<uint8_t, 3>& a, const std::array<uint8_t, 3>& b);
+
+// One line for each fault of the texts on the shot: a text drawn without a
+// box, whose glyphs leave its box or are cut off by the clipping, that lies
+// partly under something drawn after it, that overlaps another text, or whose
+// contrast against the pixels around its glyphs is below the least contrast.
+// A text that something drawn after it hides entirely is not shown, so not
+// looked at.
+std::vector<std::string> qvl_illegible_texts(const std::vector<qvl_drawn_text>& texts, const qvl_window_image& shot);
+
+// The rectangle of a text's glyph pixels, window pixels from the bottom (x2
+// and y2 excluded); empty for a text without glyph pixels.
+qvl_floatrect qvl_ink_rect(const qvl_drawn_text& text);
+
+// The texts of which some glyph pixels show on the shot.
+std::vector<wxString> qvl_shown_texts(const std::vector<qvl_drawn_text>& texts, const qvl_window_image& shot);
+
+// A frame of the main window as the screen shows it, with the texts it drew.
+struct qvl_shown_frame {
+    std::vector<qvl_drawn_text> texts;
+    qvl_window_image shot;
+};
+
+// In a qvl_run_app script: lets the program draw one more frame while the
+// text renderer records, keeps that frame on the screen (no later frame is
+// drawn until the call returns) and reads the window.
+qvl_shown_frame qvl_show_recorded_frame();
