@@ -251,7 +251,7 @@ TEST(mask_paint, on_a_wide_mask_the_dab_lands_under_the_pointer)
     EXPECT_EQ(result, 0);
 }
 
-TEST(mask_paint, a_closed_polygon_is_filled_and_the_comment_written_beside_the_crosshair)
+TEST(mask_paint, a_polygon_closed_with_the_pointer_is_filled_and_the_comment_written_beside_the_crosshair)
 {
     const int result = run_painting(320, 240, [] {
         mask_painter painter;
@@ -295,7 +295,7 @@ TEST(mask_paint, a_closed_polygon_is_filled_and_the_comment_written_beside_the_c
     EXPECT_EQ(result, 0);
 }
 
-TEST(mask_paint, undo_steps_back_over_strokes_and_over_an_import)
+TEST(mask_paint, undo_steps_back_over_pointer_strokes_and_over_an_import)
 {
     qvl_temp_resources pictures;
     std::vector<unsigned char> small(64 * 32 * 4, 90);
