@@ -56,7 +56,7 @@ qvl_bitmask::~qvl_bitmask()
         glDeleteTextures(1, &texture_name);
     if (glIsTexture(pick_texture))
         glDeleteTextures(1, &pick_texture);
-    if (glIsProgram(pick_program))
+    if (pick_program != 0 && glIsProgram(pick_program))
         glDeleteProgram(pick_program);
 }
 

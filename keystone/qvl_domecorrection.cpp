@@ -72,7 +72,7 @@ qvl_domecorrection::~qvl_domecorrection()
         if (glIsTexture(samplers[unit].texture))
             glDeleteTextures(1, &samplers[unit].texture);
     }
-    if (glIsProgram(program))
+    if (program != 0 && glIsProgram(program))
         glDeleteProgram(program);
 }
 
@@ -113,6 +113,11 @@ GLuint qvl_domecorrection::load_dome_map(const wxString& name)
         return 0;
     return rectangle_texture(static_cast<int>(FreeImage_GetWidth(picture.get())),
                              static_cast<int>(FreeImage_GetHeight(picture.get())), FreeImage_GetBits(picture.get()));
+}
+
+const char* qvl_domecorrection::dome_shader_source()
+{
+    return dome_source;
 }
 
 void qvl_domecorrection::load_maps()

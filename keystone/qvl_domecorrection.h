@@ -44,6 +44,8 @@ public:
     // the bottom), read without filtering; 0 when there is no such map or it
     // cannot be read or is larger than the graphics card takes (reported).
     static GLuint load_dome_map(const wxString& name);
+    // The fragment shader of the pass.
+    static const char* dome_shader_source();
 
 private:
     struct sampler {
