@@ -47,6 +47,17 @@
 
 // A body stays empty until the subsystem named in the header fills it.
 
+namespace {
+
+// The editor's playlist; none before the editor exists.
+qvl_playlist* editor_playlist()
+{
+    const qvl_editor* editor = qvl_editor::instance();
+    return editor ? dynamic_cast<qvl_playlist*>(editor->playlist().get()) : nullptr;
+}
+
+} // namespace
+
 void create_media_manager()
 {
     qvl_video_media_kinds::register_kinds();
@@ -86,6 +97,10 @@ void create_set_and_editor()
     };
     showfile_loaders()[qvl_showfile::keystonefile] = [](const wxString& path) {
         return qvl_editor::instance() && qvl_editor::instance()->load_keystone_file(path);
+    };
+    showfile_loaders()[qvl_showfile::playlistfile] = [](const wxString& path) {
+        qvl_playlist* playlist = editor_playlist();
+        return playlist && playlist->load_from(path);
     };
 }
 
@@ -403,14 +418,20 @@ void import_preload_files()
 
 void load_playlist_dialog()
 {
+    if (qvl_playlist* playlist = editor_playlist())
+        playlist->load_with_dialog();
 }
 
-void save_playlist(bool)
+void save_playlist(bool overwrite_prompt)
 {
+    if (qvl_playlist* playlist = editor_playlist())
+        playlist->save(overwrite_prompt);
 }
 
 void save_playlist_as()
 {
+    if (qvl_playlist* playlist = editor_playlist())
+        playlist->save_as();
 }
 
 void insert_playlist()
@@ -419,6 +440,8 @@ void insert_playlist()
 
 void clear_playlist()
 {
+    if (qvl_playlist* playlist = editor_playlist())
+        playlist->apply_grid_settings();
 }
 
 void playlist_wizard()

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +39,8 @@ const double gui_width_units = 17.0;
 const int64_t hour_ms = 3600000;
 const int64_t minute_ms = 60000;
 const int64_t second_ms = 1000;
+// Significant digits of the doubles in documents and settings.
+const int xml_double_digits = 6;
 
 int64_t last_mouse_milliseconds = 0;
 
@@ -303,12 +306,13 @@ void write_color_xml(const qvl_color& color, TiXmlElement* parent)
     parent->LinkEndChild(element);
 }
 
+// As an output stream in the "C" locale writes it, without making one.
 std::string format_xml_double(double value)
 {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << value;
-    return out.str();
+    char text[32];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, xml_double_digits);
+    return std::string(text, written.ptr);
 }
 
 bool parse_xml_double(const char* text, double& value)

@@ -107,10 +107,11 @@ qvl_ptr<qvl_widget> qvl_addressresolver::resolve(const wxString& address) const
     const wxArrayString tokens = wxStringTokenize(address, "/", wxTOKEN_STRTOK);
     if (tokens.size() < 2 || !is_word(tokens, 0, "qvl"))
         return qvl_ptr<qvl_widget>();
-    // The sequencer handles its own addresses. The playlist is no widget of
-    // this program yet, so its branch finds nothing until it is.
-    if (is_word(tokens, 1, "sequencer") || is_word(tokens, 1, "playlist"))
+    // No sequencer takes addresses of its own.
+    if (is_word(tokens, 1, "sequencer"))
         return qvl_ptr<qvl_widget>();
+    if (is_word(tokens, 1, "playlist"))
+        return resolve_playlist(tokens);
     if (is_word(tokens, 1, "keystone"))
         return resolve_keystone_part(tokens);
     if (is_word(tokens, 1, "render"))
@@ -178,6 +179,15 @@ qvl_ptr<qvl_widget> qvl_addressresolver::resolve_fixture(const wxArrayString& to
     if (!layer)
         layer = manager->add_layer(qvl_ptr<qvl_clip>(), track, slot);
     return resolve_layer_part(layer, tokens, 3);
+}
+
+// /qvl/playlist/word: the playlist's control of that label.
+qvl_ptr<qvl_widget> qvl_addressresolver::resolve_playlist(const wxArrayString& tokens) const
+{
+    const qvl_editor* editor = qvl_editor::instance();
+    if (!editor || !editor->playlist())
+        return qvl_ptr<qvl_widget>();
+    return editor->playlist()->find_child(token(tokens, 2));
 }
 
 // /qvl/preload/i[/word], /qvl/preload/word/i, /qvl/preload/word

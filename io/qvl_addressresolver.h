@@ -1,7 +1,7 @@
 #pragma once
 // Receiver addresses: slash paths such as "/qvl/track/active/layer/active/
-// opacity" by which OSC messages, input mappings, scripts, the sequencer and
-// the mouse wheel name the widget they act on. The resolver turns an address
+// opacity" by which OSC messages, input mappings, scripts and the mouse
+// wheel name the widget they act on. The resolver turns an address
 // into a widget pointer (empty when nothing matches) by walking the tracks,
 // layers and clips, the editor and finally the registry's name table, and
 // gives back the address of a widget.
@@ -40,6 +40,7 @@ private:
     qvl_ptr<qvl_widget> resolve_render(const wxString& address, const wxArrayString& tokens) const;
     qvl_ptr<qvl_widget> resolve_fixture(const wxArrayString& tokens) const;
     qvl_ptr<qvl_widget> resolve_preload(const wxArrayString& tokens) const;
+    qvl_ptr<qvl_widget> resolve_playlist(const wxArrayString& tokens) const;
     qvl_ptr<qvl_widget> resolve_keystone_part(const wxArrayString& tokens) const;
     // The tokens from next on, applied to the layer.
     qvl_ptr<qvl_widget> resolve_layer_part(const qvl_ptr<qvl_layer>& layer,

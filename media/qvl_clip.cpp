@@ -516,9 +516,12 @@ void qvl_clip::set_mode_by_name(const wxString& name)
 void qvl_clip::pause(bool on)
 {
     if (on) {
-        paused_mode_name_ = get_mode_name();
+        if (!pause_held_)
+            paused_mode_name_ = get_mode_name();
+        pause_held_ = true;
         set_mode_by_name("stop");
-    } else {
+    } else if (pause_held_) {
+        pause_held_ = false;
         set_mode_by_name(paused_mode_name_);
     }
 }

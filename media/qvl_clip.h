@@ -157,6 +157,8 @@ public:
     void rewind();
     // The first mode of that name (case kept); unknown names change nothing.
     void set_mode_by_name(const wxString& name);
+    // On: remembers the mode (unless paused already) and stops; off: brings
+    // the remembered mode back.
     void pause(bool on);
     void copy_settings_from(const qvl_clip& other);
 
@@ -383,6 +385,7 @@ private:
     std::vector<wxString> effect_chain_;
     qvl_clip_playstate state_;
     wxString paused_mode_name_;
+    bool pause_held_ = false;
     std::atomic<bool> wrapped_{false};
     GLuint output_texture_ = 0;
     int64_t last_rendered_frame_ = -1;

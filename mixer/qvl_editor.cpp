@@ -665,6 +665,7 @@ std::vector<qvl_filesaveable*> qvl_editor::collect_saveables()
     std::vector<qvl_filesaveable*> members(qvl_packedshow::member_count, nullptr);
     members[0] = qvl_set::instance();
     members[1] = &preload_bank_;
+    members[2] = dynamic_cast<qvl_filesaveable*>(playlist_.get());
     members[3] = &keystone_;
     if (const input_devices& devices = registered_input_devices(); devices.show_members) {
         const std::array<qvl_filesaveable*, 4> device_members = devices.show_members();

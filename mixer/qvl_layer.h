@@ -142,6 +142,7 @@ public:
     float effective(slider_row row) const;
     void set_effective(slider_row row, float value);
     float opacity() const { return effective(row_opacity); }
+    qvl_slider_ext& opacity_slider() const { return *sliders_[row_opacity]; }
     // The selection of the Mode list; a new one rebuilds the track's shader.
     int blend_mode() const;
     void select_blend_mode(int mode);

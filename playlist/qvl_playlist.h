@@ -1,37 +1,188 @@
 #pragma once
-// The cue playlist panel of the editor's playlist tab. Its pages, cells and
-// file format are still to come: until then it is an empty panel without a
-// file of its own, so a packed show neither writes nor reads a playlist.
+// The cue playlist panel of the editor's playlist tab: its pages of cells,
+// the transport controls (children "GoToStart", "GoToPrev", "Play",
+// "SkipToNext", "Pause", "GoToNext" and "GoToCue", so that "/qvl/playlist/"
+// and a label reaches them), the cue and time display, two scroll bars, the
+// playlist's undo history and its file ("*.qvlplaylist"). Its current page is
+// the one the transport acts on.
 //
-// It already takes the timecode of the MIDI input: any thread hands over the
-// time ("hh:mm:ss:ff") and the rewind of a full-frame message, and the
-// playlist's per-frame update takes them.
+// It takes the timecode of the MIDI input: any thread hands over the time
+// ("hh:mm:ss:ff") and the rewind of a full-frame message, and the playlist's
+// per-frame update passes a time that is not earlier than the last one to
+// its pages, which fire the cue rows it reaches.
+//
+// Main thread only, but for the timecode hand-over.
+#include "core/qvl_filesaveable.h"
 #include "io/qvl_timecode_receiver.h"
+#include "widgets/qvl_undoable.h"
 #include "widgets/qvl_widget.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
-class qvl_playlist : public qvl_widget, public qvl_timecode_receiver {
+class TiXmlDocument;
+class qvl_button;
+class qvl_internalvalueforwarding_textbutton;
+class qvl_pausebutton;
+class qvl_playbutton;
+class qvl_playlistcontainer;
+class qvl_preloadloadprogress;
+class qvl_scrollbar;
+class qvl_textbutton;
+
+class qvl_playlist : public qvl_widget,
+                     public qvl_filesaveable,
+                     public qvl_undoable<std::string>,
+                     public qvl_timecode_receiver {
 public:
-    // The playlist takes the MIDI device's timecode while it exists.
-    qvl_playlist() { link(); }
-    ~qvl_playlist() override { unlink(); }
+    // Link ids of the transport controls.
+    enum transport_link {
+        link_go_to_start = 1007,
+        link_go_to_previous = 1008,
+        link_play = 1009,
+        link_pause = 1010,
+        link_go_to_next = 1011,
+        link_skip_to_next = 1012,
+        link_go_to_cue = 1013,
+    };
+    // The most a playlist holds; a file that would make more is refused.
+    static constexpr int max_pages = 100;
+    static constexpr int64_t max_cells = 100000;
+    // The grid that "Clear Playlist" and new pages take from the settings
+    // (/windows/misc/playlistgrid cols and rows) lies within these.
+    static constexpr int max_grid_columns = 10;
+    static constexpr int max_grid_rows = 1000;
+
+    qvl_playlist();
+    ~qvl_playlist() override;
 
     int get_type() const override { return qvl_kind_playlist; }
+    // Plainly: the transport controls, the cue display and the pages.
+    void draw() override;
+    // The timecode, a requested rewind, a requested trigger.
+    void update() override;
+    // The transport controls, page clicks and the pages' cue notices.
+    void on_linked_value(const qvl_linkmessage& message) override;
+    void undo() override { step_back(); }
+    void redo() override { step_forward(); }
+    // The playlist as its file holds it; empty while undo is switched off
+    // (/windows/misc/playlistgrid checkbox_playlist_undo).
+    std::string get_state() override;
+    // Reads a snapshot, keeping the page, row, cell, widths and scrolling.
+    void set_state(std::string state) override;
 
-    // Any thread: the newest timecode, replacing one not yet taken.
+    // ---- Timecode (any thread) ----
+
     void set_timecode(const wxString& text) override;
-    // Any thread: rewind at the next update.
-    void request_timecode_reset() override { timecode_reset_ = true; }
+    void request_timecode_reset() override { timecode_reset_requested = true; }
+    // The last time handed over, and the last one the update passed on;
+    // "XX:XX:XX:XX" when none.
+    wxString incoming_timecode();
+    wxString last_timecode();
 
-    // The timecode handed over since the last call; empty when none.
-    wxString take_timecode();
-    // Whether a rewind was requested since the last call.
-    bool take_timecode_reset() { return timecode_reset_.exchange(false); }
+    // ---- Pages ----
+
+    // A page at the end: of the settings' grid, or without cells.
+    void add_page(bool default_grid = true);
+    int page_count() const { return static_cast<int>(pages.size()); }
+    qvl_playlistcontainer& page(int index) const { return *pages.at(static_cast<size_t>(index)); }
+    int get_current_page() const { return current_page; }
+    bool has_current_page() const { return current_page >= 0 && current_page < page_count(); }
+    // Every page becomes an empty grid of the settings ("Clear Playlist").
+    void apply_grid_settings();
+    // The settings' grid, each number within its bounds.
+    static std::pair<int, int> grid_settings();
+
+    // ---- Transport ----
+
+    void play();
+    void toggle_pause();
+    void go_to_next();
+    void go_to_previous();
+    void skip_to_next();
+    void resume_all();
+    void rewind();
+    void prepare_all_pages();
+    // The current page fires its current row at the next update.
+    void request_trigger() { pending_trigger = true; }
+    bool is_paused() const { return paused; }
+    void refresh_cue_display();
+    int64_t current_running_time();
+    qvl_scrollbar& vertical_scrollbar() const { return *vertical_scrollbar_; }
+    qvl_scrollbar& horizontal_scrollbar() const { return *horizontal_scrollbar_; }
+    // The cue display: the cue that ran and its time left, the next cue and
+    // its time.
+    const qvl_textbutton& left_cue() const { return *left_cue_field; }
+    const qvl_textbutton& left_time() const { return *left_time_field; }
+    const qvl_textbutton& right_cue() const { return *right_cue_field; }
+    const qvl_textbutton& right_time() const { return *right_time_field; }
+
+    // ---- Undo ----
+
+    void set_undo_recording(bool on) { undo_recording = on; }
+    // A snapshot after an edit, while recording is on.
+    void record_undo();
+
+    // ---- File ----
+
+    // Appends the playlist's root element to the document.
+    void write_xml(TiXmlDocument& document);
+    // The file's text.
+    std::string document_text();
+    bool save_file(const wxFileName& file_name) override;
+    bool load_file(const wxFileName& file_name) override;
+    // A column below 0 replaces the pages; otherwise the file is merged in
+    // at that column and row. False, reported, and nothing changed when the
+    // file cannot be read, is no playlist or is too large.
+    bool load_file(const wxString& path, int column, int row);
+    // Reads a document into the pages; false and nothing changed when it
+    // would make more pages or cells than a playlist holds.
+    bool load_xml(const TiXmlDocument& document, int column, int row);
+    // A page reports how many cells it has read.
+    void report_cells_read(int64_t cells);
 
 private:
-    std::mutex timecode_mutex_;
-    wxString timecode_;
-    std::atomic<bool> timecode_reset_{false};
+    void build_transport();
+    void go_to_row(float value);
+    void ask_for_cue();
+    void take_timecode();
+    void reset_timecodes();
+    void delete_pages();
+    bool fits_in(const TiXmlElement& root, int column, int row, int64_t& cells) const;
+    void read_pages(const TiXmlElement& root, int column, int row);
+    void draw_transport();
+    void draw_pages();
+
+    bool pending_trigger = false;
+    std::atomic<bool> timecode_reset_requested{false};
+    bool undo_recording = false;
+    qvl_ptr<qvl_playbutton> play_button;
+    qvl_ptr<qvl_pausebutton> pause_button;
+    qvl_ptr<qvl_button> step_next_button;
+    qvl_ptr<qvl_button> skip_to_next_button;
+    qvl_ptr<qvl_button> step_previous_button;
+    qvl_ptr<qvl_button> step_first_button;
+    qvl_ptr<qvl_internalvalueforwarding_textbutton> goto_cue_button;
+    // Draw order: step-first, step-previous, play, skip-to-next, pause, step-next.
+    std::vector<qvl_ptr<qvl_button>> transport;
+    qvl_ptr<qvl_textbutton> left_time_field;
+    qvl_ptr<qvl_textbutton> right_time_field;
+    qvl_ptr<qvl_textbutton> left_cue_field;
+    qvl_ptr<qvl_textbutton> right_cue_field;
+    int current_page = 0;
+    std::vector<qvl_ptr<qvl_playlistcontainer>> pages;
+    qvl_ptr<qvl_scrollbar> vertical_scrollbar_;
+    qvl_ptr<qvl_scrollbar> horizontal_scrollbar_;
+    bool paused = false;
+    // The timecode texts, guarded by the mutex.
+    wxString incoming_timecode_;
+    wxString last_timecode_;
+    std::mutex timecode_mutex;
+    // A long load's progress window and count.
+    std::unique_ptr<qvl_preloadloadprogress> progress;
+    int64_t cells_to_read = 0;
+    int64_t cells_read = 0;
 };

@@ -5,6 +5,7 @@
 #include "core/qvl_globals.h"
 #include "widgets/qvl_widget.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -41,6 +42,22 @@ qvl_conditions::~qvl_conditions() = default;
 void qvl_conditions::add(const qvl_condition& condition)
 {
     conditions_.push_back(condition);
+}
+
+bool qvl_conditions::contains(const qvl_widget* target, int32_t value) const
+{
+    return std::any_of(conditions_.begin(), conditions_.end(), [&](const qvl_condition& condition) {
+        return condition.value == value && condition.target.get() == target;
+    });
+}
+
+void qvl_conditions::remove_all(const qvl_widget* target, int32_t value)
+{
+    conditions_.erase(std::remove_if(conditions_.begin(), conditions_.end(),
+                                     [&](const qvl_condition& condition) {
+                                         return condition.value == value && condition.target.get() == target;
+                                     }),
+                      conditions_.end());
 }
 
 void qvl_conditions::define_variable(const char* name, double* field)

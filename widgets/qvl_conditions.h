@@ -38,6 +38,11 @@ public:
     void define_variable(const char* name, double* field);
     void clear() { conditions_.clear(); }
     size_t size() const { return conditions_.size(); }
+    const std::vector<qvl_condition>& pending() const { return conditions_; }
+    // Whether a condition of the value for the target is pending.
+    bool contains(const qvl_widget* target, int32_t value) const;
+    // Removes every condition of the value for the target.
+    void remove_all(const qvl_widget* target, int32_t value);
 
     // Tests the conditions in order; after a one-shot one fired and was
     // removed, starts again from the first. A side the parser rejects throws

@@ -442,6 +442,27 @@ void qvl_widget::add_condition(const wxString& expression, const qvl_ptr<qvl_wid
     conditions_->add({value, target, expression, one_shot});
 }
 
+std::vector<wxString> qvl_widget::condition_expressions() const
+{
+    std::vector<wxString> expressions;
+    if (conditions_) {
+        for (const qvl_condition& condition : conditions_->pending())
+            expressions.push_back(condition.expression);
+    }
+    return expressions;
+}
+
+bool qvl_widget::has_condition(const qvl_widget* target, int value) const
+{
+    return conditions_ && conditions_->contains(target, value);
+}
+
+void qvl_widget::remove_conditions(const qvl_widget* target, int value)
+{
+    if (conditions_)
+        conditions_->remove_all(target, value);
+}
+
 size_t qvl_widget::condition_count() const
 {
     return conditions_ ? conditions_->size() : 0;

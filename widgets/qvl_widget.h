@@ -197,6 +197,12 @@ public:
     void add_route_to_id(int32_t file_id, int64_t load_offset);
     size_t condition_count() const;
     void clear_conditions();
+    // The expressions of the pending conditions, oldest first.
+    std::vector<wxString> condition_expressions() const;
+    // Whether a condition of the value for the target is pending here.
+    bool has_condition(const qvl_widget* target, int value) const;
+    // Removes every condition of the value for the target.
+    void remove_conditions(const qvl_widget* target, int value);
 
 protected:
     // Enters the widget into the registry's update set (no registry, after

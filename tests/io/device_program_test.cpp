@@ -33,17 +33,10 @@ void send_quarter_frames(const std::vector<int>& data)
         qvl_midi_loop::receive(Pm_Message(quarter_frame_status, byte, 0));
 }
 
-// The timecode text that reaches the playlist within five seconds; empty
-// when none comes.
-std::string next_timecode(qvl_playlist& playlist)
+// Whether the timecode text reaches the playlist within five seconds.
+bool receives_timecode(qvl_playlist& playlist, const char* text)
 {
-    wxString text;
-    qvl_wait_for([&] {
-        if (text.empty())
-            text = playlist.take_timecode();
-        return !text.empty();
-    });
-    return text.utf8_string();
+    return qvl_wait_for([&] { return playlist.incoming_timecode() == text; });
 }
 
 void shut_down()
@@ -69,7 +62,7 @@ TEST(device_program, midi_timecode_reaches_the_playlist_and_steps_the_canvas_clo
                   const int64_t before = 1000000;
                   canvas->set_clock(before);
                   send_quarter_frames({0x04, 0x10, 0x23, 0x30, 0x42, 0x50, 0x61, 0x72});
-                  EXPECT_EQ(next_timecode(*playlist), "01:02:03:04");
+                  EXPECT_TRUE(receives_timecode(*playlist, "01:02:03:04"));
                   // The next frame step moves the clock.
                   EXPECT_TRUE(qvl_wait_for([&] { return canvas->canvas_clock() - before == 80; }))
                       << "10 ms a quarter frame at 25 frames a second";
@@ -77,7 +70,7 @@ TEST(device_program, midi_timecode_reaches_the_playlist_and_steps_the_canvas_clo
 
                   // Rate code 2, starting in the middle of the time.
                   send_quarter_frames({0x40, 0x50, 0x60, 0x74, 0x05, 0x10, 0x20, 0x30});
-                  EXPECT_EQ(next_timecode(*playlist), "00:00:00:05");
+                  EXPECT_TRUE(receives_timecode(*playlist, "00:00:00:05"));
                   // One index twice, one missing: no time, 8 ms a quarter frame
                   // at 30 frames a second; the next eight start afresh.
                   // The steps of those eight reach the clock at the next frame step.
@@ -85,17 +78,18 @@ TEST(device_program, midi_timecode_reaches_the_playlist_and_steps_the_canvas_clo
                   const int64_t at_30 = canvas->canvas_clock();
                   send_quarter_frames({0x06, 0x10, 0x21, 0x31, 0x41, 0x51, 0x61, 0x01});
                   EXPECT_TRUE(qvl_wait_for([&] { return canvas->canvas_clock() - at_30 == 64; }));
-                  EXPECT_EQ(playlist->take_timecode().utf8_string(), "");
+                  EXPECT_EQ(playlist->incoming_timecode().utf8_string(), "00:00:00:05") << "no new time";
                   send_quarter_frames({0x01, 0x10, 0x22, 0x30, 0x43, 0x50, 0x64, 0x70});
-                  EXPECT_EQ(next_timecode(*playlist), "04:03:02:01");
+                  EXPECT_TRUE(receives_timecode(*playlist, "04:03:02:01"));
 
                   qvl_midi_loop::receive_sysex({0xF0, 0x43, 0x10, 0x01, 0x01, 0x05, 0xF7});
                   send_quarter_frames({0x00, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70});
-                  EXPECT_EQ(next_timecode(*playlist), "00:00:00:00");
-                  EXPECT_FALSE(playlist->take_timecode_reset()) << "a controller's dump is no full frame";
+                  EXPECT_TRUE(receives_timecode(*playlist, "00:00:00:00"));
+                  EXPECT_TRUE(qvl_run_frames(2));
+                  EXPECT_EQ(playlist->incoming_timecode().utf8_string(), "00:00:00:00")
+                      << "a controller's dump is no full frame";
                   qvl_midi_loop::receive_sysex({0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x01, 0x02, 0x03, 0x04, 0xF7});
-                  bool reset = false;
-                  EXPECT_TRUE(qvl_wait_for([&] { return reset = reset || playlist->take_timecode_reset(); }));
+                  EXPECT_TRUE(receives_timecode(*playlist, "XX:XX:XX:XX")) << "the full frame rewinds the playlist";
                   shut_down();
               }),
               0);

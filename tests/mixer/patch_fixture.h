@@ -4,30 +4,10 @@
 // the set, all top-level widgets of the registry.
 #include "tests/mixer/qvl_mixer_test.h"
 
-#include <wx/testing.h>
-#include <wx/textdlg.h>
+#include "tests/support/qvl_expect_text_entry.h"
 
 #include <string>
 #include <vector>
-
-// Answers the name prompt and tells what it offered.
-template <>
-class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDialog> {
-public:
-    wxExpectModal(wxString& offered, const wxString& answer) : offered_(offered), answer_(answer) {}
-
-protected:
-    int OnInvoked(wxTextEntryDialog* dialog) const override
-    {
-        offered_ = dialog->GetValue();
-        dialog->SetValue(answer_);
-        return wxID_OK;
-    }
-
-private:
-    wxString& offered_;
-    wxString answer_;
-};
 
 class TiXmlElement;
 class qvl_editor;

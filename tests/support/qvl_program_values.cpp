@@ -9,7 +9,7 @@ namespace {
 struct program_values {
     bool starting_up = false;
     bool shutting_down = false;
-    bool drawing_paused = false;
+    int drawing_paused = 0;
     int64_t global_clock = 0;
     double global_clock_real = 0;
     int64_t frame_counter = 0;

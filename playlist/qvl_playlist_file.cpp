@@ -1,0 +1,176 @@
+// The playlist file: the root "quorvelle_playlist_file" with one page element
+// per page, written without an XML declaration.
+#include "playlist/qvl_playlist.h"
+
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_log.h"
+#include "core/qvl_preloadloadprogress.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_utils.h"
+#include "core/qvl_xml_text.h"
+#include "playlist/qvl_playlistcontainer.h"
+
+#include <tinyxml.h>
+#include <wx/intl.h>
+
+namespace {
+
+const char* const root_name = "quorvelle_playlist_file";
+const char* const page_element = "QuorvellePlaylistContainerVersion2";
+const char* const legacy_page_element = "playlistcontainer";
+const int file_version = 2008;
+// Loads of this many cells show their progress.
+const int64_t cells_shown_loading = 2000;
+
+} // namespace
+
+// ---- Writing ----
+
+void qvl_playlist::write_xml(TiXmlDocument& document)
+{
+    auto* root = new TiXmlElement(root_name);
+    document.LinkEndChild(root);
+    root->SetAttribute("QuorvellePlaylistVersion2", file_version);
+    for (const qvl_ptr<qvl_playlistcontainer>& page : pages)
+        page->save_xml(*root);
+}
+
+std::string qvl_playlist::document_text()
+{
+    TiXmlDocument document;
+    write_xml(document);
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.Str();
+}
+
+bool qvl_playlist::save_file(const wxFileName& file_name)
+{
+    const wxString path = file_name.GetFullPath();
+    const wxString failed = _("Could not save playlist") + " " + path;
+    std::string text;
+    try {
+        text = document_text();
+    } catch (...) {
+        QVL_ERROR(failed);
+        return false;
+    }
+    wxString problem;
+    if (!replace_file(path, text, problem)) {
+        QVL_ERROR(failed + ": " + problem);
+        return false;
+    }
+    return true;
+}
+
+// ---- Reading ----
+
+bool qvl_playlist::load_file(const wxFileName& file_name)
+{
+    return load_file(file_name.GetFullPath(), -1, -1);
+}
+
+bool qvl_playlist::load_file(const wxString& path, int column, int row)
+{
+    TiXmlDocument document;
+    wxString problem;
+    if (load_xml_file(path, document, problem)) {
+        if (!document.FirstChildElement(root_name))
+            problem = _("it is no playlist file");
+        else if (load_xml(document, column, row))
+            return true;
+        else
+            problem = wxString::Format(_("it would make more than %d pages or %lld cells"), max_pages,
+                                       static_cast<long long>(max_cells));
+    }
+    QVL_ERROR(_("Could not load playlist") + " " + path + ": " + problem);
+    return false;
+}
+
+bool qvl_playlist::load_xml(const TiXmlDocument& document, int column, int row)
+{
+    const TiXmlElement* root = document.FirstChildElement(root_name);
+    int64_t cells = 0;
+    if (root && !fits_in(*root, column, row, cells))
+        return false;
+    const qvl_glcontext_guard context;
+    rewind();
+    if (!root)
+        return true;
+    if (cells >= cells_shown_loading)
+        progress = std::make_unique<qvl_preloadloadprogress>(the_main_window(), wxID_ANY);
+    cells_to_read = cells;
+    cells_read = 0;
+    read_pages(*root, column, row);
+    progress.reset();
+    current_page = 0;
+    rewind();
+    return true;
+}
+
+// New pages are made as they are needed; a replacing load makes them
+// without cells, as each page element replaces the whole grid.
+void qvl_playlist::read_pages(const TiXmlElement& root, int column, int row)
+{
+    if (const TiXmlElement* first = root.FirstChildElement(page_element)) {
+        if (column < 0)
+            delete_pages();
+        int i = 0;
+        for (const TiXmlElement* element = first; element; element = element->NextSiblingElement(), ++i) {
+            if (page_count() < i + 1)
+                add_page(column >= 0);
+            page(i).load_xml(*element, column, row);
+        }
+    } else if (const TiXmlElement* legacy = root.FirstChildElement(legacy_page_element); legacy && column < 0) {
+        delete_pages();
+        for (const TiXmlElement* element = legacy; element; element = element->NextSiblingElement()) {
+            add_page(false);
+            pages.back()->load_legacy_xml(*element);
+        }
+    }
+}
+
+// Whether the pages and cells that reading the root makes stay within a
+// playlist's bounds; cells gets their number.
+bool qvl_playlist::fits_in(const TiXmlElement& root, int column, int row, int64_t& cells) const
+{
+    const TiXmlElement* first = root.FirstChildElement(page_element);
+    const TiXmlElement* legacy = first || column >= 0 ? nullptr : root.FirstChildElement(legacy_page_element);
+    const auto [default_columns, default_rows] = grid_settings();
+    cells = 0;
+    const auto add = [&cells](std::pair<int64_t, int64_t> grid) {
+        if (grid.first > max_cells || grid.second > max_cells)
+            return false;
+        cells += grid.first * grid.second;
+        return cells <= max_cells;
+    };
+    int i = 0;
+    for (const TiXmlElement* element = first ? first : legacy; element; element = element->NextSiblingElement(), ++i) {
+        std::pair<int64_t, int64_t> grid{0, 0};
+        if (i >= max_pages)
+            return false;
+        if (legacy)
+            grid = qvl_playlistcontainer::grid_after_legacy_load(*element);
+        else if (column >= 0 && i < page_count())
+            grid = qvl_playlistcontainer::grid_after_load(*element, column, row,
+                                                           {page(i).column_count(), page(i).row_count()});
+        else if (column >= 0)
+            grid = qvl_playlistcontainer::grid_after_load(*element, column, row, {default_columns, default_rows});
+        else
+            grid = qvl_playlistcontainer::grid_after_load(*element, -1, -1, {0, 0});
+        if (!add(grid))
+            return false;
+    }
+    for (; column >= 0 && i < page_count(); ++i) {
+        if (!add({page(i).column_count(), page(i).row_count()}))
+            return false;
+    }
+    return true;
+}
+
+void qvl_playlist::report_cells_read(int64_t count)
+{
+    cells_read += count;
+    if (progress && cells_to_read > 0)
+        progress_set_fraction1(static_cast<double>(cells_read) / static_cast<double>(cells_to_read));
+}

@@ -1,0 +1,15 @@
+#include "playlist/qvl_playlistrowcomment.h"
+
+#include "playlist/qvl_playlistcontainer.h"
+
+#include <algorithm>
+
+qvl_playlistrowcomment::qvl_playlistrowcomment(qvl_playlistcontainer& owner) : page(owner)
+{
+    set_resizable_edges(edge_right);
+}
+
+void qvl_playlistrowcomment::on_resize(const qvl_floatrect& box)
+{
+    page.set_column_width(-1, std::max(box.x2 - box.x1, narrowest));
+}
