@@ -15,11 +15,11 @@
 
 #include <GL/glew.h>
 #include "bench/qvl_bench_rounds.h"
+#include "bench/qvl_gl_timed.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
 #include <functional>
 #include <vector>
 #include <wx/filename.h>
@@ -166,14 +166,6 @@ private:
     std::array<GLuint, dome_units> maps_{};
 };
 
-double timed_ms(const std::function<void()>& pass)
-{
-    const auto start = std::chrono::steady_clock::now();
-    pass();
-    glFinish();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 void pass_against_bare(benchmark::State& state)
 {
     qvl_make_gl_current();
@@ -182,7 +174,7 @@ void pass_against_bare(benchmark::State& state)
     bare_pass bare;
     qvl_domecorrection correction;
     qvl_bench_against(
-        state, timed_ms, [&] { target.run([&] { bare.draw(target.canvas()); }); },
+        state, qvl_gl_timed_ms, [&] { target.run([&] { bare.draw(target.canvas()); }); },
         [&] { target.run([&] { correction.draw_dome_correction(target.canvas()); }); }, "bare_ms", "pass_ms");
 }
 
