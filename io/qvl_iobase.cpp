@@ -263,6 +263,12 @@ void qvl_iobase::dispatch_to_learn_controls(int key_a, int key_b)
     learn_controls_.clear();
 }
 
+void qvl_iobase::disarm_learn_control(int window_id)
+{
+    learn_controls_.erase(std::remove(learn_controls_.begin(), learn_controls_.end(), window_id),
+                          learn_controls_.end());
+}
+
 void qvl_iobase::run_line(qvl_iomapline& line, qvl_iovalue value)
 {
     qvl_use<qvl_addressresolver> resolver;

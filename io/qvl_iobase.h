@@ -125,6 +125,10 @@ public:
     // A text control or button of the IO dialog that waits for the next
     // event: it gets the event's key text and is enabled.
     void arm_learn_control(int window_id) { learn_controls_.push_back(window_id); }
+    // Withdraws every registration of the window, as a dialog does before
+    // it goes, so that a later window with that id gets nothing.
+    void disarm_learn_control(int window_id);
+    const std::vector<int>& learn_controls() const { return learn_controls_; }
 
     // Facets are not owned: a facet registers for the key pair it shows and
     // withdraws when it goes; a device that goes first tells its facets.

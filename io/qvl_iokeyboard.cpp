@@ -42,6 +42,11 @@ static_assert(std::size(special_names) == WXK_NUMPAD_DIVIDE - WXK_START + 1);
 
 const wxString shift_prefix = "(shift+)";
 const wxString control_prefix = "(ctrl+)";
+const wxString no_key_text = "--/--";
+constexpr unsigned int last_character = 0x10FFFF;
+constexpr unsigned int first_surrogate = 0xD800;
+constexpr unsigned int last_surrogate = 0xDFFF;
+constexpr unsigned int replacement_character = 0xFFFD;
 
 // When the text holds the prefix, the text after its first ")".
 bool take_prefix(wxString& text, const wxString& prefix)
@@ -50,6 +55,15 @@ bool take_prefix(wxString& text, const wxString& prefix)
         return false;
     text = text.AfterFirst(')');
     return true;
+}
+
+// The character of a key code; the replacement character for a code that
+// names none, as a stored mapping may hold.
+unsigned int character_of(int code)
+{
+    const auto character = static_cast<unsigned int>(code);
+    const bool surrogate = character >= first_surrogate && character <= last_surrogate;
+    return character > last_character || surrogate ? replacement_character : character;
 }
 
 } // namespace
@@ -105,7 +119,7 @@ void qvl_iokeyboard::release_held_keys()
 wxString qvl_iokeyboard::key_to_text(int key_a, int key_b) const
 {
     if (key_a == qvl_no_key && key_b == qvl_no_key)
-        return "--/--";
+        return no_key_text;
     wxString text;
     if (key_a & modifier_shift)
         text += shift_prefix;
@@ -114,11 +128,15 @@ wxString qvl_iokeyboard::key_to_text(int key_a, int key_b) const
     const auto name = code_names_.find(key_b);
     if (name != code_names_.end())
         return text + name->second;
-    return text + wxString(wxUniChar(static_cast<unsigned int>(key_b)));
+    return text + wxString(wxUniChar(character_of(key_b)));
 }
 
 void qvl_iokeyboard::text_to_key(const wxString& text, int& key_a, int& key_b) const
 {
+    if (text == no_key_text) {
+        key_a = key_b = qvl_no_key;
+        return;
+    }
     wxString rest = text;
     key_a = 0;
     if (take_prefix(rest, shift_prefix))

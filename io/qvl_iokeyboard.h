@@ -41,7 +41,7 @@ public:
     // "--/--" for no key.
     wxString key_to_text(int key_a, int key_b) const override;
     // The prefixes in the order key_to_text writes them, then a key name or
-    // the first character of the rest.
+    // the first character of the rest; "--/--" is no key.
     void text_to_key(const wxString& text, int& key_a, int& key_b) const override;
     // The key names, in their order.
     wxArrayString event_suggestions() const override;

@@ -142,6 +142,11 @@ void qvl_previewable::render_into_preview(GLuint source, int w, int h)
     shared_framebuffer->attach_texture(0);
 }
 
+void qvl_previewable::drop_preview()
+{
+    release_texture(texture_);
+}
+
 bool qvl_previewable::read_jpeg(double u, double v, std::vector<unsigned char>& jpeg)
 {
     FIBITMAP* picture = read_texture_picture(texture(), width_, height_);

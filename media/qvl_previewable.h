@@ -36,6 +36,9 @@ public:
     // Draws the whole source texture into the w x h preview; nothing for
     // texture 0 and for the black texture.
     void render_into_preview(GLuint source, int w, int h);
+    // Gives the preview texture back: nothing is shown until the next
+    // render_into_preview, so no picture of an earlier source lingers.
+    void drop_preview();
 
     // Refreshes the preview and sends its lower-left u x v part (fractions of
     // 128 pixels) as a JPEG of at most 4096 bytes where a quality step allows

@@ -409,8 +409,10 @@ void qvl_preloadclip::set_media(qvl_cached_media* media)
 {
     const bool changed = media != get_media();
     qvl_clip::set_media(media);
-    if (changed)
+    if (changed) {
         own_layer_->reset_media_controls();
+        drop_preview();
+    }
     preview_pending_ = true;
     if (!media)
         return;

@@ -93,11 +93,20 @@ void qvl_audiomanager::initialise_library()
 
 // ---- Streams ----
 
+// A request for devices that do not exist leaves the running stream as it
+// is; a stream that fails to open gives way to the one that ran before, so
+// that the show keeps its sound and its clock.
 int qvl_audiomanager::open_streams(int output_position, int input_position, double sample_rate, double latency)
 {
+    if (!positions_valid(output_position, input_position))
+        return paInvalidDevice;
     const double reading = clock_ms();
+    const bool was_running = stream_ != nullptr;
+    const stream_request previous = running_request_;
     stop_stream();
-    const int result = start_stream(output_position, input_position, sample_rate, latency);
+    const int result = start_stream({output_position, input_position, sample_rate, latency});
+    if (result != paNoError && was_running)
+        start_stream(previous);
     rebase_clock(reading);
     return result;
 }
@@ -149,24 +158,23 @@ bool qvl_audiomanager::positions_valid(int output_position, int input_position) 
     return output_valid && input_valid;
 }
 
-// Without input devices the stream is output-only.
-int qvl_audiomanager::start_stream(int output_position, int input_position, double sample_rate, double latency)
+// The positions are valid. Without input devices the stream is output-only.
+int qvl_audiomanager::start_stream(const stream_request& request)
 {
-    if (output_devices_.empty() || !positions_valid(output_position, input_position))
-        return paInvalidDevice;
-    const qvl_audiodevice& output = output_devices_[static_cast<size_t>(output_position)];
-    const PaStreamParameters output_parameters = stream_parameters(output, false, latency, false);
+    const qvl_audiodevice& output = output_devices_[static_cast<size_t>(request.output_position)];
+    const PaStreamParameters output_parameters = stream_parameters(output, false, request.latency, false);
     PaStreamParameters input_parameters{};
     const bool duplex = !input_devices_.empty();
     if (duplex) {
-        input_parameters = stream_parameters(input_devices_[static_cast<size_t>(input_position)], true,
+        input_parameters = stream_parameters(input_devices_[static_cast<size_t>(request.input_position)], true,
                                              output.info->defaultLowInputLatency, false);
     }
-    const auto frames_per_buffer = static_cast<unsigned long>(latency * sample_rate);
+    const auto frames_per_buffer = static_cast<unsigned long>(request.latency * request.sample_rate);
     set_channel_count(output_parameters.channelCount);
     output_buffers_ = output_parameters.channelCount;
-    PaError result = Pa_OpenStream(&stream_, duplex ? &input_parameters : nullptr, &output_parameters, sample_rate,
-                                   frames_per_buffer, paNoFlag, &qvl_audiomanager::stream_callback, this);
+    PaError result = Pa_OpenStream(&stream_, duplex ? &input_parameters : nullptr, &output_parameters,
+                                   request.sample_rate, frames_per_buffer, paNoFlag,
+                                   &qvl_audiomanager::stream_callback, this);
     if (result == paNoError) {
         result = Pa_StartStream(stream_);
         if (result != paNoError)
@@ -178,8 +186,9 @@ int qvl_audiomanager::start_stream(int output_position, int input_position, doub
         output_buffers_ = 0;
         return result;
     }
-    output_position_ = output_position;
-    input_position_ = duplex ? input_position : -1;
+    output_position_ = request.output_position;
+    input_position_ = duplex ? request.input_position : -1;
+    running_request_ = request;
     const PaStreamInfo* info = Pa_GetStreamInfo(stream_);
     set_stream_values(info->sampleRate, info->outputLatency);
     return paNoError;

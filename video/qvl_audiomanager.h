@@ -32,10 +32,13 @@ class qvl_audioemitter;
 
 class qvl_audiomanager : public qvl_singleton<qvl_audiomanager> {
 public:
-    // Closes any stream, then opens output_position of the output list with
-    // all its channels and, when input devices exist, input_position of the
-    // input list (with none, -1 and 0 give an output-only stream). Answers the
-    // audio library's error code: 0, or paInvalidDevice for a bad position.
+    // Opens output_position of the output list with all its channels and,
+    // when input devices exist, input_position of the input list (with none,
+    // -1 and 0 give an output-only stream), in place of the running stream.
+    // Answers the audio library's error code: 0; paInvalidDevice for a bad
+    // position, which leaves the running stream alone; or the code of a
+    // stream that failed to open, after which the stream that ran before is
+    // opened again.
     int open_streams(int output_position, int input_position, double sample_rate, double latency);
     // The library's default devices at 44100 Hz with 0.1 s latency.
     int open_default_streams();
@@ -90,9 +93,17 @@ private:
     static int stream_callback(const void* input, void* output, unsigned long frames,
                                const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags flags, void* manager);
 
+    // What open_streams was asked for.
+    struct stream_request {
+        int output_position;
+        int input_position;
+        double sample_rate;
+        double latency;
+    };
+
     void initialise_library();
     void stop_stream();
-    int start_stream(int output_position, int input_position, double sample_rate, double latency);
+    int start_stream(const stream_request& request);
     bool positions_valid(int output_position, int input_position) const;
     void restart_stopped_stream();
     double raw_time_ms();
@@ -105,6 +116,7 @@ private:
     std::vector<qvl_audiodevice> output_devices_;
     int input_position_ = -1;
     int output_position_ = -1;
+    stream_request running_request_{};
     bool library_open_ = false;
     wxStopWatch stopwatch_;
     double clock_origin_ = 0; // raw milliseconds at which the clock reads 0

@@ -56,7 +56,27 @@ void qvl_jsconsole::show(bool visible)
 
 void qvl_jsconsole::print(const wxString& text)
 {
-    create_if_needed().console_text->AppendText(text);
+    qvl_jsconsole& console = create_if_needed();
+    console.console_text->AppendText(text);
+    console.keep_last_lines();
+}
+
+// The text keeps from the first line that starts within its last
+// kept_characters; a last line longer than that keeps its end.
+void qvl_jsconsole::keep_last_lines()
+{
+    const long length = console_text->GetLastPosition();
+    if (length <= kept_characters)
+        return;
+    long cut = length - kept_characters;
+    long column = 0;
+    long line = 0;
+    if (console_text->PositionToXY(cut, &column, &line) && column > 0) {
+        const long next_line = console_text->XYToPosition(0, line + 1);
+        if (next_line > 0)
+            cut = next_line;
+    }
+    console_text->Remove(0, cut);
 }
 
 void qvl_jsconsole::on_clear(wxCommandEvent&)

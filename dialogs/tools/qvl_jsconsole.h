@@ -3,7 +3,8 @@
 // "Javascript Console" in which mapping-line scripts print and their errors
 // are reported. It is made the first time anything shows it or prints to it,
 // as a child of the main window (a top-level window where no main window
-// runs), and closing it only hides it: its text stays until "Clear".
+// runs), and closing it only hides it: its text stays until "Clear", all
+// but its last kept_characters, which it keeps as whole lines.
 #include <wx/dialog.h>
 #include <wx/weakref.h>
 
@@ -13,6 +14,8 @@ class wxCommandEvent;
 class qvl_jsconsole : public wxDialog {
 public:
     static constexpr int clear_button_id = 7027;
+    // What the console keeps of what was printed: 1 MiB of characters.
+    static constexpr long kept_characters = 1L << 20;
 
     qvl_jsconsole(wxWindow* parent, wxWindowID id, const wxString& title,
                   const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
@@ -25,6 +28,8 @@ public:
 
 private:
     static qvl_jsconsole& create_if_needed();
+    // Drops the oldest lines beyond kept_characters.
+    void keep_last_lines();
     void on_clear(wxCommandEvent& event);
 
     wxTextCtrl* console_text = nullptr;

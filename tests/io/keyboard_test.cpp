@@ -97,6 +97,7 @@ TEST_F(keyboard_test, key_texts_name_the_modifiers_and_the_key)
         {0, 330, "\xc5\x8a"},               {0, 97, "a"},         {1, 344, "(shift+)(f5)"},
         {2, 32, "(ctrl+)(space)"},          {0, 300, "(start)"},  {0, 392, "(numdivide)"},
         {0, 307, "(alt)"},                  {0, 0x2713, "✓"},     {qvl_no_key, qvl_no_key, "--/--"},
+        {0, -1, "\xef\xbf\xbd"},          {1, 0xD800, "(shift+)\xef\xbf\xbd"}, {0, 0x110000, "\xef\xbf\xbd"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(keyboard_.key_to_text(c.key_a, c.key_b).utf8_string(), c.text) << c.key_a << "," << c.key_b;
@@ -107,6 +108,7 @@ TEST_F(keyboard_test, key_texts_name_the_modifiers_and_the_key)
     } texts[] = {
         {"(shift+)(f5)", 1, 344},  {"x", 0, 120},          {"(ctrl+)(shift+)a", 1, 40}, {"", 0, 0},
         {"\xc5\x8a", 0, 330},     {"(ctrl+)(space)", 2, 32}, {"xyz", 0, 120},         {"✓", 0, 0x2713},
+        {"--/--", qvl_no_key, qvl_no_key},
     };
     for (const auto& t : texts) {
         int a = qvl_no_key;

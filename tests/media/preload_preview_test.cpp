@@ -111,5 +111,7 @@ TEST_F(preload_preview_test, a_place_shows_the_first_frame_of_its_swf_or_video)
             EXPECT_EQ(occupied_slots(t), std::vector<bool>(occupied_slots(t).size(), false))
                 << "it never played on a layer of track " << t;
         preload(0).load_media("null", false);
+        // The next medium starts from no picture, not from this one's.
+        EXPECT_FALSE(preload(0).has_texture());
     }
 }

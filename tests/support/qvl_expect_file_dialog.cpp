@@ -19,7 +19,7 @@ wxString chosen_path(wxFileDialog* dialog)
 int qvl_expect_file_dialog::OnInvoked(wxFileDialog* dialog) const
 {
     dialog->SetPath(path_);
-    for (int i = 0; i < 100 && chosen_path(dialog) != path_; ++i)
-        qvl_run_events(5);
+    if (answer_ == wxID_OK)
+        qvl_run_events_until([this, dialog] { return chosen_path(dialog) == path_; });
     return answer_;
 }

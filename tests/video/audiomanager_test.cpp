@@ -86,6 +86,8 @@ TEST_F(audiomanager_test, pulse_first_start_opens_the_default_devices_and_keeps_
     EXPECT_NE(rates.Index("48000"), wxNOT_FOUND);
     EXPECT_TRUE(audio->list_sample_rates(false, 99).IsEmpty());
     EXPECT_EQ(audio->open_streams(-1, -1, 0, 0), paInvalidDevice);
+    EXPECT_EQ(audio->channel_count(), 32) << "devices that do not exist leave the running stream";
+    audio->close_streams();
     EXPECT_EQ(audio->channel_count(), 0);
     EXPECT_TRUE(audio->list_devices(false).IsEmpty());
     EXPECT_TRUE(audio->list_sample_rates(false, 0).IsEmpty());
@@ -166,6 +168,34 @@ TEST_F(audiomanager_test, alsanull_duplex_device_opens_with_all_its_channels)
     EXPECT_EQ(audio->channel_count(), 128);
     EXPECT_EQ(audio->get_device_index(true), 0);
     EXPECT_EQ(audio->open_streams(0, -1, 44100, 0.1), paInvalidDevice);
+}
+
+// A reopen that the library refuses leaves the show with the stream that ran,
+// and one for devices that do not exist never stops it.
+TEST_F(audiomanager_test, alsanull_a_refused_reopen_keeps_the_stream_that_ran)
+{
+    qvl_use<qvl_audiomanager> audio;
+    ASSERT_EQ(audio->open_streams(0, 0, 48000, 0.1), 0);
+    double last = watch_clock(*audio, audio->get_time_ms(), 100);
+    const struct {
+        const char* what;
+        int output;
+        int input;
+        double rate;
+        int result;
+    } cases[] = {
+        {"a rate the device refuses", 0, 0, 7, paInvalidSampleRate},
+        {"an input that does not exist", 0, 1, 44100, paInvalidDevice},
+        {"an output that does not exist", 1, 0, 44100, paInvalidDevice},
+    };
+    for (const auto& reopen : cases) {
+        EXPECT_EQ(audio->open_streams(reopen.output, reopen.input, reopen.rate, 0.1), reopen.result) << reopen.what;
+        EXPECT_EQ(audio->get_sample_rate(), 48000) << reopen.what;
+        EXPECT_EQ(audio->channel_count(), 128) << reopen.what;
+        EXPECT_EQ(audio->get_device_index(false), 0) << reopen.what;
+        EXPECT_EQ(audio->get_device_index(true), 0) << reopen.what;
+        last = watch_clock(*audio, last, 100);
+    }
 }
 
 // A machine whose default sound device cannot be opened: the program runs
