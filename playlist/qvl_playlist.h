@@ -29,6 +29,7 @@ class qvl_internalvalueforwarding_textbutton;
 class qvl_pausebutton;
 class qvl_playbutton;
 class qvl_playlistcontainer;
+class qvl_playlist_writer;
 class qvl_preloadloadprogress;
 class qvl_scrollbar;
 class qvl_textbutton;
@@ -128,9 +129,11 @@ public:
 
     // ---- File ----
 
+    // Writes the root element with its pages.
+    void write(qvl_playlist_writer& writer);
     // Appends the playlist's root element to the document.
     void write_xml(TiXmlDocument& document);
-    // The file's text.
+    // The file's text, as TinyXML prints the document of write_xml.
     std::string document_text();
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;

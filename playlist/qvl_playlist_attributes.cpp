@@ -8,18 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-void write_text_attribute(TiXmlElement& element, const char* name, const wxString& text)
-{
-    element.SetAttribute(name, text.empty() ? "" : static_cast<const char*>(text.utf8_str()));
-}
-
-void write_int_attribute(TiXmlElement& element, const char* name, int64_t value)
-{
-    char text[24];
-    *std::to_chars(text, text + sizeof text - 1, value).ptr = '\0';
-    element.SetAttribute(name, text);
-}
-
 void read_text_attribute(const TiXmlElement& element, const char* name, wxString& field)
 {
     if (const char* text = element.Attribute(name))

@@ -1,7 +1,7 @@
 #pragma once
-// The attributes of playlist files that are not plain numbers. Texts are
-// written in UTF-8 whatever the locale, and read as UTF-8, or as Latin-1 when
-// they are none (files written under a single-byte locale). Whole numbers of
+// Reading the attributes of playlist files that are not plain numbers. Texts
+// are read as UTF-8, or as Latin-1 when they are none (files written under a
+// single-byte locale). Whole numbers of
 // 64 bits (times and dates) are read only when the whole text is one.
 #include <wx/string.h>
 
@@ -9,8 +9,6 @@
 
 class TiXmlElement;
 
-void write_text_attribute(TiXmlElement& element, const char* name, const wxString& text);
-void write_int_attribute(TiXmlElement& element, const char* name, int64_t value);
 // The attribute's text; the field stays when the attribute is missing.
 void read_text_attribute(const TiXmlElement& element, const char* name, wxString& field);
 // The text of bytes from a playlist file (UTF-8, else Latin-1).

@@ -8,6 +8,8 @@
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
+#include "playlist/qvl_playlist_text_writer.h"
+#include "playlist/qvl_playlist_tree_writer.h"
 #include "playlist/qvl_playlistcontainer.h"
 
 #include <tinyxml.h>
@@ -26,22 +28,26 @@ const int64_t cells_shown_loading = 2000;
 
 // ---- Writing ----
 
+void qvl_playlist::write(qvl_playlist_writer& writer)
+{
+    writer.start(root_name);
+    writer.int_attribute("QuorvellePlaylistVersion2", file_version);
+    for (const qvl_ptr<qvl_playlistcontainer>& page : pages)
+        page->write(writer);
+    writer.end();
+}
+
 void qvl_playlist::write_xml(TiXmlDocument& document)
 {
-    auto* root = new TiXmlElement(root_name);
-    document.LinkEndChild(root);
-    root->SetAttribute("QuorvellePlaylistVersion2", file_version);
-    for (const qvl_ptr<qvl_playlistcontainer>& page : pages)
-        page->save_xml(*root);
+    qvl_playlist_tree_writer writer(document);
+    write(writer);
 }
 
 std::string qvl_playlist::document_text()
 {
-    TiXmlDocument document;
-    write_xml(document);
-    TiXmlPrinter printer;
-    document.Accept(&printer);
-    return printer.Str();
+    qvl_playlist_text_writer writer;
+    write(writer);
+    return writer.text();
 }
 
 bool qvl_playlist::save_file(const wxFileName& file_name)

@@ -21,6 +21,7 @@
 #include <set>
 #include <vector>
 
+class qvl_playlist_writer;
 class TiXmlElement;
 class qvl_layer;
 class qvl_playlist;
@@ -56,6 +57,8 @@ public:
     void on_linked_value(const qvl_linkmessage& message) override;
     // Appends the page element.
     void save_xml(TiXmlElement& parent) override;
+    // Writes the element save_xml appends.
+    void write(qvl_playlist_writer& writer);
 
     // ---- Grid ----
 

@@ -4,6 +4,7 @@
 #include "core/qvl_utils.h"
 #include "playlist/qvl_playlist.h"
 #include "playlist/qvl_playlist_attributes.h"
+#include "playlist/qvl_playlist_tree_writer.h"
 #include "playlist/qvl_playlistitem.h"
 #include "playlist/qvl_playlistrowcomment.h"
 #include "widgets/qvl_xml_attributes.h"
@@ -45,22 +46,28 @@ bool read_width(const TiXmlElement& element, const char* name, double& width)
 
 void qvl_playlistcontainer::save_xml(TiXmlElement& parent)
 {
-    auto* page = new TiXmlElement(page_name);
-    parent.LinkEndChild(page);
+    qvl_playlist_tree_writer writer(parent);
+    write(writer);
+}
+
+void qvl_playlistcontainer::write(qvl_playlist_writer& writer)
+{
+    writer.start(page_name);
     for (int c = 0; c < column_count(); ++c) {
-        auto* column = new TiXmlElement(column_name);
-        page->LinkEndChild(column);
-        column->SetAttribute("ColWidth", format_xml_double(column_width(c)));
+        writer.start(column_name);
+        writer.attribute("ColWidth", format_xml_double(column_width(c)).c_str());
         for (const qvl_ptr<qvl_playlistitem>& cell : columns[static_cast<size_t>(c)])
-            cell->save_xml(*column);
+            cell->write(writer);
+        writer.end();
     }
     for (size_t r = 0; r < row_comments.size(); ++r) {
-        auto* comment = new TiXmlElement(comment_name);
-        page->LinkEndChild(comment);
-        write_text_attribute(*comment, "RowComment", row_comments[r]->get_text());
+        writer.start(comment_name);
+        writer.text_attribute("RowComment", row_comments[r]->get_text());
         if (r == 0)
-            comment->SetAttribute("RowCommentWidth", format_xml_double(column_width(-1)));
+            writer.attribute("RowCommentWidth", format_xml_double(column_width(-1)).c_str());
+        writer.end();
     }
+    writer.end();
 }
 
 // ---- Loading ----

@@ -4,6 +4,7 @@
 #include "core/qvl_utils.h"
 #include "io/qvl_wallclock.h"
 #include "playlist/qvl_playlist_attributes.h"
+#include "playlist/qvl_playlist_tree_writer.h"
 #include "widgets/qvl_random_pool.h"
 #include "widgets/qvl_xml_attributes.h"
 
@@ -124,40 +125,46 @@ wxString qvl_playlistitem::untranslated_token(const wxString& text)
 
 void qvl_playlistitem::save_xml(TiXmlElement& parent)
 {
-    auto* element = new TiXmlElement(element_name);
-    parent.LinkEndChild(element);
-    write_int_attribute(*element, "PosCol", column);
-    write_int_attribute(*element, "PosRow", row);
-    write_int_attribute(*element, "Type", type);
-    write_int_attribute(*element, "FadeInTime", static_cast<int32_t>(fade_in_time));
-    write_int_attribute(*element, "FadeOutTime", static_cast<int32_t>(fade_out_time));
-    write_int_attribute(*element, "PreloadIndex", static_cast<int32_t>(preload_index));
-    write_text_attribute(*element, "PreloadTriggerTextOrMedia", preload_trigger_text_or_media);
-    write_text_attribute(*element, "PreloadTitleTextString", preload_title_text_string);
-    write_int_attribute(*element, "ClearOnEnd", clear_on_end ? 1 : 0);
-    write_int_attribute(*element, "ClearAfterFade", clear_after_fade ? 1 : 0);
-    write_int_attribute(*element, "FadeTargetTime", static_cast<int32_t>(fade_target_time));
-    write_int_attribute(*element, "RepeatPlayback", static_cast<int32_t>(repeat_playback));
-    write_int_attribute(*element, "DMXChannel", static_cast<int32_t>(dmx_channel));
-    write_int_attribute(*element, "DMXValue", static_cast<int32_t>(dmx_value));
-    write_int_attribute(*element, "MIDIDevice", static_cast<int32_t>(midi_device));
-    write_int_attribute(*element, "MIDIChannel", static_cast<int32_t>(midi_channel));
-    write_int_attribute(*element, "MIDIValue", static_cast<int32_t>(midi_value));
-    element->SetAttribute("FadeTargetValue", format_xml_double(fade_target_value).c_str());
-    write_text_attribute(*element, "Comment", get_text());
-    write_text_attribute(*element, "IOCommand", io_command);
-    write_text_attribute(*element, "ClipPlayMode", clip_play_mode);
-    write_text_attribute(*element, "ClipTriggerMode", clip_trigger_mode);
-    write_text_attribute(*element, "KeystoneFilename", keystone_filename);
-    write_text_attribute(*element, "PreloadIndexString", preload_index_string);
-    write_text_attribute(*element, "CondBackforthToken", cond_backforth_token);
-    write_int_attribute(*element, "CondJumpAmount", static_cast<int32_t>(cond_jump_amount));
-    write_text_attribute(*element, "CondJumpName", cond_jump_name);
-    write_text_attribute(*element, "CondJumpAmountString", cond_jump_amount_string);
-    write_text_attribute(*element, "CondSwitchToken", cond_switch_token);
-    write_text_attribute(*element, "CondActionToken", cond_action_token);
-    write_int_attribute(*element, "CondDateToken", date_seconds(cond_date_token));
-    write_int_attribute(*element, "CondTimeToken", cond_time_token / ms_per_second);
+    qvl_playlist_tree_writer writer(parent);
+    write(writer);
+}
+
+void qvl_playlistitem::write(qvl_playlist_writer& writer)
+{
+    writer.start(element_name);
+    writer.int_attribute("PosCol", column);
+    writer.int_attribute("PosRow", row);
+    writer.int_attribute("Type", type);
+    writer.int_attribute("FadeInTime", static_cast<int32_t>(fade_in_time));
+    writer.int_attribute("FadeOutTime", static_cast<int32_t>(fade_out_time));
+    writer.int_attribute("PreloadIndex", static_cast<int32_t>(preload_index));
+    writer.text_attribute("PreloadTriggerTextOrMedia", preload_trigger_text_or_media);
+    writer.text_attribute("PreloadTitleTextString", preload_title_text_string);
+    writer.int_attribute("ClearOnEnd", clear_on_end ? 1 : 0);
+    writer.int_attribute("ClearAfterFade", clear_after_fade ? 1 : 0);
+    writer.int_attribute("FadeTargetTime", static_cast<int32_t>(fade_target_time));
+    writer.int_attribute("RepeatPlayback", static_cast<int32_t>(repeat_playback));
+    writer.int_attribute("DMXChannel", static_cast<int32_t>(dmx_channel));
+    writer.int_attribute("DMXValue", static_cast<int32_t>(dmx_value));
+    writer.int_attribute("MIDIDevice", static_cast<int32_t>(midi_device));
+    writer.int_attribute("MIDIChannel", static_cast<int32_t>(midi_channel));
+    writer.int_attribute("MIDIValue", static_cast<int32_t>(midi_value));
+    writer.attribute("FadeTargetValue", format_xml_double(fade_target_value).c_str());
+    writer.text_attribute("Comment", get_text());
+    writer.text_attribute("IOCommand", io_command);
+    writer.text_attribute("ClipPlayMode", clip_play_mode);
+    writer.text_attribute("ClipTriggerMode", clip_trigger_mode);
+    writer.text_attribute("KeystoneFilename", keystone_filename);
+    writer.text_attribute("PreloadIndexString", preload_index_string);
+    writer.text_attribute("CondBackforthToken", cond_backforth_token);
+    writer.int_attribute("CondJumpAmount", static_cast<int32_t>(cond_jump_amount));
+    writer.text_attribute("CondJumpName", cond_jump_name);
+    writer.text_attribute("CondJumpAmountString", cond_jump_amount_string);
+    writer.text_attribute("CondSwitchToken", cond_switch_token);
+    writer.text_attribute("CondActionToken", cond_action_token);
+    writer.int_attribute("CondDateToken", date_seconds(cond_date_token));
+    writer.int_attribute("CondTimeToken", cond_time_token / ms_per_second);
+    writer.end();
 }
 
 void qvl_playlistitem::load_xml(const TiXmlElement* element, int64_t)

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 
+class qvl_playlist_writer;
 class TiXmlElement;
 class qvl_clip;
 class qvl_layer;
@@ -70,6 +71,8 @@ public:
     void on_linked_value(const qvl_linkmessage& message) override;
     // Appends a "PlaylistItem" element.
     void save_xml(TiXmlElement& parent) override;
+    // Writes the element save_xml appends.
+    void write(qvl_playlist_writer& writer);
     // Reads a "PlaylistItem" element: what it holds replaces the fields,
     // what it lacks leaves them; the place is not read.
     void load_xml(const TiXmlElement* element, int64_t load_offset) override;

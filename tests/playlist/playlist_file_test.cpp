@@ -179,6 +179,22 @@ TEST_F(playlist_file_test, texts_paths_and_late_dates_survive_a_round_trip_under
     EXPECT_EQ(page().row_comment_text(0).utf8_string(), "Äpfel");
 }
 
+// The file's text is written without a TinyXML tree, as TinyXML prints the
+// tree of the same playlist: escapes, quotes and empty elements alike.
+TEST_F(playlist_file_test, the_file_s_text_is_what_tinyxml_prints_of_the_playlist_s_tree)
+{
+    playlist->add_page();
+    cell(0, 0).set_text(wxString::FromUTF8("say \"Bühne\" & <go>"));
+    cell(0, 1).io_command = "it's 'quoted'";
+    cell(1, 2).keystone_filename = "a\tb\nc";
+    page().row_comment(0)->set_text("1 < 2 > 0 & \"x\"");
+    TiXmlDocument document;
+    playlist->write_xml(document);
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    EXPECT_EQ(playlist->document_text(), printer.Str());
+}
+
 TEST_F(playlist_file_test, a_cell_element_replaces_only_the_fields_it_holds_as_they_are_allowed)
 {
     const std::string file =
