@@ -20,10 +20,10 @@
 
 #include <GL/glew.h>
 #include "bench/qvl_bench_rounds.h"
+#include "bench/qvl_gl_timed.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -328,21 +328,13 @@ private:
     GLuint program_ = 0;
 };
 
-double timed_ms(const std::function<void()>& pass)
-{
-    const auto start = std::chrono::steady_clock::now();
-    pass();
-    glFinish();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 void pass_against_bare(benchmark::State& state)
 {
     qvl_make_gl_current();
     const int samples = static_cast<int>(state.range(0));
     keystone_scene scene(samples);
     bare_pass bare(scene, samples);
-    qvl_bench_against(state, timed_ms, [&] { bare.run(); }, [&] { scene.pass(); }, "bare_ms", "pass_ms");
+    qvl_bench_against(state, qvl_gl_timed_ms, [&] { bare.run(); }, [&] { scene.pass(); }, "bare_ms", "pass_ms");
 }
 
 } // namespace

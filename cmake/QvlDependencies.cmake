@@ -12,9 +12,11 @@ find_library(FREEIMAGE_LIBRARY NAMES freeimage REQUIRED)
 find_path(FREEIMAGE_INCLUDE_DIR FreeImage.h REQUIRED)
 find_library(GLU_LIBRARY NAMES GLU REQUIRED)
 find_library(X11_LIBRARY NAMES X11 REQUIRED)
+# lib3ds ships no pkg-config file.
+find_library(LIB3DS_LIBRARY NAMES 3ds REQUIRED)
 
 add_library(qvl_deps INTERFACE)
 target_include_directories(qvl_deps INTERFACE ${FREEIMAGE_INCLUDE_DIR})
 target_link_libraries(qvl_deps INTERFACE
   ${wxWidgets_LIBRARIES} PkgConfig::TINYXML PkgConfig::GLEW PkgConfig::FREETYPE PkgConfig::MUPARSER
-  ${FREEIMAGE_LIBRARY} ${GLU_LIBRARY} OpenGL::GL OpenGL::GLX ${X11_LIBRARY} pthread)
+  ${FREEIMAGE_LIBRARY} ${LIB3DS_LIBRARY} ${GLU_LIBRARY} OpenGL::GL OpenGL::GLX ${X11_LIBRARY} pthread)

@@ -472,23 +472,38 @@ bool replace_file(const wxString& file_name, const std::string& bytes, wxString&
 bool save_png(int width, int height, const unsigned char* pixels, const wxString& file_name,
               int bytes_per_pixel)
 {
-    if (width <= 0 || height <= 0 || !pixels || bytes_per_pixel < 1 || bytes_per_pixel > 4)
+    wxString problem;
+    return save_picture(FIF_PNG, width, height, pixels, file_name, bytes_per_pixel, problem);
+}
+
+bool save_picture(int format, int width, int height, const unsigned char* pixels, const wxString& file_name,
+                  int bytes_per_pixel, wxString& problem)
+{
+    if (width <= 0 || height <= 0 || !pixels || bytes_per_pixel < 1 || bytes_per_pixel > 4) {
+        problem = _("there is no picture to write");
         return false;
+    }
     FIBITMAP* image = FreeImage_Allocate(width, height, 8 * bytes_per_pixel);
-    if (!image)
+    if (!image) {
+        problem = _("there is not enough memory for the picture");
         return false;
+    }
     const size_t row = static_cast<size_t>(width) * bytes_per_pixel;
     for (int y = 0; y < height; ++y)
         std::memcpy(FreeImage_GetScanLine(image, y), pixels + row * y, row);
     // The image library does not report failed writes to a file; it encodes
     // into memory and the file is written here.
     FIMEMORY* memory = FreeImage_OpenMemory();
-    bool saved = FreeImage_SaveToMemory(FIF_PNG, image, memory, PNG_DEFAULT);
+    const bool encoded =
+        FreeImage_SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(format), image, memory, 0) == TRUE;
     FreeImage_Unload(image);
     BYTE* data = nullptr;
     DWORD size = 0;
-    saved = saved && FreeImage_AcquireMemory(memory, &data, &size);
-    wxString problem;
+    bool saved = encoded && FreeImage_AcquireMemory(memory, &data, &size);
+    if (!saved)
+        problem = wxString::Format(_("the %s format cannot hold a picture of %d bits per pixel"),
+                                   FreeImage_GetFormatFromFIF(static_cast<FREE_IMAGE_FORMAT>(format)),
+                                   8 * bytes_per_pixel);
     saved = saved && replace_file(file_name, std::string(reinterpret_cast<const char*>(data), size), problem);
     FreeImage_CloseMemory(memory);
     return saved;

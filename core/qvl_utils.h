@@ -110,6 +110,11 @@ bool replace_file(const wxString& file_name, const std::string& bytes, wxString&
 // replace_file; false when the file could not be written.
 bool save_png(int width, int height, const unsigned char* pixels, const wxString& file_name,
               int bytes_per_pixel);
+// The same in the image library's format of that number (FREE_IMAGE_FORMAT);
+// on failure problem says why: the format cannot hold such a picture, or
+// the system's reason.
+bool save_picture(int format, int width, int height, const unsigned char* pixels, const wxString& file_name,
+                  int bytes_per_pixel, wxString& problem);
 
 // ---- Numbers and pixel buffers ----
 

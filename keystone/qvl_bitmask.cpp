@@ -1,10 +1,10 @@
 #include "keystone/qvl_bitmask.h"
 
+#include "core/qvl_glcontext_guard.h"
 #include "core/qvl_gldraw.h"
 #include "core/qvl_log.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
-#include "media/qvl_output_stage.h"
 #include "widgets/qvl_xml_attributes.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -25,8 +25,6 @@ const int surface_pivots = 2;
 const int surface_precision = 32;
 const qvl_floatrect surface_corners{-0.5f, -0.5f, 0.5f, 0.5f};
 const double brightness_factor = 1.0101009607 * 2.55;
-const qvl_color transparent{0, 0, 0, 0};
-const qvl_color white{1, 1, 1, 1};
 // LZF writes at most 264 bytes for the three bytes of its longest back
 // reference: packed pixels never unpack to more than this many times their size.
 const size_t lzf_largest_ratio = 88;
@@ -36,14 +34,18 @@ size_t byte_size_of(int width, int height)
     return static_cast<size_t>(width) * static_cast<size_t>(height) * bytes_per_pixel;
 }
 
-int largest_texture_side()
+} // namespace
+
+int qvl_bitmask::largest_texture_side()
 {
     GLint side = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
     return side;
 }
 
-} // namespace
+qvl_bitmask::qvl_bitmask() : qvl_filesaveable("keystone2bitmap", "*.png", _("Please Select a PNG File"))
+{
+}
 
 qvl_bitmask::~qvl_bitmask()
 {
@@ -52,6 +54,10 @@ qvl_bitmask::~qvl_bitmask()
     }
     if (glIsTexture(texture_name))
         glDeleteTextures(1, &texture_name);
+    if (glIsTexture(pick_texture))
+        glDeleteTextures(1, &pick_texture);
+    if (pick_program != 0 && glIsProgram(pick_program))
+        glDeleteProgram(pick_program);
 }
 
 void qvl_bitmask::set_brightness(int value)
@@ -63,6 +69,8 @@ void qvl_bitmask::set_brightness(int value)
 
 void qvl_bitmask::resize(int new_width, int new_height)
 {
+    if (quad)
+        record_step();
     std::vector<unsigned char> bytes(byte_size_of(std::max(new_width, 0), std::max(new_height, 0)), white_byte);
     take_pixels(new_width, new_height, bytes);
 }
@@ -83,6 +91,7 @@ void qvl_bitmask::resize_to_output()
     int h = 1;
     current_render_size(w, h);
     resize(w, h);
+    record_step();
 }
 
 void qvl_bitmask::clear()
@@ -124,55 +133,51 @@ void qvl_bitmask::make_surface()
 
 void qvl_bitmask::upload()
 {
-    if (pixels.empty())
+    upload_rect(0, 0, width, height);
+}
+
+// The pixels of x1 <= x < x2, y1 <= y < y2, limited to the mask.
+void qvl_bitmask::upload_rect(int x1, int y1, int x2, int y2)
+{
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, width);
+    y2 = std::min(y2, height);
+    if (pixels.empty() || x1 >= x2 || y1 >= y2)
         return;
     glBindTexture(GL_TEXTURE_RECTANGLE, texture_name);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
-    glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, x1, y1, x2 - x1, y2 - y1, GL_BGRA, GL_UNSIGNED_BYTE,
+                    pixels.data() + (static_cast<size_t>(y1) * width + x1) * bytes_per_pixel);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_RECTANGLE, 0);
 }
 
-// ---- Drawing ----
+// ---- Undo ----
 
-void qvl_bitmask::draw()
+void qvl_bitmask::record_step()
 {
-    glPushMatrix();
-    gl_set_color(transparent);
-    qvl_widget::draw();
-    glTranslatef(0, 0, qvl_depth_step);
-    if (qvl_output_stage* render = qvl_output_stage::instance()) {
-        double u = 1;
-        double v = 1;
-        if (the_shell())
-            render_texcoord_max(u, v);
-        const float x1 = box_.x1;
-        const float y1 = box_.y1;
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, render->output_texture(false));
-        gl_set_color(white);
-        glBegin(GL_QUADS);
-        glTexCoord2d(0, 0);
-        glVertex2f(x1, y1);
-        glTexCoord2d(0, v);
-        glVertex2f(x1, box_.y2);
-        glTexCoord2d(u, v);
-        glVertex2f(box_.x2, box_.y2);
-        glTexCoord2d(u, 0);
-        glVertex2f(box_.x2, y1);
-        glEnd();
-        glDisable(GL_TEXTURE_2D);
+    push_state(qvl_ptr<qvl_widget>(this));
+}
+
+qvl_mask_state qvl_bitmask::get_state()
+{
+    return std::make_shared<const qvl_mask_snapshot>(qvl_mask_snapshot{width, height, pixels});
+}
+
+void qvl_bitmask::set_state(qvl_mask_state state)
+{
+    if (!state)
+        return;
+    const qvl_glcontext_guard context;
+    std::vector<unsigned char> bytes(state->pixels);
+    bytes.resize(byte_size_of(state->width, state->height), white_byte);
+    if (state->width != width || state->height != height) {
+        take_pixels(state->width, state->height, bytes);
+        return;
     }
-    glTranslatef(0, 0, qvl_depth_step);
-    if (quad) {
-        glEnable(GL_TEXTURE_RECTANGLE);
-        glBindTexture(GL_TEXTURE_RECTANGLE, texture_name);
-        quad->fopacity = preview_opacity;
-        quad->draw();
-        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-        glDisable(GL_TEXTURE_RECTANGLE);
-    }
-    glPopMatrix();
+    pixels.swap(bytes);
+    upload();
 }
 
 // ---- XML ----

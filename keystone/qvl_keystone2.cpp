@@ -149,6 +149,8 @@ void qvl_keystone2::set_up_bitmap_page(const qvl_ptr<qvl_widget>& self)
     set_up_int_control(sharpness, _("Sharpness"), 1, largest_pen_value, start_sharpness, self, link_sharpness);
     set_up_int_control(brightness, _("Brightness"), 1, largest_pen_value, start_brightness, self, link_brightness);
     set_up_text_button(clear_button, _("Clear Bitmask"), bitmap_button_right, self, link_clear_mask);
+    set_up_text_button(import_button, _("Import from picture"), bitmap_button_right, self, link_import_mask);
+    set_up_text_button(export_button, _("Export to picture"), bitmap_button_right, self, link_export_mask);
     {
         qvl_use<qvl_settings> settings;
         set_up_text_button(comment, settings->get_string(comment_path, comment_key, "Screen 1"),
@@ -441,6 +443,12 @@ void qvl_keystone2::on_linked_value(const qvl_linkmessage& message)
         break;
     case link_clear_mask:
         bitmask.clear();
+        break;
+    case link_import_mask:
+        bitmask.load_with_dialog();
+        break;
+    case link_export_mask:
+        bitmask.save_as();
         break;
     default:
         break;

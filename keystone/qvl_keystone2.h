@@ -16,6 +16,7 @@
 #include "core/qvl_filesaveable.h"
 #include "keystone/qvl_animationcontroller.h"
 #include "keystone/qvl_bitmask.h"
+#include "keystone/qvl_domecorrection.h"
 #include "keystone/qvl_keystone2element.h"
 #include "keystone/qvl_keystone2elementcontrol.h"
 #include "keystone/qvl_keystone2grabbercontrol_dmx.h"
@@ -54,6 +55,8 @@ public:
         link_pen_size = 7,
         link_sharpness = 8,
         link_brightness = 9,
+        link_import_mask = 11,
+        link_export_mask = 12,
         link_clear_mask = 13,
         link_comment = 14,
     };
@@ -195,6 +198,8 @@ public:
     qvl_intcontrol& pen_weight_control() { return pen_weight; }
     qvl_intcontrol& sharpness_control() { return sharpness; }
     qvl_intcontrol& brightness_control() { return brightness; }
+    // "Brush", "Crosshair", "Crosshair with comment", "Polygon": the mask's tool.
+    qvl_choice2& tool_list() { return tool_choice; }
     bool paints_mask() const { return bitmap_page; }
 
 private:
@@ -254,6 +259,8 @@ private:
     qvl_intcontrol sharpness{false, false};
     qvl_intcontrol brightness{false, false};
     qvl_textbutton clear_button;
+    qvl_textbutton import_button;
+    qvl_textbutton export_button;
     qvl_editabletextbutton comment;
     wxArrayString tool_names;
     qvl_choice2 tool_choice;
@@ -270,5 +277,7 @@ private:
     GLuint multisample_colour = 0;
     GLuint multisample_depth = 0;
     std::unique_ptr<qvl_framebufferobject> keystone_framebuffer;
+    // Made at the first frame the dome correction is on.
+    std::unique_ptr<qvl_domecorrection> dome_pass;
     static inline qvl_keystone2* of_editor_ = nullptr;
 };

@@ -135,7 +135,9 @@ GLuint qvl_keystone2::dome_source(int width, int height)
     keystone_framebuffer->bind();
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     keystone_framebuffer->attach_texture(dome_texture, GL_TEXTURE_RECTANGLE);
-    draw_dome_correction(*this);
+    if (!dome_pass)
+        dome_pass = std::make_unique<qvl_domecorrection>();
+    dome_pass->draw_dome_correction(canvas);
     return dome_texture;
 }
 

@@ -251,6 +251,10 @@ void qvl_keystone2::draw_bitmap_page()
     glPushMatrix();
     glTranslatef(sharpness.get_width() + second_column_gap, 0, 0);
     next_row(clear_button);
+    gl_set_color(normal);
+    next_row(import_button);
+    gl_set_color(normal);
+    next_row(export_button);
     glPopMatrix();
 }
 

@@ -8,6 +8,7 @@
 #include "core/qvl_utils.h"
 #include "keystone/qvl_animationcontroller.h"
 #include "keystone/qvl_keystone2.h"
+#include "keystone/qvl_scene3ds.h"
 #include "media/qvl_output_stage.h"
 #include "widgets/qvl_skin.h"
 #include "widgets/qvl_splinecontrol.h"
@@ -290,20 +291,13 @@ void qvl_keystone2element::read_pixels(uint8_t*) const
 {
 }
 
-// The 3DS import is not part of this program yet: the element stays without
-// a scene.
-void qvl_keystone2element::load_3ds_scene(const wxString& path)
-{
-    QVL_ERROR(wxString::Format(_("Cannot load the 3DS scene %s into \"%s\": this version of Quorvelle does not "
-                                 "read 3DS scenes."),
-                               path, get_element_name()));
-}
-
 void qvl_keystone2element::get_texcoord_scale(double& s, double& t) const
 {
     s = 1;
     t = 1;
     if (type < type_plain || type > type_overlap_both)
+        return;
+    if (helper_texture.empty() && scene)
         return;
     if (!helper_texture.empty()) {
         const qvl_skin_picture picture = helper_picture();
@@ -327,6 +321,8 @@ void qvl_keystone2element::bind_source_texture()
     GLuint texture = 0;
     if (!helper_texture.empty())
         texture = helper_picture().texture;
+    else if (scene)
+        texture = scene->texture();
     else if (is_soft_edge())
         texture = own_texture;
     else if (qvl_output_stage* render = qvl_output_stage::instance())
@@ -610,6 +606,8 @@ void qvl_keystone2element::load_xml(const TiXmlElement* saved, int64_t load_offs
             qvl_pivot::load_xml(own, load_offset);
         build_grid();
         read_texts(*saved);
+        if (!mesh_file.empty())
+            open_3ds_scene(mesh_file, true);
         read_pivots(*saved, load_offset);
         fit_rectangles_to_pivots();
         read_spline(*saved, load_offset);

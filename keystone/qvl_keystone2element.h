@@ -24,8 +24,10 @@
 #include <wx/arrstr.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class qvl_scene3ds;
 class qvl_splinecontrol;
 
 class qvl_keystone2element : public qvl_selectablepivot<qvl_keystone2element> {
@@ -88,9 +90,10 @@ public:
     // Binds what the surface shows to GL_TEXTURE_2D of the active unit: a
     // helper picture, the ramp (soft edges) or the composite.
     virtual void bind_source_texture();
-    // The per-frame preparation before any drawing; grabbers read their
-    // region of the previous output here.
-    virtual void before_draw_and_render() {}
+    // The per-frame preparation before any drawing: the picture of the 3DS
+    // scene when the element has one; grabbers read their region of the
+    // previous output here.
+    virtual void before_draw_and_render();
     virtual void get_grab_size(int32_t& width, int32_t& height) const;
     // Copies the last grab into a buffer of grab width x height x 4 bytes;
     // nothing for an element that grabs nothing.
@@ -100,9 +103,6 @@ public:
     // Grabbers keep their grid of 2 x 2 pivots, whatever the element page or
     // a file asks.
     virtual bool fixed_grid() const { return false; }
-    // Loads the 3DS scene of the file into the element; has_scene tells
-    // whether it holds one.
-    virtual void load_3ds_scene(const wxString& path);
 
     // A fresh n x n grid over the corner and texture rectangles; scale 100,
     // rotation 0. Every pivot edit is lost.
@@ -157,11 +157,26 @@ public:
     wxString mesh_current_projector;
     wxArrayString viewer_names;
     wxArrayString projector_names;
-    bool has_scene = false;
     double projector_fov = 60;
     double viewer_fov = 60;
 
+    // ---- 3DS scene ----
+
+    // The file's scene becomes the element's source, seen from the first
+    // viewer and lit from the first beamer, both with fields of view of 60
+    // degrees; the former scene is freed. A file that gives no scene is
+    // reported and changes nothing.
+    void load_3ds_scene(const wxString& path);
+    // This frame's picture of the scene; nothing without a scene.
+    void render_3ds_scene();
+    bool has_scene() const { return static_cast<bool>(scene); }
+    const qvl_scene3ds* scene_3ds() const { return scene.get(); }
+
 private:
+    // The file's scene, keeping the viewer, the beamer and their fields of
+    // view when asked to and when they fit it.
+    void open_3ds_scene(const wxString& path, bool keep_cameras);
+    void keep_fitting_cameras();
     void drop_pivots();
     // The skin picture "keystone/<size>/<name>.png"; none for names that
     // would leave that folder.
@@ -184,6 +199,7 @@ private:
     qvl_ptr<qvl_splinecontrol> spline;
     qvl_editabletextbutton name_button;
     GLuint own_texture = 0;
+    std::unique_ptr<qvl_scene3ds> scene;
     int32_t previous_scale = 100;
     double previous_rotation = 0;
     bool pivots_missing = false;

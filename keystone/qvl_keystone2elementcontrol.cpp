@@ -181,8 +181,8 @@ void qvl_keystone2elementcontrol::set_elements(const element_list& selected)
 
 void qvl_keystone2elementcontrol::show_scene(const qvl_keystone2element& first)
 {
-    projector_names = first.has_scene ? first.projector_names : wxArrayString();
-    viewer_names = first.has_scene ? first.viewer_names : wxArrayString();
+    projector_names = first.has_scene() ? first.projector_names : wxArrayString();
+    viewer_names = first.has_scene() ? first.viewer_names : wxArrayString();
     const auto fill = [](qvl_choice2& choice, wxArrayString& names) {
         choice.set_items(&names);
         choice.set_selection(0);
@@ -190,7 +190,7 @@ void qvl_keystone2elementcontrol::show_scene(const qvl_keystone2element& first)
     };
     fill(projector_field, projector_names);
     fill(viewer_field, viewer_names);
-    if (!first.has_scene)
+    if (!first.has_scene())
         return;
     const auto degrees = [](double fov) {
         return static_cast<int32_t>(std::lround(std::clamp(fov, double(lowest_fov), double(highest_fov))));
@@ -304,7 +304,7 @@ void qvl_keystone2elementcontrol::load_3ds()
     if (dialog.ShowModal() != wxID_OK)
         return;
     e->load_3ds_scene(dialog.GetPath());
-    if (e && e->has_scene)
+    if (e && e->has_scene())
         refresh();
 }
 
@@ -346,7 +346,7 @@ void qvl_keystone2elementcontrol::draw_right_column()
         draw_on_face(second);
         glPopMatrix();
     };
-    if (single && single->has_scene) {
+    if (single && single->has_scene()) {
         beside(projector_field, viewer_field);
         if (projector_field.is_open() || viewer_field.is_open())
             return;

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Draws the interface atlas resources/skin/default.bmp: a 512 x 512 picture
 whose fixed rectangles hold the graphics the widgets draw (a pad with a grip,
-four strips, five top pieces), written as an uncompressed 24-bit BMP.
+four strips, five top pieces), written as an uncompressed 24-bit BMP; and the
+side picture of the dome projection correction wizard,
+resources/skin/recast/ConfSmall.bmp (116 x 260: a dome lit by three
+projectors).
 
 Coordinates here are atlas coordinates: x from the left, y from the bottom
 row, both in whole pixels; a rectangle (x0, x1, y0, y1) covers the pixels
@@ -138,6 +141,36 @@ def draw(atlas):
     draw_title(atlas, TOPS["e"], (190, 190, 190))
 
 
+WIZARD_WIDTH = 116
+WIZARD_HEIGHT = 260
+DOME_CENTRE = (58, 150)
+DOME_RADIUS = 50
+PROJECTORS = [(22, 40), (58, 30), (94, 40)]
+BEAM_COLOURS = [(200, 60, 50), (70, 170, 80), (60, 100, 210)]
+
+
+def wizard_picture():
+    """Rows (bottom first) of the wizard's side picture: a night-blue ground,
+    a dome outline and three projectors whose beams meet on the dome."""
+    rows = [[blend((10, 12, 30), (34, 40, 78), y / (WIZARD_HEIGHT - 1))] * WIZARD_WIDTH for y in range(WIZARD_HEIGHT)]
+    cx, cy = DOME_CENTRE
+    for x in range(WIZARD_WIDTH):
+        for y in range(WIZARD_HEIGHT):
+            distance = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+            if y >= cy and DOME_RADIUS - 2 <= distance <= DOME_RADIUS:
+                rows[y][x] = (220, 220, 230)
+    for (px, py), colour in zip(PROJECTORS, BEAM_COLOURS):
+        for step in range(200):
+            t = step / 199
+            x = round(px + (cx - px) * t)
+            y = round(py + (cy + DOME_RADIUS - 8 - py) * t)
+            rows[y][x] = blend(rows[y][x], colour, 0.8)
+        for x in range(px - 5, px + 6):
+            for y in range(py - 4, py + 4):
+                rows[y][x] = (150, 150, 160)
+    return rows
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources", "skin", "default.bmp")
@@ -146,6 +179,10 @@ def main():
     draw(atlas)
     with open(target, "wb") as out:
         out.write(atlas.bmp_bytes())
+    wizard = os.path.join(os.path.dirname(target), "recast", "ConfSmall.bmp")
+    os.makedirs(os.path.dirname(wizard), exist_ok=True)
+    with open(wizard, "wb") as out:
+        out.write(bmp_bytes(wizard_picture()))
 
 
 if __name__ == "__main__":

@@ -9,8 +9,10 @@
 #include "core/qvl_settings.h"
 #include "keystone/qvl_dialogdmxgrabber.h"
 
+#include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/msgdlg.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
 #include <memory>
@@ -275,5 +277,5 @@ TEST_F(grabber_panels_test, single_element_actions_report_a_selection_of_none_or
                   qvl_expect_file_dialog(scene));
     ASSERT_EQ(log.texts().size(), 1u);
     EXPECT_NE(log.texts()[0].find(scene.utf8_string()), std::string::npos) << log.texts()[0];
-    EXPECT_FALSE(two[1]->has_scene);
+    EXPECT_FALSE(two[1]->has_scene());
 }

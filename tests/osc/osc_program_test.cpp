@@ -5,7 +5,12 @@
 #include "app/qvlSlaveframe.h"
 #include "core/qvl_settings.h"
 #include "io/qvl_scripttext.h"
+#include "keystone/qvl_animationcontroller.h"
+#include "keystone/qvl_keystone2.h"
+#include "keystone/qvl_keystone2element.h"
+#include "keystone/qvl_keystone2pivot.h"
 #include "media/qvl_clip.h"
+#include "mixer/qvl_editor.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_trackmanager.h"
 #include "tests/mixer/qvl_mixer_test.h"
@@ -24,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -156,6 +162,38 @@ TEST(osc_program, scripts_that_never_end_are_stopped_and_the_program_draws_and_a
         EXPECT_TRUE(qvl_run_events_until(
             [&] { return dump.count_beginning("/qvl/reply ssth \"MSGID3\" \"/qvl/sync\"") == 1; }));
         EXPECT_TRUE(qvl_run_frames(25)) << "and goes on drawing";
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(osc_program, own_display_the_keystone_animator_address_blends_the_pivots_between_their_states)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const int result = osc_program_run(resources, "", [](int port, qvl_oscdump&) {
+        qvl_run_events(300);
+        qvl_keystone2& keystone = qvl_editor::instance()->keystone();
+        if (keystone.elements().empty())
+            keystone.create_element(_("Keystone"));
+        const qvl_keystone2element& surface = *keystone.elements().front();
+        qvl_animationcontroller& animator = keystone.animation_controller();
+        for (size_t i = 0; i < 2; ++i) {
+            qvl_keystone2pivot& pivot = *surface.pivot(i);
+            pivot.trans_x = 0.2f;
+            pivot.store_state(0);
+            pivot.trans_x = 0.6f;
+            pivot.store_state(1);
+            animator.add_member(&pivot);
+        }
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/keystone_io_animator", "f", "0.25"}), 0);
+        const auto blended = [&] {
+            return std::abs(surface.pivot(0)->trans_x - 0.3f) < 1e-4f && std::abs(surface.pivot(1)->trans_x - 0.3f) < 1e-4f;
+        };
+        EXPECT_TRUE(qvl_run_events_until(blended))
+            << surface.pivot(0)->trans_x << ", " << surface.pivot(1)->trans_x;
+        for (size_t i = 0; i < 2; ++i)
+            animator.remove_member(surface.pivot(i).get());
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);

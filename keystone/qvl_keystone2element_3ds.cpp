@@ -1,0 +1,87 @@
+// The keystone element's 3DS scene: loading it aside and taking it over
+// only when it is whole and named as a room must be, and its picture of
+// every frame.
+#include "keystone/qvl_keystone2element.h"
+
+#include "core/qvl_log.h"
+#include "core/qvl_shell.h"
+#include "keystone/qvl_scene3ds.h"
+#include "media/qvl_output_stage.h"
+
+#include <wx/intl.h>
+
+#include <cmath>
+
+namespace {
+
+const double default_fov = 60;
+const double widest_fov = 180;
+
+bool fitting_fov(double degrees)
+{
+    return std::isfinite(degrees) && degrees > 0 && degrees < widest_fov;
+}
+
+} // namespace
+
+void qvl_keystone2element::load_3ds_scene(const wxString& path)
+{
+    open_3ds_scene(path, false);
+}
+
+void qvl_keystone2element::open_3ds_scene(const wxString& path, bool keep_cameras)
+{
+    try {
+        std::unique_ptr<qvl_scene3ds> loaded = qvl_scene3ds::read(path, qvl_scene3ds::edge_from_settings());
+        scene = std::move(loaded);
+    } catch (const qvl_scene3ds_failure& failure) {
+        wxString text = failure.message + "\n" + wxString::Format(_("3DS file: %s"), path);
+        if (!failure.detail.empty())
+            text += "\n" + failure.detail;
+        QVL_ERROR(text);
+        return;
+    }
+    mesh_file = path;
+    projector_names = scene->beamer_names();
+    viewer_names = scene->viewer_names();
+    if (keep_cameras) {
+        keep_fitting_cameras();
+        return;
+    }
+    mesh_current_projector = projector_names[0];
+    mesh_current_viewer = viewer_names[0];
+    projector_fov = default_fov;
+    viewer_fov = default_fov;
+}
+
+// Stored cameras the scene does not have, and fields of view no camera can
+// have, give way to the first ones and 60 degrees.
+void qvl_keystone2element::keep_fitting_cameras()
+{
+    if (projector_names.Index(mesh_current_projector) == wxNOT_FOUND)
+        mesh_current_projector = projector_names[0];
+    if (viewer_names.Index(mesh_current_viewer) == wxNOT_FOUND)
+        mesh_current_viewer = viewer_names[0];
+    if (!fitting_fov(projector_fov))
+        projector_fov = default_fov;
+    if (!fitting_fov(viewer_fov))
+        viewer_fov = default_fov;
+}
+
+void qvl_keystone2element::before_draw_and_render()
+{
+    if (scene)
+        render_3ds_scene();
+}
+
+void qvl_keystone2element::render_3ds_scene()
+{
+    qvl_output_stage* render = qvl_output_stage::instance();
+    if (!scene || !render)
+        return;
+    double s = 1;
+    double t = 1;
+    render_texcoord_max(s, t);
+    scene->render({mesh_current_projector, mesh_current_viewer, projector_fov, viewer_fov}, render->history_texture(0),
+                  s, t);
+}

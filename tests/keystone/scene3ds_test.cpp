@@ -1,0 +1,267 @@
+// A keystone element's 3DS scene: a room model loads with its beamers and
+// viewers, a file that is no such room is reported and leaves the element
+// as it was, the composite is projected onto the surface from the beamer as
+// the viewer sees it, and a keystone file keeps the chosen cameras.
+#include "tests/keystone/qvl_keystone_test.h"
+#include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_test_files.h"
+
+#include "core/qvl_settings.h"
+#include "keystone/qvl_scene3ds.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <lib3ds/file.h>
+#include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
+#include <tinyxml.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace qvl_test_colours;
+
+namespace {
+
+using scene_point = std::array<float, 3>;
+
+struct scene_mesh {
+    std::string name;
+    std::vector<scene_point> points;
+    std::vector<std::array<int, 3>> faces;
+};
+
+// A small triangle whose bounding box has its middle at the point.
+scene_mesh marker(const std::string& name, scene_point at)
+{
+    const float d = 0.01f;
+    return {name,
+            {{at[0] - d, at[1], at[2] - d}, {at[0] + d, at[1], at[2] - d}, {at[0], at[1], at[2] + d}},
+            {{0, 1, 2}}};
+}
+
+// The 2 x 2 wall in the plane y = 0 from x -1 to 1 and z 0 to 2, facing -y.
+scene_mesh wall(const std::string& name)
+{
+    return {name, {{-1, 0, 0}, {1, 0, 0}, {1, 0, 2}, {-1, 0, 2}}, {{0, 1, 2}, {0, 2, 3}}};
+}
+
+// The room of the tests: the beamer and the viewer at (0, -4, 1) aiming at
+// the wall's middle.
+std::vector<scene_mesh> room()
+{
+    return {wall("Target"), marker("Beamer_1", {0, -4, 1}), marker("beamer_1_tgt", {0, 0, 1}),
+            marker("viewer_1", {0, -4, 1}), marker("viewer_1_tgt", {0, 0, 1})};
+}
+
+void write_scene(const std::string& path, const std::vector<scene_mesh>& meshes)
+{
+    Lib3dsFile* file = lib3ds_file_new();
+    for (const scene_mesh& m : meshes) {
+        Lib3dsMesh* mesh = lib3ds_mesh_new(m.name.c_str());
+        lib3ds_mesh_new_point_list(mesh, static_cast<Lib3dsDword>(m.points.size()));
+        for (size_t i = 0; i < m.points.size(); ++i)
+            std::memcpy(mesh->pointL[i].pos, m.points[i].data(), sizeof(float) * 3);
+        lib3ds_mesh_new_face_list(mesh, static_cast<Lib3dsDword>(m.faces.size()));
+        for (size_t f = 0; f < m.faces.size(); ++f) {
+            for (int c = 0; c < 3; ++c)
+                mesh->faceL[f].points[c] = static_cast<Lib3dsWord>(m.faces[f][c]);
+        }
+        lib3ds_file_insert_mesh(file, mesh);
+    }
+    ASSERT_TRUE(lib3ds_file_save(file, path.c_str()));
+    lib3ds_file_free(file);
+}
+
+class scene3ds_test : public qvl_keystone_test {
+protected:
+    void SetUp() override
+    {
+        qvl_keystone_test::SetUp();
+        set_setting("/performance/", "keystone_3ds_fbo_edgesize", 256);
+        start(320, 240);
+    }
+
+    std::string path(const std::string& name) const { return resources->folder() + "/" + name; }
+    wxString wx_path(const std::string& name) const { return wxString::FromUTF8(path(name)); }
+    qvl_keystone2element& element() const { return *keystone().elements().at(0); }
+
+    // The composite: red in the left half, blue in the right.
+    void show_red_left_blue_right()
+    {
+        show_colour(red);
+        GLuint texture = 0;
+        media.back()->get_texture(texture, nullptr, 0);
+        const int side = 64;
+        std::vector<qvl_rgba> pixels(side * side);
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x)
+                pixels[y * side + x] = x < side / 2 ? red : blue;
+        }
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    // The scene's picture at (x, y) from the bottom left.
+    qvl_rgba scene_pixel(int x, int y) const
+    {
+        const qvl_scene3ds* scene = element().scene_3ds();
+        std::vector<qvl_rgba> pixels(static_cast<size_t>(scene->edge()) * scene->edge());
+        glBindTexture(GL_TEXTURE_2D, scene->texture());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return pixels.at(static_cast<size_t>(y) * scene->edge() + x);
+    }
+};
+
+} // namespace
+
+TEST_F(scene3ds_test, a_room_loads_with_its_first_beamer_and_viewer)
+{
+    write_scene(path("room.3ds"), room());
+    qvl_recorded_log log;
+    element().load_3ds_scene(wx_path("room.3ds"));
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    ASSERT_TRUE(element().has_scene());
+    EXPECT_EQ(element().mesh_file, wx_path("room.3ds"));
+    ASSERT_EQ(element().projector_names.GetCount(), 1u);
+    EXPECT_EQ(element().projector_names[0], "beamer_1");
+    ASSERT_EQ(element().viewer_names.GetCount(), 1u);
+    EXPECT_EQ(element().viewer_names[0], "viewer_1");
+    EXPECT_EQ(element().mesh_current_projector, "beamer_1");
+    EXPECT_EQ(element().mesh_current_viewer, "viewer_1");
+    EXPECT_EQ(element().projector_fov, 60);
+    EXPECT_EQ(element().viewer_fov, 60);
+    EXPECT_EQ(element().scene_3ds()->edge(), 256);
+
+    element().load_3ds_scene(wx_path("room.3ds"));
+    EXPECT_EQ(element().projector_names.GetCount(), 1u) << "a second load gives each name once";
+    EXPECT_EQ(element().viewer_names.GetCount(), 1u);
+}
+
+TEST_F(scene3ds_test, a_file_that_is_no_room_is_reported_and_the_loaded_scene_kept)
+{
+    write_scene(path("room.3ds"), room());
+    element().load_3ds_scene(wx_path("room.3ds"));
+    ASSERT_TRUE(element().has_scene());
+    const qvl_scene3ds* loaded = element().scene_3ds();
+
+    std::vector<scene_mesh> no_target = room();
+    no_target[0] = wall("floor");
+    std::vector<scene_mesh> no_beamer = room();
+    no_beamer[1] = marker("beamer_3", {0, -4, 1});
+    no_beamer[2] = marker("beamer_3_tgt", {0, 0, 1});
+    std::vector<scene_mesh> no_viewer = room();
+    no_viewer[3] = marker("spectator", {0, -4, 1});
+    no_viewer[4] = marker("spectator_aim", {0, 0, 1});
+    std::vector<scene_mesh> lone_beamer = room();
+    lone_beamer.push_back(marker("beamer_2", {1, -4, 1}));
+    std::vector<scene_mesh> lone_viewer = room();
+    lone_viewer.push_back(marker("viewer_2", {1, -4, 1}));
+    std::vector<scene_mesh> bad_face = room();
+    bad_face[0].faces[1] = {0, 2, 7};
+    write_scene(path("two.3ds"), {wall("target"), marker("beamer_1", {0, 0, 0})});
+    write_scene(path("no_target.3ds"), no_target);
+    write_scene(path("no_beamer.3ds"), no_beamer);
+    write_scene(path("no_viewer.3ds"), no_viewer);
+    write_scene(path("lone_beamer.3ds"), lone_beamer);
+    write_scene(path("lone_viewer.3ds"), lone_viewer);
+    write_scene(path("bad_face.3ds"), bad_face);
+    resources->write("text.3ds", "this is text, no scene");
+    const std::string whole = qvl_read_file(path("room.3ds"));
+    resources->write("cut.3ds", whole.substr(0, whole.size() - 40));
+
+    const struct {
+        const char* file;
+        const char* message;
+    } rows[] = {
+        {"text.3ds", qvl_scene3ds::loading_failed},
+        {"cut.3ds", qvl_scene3ds::loading_failed},
+        {"missing.3ds", qvl_scene3ds::loading_failed},
+        {"bad_face.3ds", qvl_scene3ds::loading_failed},
+        {"two.3ds", qvl_scene3ds::not_enough_objects},
+        {"no_target.3ds", qvl_scene3ds::no_target},
+        {"no_beamer.3ds", qvl_scene3ds::no_beamer},
+        {"no_viewer.3ds", qvl_scene3ds::no_viewer},
+        {"lone_beamer.3ds", qvl_scene3ds::beamer_without_aim},
+        {"lone_viewer.3ds", qvl_scene3ds::viewer_without_aim},
+    };
+    for (const auto& row : rows) {
+        qvl_recorded_log log;
+        element().load_3ds_scene(wx_path(row.file));
+        ASSERT_EQ(log.lines.size(), 1u) << row.file;
+        EXPECT_TRUE(log.lines[0].StartsWith(row.message)) << log.lines[0];
+        EXPECT_TRUE(log.lines[0].Contains(wx_path(row.file))) << "names the file: " << log.lines[0];
+        EXPECT_EQ(element().scene_3ds(), loaded) << row.file;
+        EXPECT_EQ(element().mesh_file, wx_path("room.3ds")) << row.file;
+        EXPECT_EQ(element().projector_names.GetCount(), 1u) << row.file;
+    }
+}
+
+TEST_F(scene3ds_test, the_composite_lies_on_the_wall_as_the_viewer_sees_it)
+{
+    show_red_left_blue_right();
+    write_scene(path("room.3ds"), room());
+    element().load_3ds_scene(wx_path("room.3ds"));
+    ASSERT_TRUE(element().has_scene());
+    frame();
+    keystone().update();
+    // The wall fills about 73..183 of the 256 pixels each way.
+    EXPECT_TRUE(colours_near(red, scene_pixel(100, 128))) << "the left of the wall";
+    EXPECT_TRUE(colours_near(red, scene_pixel(80, 90)));
+    EXPECT_TRUE(colours_near(blue, scene_pixel(156, 128))) << "the right of the wall";
+    EXPECT_TRUE(colours_near(blue, scene_pixel(176, 170)));
+    for (const auto& [x, y] : {std::pair{20, 128}, std::pair{128, 20}, std::pair{128, 235}, std::pair{235, 235}})
+        EXPECT_TRUE(colours_near(black, scene_pixel(x, y))) << x << ", " << y << ": around the wall";
+
+    const std::vector<qvl_rgba> shown = frame();
+    EXPECT_TRUE(colours_near(red, at(shown, 130, 120))) << "the element shows the scene";
+    EXPECT_TRUE(colours_near(blue, at(shown, 190, 120)));
+    EXPECT_TRUE(colours_near(black, at(shown, 20, 120)));
+}
+
+TEST_F(scene3ds_test, a_keystone_file_keeps_the_chosen_cameras_that_fit_the_scene)
+{
+    std::vector<scene_mesh> two_of_each = room();
+    for (const char* name : {"beamer_2", "beamer_2_tgt", "viewer_2", "viewer_2_tgt"})
+        two_of_each.push_back(marker(name, {1, -4, 1}));
+    write_scene(path("room.3ds"), two_of_each);
+    element().load_3ds_scene(wx_path("room.3ds"));
+    ASSERT_EQ(element().projector_names.GetCount(), 2u);
+    element().mesh_current_projector = "beamer_2";
+    element().mesh_current_viewer = "viewer_2";
+    element().projector_fov = 45;
+    element().viewer_fov = 50;
+    ASSERT_TRUE(keystone().save_file(wxFileName(wx_path("kept.qvlkeystone2"))));
+    ASSERT_TRUE(keystone().load_file(wxFileName(wx_path("kept.qvlkeystone2"))));
+    ASSERT_TRUE(element().has_scene());
+    EXPECT_EQ(element().mesh_current_projector, "beamer_2");
+    EXPECT_EQ(element().mesh_current_viewer, "viewer_2");
+    EXPECT_EQ(element().projector_fov, 45);
+    EXPECT_EQ(element().viewer_fov, 50);
+
+    write_scene(path("room.3ds"), room());
+    ASSERT_TRUE(keystone().load_file(wxFileName(wx_path("kept.qvlkeystone2"))));
+    EXPECT_EQ(element().mesh_current_projector, "beamer_1") << "a camera the scene lacks gives way";
+    EXPECT_EQ(element().mesh_current_viewer, "viewer_1");
+    EXPECT_EQ(element().projector_fov, 45);
+
+    element().load_3ds_scene(wx_path("room.3ds"));
+    EXPECT_EQ(element().projector_fov, 60) << "loading a scene starts over";
+}
+
+TEST_F(scene3ds_test, a_keystone_file_whose_scene_is_gone_keeps_its_path)
+{
+    write_scene(path("room.3ds"), room());
+    element().load_3ds_scene(wx_path("room.3ds"));
+    ASSERT_TRUE(keystone().save_file(wxFileName(wx_path("kept.qvlkeystone2"))));
+    ASSERT_EQ(std::remove(path("room.3ds").c_str()), 0);
+    qvl_recorded_log log;
+    ASSERT_TRUE(keystone().load_file(wxFileName(wx_path("kept.qvlkeystone2"))));
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_FALSE(element().has_scene());
+    EXPECT_EQ(element().mesh_file, wx_path("room.3ds")) << "saved again with the file";
+}
