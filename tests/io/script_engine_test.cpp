@@ -2,6 +2,7 @@
 #include "tests/support/qvl_recorded_log.h"
 #include "widgets/qvl_slider.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -290,17 +291,21 @@ TEST_F(script_engine_test, a_script_that_takes_the_memory_past_its_bound_is_stop
     // other script holds what it took.
     const char* const borrower =
         "function on_trigger(v) { new Uint8Array(12 << 20).fill(1); print_console('lent'); }";
+    // The bound is checked at the watchdog's interrupts during a call and
+    // after each call, so a call is stopped within it or right after it,
+    // whichever comes first on this machine.
     const struct {
         const char* script;
-        const char* where;
-        int kept;
+        std::vector<std::string> wheres;
+        int least_kept;
+        int most_kept;
     } cases[] = {
         {"var kept = [];\nfunction on_always() {\n  kept.push(new ArrayBuffer(6 << 20));\n"
          "  print_console('kept');\n}",
-         "after on_always", 3},
+         {"at line 3 of on_always", "at line 4 of on_always", "at line 5 of on_always", "after on_always"}, 2, 3},
         {"var kept = [];\nfor (;;) kept.push(new Uint8Array(1 << 20).fill(1));\n"
          "function on_always() { print_console('kept'); }",
-         "at line 2 of its top level", 0},
+         {"at line 2 of its top level"}, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -313,13 +318,18 @@ TEST_F(script_engine_test, a_script_that_takes_the_memory_past_its_bound_is_stop
             frame();
         }
         wxLog::FlushActive();
-        const std::string report = stopped_report(
-            c.where,
-            "the scripts held more than 16 MB. Make the script keep less or raise /io/script/ memory_limit_mb.");
-        EXPECT_EQ(log.texts(), std::vector<std::string>{report});
+        const std::vector<std::string> lines = log.texts();
+        ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+        const auto said = [&](const std::string& where) {
+            return lines[0] == stopped_report(where, "the scripts held more than 16 MB. Make the script keep less or "
+                                                     "raise /io/script/ memory_limit_mb.");
+        };
+        EXPECT_TRUE(std::any_of(c.wheres.begin(), c.wheres.end(), said)) << lines[0];
         const std::string text = console_text();
-        EXPECT_EQ(count_of(text, report), 1) << text;
-        EXPECT_EQ(count_of(text, "kept\n"), c.kept) << "stopped at the call that went past 16 MB";
+        EXPECT_EQ(count_of(text, lines[0]), 1) << text;
+        const int kept = count_of(text, "kept\n");
+        EXPECT_GE(kept, c.least_kept) << "stopped at the call that went past 16 MB";
+        EXPECT_LE(kept, c.most_kept) << "stopped at the call that went past 16 MB";
         EXPECT_EQ(count_of(text, "lent\n"), 5) << "the memory of the stopped script is free again";
     }
 }
