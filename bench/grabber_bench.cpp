@@ -24,13 +24,13 @@
 
 #include <GL/glew.h>
 #include "bench/qvl_bench_rounds.h"
+#include "bench/qvl_gl_timed.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -247,14 +247,6 @@ private:
     GLuint framebuffer_ = 0;
 };
 
-double timed_ms(const std::function<void()>& step)
-{
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    glFinish();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 void step_against_bare(benchmark::State& state)
 {
     qvl_make_gl_current();
@@ -267,7 +259,7 @@ void step_against_bare(benchmark::State& state)
     scene.step();
     bare_step bare(side, output, queue);
     qvl_bench_against(
-        state, timed_ms, [&] { bare.run(scene.grab_rectangle()); }, [&] { scene.step(); }, "bare_ms", "step_ms",
+        state, qvl_gl_timed_ms, [&] { bare.run(scene.grab_rectangle()); }, [&] { scene.step(); }, "bare_ms", "step_ms",
         [] {
             // The media update of the next frame.
             recycle_textures_with_tag(texture_tag_frame);
