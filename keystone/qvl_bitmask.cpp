@@ -124,6 +124,7 @@ void qvl_bitmask::make_surface()
 
 void qvl_bitmask::upload()
 {
+    all_white = !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [](unsigned char b) { return b == white_byte; });
     if (pixels.empty())
         return;
     glBindTexture(GL_TEXTURE_RECTANGLE, texture_name);

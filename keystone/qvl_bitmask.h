@@ -56,6 +56,8 @@ public:
     const std::vector<unsigned char>& pixel_bytes() const { return pixels; }
     // Replaces the pixels (as many bytes as the mask holds) and uploads them.
     void set_pixels(const std::vector<unsigned char>& bytes);
+    // Every byte uploaded last is white: the mask keeps the whole output.
+    bool is_white() const { return all_white; }
     const qvl_ptr<qvl_keystone2element>& surface() const { return quad; }
     int get_pen_size() const { return pen_size; }
     int get_pen_weight() const { return pen_weight; }
@@ -79,6 +81,7 @@ private:
     int height = 0;
     GLuint texture_name = 0;
     std::vector<unsigned char> pixels;
+    bool all_white = false;
     float preview_opacity = 1;
     int pen_weight = 0;
     int pen_size = 0;
