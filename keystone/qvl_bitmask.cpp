@@ -133,10 +133,24 @@ void qvl_bitmask::make_surface()
 
 void qvl_bitmask::upload()
 {
+    all_white = !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [](unsigned char b) { return b == white_byte; });
     upload_rect(0, 0, width, height);
 }
 
-// The pixels of x1 <= x < x2, y1 <= y < y2, limited to the mask.
+bool qvl_bitmask::rect_is_white(int x1, int y1, int x2, int y2) const
+{
+    for (int y = y1; y < y2; ++y) {
+        const auto row = pixels.begin() + static_cast<std::ptrdiff_t>((static_cast<size_t>(y) * width + x1) * bytes_per_pixel);
+        if (!std::all_of(row, row + static_cast<std::ptrdiff_t>(x2 - x1) * bytes_per_pixel,
+                         [](unsigned char b) { return b == white_byte; }))
+            return false;
+    }
+    return true;
+}
+
+// The pixels of x1 <= x < x2, y1 <= y < y2, limited to the mask. A white mask
+// stays white only when these pixels are; one that was not is taken as not
+// white until the next whole upload.
 void qvl_bitmask::upload_rect(int x1, int y1, int x2, int y2)
 {
     x1 = std::max(x1, 0);
@@ -145,6 +159,8 @@ void qvl_bitmask::upload_rect(int x1, int y1, int x2, int y2)
     y2 = std::min(y2, height);
     if (pixels.empty() || x1 >= x2 || y1 >= y2)
         return;
+    if (all_white)
+        all_white = rect_is_white(x1, y1, x2, y2);
     glBindTexture(GL_TEXTURE_RECTANGLE, texture_name);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
     glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, x1, y1, x2 - x1, y2 - y1, GL_BGRA, GL_UNSIGNED_BYTE,

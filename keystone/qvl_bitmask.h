@@ -104,6 +104,10 @@ public:
     const std::vector<unsigned char>& pixel_bytes() const { return pixels; }
     // Replaces the pixels (as many bytes as the mask holds) and uploads them.
     void set_pixels(const std::vector<unsigned char>& bytes);
+    // Every byte of the mask is white: the mask keeps the whole output. A
+    // mask painted in parts is taken as white only while every painted part
+    // was, until its next whole upload.
+    bool is_white() const { return all_white; }
     const qvl_ptr<qvl_keystone2element>& surface() const { return quad; }
     int get_pen_size() const { return pen_size; }
     int get_pen_weight() const { return pen_weight; }
@@ -123,6 +127,7 @@ private:
     void make_surface();
     void upload();
     void upload_rect(int x1, int y1, int x2, int y2);
+    bool rect_is_white(int x1, int y1, int x2, int y2) const;
     // The pixels and their size, with a new texture and surface.
     void take_pixels(int new_width, int new_height, std::vector<unsigned char>& bytes);
     static bool unpack(const char* data, size_t size, std::vector<unsigned char>& unpacked);
@@ -151,6 +156,7 @@ private:
     int height = 0;
     GLuint texture_name = 0;
     std::vector<unsigned char> pixels;
+    bool all_white = false;
     float preview_opacity = 1;
     int pen_weight = 0;
     int pen_size = 0;

@@ -164,7 +164,10 @@ public:
 
     // The warp of the frame into the 2D texture target (at least the render
     // size): every element into the canvas (with multisampling when set),
-    // through the dome correction when switched on, times the mask. The
+    // through the dome correction when switched on, times the mask. One
+    // plain surface under a white, unwarped mask, without multisampling,
+    // dome correction or mask painting, is drawn straight into the target
+    // with the same pixels. The
     // caller has set the unit square's orthographic projection, the render
     // size's viewport, the composite on unit 0, blending and depth testing.
     // The keystone framebuffer stays bound.
@@ -231,6 +234,8 @@ private:
     void enter_page_scale();
 
     // The warper.
+    bool draws_straight_through(GLuint target) const;
+    void draw_straight_through(GLuint target, int width, int height);
     void draw_elements();
     void make_multisample_buffers(int width, int height);
     void delete_multisample_buffers();

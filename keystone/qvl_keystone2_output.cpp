@@ -1,5 +1,6 @@
 // The keystone editor's output warper: every element into the canvas
-// texture, the optional dome correction, the mask over the result.
+// texture, the optional dome correction, the mask over the result; or, when
+// the mask could change nothing, the one surface straight into the target.
 #include "keystone/qvl_keystone2.h"
 
 #include "core/qvl_gldraw.h"
@@ -20,8 +21,24 @@ const char* const compose_source =
     "\t\t\t\t\tvec4 c0 = texture2DRect(TSAMP0,gl_FragCoord.xy);\t\t\t\t\tvec4 c1 = "
     "texture2DRect(TSAMP1,gl_TexCoord[0].xy);\t\t\t\t\t\t\t\t\t\tgl_FragColor = c0 * c1;\t\t\t\t}\t\t\t";
 
+// The one surface drawn straight into the target as the canvas and compose
+// passes would leave it: each of them blends over transparent black, so the
+// colour ends multiplied by its alpha three times and the alpha by itself
+// four times, rounded to the canvas's eight bits on the way (the fixed
+// pipeline rounds the surface's colour to eight bits too); drawn
+// premultiplied and rounded once, then blended once, it ends the same.
+const char* const straight_source =
+    "uniform sampler2D TSAMP0;\n"
+    "vec4 in_canvas(vec4 c) { return floor(c * 255.0 + 0.5) / 255.0; }\n"
+    "void main(void)\n"
+    "{\n"
+    "    vec4 c = texture2D(TSAMP0, gl_TexCoord[0].st) * in_canvas(gl_Color);\n"
+    "    gl_FragColor = in_canvas(vec4(c.rgb * c.a, c.a * c.a));\n"
+    "}\n";
+
 // Made once for the process.
 GLuint compose_program = 0;
+GLuint straight_program = 0;
 GLuint dome_texture = 0;
 
 // Steps the model-view nearer the viewer and takes every step back when the
@@ -84,6 +101,10 @@ void qvl_keystone2::render_output(GLuint target)
     int height = 1;
     current_render_size(width, height);
     glClearColor(0, 0, 0, 0);
+    if (draws_straight_through(target)) {
+        draw_straight_through(target, width, height);
+        return;
+    }
     if (samples > 0) {
         glBindFramebuffer(GL_FRAMEBUFFER, multisample_framebuffer);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -112,6 +133,28 @@ void qvl_keystone2::render_output(GLuint target)
     glViewport(0, 0, width, height);
     depth.step();
     compose_output(source);
+}
+
+bool qvl_keystone2::draws_straight_through(GLuint target) const
+{
+    return element_list.size() == 1 && element_list.front()->type == qvl_keystone2element::type_plain &&
+           samples == 0 && !bitmap_page && !dome_correction_on() && bitmask.is_white() && bitmask.surface() &&
+           bitmask.surface()->covers_output_unwarped() && glIsTexture(target);
+}
+
+void qvl_keystone2::draw_straight_through(GLuint target, int width, int height)
+{
+    if (!glIsProgram(straight_program))
+        straight_program = make_gl_program_with_fragment_shader(straight_source);
+    keystone_framebuffer->bind();
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    keystone_framebuffer->attach_texture(target);
+    glViewport(0, 0, width, height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glUseProgram(straight_program);
+    glUniform1i(glGetUniformLocation(straight_program, "TSAMP0"), 0);
+    draw_elements();
+    glUseProgram(0);
 }
 
 void qvl_keystone2::draw_elements()

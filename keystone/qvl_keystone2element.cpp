@@ -42,6 +42,9 @@ const int ramp_exponent = 5;
 const float rotation_unit = static_cast<float>(M_PI / 18);
 const int most_points = qvl_keystone2element::most_pivots * qvl_keystone2element::most_pivots;
 const qvl_color white{1, 1, 1, 1};
+// How far, in output units, a pivot may sit from its grid place and still
+// count as unwarped: far below a pixel of any render size.
+const double unwarped_tolerance = 1e-6;
 const qvl_color light_grey{0.75f, 0.75f, 0.75f, 1};
 const qvl_color mid_grey{0.55f, 0.55f, 0.55f, 1};
 const qvl_color dark_grey{0.35f, 0.35f, 0.35f, 1};
@@ -360,6 +363,16 @@ void qvl_keystone2element::build_ramp_texture()
 }
 
 // ---- Mesh ----
+
+bool qvl_keystone2element::covers_output_unwarped() const
+{
+    const auto on_grid = [](double position, double grid) { return std::fabs(position - grid) < unwarped_tolerance; };
+    return std::all_of(pivots.begin(), pivots.end(), [&](const qvl_ptr<qvl_keystone2pivot>& p) {
+        const wxRealPoint grid = p->get_grid_coords();
+        return on_grid(static_cast<double>(trans_x) + p->trans_x, grid.x) &&
+               on_grid(static_cast<double>(trans_y) + p->trans_y, grid.y) && p->trans_z == 0;
+    });
+}
 
 void qvl_keystone2element::build_evaluator_maps(bool editor_view) const
 {

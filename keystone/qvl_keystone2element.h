@@ -122,6 +122,9 @@ public:
     // Turns stored texture coordinates of old files (scaled by the render's
     // texture extent) into 0..1.
     void convert_old_texcoords();
+    // Every pivot sits where its grid place falls on the output's unit
+    // square, at depth 0: the surface covers the output unwarped.
+    bool covers_output_unwarped() const;
     // Loads the evaluator maps from the pivots (editor_view: plain surfaces
     // at fopacity) and evaluates the mesh.
     void build_evaluator_maps(bool editor_view) const;

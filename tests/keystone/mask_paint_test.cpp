@@ -172,8 +172,10 @@ TEST(mask_paint, brush_and_crosshair_paint_the_mask_under_the_pointer)
         ASSERT_EQ(mask.mask_width(), 320);
         set_pen(mask, 21, 100, 10, 1);
         painter.keystone().tool_list().set_selection(qvl_bitmask::tool_brush);
+        EXPECT_TRUE(mask.is_white());
 
         painter.click(painter.over(160, 120));
+        EXPECT_FALSE(mask.is_white()) << "the output is no longer drawn past the mask";
         EXPECT_NEAR(mask.brush_x * 320, 160.5, 1e-6) << "picked under the pointer";
         EXPECT_NEAR(mask.brush_y * 240, 120.5, 1e-6) << "picked under the pointer";
         const struct {

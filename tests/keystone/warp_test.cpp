@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -261,6 +262,54 @@ TEST_F(keystone_warp_test, the_mask_blanks_where_it_is_black)
             EXPECT_EQ(p[0] + p[1] + p[2], 0) << x << ", " << y;
         }
     }
+}
+
+// A white mask over one unwarped surface draws the frame as the full pass
+// (canvas, then the mask composed over it) does, also where the surface is
+// translucent; moving a pivot of the surface or of the mask, or painting the
+// mask, shows at once.
+TEST_F(keystone_warp_test, a_white_mask_over_one_unwarped_surface_shows_what_the_full_pass_shows)
+{
+    start(256, 256);
+    checker_surface(32).pivot(0)->set_colour({1, 1, 1, 0.5f});
+    const std::vector<qvl_rgba> straight = frame_with_pictures();
+    qvl_bitmask& mask = keystone().mask();
+    const std::vector<unsigned char> white_mask = mask.pixel_bytes();
+    std::vector<unsigned char> nearly_white = white_mask;
+    nearly_white[0] = 254;
+    mask.set_pixels(nearly_white);
+    const std::vector<qvl_rgba> full = frame();
+    ASSERT_EQ(straight.size(), full.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < full.size(); ++i)
+        differing += colours_near(full[i], straight[i], 1) ? 0 : 1;
+    EXPECT_EQ(differing, 0u) << "white mask against the full pass";
+    mask.set_pixels(white_mask);
+
+    std::vector<unsigned char> half_black = white_mask;
+    std::fill(half_black.begin(), half_black.begin() + static_cast<std::ptrdiff_t>(half_black.size() / 2), 0);
+    qvl_keystone2pivot& surface_corner = *keystone().elements().at(0)->pivot(3);
+    qvl_keystone2pivot& mask_corner = *mask.surface()->pivot(3);
+    struct change {
+        const char* what;
+        std::function<void()> make;
+        std::function<void()> undo;
+    };
+    const std::vector<change> changes = {
+        {"a surface pivot moves", [&] { surface_corner.trans_x -= 0.25f; }, [&] { surface_corner.trans_x += 0.25f; }},
+        {"a mask pivot moves", [&] { mask_corner.trans_y -= 0.25f; }, [&] { mask_corner.trans_y += 0.25f; }},
+        {"the mask is painted", [&] { mask.set_pixels(half_black); }, [&] { mask.set_pixels(white_mask); }},
+    };
+    for (const change& c : changes) {
+        c.make();
+        const std::vector<qvl_rgba> changed = frame();
+        c.undo();
+        size_t moved = 0;
+        for (size_t i = 0; i < changed.size(); ++i)
+            moved += colours_near(changed[i], straight[i], 1) ? 0 : 1;
+        EXPECT_GT(moved, straight.size() / 16) << c.what;
+    }
+    EXPECT_EQ(frame(), straight) << "every change undone";
 }
 
 TEST_F(keystone_warp_test, multisampling_is_limited_to_what_the_card_takes)
