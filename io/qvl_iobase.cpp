@@ -15,6 +15,7 @@
 #include "io/qvl_mapfacet.h"
 #include "io/qvl_osc.h"
 #include "io/qvl_scriptengine.h"
+#include "keystone/qvl_dmx_output.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_editor.h"
@@ -146,15 +147,29 @@ float route_input(qvl_route::input_device device, int key_a, int key_b)
     return value == qvl_iobase::no_value ? 0 : value;
 }
 
+// What the DMX grabbers send through: the DMX device's output universe
+// (transmitted by its USB interface) and its Art-Net queue.
+const qvl_dmx_output::functions dmx_output{
+    [] { return the_dmx_device && the_dmx_device->enttec_open(); },
+    [](int channel, uint8_t byte) {
+        if (the_dmx_device)
+            the_dmx_device->set_output_channel(0, channel, byte);
+    },
+    [](int start_universe, int64_t length, const uint8_t* bytes) {
+        if (the_dmx_device)
+            the_dmx_device->queue_artnet_output(start_universe, length, bytes);
+    }};
+
 // The devices are what the layers below reach through their seams: route
 // formulas read their last values, the editor saves them in a packed show
-// and lets the keystone editor listen to the keyboard, and layers send their
-// sliders to the motor faders.
+// and lets the keystone editor listen to the keyboard, layers send their
+// sliders to the motor faders, and the DMX grabbers send their pixels.
 void link_lower_layers()
 {
     qvl_route::set_input_reader(route_input);
     qvl_editor::set_input_devices({show_members, keyboard_listening});
     qvl_layer::set_feedback_sender(motorfader_feedback);
+    qvl_dmx_output::set(dmx_output);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "keystone/qvl_keystone2_controls.h"
+#include "keystone/qvl_keystone2grabber_dmx.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <GL/glew.h>
@@ -57,6 +58,9 @@ const int beamer_pivots = 2;
 const int beamer_precision = 32;
 const int panorama_edge_pivots = 3;
 const int panorama_edge_precision = 3;
+// Where "Create Element" puts a new DMX grabber.
+const double new_grabber_x = 0.4;
+const double new_grabber_y = 0.4;
 
 int keystone_sample_count()
 {
@@ -79,7 +83,8 @@ std::map<std::string, qvl_keystone2::loader_entry>& qvl_keystone2::element_loade
               return editor.make_plain_element(plain_pivots, plain_precision, qvl_keystone2element::type_plain,
                                                plain_corners, whole_texture, 0.5, 0.5);
           },
-          true}}};
+          true}},
+        {"Keystone2Grabber_DMX", {[](qvl_keystone2&) { return new qvl_keystone2grabber_dmx; }, false}}};
     return loaders;
 }
 
@@ -106,7 +111,13 @@ qvl_keystone2::~qvl_keystone2()
 {
     clear_elements();
     delete_multisample_buffers();
+    clear_panel_elements();
+}
+
+void qvl_keystone2::clear_panel_elements()
+{
     element_control.clear_elements();
+    dmx_control.clear_elements();
 }
 
 void qvl_keystone2::set_up_keystone_page(const qvl_ptr<qvl_widget>& self)
@@ -114,6 +125,7 @@ void qvl_keystone2::set_up_keystone_page(const qvl_ptr<qvl_widget>& self)
     set_up_text_button(create_button, _("Create Element"), kind_right, self, link_create);
     kind_names.Add(_("Keystone"));
     kind_names.Add(_("Softedge"));
+    kind_names.Add(_("DMX Grabber"));
     kind_choice.set_items(&kind_names);
     kind_choice.set_visible_rows(static_cast<int>(kind_names.GetCount()));
     kind_choice.set_x2(kind_right);
@@ -228,8 +240,16 @@ void qvl_keystone2::create_element(const wxString& kind)
     else if (kind == _("Softedge"))
         made = make_plain_element(soft_edge_pivots, soft_edge_precision, qvl_keystone2element::type_ramp_rising,
                                   soft_edge_corners, whole_texture, 0.5, 0.5);
-    if (made)
+    if (made) {
         element_list.emplace_back(made);
+        return;
+    }
+    if (kind != _("DMX Grabber"))
+        return;
+    auto* grabber = new qvl_keystone2grabber_dmx;
+    grabber->set_position(new_grabber_x, new_grabber_y);
+    element_list.emplace_back(grabber);
+    grabber->choose_transfer_type();
 }
 
 void qvl_keystone2::build_panorama()
@@ -291,7 +311,7 @@ void qvl_keystone2::clear_elements()
         retire(element);
 }
 
-void qvl_keystone2::delete_element(const qvl_ptr<qvl_keystone2element>& element)
+void qvl_keystone2::delete_element(qvl_ptr<qvl_keystone2element> element)
 {
     const auto found = std::find(element_list.begin(), element_list.end(), element);
     if (found != element_list.end()) {
@@ -312,12 +332,19 @@ void qvl_keystone2::duplicate_selected_element()
         return;
     }
     TiXmlElement copy("dummy");
-    selection_list.front()->save_xml(copy);
+    const qvl_ptr<qvl_keystone2element>& original = selection_list.front();
+    original->save_xml(copy);
+    // A grabber's element holds the element's part as its child.
+    const TiXmlElement* saved = copy.FirstChildElement();
+    if (saved && saved->ValueStr() != "Keystone2Element")
+        saved = saved->FirstChildElement("Keystone2Element");
     qvl_keystone2element* made = make_plain_element(plain_pivots, plain_precision, qvl_keystone2element::type_plain,
                                                     plain_corners, whole_texture, 0.5, 0.5);
     element_list.emplace_back(made);
     qvl_widgetregistry* registry = qvl_widgetregistry::instance();
-    made->load_xml(copy.FirstChildElement(), registry ? registry->new_load_offset() : 0);
+    made->load_xml(saved, registry ? registry->new_load_offset() : 0);
+    if (original->fixed_grid())
+        made->type = qvl_keystone2element::type_plain;
 }
 
 void qvl_keystone2::move_selected_elements(int direction)
@@ -459,13 +486,15 @@ void qvl_keystone2::show_element_panel()
     show_selected_elements(_("Element"));
 }
 
-// The grabbers' own pages are still to come: their side pages edit the
-// grabbers as elements.
 void qvl_keystone2::show_dmx_grabber_panel()
 {
-    show_selected_elements(_("DMX"));
+    selection_list = qvl_keystone2element::get_selected();
+    dmx_control.set_elements(selection_list);
+    show_side_page(_("DMX"), &qvl_keystone2::draw_dmx_grabber_page);
 }
 
+// The network and UVRA grabbers' own pages are still to come: their side
+// pages edit the grabbers as elements.
 void qvl_keystone2::show_network_grabber_panel()
 {
     show_selected_elements(_("Network"));

@@ -19,6 +19,7 @@
 #include "keystone/qvl_domecorrection.h"
 #include "keystone/qvl_keystone2element.h"
 #include "keystone/qvl_keystone2elementcontrol.h"
+#include "keystone/qvl_keystone2grabbercontrol_dmx.h"
 #include "keystone/qvl_keystone2pivotcontrol.h"
 #include "keystone/qvl_notebookpanel.h"
 #include "platform/qvl_framebufferobject.h"
@@ -78,7 +79,7 @@ public:
         bool converts_old_files;
     };
     // The element names a keystone file may hold, with their makers:
-    // "Keystone2Element"; the grabbers add theirs.
+    // "Keystone2Element" and "Keystone2Grabber_DMX".
     static std::map<std::string, loader_entry>& element_loaders();
 
     qvl_keystone2();
@@ -129,16 +130,19 @@ public:
     // kind containing "grabber" counts every grabber. Empty when none.
     qvl_ptr<qvl_keystone2element> find_element(const wxString& kind, int index) const;
     qvl_ptr<qvl_keystone2element> find_element_by_name(const wxString& name) const;
-    // Appends a new element of the kind ("Keystone", "Softedge"); another
-    // text makes nothing.
+    // Appends a new element of the kind ("Keystone", "Softedge", "DMX
+    // Grabber", which then asks for its transfer type); another text makes
+    // nothing.
     void create_element(const wxString& kind);
     // A new layout from "Beamers", the soft-edge switch and "Overlap"; the
     // mask is reset to the render size.
     void build_panorama();
     void clear_elements();
-    void delete_element(const qvl_ptr<qvl_keystone2element>& element);
-    // A plain copy of the one selected element, appended; a message box
-    // without exactly one.
+    // Takes the element out of the layout and gives it back; the handle is
+    // copied, so it may refer into the list.
+    void delete_element(qvl_ptr<qvl_keystone2element> element);
+    // A plain copy of the one selected element, appended (of a grabber:
+    // a surface on its rectangle); a message box without exactly one.
     void duplicate_selected_element();
     void move_selected_elements(int direction);
     // With Control and an arrow: the element of the last selected pivot
@@ -186,6 +190,7 @@ public:
     qvl_animationcontroller& animation_controller() { return controller; }
     qvl_keystone2pivotcontrol& pivot_page() { return pivot_control; }
     qvl_keystone2elementcontrol& element_page() { return element_control; }
+    qvl_keystone2grabbercontrol_dmx& dmx_grabber_page() { return dmx_control; }
     qvl_notebookpanel<qvl_keystone2>& notebook() { return pages; }
     qvl_intcontrol& beamers() { return beamer_count; }
     qvl_choice& softedge_switch() { return softedges; }
@@ -207,6 +212,8 @@ private:
     void show_side_page(const wxString& title, void (qvl_keystone2::*draw_page)());
     void show_selected_elements(const wxString& title);
     void retire(const qvl_ptr<qvl_keystone2element>& element);
+    // The side pages forget their elements.
+    void clear_panel_elements();
     qvl_keystone2element* make_plain_element(int n, int precision, int type, const qvl_floatrect& corners,
                                              const qvl_floatrect& texture_range, double x, double y);
 
@@ -221,6 +228,8 @@ private:
     void draw_bitmap_page();
     void draw_io_page();
     void draw_element_page();
+    void draw_dmx_grabber_page();
+    void draw_side_control(qvl_widget& control);
     void draw_pivot_page();
     void enter_page_scale();
 
@@ -237,6 +246,7 @@ private:
     qvl_notebookpanel<qvl_keystone2> pages;
     qvl_keystone2pivotcontrol pivot_control;
     qvl_keystone2elementcontrol element_control;
+    qvl_keystone2grabbercontrol_dmx dmx_control;
 
     wxArrayString kind_names;
     qvl_textbutton create_button;

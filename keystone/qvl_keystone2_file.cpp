@@ -83,7 +83,7 @@ void qvl_keystone2::load_layout(const TiXmlElement& root)
         QVL_ERROR("Warning: Old keystone file version found ( before 05.2010 ), trying to import\n"
                   "Output must have EXACT SIZE as when file was used/saved");
     const qvl_glcontext_guard context;
-    element_control.clear_elements();
+    clear_panel_elements();
     clear_elements();
     qvl_widgetregistry* registry = qvl_widgetregistry::instance();
     const int64_t load_offset = registry ? registry->new_load_offset() : 0;

@@ -270,10 +270,20 @@ void qvl_keystone2::draw_io_page()
 
 void qvl_keystone2::draw_element_page()
 {
+    draw_side_control(element_control);
+}
+
+void qvl_keystone2::draw_dmx_grabber_page()
+{
+    draw_side_control(dmx_control);
+}
+
+void qvl_keystone2::draw_side_control(qvl_widget& control)
+{
     enter_page_scale();
     glPushMatrix();
-    glTranslatef(0, -element_control.get_height(), 0);
-    element_control.draw();
+    glTranslatef(0, -control.get_height(), 0);
+    control.draw();
     glPopMatrix();
 }
 

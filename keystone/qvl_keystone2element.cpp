@@ -51,13 +51,6 @@ const qvl_color dark_grey{0.35f, 0.35f, 0.35f, 1};
 // Any link id with this state: a pivot tells its new position.
 const int pivot_moved_state = qvl_link_pivot_published;
 
-// The text of an attribute as UTF-8; empty when missing.
-wxString text_attribute(const TiXmlElement& element, const char* name)
-{
-    const char* text = element.Attribute(name);
-    return text ? wxString::FromUTF8(text) : wxString();
-}
-
 // The value limited to the range, reported when it was outside.
 int32_t limited_setting(int32_t value, int32_t lowest, int32_t highest, const char* name)
 {
@@ -645,7 +638,7 @@ void qvl_keystone2element::read_settings(const TiXmlElement& saved)
     read_int_attribute(saved, "iprecision", precision);
     read_int_attribute(saved, "inumpivots", n);
     iprecision = limited_setting(precision, lowest_precision, highest_precision, "iprecision");
-    inumpivots = limited_setting(n, fewest_pivots, most_pivots, "inumpivots");
+    inumpivots = fixed_grid() ? fewest_pivots : limited_setting(n, fewest_pivots, most_pivots, "inumpivots");
     read_double_attribute(saved, "frotation", frotation);
     read_int_attribute(saved, "iscale", iscale);
     int shown = 0;

@@ -91,16 +91,18 @@ public:
     // helper picture, the ramp (soft edges) or the composite.
     virtual void bind_source_texture();
     // The per-frame preparation before any drawing: the picture of the 3DS
-    // scene when the element has one.
+    // scene when the element has one; grabbers read their region of the
+    // previous output here.
     virtual void before_draw_and_render();
-    // Grabbers read their region of the previous output here.
-    virtual void read_back() {}
     virtual void get_grab_size(int32_t& width, int32_t& height) const;
     // Copies the last grab into a buffer of grab width x height x 4 bytes;
     // nothing for an element that grabs nothing.
     virtual void read_pixels(uint8_t* buffer) const;
     // The factors of the pivots' texture coordinates when drawn.
     virtual void get_texcoord_scale(double& s, double& t) const;
+    // Grabbers keep their grid of 2 x 2 pivots, whatever the element page or
+    // a file asks.
+    virtual bool fixed_grid() const { return false; }
 
     // A fresh n x n grid over the corner and texture rectangles; scale 100,
     // rotation 0. Every pivot edit is lost.

@@ -33,3 +33,9 @@ void read_int_attribute(const TiXmlElement& element, const char* name, int& fiel
     if (end != text && errno == 0 && value >= INT_MIN && value <= INT_MAX)
         field = static_cast<int>(value);
 }
+
+wxString text_attribute(const TiXmlElement& element, const char* name)
+{
+    const char* text = element.Attribute(name);
+    return text ? wxString::FromUTF8(text) : wxString();
+}

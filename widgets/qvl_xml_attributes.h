@@ -1,6 +1,9 @@
 #pragma once
-// Reading numbers from the attributes of widget elements: decimal point
-// whatever the locale; a missing or unreadable attribute leaves the field.
+// Reading the attributes of widget elements: numbers with a decimal point
+// whatever the locale (a missing or unreadable attribute leaves the field),
+// texts as UTF-8.
+#include <wx/string.h>
+
 class TiXmlElement;
 
 // Finite numbers only: "nan", "inf" and numbers beyond a float leave the field.
@@ -9,3 +12,5 @@ void read_float_attribute(const TiXmlElement& element, const char* name, float& 
 void read_double_attribute(const TiXmlElement& element, const char* name, double& field);
 // A whole decimal number within the range of int.
 void read_int_attribute(const TiXmlElement& element, const char* name, int& field);
+// The attribute's text read as UTF-8, whatever the locale; empty when missing.
+wxString text_attribute(const TiXmlElement& element, const char* name);

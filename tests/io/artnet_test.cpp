@@ -1,32 +1,27 @@
 // The DMX device's Art-Net node against a lighting daemon (olad) on the
-// other end of a virtual cable: the daemon in one network namespace at
-// 198.18.0.1, the node in another at 198.18.0.2. The daemon sends only to
-// nodes that answered its polls, so a universe arriving shows the answer too.
+// other end of a virtual cable: the daemon on the lower machine of a
+// network-namespace pair, the node on the higher one. The daemon sends only
+// to nodes that answered its polls, so a universe arriving shows the answer
+// too.
 #include "io/qvl_artnetnode.h"
 #include "io/qvl_iodmx.h"
 #include "tests/io/qvl_io_test.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_netns.h"
+#include "tests/support/qvl_olad.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
-#include <sched.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -34,84 +29,17 @@
 
 namespace {
 
-const char* const daemon_address = "198.18.0.1";
-const char* const node_address = "198.18.0.2";
+const char* const daemon_address = qvl_netns_pair::address(qvl_netns_pair::lower);
+const char* const node_address = qvl_netns_pair::address(qvl_netns_pair::higher);
 
-// Enters the network namespace of the name; false when it does not exist.
-bool enter_namespace(const std::string& name)
-{
-    const int handle = ::open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-    const bool entered = handle >= 0 && setns(handle, CLONE_NEWNET) == 0;
-    if (handle >= 0)
-        ::close(handle);
-    return entered;
-}
-
-// A process started in a network namespace, optionally as another user;
-// ended with SIGINT when the object goes.
-class namespace_process {
-public:
-    namespace_process(const std::string& space, const std::vector<std::string>& arguments, const char* user = nullptr)
-    {
-        pid_ = fork();
-        if (pid_ != 0)
-            return;
-        const passwd* account = user ? getpwnam(user) : nullptr;
-        if (!enter_namespace(space) || (user && (!account || setgroups(0, nullptr) != 0 ||
-                                                 setgid(account->pw_gid) != 0 || setuid(account->pw_uid) != 0)))
-            _exit(127);
-        qvl_exec(arguments);
-    }
-    ~namespace_process() { stop(); }
-    namespace_process(const namespace_process&) = delete;
-    namespace_process& operator=(const namespace_process&) = delete;
-
-    void stop()
-    {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGINT);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (waitpid(pid_, nullptr, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-// Two network namespaces joined by a virtual cable: the far end at
-// 198.18.0.1, the node's end at 198.18.0.2.
+// Two machines on one network: the far end (lower) and the node's (higher).
 class artnet_link_test : public qvl_io_test {
 protected:
     void SetUp() override
     {
         qvl_io_test::SetUp();
-        const std::string suffix = std::to_string(getpid());
-        daemon_space_ = "qvlola" + suffix;
-        node_space_ = "qvlnode" + suffix;
-        ASSERT_TRUE(shell("ip netns add " + daemon_space_ + " && ip netns add " + node_space_ + " && ip link add qvla" +
-                          suffix + " netns " + daemon_space_ + " type veth peer name qvlb" + suffix + " netns " +
-                          node_space_ + " && ip -n " + daemon_space_ + " addr add " + daemon_address + "/24 broadcast + dev qvla" +
-                          suffix + " && ip -n " + node_space_ + " addr add " + node_address + "/24 broadcast + dev qvlb" + suffix +
-                          " && ip -n " + daemon_space_ + " link set qvla" + suffix + " up && ip -n " + node_space_ +
-                          " link set qvlb" + suffix + " up && ip -n " + daemon_space_ + " link set lo up && ip -n " +
-                          node_space_ + " link set lo up"));
+        ASSERT_TRUE(machines_.ready()) << qvl_netns_pair::unavailable();
     }
-    void TearDown() override
-    {
-        shell("ip netns del " + daemon_space_ + "; ip netns del " + node_space_);
-        qvl_io_test::TearDown();
-    }
-
-    static bool shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
     // Sets the DMX device's Art-Net node to the address, port and sub-net.
     void set_node(const char* address, int port, int sub_net = 0)
@@ -122,12 +50,12 @@ protected:
         settings_->set_int("/io/dmx/artnet/", "subnet", sub_net);
     }
 
-    // Runs the body with the DMX device's Art-Net node at the address, in the
-    // node's namespace (a child process).
+    // Runs the body with the DMX device's Art-Net node at the address, on
+    // the node's machine (a child process).
     int with_node(const char* address, int port, const std::function<void(qvl_iodmx&)>& body, int sub_net = 0)
     {
         return qvl_run_in_child([&] {
-            ASSERT_TRUE(enter_namespace(node_space_));
+            ASSERT_TRUE(machines_.enter(qvl_netns_pair::higher));
             set_node(address, port, sub_net);
             qvl_iodmx device;
             the_dmx_device = &device;
@@ -136,8 +64,7 @@ protected:
         });
     }
 
-    std::string daemon_space_;
-    std::string node_space_;
+    qvl_netns_pair machines_;
 };
 
 // The lighting daemon at the far end, with its Art-Net device up.
@@ -146,54 +73,18 @@ protected:
     void SetUp() override
     {
         artnet_link_test::SetUp();
-        // The daemon's own folder, which its user may enter.
-        char folder[] = "/tmp/qvl-olad-XXXXXX";
-        ASSERT_TRUE(mkdtemp(folder));
-        config_ = folder;
-        std::ofstream(config_ + "/ola-artnet.conf")
-            << "enabled = true\nip = " << daemon_address << "\nsubnet = " << daemon_sub_net_ << "\n";
-        ASSERT_TRUE(shell("chown -R olad " + config_));
-        daemon_ = std::make_unique<namespace_process>(
-            daemon_space_, std::vector<std::string>{"olad", "-c", config_, "--no-http", "-l", "3"}, "olad");
-        bool ready = false;
-        for (int tries = 0; tries < 200 && !ready; ++tries) {
-            ready = shell(in_daemon_space("ola_dev_info 2>/dev/null | grep -q 'ArtNet \\[" +
-                                          std::string(daemon_address) + "\\]'"));
-            if (!ready)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ASSERT_TRUE(ready) << "olad came up with its Art-Net device";
+        daemon_ = std::make_unique<qvl_olad>(machines_, daemon_sub_net_);
+        ASSERT_EQ(daemon_->problem(), "");
     }
     void TearDown() override
     {
         daemon_.reset();
-        if (!config_.empty())
-            std::filesystem::remove_all(config_);
         artnet_link_test::TearDown();
-    }
-
-    std::string in_daemon_space(const std::string& command) const
-    {
-        return "ip netns exec " + daemon_space_ + " sh -c \"" + command + "\"";
-    }
-    // Runs the command in the daemon's namespace with "{}" standing for the
-    // number of its Art-Net device.
-    bool on_daemon_device(const std::string& command) const
-    {
-        return shell(in_daemon_space("ola_dev_info | sed -n 's/^Device \\([0-9]*\\): ArtNet.*/\\1/p' | "
-                                     "xargs -I{} " + command));
-    }
-    // The Art-Net port of the daemon's device, patched to the universe.
-    bool patch(int port, int universe, bool input)
-    {
-        return on_daemon_device("ola_patch -d {} -p " + std::to_string(port) + (input ? " -i" : "") + " -u " +
-                                std::to_string(universe));
     }
 
     // The Art-Net sub-net of the daemon's device.
     int daemon_sub_net_ = 0;
-    std::string config_;
-    std::unique_ptr<namespace_process> daemon_;
+    std::unique_ptr<qvl_olad> daemon_;
 };
 
 class artnet_address_test : public qvl_io_test {};
@@ -243,19 +134,19 @@ private:
     uint8_t sequence_ = 0;
 };
 
-const char* const node_broadcast = "198.18.0.255";
+const char* const node_broadcast = qvl_netns_pair::broadcast_address();
 
 } // namespace
 
 TEST_F(artnet_test, a_universe_the_daemon_sends_posts_the_changed_channels)
 {
-    ASSERT_TRUE(patch(0, 2, false));
+    ASSERT_TRUE(daemon_->patch(0, 2, false));
     EXPECT_EQ(with_node(node_address, 2,
                         [this](qvl_iodmx& device) {
                             ASSERT_TRUE(device.artnet_running());
                             qvl_recording_listener listener;
                             device.add_listener(&listener);
-                            EXPECT_TRUE(shell(in_daemon_space("ola_set_dmx -u 2 -d 10,20,30")));
+                            EXPECT_TRUE(daemon_->run("ola_set_dmx -u 2 -d 10,20,30"));
                             EXPECT_TRUE(qvl_wait_for([&] {
                                 device.process_pending();
                                 return listener.events.size() >= 3;
@@ -275,9 +166,9 @@ TEST_F(artnet_test, a_universe_the_daemon_sends_posts_the_changed_channels)
 TEST_F(artnet_test, a_block_of_channels_leaves_as_universes_of_512)
 {
     for (int port = 0; port < 3; ++port)
-        ASSERT_TRUE(patch(port, 5 + port, true));
+        ASSERT_TRUE(daemon_->patch(port, 5 + port, true));
     const std::string recording = resources_.folder() + "/recording.txt";
-    namespace_process recorder(daemon_space_, {"ola_recorder", "--record", recording, "--universes", "5,6,7"});
+    const std::unique_ptr<qvl_namespace_process> recorder = daemon_->record(recording, "5,6,7");
     EXPECT_EQ(with_node(node_address, 0,
                         [&](qvl_iodmx& device) {
                             std::vector<uint8_t> block(1200);
@@ -296,7 +187,7 @@ TEST_F(artnet_test, a_block_of_channels_leaves_as_universes_of_512)
                             }
                         }),
               0);
-    recorder.stop();
+    recorder->stop();
     std::istringstream lines(qvl_read_file(recording));
     std::string line;
     std::map<int, size_t> channels;
@@ -321,7 +212,7 @@ TEST_F(artnet_sub_net_test, a_node_announces_the_universe_it_takes)
         int universe;
     } cases[] = {{0, 20, 20}, {1, 3, 19}};
     for (int daemon_port = 0; daemon_port < 2; ++daemon_port)
-        ASSERT_TRUE(patch(daemon_port, cases[daemon_port].universe, false));
+        ASSERT_TRUE(daemon_->patch(daemon_port, cases[daemon_port].universe, false));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.universe);
         const std::string universe = std::to_string(c.universe);
@@ -330,12 +221,12 @@ TEST_F(artnet_sub_net_test, a_node_announces_the_universe_it_takes)
                       [&](qvl_iodmx& device) {
                           ASSERT_TRUE(device.artnet_running());
                           EXPECT_TRUE(qvl_run_events_until([&] {
-                              return on_daemon_device("ola_artnet -d {} -u " + universe + " | grep -q " +
+                              return daemon_->on_device("ola_artnet -d {} -u " + universe + " | grep -q " +
                                                       node_address);
                           })) << "the daemon lists the node for its universe";
                           qvl_recording_listener listener;
                           device.add_listener(&listener);
-                          EXPECT_TRUE(shell(in_daemon_space("ola_set_dmx -u " + universe + " -d 7")));
+                          EXPECT_TRUE(daemon_->run("ola_set_dmx -u " + universe + " -d 7"));
                           EXPECT_TRUE(qvl_run_events_until([&] {
                               device.process_pending();
                               return !listener.events.empty();
@@ -435,7 +326,7 @@ TEST_F(artnet_link_test, thirty_two_universes_at_44_frames_a_second_reach_the_fa
                   // Opened at the far end by a thread of that namespace; the
                   // sockets stay there.
                   std::thread([&] {
-                      ASSERT_TRUE(enter_namespace(daemon_space_));
+                      ASSERT_TRUE(machines_.enter(qvl_netns_pair::lower));
                       for (int universe = 0; universe < artnet_universes; ++universe) {
                           auto node = std::make_unique<qvl_artnetnode>();
                           node->set_sub_net(universe / 16);
@@ -451,7 +342,7 @@ TEST_F(artnet_link_test, thirty_two_universes_at_44_frames_a_second_reach_the_fa
                   }).join();
                   ASSERT_EQ(far.nodes.size(), static_cast<size_t>(artnet_universes));
 
-                  ASSERT_TRUE(enter_namespace(node_space_));
+                  ASSERT_TRUE(machines_.enter(qvl_netns_pair::higher));
                   set_node(node_address, 0);
                   qvl_iodmx device;
                   ASSERT_TRUE(device.artnet_running());

@@ -66,23 +66,7 @@ std::string with_attribute(std::string text, const std::string& anchor, const st
     return text.replace(start, text.find('"', start) - start, value);
 }
 
-class keystone_file_test : public qvl_keystone_test {
-protected:
-    std::string path(const std::string& name) const { return resources->folder() + "/" + name; }
-
-    bool save(const std::string& name) { return keystone().save_file(wxFileName(wxString::FromUTF8(path(name)))); }
-    bool load(const std::string& name) { return keystone().load_file(wxFileName(wxString::FromUTF8(path(name)))); }
-
-    // Reads the file into a fresh editor.
-    bool load_fresh(const std::string& name)
-    {
-        qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(editor));
-        qvl_widgetregistry::instance()->delete_queued();
-        editor = new qvl_editor;
-        bring_to_front(editor);
-        return load(name);
-    }
-};
+class keystone_file_test : public qvl_keystone_test {};
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "platform/qvl_framebufferobject.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include <wx/filename.h>
 #include <wx/utils.h>
 
 void qvl_keystone_test::SetUp()
@@ -50,6 +51,18 @@ void qvl_keystone_test::show_colour(qvl_rgba colour)
 std::vector<qvl_rgba> qvl_keystone_test::frame()
 {
     media_manager->update();
+    return draw_output();
+}
+
+std::vector<qvl_rgba> qvl_keystone_test::frame_with_update()
+{
+    media_manager->update();
+    qvl_widgetregistry::instance()->update_widgets();
+    return draw_output();
+}
+
+std::vector<qvl_rgba> qvl_keystone_test::draw_output()
+{
     {
         qvl_offscreen_target window(width, height);
         window.bind();
@@ -85,4 +98,28 @@ qvl_keystone2& qvl_keystone_test::keystone() const
 qvl_rgba qvl_keystone_test::at(const std::vector<qvl_rgba>& pixels, int x, int y) const
 {
     return pixels.at(static_cast<size_t>(y) * width + x);
+}
+
+std::string qvl_keystone_test::path(const std::string& name) const
+{
+    return resources->folder() + "/" + name;
+}
+
+bool qvl_keystone_test::save(const std::string& name)
+{
+    return keystone().save_file(wxFileName(wxString::FromUTF8(path(name))));
+}
+
+bool qvl_keystone_test::load(const std::string& name)
+{
+    return keystone().load_file(wxFileName(wxString::FromUTF8(path(name))));
+}
+
+bool qvl_keystone_test::load_fresh(const std::string& name)
+{
+    qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(editor));
+    qvl_widgetregistry::instance()->delete_queued();
+    editor = new qvl_editor;
+    bring_to_front(editor);
+    return load(name);
 }

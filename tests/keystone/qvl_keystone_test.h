@@ -27,12 +27,25 @@ protected:
     // One frame of the output stage: the keystoned output at the render
     // size, bottom row first.
     std::vector<qvl_rgba> frame();
+    // One frame as the program steps it: the media, then the widgets'
+    // update (the grabbers grab the output of the frame before), then the
+    // output stage.
+    std::vector<qvl_rgba> frame_with_update();
     // Frames until the pictures they opened (the skin's helper pictures) are
     // decoded and shown, ten seconds at most; the last one.
     std::vector<qvl_rgba> frame_with_pictures();
     qvl_keystone2& keystone() const;
     // The pixel at (x, y) of a frame, y from the bottom.
     qvl_rgba at(const std::vector<qvl_rgba>& pixels, int x, int y) const;
+    // The output stage's frame, read back.
+    std::vector<qvl_rgba> draw_output();
+    // A file of the resources folder, which the keystone editor saves and
+    // loads.
+    std::string path(const std::string& name) const;
+    bool save(const std::string& name);
+    bool load(const std::string& name);
+    // Reads the file into a fresh editor.
+    bool load_fresh(const std::string& name);
 
     int width = 0;
     int height = 0;

@@ -121,6 +121,20 @@ void qvl_netns_pair::remove_leftovers()
     }
 }
 
+qvl_netns_visit::qvl_netns_visit(const qvl_netns_pair& machines, qvl_netns_pair::machine which)
+    : home_(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC))
+{
+    entered_ = home_ >= 0 && machines.enter(which);
+}
+
+qvl_netns_visit::~qvl_netns_visit()
+{
+    if (entered_)
+        ::setns(home_, CLONE_NEWNET);
+    if (home_ >= 0)
+        ::close(home_);
+}
+
 long qvl_udp_statistic(const std::string& name)
 {
     // The statistics come as a row of names and a row of values.

@@ -38,6 +38,23 @@ private:
     bool ready_ = false;
 };
 
+// Moves the calling thread onto a machine of the pair for its life (sockets
+// it opens meanwhile, and threads it starts, stay there) and then back to
+// the namespace it came from.
+class qvl_netns_visit {
+public:
+    qvl_netns_visit(const qvl_netns_pair& machines, qvl_netns_pair::machine which);
+    ~qvl_netns_visit();
+    qvl_netns_visit(const qvl_netns_visit&) = delete;
+    qvl_netns_visit& operator=(const qvl_netns_visit&) = delete;
+
+    bool entered() const { return entered_; }
+
+private:
+    int home_ = -1;
+    bool entered_ = false;
+};
+
 // A counter of the UDP table of the calling thread's network namespace
 // (e.g. "InDatagrams", "OutDatagrams"); -1 when there is none.
 long qvl_udp_statistic(const std::string& name);

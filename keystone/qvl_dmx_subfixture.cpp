@@ -1,0 +1,25 @@
+#include "keystone/qvl_dmx_subfixture.h"
+
+#include "widgets/qvl_xml_attributes.h"
+
+#include <tinyxml.h>
+
+void qvl_dmx_subfixture::write_xml(TiXmlElement& parent) const
+{
+    TiXmlElement saved("QVL_DMX_SubFixture");
+    saved.SetAttribute("Name", name.utf8_string());
+    for (const qvl_dmx_fixturechannel& channel : channels)
+        channel.write_xml(saved);
+    parent.InsertEndChild(saved);
+}
+
+void qvl_dmx_subfixture::read_xml(const TiXmlElement& element)
+{
+    name = text_attribute(element, "Name");
+    channels.clear();
+    for (const TiXmlElement* child = element.FirstChildElement("QVL_DMX_FixtureChannel"); child;
+         child = child->NextSiblingElement()) {
+        channels.emplace_back();
+        channels.back().read_xml(*child);
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The DMX grabber: every frame it reads its region of the previous output,
+// shapes the pixels with its colour matrix (curves and damping), shows the
+// result inside the region in the editor and sends it to lights: "DMX"
+// through its fixture onto the output universe of the DMX USB interface
+// (start value: the first channel, 0 for DMX channel 1), or "Artnet" as a
+// block of R, G, B per pixel, or through its patch as R, G, B, W, from the
+// start universe on. Element "Keystone2Grabber_DMX".
+//
+// Main thread only; the frame step with the main canvas's context current.
+#include "keystone/qvl_colormatrix_control.h"
+#include "keystone/qvl_dmx_fixture.h"
+#include "keystone/qvl_dmx_patch.h"
+#include "keystone/qvl_keystone2grabber.h"
+
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <vector>
+
+class qvl_keystone2grabber_dmx : public qvl_keystone2grabber {
+public:
+    enum send_kind : int32_t { send_dmx = 0, send_artnet = 1 };
+
+    // "DMX Grabber", DMX mode from channel 0, a 1 x 1 fixture and grab.
+    qvl_keystone2grabber_dmx();
+    ~qvl_keystone2grabber_dmx() override = default;
+
+    // The element's handling; a release then selects the grabber and opens
+    // the editor's "DMX" page.
+    void on_mouse(qvl_mouseevent& event) override;
+    // Appends "Keystone2Grabber_DMX": start value, send type, grab size, the
+    // fixture, the colour matrix, the element's part and the patch's copy.
+    void save_xml(TiXmlElement& parent) override;
+    // Reads a "Keystone2Grabber_DMX" element; the grab size is the fixture's
+    // matrix in DMX mode, size_x x size_y in Art-Net mode. Failures are
+    // reported and leave what was read.
+    void load_xml(const TiXmlElement* element, int64_t load_offset) override;
+    // Grab, read, colour matrix, preview, send.
+    void before_draw_and_render() override;
+    // The preview of this frame; false while the grab size is 0 x 0.
+    bool bind_preview_texture() override;
+    // The grab and the colour matrix at the size.
+    void set_grab_size(int32_t width, int32_t height) override;
+
+    // The single choice "Choose DMX transfer type" after the editor made the
+    // grabber: "DMX" keeps DMX mode, "Artnet" switches to Art-Net from
+    // universe 1 and asks for the grab size; Cancel changes nothing.
+    void choose_transfer_type();
+    // Reads a patch file for the current grab size.
+    void patch_readfile(const wxString& path);
+
+    qvl_colormatrix_control& colour_matrix() { return colour_matrix_control; }
+    // The bytes sent in the last frame step (R, G, B, A per pixel).
+    const std::vector<uint8_t>& frame_pixels() const { return pixels; }
+
+    int32_t send_type = send_dmx;
+    int32_t start_value = 0;
+    qvl_dmx_fixture fixture;
+    qvl_dmx_patch patch;
+
+private:
+    void show_preview();
+    void queue_artnet_block();
+    void send_through_fixture();
+
+    qvl_colormatrix_control colour_matrix_control;
+    std::vector<uint8_t> pixels;
+    GLuint preview = 0;
+    bool no_interface_reported = false;
+    bool channels_cut_reported = false;
+    bool artnet_cut_reported = false;
+};

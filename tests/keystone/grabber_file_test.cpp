@@ -1,0 +1,166 @@
+// DMX grabbers in the keystone file: a layout of grabbers and a surface
+// comes back the same and in its order; sizes from a file that no card can
+// grab switch grabbing off with one report; a grabber's duplicate is a
+// surface on its rectangle.
+#include "tests/keystone/qvl_grabber_test.h"
+#include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_test_files.h"
+
+#include "core/qvl_settings.h"
+#include "mixer/qvl_editor.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <tinyxml.h>
+#include <wx/regex.h>
+
+#include <clocale>
+#include <string>
+
+namespace {
+
+// The file's text without the widget ids, which every load renews.
+std::string grabber_file_without_ids(const std::string& text)
+{
+    wxString plain = wxString::FromUTF8(text);
+    wxRegEx(" id=\"[0-9]+\"").ReplaceAll(&plain, "");
+    return plain.utf8_string();
+}
+
+const char* const four_by_two_patch =
+    "<Quorvelle_DMXPatch><Section SizeX=\"4\" SizeY=\"2\" InFormat=\"RGBA\" OutFormat=\"RGBW\">"
+    "<Pixel X=\"0\" Y=\"0\" InputOffset=\"0\" OutputOffset=\"0\"/>"
+    "<Pixel X=\"3\" Y=\"1\" InputOffset=\"28\" OutputOffset=\"40\"/>"
+    "</Section></Quorvelle_DMXPatch>";
+
+class grabber_file_test : public qvl_grabber_test {
+protected:
+    void SetUp() override
+    {
+        qvl_grabber_test::SetUp();
+        qvl_use<qvl_settings> settings;
+        settings->set_int("/stability/", "allerrcount", 0);
+        settings->set_string("/stability/", "lasterror", "noerror");
+    }
+
+    qvl_keystone2grabber_dmx* dmx_at(size_t i) const
+    {
+        return dynamic_cast<qvl_keystone2grabber_dmx*>(keystone().elements().at(i).get());
+    }
+};
+
+// An Art-Net grabber's element of the size.
+std::string artnet_grabber_text(const std::string& size_x, const std::string& size_y)
+{
+    return "<QuorvelleKeystone2File Version=\"2008\"><Keystone2Grabber_DMX dmx_sendtype=\"1\" dmx_start_value=\"3\" "
+           "size_x=\"" + size_x + "\" size_y=\"" + size_y + "\"/></QuorvelleKeystone2File>";
+}
+
+} // namespace
+
+TEST_F(grabber_file_test, grabbers_and_a_surface_come_back_the_same_and_in_their_order)
+{
+    start(320, 240);
+    qvl_keystone2grabber_dmx& dmx = create_dmx_grabber();
+    keystone().create_element(_("Keystone"));
+    qvl_keystone2grabber_dmx& artnet = create_artnet_grabber(4, 2);
+    keystone().delete_element(keystone().elements().front());
+    ASSERT_EQ(keystone().elements().size(), 3u);
+
+    dmx.fixture.name = wxString::FromUTF8("Bühne");
+    dmx.fixture.matrix_width = 2;
+    dmx.fixture.subfixtures.resize(2);
+    dmx.fixture.subfixtures[1].channels.resize(3);
+    dmx.fixture.subfixtures[1].channels[2].value_type = qvl_dmx_fixturechannel::blue;
+    dmx.set_grab_size(2, 1);
+    dmx.start_value = 17;
+    place(dmx, 0.1, 0.2, 0.3, 0.25);
+    resources->write("patch.qvldmxpatch", four_by_two_patch);
+    artnet.patch_readfile(wxString::FromUTF8(path("patch.qvldmxpatch")));
+    ASSERT_TRUE(artnet.patch.has_table());
+    artnet.colour_matrix().damp_up().set_value(250);
+    artnet.colour_matrix().curve_control(qvl_colormatrix_control::curve_green).point(1).trans_y = 0.75f;
+
+    const char* const previous_locale = std::setlocale(LC_ALL, nullptr);
+    const std::string locale = previous_locale ? previous_locale : "C";
+    std::setlocale(LC_ALL, "C");
+    ASSERT_TRUE(save("first.qvlkeystone2"));
+    ASSERT_TRUE(load_fresh("first.qvlkeystone2"));
+    ASSERT_TRUE(save("second.qvlkeystone2"));
+    std::setlocale(LC_ALL, locale.c_str());
+
+    const std::string first = qvl_read_file(path("first.qvlkeystone2"));
+    EXPECT_EQ(grabber_file_without_ids(qvl_read_file(path("second.qvlkeystone2"))), grabber_file_without_ids(first));
+    EXPECT_NE(first.find("Name=\"Bühne\""), std::string::npos);
+    ASSERT_EQ(keystone().elements().size(), 3u);
+    ASSERT_NE(dmx_at(0), nullptr);
+    EXPECT_EQ(dmx_at(1), nullptr);
+    ASSERT_NE(dmx_at(2), nullptr);
+    EXPECT_EQ(dmx_at(0)->fixture.name, wxString::FromUTF8("Bühne"));
+    EXPECT_EQ(dmx_at(0)->start_value, 17);
+    EXPECT_EQ(dmx_at(0)->type, qvl_keystone2element::type_grabber_dmx);
+    int32_t width = 0;
+    int32_t height = 0;
+    dmx_at(0)->get_grab_size(width, height);
+    EXPECT_EQ(width, 2) << "DMX mode: the fixture's matrix";
+    EXPECT_EQ(dmx_at(2)->send_type, qvl_keystone2grabber_dmx::send_artnet);
+    EXPECT_TRUE(dmx_at(2)->patch.has_table());
+    EXPECT_EQ(dmx_at(2)->patch.output_size(), 44);
+    EXPECT_EQ(dmx_at(2)->colour_matrix().damp_up().get_int_value(), 250);
+}
+
+TEST_F(grabber_file_test, an_artnet_grabber_without_a_patch_keeps_none)
+{
+    start(320, 240);
+    create_artnet_grabber(10, 10);
+    ASSERT_TRUE(save("plain.qvlkeystone2"));
+    EXPECT_EQ(qvl_read_file(path("plain.qvlkeystone2")).find("Quorvelle_DMXPatch"), std::string::npos);
+    ASSERT_TRUE(load_fresh("plain.qvlkeystone2"));
+    ASSERT_NE(dmx_at(1), nullptr);
+    EXPECT_FALSE(dmx_at(1)->patch.has_element());
+    EXPECT_FALSE(dmx_at(1)->patch.has_table());
+}
+
+TEST_F(grabber_file_test, grab_sizes_no_card_can_grab_switch_grabbing_off_with_one_report)
+{
+    start(320, 240);
+    const std::string dmx_huge = "<QuorvelleKeystone2File><Keystone2Grabber_DMX dmx_sendtype=\"0\">"
+                                 "<QVL_DMX_Fixture Matrix_XSiyze=\"65536\" Matrix_YSiyze=\"16384\"/>"
+                                 "</Keystone2Grabber_DMX></QuorvelleKeystone2File>";
+    for (const std::string& text : {artnet_grabber_text("-1", "4"), artnet_grabber_text("100000", "4"),
+                                    artnet_grabber_text("4096", "4097"), dmx_huge}) {
+        resources->write("huge.qvlkeystone2", text);
+        qvl_recorded_log log;
+        ASSERT_TRUE(load("huge.qvlkeystone2")) << text;
+        EXPECT_EQ(log.texts().size(), 1u) << text;
+        ASSERT_NE(dmx_at(0), nullptr);
+        int32_t width = -1;
+        int32_t height = -1;
+        dmx_at(0)->get_grab_size(width, height);
+        EXPECT_EQ(width, 0) << text;
+        EXPECT_EQ(height, 0) << text;
+        step();
+        EXPECT_TRUE(dmx_at(0)->frame_pixels().empty()) << text;
+    }
+}
+
+TEST_F(grabber_file_test, a_grabbers_duplicate_is_a_surface_on_its_four_pivots)
+{
+    start(320, 240);
+    qvl_keystone2grabber_dmx& grabber = create_dmx_grabber();
+    place(grabber, 0.1, 0.2, 0.3, 0.25);
+    grabber.keep_rectangle();
+    qvl_keystone2element::select(&grabber);
+    keystone().show_dmx_grabber_panel();
+    keystone().duplicate_selected_element();
+    ASSERT_EQ(keystone().elements().size(), 3u);
+    const qvl_keystone2element& copy = *keystone().elements().back();
+    EXPECT_EQ(dynamic_cast<const qvl_keystone2grabber*>(&copy), nullptr);
+    EXPECT_EQ(copy.type, qvl_keystone2element::type_plain);
+    ASSERT_EQ(copy.pivot_count(), 4u);
+    EXPECT_FLOAT_EQ(copy.trans_x, grabber.trans_x);
+    EXPECT_FLOAT_EQ(copy.trans_y, grabber.trans_y);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(copy.pivot(i)->trans_x, grabber.pivot(i)->trans_x) << i;
+        EXPECT_FLOAT_EQ(copy.pivot(i)->trans_y, grabber.pivot(i)->trans_y) << i;
+    }
+}
