@@ -34,14 +34,6 @@ const char* const four_by_two_patch =
 
 class grabber_file_test : public qvl_grabber_test {
 protected:
-    void SetUp() override
-    {
-        qvl_grabber_test::SetUp();
-        qvl_use<qvl_settings> settings;
-        settings->set_int("/stability/", "allerrcount", 0);
-        settings->set_string("/stability/", "lasterror", "noerror");
-    }
-
     qvl_keystone2grabber_dmx* dmx_at(size_t i) const
     {
         return dynamic_cast<qvl_keystone2grabber_dmx*>(keystone().elements().at(i).get());

@@ -39,14 +39,6 @@ private:
 
 class grabber_panels_test : public qvl_grabber_test {
 protected:
-    void SetUp() override
-    {
-        qvl_grabber_test::SetUp();
-        qvl_use<qvl_settings> settings;
-        settings->set_int("/stability/", "allerrcount", 0);
-        settings->set_string("/stability/", "lasterror", "noerror");
-    }
-
     // The text of the cell of DMX channel n (from 1).
     static wxString cell(const wxGrid& grid, int channel)
     {

@@ -1,11 +1,16 @@
 #include "tests/keystone/qvl_grabber_test.h"
 
 #include "core/qvl_globals.h"
+#include "core/qvl_settings.h"
 
 void qvl_grabber_test::SetUp()
 {
     qvl_keystone_test::SetUp();
     clock_before = global_clock;
+    // Every report of the test shows: the counts of earlier tests start again.
+    qvl_use<qvl_settings> settings;
+    settings->set_int("/stability/", "allerrcount", 0);
+    settings->set_string("/stability/", "lasterror", "noerror");
 }
 
 void qvl_grabber_test::TearDown()
