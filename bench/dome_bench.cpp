@@ -41,17 +41,18 @@ GLuint new_rectangle_texture()
     return texture;
 }
 
-// The render size and the three maps in the user's folder.
+// The render size and the three maps in the user's folder. The settings are
+// held for the whole run, as the program holds them while it runs: the pass
+// asks them for the render size every frame, and with no holder each asking
+// would load config.xml from disk and write it back, a cost of the
+// benchmark's making that no frame in the program pays.
 class dome_maps {
 public:
     dome_maps()
     {
-        {
-            qvl_use<qvl_settings> settings;
-            settings->set_int("/windows/out/", "use_different_rendersize", 1);
-            settings->set_int("/windows/out/", "rendersizeX", render_width);
-            settings->set_int("/windows/out/", "rendersizeY", render_height);
-        }
+        settings_->set_int("/windows/out/", "use_different_rendersize", 1);
+        settings_->set_int("/windows/out/", "rendersizeX", render_width);
+        settings_->set_int("/windows/out/", "rendersizeY", render_height);
         wxFileName::Mkdir(qvl_domecorrection::map_folder(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
         const std::array<const char*, 3> names{qvl_domecorrection::warp_map_name, qvl_domecorrection::blend_map_name,
                                                qvl_domecorrection::black_map_name};
@@ -64,6 +65,7 @@ public:
 
 private:
     qvl_temp_resources resources_;
+    qvl_use<qvl_settings> settings_;
 };
 
 // The target both passes draw into, in the pass's state.
