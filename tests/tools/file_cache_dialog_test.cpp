@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/dirdlg.h>
+#include <wx/modalhook.h>
+#include <wx/testing.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
@@ -24,6 +27,23 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Answers the folder chooser without choosing a folder in it; keeps its title.
+class expect_dir_dialog : public wxExpectModalBase<wxDirDialog, expect_dir_dialog> {
+public:
+    expect_dir_dialog(int answer, wxString* title) : answer_(answer), title_(title) {}
+
+protected:
+    int OnInvoked(wxDirDialog* chooser) const override
+    {
+        *title_ = chooser->GetMessage();
+        return answer_;
+    }
+
+private:
+    int answer_;
+    wxString* title_;
+};
 
 class file_cache_dialog_test : public qvl_gui_resources_test {
 protected:
@@ -268,4 +288,15 @@ TEST_F(file_cache_dialog_test, a_row_without_filename_deletes_only_itself)
     ASSERT_EQ(list.GetItemCount(), 1);
     EXPECT_EQ(list.GetItemText(0, 0), "/v/a.mov");
     EXPECT_EQ(resources.read_settings("config.xml").find("B.mov"), std::string::npos) << "written at once";
+}
+
+TEST_F(file_cache_dialog_test, a_cancelled_or_empty_folder_choice_keeps_the_stored_folder)
+{
+    qvl_dialogfilecache dialog(nullptr, wxID_ANY, "");
+    for (const int answer : {wxID_CANCEL, wxID_OK}) {
+        wxString title;
+        wxTEST_DIALOG(press(dialog, qvl_dialogfilecache::id_choose_folder), expect_dir_dialog(answer, &title));
+        EXPECT_EQ(title, "Select a new cache directory");
+        EXPECT_EQ(settings_->get_string("/filecache/", "abspath", "").utf8_string(), cache) << answer;
+    }
 }
