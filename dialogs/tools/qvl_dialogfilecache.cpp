@@ -264,7 +264,7 @@ void qvl_dialogfilecache::on_choose_folder(wxCommandEvent&)
     wxDirDialog chooser(nullptr, _("Select a new cache directory"), absolute_cache_folder(), wxDD_DEFAULT_STYLE,
                         wxDefaultPosition, cache_chooser_size);
     chooser.CentreOnParent(wxBOTH);
-    if (chooser.ShowModal() != wxID_OK)
+    if (chooser.ShowModal() != wxID_OK || chooser.GetPath().empty())
         return;
     qvl_use<qvl_settings>()->set_string("/filecache/", "abspath",
                                         chooser.GetPath() + wxFileName::GetPathSeparator());
