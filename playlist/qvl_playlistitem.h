@@ -77,10 +77,10 @@ public:
     // what it lacks leaves them; the place is not read.
     void load_xml(const TiXmlElement* element, int64_t load_offset) override;
 
-    // Every field to its default but the DMX and MIDI numbers, the two value
-    // specifications, the action word and the place.
+    // Every field to its default but the DMX and MIDI numbers, the two range
+    // texts, the action word and the place.
     void clear_cell();
-    // A fresh draw from the value specification, when there is one.
+    // A fresh draw from the range text ("3-3", "1,4,7"), when there is one.
     void pick_preload_index();
     void pick_jump_amount();
     // Shows the cell in the playlist's property controls, which do not

@@ -215,7 +215,7 @@ TEST_F(playlist_file_test, a_cell_element_replaces_only_the_fields_it_holds_as_t
     EXPECT_TRUE(cell(0, 1).clear_on_end);
     EXPECT_EQ(cell(0, 1).cond_date_token, -1000) << "one second before 1970";
     EXPECT_EQ(cell(0, 1).fade_in_time, 1000) << "no number keeps the field";
-    EXPECT_EQ(cell(0, 2).preload_index, 3) << "the specification draws";
+    EXPECT_EQ(cell(0, 2).preload_index, 3) << "the range text draws";
     EXPECT_EQ(cell(0, 2).cond_jump_amount, 4);
     EXPECT_EQ(cell(0, 3).cond_switch_token, "After");
     EXPECT_EQ(cell(0, 3).cond_action_token, "keep me");
