@@ -15,6 +15,8 @@
 #include <wx/datetime.h>
 #include <wx/intl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 
 namespace {

@@ -9,6 +9,7 @@
 #include "playlist/qvl_playlistcontainer.h"
 #include "playlist/qvl_playlistcontrols.h"
 #include "playlist/qvl_playlistitem.h"
+#include "tests/playlist/qvl_test_catalogue.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_gui_space.h"
 #include "tests/support/qvl_test_files.h"
@@ -248,4 +249,32 @@ TEST_F(playlist_panel_test, binding_shows_values_clamped_and_leaves_the_cell_as_
     controls().dmx_value_control->set_value(17);
     EXPECT_EQ(bound.dmx_value, 17);
     EXPECT_EQ(bound.dmx_channel, 300);
+}
+
+TEST_F(playlist_panel_test, condition_choices_show_translated_words_and_the_cell_keeps_them_untranslated)
+{
+    const qvl_test_catalogue catalogue({{"After", "Danach"}, {"Before", "Davor"}, {"Go to", "Gehe zu"}});
+    // Controls built under the catalogue.
+    page().clear_grid();
+    qvl_widgetregistry::instance()->delete_queued();
+    page().resize(3, 20);
+    qvl_playlistitem& condition = cell(0, 1);
+    condition.type = qvl_playlistitem::type_time_condition;
+    for (const char* stored : {"After", "Danach"}) {
+        SCOPED_TRACE(stored);
+        show(0, 2);
+        condition.cond_switch_token = wxString::FromUTF8(stored);
+        show(0, 1);
+        EXPECT_EQ(controls().cond_switch_choice->get_selection_text(), "Danach");
+    }
+    EXPECT_TRUE(drawn(*controls().cond_jump_amount_control));
+    EXPECT_FALSE(drawn(*controls().cond_jump_name_button));
+
+    // The third item, as a choice in the list reports it.
+    controls().cond_backforth_choice->set_value(0.03f);
+    EXPECT_EQ(controls().cond_backforth_choice->get_selection_text(), "Gehe zu");
+    EXPECT_EQ(condition.cond_backforth_token, "Go to");
+    draw_frame();
+    EXPECT_TRUE(drawn(*controls().cond_jump_name_button));
+    EXPECT_FALSE(drawn(*controls().cond_jump_amount_control));
 }
