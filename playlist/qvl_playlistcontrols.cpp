@@ -90,8 +90,15 @@ qvl_playlistcontrols::qvl_playlistcontrols()
     configure();
 }
 
+// The choices go at the registry's next pass; the item lists they show go
+// now, so the choices let go of them first.
 qvl_playlistcontrols::~qvl_playlistcontrols()
 {
+    for (const qvl_ptr<qvl_choice2>& choice :
+         {play_mode_choice, trigger_mode_choice, text_or_media_choice, cond_switch_choice, cond_backforth_choice}) {
+        if (choice)
+            choice->set_items(nullptr);
+    }
     for (const qvl_ptr<qvl_widget>& control : all())
         qvl_widgetregistry::give_back(control);
 }
