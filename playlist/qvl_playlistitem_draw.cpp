@@ -296,7 +296,8 @@ void qvl_playlistitem::update_caption()
         wxString title;
         if (preload_trigger_text_or_media != source_media)
             set_text(preload_title_text_string.empty() ? _("Trigger Text") : preload_title_text_string);
-        else if (const qvl_ptr<qvl_preloadclip> preload = preload_clip(); preload && preload->get_title(title))
+        else if (const qvl_ptr<qvl_preloadclip> preload = preload_clip();
+                 preload && preload->get_title(title) && !title.empty())
             set_text(title);
         else
             set_text(_("Trigger Clip"));

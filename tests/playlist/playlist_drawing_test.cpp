@@ -165,6 +165,7 @@ TEST_F(playlist_drawing_test, a_cell_is_captioned_by_its_type_and_its_preload)
     preload(1).on_linked_value({qvl_preloadclip::link_name_field, 0, qvl_link_caption_changed});
     preload_colour(2, green);
     media.back()->file_name = "/some/folder/green.png";
+    preload_colour(3, blue);
     const struct {
         int type;
         int preload;
@@ -175,6 +176,7 @@ TEST_F(playlist_drawing_test, a_cell_is_captioned_by_its_type_and_its_preload)
         {1, 2, "media", "", "Bühne"},
         {1, 3, "media", "", "green.png"},
         {1, 1, "media", "", "Trigger Clip"},
+        {1, 4, "media", "", "Trigger Clip"},
         {1, 99, "media", "", "Trigger Clip"},
         {1, 2, "Media", "", "Trigger Text"},
         {1, 2, "text", "Vorhang", "Vorhang"},
