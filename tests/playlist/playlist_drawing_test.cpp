@@ -15,6 +15,8 @@
 #include "tests/support/qvl_gui_space.h"
 #include "widgets/qvl_editabletextbutton.h"
 
+#include <wx/datetime.h>
+
 #include <cmath>
 
 using namespace qvl_test_colours;
@@ -116,6 +118,8 @@ TEST_F(playlist_drawing_test, the_row_that_runs_has_a_green_comment_and_a_white_
                           0.5f - face_shade / 10, 0.5f - face_shade / 10));
     EXPECT_TRUE(frame_around_row(0));
     EXPECT_FALSE(frame_around_row(1));
+    EXPECT_EQ(playlist->left_time().get_text(), wxTimeSpan::Milliseconds(playlist->current_running_time()).Format())
+        << "the time field shows how long the row that runs has left";
 }
 
 TEST_F(playlist_drawing_test, selecting_row_10_of_100_scrolls_row_6_to_the_top)
