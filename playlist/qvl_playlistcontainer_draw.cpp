@@ -67,14 +67,19 @@ void qvl_playlistcontainer::draw_grid()
         scrollable > 0 ? (1 - playlist.vertical_scrollbar().get_scaled_value()) * scrollable : 0;
     const float total_width = static_cast<float>(column_count()) * column_gap + comment_width + widths;
     const float overhang = total_width - get_width();
-    glTranslatef(overhang > 0 ? -playlist.horizontal_scrollbar().get_scaled_value() * overhang : 0, scrolled, 0);
+    const float shifted = overhang > 0 ? playlist.horizontal_scrollbar().get_scaled_value() * overhang : 0;
+    glTranslatef(-shifted, scrolled, 0);
     glPushMatrix();
     glTranslatef(0, -row_step, 0);
     const bool running = running_time() > 0;
     float x = comment_width + column_gap;
     for (int c = 0; c < column_count(); ++c) {
-        draw_column(c, x, scrolled, running);
-        x += static_cast<float>(column_width(c)) + column_gap;
+        const float width = static_cast<float>(column_width(c));
+        // Columns wholly outside the page are not drawn (the first carries
+        // the comments).
+        if (c == 0 || (x - shifted < get_width() && x + width - shifted > 0))
+            draw_column(c, x, scrolled, running);
+        x += width + column_gap;
     }
     glPopMatrix();
     draw_current_row_marker(comment_width, widths);

@@ -14,6 +14,7 @@
 #include "playlist/qvl_playlistrowcomment.h"
 #include "tests/support/qvl_gui_space.h"
 #include "widgets/qvl_editabletextbutton.h"
+#include "widgets/qvl_scrollbar.h"
 
 #include <wx/datetime.h>
 
@@ -147,6 +148,23 @@ TEST_F(playlist_drawing_test, a_page_of_1000_rows_draws_only_the_rows_in_view)
         }
         EXPECT_TRUE(drawn(cell(1, row)));
     }
+}
+
+TEST_F(playlist_drawing_test, the_horizontal_scroll_bar_brings_the_last_column_to_the_page_s_right_edge)
+{
+    page().resize(10, 5);
+    draw_frame();
+    EXPECT_TRUE(drawn(cell(2, 0)));
+    EXPECT_FALSE(drawn(cell(3, 0)));
+    EXPECT_FALSE(drawn(cell(9, 0)));
+    playlist->horizontal_scrollbar().qvl_slider::set_value(1);
+    draw_frame();
+    EXPECT_FALSE(drawn(cell(5, 0)));
+    EXPECT_TRUE(drawn(cell(7, 0)));
+    EXPECT_TRUE(drawn(cell(9, 0)));
+    const qvl_floatrect page_rect = page().get_screen_rect();
+    EXPECT_NEAR(cell(9, 0).get_screen_rect().x2, std::max(page_rect.x1, page_rect.x2), 0.1f * pixels_per_unit_x())
+        << "the last column ends at the page's right edge";
 }
 
 TEST_F(playlist_drawing_test, a_time_warp_shows_its_date_and_time)
