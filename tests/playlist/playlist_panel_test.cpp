@@ -278,3 +278,21 @@ TEST_F(playlist_panel_test, condition_choices_show_translated_words_and_the_cell
     EXPECT_TRUE(drawn(*controls().cond_jump_name_button));
     EXPECT_FALSE(drawn(*controls().cond_jump_amount_control));
 }
+
+TEST_F(playlist_panel_test, an_open_drop_down_hides_the_rows_under_its_list)
+{
+    trigger_cell(0, 1, 1, qvl_playlistitem::mode_auto);
+    show(0, 1);
+    ASSERT_TRUE(drawn(*controls().fade_in_control));
+    const qvl_floatrect r = controls().text_or_media_choice->get_screen_rect();
+    // The arrow at the right end: the caption is a button of its own.
+    const int x = static_cast<int>(r.x1 + 0.95f * (r.x2 - r.x1));
+    const int y = canvas_h - static_cast<int>((r.y1 + r.y2) / 2);
+    qvl_widgetregistry::instance()->dispatch_mouse(0, qvl_mouse::press, x, y);
+    qvl_widgetregistry::instance()->dispatch_mouse(0, qvl_mouse::release, x, y);
+    ASSERT_TRUE(controls().text_or_media_choice->is_open());
+    draw_frame();
+    EXPECT_FALSE(drawn(*controls().preload_index_control));
+    EXPECT_FALSE(drawn(*controls().fade_in_control));
+    EXPECT_TRUE(drawn(*controls().repeat_control)) << "the other column stays";
+}
