@@ -54,10 +54,16 @@ qvl_color current_gl_color()
     return remembered_color;
 }
 
-void gl_color_pulsing(const qvl_color& color)
+qvl_color pulsing_color(const qvl_color& color)
 {
     const float offset = static_cast<float>((global_clock % 1000 - 500) * 0.001 * 0.3);
-    glColor4f(color.r + offset, color.g + offset, color.b + offset, color.a);
+    return {color.r + offset, color.g + offset, color.b + offset, color.a};
+}
+
+void gl_color_pulsing(const qvl_color& color)
+{
+    const qvl_color pulsing = pulsing_color(color);
+    glColor4f(pulsing.r, pulsing.g, pulsing.b, pulsing.a);
 }
 
 void draw_multitex_quad(unsigned units, float u, float v, float lo, float hi)

@@ -40,6 +40,8 @@ qvl_color current_gl_color();
 // of the global clock (-0.15 up to just under +0.15, once a second); the
 // remembered current colour stays as it is.
 void gl_color_pulsing(const qvl_color& color);
+// The colour that gl_color_pulsing sets now.
+qvl_color pulsing_color(const qvl_color& color);
 
 // One quad from (lo, lo) to (hi, hi) with texture coordinates from (0, 0) to
 // (u, v) on each of the first units texture units (none: untextured).

@@ -1,6 +1,5 @@
 #include "playlist/qvl_playlist.h"
 
-#include "core/qvl_gldraw.h"
 #include "core/qvl_preloadloadprogress.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_xml_text.h"
@@ -8,6 +7,7 @@
 #include "playlist/qvl_playlistcontainer.h"
 #include "playlist/qvl_playlistitem.h"
 #include "playlist/qvl_timecode_text.h"
+#include "widgets/qvl_panel.h"
 #include "widgets/qvl_pausebutton.h"
 #include "widgets/qvl_playbutton.h"
 #include "widgets/qvl_scrollbar.h"
@@ -17,7 +17,6 @@
 #include "widgets/qvl_stepprevbutton.h"
 #include "widgets/qvl_widgetregistry.h"
 
-#include <GL/glew.h>
 #include <tinyxml.h>
 #include <wx/intl.h>
 #include <wx/textdlg.h>
@@ -44,16 +43,10 @@ const float goto_cue_width = 3;
 const float goto_cue_height = 2;
 const int goto_cue_font = 18;
 const float scrollbar_thickness = 0.5f;
-const float control_gap = 0.05f;
-const float margin = 0.2f;
-const qvl_color control_colour{0.35f, 0.35f, 0.35f, 1};
-const qvl_color page_colour{0.25f, 0.25f, 0.25f, 1};
-
-// Milliseconds as hours, minutes and seconds.
-wxString time_text(int64_t milliseconds)
-{
-    return wxTimeSpan::Milliseconds(milliseconds).Format();
-}
+const float property_panel_width = 29.6f;
+const float property_panel_height = 8;
+// The playlist fills the tab, which the editor scales to 30 x 30 units.
+const float panel_side = 30;
 
 qvl_ptr<qvl_textbutton> make_field(float width, float height, int font, const wxString& caption)
 {
@@ -63,6 +56,19 @@ qvl_ptr<qvl_textbutton> make_field(float width, float height, int font, const wx
     field->font_size = font;
     field->set_text(caption);
     return field;
+}
+
+// The panel on which the selected cells' property controls are drawn: a
+// fixed size, no scroll bar.
+qvl_ptr<qvl_panel> make_property_panel()
+{
+    const qvl_ptr<qvl_panel> panel(new qvl_panel);
+    panel->set_x2(property_panel_width);
+    panel->set_y2(property_panel_height);
+    panel->lock_width = true;
+    panel->lock_height = true;
+    panel->show_scrollbar = false;
+    return panel;
 }
 
 qvl_ptr<qvl_scrollbar> make_scrollbar(bool horizontal, float width, float height, float value)
@@ -79,11 +85,13 @@ qvl_ptr<qvl_scrollbar> make_scrollbar(bool horizontal, float width, float height
 
 qvl_playlist::qvl_playlist()
     : qvl_filesaveable("playlist", "*.qvlplaylist", _("Please Select a Playlist")),
+      property_panel(make_property_panel()),
       vertical_scrollbar_(make_scrollbar(false, scrollbar_thickness, qvl_playlistcontainer::page_height, 1)),
       horizontal_scrollbar_(make_scrollbar(true, qvl_playlistcontainer::page_width, scrollbar_thickness, 0)),
       incoming_timecode_(no_timecode),
       last_timecode_(no_timecode)
 {
+    set_bbox(0, 0, panel_side, panel_side);
     join_update_set();
     build_transport();
     add_page();
@@ -99,7 +107,8 @@ qvl_playlist::~qvl_playlist()
     for (const qvl_ptr<qvl_widget>& control :
          {qvl_ptr<qvl_widget>(goto_cue_button), qvl_ptr<qvl_widget>(left_time_field),
           qvl_ptr<qvl_widget>(right_time_field), qvl_ptr<qvl_widget>(left_cue_field),
-          qvl_ptr<qvl_widget>(right_cue_field), qvl_ptr<qvl_widget>(vertical_scrollbar_),
+          qvl_ptr<qvl_widget>(right_cue_field), qvl_ptr<qvl_widget>(property_panel),
+          qvl_ptr<qvl_widget>(vertical_scrollbar_),
           qvl_ptr<qvl_widget>(horizontal_scrollbar_)})
         qvl_widgetregistry::give_back(control);
     for (const qvl_ptr<qvl_button>& button : transport)
@@ -333,6 +342,11 @@ void qvl_playlist::refresh_cue_display()
     }
 }
 
+wxString qvl_playlist::time_text(int64_t milliseconds)
+{
+    return wxTimeSpan::Milliseconds(milliseconds).Format();
+}
+
 int64_t qvl_playlist::current_running_time()
 {
     return has_current_page() ? page(current_page).running_time() : 0;
@@ -436,58 +450,4 @@ void qvl_playlist::set_state(std::string state)
             page(current_page).select_cell(cell_column, cell_row);
     }
     vertical_scrollbar_->set_scaled_value(scrolled);
-}
-
-// ---- Drawing ----
-
-void qvl_playlist::draw()
-{
-    if (has_current_page())
-        goto_cue_button->set_text(page(current_page).current_row_number_text());
-    glPushMatrix();
-    glTranslatef(margin, margin, qvl_depth_step);
-    draw_transport();
-    glTranslatef(0, time_field_height + cue_field_height + 2 * margin, 0);
-    draw_pages();
-    glPopMatrix();
-}
-
-// The time fields around the icon buttons, above them the cue fields around
-// the "GoToCue" control.
-void qvl_playlist::draw_transport()
-{
-    glPushMatrix();
-    std::vector<qvl_button*> line = {left_time_field.get()};
-    for (const qvl_ptr<qvl_button>& button : transport)
-        line.push_back(button.get());
-    line.push_back(right_time_field.get());
-    for (std::vector<qvl_button*> row : {line, std::vector<qvl_button*>{left_cue_field.get(), goto_cue_button.get(),
-                                                                       right_cue_field.get()}}) {
-        glPushMatrix();
-        for (qvl_button* control : row) {
-            gl_set_color(control_colour);
-            control->draw_framed();
-            glTranslatef(control->get_width() + control_gap, 0, 0);
-        }
-        glPopMatrix();
-        glTranslatef(0, time_field_height + control_gap, 0);
-    }
-    glPopMatrix();
-}
-
-// The pages side by side, the vertical scroll bar beside the first.
-void qvl_playlist::draw_pages()
-{
-    glPushMatrix();
-    for (const qvl_ptr<qvl_playlistcontainer>& page : pages) {
-        gl_set_color(page_colour);
-        page->draw();
-        glTranslatef(page->get_width() + margin, 0, 0);
-    }
-    glPopMatrix();
-    glPushMatrix();
-    glTranslatef(qvl_playlistcontainer::page_width, 0, 0);
-    gl_set_color(control_colour);
-    vertical_scrollbar_->draw();
-    glPopMatrix();
 }

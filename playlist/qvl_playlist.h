@@ -26,6 +26,7 @@
 class TiXmlDocument;
 class qvl_button;
 class qvl_internalvalueforwarding_textbutton;
+class qvl_panel;
 class qvl_pausebutton;
 class qvl_playbutton;
 class qvl_playlistcontainer;
@@ -61,7 +62,9 @@ public:
     ~qvl_playlist() override;
 
     int get_type() const override { return qvl_kind_playlist; }
-    // Plainly: the transport controls, the cue display and the pages.
+    // From the bottom: the property panel with the selected cells'
+    // controls, the horizontal scroll bar, the pages side by side with the
+    // vertical scroll bar, the transport line and the cue line.
     void draw() override;
     // The timecode, a requested rewind, a requested trigger.
     void update() override;
@@ -120,6 +123,7 @@ public:
     const qvl_textbutton& left_time() const { return *left_time_field; }
     const qvl_textbutton& right_cue() const { return *right_cue_field; }
     const qvl_textbutton& right_time() const { return *right_time_field; }
+    const qvl_panel& get_property_panel() const { return *property_panel; }
 
     // ---- Undo ----
 
@@ -156,8 +160,11 @@ private:
     void delete_pages();
     bool fits_in(const TiXmlElement& root, int column, int row, int64_t& cells) const;
     void read_pages(const TiXmlElement& root, int column, int row);
-    void draw_transport();
+    void draw_property_panels();
     void draw_pages();
+    void draw_transport();
+    // Milliseconds as hours, minutes and seconds.
+    static wxString time_text(int64_t milliseconds);
 
     bool pending_trigger = false;
     std::atomic<bool> timecode_reset_requested{false};
@@ -175,6 +182,7 @@ private:
     qvl_ptr<qvl_textbutton> right_time_field;
     qvl_ptr<qvl_textbutton> left_cue_field;
     qvl_ptr<qvl_textbutton> right_cue_field;
+    qvl_ptr<qvl_panel> property_panel;
     int current_page = 0;
     std::vector<qvl_ptr<qvl_playlistcontainer>> pages;
     qvl_ptr<qvl_scrollbar> vertical_scrollbar_;

@@ -1,7 +1,5 @@
 #include "playlist/qvl_playlistcontainer.h"
 
-#include "core/qvl_gldraw.h"
-#include "core/qvl_scissor_guard.h"
 #include "mixer/qvl_trackmanager.h"
 #include "playlist/qvl_playlist.h"
 #include "playlist/qvl_playlistitem.h"
@@ -10,7 +8,6 @@
 #include "widgets/qvl_scrollbar.h"
 #include "widgets/qvl_widgetregistry.h"
 
-#include <GL/glew.h>
 #include <wx/intl.h>
 
 #include <algorithm>
@@ -19,11 +16,6 @@ namespace {
 
 // The rows above a selected row that scrolling keeps in view.
 const int rows_above_selection = 4;
-// Gaps between columns and around the grid.
-const float column_gap = 0.05f;
-const float cell_height = 1;
-const qvl_color comment_colour{0.5f, 0.5f, 0.5f, 1};
-const qvl_color cell_colour{0.35f, 0.35f, 0.35f, 1};
 
 } // namespace
 
@@ -332,7 +324,10 @@ void qvl_playlistcontainer::scroll_to(int row)
     const double total = row_count() * row_step;
     const double offset = row - rows_above_selection >= 0 ? (row - rows_above_selection) * row_step : 0;
     const double scrollable = total - get_height();
-    playlist.vertical_scrollbar().set_value(scrollable > 0 ? static_cast<float>(1 - offset / scrollable) : 1.0f);
+    // The position itself: the scroll bar's own setter takes values as a
+    // drag relative to where its thumb was grabbed.
+    playlist.vertical_scrollbar().qvl_slider::set_value(scrollable > 0 ? static_cast<float>(1 - offset / scrollable)
+                                                                       : 1.0f);
 }
 
 bool qvl_playlistcontainer::step_back()
@@ -533,55 +528,4 @@ double qvl_playlistcontainer::column_width(int column) const
     if (index < column_widths.size())
         return column_widths[index];
     return column < 0 ? default_comment_width : default_column_width;
-}
-
-// ---- Drawing ----
-
-void qvl_playlistcontainer::draw()
-{
-    glPushMatrix();
-    glTranslatef(0, 0, qvl_depth_step);
-    qvl_widget::draw();
-    draw_outline();
-    {
-        const qvl_scissor_guard scissor;
-        scissor_to_screen_rect();
-        draw_cells();
-    }
-    glPopMatrix();
-}
-
-// The rows in or near the page's view, each with its comment and cells.
-void qvl_playlistcontainer::draw_cells()
-{
-    if (columns.empty())
-        return;
-    const float height = get_height();
-    const float scrollable = row_count() * row_step - height;
-    const float scrolled = scrollable > 0 ? (1 - playlist.vertical_scrollbar().get_scaled_value()) * scrollable : 0;
-    glPushMatrix();
-    glTranslatef(column_gap, height - row_step + scrolled, qvl_depth_step);
-    const float comment_width = static_cast<float>(column_width(-1));
-    for (int r = 0; r < row_count(); ++r) {
-        const float y = -r * row_step + scrolled;
-        if (y < -(height + 1) || y > 1)
-            continue;
-        glPushMatrix();
-        glTranslatef(0, -r * row_step, 0);
-        qvl_playlistrowcomment& comment = *row_comments[static_cast<size_t>(r)];
-        comment.set_bbox(0, 0, comment_width, cell_height);
-        gl_set_color(comment_colour);
-        comment.draw();
-        glTranslatef(comment_width + column_gap, 0, 0);
-        for (int c = 0; c < column_count(); ++c) {
-            const float width = static_cast<float>(column_width(c));
-            qvl_playlistitem& cell = *columns[static_cast<size_t>(c)][static_cast<size_t>(r)];
-            cell.set_bbox(0, 0, width, cell_height);
-            gl_set_color(cell_colour);
-            cell.draw();
-            glTranslatef(width + column_gap, 0, 0);
-        }
-        glPopMatrix();
-    }
-    glPopMatrix();
 }

@@ -51,7 +51,9 @@ public:
     ~qvl_playlistcontainer() override;
 
     int get_type() const override { return qvl_kind_playlistcontainer; }
-    // Plainly: the page's box and its visible cells and comments.
+    // The page's box and, clipped to it and scrolled by the panel's scroll
+    // bars, the rows in view with their comments and cells, and an open
+    // frame around the row that ran last.
     void draw() override;
     // Clicks and edits of the row comments.
     void on_linked_value(const qvl_linkmessage& message) override;
@@ -175,7 +177,9 @@ private:
     void read_comments(const TiXmlElement& element, int first_row, int rows, bool replace);
     void fill_grid(int rows);
     void read_legacy_row(const TiXmlElement& element, int row);
-    void draw_cells();
+    void draw_grid();
+    void draw_column(int column, float x, float scrolled, bool running);
+    void draw_current_row_marker(float comment_width, float widths);
 
     qvl_playlist& playlist;
     std::vector<column_cells> columns;

@@ -11,6 +11,7 @@
 // comment. Its place (column, row) is kept by its page.
 //
 // Main thread only.
+#include "playlist/qvl_playlistcontrols.h"
 #include "widgets/qvl_textbutton.h"
 
 #include <cstdint>
@@ -67,7 +68,8 @@ public:
     qvl_playlistitem(qvl_playlistcontainer& page, int column, int row);
 
     int get_type() const override { return qvl_kind_playlistitem; }
-    // The condition codes.
+    // Edits of the property controls (link ids 0 to 25) and the condition
+    // codes.
     void on_linked_value(const qvl_linkmessage& message) override;
     // Appends a "PlaylistItem" element.
     void save_xml(TiXmlElement& parent) override;
@@ -83,9 +85,21 @@ public:
     // A fresh draw from the range text ("3-3", "1,4,7"), when there is one.
     void pick_preload_index();
     void pick_jump_amount();
-    // Shows the cell in the playlist's property controls, which do not
-    // exist yet: nothing happens.
-    void bind_panel() {}
+    // Links the shared property controls to this cell and shows its values
+    // in them; a value outside a control's range shows clamped and the cell
+    // keeps its own.
+    void bind_panel();
+
+    // ---- Drawing ----
+
+    // The cell in the page's grid, in the colour the page set: its caption
+    // by type, waiting and fired looks, progress bar and drop marker.
+    void draw_cell();
+    // The property controls of the cell's type, laid out in the cell's box.
+    void draw_panel();
+    // The preload clip that a trigger cell names; empty when the place
+    // does not exist.
+    qvl_ptr<qvl_preloadclip> preload_clip() const;
 
     // ---- Run time ----
 
@@ -157,7 +171,11 @@ public:
 private:
     void read_fields(const TiXmlElement& element);
     qvl_ptr<qvl_widget> self();
-    qvl_ptr<qvl_preloadclip> preload_clip() const;
+    // An edit of a property control, when it comes with the control's state.
+    void apply_edit(int link_id, int state);
+    // The caption the cell's type gives it.
+    void update_caption();
+    float progress() const;
     // Puts the preload clip or a text on a layer; the fade-in target and the
     // medium, or false when nothing was put.
     bool place_media(float& target, int& medium_kind);
@@ -180,4 +198,6 @@ private:
     qvl_playlistcontainer& page;
     int column;
     int row;
+    // Keeps the shared property controls while the cell lives.
+    qvl_playlistcontrols::user controls_user;
 };

@@ -135,6 +135,7 @@ void qvl_playlistitem::on_linked_value(const qvl_linkmessage& message)
         waiting = false;
         break;
     default:
+        apply_edit(static_cast<int>(message.link_id), static_cast<int>(message.state));
         break;
     }
 }
