@@ -1,8 +1,9 @@
 // A made 10 s 1080p25 H.264 file read through the video file decoder, its
-// pictures taken as packed YUV (`get_yuv_into`) or as BGRA (`get_bgra`),
-// against a bare loop of the same libraries that sends packets and receives
-// pictures, alone and doing to each picture what the form asks (copying the
-// planes, converting with the scaling library). Each reads with one codec
+// pictures taken as packed YUV (`get_yuv_into`), as BGRA (`get_bgra`) or by
+// reference (`take_yuv_reference`), against a bare loop of the same
+// libraries that sends packets and receives pictures, alone and doing to
+// each picture what the form asks (copying the planes, converting with the
+// scaling library). Each reads with one codec
 // thread, in the calling thread, the bare loop and the decoder back to back;
 // the figures are that thread's processor time (the machine's load does not
 // count), so the decoder's cost over the bare loop reads as a ratio ("speed"
@@ -135,23 +136,32 @@ void bare_bgra_conversion(const AVFrame& picture)
     benchmark::DoNotOptimize(pixels.data());
 }
 
+// The forms the decoder's pictures are taken in.
+enum picture_form { yuv_copied, bgra_converted, yuv_referenced };
+
 // Pictures read by the decoder, each taken in the form asked for.
-int64_t decoder_read_through(const std::string& path, bool bgra)
+int64_t decoder_read_through(const std::string& path, picture_form form)
 {
     fobs::Decoder decoder(path);
     if (decoder.open() != fobs::OkCode)
         return 0;
     const size_t pixels = size_t(decoder.get_width()) * decoder.get_height();
     std::vector<uint8_t> planes(pixels + 2 * (pixels / 4));
+    AVFrame* reference = av_frame_alloc();
     int64_t pictures = 0;
     while (decoder.next_frame() == fobs::OkCode) {
-        if (bgra)
+        if (form == bgra_converted) {
             benchmark::DoNotOptimize(decoder.get_bgra());
-        else
+        } else if (form == yuv_referenced) {
+            benchmark::DoNotOptimize(decoder.take_yuv_reference(reference));
+            av_frame_unref(reference);
+        } else {
             benchmark::DoNotOptimize(
                 decoder.get_yuv_into(planes.data(), planes.data() + pixels, planes.data() + pixels + pixels / 4));
+        }
         ++pictures;
     }
+    av_frame_free(&reference);
     decoder.close();
     return pictures;
 }
@@ -171,22 +181,26 @@ double timed_ms(const std::function<void()>& read)
     return thread_ms() - start;
 }
 
-// Argument 0: the pictures taken as YUV planes; 1: as BGRA. The bare loop
-// receives the pictures; with converting, it also does to each what the
-// form asks (the plane copy, the conversion by the scaling library).
+// The argument is the picture form: 0 YUV planes copied, 1 BGRA, 2 YUV
+// planes taken by reference (as the packet reader queues them). The bare
+// loop receives the pictures; with converting, it also does to each what
+// the form asks (the plane copy, the conversion by the scaling library).
 void decoder_against_bare(benchmark::State& state, bool converting)
 {
     if (!the_video().made()) {
         state.SkipWithError("ffmpeg could not make the 1080p file");
         return;
     }
-    const bool bgra = state.range(0) == 1;
-    const picture_work work = !converting ? no_work : bgra ? bare_bgra_conversion : bare_yuv_copy;
+    const auto form = static_cast<picture_form>(state.range(0));
+    const picture_work work = !converting                 ? no_work
+                              : form == bgra_converted    ? bare_bgra_conversion
+                              : form == yuv_copied        ? bare_yuv_copy
+                                                          : no_work;
     const std::string& path = the_video().path();
     int64_t pictures = 0;
     qvl_bench_against(
         state, timed_ms, [&] { pictures = bare_read_through(path, work); },
-        [&] { benchmark::DoNotOptimize(decoder_read_through(path, bgra)); }, "bare_ms", "decoder_ms");
+        [&] { benchmark::DoNotOptimize(decoder_read_through(path, form)); }, "bare_ms", "decoder_ms");
     state.counters["frames"] = static_cast<double>(pictures);
     state.counters["speed"] = 1 / state.counters["ratio"];
 }
@@ -204,7 +218,7 @@ void decoder_against_bare_converting(benchmark::State& state)
 } // namespace
 
 // Processor time of the reading thread: the machine's load does not count.
-BENCHMARK(decoder_against_bare_loop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(decoder_against_bare_loop)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(decoder_against_bare_converting)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 BENCHMARK_MAIN();
