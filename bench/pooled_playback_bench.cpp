@@ -1,7 +1,8 @@
 // Playing 1080p picture sequences through the per-consumer textures against
 // bare loops of the same work in the same run: cached frames (LZF-packed
 // raw or DXT1 records unpacked and uploaded by get_texture) against
-// lzf_decompress and glTexSubImage2D / glCompressedTexSubImage2D, and
+// lzf_decompress and glTexSubImage2D / glCompressedTexSubImage2D, frame by
+// frame back to back, and
 // uncached frames (load_frame decoding PNG files) against FreeImage_Load and
 // FreeImage_ConvertTo32Bits of the same files.
 #include <GL/glew.h>
@@ -19,6 +20,7 @@
 #include "widgets/qvl_widgetregistry.h"
 
 #include "bench/qvl_bench_rounds.h"
+#include "bench/qvl_gl_timed.h"
 
 #include <benchmark/benchmark.h>
 #include <liblzf/lzf.h>
@@ -125,7 +127,44 @@ struct playback {
     std::vector<bytes_t> records;
 };
 
-void cached_get_texture(benchmark::State& state)
+// The bare loop's own texture, of the power-of-two size the texture pool gives.
+class bare_upload {
+public:
+    explicit bare_upload(const playback& play)
+        : play_(play),
+          texture_(create_gl_texture(int(next_pow2(frame_width)), int(next_pow2(frame_height)),
+                                     play.raw ? texture_kind_plain : texture_kind_dxt1,
+                                     play.raw ? GL_BGRA : GL_COMPRESSED_RGB_S3TC_DXT1_EXT)),
+          unpacked_(play.unpacked_size())
+    {
+    }
+    ~bare_upload() { glDeleteTextures(1, &texture_); }
+    bare_upload(const bare_upload&) = delete;
+    bare_upload& operator=(const bare_upload&) = delete;
+
+    void frame(uint32_t k)
+    {
+        const bytes_t& record = play_.records[k % frames];
+        lzf_decompress(record.data(), unsigned(record.size()), unpacked_.data(), unsigned(unpacked_.size()));
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        if (play_.raw)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame_width, frame_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                            unpacked_.data());
+        else
+            glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame_width, frame_height,
+                                      GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GLsizei(unpacked_.size()), unpacked_.data());
+    }
+
+private:
+    const playback& play_;
+    GLuint texture_;
+    bytes_t unpacked_;
+};
+
+// Argument 1: raw records; 0: DXT1 records. Each round plays one frame
+// through get_texture and the same frame through the bare loop, back to
+// back, each until the graphics card has finished it.
+void cached_against_bare(benchmark::State& state)
 {
     playback play(state.range(0) != 0);
     record_medium medium(play.raw);
@@ -133,39 +172,17 @@ void cached_get_texture(benchmark::State& state)
         medium.get_frame_buffer(uint32_t(k))
             ->set_chunk_data(play.records[size_t(k)].data(), int32_t(play.records[size_t(k)].size()),
                              int32_t(play.format()));
+    bare_upload bare(play);
     uint32_t frame = 0;
-    qvl_bench_rounds(state, [&] {
-        GLuint texture = black_texture;
-        medium.get_texture(texture, nullptr, frame++ % frames);
-        glFinish();
-        recycle_textures_with_tag(texture_tag_frame);
-    });
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-void bare_unpack_and_upload(benchmark::State& state)
-{
-    playback play(state.range(0) != 0);
-    // Of the power-of-two size the texture pool gives.
-    const GLuint texture = create_gl_texture(int(next_pow2(frame_width)), int(next_pow2(frame_height)), play.raw ? texture_kind_plain : texture_kind_dxt1,
-                                             play.raw ? GL_BGRA : GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
-    bytes_t unpacked(play.unpacked_size());
-    uint32_t frame = 0;
-    qvl_bench_rounds(state, [&] {
-        const bytes_t& record = play.records[frame++ % frames];
-        lzf_decompress(record.data(), unsigned(record.size()), unpacked.data(), unsigned(unpacked.size()));
-        glBindTexture(GL_TEXTURE_2D, texture);
-        if (play.raw)
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame_width, frame_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                            unpacked.data());
-        else
-            glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame_width, frame_height, GL_COMPRESSED_RGB_S3TC_DXT1_EXT,
-                                      GLsizei(unpacked.size()), unpacked.data());
-        glFinish();
-    });
-    GLuint name = texture;
-    glDeleteTextures(1, &name);
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    qvl_bench_against(
+        state, qvl_gl_timed_ms, [&] { bare.frame(frame); },
+        [&] {
+            GLuint texture = black_texture;
+            medium.get_texture(texture, nullptr, frame++ % frames);
+            glFinish();
+            recycle_textures_with_tag(texture_tag_frame);
+        },
+        "bare_ms", "cached_ms");
 }
 
 // The PNG files of an uncached sequence.
@@ -219,9 +236,7 @@ void bare_freeimage_load(benchmark::State& state)
 
 } // namespace
 
-// Argument 1: raw records; 0: DXT1 records.
-BENCHMARK(cached_get_texture)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(bare_unpack_and_upload)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(cached_against_bare)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(4);
 BENCHMARK(uncached_load_frame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bare_freeimage_load)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

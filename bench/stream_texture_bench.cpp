@@ -1,7 +1,7 @@
 // 1080p frames from a producer thread through the ring stream texture (BGRA,
 // and packed YUV of 1920 x 544 texels) against a bare one-thread loop of the
 // same upload work: orphan a pixel buffer, map it, copy the frame, unmap it,
-// glTexSubImage2D from it. Frames per second of each.
+// glTexSubImage2D from it. Rounds of each take turns in the same run.
 #include <GL/glew.h>
 
 #include "core/qvl_settings.h"
@@ -13,11 +13,11 @@
 #include "widgets/qvl_widgetregistry.h"
 
 #include "bench/qvl_bench_rounds.h"
+#include "bench/qvl_gl_timed.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -47,7 +47,83 @@ std::vector<unsigned char> test_frame(int rows)
     return pixels;
 }
 
-void ring_from_a_producer(benchmark::State& state)
+// Frames of a round: each round hands this many frames through the ring
+// and uploads as many through the bare loop.
+constexpr int64_t frames_per_round = 25;
+
+// The bare loop: orphan, map, copy, unmap, transfer, all in one thread.
+class bare_buffer_upload {
+public:
+    explicit bare_buffer_upload(int rows) : rows_(rows), pixels_(test_frame(rows))
+    {
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2048, 2048, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glGenBuffers(1, &buffer_);
+    }
+    ~bare_buffer_upload()
+    {
+        glDeleteBuffers(1, &buffer_);
+        glDeleteTextures(1, &texture_);
+    }
+    bare_buffer_upload(const bare_buffer_upload&) = delete;
+    bare_buffer_upload& operator=(const bare_buffer_upload&) = delete;
+
+    void frame()
+    {
+        const auto bytes = static_cast<GLsizeiptr>(pixels_.size());
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer_);
+        glBufferData(GL_PIXEL_UNPACK_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+        void* mapped = glMapBuffer(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY);
+        std::memcpy(mapped, pixels_.data(), pixels_.size());
+        glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame_width, rows_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    }
+
+private:
+    int rows_;
+    std::vector<unsigned char> pixels_;
+    GLuint texture_ = 0;
+    GLuint buffer_ = 0;
+};
+
+// A producer thread handing the same frame to the ring as fast as the ring
+// takes it, numbered on.
+class ring_producer {
+public:
+    explicit ring_producer(qvl_ringstreamtexture& ring)
+        : ring_(ring), pixels_(test_frame(ring.height())), thread_([this] {
+              for (int64_t k = 0; running_; ++k)
+                  if (ring_.submit(pixels_.data(), 0, k))
+                      ++handed_over_;
+          })
+    {
+    }
+    ~ring_producer()
+    {
+        running_ = false;
+        thread_.join();
+    }
+    ring_producer(const ring_producer&) = delete;
+    ring_producer& operator=(const ring_producer&) = delete;
+
+    int64_t handed_over() const { return handed_over_; }
+
+private:
+    qvl_ringstreamtexture& ring_;
+    std::vector<unsigned char> pixels_;
+    std::atomic<bool> running_{true};
+    std::atomic<int64_t> handed_over_{0};
+    std::thread thread_;
+};
+
+// Argument 0: BGRA frames; 1: packed YUV frames. Rounds of the ring (the
+// render thread asks for the newest frame until the producer has handed
+// over a round's frames) and of the bare loop take turns; each until the
+// graphics card has finished it.
+void ring_against_bare_upload(benchmark::State& state)
 {
     qvl_make_gl_current();
     qvl_temp_resources resources;
@@ -55,70 +131,34 @@ void ring_from_a_producer(benchmark::State& state)
     qvl_widgetregistry::create();
     auto manager = std::make_unique<qvl_mediamanager>();
     {
+        bare_buffer_upload bare(texture_rows(state));
         qvl_ringstreamtexture ring;
         ring.init(frame_width, frame_height, true, packed(state));
         ring.get_frame_texture(0, 1); // keeps two frames: the producer waits for each to be stored
-        const std::vector<unsigned char> pixels = test_frame(ring.height());
-        std::atomic<bool> running{true};
-        std::atomic<int64_t> handed_over{0};
-        std::thread producer([&] {
-            for (int64_t k = 0; running; ++k)
-                if (ring.submit(pixels.data(), 0, k))
-                    ++handed_over;
-        });
+        ring_producer producer(ring);
         int64_t frame = 0;
-        auto start = std::chrono::steady_clock::now();
-        int64_t handed_before = 0;
-        qvl_bench_counted_rounds(state, [&](bool counted) {
-            benchmark::DoNotOptimize(ring.get_frame_texture(frame, 0));
-            if (frame == handed_over)
-                std::this_thread::yield(); // the frame loop does other work meanwhile
-            frame = handed_over;
-            // The timed rounds start where the untimed first one ended.
-            if (!counted) {
-                start = std::chrono::steady_clock::now();
-                handed_before = handed_over;
-            }
-        });
-        glFinish();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        running = false;
-        producer.join();
-        state.counters["frames/s"] = static_cast<double>(handed_over - handed_before) / seconds;
+        qvl_bench_against(
+            state, qvl_gl_timed_ms,
+            [&] {
+                for (int64_t k = 0; k < frames_per_round; ++k)
+                    bare.frame();
+            },
+            [&] {
+                const int64_t last = producer.handed_over() + frames_per_round;
+                while (frame < last) {
+                    benchmark::DoNotOptimize(ring.get_frame_texture(frame, 0));
+                    if (frame == producer.handed_over())
+                        std::this_thread::yield(); // the frame loop does other work meanwhile
+                    frame = producer.handed_over();
+                }
+            },
+            "bare_ms", "ring_ms");
     }
     manager.reset();
     qvl_widgetregistry::destroy();
 }
 
-void bare_buffer_upload(benchmark::State& state)
-{
-    qvl_make_gl_current();
-    const int rows = texture_rows(state);
-    const std::vector<unsigned char> pixels = test_frame(rows);
-    const auto bytes = static_cast<GLsizeiptr>(pixels.size());
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2048, 2048, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    GLuint buffer = 0;
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
-    qvl_bench_rounds(state, [&] {
-        glBufferData(GL_PIXEL_UNPACK_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-        void* mapped = glMapBuffer(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY);
-        std::memcpy(mapped, pixels.data(), pixels.size());
-        glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame_width, rows, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-    });
-    glFinish();
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glDeleteBuffers(1, &buffer);
-    glDeleteTextures(1, &texture);
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
 } // namespace
 
-BENCHMARK(ring_from_a_producer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(bare_buffer_upload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(ring_against_bare_upload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(4);
 BENCHMARK_MAIN();

@@ -1,10 +1,13 @@
 // A made 10 s 1080p25 H.264 file read through the video file decoder, its
-// pictures taken as packed YUV (`get_yuv_into`) or as BGRA (`get_bgra`),
-// against a bare loop of the same libraries that only sends packets and
-// receives pictures. Each reads with one codec thread, in the calling
-// thread; frames per second of that thread's processor time (the machine's
-// load does not count), so the decoder's cost over the bare loop reads as a
-// ratio.
+// pictures taken as packed YUV (`get_yuv_into`), as BGRA (`get_bgra`) or by
+// reference (`take_yuv_reference`), against a bare loop of the same
+// libraries that sends packets and receives pictures, alone and doing to
+// each picture what the form asks (copying the planes, converting with the
+// scaling library). Each reads with one codec
+// thread, in the calling thread, the bare loop and the decoder back to back;
+// the figures are that thread's processor time (the machine's load does not
+// count), so the decoder's cost over the bare loop reads as a ratio ("speed"
+// is the decoder's frames per second over the bare loop's).
 #include "tests/support/qvl_test_videos.h"
 #include "video/qvl_fobs_decoder.h"
 
@@ -15,10 +18,13 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
 }
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -58,9 +64,14 @@ const bench_video& the_video()
     return video;
 }
 
+// The bare loop's work on each picture it receives.
+using picture_work = void (*)(const AVFrame& picture);
+
+void no_work(const AVFrame&) {}
+
 // Pictures decoded by the bare loop: every packet of the video stream sent,
-// every picture received, then the codec drained.
-int64_t bare_read_through(const std::string& path)
+// every picture received (and given to the work), then the codec drained.
+int64_t bare_read_through(const std::string& path, picture_work work)
 {
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0)
@@ -80,8 +91,10 @@ int64_t bare_read_through(const std::string& path)
     AVFrame* picture = av_frame_alloc();
     int64_t pictures = 0;
     const auto receive_all = [&] {
-        while (avcodec_receive_frame(context, picture) == 0)
+        while (avcodec_receive_frame(context, picture) == 0) {
+            work(*picture);
             ++pictures;
+        }
     };
     while (av_read_frame(format, packet) == 0) {
         if (packet->stream_index == stream && avcodec_send_packet(context, packet) == 0)
@@ -97,74 +110,115 @@ int64_t bare_read_through(const std::string& path)
     return pictures;
 }
 
+// The bare form of get_yuv_into: the three planes copied into one block.
+void bare_yuv_copy(const AVFrame& picture)
+{
+    static std::vector<uint8_t> planes(size_t(bench_width) * bench_height * 3 / 2);
+    uint8_t* targets[4] = {planes.data(), planes.data() + bench_width * bench_height,
+                           planes.data() + bench_width * bench_height * 5 / 4, nullptr};
+    int target_lines[4] = {bench_width, bench_width / 2, bench_width / 2, 0};
+    av_image_copy(targets, target_lines, const_cast<const uint8_t**>(picture.data), picture.linesize,
+                  AV_PIX_FMT_YUV420P, bench_width, bench_height);
+    benchmark::DoNotOptimize(planes.data());
+}
+
+// The bare form of get_bgra: the picture converted by the scaling library.
+void bare_bgra_conversion(const AVFrame& picture)
+{
+    static std::vector<uint8_t> pixels(size_t(bench_width) * bench_height * 4);
+    static SwsContext* converter = nullptr;
+    converter = sws_getCachedContext(converter, picture.width, picture.height,
+                                     static_cast<AVPixelFormat>(picture.format), bench_width, bench_height,
+                                     AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    uint8_t* targets[4] = {pixels.data(), nullptr, nullptr, nullptr};
+    const int target_lines[4] = {bench_width * 4, 0, 0, 0};
+    sws_scale(converter, picture.data, picture.linesize, 0, picture.height, targets, target_lines);
+    benchmark::DoNotOptimize(pixels.data());
+}
+
+// The forms the decoder's pictures are taken in.
+enum picture_form { yuv_copied, bgra_converted, yuv_referenced };
+
 // Pictures read by the decoder, each taken in the form asked for.
-int64_t decoder_read_through(const std::string& path, bool bgra)
+int64_t decoder_read_through(const std::string& path, picture_form form)
 {
     fobs::Decoder decoder(path);
     if (decoder.open() != fobs::OkCode)
         return 0;
     const size_t pixels = size_t(decoder.get_width()) * decoder.get_height();
     std::vector<uint8_t> planes(pixels + 2 * (pixels / 4));
+    AVFrame* reference = av_frame_alloc();
     int64_t pictures = 0;
     while (decoder.next_frame() == fobs::OkCode) {
-        if (bgra)
+        if (form == bgra_converted) {
             benchmark::DoNotOptimize(decoder.get_bgra());
-        else
+        } else if (form == yuv_referenced) {
+            benchmark::DoNotOptimize(decoder.take_yuv_reference(reference));
+            av_frame_unref(reference);
+        } else {
             benchmark::DoNotOptimize(
                 decoder.get_yuv_into(planes.data(), planes.data() + pixels, planes.data() + pixels + pixels / 4));
+        }
         ++pictures;
     }
+    av_frame_free(&reference);
     decoder.close();
     return pictures;
 }
 
-double thread_seconds()
+double thread_ms()
 {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-template <typename Read>
-void measure(benchmark::State& state, Read read)
+// Processor milliseconds of the calling thread for one read through.
+double timed_ms(const std::function<void()>& read)
+{
+    const double start = thread_ms();
+    read();
+    return thread_ms() - start;
+}
+
+// The argument is the picture form: 0 YUV planes copied, 1 BGRA, 2 YUV
+// planes taken by reference (as the packet reader queues them). The bare
+// loop receives the pictures; with converting, it also does to each what
+// the form asks (the plane copy, the conversion by the scaling library).
+void decoder_against_bare(benchmark::State& state, bool converting)
 {
     if (!the_video().made()) {
         state.SkipWithError("ffmpeg could not make the 1080p file");
         return;
     }
+    const auto form = static_cast<picture_form>(state.range(0));
+    const picture_work work = !converting                 ? no_work
+                              : form == bgra_converted    ? bare_bgra_conversion
+                              : form == yuv_copied        ? bare_yuv_copy
+                                                          : no_work;
+    const std::string& path = the_video().path();
     int64_t pictures = 0;
-    double seconds = 0;
-    qvl_bench_counted_rounds(state, [&](bool counted) {
-        const double start = thread_seconds();
-        const int64_t read_now = read(the_video().path());
-        if (counted) {
-            pictures += read_now;
-            seconds += thread_seconds() - start;
-        }
-    });
-    state.counters["frames/s"] = seconds > 0 ? static_cast<double>(pictures) / seconds : 0;
-    state.counters["frames"] = static_cast<double>(pictures) / static_cast<double>(state.iterations());
+    qvl_bench_against(
+        state, timed_ms, [&] { pictures = bare_read_through(path, work); },
+        [&] { benchmark::DoNotOptimize(decoder_read_through(path, form)); }, "bare_ms", "decoder_ms");
+    state.counters["frames"] = static_cast<double>(pictures);
+    state.counters["speed"] = 1 / state.counters["ratio"];
 }
 
-void bare_send_receive(benchmark::State& state)
+void decoder_against_bare_loop(benchmark::State& state)
 {
-    measure(state, bare_read_through);
+    decoder_against_bare(state, false);
 }
 
-void decoder_yuv(benchmark::State& state)
+void decoder_against_bare_converting(benchmark::State& state)
 {
-    measure(state, [](const std::string& path) { return decoder_read_through(path, false); });
-}
-
-void decoder_bgra(benchmark::State& state)
-{
-    measure(state, [](const std::string& path) { return decoder_read_through(path, true); });
+    decoder_against_bare(state, true);
 }
 
 } // namespace
 
-BENCHMARK(bare_send_receive)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(decoder_yuv)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(decoder_bgra)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Processor time of the reading thread: the machine's load does not count.
+BENCHMARK(decoder_against_bare_loop)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(decoder_against_bare_converting)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 BENCHMARK_MAIN();

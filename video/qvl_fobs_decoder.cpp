@@ -885,6 +885,13 @@ uint8_t* Decoder::get_yuv_into(uint8_t* luma, uint8_t* v_plane, uint8_t* u_plane
     return luma;
 }
 
+bool Decoder::take_yuv_reference(AVFrame* target)
+{
+    if (!open_ || !has_video() || !has_picture_ || interlaced_ || !picture_is(AV_PIX_FMT_YUV420P))
+        return false;
+    return av_frame_ref(target, picture_) == 0;
+}
+
 const uint8_t* Decoder::get_bgra()
 {
     if (!open_ || !has_video() || !has_picture_)

@@ -105,6 +105,11 @@ public:
     // Luma into the first buffer, V into the second, U into the third;
     // answers the first.
     uint8_t* get_yuv_into(uint8_t* luma, uint8_t* v_plane, uint8_t* u_plane);
+    // Where the current picture already is what get_yuv_into copies (planar
+    // 4:2:0 at the opened size, progressive), target takes a reference to
+    // it instead: the pixels stay valid until target is unreferenced,
+    // however the decoder goes on. False otherwise, and target stays empty.
+    bool take_yuv_reference(AVFrame* target);
 
     // ---- Seeking ----
 

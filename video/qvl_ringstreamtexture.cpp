@@ -18,14 +18,14 @@ qvl_ringstreamtexture::~qvl_ringstreamtexture()
     release_texture(taken_texture_);
 }
 
-bool qvl_ringstreamtexture::submit(const void* pixels, int64_t length, int64_t frame_number)
+bool qvl_ringstreamtexture::submit_written(const frame_writer& write, int64_t length, int64_t frame_number)
 {
     if (keep_count_ > 1) {
         std::unique_lock<std::mutex> lock(pending_mutex_);
         if (!pending_taken_.wait_for(lock, pending_wait, [this] { return pending_frame_ == no_frame; }))
             return false;
     }
-    if (!qvl_streamtexture::submit(pixels, length, frame_number))
+    if (!qvl_streamtexture::submit_written(write, length, frame_number))
         return false;
     if (keep_count_ > 1)
         pending_frame_ = frame_number;

@@ -28,7 +28,7 @@ public:
     // With a keep count above 1, waits (about two seconds at most) until the
     // previous frame has been taken; refused when it has not. The frame is
     // pending once its data is in.
-    bool submit(const void* pixels, int64_t length, int64_t frame_number) override;
+    bool submit_written(const frame_writer& write, int64_t length, int64_t frame_number) override;
     // Gives back the textures of trimmed frames, then uploads.
     GLuint upload() override;
     // With a keep count above 1: the texture of the frame being transferred

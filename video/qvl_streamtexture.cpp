@@ -204,17 +204,25 @@ void qvl_streamtexture::flip_buffers()
 
 // ---- Producer ----
 
-bool qvl_streamtexture::submit(const void* pixels, int64_t length, int64_t)
+bool qvl_streamtexture::submit(const void* pixels, int64_t length, int64_t frame_number)
 {
     if (length == 0)
         length = frame_bytes_;
-    if (!pixels || length < 0 || length > frame_bytes_) {
+    frame_writer copy;
+    if (pixels)
+        copy = [pixels, length](uint8_t* target) { std::memcpy(target, pixels, static_cast<size_t>(length)); };
+    return submit_written(copy, length, frame_number);
+}
+
+bool qvl_streamtexture::submit_written(const frame_writer& write, int64_t length, int64_t)
+{
+    if (!write || length < 0 || length > frame_bytes_) {
         ++dropped_;
         return false;
     }
     if (mapped_is_null())
         wait_for_buffer();
-    if (copy_into_fallback(pixels, length) || copy_into_mapped(pixels, length)) {
+    if (copy_into_fallback(write) || copy_into_mapped(write)) {
         ++submitted_;
         return true;
     }
@@ -233,24 +241,24 @@ void qvl_streamtexture::wait_for_buffer()
     semaphore_.WaitTimeout(buffer_wait_ms());
 }
 
-bool qvl_streamtexture::copy_into_fallback(const void* pixels, int64_t length)
+bool qvl_streamtexture::copy_into_fallback(const frame_writer& write)
 {
     std::lock_guard<std::recursive_mutex> lock(fallback_mutex_);
     if (!fallback_)
         return false;
-    std::memcpy(fallback_, pixels, static_cast<size_t>(length));
+    write(static_cast<uint8_t*>(fallback_));
     return true;
 }
 
 // The copy holds the buffer mutex, so the render thread cannot unmap the
 // buffer under it.
-bool qvl_streamtexture::copy_into_mapped(const void* pixels, int64_t length)
+bool qvl_streamtexture::copy_into_mapped(const frame_writer& write)
 {
     {
         std::lock_guard<std::recursive_mutex> lock(buffer_mutex_);
         if (!mapped_)
             return false;
-        std::memcpy(mapped_, pixels, static_cast<size_t>(length));
+        write(static_cast<uint8_t*>(mapped_));
         mapped_ = nullptr;
     }
     semaphore_.TryWait(); // a post that nobody waited for is stale now

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 class qvl_streamtexture {
@@ -37,7 +38,11 @@ public:
     // Producer thread: copies one frame of length bytes (0: a whole frame).
     // False when the frame was dropped: longer than a frame, or no buffer
     // became free within two frame periods.
-    virtual bool submit(const void* pixels, int64_t length, int64_t frame_number);
+    bool submit(const void* pixels, int64_t length, int64_t frame_number);
+    // Producer thread: as submit, the frame's length bytes put by write into
+    // the memory it is given (an empty writer is dropped).
+    using frame_writer = std::function<void(uint8_t* target)>;
+    virtual bool submit_written(const frame_writer& write, int64_t length, int64_t frame_number);
     // The texture to draw: the latest frame transferred, the black texture
     // before the first submit, 0 without a size.
     virtual GLuint upload();
@@ -83,8 +88,8 @@ private:
     void mark_transfer();
     bool mapped_is_null();
     void wait_for_buffer();
-    bool copy_into_fallback(const void* pixels, int64_t length);
-    bool copy_into_mapped(const void* pixels, int64_t length);
+    bool copy_into_fallback(const frame_writer& write);
+    bool copy_into_mapped(const frame_writer& write);
 
     GLuint texture_ = 0;
     GLuint buffers_[2] = {0, 0};

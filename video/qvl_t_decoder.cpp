@@ -421,5 +421,6 @@ bool t_decoder::newest_due_queued(int64_t current, uint64_t seeks)
 
 void t_decoder::submit(const qvl_queuerecord& record)
 {
-    ring_.submit(record.data(), static_cast<int64_t>(record.length()), record.frame());
+    ring_.submit_written([&record](uint8_t* target) { record.write_to(target); },
+                         static_cast<int64_t>(record.length()), record.frame());
 }

@@ -5,6 +5,10 @@
 
 #include <wx/filename.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -240,11 +244,30 @@ void t_unpacker::fill_pictures()
     }
 }
 
+// A picture whose planes are already what the packed form copies is queued
+// as a reference to them; the copy happens once, into the texture's buffer.
+bool t_unpacker::queue_picture_reference(double time, int64_t frame)
+{
+    AVFrame* picture = av_frame_alloc();
+    bool queued = false;
+    if (picture && decoder_->take_yuv_reference(picture)) {
+        qvl_queuerecord record(*picture, time, frame);
+        if (record.length() > 0) {
+            video_queue.push_back(std::move(record));
+            queued = true;
+        }
+    }
+    av_frame_free(&picture);
+    return queued;
+}
+
 bool t_unpacker::queue_picture(int64_t frame)
 {
     const uint64_t width = decoder_->get_width();
     const uint64_t height = decoder_->get_height();
     const double time = decoder_->get_time_s();
+    if (packed_yuv_ && queue_picture_reference(time, frame))
+        return true;
     if (packed_yuv_) {
         const uint64_t pixels = width * height;
         qvl_queuerecord record(pixels + 2 * (pixels / 4), time, frame);

@@ -87,6 +87,7 @@ private:
     void fill_pictures();
     // The current picture as a record; false when the decoder has none.
     bool queue_picture(int64_t frame);
+    bool queue_picture_reference(double time, int64_t frame);
 
     fobs::Decoder* decoder_ = nullptr;
     std::atomic<bool> handed_over_{false};

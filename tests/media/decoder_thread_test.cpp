@@ -1,7 +1,8 @@
 // The decoder threads of one consumer of a video file, driven by a time
 // master of the test's own: the picture the thread hands to its texture for
 // the master's frame at each speed, the sound its reader keeps queued, a
-// reader on a file that vanished, and a master that fails.
+// reader on a file that vanished, a master that fails, and packed pictures
+// that reach the texture as references to the decoded planes.
 #include "tests/media/qvl_media_test.h"
 #include "tests/support/qvl_test_videos.h"
 
@@ -9,6 +10,7 @@
 #include "video/qvl_audiomanager.h"
 #include "video/qvl_ffmpegmedia.h"
 #include "video/qvl_fobs_decoder.h"
+#include "video/qvl_streamtexture.h"
 #include "video/qvl_t_decoder.h"
 #include "video/qvl_t_unpacker.h"
 
@@ -28,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -106,10 +109,10 @@ protected:
         return path;
     }
 
-    // A decoder thread pair on the file, pictures as BGRA, running.
-    t_decoder* start_thread(const std::string& file)
+    // A decoder thread pair on the file, pictures as BGRA (or packed YUV), running.
+    t_decoder* start_thread(const std::string& file, bool packed_yuv = false)
     {
-        threads.push_back(new t_decoder(std::make_unique<fobs::Decoder>(file), false, false));
+        threads.push_back(new t_decoder(std::make_unique<fobs::Decoder>(file), packed_yuv, false));
         threads.back()->run();
         return threads.back();
     }
@@ -415,4 +418,50 @@ TEST_F(decoder_thread, an_owner_may_go_on_using_a_pair_whose_loop_ended)
     for (int i = 0; i < uses_after_the_end; ++i)
         EXPECT_EQ(use(step++), fobs::OkCode) << "use " << i << " after the end";
     EXPECT_TRUE(logged("the time master failed", 1));
+}
+
+// Packed YUV pictures travel from the reader to the texture as references
+// to the decoded planes, which the decoder goes on reusing for the pictures
+// after them: each frame the master steps to shows the packed planes of
+// that picture (or the next) exactly as a copy taken at decoding shows them.
+TEST_F(decoder_thread, packed_pictures_reach_the_texture_as_the_decoded_planes)
+{
+    // The two chroma planes differ: U grows to the right, V falls downwards.
+    const std::string file = media_path("coloured.mp4").utf8_string();
+    ASSERT_TRUE(qvl_make_indexed_video(file,
+                                       {"-vf", "format=yuv420p,geq=lum='lum(X,Y)':cb='4*X':cr='255-5*Y'", "-c:v",
+                                        "libx264", "-pix_fmt", "yuv420p"},
+                                       false));
+    constexpr size_t pixels = size_t(qvl_video_width) * qvl_video_height;
+    constexpr size_t packed_bytes = pixels + 2 * (pixels / 4);
+    std::vector<std::vector<uint8_t>> copies;
+    fobs::Decoder copying(file);
+    ASSERT_EQ(copying.open(), fobs::OkCode);
+    while (copying.next_frame() == fobs::OkCode) {
+        std::vector<uint8_t> packed(packed_bytes);
+        ASSERT_TRUE(copying.get_yuv_into(packed.data(), packed.data() + pixels, packed.data() + pixels + pixels / 4));
+        copies.push_back(std::move(packed));
+    }
+    ASSERT_EQ(copies.size(), size_t(qvl_video_frames));
+    const auto picture_shown = [&copies](GLuint texture) {
+        const std::vector<unsigned char> texels =
+            texture_bgra(texture, qvl_video_width, qvl_streamtexture::packed_height(qvl_video_height));
+        const auto same = std::find_if(copies.begin(), copies.end(), [&texels](const std::vector<uint8_t>& copy) {
+            return texels.size() >= copy.size() && std::equal(copy.begin(), copy.end(), texels.begin());
+        });
+        return same == copies.end() ? shows_nothing : int(same - copies.begin());
+    };
+    t_decoder* thread = start_thread(file, true);
+    master.stand_at(0, false);
+    thread->set_syncmaster(&master);
+    constexpr int last_stepped_frame = 30;
+    for (int frame = 0; frame <= last_stepped_frame; ++frame) {
+        master.stand_at(frame, false);
+        ASSERT_TRUE(wait_until([thread] { return thread->caught_up(); }));
+        thread->get_texture(frame, 0);
+        ASSERT_TRUE(wait_until([thread] { return thread->caught_up(); }));
+        const int shown = picture_shown(thread->get_texture(frame, 0));
+        EXPECT_TRUE(shown == frame || shown == frame + 1) << "master at " << frame << ", shows " << shown;
+    }
+    thread->stop();
 }
