@@ -72,15 +72,12 @@ bool Quorvelle_GrabberSource::prepare_pictures()
     return !converted_picture.empty();
 }
 
-// The hand-over holds the bottom row first: the conversion reads it from
-// the last row up, so that the stream's picture stands upright.
 void Quorvelle_GrabberSource::convert()
 {
     const int width = encoder_.get_width();
     const int height = encoder_.get_height();
-    const int row = width * static_cast<int>(hand_over_pixel_bytes);
-    const uint8_t* planes[4] = {source_picture.data() + int64_t(row) * (height - 1), nullptr, nullptr, nullptr};
-    const int strides[4] = {-row, 0, 0, 0};
+    const uint8_t* planes[4] = {source_picture.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {width * static_cast<int>(hand_over_pixel_bytes), 0, 0, 0};
     uint8_t* converted[4] = {};
     int converted_strides[4] = {};
     av_image_fill_arrays(converted, converted_strides, converted_picture.data(), encoder_.get_pixel_format(), width,

@@ -1,6 +1,8 @@
 #pragma once
 // The source end of a network stream: the grabber hands each grabbed picture
-// (R, G, B, A per pixel, the bottom row first) over into the source's
+// (R, G, B, A per pixel, rows in the order of the grab: the grabber's
+// handles as its settings dialog places them make the first row the
+// region's top row) over into the source's
 // buffer; each pull of the stream converts the picture handed over last to
 // planar YUV 4:2:0 and codes it with the stream's encoder. A pull never
 // waits for a new picture: pictures repeat or are skipped as the grabber's

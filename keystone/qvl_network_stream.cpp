@@ -124,7 +124,10 @@ bool qvl_network_stream::play()
     transport->port.min = port_;
     transport->port.max = port_ + 1;
     transport->ttl = multicast_ttl;
-    if (!gst_rtsp_stream_complete_stream(stream, transport)) {
+    if (!gst_rtsp_stream_allocate_udp_sockets(stream, G_SOCKET_FAMILY_IPV4, transport, FALSE) ||
+        !gst_rtsp_stream_complete_stream(stream, transport) ||
+        !gst_rtsp_stream_add_multicast_client_address(stream, multicast_group, port_, port_ + 1,
+                                                      G_SOCKET_FAMILY_IPV4)) {
         gst_rtsp_transport_free(transport);
         return false;
     }
