@@ -149,6 +149,9 @@ void qvl_network_stream::describe()
     GstSDPInfo info{FALSE, host.c_str()};
     if (gst_rtsp_media_setup_sdp(media, message, &info)) {
         qvl_rtsp_describe_session(message);
+        // A receiver of the file alone learns the port from it.
+        for (guint i = 0; i < gst_sdp_message_medias_len(message); ++i)
+            gst_sdp_media_set_port_info(const_cast<GstSDPMedia*>(gst_sdp_message_get_media(message, i)), port_, 1);
         gchar* text = gst_sdp_message_as_text(message);
         sdp_ = text;
         g_free(text);

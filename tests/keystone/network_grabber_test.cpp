@@ -146,6 +146,12 @@ private:
     int port_;
 };
 
+std::string qvl_sdp_text(const std::string& file)
+{
+    std::ifstream saved(file);
+    return std::string((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+}
+
 class network_grabber_test : public qvl_grabber_test {
 protected:
     void SetUp() override
@@ -274,4 +280,66 @@ TEST_F(network_grabber_test, streams_its_region_to_rtsp_and_multicast_receivers_
     const std::vector<uint8_t> decoded =
         decode_on_higher_machine({"-rtsp_transport", "udp_multicast", "-i", grabber.get_label().utf8_string()});
     EXPECT_EQ(std::vector<std::string>{}, board_differences(decoded));
+}
+
+TEST_F(network_grabber_test, saves_a_session_description_that_receivers_need_alone_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    qvl_keystone2grabber_ipsink& grabber = create_network_grabber(stream_width, stream_height);
+    ASSERT_TRUE(streaming(grabber));
+
+    // "Make SDP file" on the grabber's page.
+    qvl_keystone2element::select_list({qvl_ptr<qvl_keystone2element>(&grabber)});
+    keystone().show_network_grabber_panel();
+    qvl_mouseevent release;
+    release.state = qvl_mouse::release;
+    const std::string file = folder.path() + "/qvlstream_1.sdp";
+    wxTEST_DIALOG(keystone().network_grabber_page().sdp_button().on_mouse(release),
+                  qvl_expect_file_dialog(wxString::FromUTF8(file)));
+    std::ifstream saved(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(saved, line);)
+        lines.push_back(line.substr(0, line.find_last_not_of("\r") + 1));
+    for (const char* wanted : {"s=Session streamed by Quorvelle", "i=Quorvelle", "c=IN IP4 239.255.42.42/7",
+                               "b=AS:20972", "m=video 8888 RTP/AVP 32"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), wanted), lines.end()) << wanted << " in\n" << qvl_sdp_text(file);
+
+    const std::vector<uint8_t> decoded = decode_on_higher_machine({"-protocol_whitelist", "file,udp,rtp", "-i", file});
+    EXPECT_EQ(std::vector<std::string>{}, board_differences(decoded));
+}
+
+TEST_F(network_grabber_test, streams_get_ports_and_names_that_are_never_handed_out_twice_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    qvl_keystone2grabber_ipsink& first = create_network_grabber(stream_width, stream_height);
+    ASSERT_TRUE(streaming(first));
+    qvl_keystone2grabber_ipsink& second = create_network_grabber(stream_width, stream_height);
+    ASSERT_TRUE(streaming(second));
+    EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_2", second.get_label());
+    EXPECT_NEAR(stream_listener(*machines, 8890).listen(std::chrono::seconds(1), std::chrono::seconds(30)).frame_ends,
+                25, 2);
+
+    keystone().delete_element(qvl_ptr<qvl_keystone2element>(&first));
+    qvl_keystone2grabber_ipsink& third = create_network_grabber(stream_width, stream_height);
+    ASSERT_TRUE(streaming(third));
+    EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_3", third.get_label());
+    EXPECT_NEAR(stream_listener(*machines, 8892).listen(std::chrono::seconds(1), std::chrono::seconds(30)).frame_ends,
+                25, 2);
+    for (qvl_keystone2grabber_ipsink* grabber : {&second, &third}) {
+        const std::vector<uint8_t> decoded = decode_on_higher_machine(
+            {"-rtsp_transport", "udp_multicast", "-i", grabber->get_label().utf8_string()});
+        EXPECT_EQ(std::vector<std::string>{}, board_differences(decoded)) << grabber->get_label();
+    }
+
+    // A size the encoder refuses: the reason, and no address that leads
+    // nowhere.
+    qvl_recorded_log log;
+    qvl_keystone2grabber_ipsink& refused = create_network_grabber(4096, 16);
+    ASSERT_TRUE(qvl_run_events_until([&] { return refused.stream_ended() && !log.texts().empty(); }));
+    EXPECT_NE(log.texts().back().find("Network Grabber \"Net Grabber\": its stream of 4096 x 16 pixels cannot start"),
+              std::string::npos)
+        << log.texts().back();
+    EXPECT_FALSE(refused.get_label().StartsWith("rtsp://"));
 }
