@@ -206,10 +206,12 @@ void qvl_keystone2grabber_ipsink::define_grab_size()
         set_position(static_cast<float>(x + w / 2), static_cast<float>(y + h / 2));
         half_width = static_cast<float>(w / 2);
         half_height = static_cast<float>(h / 2);
+    } else if (sized) {
+        // Cancel changes nothing of a grabber that has a size: its stream
+        // takes no other size.
+        return;
     } else {
-        // A grabber that streams keeps its size: its stream takes no other.
-        if (!sized)
-            set_grab_size(first_grab_side, first_grab_side);
+        set_grab_size(first_grab_side, first_grab_side);
         set_position(ipsink_first_position, ipsink_first_position);
     }
     pivot(ipsink_left_handle)->set_position(-half_width, -half_height);

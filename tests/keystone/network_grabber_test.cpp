@@ -12,6 +12,7 @@
 #include "tests/support/qvl_oscdump.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_folder.h"
+#include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
 
 #include <arpa/inet.h>
@@ -20,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <wx/regex.h>
 #include <wx/textctrl.h>
 
 #include <chrono>
@@ -146,10 +148,12 @@ private:
     int port_;
 };
 
-std::string qvl_sdp_text(const std::string& file)
+// A keystone file's text without the widget ids, which every load renews.
+std::string stream_file_without_ids(const std::string& text)
 {
-    std::ifstream saved(file);
-    return std::string((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    wxString plain = wxString::FromUTF8(text);
+    wxRegEx(" id=\"[0-9]+\"").ReplaceAll(&plain, "");
+    return plain.utf8_string();
 }
 
 class network_grabber_test : public qvl_grabber_test {
@@ -303,7 +307,7 @@ TEST_F(network_grabber_test, saves_a_session_description_that_receivers_need_alo
         lines.push_back(line.substr(0, line.find_last_not_of("\r") + 1));
     for (const char* wanted : {"s=Session streamed by Quorvelle", "i=Quorvelle", "c=IN IP4 239.255.42.42/7",
                                "b=AS:20972", "m=video 8888 RTP/AVP 32"})
-        EXPECT_NE(std::find(lines.begin(), lines.end(), wanted), lines.end()) << wanted << " in\n" << qvl_sdp_text(file);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), wanted), lines.end()) << wanted << " in\n" << qvl_read_file(file);
 
     const std::vector<uint8_t> decoded = decode_on_higher_machine({"-protocol_whitelist", "file,udp,rtp", "-i", file});
     EXPECT_EQ(std::vector<std::string>{}, board_differences(decoded));
@@ -342,4 +346,132 @@ TEST_F(network_grabber_test, streams_get_ports_and_names_that_are_never_handed_o
               std::string::npos)
         << log.texts().back();
     EXPECT_FALSE(refused.get_label().StartsWith("rtsp://"));
+}
+
+TEST_F(network_grabber_test, without_port_9000_nothing_streams_and_the_reason_is_given_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    const int taken = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(9000);
+    ASSERT_EQ(0, bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, listen(taken, 1));
+    testing::internal::CaptureStderr();
+    qvl_keystone2grabber_ipsink& grabber = create_network_grabber(stream_width, stream_height);
+    const bool ended = qvl_run_events_until([&] { return grabber.stream_ended(); });
+    const std::string printed = testing::internal::GetCapturedStderr();
+    close(taken);
+    ASSERT_TRUE(ended);
+    EXPECT_NE(printed.find("Failed to create RTSP server: "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("ddress already in use"), std::string::npos) << printed;
+    EXPECT_FALSE(grabber.get_label().StartsWith("rtsp://"));
+    EXPECT_EQ(0, stream_listener(*machines, 8888).listen(std::chrono::seconds(1), std::chrono::seconds(1)).frame_ends);
+}
+
+// A stream starts once both sides of the grab size are above 0; a grabber
+// that waits for its size goes at once.
+TEST_F(network_grabber_test, a_stream_waits_for_both_sides_of_its_size_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    qvl_keystone2grabber_ipsink& waiting = create_network_grabber(0, stream_height);
+    qvl_keystone2grabber_ipsink& nothing = create_network_grabber(0, 0);
+    qvl_keystone2grabber_ipsink& sized = create_network_grabber(stream_width, stream_height);
+    ASSERT_TRUE(streaming(sized));
+    EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_3", sized.get_label());
+    EXPECT_FALSE(waiting.stream_ended());
+    EXPECT_FALSE(waiting.get_label().StartsWith("rtsp://"));
+
+    keystone().delete_element(qvl_ptr<qvl_keystone2element>(&nothing));
+    waiting.set_grab_size(stream_width, stream_height);
+    ASSERT_TRUE(streaming(waiting));
+    EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_1", waiting.get_label());
+    const std::vector<uint8_t> decoded =
+        decode_on_higher_machine({"-rtsp_transport", "udp_multicast", "-i", waiting.get_label().utf8_string()});
+    EXPECT_EQ(std::vector<std::string>{}, board_differences(decoded));
+}
+
+TEST_F(network_grabber_test, the_settings_dialog_places_the_region_and_keeps_a_streaming_size_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    const auto size_of = [](qvl_keystone2grabber& grabber) {
+        int32_t w = 0;
+        int32_t h = 0;
+        grabber.get_grab_size(w, h);
+        return std::to_string(w) + " x " + std::to_string(h);
+    };
+    const auto place_of = [](qvl_keystone2grabber& grabber) {
+        return std::vector<float>{grabber.trans_x,          grabber.trans_y,          grabber.pivot(1)->trans_x,
+                                  grabber.pivot(1)->trans_y, grabber.pivot(2)->trans_x, grabber.pivot(2)->trans_y};
+    };
+    const auto near = [](const std::vector<float>& a, const std::vector<float>& b) {
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (std::abs(a[i] - b[i]) > 1e-6f)
+                return false;
+        }
+        return true;
+    };
+
+    // A new grabber whose dialog is cancelled.
+    wxTEST_DIALOG(keystone().create_element(_("Network Grabber")),
+                  qvl_expect_ipgrabber([](qvl_dialog_ipgrabber&) { return wxID_CANCEL; }));
+    auto& cancelled = dynamic_cast<qvl_keystone2grabber_ipsink&>(*keystone().elements().back());
+    EXPECT_EQ("256 x 256", size_of(cancelled));
+    EXPECT_TRUE(near({0.25f, 0.25f, -0.1f, -0.1f, 0.1f, 0.1f}, place_of(cancelled)));
+
+    // One placed with the fields, opened again from its page.
+    wxTEST_DIALOG(keystone().create_element(_("Network Grabber")),
+                  qvl_expect_ipgrabber([](qvl_dialog_ipgrabber& dialog) {
+                      dialog.width_control->SetValue(320);
+                      dialog.height_control->SetValue(240);
+                      dialog.x_control->SetValue("0.3");
+                      dialog.y_control->SetValue("0.4");
+                      dialog.section_width_control->SetValue("0.4");
+                      dialog.section_height_control->SetValue("0.2");
+                      return wxID_OK;
+                  }));
+    auto& placed = dynamic_cast<qvl_keystone2grabber_ipsink&>(*keystone().elements().back());
+    const std::vector<float> placed_at{0.5f, 0.5f, -0.2f, -0.1f, 0.2f, 0.1f};
+    EXPECT_TRUE(near(placed_at, place_of(placed)));
+    ASSERT_TRUE(streaming(placed));
+    qvl_keystone2element::select_list({qvl_ptr<qvl_keystone2element>(&placed)});
+    keystone().show_network_grabber_panel();
+    EXPECT_EQ(keystone().notebook().page_at(qvl_keystone2::page_side).title, "Network");
+    qvl_mouseevent release;
+    release.state = qvl_mouse::release;
+    std::vector<std::string> shown;
+    for (const int answer : {wxID_OK, wxID_CANCEL}) {
+        wxTEST_DIALOG(keystone().network_grabber_page().settings_button().on_mouse(release),
+                      qvl_expect_ipgrabber([&](qvl_dialog_ipgrabber& dialog) {
+                          shown = {std::to_string(dialog.width_control->GetValue()),
+                                   std::to_string(dialog.height_control->GetValue()),
+                                   dialog.width_control->IsEnabled() ? "enabled" : "disabled",
+                                   dialog.height_control->IsEnabled() ? "enabled" : "disabled",
+                                   dialog.x_control->GetValue().utf8_string(),
+                                   dialog.y_control->GetValue().utf8_string(),
+                                   dialog.section_width_control->GetValue().utf8_string(),
+                                   dialog.section_height_control->GetValue().utf8_string()};
+                          return answer;
+                      }));
+        EXPECT_EQ((std::vector<std::string>{"320", "240", "disabled", "disabled", "0.300000", "0.400000", "0.400000",
+                                            "0.200000"}),
+                  shown);
+        EXPECT_EQ("320 x 240", size_of(placed)) << answer;
+        EXPECT_TRUE(near(placed_at, place_of(placed))) << answer;
+    }
+    step();
+    EXPECT_FALSE(
+        decode_on_higher_machine({"-rtsp_transport", "udp_multicast", "-i", placed.get_label().utf8_string()}).empty());
+
+    // Saved, loaded and saved again: the same file.
+    ASSERT_TRUE(save("first.qvlkeystone2"));
+    ASSERT_TRUE(load_fresh("first.qvlkeystone2"));
+    ASSERT_TRUE(save("second.qvlkeystone2"));
+    const std::string first = qvl_read_file(path("first.qvlkeystone2"));
+    EXPECT_NE(first.find("<Keystone2Grabber_IPSink grabsize_x=\"320\" grabsize_y=\"240\">"), std::string::npos)
+        << first;
+    EXPECT_EQ(stream_file_without_ids(first), stream_file_without_ids(qvl_read_file(path("second.qvlkeystone2"))));
 }
