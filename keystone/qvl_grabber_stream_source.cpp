@@ -7,7 +7,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <cstring>
 #include <new>
 
 namespace {
@@ -34,13 +33,17 @@ bool Quorvelle_GrabberSource::set_size(int32_t width, int32_t height)
         return true;
     sws_freeContext(conversion);
     conversion = nullptr;
+    const size_t bytes = static_cast<size_t>(int64_t(width) * height * hand_over_pixel_bytes);
     try {
-        hand_over_buffer.assign(static_cast<size_t>(int64_t(width) * height * hand_over_pixel_bytes), 0);
+        hand_over_buffer.assign(bytes, 0);
+        source_picture.assign(bytes, 0);
     } catch (const std::bad_alloc&) {
         hand_over_buffer = {};
+        source_picture = {};
         width_ = height_ = 0;
         return false;
     }
+    fresh = false;
     width_ = width;
     height_ = height;
     conversion = sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, encoder_.get_pixel_format(),
@@ -53,6 +56,7 @@ bool Quorvelle_GrabberSource::hand_over(int32_t width, int32_t height, const std
     if (hand_over_buffer.empty() || width != width_ || height != height_)
         return false;
     write(hand_over_buffer.data());
+    fresh = true;
     return true;
 }
 
@@ -61,11 +65,8 @@ bool Quorvelle_GrabberSource::prepare_pictures()
     if (!converted_picture.empty())
         return true;
     try {
-        source_picture.assign(
-            static_cast<size_t>(int64_t(encoder_.get_width()) * encoder_.get_height() * hand_over_pixel_bytes), 0);
         converted_picture.assign(static_cast<size_t>(encoder_.picture_bytes()), 0);
     } catch (const std::bad_alloc&) {
-        source_picture = {};
         converted_picture = {};
         return false;
     }
@@ -90,10 +91,14 @@ int64_t Quorvelle_GrabberSource::pull(uint8_t* destination, int64_t destination_
     if (!prepare_pictures())
         return 0;
     {
+        // The picture handed over last changes places with the one the
+        // grabber may overwrite next.
         std::lock_guard<std::mutex> hold(lock_);
-        if (hand_over_buffer.size() != source_picture.size() || !conversion)
+        if (width_ != encoder_.get_width() || height_ != encoder_.get_height() || !conversion)
             return 0;
-        std::memcpy(source_picture.data(), hand_over_buffer.data(), source_picture.size());
+        if (fresh)
+            hand_over_buffer.swap(source_picture);
+        fresh = false;
     }
     convert();
     return encoder_.encode_video_frame(destination, destination_size, converted_picture.data(),

@@ -9,7 +9,8 @@
 // and the stream's paces differ.
 //
 // The hand-over runs on the main thread, everything else on the stream's
-// thread; the hand-over lock keeps the copy in and the copy out apart.
+// thread; the hand-over lock keeps the copy in and the taking out apart (a
+// pull takes a new picture by swapping buffers, without a copy).
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -56,6 +57,9 @@ private:
     std::vector<uint8_t> hand_over_buffer;
     SwsContext* conversion = nullptr;
     uint32_t duration = 0;
+    // The picture being converted; the hand-over buffer and it change
+    // places when a new picture was handed over.
     std::vector<uint8_t> source_picture;
+    bool fresh = false;
     std::vector<uint8_t> converted_picture;
 };
