@@ -462,6 +462,15 @@ TEST_F(network_grabber_test, the_settings_dialog_places_the_region_and_keeps_a_s
         EXPECT_EQ("320 x 240", size_of(placed)) << answer;
         EXPECT_TRUE(near(placed_at, place_of(placed))) << answer;
     }
+    // A page handed no elements keeps its buttons' grabber.
+    keystone().network_grabber_page().set_elements({});
+    bool reached = false;
+    wxTEST_DIALOG(keystone().network_grabber_page().settings_button().on_mouse(release),
+                  qvl_expect_ipgrabber([&](qvl_dialog_ipgrabber&) {
+                      reached = true;
+                      return wxID_CANCEL;
+                  }));
+    EXPECT_TRUE(reached);
     step();
     EXPECT_FALSE(
         decode_on_higher_machine({"-rtsp_transport", "udp_multicast", "-i", placed.get_label().utf8_string()}).empty());
