@@ -9,7 +9,6 @@
 #include "keystone/qvl_keystone2.h"
 #include "keystone/qvl_network_stream.h"
 #include "keystone/qvl_rtsp_scheduler_thread.h"
-#include "media/qvl_output_stage.h"
 #include "widgets/qvl_xml_attributes.h"
 
 #include <tinyxml.h>
@@ -121,6 +120,8 @@ void qvl_keystone2grabber_ipsink::run_stream(uint16_t port)
     source = &stream_source;
     changed.wait(hold, [this] { return stop; });
     source = nullptr;
+    // The stream's pulls take the lock: it is free while the stream ends.
+    hold.unlock();
 }
 
 void qvl_keystone2grabber_ipsink::report_on_main_thread(const wxString& text)
@@ -150,13 +151,7 @@ bool qvl_keystone2grabber_ipsink::stream_ended() const
 
 void qvl_keystone2grabber_ipsink::before_draw_and_render()
 {
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
-    const qvl_output_stage* stage = qvl_output_stage::instance();
-    glBindTexture(GL_TEXTURE_2D, stage ? stage->output_texture(false) : 0);
-    qvl_keystone2grabber::before_draw_and_render();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
+    grab_keystoned_output();
     std::lock_guard<std::mutex> hold(lock);
     if (source)
         source->hand_over(framebuffer_grabber().width(), framebuffer_grabber().height(),
@@ -225,7 +220,7 @@ void qvl_keystone2grabber_ipsink::save_sdp_file()
 {
     const std::string session = session_name();
     if (session.empty()) {
-        write_sdp_file(wxString());
+        report_not_started();
         return;
     }
     wxFileDialog dialog(the_main_window(), _("Save Session SDP File"), wxString(),
@@ -238,10 +233,7 @@ bool qvl_keystone2grabber_ipsink::write_sdp_file(const wxString& path)
 {
     const std::string text = sdp_text();
     if (text.empty()) {
-        QVL_ERROR(wxString::Format(_("Network Grabber \"%s\": its stream has not started yet, so there is no "
-                                     "session description to save. Give the grabber a grab size with \"Open "
-                                     "settings dialog\" and try again."),
-                                   get_element_name()));
+        report_not_started();
         return false;
     }
     wxString problem;
@@ -251,6 +243,14 @@ bool qvl_keystone2grabber_ipsink::write_sdp_file(const wxString& path)
                                  "\"%s\" (%s). Choose another folder."),
                                get_element_name(), path, problem));
     return false;
+}
+
+void qvl_keystone2grabber_ipsink::report_not_started() const
+{
+    QVL_ERROR(wxString::Format(_("Network Grabber \"%s\": its stream has not started yet, so there is no session "
+                                 "description to save. Give the grabber a grab size with \"Open settings dialog\" "
+                                 "and try again."),
+                               get_element_name()));
 }
 
 // ---- Editor ----

@@ -68,6 +68,7 @@ private:
     void run_stream(uint16_t port);
     bool wait_for_size(int32_t& width, int32_t& height);
     void report_on_main_thread(const wxString& text);
+    void report_not_started() const;
 
     mutable std::mutex lock;
     std::condition_variable changed;

@@ -45,16 +45,7 @@ void qvl_keystone2grabbercontrol_ip::draw()
 {
     glPushMatrix();
     glTranslatef(0, 0, qvl_depth_step);
-    gl_set_color(ip_face);
-    glRectf(box_.x1, box_.y1, box_.x2, box_.y2);
-    glTranslatef(0, 0, qvl_depth_step);
-    gl_set_color(ip_edge);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(box_.x1, box_.y1);
-    glVertex2f(box_.x2, box_.y1);
-    glVertex2f(box_.x2, box_.y2);
-    glVertex2f(box_.x1, box_.y2);
-    glEnd();
+    draw_page_box(box_, ip_face, ip_edge);
     glTranslatef(ip_margin, box_.y2 - ip_margin, qvl_depth_step);
     for (qvl_textbutton* button : {&make_sdp, &open_settings}) {
         glTranslatef(0, -(ip_button_gap + button->get_height()), 0);

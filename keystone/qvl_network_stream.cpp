@@ -44,7 +44,8 @@ std::string stream_host_address()
 
 qvl_network_stream::qvl_network_stream(GstRTSPServer& server, const std::string& name, uint16_t port,
                                        Quorvelle_GrabberSource& source, int64_t largest_picture)
-    : server_(server), path("/" + name), port_(port), source_(source), largest_picture_(largest_picture)
+    : server_(server), path("/" + name), port_(port), source_(source), largest_picture_(largest_picture),
+      transports(g_ptr_array_new_with_free_func(g_object_unref))
 {
     address_ = "rtsp://" + stream_host_address() + ":" + stream_service + path;
     playing = prepare() && play();
@@ -58,12 +59,11 @@ qvl_network_stream::~qvl_network_stream()
     gst_rtsp_mount_points_remove_factory(mounts, path.c_str());
     g_object_unref(mounts);
     if (media) {
-        gst_rtsp_media_set_state(media, GST_STATE_NULL, transports ? transports : g_ptr_array_new());
+        gst_rtsp_media_set_state(media, GST_STATE_NULL, transports);
         gst_rtsp_media_unprepare(media);
         g_object_unref(media);
     }
-    if (transports)
-        g_ptr_array_unref(transports);
+    g_ptr_array_unref(transports);
     if (factory)
         g_object_unref(factory);
 }
@@ -131,7 +131,6 @@ bool qvl_network_stream::play()
         gst_rtsp_transport_free(transport);
         return false;
     }
-    transports = g_ptr_array_new_with_free_func(g_object_unref);
     g_ptr_array_add(transports, gst_rtsp_stream_transport_new(stream, transport));
     return gst_rtsp_media_set_state(media, GST_STATE_PLAYING, transports);
 }
