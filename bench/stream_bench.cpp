@@ -7,9 +7,26 @@
 // the same pictures in the same run (sws_scale, avcodec_send_frame,
 // avcodec_receive_packet with an encoder of the same settings). A round is
 // 25 pictures, one second of the stream; ten distinct pictures are cycled.
+//
+// hand_over_against_bare_readback: the main thread's cost per frame of a
+// streaming 1280 x 720 network grabber over a 1920 x 1080 output (its grab
+// and the copy into the stream's hand-over buffer) against bare OpenGL
+// reading the same region back: drawn into a framebuffer object of the
+// grab size, read into a pixel-pack buffer, mapped and copied out. Its
+// stream runs in a network namespace of the benchmark's own, with no way
+// out (multicast goes to its loopback).
 #include "bench/qvl_bench_rounds.h"
 #include "keystone/qvl_ffmpeg_encoder.h"
+#include "bench/qvl_gl_timed.h"
+#include "bench/qvl_still_output.h"
+#include "core/qvl_settings.h"
 #include "keystone/qvl_grabber_stream_source.h"
+#include "keystone/qvl_keystone2.h"
+#include "keystone/qvl_keystone2grabber_ipsink.h"
+#include "media/qvl_mediamanager.h"
+#include "tests/support/qvl_gl_window.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "widgets/qvl_widgetregistry.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,10 +35,16 @@ extern "C" {
 }
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <tinyxml.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -145,8 +168,162 @@ void pull_against_bare_libav(benchmark::State& state)
     benchmark::DoNotOptimize(coded_bytes);
 }
 
+const int output_bench_width = 1920;
+const int output_bench_height = 1080;
+
+// A network grabber of 1280 x 720 pixels over two thirds of the output,
+// loaded as from a keystone file; its stream started.
+class streaming_grabber {
+public:
+    streaming_grabber()
+    {
+        {
+            qvl_use<qvl_settings> settings;
+            settings->set_int("/windows/out/", "use_different_rendersize", 1);
+            settings->set_int("/windows/out/", "rendersizeX", output_bench_width);
+            settings->set_int("/windows/out/", "rendersizeY", output_bench_height);
+        }
+        qvl_widgetregistry::create();
+        media_manager = std::make_unique<qvl_mediamanager>();
+        editor = std::make_unique<qvl_keystone2>();
+        const std::string text =
+            "<QuorvelleKeystone2File><Keystone2Grabber_IPSink grabsize_x=\"1280\" grabsize_y=\"720\">"
+            "<Keystone2Element iprecision=\"3\" inumpivots=\"2\" type=\"10\"><Pivot transX=\"0.4\" transY=\"0.4\"/>"
+            "<Keystone2Pivot u_coord=\"0\" v_coord=\"0\"><Pivot transX=\"-0.33\" transY=\"0.33\"/></Keystone2Pivot>"
+            "<Keystone2Pivot u_coord=\"0\" v_coord=\"1\"><Pivot transX=\"-0.33\" transY=\"-0.33\"/></Keystone2Pivot>"
+            "<Keystone2Pivot u_coord=\"1\" v_coord=\"0\"><Pivot transX=\"0.33\" transY=\"0.33\"/></Keystone2Pivot>"
+            "<Keystone2Pivot u_coord=\"1\" v_coord=\"1\"><Pivot transX=\"0.33\" transY=\"-0.33\"/></Keystone2Pivot>"
+            "</Keystone2Element></Keystone2Grabber_IPSink></QuorvelleKeystone2File>";
+        TiXmlDocument document;
+        document.Parse(text.c_str());
+        editor->load_layout(*document.RootElement());
+        grabber = dynamic_cast<qvl_keystone2grabber_ipsink*>(editor->elements().back().get());
+        while (grabber && grabber->session_name().empty() && !grabber->stream_ended())
+            std::this_thread::yield();
+    }
+    ~streaming_grabber()
+    {
+        editor.reset();
+        qvl_widgetregistry::destroy();
+    }
+    streaming_grabber(const streaming_grabber&) = delete;
+    streaming_grabber& operator=(const streaming_grabber&) = delete;
+
+    bool streaming() const { return grabber && !grabber->session_name().empty(); }
+    void step() { grabber->before_draw_and_render(); }
+    const qvl_keystone2grabber::rectangle& grab_rectangle() const { return grabber->grab_rectangle(); }
+
+private:
+    qvl_temp_resources resources;
+    std::unique_ptr<qvl_mediamanager> media_manager;
+    std::unique_ptr<qvl_keystone2> editor;
+    qvl_keystone2grabber_ipsink* grabber = nullptr;
+};
+
+// The region drawn into a framebuffer object, read into a pack buffer,
+// mapped and copied out.
+class bare_readback {
+public:
+    bare_readback(int width, int height, GLuint source)
+        : width_(width), height_(height), source_(source), pixels(size_t(width) * height * 4)
+    {
+        target = qvl_bench_texture(width, height, nullptr);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glGenBuffers(1, &pack);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, pack);
+        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(pixels.size()), nullptr, GL_STREAM_READ);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    }
+    ~bare_readback()
+    {
+        glDeleteBuffers(1, &pack);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &target);
+    }
+    bare_readback(const bare_readback&) = delete;
+    bare_readback& operator=(const bare_readback&) = delete;
+
+    void run(const qvl_keystone2grabber::rectangle& r)
+    {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, width_, height_);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0, 1, 0, 1, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glActiveTexture(GL_TEXTURE0);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, source_);
+        glBegin(GL_QUADS);
+        glTexCoord2d(r.x0, r.y0);
+        glVertex2d(0, 0);
+        glTexCoord2d(r.x1, r.y0);
+        glVertex2d(1, 0);
+        glTexCoord2d(r.x1, r.y1);
+        glVertex2d(1, 1);
+        glTexCoord2d(r.x0, r.y1);
+        glVertex2d(0, 1);
+        glEnd();
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, pack);
+        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        if (const void* mapped = glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY)) {
+            std::memcpy(pixels.data(), mapped, pixels.size());
+            glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+        }
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glPopAttrib();
+    }
+
+private:
+    int width_;
+    int height_;
+    GLuint source_;
+    std::vector<uint8_t> pixels;
+    GLuint target = 0;
+    GLuint framebuffer = 0;
+    GLuint pack = 0;
+};
+
+void hand_over_against_bare_readback(benchmark::State& state)
+{
+    // Multicast goes to the namespace's own loopback.
+    if (unshare(CLONE_NEWNET) != 0 || std::system("ip link set lo up && ip route add 224.0.0.0/4 dev lo") != 0) {
+        state.SkipWithError("no network namespace of its own (needs root and the ip tool)");
+        return;
+    }
+    qvl_make_gl_current();
+    qvl_still_output output(output_bench_width, output_bench_height);
+    streaming_grabber scene;
+    if (!scene.streaming()) {
+        state.SkipWithError("the grabber's stream did not start");
+        return;
+    }
+    scene.step();
+    bare_readback bare(stream_bench_width, stream_bench_height, output.output_texture(false));
+    qvl_bench_against(
+        state, qvl_gl_timed_ms, [&] { bare.run(scene.grab_rectangle()); }, [&] { scene.step(); }, "bare_ms",
+        "grabber_ms");
+}
+
 } // namespace
 
 BENCHMARK(pull_against_bare_libav)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+BENCHMARK(hand_over_against_bare_readback)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
 BENCHMARK_MAIN();

@@ -96,6 +96,15 @@ void qvl_keystone2grabber_ipsink::run_stream(uint16_t port)
     GstRTSPServer* server = c_rtsp_scheduler_thread::server();
     if (!server)
         return;
+    std::string unreachable;
+    if (!qvl_network_stream::group_reachable(port, unreachable)) {
+        report_on_main_thread(wxString::Format(
+            _("Network Grabber \"%s\": its stream cannot start, this computer has no network route to the "
+              "multicast group %s (%s). Connect it to the network the receivers are on, then load the keystone "
+              "file again."),
+            get_element_name(), qvl_network_stream::multicast_group, wxString::FromUTF8(unreachable)));
+        return;
+    }
     FFMPEGEncoder encoder(ipsink_container, ipsink_video_encoder, ipsink_audio_encoder, width, height,
                           ipsink_video_bit_rate, ipsink_audio_bit_rate, ipsink_sample_rate, ipsink_channels);
     if (!encoder.valid()) {

@@ -8,6 +8,11 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -41,6 +46,25 @@ std::string stream_host_address()
 }
 
 } // namespace
+
+bool qvl_network_stream::group_reachable(uint16_t port, std::string& reason)
+{
+    const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    sockaddr_in group{};
+    group.sin_family = AF_INET;
+    group.sin_port = htons(port);
+    inet_pton(AF_INET, multicast_group, &group.sin_addr);
+    // Connecting a datagram socket sends nothing: it only looks up the route.
+    const bool routed = connect(probe, reinterpret_cast<const sockaddr*>(&group), sizeof group) == 0;
+    if (!routed)
+        reason = std::strerror(errno);
+    close(probe);
+    return routed;
+}
 
 qvl_network_stream::qvl_network_stream(GstRTSPServer& server, const std::string& name, uint16_t port,
                                        Quorvelle_GrabberSource& source, int64_t largest_picture)

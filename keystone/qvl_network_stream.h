@@ -27,6 +27,11 @@ public:
     qvl_network_stream(const qvl_network_stream&) = delete;
     qvl_network_stream& operator=(const qvl_network_stream&) = delete;
 
+    // Whether this machine has a route to the multicast group; else the
+    // system's reason. Without one the stream must not start: the
+    // pipeline's sockets could not join the group.
+    static bool group_reachable(uint16_t port, std::string& reason);
+
     bool started() const { return playing; }
     // "rtsp://<address of this machine>:9000/<name>".
     const std::string& address() const { return address_; }

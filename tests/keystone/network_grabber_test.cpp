@@ -484,3 +484,22 @@ TEST_F(network_grabber_test, the_settings_dialog_places_the_region_and_keeps_a_s
         << first;
     EXPECT_EQ(stream_file_without_ids(first), stream_file_without_ids(qvl_read_file(path("second.qvlkeystone2"))));
 }
+
+// A machine without a route to the multicast group (no network, or none for
+// multicast): the grabber says why its stream does not start, and the
+// program goes on.
+TEST_F(network_grabber_test, without_a_route_to_the_group_the_stream_says_why_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    ASSERT_EQ(0, qvl_run_command(machines->run_on(qvl_netns_pair::lower, {"ip", "route", "del", "224.0.0.0/4"})));
+    qvl_recorded_log log;
+    qvl_keystone2grabber_ipsink& grabber = create_network_grabber(stream_width, stream_height);
+    ASSERT_TRUE(qvl_run_events_until([&] { return grabber.stream_ended() && !log.texts().empty(); }));
+    EXPECT_NE(log.texts().back().find("no network route to the multicast group 239.255.42.42 (Network is unreachable)"),
+              std::string::npos)
+        << log.texts().back();
+    EXPECT_FALSE(grabber.get_label().StartsWith("rtsp://"));
+    for (int i = 0; i < 3; ++i)
+        step();
+}
