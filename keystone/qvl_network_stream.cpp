@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -21,6 +22,9 @@ const char* const stream_pipeline = "( appsrc name=src is-live=true format=time 
                                     "! rtpmpvpay name=pay0 pt=32 )";
 const char* const stream_service = "9000";
 const uint64_t stream_nanoseconds_per_microsecond = 1000;
+// Bytes offered to the encoder at least: a tiny picture codes to more bytes
+// than it has pixels (2 x 2: 65 bytes).
+const int64_t smallest_picture_space = 65536;
 // At most one picture waits in the pipeline: each is the latest grab.
 const guint stream_queued_pictures = 1;
 
@@ -68,7 +72,8 @@ bool qvl_network_stream::group_reachable(uint16_t port, std::string& reason)
 
 qvl_network_stream::qvl_network_stream(GstRTSPServer& server, const std::string& name, uint16_t port,
                                        Quorvelle_GrabberSource& source, int64_t largest_picture)
-    : server_(server), path("/" + name), port_(port), source_(source), largest_picture_(largest_picture),
+    : server_(server), path("/" + name), port_(port), source_(source),
+      largest_picture_(std::max(largest_picture, smallest_picture_space)),
       transports(g_ptr_array_new_with_free_func(g_object_unref))
 {
     address_ = "rtsp://" + stream_host_address() + ":" + stream_service + path;
@@ -82,6 +87,11 @@ qvl_network_stream::~qvl_network_stream()
     GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(&server_);
     gst_rtsp_mount_points_remove_factory(mounts, path.c_str());
     g_object_unref(mounts);
+    if (appsrc) {
+        // No pull reaches the stream once it is gone.
+        g_signal_handlers_disconnect_by_data(appsrc, this);
+        gst_object_unref(appsrc);
+    }
     if (media) {
         gst_rtsp_media_set_state(media, GST_STATE_NULL, transports);
         gst_rtsp_media_unprepare(media);
@@ -114,13 +124,12 @@ bool qvl_network_stream::prepare()
     if (!media)
         return false;
     GstElement* bin = gst_rtsp_media_get_element(media);
-    GstElement* appsrc = gst_bin_get_by_name(GST_BIN(bin), "src");
+    appsrc = gst_bin_get_by_name(GST_BIN(bin), "src");
     gst_object_unref(bin);
     if (!appsrc)
         return false;
     gst_app_src_set_max_buffers(GST_APP_SRC(appsrc), stream_queued_pictures);
     g_signal_connect(appsrc, "need-data", G_CALLBACK(need_data), this);
-    gst_object_unref(appsrc);
 
     GstRTSPThreadPool* threads = gst_rtsp_server_get_thread_pool(&server_);
     GstRTSPThread* thread = gst_rtsp_thread_pool_get_thread(threads, GST_RTSP_THREAD_TYPE_MEDIA, nullptr);
@@ -182,13 +191,13 @@ void qvl_network_stream::describe()
     gst_sdp_message_free(message);
 }
 
-void qvl_network_stream::need_data(GstElement* appsrc, guint, gpointer self)
+void qvl_network_stream::need_data(GstElement* source_element, guint, gpointer self)
 {
-    static_cast<qvl_network_stream*>(self)->push_picture(appsrc);
+    static_cast<qvl_network_stream*>(self)->push_picture(source_element);
 }
 
 // One picture, stamped n x 40 ms.
-void qvl_network_stream::push_picture(GstElement* appsrc)
+void qvl_network_stream::push_picture(GstElement* source_element)
 {
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, static_cast<gsize>(largest_picture_), nullptr);
     GstMapInfo map;
@@ -208,5 +217,5 @@ void qvl_network_stream::push_picture(GstElement* appsrc)
     GST_BUFFER_PTS(buffer) = pictures * duration;
     GST_BUFFER_DURATION(buffer) = duration;
     ++pictures;
-    gst_app_src_push_buffer(GST_APP_SRC(appsrc), buffer);
+    gst_app_src_push_buffer(GST_APP_SRC(source_element), buffer);
 }

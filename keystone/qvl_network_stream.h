@@ -39,8 +39,8 @@ public:
     const std::string& sdp() const { return sdp_; }
 
 private:
-    static void need_data(GstElement* appsrc, guint length, gpointer self);
-    void push_picture(GstElement* appsrc);
+    static void need_data(GstElement* source_element, guint length, gpointer self);
+    void push_picture(GstElement* source_element);
     bool prepare();
     bool play();
     void describe();
@@ -52,6 +52,7 @@ private:
     int64_t largest_picture_;
     GstRTSPMediaFactory* factory = nullptr;
     GstRTSPMedia* media = nullptr;
+    GstElement* appsrc = nullptr;
     GPtrArray* transports = nullptr;
     uint64_t pictures = 0;
     bool playing = false;

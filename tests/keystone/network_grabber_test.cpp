@@ -49,6 +49,7 @@ private:
 
 // What a multicast listener on the other machine saw of the stream.
 struct stream_packets {
+    int packets = 0;
     int frame_ends = 0;
     int other_payload_types = 0;
     int wrong_ttl = 0;
@@ -86,6 +87,7 @@ public:
                     const ssize_t size = receive(rtp, packet, sizeof packet, ttl);
                     if (!rtp_open || size < 12)
                         continue;
+                    ++seen.packets;
                     seen.wrong_ttl += ttl != 7;
                     seen.other_payload_types += (packet[1] & 0x7f) != 32;
                     if (packet[1] & 0x80) {
@@ -391,6 +393,12 @@ TEST_F(network_grabber_test, a_stream_waits_for_both_sides_of_its_size_own_displ
     const std::vector<uint8_t> decoded =
         decode_on_higher_machine({"-rtsp_transport", "udp_multicast", "-i", waiting.get_label().utf8_string()});
     EXPECT_EQ(std::vector<std::string>{}, board_differences(decoded));
+
+    // A picture of 2 x 2 pixels codes to more bytes than it has: it is sent
+    // all the same (the payloader packs several such pictures together).
+    qvl_keystone2grabber_ipsink& tiny = create_network_grabber(2, 2);
+    ASSERT_TRUE(streaming(tiny));
+    EXPECT_GT(stream_listener(*machines, 8894).listen(std::chrono::seconds(1), std::chrono::seconds(30)).packets, 0);
 }
 
 TEST_F(network_grabber_test, the_settings_dialog_places_the_region_and_keeps_a_streaming_size_own_display)
