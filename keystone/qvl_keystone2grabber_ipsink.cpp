@@ -98,34 +98,46 @@ void qvl_keystone2grabber_ipsink::run_stream(uint16_t port)
         return;
     std::string unreachable;
     if (!qvl_network_stream::group_reachable(port, unreachable)) {
-        report_on_main_thread(wxString::Format(
-            _("Network Grabber \"%s\": its stream cannot start, this computer has no network route to the "
-              "multicast group %s (%s). Connect it to the network the receivers are on, then load the keystone "
-              "file again."),
-            get_element_name(), qvl_network_stream::multicast_group, wxString::FromUTF8(unreachable)));
+        report_on_main_thread([this, unreachable] {
+            return wxString::Format(_("Network Grabber \"%s\": its stream cannot start, this computer has no "
+                                      "network route to the multicast group %s (%s). Connect it to the network "
+                                      "the receivers are on, then load the keystone file again."),
+                                    get_element_name(), qvl_network_stream::multicast_group,
+                                    wxString::FromUTF8(unreachable));
+        });
         return;
     }
     FFMPEGEncoder encoder(ipsink_container, ipsink_video_encoder, ipsink_audio_encoder, width, height,
                           ipsink_video_bit_rate, ipsink_audio_bit_rate, ipsink_sample_rate, ipsink_channels);
     if (!encoder.valid()) {
-        report_on_main_thread(wxString::Format(
-            _("Network Grabber \"%s\": its stream of %d x %d pixels cannot start, the MPEG-2 encoder refuses it "
-              "(%s). Delete the grabber and create one with a smaller grab size."),
-            get_element_name(), width, height, wxString::FromUTF8(encoder.failure()).Trim()));
+        const std::string reason = encoder.failure();
+        report_on_main_thread([this, width, height, reason] {
+            return wxString::Format(_("Network Grabber \"%s\": its stream of %d x %d pixels cannot start, the "
+                                      "MPEG-2 encoder refuses it (%s). Delete the grabber and create one with a "
+                                      "smaller grab size."),
+                                    get_element_name(), width, height, wxString::FromUTF8(reason).Trim());
+        });
         return;
     }
     Quorvelle_GrabberSource stream_source(encoder, lock);
-    if (!stream_source.set_size(width, height))
-        return;
     const std::string stream_name = "qvlstream_" + std::to_string(c_rtsp_scheduler_thread::stream_number(port));
-    qvl_network_stream stream(*server, stream_name, port, stream_source, encoder.picture_buffer_size());
-    if (!stream.started())
+    std::unique_ptr<qvl_network_stream> stream;
+    if (stream_source.set_size(width, height))
+        stream = std::make_unique<qvl_network_stream>(*server, stream_name, port, stream_source,
+                                                      encoder.picture_buffer_size());
+    if (!stream || !stream->started()) {
+        report_on_main_thread([this, stream_name] {
+            return wxString::Format(_("Network Grabber \"%s\": its stream %s could not be set up on the RTSP "
+                                      "server. Save the keystone file and restart Quorvelle."),
+                                    get_element_name(), wxString::FromUTF8(stream_name));
+        });
         return;
-    const wxString address = wxString::FromUTF8(stream.address());
+    }
+    const wxString address = wxString::FromUTF8(stream->address());
     main_thread_events.CallAfter([this, address] { set_label(address); });
     std::unique_lock<std::mutex> hold(lock);
     name = stream_name;
-    sdp = stream.sdp();
+    sdp = stream->sdp();
     source = &stream_source;
     changed.wait(hold, [this] { return stop; });
     source = nullptr;
@@ -133,9 +145,10 @@ void qvl_keystone2grabber_ipsink::run_stream(uint16_t port)
     hold.unlock();
 }
 
-void qvl_keystone2grabber_ipsink::report_on_main_thread(const wxString& text)
+// The grabber's name and the translations are the main thread's.
+void qvl_keystone2grabber_ipsink::report_on_main_thread(const std::function<wxString()>& text)
 {
-    main_thread_events.CallAfter([text] { QVL_ERROR(text); });
+    main_thread_events.CallAfter([text] { QVL_ERROR(text()); });
 }
 
 std::string qvl_keystone2grabber_ipsink::session_name() const

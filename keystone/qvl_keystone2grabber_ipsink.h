@@ -16,6 +16,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,7 +68,7 @@ private:
     void stream_thread();
     void run_stream(uint16_t port);
     bool wait_for_size(int32_t& width, int32_t& height);
-    void report_on_main_thread(const wxString& text);
+    void report_on_main_thread(const std::function<wxString()>& text);
     void report_not_started() const;
 
     mutable std::mutex lock;
