@@ -25,6 +25,7 @@
 #include <GL/glew.h>
 #include "bench/qvl_bench_rounds.h"
 #include "bench/qvl_gl_timed.h"
+#include "bench/qvl_still_output.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
@@ -46,47 +47,6 @@ const int64_t frame_period = 40;
 const int damping = 250;
 const int pixel_bytes = 4;
 const int rgb_bytes = 3;
-
-GLuint new_texture(int width, int height, const void* pixels)
-{
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
-}
-
-// The keystoned output the grabbers read: a texture of changing colours.
-class still_output : public qvl_output_stage {
-public:
-    still_output()
-    {
-        std::vector<uint8_t> pixels(static_cast<size_t>(render_width) * render_height * pixel_bytes);
-        for (size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = static_cast<uint8_t>(i * 7 % 251);
-        texture_ = new_texture(render_width, render_height, pixels.data());
-        link();
-    }
-    ~still_output() override
-    {
-        unlink();
-        glDeleteTextures(1, &texture_);
-    }
-    still_output(const still_output&) = delete;
-    still_output& operator=(const still_output&) = delete;
-
-    GLuint output_texture(bool) const override { return texture_; }
-    GLuint history_texture(int64_t) override { return texture_; }
-    GLuint virtual_output_texture() const override { return 0; }
-    float averaged_luminance() override { return 0; }
-    float opacity() const override { return 1; }
-
-private:
-    GLuint texture_ = 0;
-};
 
 // The Art-Net queue of the DMX device: the block's bytes are copied.
 struct artnet_queue {
@@ -146,12 +106,12 @@ private:
 // The frame step written out in plain OpenGL and arithmetic.
 class bare_step {
 public:
-    bare_step(int side, const still_output& output, artnet_queue& queue)
+    bare_step(int side, const qvl_still_output& output, artnet_queue& queue)
         : side_(side), output_(output), queue_(queue), pixels_(static_cast<size_t>(side) * side * pixel_bytes),
           state_(pixels_.size())
     {
-        target_ = new_texture(side, side, nullptr);
-        preview_ = new_texture(side, side, nullptr);
+        target_ = qvl_bench_texture(side, side, nullptr);
+        preview_ = qvl_bench_texture(side, side, nullptr);
         glGenFramebuffers(1, &framebuffer_);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
@@ -237,7 +197,7 @@ private:
     }
 
     int side_;
-    const still_output& output_;
+    const qvl_still_output& output_;
     artnet_queue& queue_;
     std::vector<uint8_t> pixels_;
     std::vector<double> state_;
@@ -253,7 +213,7 @@ void step_against_bare(benchmark::State& state)
     const int side = static_cast<int>(state.range(0));
     const int64_t clock_before = global_clock;
     artnet_queue queue;
-    still_output output;
+    qvl_still_output output(render_width, render_height);
     grabber_scene scene(side, queue);
     // The rectangle the grabber takes, known after its first step.
     scene.step();

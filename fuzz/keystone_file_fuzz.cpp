@@ -2,7 +2,8 @@
 // pivots and pivot states, the "Bitmask" and the animation controller's
 // references under the root are read into a keystone editor as a keystone
 // file is, the layout is saved again and warped once at a small render
-// size.
+// size. Network grabbers start their streams inside a network namespace of
+// the target's own, which has no way out.
 #include "core/qvl_settings.h"
 #include "fuzz/qvl_fuzz_gl.h"
 #include "fuzz/qvl_fuzz_xml.h"
@@ -11,6 +12,8 @@
 
 #include <GL/glew.h>
 #include <tinyxml.h>
+
+#include <sched.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +32,14 @@ void use_small_render_size()
     settings->set_int("/windows/out/", "rendersizeY", fuzz_render_height);
 }
 
+// The calling thread, and the threads it starts, leave the machine's
+// network: a fuzz input's streams send nowhere.
+void leave_the_network()
+{
+    static const bool left = unshare(CLONE_NEWNET) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
+    (void)left;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -39,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return;
         qvl_fuzz_make_gl_current();
         use_small_render_size();
+        leave_the_network();
         {
             auto editor = std::make_unique<qvl_keystone2>();
             editor->load_layout(*root);

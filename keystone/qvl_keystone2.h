@@ -20,6 +20,7 @@
 #include "keystone/qvl_keystone2element.h"
 #include "keystone/qvl_keystone2elementcontrol.h"
 #include "keystone/qvl_keystone2grabbercontrol_dmx.h"
+#include "keystone/qvl_keystone2grabbercontrol_ip.h"
 #include "keystone/qvl_keystone2pivotcontrol.h"
 #include "keystone/qvl_notebookpanel.h"
 #include "platform/qvl_framebufferobject.h"
@@ -191,6 +192,7 @@ public:
     qvl_keystone2pivotcontrol& pivot_page() { return pivot_control; }
     qvl_keystone2elementcontrol& element_page() { return element_control; }
     qvl_keystone2grabbercontrol_dmx& dmx_grabber_page() { return dmx_control; }
+    qvl_keystone2grabbercontrol_ip& network_grabber_page() { return network_control; }
     qvl_notebookpanel<qvl_keystone2>& notebook() { return pages; }
     qvl_intcontrol& beamers() { return beamer_count; }
     qvl_choice& softedge_switch() { return softedges; }
@@ -229,6 +231,7 @@ private:
     void draw_io_page();
     void draw_element_page();
     void draw_dmx_grabber_page();
+    void draw_network_grabber_page();
     void draw_side_control(qvl_widget& control);
     void draw_pivot_page();
     void enter_page_scale();
@@ -247,6 +250,7 @@ private:
     qvl_keystone2pivotcontrol pivot_control;
     qvl_keystone2elementcontrol element_control;
     qvl_keystone2grabbercontrol_dmx dmx_control;
+    qvl_keystone2grabbercontrol_ip network_control;
 
     wxArrayString kind_names;
     qvl_textbutton create_button;

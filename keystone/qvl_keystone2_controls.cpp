@@ -1,7 +1,13 @@
 #include "keystone/qvl_keystone2_controls.h"
 
+#include "core/qvl_color.h"
+#include "core/qvl_floatrect.h"
+#include "core/qvl_gldraw.h"
 #include "widgets/qvl_intcontrol.h"
 #include "widgets/qvl_textbutton.h"
+#include "widgets/qvl_widget.h"
+
+#include <GL/glew.h>
 
 void set_up_int_control(qvl_intcontrol& control, const wxString& label, int lowest, int highest, int value,
                         const qvl_ptr<qvl_widget>& owner, int link_id)
@@ -24,4 +30,18 @@ void set_up_text_button(qvl_textbutton& button, const wxString& caption, float r
     button.set_x2(right_edge);
     if (link_id >= 0)
         button.link_to(owner, link_id);
+}
+
+void draw_page_box(const qvl_floatrect& box, const qvl_color& face, const qvl_color& edge)
+{
+    gl_set_color(face);
+    glRectf(box.x1, box.y1, box.x2, box.y2);
+    glTranslatef(0, 0, qvl_depth_step);
+    gl_set_color(edge);
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(box.x1, box.y1);
+    glVertex2f(box.x2, box.y1);
+    glVertex2f(box.x2, box.y2);
+    glVertex2f(box.x1, box.y2);
+    glEnd();
 }

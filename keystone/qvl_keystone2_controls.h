@@ -4,6 +4,8 @@
 
 #include <wx/string.h>
 
+struct qvl_color;
+struct qvl_floatrect;
 class qvl_intcontrol;
 class qvl_textbutton;
 class qvl_widget;
@@ -16,3 +18,7 @@ void set_up_int_control(qvl_intcontrol& control, const wxString& label, int lowe
 // Caption, right edge and the link to the owner (a link id below 0: none).
 void set_up_text_button(qvl_textbutton& button, const wxString& caption, float right_edge,
                         const qvl_ptr<qvl_widget>& owner, int link_id);
+
+// The box of a side page: filled with the face colour, then one depth step
+// nearer outlined in the edge colour (the matrix stays one step nearer).
+void draw_page_box(const qvl_floatrect& box, const qvl_color& face, const qvl_color& edge);

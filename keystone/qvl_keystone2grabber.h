@@ -45,6 +45,9 @@ public:
     // The grab of the rectangle from the texture the caller bound on unit
     // 0 (derived grabbers bind the keystoned output first).
     void before_draw_and_render() override;
+    // The grab of the rectangle from the keystoned output of the frame
+    // before.
+    void grab_keystoned_output();
     void read_pixels(uint8_t* buffer) const override;
     void get_grab_size(int32_t& width, int32_t& height) const override;
     // The used part of a power-of-two texture of the grab size.

@@ -39,16 +39,7 @@ qvl_keystone2grabber_dmx* qvl_keystone2grabbercontrol_dmx::single_grabber() cons
 void qvl_keystone2grabbercontrol_dmx::draw()
 {
     glPushMatrix();
-    gl_set_color(dmx_face);
-    glRectf(box_.x1, box_.y1, box_.x2, box_.y2);
-    glTranslatef(0, 0, qvl_depth_step);
-    gl_set_color(dmx_edge);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(box_.x1, box_.y1);
-    glVertex2f(box_.x2, box_.y1);
-    glVertex2f(box_.x2, box_.y2);
-    glVertex2f(box_.x1, box_.y2);
-    glEnd();
+    draw_page_box(box_, dmx_face, dmx_edge);
     if (qvl_keystone2grabber_dmx* grabber = single_grabber()) {
         glTranslatef(0, 0, qvl_depth_step);
         gl_set_color(colour_keystone_face);

@@ -10,6 +10,7 @@ PACKAGES=(
   libmozjs-102-dev libfreeimage-dev libtinyxml-dev libmuparser-dev
   liboscpack-dev libsoundtouch-dev lib3ds-dev libsquish-dev liblzf-dev
   libglew-dev libglu1-mesa-dev libstb-dev libgstrtspserver-1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils libfreetype-dev fonts-dejavu-core
   zlib1g-dev liblzma-dev python3-yaswfp
   xvfb xauth libgl1-mesa-dri mesa-utils x11-utils xdotool imagemagick ffmpeg

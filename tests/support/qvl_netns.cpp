@@ -62,7 +62,8 @@ qvl_netns_pair::qvl_netns_pair()
                  run_ip({"-n", name(which), "addr", "add", std::string(address(which)) + "/24", "broadcast",
                          broadcast_address(), "dev", link}) &&
                  run_ip({"-n", name(which), "link", "set", "lo", "up"}) &&
-                 run_ip({"-n", name(which), "link", "set", link, "up"});
+                 run_ip({"-n", name(which), "link", "set", link, "up"}) &&
+                 run_ip({"-n", name(which), "route", "add", "224.0.0.0/4", "dev", link});
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Two network namespaces of this machine joined by a veth pair, the lower
 // end 198.18.1.10/24 and the higher 198.18.1.20/24 (broadcast 198.18.1.255),
-// each with its loopback up: two machines on one network for a test. Made
+// each with its loopback up and multicast (224.0.0.0/4) routed over the
+// link: two machines on one network for a test. Made
 // through the system's ip tool; the namespaces (and the link with them) go
 // when the object goes, and those an earlier run of a test process that no
 // longer lives left behind go when the next object is made. Needs root.

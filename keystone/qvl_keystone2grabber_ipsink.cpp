@@ -1,0 +1,328 @@
+#include "keystone/qvl_keystone2grabber_ipsink.h"
+
+#include "core/qvl_log.h"
+#include "core/qvl_shell.h"
+#include "core/qvl_utils.h"
+#include "keystone/qvl_dialog_ipgrabber.h"
+#include "keystone/qvl_ffmpeg_encoder.h"
+#include "keystone/qvl_grabber_stream_source.h"
+#include "keystone/qvl_keystone2.h"
+#include "keystone/qvl_network_stream.h"
+#include "keystone/qvl_rtsp_scheduler_thread.h"
+#include "widgets/qvl_xml_attributes.h"
+
+#include <tinyxml.h>
+#include <wx/filedlg.h>
+#include <wx/intl.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+
+#include <stdexcept>
+
+namespace {
+
+const char* const ipsink_element_name = "Keystone2Grabber_IPSink";
+// The encoder of a stream: MPEG-2 pictures at 20971520 bit/s (the sound
+// stream is never fed).
+const char* const ipsink_container = "avi";
+const char* const ipsink_video_encoder = "mpeg2video";
+const char* const ipsink_audio_encoder = "mp2";
+const int32_t ipsink_video_bit_rate = 20971520;
+const int32_t ipsink_audio_bit_rate = 128000;
+const int32_t ipsink_sample_rate = 48000;
+const int32_t ipsink_channels = 2;
+// Where a cancelled settings dialog puts a new grabber.
+const float ipsink_first_position = 0.25f;
+const float ipsink_first_half_side = 0.1f;
+// The pivots that span the region.
+enum ipsink_handle : size_t { ipsink_left_handle = 1, ipsink_right_handle = 2 };
+
+// A dialog field as a number; 0 for a text that is not one.
+double ipsink_number(const wxString& text)
+{
+    double value = 0;
+    return text.ToCDouble(&value) ? value : 0;
+}
+
+wxString ipsink_text(double value)
+{
+    return wxString::FromCDouble(value, 6);
+}
+
+} // namespace
+
+qvl_keystone2grabber_ipsink::qvl_keystone2grabber_ipsink() : qvl_keystone2grabber(type_grabber_ip)
+{
+    set_element_name(_("Net Grabber"));
+    framebuffer_grabber().four_byte_mode = true;
+    thread = std::thread(&qvl_keystone2grabber_ipsink::stream_thread, this);
+}
+
+qvl_keystone2grabber_ipsink::~qvl_keystone2grabber_ipsink()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        stop = true;
+    }
+    changed.notify_all();
+    thread.join();
+}
+
+// ---- Stream thread ----
+
+void qvl_keystone2grabber_ipsink::stream_thread()
+{
+    const uint16_t port = c_rtsp_scheduler_thread::create_rtsp_server();
+    run_stream(port);
+    std::lock_guard<std::mutex> hold(lock);
+    ended = true;
+}
+
+bool qvl_keystone2grabber_ipsink::wait_for_size(int32_t& width, int32_t& height)
+{
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [this] { return stop || (wanted_width > 0 && wanted_height > 0); });
+    width = wanted_width;
+    height = wanted_height;
+    return !stop;
+}
+
+void qvl_keystone2grabber_ipsink::run_stream(uint16_t port)
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!wait_for_size(width, height))
+        return;
+    GstRTSPServer* server = c_rtsp_scheduler_thread::server();
+    if (!server)
+        return;
+    std::string unreachable;
+    if (!qvl_network_stream::group_reachable(port, unreachable)) {
+        report_on_main_thread([this, unreachable] {
+            return wxString::Format(_("Network Grabber \"%s\": its stream cannot start, this computer has no "
+                                      "network route to the multicast group %s (%s). Connect it to the network "
+                                      "the receivers are on, then load the keystone file again."),
+                                    get_element_name(), qvl_network_stream::multicast_group,
+                                    wxString::FromUTF8(unreachable));
+        });
+        return;
+    }
+    FFMPEGEncoder encoder(ipsink_container, ipsink_video_encoder, ipsink_audio_encoder, width, height,
+                          ipsink_video_bit_rate, ipsink_audio_bit_rate, ipsink_sample_rate, ipsink_channels);
+    if (!encoder.valid()) {
+        const std::string reason = encoder.failure();
+        report_on_main_thread([this, width, height, reason] {
+            return wxString::Format(_("Network Grabber \"%s\": its stream of %d x %d pixels cannot start, the "
+                                      "MPEG-2 encoder refuses it (%s). Delete the grabber and create one with a "
+                                      "smaller grab size."),
+                                    get_element_name(), width, height, wxString::FromUTF8(reason).Trim());
+        });
+        return;
+    }
+    Quorvelle_GrabberSource stream_source(encoder, lock);
+    const std::string stream_name = "qvlstream_" + std::to_string(c_rtsp_scheduler_thread::stream_number(port));
+    std::unique_ptr<qvl_network_stream> stream;
+    if (stream_source.set_size(width, height))
+        stream = std::make_unique<qvl_network_stream>(*server, stream_name, port, stream_source,
+                                                      encoder.picture_buffer_size());
+    if (!stream || !stream->started()) {
+        report_on_main_thread([this, stream_name] {
+            return wxString::Format(_("Network Grabber \"%s\": its stream %s could not be set up on the RTSP "
+                                      "server. Save the keystone file and restart Quorvelle."),
+                                    get_element_name(), wxString::FromUTF8(stream_name));
+        });
+        return;
+    }
+    const wxString address = wxString::FromUTF8(stream->address());
+    main_thread_events.CallAfter([this, address] { set_label(address); });
+    std::unique_lock<std::mutex> hold(lock);
+    name = stream_name;
+    sdp = stream->sdp();
+    source = &stream_source;
+    changed.wait(hold, [this] { return stop; });
+    source = nullptr;
+    // The stream's pulls take the lock: it is free while the stream ends.
+    hold.unlock();
+}
+
+// The grabber's name and the translations are the main thread's.
+void qvl_keystone2grabber_ipsink::report_on_main_thread(const std::function<wxString()>& text)
+{
+    main_thread_events.CallAfter([text] { QVL_ERROR(text()); });
+}
+
+std::string qvl_keystone2grabber_ipsink::session_name() const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return name;
+}
+
+std::string qvl_keystone2grabber_ipsink::sdp_text() const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return sdp;
+}
+
+bool qvl_keystone2grabber_ipsink::stream_ended() const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return ended;
+}
+
+// ---- Frame step ----
+
+void qvl_keystone2grabber_ipsink::before_draw_and_render()
+{
+    grab_keystoned_output();
+    std::lock_guard<std::mutex> hold(lock);
+    if (source)
+        source->hand_over(framebuffer_grabber().width(), framebuffer_grabber().height(),
+                          [this](uint8_t* buffer) { read_pixels(buffer); });
+}
+
+// ---- Settings ----
+
+void qvl_keystone2grabber_ipsink::set_grab_size(int32_t width, int32_t height)
+{
+    qvl_keystone2grabber::set_grab_size(width, height);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        wanted_width = framebuffer_grabber().width();
+        wanted_height = framebuffer_grabber().height();
+    }
+    changed.notify_all();
+}
+
+void qvl_keystone2grabber_ipsink::define_grab_size()
+{
+    qvl_dialog_ipgrabber dialog(the_main_window());
+    const int32_t width = framebuffer_grabber().width();
+    const int32_t height = framebuffer_grabber().height();
+    const qvl_keystone2pivot& left = *pivot(ipsink_left_handle);
+    const qvl_keystone2pivot& right = *pivot(ipsink_right_handle);
+    const bool sized = width > 0 && height > 0;
+    if (sized) {
+        dialog.width_control->SetValue(width);
+        dialog.height_control->SetValue(height);
+        dialog.width_control->Disable();
+        dialog.height_control->Disable();
+        dialog.x_control->SetValue(ipsink_text(trans_x + left.trans_x));
+        dialog.y_control->SetValue(ipsink_text(trans_y + left.trans_y));
+        dialog.section_width_control->SetValue(ipsink_text(right.trans_x - left.trans_x));
+        dialog.section_height_control->SetValue(ipsink_text(right.trans_y - left.trans_y));
+    }
+    float half_width = ipsink_first_half_side;
+    float half_height = ipsink_first_half_side;
+    if (dialog.ShowModal() == wxID_OK) {
+        if (!sized)
+            set_grab_size(dialog.width_control->GetValue(), dialog.height_control->GetValue());
+        const double x = ipsink_number(dialog.x_control->GetValue());
+        const double y = ipsink_number(dialog.y_control->GetValue());
+        const double w = ipsink_number(dialog.section_width_control->GetValue());
+        const double h = ipsink_number(dialog.section_height_control->GetValue());
+        set_position(static_cast<float>(x + w / 2), static_cast<float>(y + h / 2));
+        half_width = static_cast<float>(w / 2);
+        half_height = static_cast<float>(h / 2);
+    } else if (sized) {
+        // Cancel changes nothing of a grabber that has a size: its stream
+        // takes no other size.
+        return;
+    } else {
+        set_grab_size(first_grab_side, first_grab_side);
+        set_position(ipsink_first_position, ipsink_first_position);
+    }
+    pivot(ipsink_left_handle)->set_position(-half_width, -half_height);
+    pivot(ipsink_right_handle)->set_position(half_width, half_height);
+    keep_rectangle();
+}
+
+// ---- SDP file ----
+
+void qvl_keystone2grabber_ipsink::save_sdp_file()
+{
+    const std::string session = session_name();
+    if (session.empty()) {
+        report_not_started();
+        return;
+    }
+    wxFileDialog dialog(the_main_window(), _("Save Session SDP File"), wxString(),
+                        wxString::FromUTF8(session) + ".sdp", "*.sdp", wxFD_SAVE);
+    if (dialog.ShowModal() == wxID_OK)
+        write_sdp_file(dialog.GetPath());
+}
+
+bool qvl_keystone2grabber_ipsink::write_sdp_file(const wxString& path)
+{
+    const std::string text = sdp_text();
+    if (text.empty()) {
+        report_not_started();
+        return false;
+    }
+    wxString problem;
+    if (replace_file(path, text, problem))
+        return true;
+    QVL_ERROR(wxString::Format(_("Network Grabber \"%s\": the session description could not be saved as "
+                                 "\"%s\" (%s). Choose another folder."),
+                               get_element_name(), path, problem));
+    return false;
+}
+
+void qvl_keystone2grabber_ipsink::report_not_started() const
+{
+    QVL_ERROR(wxString::Format(_("Network Grabber \"%s\": its stream has not started yet, so there is no session "
+                                 "description to save. Give the grabber a grab size with \"Open settings dialog\" "
+                                 "and try again."),
+                               get_element_name()));
+}
+
+// ---- Editor ----
+
+void qvl_keystone2grabber_ipsink::on_mouse(qvl_mouseevent& event)
+{
+    qvl_keystone2grabber::on_mouse(event);
+    if (event.state != qvl_mouse::release)
+        return;
+    select(this);
+    if (qvl_keystone2* keystone = qvl_keystone2::of_editor())
+        keystone->show_network_grabber_panel();
+}
+
+void qvl_keystone2grabber_ipsink::on_linked_value(const qvl_linkmessage& message)
+{
+    qvl_keystone2grabber::on_linked_value(message);
+    if (static_cast<int>(message.state) != qvl_mouse::release)
+        return;
+    if (message.link_id == link_save_sdp)
+        save_sdp_file();
+    else if (message.link_id == link_settings)
+        define_grab_size();
+}
+
+// ---- XML ----
+
+void qvl_keystone2grabber_ipsink::save_xml(TiXmlElement& parent)
+{
+    TiXmlElement saved(ipsink_element_name);
+    saved.SetAttribute("grabsize_x", framebuffer_grabber().width());
+    saved.SetAttribute("grabsize_y", framebuffer_grabber().height());
+    save_element_part(saved);
+    parent.InsertEndChild(saved);
+}
+
+void qvl_keystone2grabber_ipsink::load_xml(const TiXmlElement* element, int64_t load_offset)
+{
+    if (!element || !element->FirstChildElement("Keystone2Element"))
+        return;
+    try {
+        int width = 0;
+        int height = 0;
+        read_int_attribute(*element, "grabsize_x", width);
+        read_int_attribute(*element, "grabsize_y", height);
+        load_element_part(*element, load_offset);
+        set_grab_size(width, height);
+    } catch (const std::exception& error) {
+        QVL_ERROR(wxString::FromUTF8(error.what()));
+    } catch (...) {
+        QVL_ERROR("cannot load keystone2 element");
+    }
+}

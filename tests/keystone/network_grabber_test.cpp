@@ -1,0 +1,513 @@
+// The network grabber: its region of the output goes out as MPEG-2 over RTP
+// multicast, announced by the RTSP server on port 9000 and described by a
+// saved session description; receivers are FFmpeg and plain sockets on the
+// other machine of a network-namespace pair. The RTSP server belongs to the
+// process, so each streaming test runs in a process of its own.
+#include "tests/keystone/qvl_grabber_test.h"
+
+#include "keystone/qvl_dialog_ipgrabber.h"
+#include "keystone/qvl_keystone2grabber_ipsink.h"
+#include "tests/support/qvl_expect_file_dialog.h"
+#include "tests/support/qvl_netns.h"
+#include "tests/support/qvl_oscdump.h"
+#include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_temp_folder.h"
+#include "tests/support/qvl_test_files.h"
+#include "tests/support/qvl_test_gui.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <wx/regex.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+const int stream_width = 320;
+const int stream_height = 240;
+const char* const stream_group = "239.255.42.42";
+
+// Looks at "Network Grabber Settings", then answers it.
+class qvl_expect_ipgrabber : public wxExpectModalBase<qvl_dialog_ipgrabber> {
+public:
+    explicit qvl_expect_ipgrabber(std::function<int(qvl_dialog_ipgrabber&)> answer) : answer_(std::move(answer)) {}
+
+protected:
+    int OnInvoked(qvl_dialog_ipgrabber* dialog) const override { return answer_(*dialog); }
+
+private:
+    std::function<int(qvl_dialog_ipgrabber&)> answer_;
+};
+
+// What a multicast listener on the other machine saw of the stream.
+struct stream_packets {
+    int packets = 0;
+    int frame_ends = 0;
+    int other_payload_types = 0;
+    int wrong_ttl = 0;
+    int wrong_steps = 0;
+    int sender_reports = 0;
+};
+
+// Listens on the group's port and the port above on the machine for the
+// time, or for RTCP until the first sender report.
+class stream_listener {
+public:
+    stream_listener(const qvl_netns_pair& machines, int port) : machines_(machines), port_(port) {}
+
+    stream_packets listen(std::chrono::milliseconds rtp_time, std::chrono::milliseconds rtcp_limit)
+    {
+        stream_packets seen;
+        std::thread([&] {
+            qvl_netns_visit visit(machines_, qvl_netns_pair::higher);
+            const int rtp = joined_socket(port_);
+            const int rtcp = joined_socket(port_ + 1);
+            const auto start = std::chrono::steady_clock::now();
+            uint32_t last_stamp = 0;
+            bool stamped = false;
+            while (true) {
+                const auto now = std::chrono::steady_clock::now();
+                const bool rtp_open = now - start < rtp_time;
+                if (!rtp_open && (seen.sender_reports > 0 || now - start > rtcp_limit))
+                    break;
+                pollfd sockets[] = {{rtp, POLLIN, 0}, {rtcp, POLLIN, 0}};
+                if (poll(sockets, 2, 100) <= 0)
+                    continue;
+                uint8_t packet[65536];
+                int ttl = -1;
+                if (sockets[0].revents & POLLIN) {
+                    const ssize_t size = receive(rtp, packet, sizeof packet, ttl);
+                    if (!rtp_open || size < 12)
+                        continue;
+                    ++seen.packets;
+                    seen.wrong_ttl += ttl != 7;
+                    seen.other_payload_types += (packet[1] & 0x7f) != 32;
+                    if (packet[1] & 0x80) {
+                        const uint32_t stamp = uint32_t(packet[4]) << 24 | uint32_t(packet[5]) << 16 |
+                                               uint32_t(packet[6]) << 8 | packet[7];
+                        seen.wrong_steps += stamped && stamp - last_stamp != 3600;
+                        last_stamp = stamp;
+                        stamped = true;
+                        ++seen.frame_ends;
+                    }
+                }
+                if (sockets[1].revents & POLLIN) {
+                    const ssize_t size = receive(rtcp, packet, sizeof packet, ttl);
+                    seen.sender_reports += size >= 8 && packet[1] == 200;
+                }
+            }
+            close(rtp);
+            close(rtcp);
+        }).join();
+        return seen;
+    }
+
+private:
+    static int joined_socket(int port)
+    {
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        setsockopt(s, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, stream_group, &address.sin_addr);
+        bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ip_mreq group{};
+        inet_pton(AF_INET, stream_group, &group.imr_multiaddr);
+        inet_pton(AF_INET, qvl_netns_pair::address(qvl_netns_pair::higher), &group.imr_interface);
+        setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group);
+        return s;
+    }
+
+    static ssize_t receive(int s, uint8_t* packet, size_t size, int& ttl)
+    {
+        iovec part{packet, size};
+        alignas(cmsghdr) char control[64];
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = recvmsg(s, &message, 0);
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL)
+                ttl = *reinterpret_cast<int*>(CMSG_DATA(c));
+        }
+        return got;
+    }
+
+    const qvl_netns_pair& machines_;
+    int port_;
+};
+
+// A keystone file's text without the widget ids, which every load renews.
+std::string stream_file_without_ids(const std::string& text)
+{
+    wxString plain = wxString::FromUTF8(text);
+    wxRegEx(" id=\"[0-9]+\"").ReplaceAll(&plain, "");
+    return plain.utf8_string();
+}
+
+class network_grabber_test : public qvl_grabber_test {
+protected:
+    void SetUp() override
+    {
+        qvl_grabber_test::SetUp();
+        start(256, 256);
+        qvl_keystone2element& surface = *keystone().elements().at(0);
+        surface.helper_texture = "checker";
+        surface.helper_texture_size = "256";
+        frame_with_pictures();
+    }
+
+    void TearDown() override
+    {
+        visit.reset();
+        qvl_grabber_test::TearDown();
+    }
+
+    // The test's program runs on the lower machine of the pair: the
+    // threads it starts from now on stay there.
+    bool on_lower_machine()
+    {
+        if (!qvl_netns_pair::unavailable().empty())
+            return false;
+        machines = std::make_unique<qvl_netns_pair>();
+        visit = std::make_unique<qvl_netns_visit>(*machines, qvl_netns_pair::lower);
+        return machines->ready() && visit->entered();
+    }
+
+    // "Create Element" with "Network Grabber", the dialog answered with the
+    // size over the whole output.
+    qvl_keystone2grabber_ipsink& create_network_grabber(int width, int height)
+    {
+        wxTEST_DIALOG(keystone().create_element(_("Network Grabber")),
+                      qvl_expect_ipgrabber([=](qvl_dialog_ipgrabber& dialog) {
+                          dialog.width_control->SetValue(width);
+                          dialog.height_control->SetValue(height);
+                          dialog.x_control->SetValue("0");
+                          dialog.y_control->SetValue("0");
+                          dialog.section_width_control->SetValue("1");
+                          dialog.section_height_control->SetValue("1");
+                          return wxID_OK;
+                      }));
+        auto* grabber = dynamic_cast<qvl_keystone2grabber_ipsink*>(keystone().elements().back().get());
+        EXPECT_NE(grabber, nullptr);
+        return *grabber;
+    }
+
+    // Runs the events until the grabber's stream has started (its label is
+    // set), then frame steps so that it sends the grab.
+    bool streaming(qvl_keystone2grabber_ipsink& grabber)
+    {
+        if (!qvl_run_events_until([&] { return grabber.get_label().StartsWith("rtsp://"); }))
+            return false;
+        for (int i = 0; i < 3; ++i)
+            step();
+        return true;
+    }
+
+    // FFmpeg on the higher machine decodes five pictures of the input; the
+    // last as R, G, B, top row first; empty when it could not.
+    std::vector<uint8_t> decode_on_higher_machine(const std::vector<std::string>& input)
+    {
+        const std::string out = folder.path() + "/decoded.rgb";
+        std::vector<std::string> command{"timeout", "60", "ffmpeg", "-v", "error", "-y"};
+        command.insert(command.end(), input.begin(), input.end());
+        command.insert(command.end(), {"-frames:v", "5", "-f", "rawvideo", "-pix_fmt", "rgb24", out});
+        if (qvl_run_command(machines->run_on(qvl_netns_pair::higher, command)) != 0)
+            return {};
+        std::ifstream file(out, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const size_t picture = size_t(stream_width) * stream_height * 3;
+        if (bytes.size() != 5 * picture)
+            return {};
+        return std::vector<uint8_t>(bytes.end() - static_cast<std::ptrdiff_t>(picture), bytes.end());
+    }
+
+    // The squares of the helper board (8 x 8) whose centres in the decoded
+    // picture differ from the output by more than 16 in a colour.
+    std::vector<std::string> board_differences(const std::vector<uint8_t>& picture)
+    {
+        if (picture.empty())
+            return {"nothing decoded"};
+        const std::vector<qvl_rgba> output = frame();
+        std::vector<std::string> differences;
+        for (int row = 0; row < 8; ++row) {
+            for (int column = 0; column < 8; ++column) {
+                const qvl_rgba expected = at(output, column * width / 8 + width / 16, row * height / 8 + height / 16);
+                const int x = column * stream_width / 8 + stream_width / 16;
+                const int y = stream_height - 1 - (row * stream_height / 8 + stream_height / 16);
+                const uint8_t* pixel = &picture[size_t(y * stream_width + x) * 3];
+                if (std::abs(pixel[0] - expected[0]) > 16 || std::abs(pixel[1] - expected[1]) > 16 ||
+                    std::abs(pixel[2] - expected[2]) > 16)
+                    differences.push_back(std::to_string(column) + "," + std::to_string(row) + ": " +
+                                          std::to_string(pixel[0]) + " " + std::to_string(pixel[1]) + " " +
+                                          std::to_string(pixel[2]) + " for " + std::to_string(expected[0]) + " " +
+                                          std::to_string(expected[1]) + " " + std::to_string(expected[2]));
+            }
+        }
+        return differences;
+    }
+
+    qvl_temp_folder folder;
+    std::unique_ptr<qvl_netns_pair> machines;
+    std::unique_ptr<qvl_netns_visit> visit;
+};
+
+} // namespace
+
+TEST_F(network_grabber_test, streams_its_region_to_rtsp_and_multicast_receivers_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    qvl_keystone2grabber_ipsink& grabber = create_network_grabber(stream_width, stream_height);
+    ASSERT_TRUE(streaming(grabber));
+    EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_1", grabber.get_label());
+
+    const stream_packets seen =
+        stream_listener(*machines, 8888).listen(std::chrono::seconds(4), std::chrono::seconds(30));
+    EXPECT_NEAR(seen.frame_ends, 100, 2);
+    EXPECT_EQ(0, seen.other_payload_types);
+    EXPECT_EQ(0, seen.wrong_ttl);
+    EXPECT_EQ(0, seen.wrong_steps);
+    EXPECT_GT(seen.sender_reports, 0);
+
+    const std::vector<uint8_t> decoded =
+        decode_on_higher_machine({"-rtsp_transport", "udp_multicast", "-i", grabber.get_label().utf8_string()});
+    EXPECT_EQ(std::vector<std::string>{}, board_differences(decoded));
+}
+
+TEST_F(network_grabber_test, saves_a_session_description_that_receivers_need_alone_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    qvl_keystone2grabber_ipsink& grabber = create_network_grabber(stream_width, stream_height);
+    ASSERT_TRUE(streaming(grabber));
+
+    // "Make SDP file" on the grabber's page.
+    qvl_keystone2element::select_list({qvl_ptr<qvl_keystone2element>(&grabber)});
+    keystone().show_network_grabber_panel();
+    qvl_mouseevent release;
+    release.state = qvl_mouse::release;
+    const std::string file = folder.path() + "/qvlstream_1.sdp";
+    wxTEST_DIALOG(keystone().network_grabber_page().sdp_button().on_mouse(release),
+                  qvl_expect_file_dialog(wxString::FromUTF8(file)));
+    std::ifstream saved(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(saved, line);)
+        lines.push_back(line.substr(0, line.find_last_not_of("\r") + 1));
+    for (const char* wanted : {"s=Session streamed by Quorvelle", "i=Quorvelle", "c=IN IP4 239.255.42.42/7",
+                               "b=AS:20972", "m=video 8888 RTP/AVP 32"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), wanted), lines.end()) << wanted << " in\n" << qvl_read_file(file);
+
+    const std::vector<uint8_t> decoded = decode_on_higher_machine({"-protocol_whitelist", "file,udp,rtp", "-i", file});
+    EXPECT_EQ(std::vector<std::string>{}, board_differences(decoded));
+}
+
+TEST_F(network_grabber_test, streams_get_ports_and_names_that_are_never_handed_out_twice_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    qvl_keystone2grabber_ipsink& first = create_network_grabber(stream_width, stream_height);
+    ASSERT_TRUE(streaming(first));
+    qvl_keystone2grabber_ipsink& second = create_network_grabber(stream_width, stream_height);
+    ASSERT_TRUE(streaming(second));
+    EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_2", second.get_label());
+    EXPECT_NEAR(stream_listener(*machines, 8890).listen(std::chrono::seconds(1), std::chrono::seconds(30)).frame_ends,
+                25, 2);
+
+    keystone().delete_element(qvl_ptr<qvl_keystone2element>(&first));
+    qvl_keystone2grabber_ipsink& third = create_network_grabber(stream_width, stream_height);
+    ASSERT_TRUE(streaming(third));
+    EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_3", third.get_label());
+    EXPECT_NEAR(stream_listener(*machines, 8892).listen(std::chrono::seconds(1), std::chrono::seconds(30)).frame_ends,
+                25, 2);
+    for (qvl_keystone2grabber_ipsink* grabber : {&second, &third}) {
+        const std::vector<uint8_t> decoded = decode_on_higher_machine(
+            {"-rtsp_transport", "udp_multicast", "-i", grabber->get_label().utf8_string()});
+        EXPECT_EQ(std::vector<std::string>{}, board_differences(decoded)) << grabber->get_label();
+    }
+
+    // A size the encoder refuses: the reason, and no address that leads
+    // nowhere.
+    qvl_recorded_log log;
+    qvl_keystone2grabber_ipsink& refused = create_network_grabber(4096, 16);
+    ASSERT_TRUE(qvl_run_events_until([&] { return refused.stream_ended() && !log.texts().empty(); }));
+    EXPECT_NE(log.texts().back().find("Network Grabber \"Net Grabber\": its stream of 4096 x 16 pixels cannot start"),
+              std::string::npos)
+        << log.texts().back();
+    EXPECT_FALSE(refused.get_label().StartsWith("rtsp://"));
+}
+
+TEST_F(network_grabber_test, without_port_9000_nothing_streams_and_the_reason_is_given_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    const int taken = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(9000);
+    ASSERT_EQ(0, bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, listen(taken, 1));
+    testing::internal::CaptureStderr();
+    qvl_keystone2grabber_ipsink& grabber = create_network_grabber(stream_width, stream_height);
+    const bool ended = qvl_run_events_until([&] { return grabber.stream_ended(); });
+    const std::string printed = testing::internal::GetCapturedStderr();
+    close(taken);
+    ASSERT_TRUE(ended);
+    EXPECT_NE(printed.find("Failed to create RTSP server: "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("ddress already in use"), std::string::npos) << printed;
+    EXPECT_FALSE(grabber.get_label().StartsWith("rtsp://"));
+    EXPECT_EQ(0, stream_listener(*machines, 8888).listen(std::chrono::seconds(1), std::chrono::seconds(1)).frame_ends);
+}
+
+// A stream starts once both sides of the grab size are above 0; a grabber
+// that waits for its size goes at once.
+TEST_F(network_grabber_test, a_stream_waits_for_both_sides_of_its_size_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    qvl_keystone2grabber_ipsink& waiting = create_network_grabber(0, stream_height);
+    qvl_keystone2grabber_ipsink& nothing = create_network_grabber(0, 0);
+    qvl_keystone2grabber_ipsink& sized = create_network_grabber(stream_width, stream_height);
+    ASSERT_TRUE(streaming(sized));
+    EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_3", sized.get_label());
+    EXPECT_FALSE(waiting.stream_ended());
+    EXPECT_FALSE(waiting.get_label().StartsWith("rtsp://"));
+
+    keystone().delete_element(qvl_ptr<qvl_keystone2element>(&nothing));
+    waiting.set_grab_size(stream_width, stream_height);
+    ASSERT_TRUE(streaming(waiting));
+    EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_1", waiting.get_label());
+    const std::vector<uint8_t> decoded =
+        decode_on_higher_machine({"-rtsp_transport", "udp_multicast", "-i", waiting.get_label().utf8_string()});
+    EXPECT_EQ(std::vector<std::string>{}, board_differences(decoded));
+
+    // A picture of 2 x 2 pixels codes to more bytes than it has: it is sent
+    // all the same (the payloader packs several such pictures together).
+    qvl_keystone2grabber_ipsink& tiny = create_network_grabber(2, 2);
+    ASSERT_TRUE(streaming(tiny));
+    EXPECT_GT(stream_listener(*machines, 8894).listen(std::chrono::seconds(1), std::chrono::seconds(30)).packets, 0);
+}
+
+TEST_F(network_grabber_test, the_settings_dialog_places_the_region_and_keeps_a_streaming_size_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    const auto size_of = [](qvl_keystone2grabber& grabber) {
+        int32_t w = 0;
+        int32_t h = 0;
+        grabber.get_grab_size(w, h);
+        return std::to_string(w) + " x " + std::to_string(h);
+    };
+    const auto place_of = [](qvl_keystone2grabber& grabber) {
+        return std::vector<float>{grabber.trans_x,          grabber.trans_y,          grabber.pivot(1)->trans_x,
+                                  grabber.pivot(1)->trans_y, grabber.pivot(2)->trans_x, grabber.pivot(2)->trans_y};
+    };
+    const auto near = [](const std::vector<float>& a, const std::vector<float>& b) {
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (std::abs(a[i] - b[i]) > 1e-6f)
+                return false;
+        }
+        return true;
+    };
+
+    // A new grabber whose dialog is cancelled.
+    wxTEST_DIALOG(keystone().create_element(_("Network Grabber")),
+                  qvl_expect_ipgrabber([](qvl_dialog_ipgrabber&) { return wxID_CANCEL; }));
+    auto& cancelled = dynamic_cast<qvl_keystone2grabber_ipsink&>(*keystone().elements().back());
+    EXPECT_EQ("256 x 256", size_of(cancelled));
+    EXPECT_TRUE(near({0.25f, 0.25f, -0.1f, -0.1f, 0.1f, 0.1f}, place_of(cancelled)));
+
+    // One placed with the fields, opened again from its page.
+    wxTEST_DIALOG(keystone().create_element(_("Network Grabber")),
+                  qvl_expect_ipgrabber([](qvl_dialog_ipgrabber& dialog) {
+                      dialog.width_control->SetValue(320);
+                      dialog.height_control->SetValue(240);
+                      dialog.x_control->SetValue("0.3");
+                      dialog.y_control->SetValue("0.4");
+                      dialog.section_width_control->SetValue("0.4");
+                      dialog.section_height_control->SetValue("0.2");
+                      return wxID_OK;
+                  }));
+    auto& placed = dynamic_cast<qvl_keystone2grabber_ipsink&>(*keystone().elements().back());
+    const std::vector<float> placed_at{0.5f, 0.5f, -0.2f, -0.1f, 0.2f, 0.1f};
+    EXPECT_TRUE(near(placed_at, place_of(placed)));
+    ASSERT_TRUE(streaming(placed));
+    qvl_keystone2element::select_list({qvl_ptr<qvl_keystone2element>(&placed)});
+    keystone().show_network_grabber_panel();
+    EXPECT_EQ(keystone().notebook().page_at(qvl_keystone2::page_side).title, "Network");
+    qvl_mouseevent release;
+    release.state = qvl_mouse::release;
+    std::vector<std::string> shown;
+    for (const int answer : {wxID_OK, wxID_CANCEL}) {
+        wxTEST_DIALOG(keystone().network_grabber_page().settings_button().on_mouse(release),
+                      qvl_expect_ipgrabber([&](qvl_dialog_ipgrabber& dialog) {
+                          shown = {std::to_string(dialog.width_control->GetValue()),
+                                   std::to_string(dialog.height_control->GetValue()),
+                                   dialog.width_control->IsEnabled() ? "enabled" : "disabled",
+                                   dialog.height_control->IsEnabled() ? "enabled" : "disabled",
+                                   dialog.x_control->GetValue().utf8_string(),
+                                   dialog.y_control->GetValue().utf8_string(),
+                                   dialog.section_width_control->GetValue().utf8_string(),
+                                   dialog.section_height_control->GetValue().utf8_string()};
+                          return answer;
+                      }));
+        EXPECT_EQ((std::vector<std::string>{"320", "240", "disabled", "disabled", "0.300000", "0.400000", "0.400000",
+                                            "0.200000"}),
+                  shown);
+        EXPECT_EQ("320 x 240", size_of(placed)) << answer;
+        EXPECT_TRUE(near(placed_at, place_of(placed))) << answer;
+    }
+    // A page handed no elements keeps its buttons' grabber.
+    keystone().network_grabber_page().set_elements({});
+    bool reached = false;
+    wxTEST_DIALOG(keystone().network_grabber_page().settings_button().on_mouse(release),
+                  qvl_expect_ipgrabber([&](qvl_dialog_ipgrabber&) {
+                      reached = true;
+                      return wxID_CANCEL;
+                  }));
+    EXPECT_TRUE(reached);
+    step();
+    EXPECT_FALSE(
+        decode_on_higher_machine({"-rtsp_transport", "udp_multicast", "-i", placed.get_label().utf8_string()}).empty());
+
+    // Saved, loaded and saved again: the same file.
+    ASSERT_TRUE(save("first.qvlkeystone2"));
+    ASSERT_TRUE(load_fresh("first.qvlkeystone2"));
+    ASSERT_TRUE(save("second.qvlkeystone2"));
+    const std::string first = qvl_read_file(path("first.qvlkeystone2"));
+    EXPECT_NE(first.find("<Keystone2Grabber_IPSink grabsize_x=\"320\" grabsize_y=\"240\">"), std::string::npos)
+        << first;
+    EXPECT_EQ(stream_file_without_ids(first), stream_file_without_ids(qvl_read_file(path("second.qvlkeystone2"))));
+}
+
+// A machine without a route to the multicast group (no network, or none for
+// multicast): the grabber says why its stream does not start, and the
+// program goes on.
+TEST_F(network_grabber_test, without_a_route_to_the_group_the_stream_says_why_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    ASSERT_EQ(0, qvl_run_command(machines->run_on(qvl_netns_pair::lower, {"ip", "route", "del", "224.0.0.0/4"})));
+    qvl_recorded_log log;
+    qvl_keystone2grabber_ipsink& grabber = create_network_grabber(stream_width, stream_height);
+    ASSERT_TRUE(qvl_run_events_until([&] { return grabber.stream_ended() && !log.texts().empty(); }));
+    EXPECT_NE(log.texts().back().find("no network route to the multicast group 239.255.42.42 (Network is unreachable)"),
+              std::string::npos)
+        << log.texts().back();
+    EXPECT_FALSE(grabber.get_label().StartsWith("rtsp://"));
+    for (int i = 0; i < 3; ++i)
+        step();
+}
