@@ -509,14 +509,17 @@ void show_io_settings()
 
 void show_media_settings()
 {
+    qvl_run_media_settings();
 }
 
 void show_shader_settings()
 {
+    qvl_run_shader_settings();
 }
 
 void show_window_settings()
 {
+    qvl_run_window_settings();
 }
 
 void show_stability_settings()

@@ -14,10 +14,10 @@ namespace {
 const wxSize about_size(900, 600);
 const wxPoint about_position(100, 100);
 const int about_border = 5;
-const char* const build_number = "2008";
+const char* const about_build_number = "2008";
 
 // Each library this build uses, with what stands in for it here.
-const char* const credits[] = {
+const char* const about_credits[] = {
     "ingenious wxWindows library (wxWidgets 3.2, wxwidgets.org)",
     "amazing ffmpeg library (FFmpeg, ffmpeg.org)",
     "JPEG Library (libjpeg, through FreeImage)",
@@ -34,7 +34,7 @@ const char* const credits[] = {
     "Midi library (PortMidi)",
 };
 
-wxPanel* text_page(wxNotebook* notebook, const wxString& text, wxStaticText*& label)
+wxPanel* about_text_page(wxNotebook* notebook, const wxString& text, wxStaticText*& label)
 {
     auto* page = new wxPanel(notebook);
     label = new wxStaticText(page, wxID_ANY, text);
@@ -52,8 +52,8 @@ qvl_dialog_about::qvl_dialog_about(wxWindow* parent, wxWindowID id, const wxStri
     : wxDialog(parent, id, wxEmptyString, position, size, wxDEFAULT_DIALOG_STYLE)
 {
     notebook = new wxNotebook(this, wxID_ANY);
-    hints_page = text_page(notebook, hints_text(), hints_label);
-    about_page = text_page(notebook, about_text(), about_label);
+    hints_page = about_text_page(notebook, hints_text(), hints_label);
+    about_page = about_text_page(notebook, about_text(), about_label);
     ok_button = new wxButton(this, wxID_OK);
     cancel_button = new wxButton(this, wxID_CANCEL);
     SetTitle(_("About Quorvelle"));
@@ -78,10 +78,10 @@ wxString qvl_dialog_about::about_text()
 {
     wxString text = "\n\n";
     text += wxString(_("You are using Quorvelle")) + " " + _("\"Lantern\"") + "\n\n";
-    text += wxString("Quorvelle") + " " + _("Beta Version") + " " + running_version + " BUILD " + build_number;
+    text += wxString("Quorvelle") + " " + _("Beta Version") + " " + running_version + " BUILD " + about_build_number;
     text += "\n\n";
     text += wxString(_("(please refer to this version on any reports)")) + "\n\n" + _("This Software uses") + "\n";
-    for (const char* credit : credits)
+    for (const char* credit : about_credits)
         text += wxString("   - the ") + credit + "\n";
     text += wxString("\n") + _("Thank you very much for your great libraries and the great support you gave!");
     return text;

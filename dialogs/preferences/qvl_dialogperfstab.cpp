@@ -16,8 +16,8 @@
 namespace {
 
 const int perfstab_border = 5;
-const int field_min_width = 250;
-const wxSize radio_spacer(20, 20);
+const int perfstab_field_min_width = 250;
+const wxSize perfstab_radio_spacer(20, 20);
 
 std::function<void()>& password_prompt()
 {
@@ -25,13 +25,13 @@ std::function<void()>& password_prompt()
     return prompt;
 }
 
-wxSlider* value_slider(wxWindow* parent, int id, int value, int low, int high)
+wxSlider* perfstab_slider(wxWindow* parent, int id, int value, int low, int high)
 {
     return new wxSlider(parent, id, value, low, high, wxDefaultPosition, wxDefaultSize,
                         wxSL_HORIZONTAL | wxSL_LABELS | wxSL_MIN_MAX_LABELS);
 }
 
-wxRadioBox* row_radio(wxWindow* parent, const wxString& label, const wxString& first, const wxString& second)
+wxRadioBox* perfstab_radio(wxWindow* parent, const wxString& label, const wxString& first, const wxString& second)
 {
     const wxString items[] = {first, second};
     return new wxRadioBox(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 2, items, 0,
@@ -77,13 +77,13 @@ void qvl_dialogperfstab::create_controls()
     vsync_label = new wxStaticText(performance_page, wxID_ANY, _("Enable OpenGL VSync(r)"));
     vsync_check = new wxCheckBox(performance_page, id_vsync, _("(reduces horizontal tearing in fast moving footage)"));
     framerate_label = new wxStaticText(performance_page, wxID_ANY, _("Target Frame Rate(r)(p)"));
-    framerate_slider = value_slider(performance_page, id_framerate, 25, 1, 100);
+    framerate_slider = perfstab_slider(performance_page, id_framerate, 25, 1, 100);
     antialiasing_label = new wxStaticText(performance_page, wxID_ANY, _("Output Antialiasing(r)"));
-    antialiasing_slider = value_slider(performance_page, id_antialiasing, 0, 0, 16);
+    antialiasing_slider = perfstab_slider(performance_page, id_antialiasing, 0, 0, 16);
     lookahead_label = new wxStaticText(performance_page, wxID_ANY, _("Video Disk Lookahead(r)"));
-    lookahead_slider = value_slider(performance_page, id_lookahead, 8, 0, 10);
-    mode_radio = row_radio(performance_page, _("VJ or Mediaserver Mode"), _("VJ"), _("Mediaserver"));
-    rendering_radio = row_radio(performance_page, _("Rendering Mode (r)"), _("Linear - default"), _("Block"));
+    lookahead_slider = perfstab_slider(performance_page, id_lookahead, 8, 0, 10);
+    mode_radio = perfstab_radio(performance_page, _("VJ or Mediaserver Mode"), _("VJ"), _("Mediaserver"));
+    rendering_radio = perfstab_radio(performance_page, _("Rendering Mode (r)"), _("Linear - default"), _("Block"));
     ok_button = new wxButton(this, wxID_OK);
     cancel_button = new wxButton(this, wxID_CANCEL);
 }
@@ -94,8 +94,8 @@ void qvl_dialogperfstab::set_properties()
     loglevel_choice->SetSelection(0);
     crash_callback_check->SetValue(true);
     watchdog_check->SetValue(true);
-    program_text->SetMinSize(wxSize(field_min_width, -1));
-    folder_text->SetMinSize(wxSize(field_min_width, -1));
+    program_text->SetMinSize(wxSize(perfstab_field_min_width, -1));
+    folder_text->SetMinSize(wxSize(perfstab_field_min_width, -1));
     mode_radio->SetToolTip(_("Under high performance in VJ mode\nrendering will be halted\nto  keep the UI responsive"));
     mode_radio->SetSelection(0);
     rendering_radio->SetToolTip(
@@ -132,9 +132,9 @@ void qvl_dialogperfstab::layout_performance_page()
     grid->Add(lookahead_label, 0, wxALL, perfstab_border);
     grid->Add(lookahead_slider, 0, wxALL | wxEXPAND, perfstab_border);
     grid->Add(mode_radio, 0, wxEXPAND);
-    grid->Add(radio_spacer.x, radio_spacer.y);
+    grid->Add(perfstab_radio_spacer.x, perfstab_radio_spacer.y);
     grid->Add(rendering_radio, 0, wxEXPAND);
-    grid->Add(radio_spacer.x, radio_spacer.y);
+    grid->Add(perfstab_radio_spacer.x, perfstab_radio_spacer.y);
     grid->AddGrowableCol(1);
     performance_page->SetSizer(grid);
 }

@@ -6,3 +6,6 @@ void qvl_run_io_settings();
 void qvl_run_stability_settings();
 void qvl_run_filecache_settings();
 void qvl_run_about_box();
+void qvl_run_media_settings();
+void qvl_run_window_settings();
+void qvl_run_shader_settings();
