@@ -470,7 +470,7 @@ TEST(settings_menu, cancel_leaves_the_defaults_and_an_untouched_ok_changes_nothi
 
                   {
                       qvl_use<qvl_settings> settings;
-                      settings->set_double("/windows/misc/", "layer_default_fadein_value", 0.57);
+                      settings->set_double("/windows/misc/", "layer_default_fadein_value", 0.755);
                       settings->set_bool("/media/virtual/", "pure_internal", false);
                       // No MIDI device was ever chosen: OK stores that as an empty list.
                       settings->set_string_array("/io/midi/devices/", "active_midi_devices", wxArrayString());
@@ -478,7 +478,7 @@ TEST(settings_menu, cancel_leaves_the_defaults_and_an_untouched_ok_changes_nothi
                   const std::string before = stored_document();
                   for (const int item : settings_items)
                       wxTEST_DIALOG(choose_settings_item(item), answer_dialog(wxID_OK));
-                  EXPECT_EQ(stored_setting("/windows/misc/", "layer_default_fadein_value"), "0.57");
+                  EXPECT_EQ(stored_setting("/windows/misc/", "layer_default_fadein_value"), "0.755");
                   EXPECT_EQ(stored_setting("/media/virtual/", "pure_internal"), "0");
                   EXPECT_EQ(stored_document(), before) << "OK with nothing touched";
                   shut_down_program();
@@ -530,7 +530,6 @@ TEST(settings_menu, stability_shows_its_defaults_and_the_timer_takes_a_new_frame
 TEST(settings_menu, set_password_from_the_stability_dialog)
 {
     qvl_temp_resources resources;
-    const std::string password_file = resources.settings_folder() + "/password.txt";
     ASSERT_EQ(qvl_run_app([&resources] {
                   const auto press_set_password = [](qvl_dialogperfstab* d) {
                       wxCommandEvent click(wxEVT_BUTTON, qvl_dialogperfstab::id_set_password);
@@ -553,6 +552,7 @@ TEST(settings_menu, set_password_from_the_stability_dialog)
                                     prompt->SetValue("abc");
                                     return wxID_OK;
                                 }));
+                  ASSERT_NE(resources.read_settings("password.txt"), before) << "a new password is stored";
                   wxTEST_DIALOG(choose_settings_item(media_item), wxExpectModal<qvl_password_protector>("old"));
                   wxTEST_DIALOG(choose_settings_item(stability_item), wxExpectModal<qvl_password_protector>("abc"),
                                 qvl_expect_dialog<qvl_dialogperfstab>(press_set_password),
@@ -560,11 +560,12 @@ TEST(settings_menu, set_password_from_the_stability_dialog)
                                     prompt->SetValue("");
                                     return wxID_OK;
                                 }));
+                  ASSERT_NE(access(qvl_password_protector::file_name().utf8_string().c_str(), F_OK), 0)
+                      << "an empty password removes the file";
                   wxTEST_DIALOG(choose_settings_item(media_item), answer_dialog(wxID_CANCEL));
                   shut_down_program();
               }),
               0);
-    EXPECT_NE(access(password_file.c_str(), F_OK), 0) << "an empty password removes the file";
 }
 
 // External IO: addresses are stored without a description or mask, the reply
@@ -640,6 +641,8 @@ TEST(settings_menu, windows_settings_store_what_the_page_shows)
 {
     qvl_temp_resources resources;
     resources.copy_shipped_mixing();
+    resources.write_settings("config.xml",
+                             config_holding("<windows><misc layer_default_fadein_value=\"0.57\"/></windows>"));
     ASSERT_EQ(qvl_run_app([] {
                   const std::vector<wxString>& blend_names = qvl_trackmanager::instance()->blend_names();
                   ASSERT_GE(blend_names.size(), 2u);
@@ -648,6 +651,7 @@ TEST(settings_menu, windows_settings_store_what_the_page_shows)
                                     EXPECT_EQ(d->choice_layer_blit_mode->GetStrings(),
                                               wxArrayString(blend_names.size(), blend_names.data()));
                                     EXPECT_EQ(d->choice_layer_blit_mode->GetStringSelection(), blend_names.front());
+                                    EXPECT_EQ(d->slider_layer_opacity->GetValue(), 57) << "rounded";
                                     d->choice_layer_blit_mode->SetStringSelection(blend_names[1]);
                                     d->choice_sdi_safe_area->SetSelection(2);
                                     d->checkbox_sdi_enable->SetValue(true);
