@@ -13,6 +13,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_setting_defaults.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_system.h"
 #include "core/qvl_utils.h"
@@ -75,8 +76,6 @@ wxCursor output_window_cursor(bool visible)
 }
 
 } // namespace
-
-const char* const running_version = "4.4.8";
 
 qvlApp* the_app()
 {
@@ -214,8 +213,7 @@ bool qvlApp::OnInit()
     output_frame_->place(main_frame_->GetRect());
     main_frame_->SetFocus();
     if (settings->get_bool("/windows/misc/", "kiosk_mode", false)) {
-        warp_mouse(settings->get_int("/windows/main/", "posX", 100),
-                   settings->get_int("/windows/main/", "posY", 100));
+        warp_mouse(qvl_read(*settings, qvl_defaults::main_x), qvl_read(*settings, qvl_defaults::main_y));
         set_screensaver_idle(false);
         output_frame_->SetFocus();
     }
@@ -223,7 +221,7 @@ bool qvlApp::OnInit()
     starting_up = false;
 
     open_start_document(file_to_open_);
-    const wxString start_command = settings->get_string("/windows/misc/", "default_start_io_command", "/qvl/set");
+    const wxString start_command = qvl_read(*settings, qvl_defaults::start_io_command);
     if (!start_command.empty())
         simulate_event_list(start_command);
     fire_system_start_event();

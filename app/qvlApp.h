@@ -2,6 +2,7 @@
 // The application object: runs start-up and exit, and is where every
 // subsystem finds the main window, the output window, the log window and the
 // capture menu.
+#include "core/qvl_globals.h"
 #include "core/qvl_shell.h"
 
 #include <wx/app.h>
@@ -72,9 +73,6 @@ private:
 
     friend class qvlFrame;
 };
-
-// The version of this program, "a.b.c".
-extern const char* const running_version;
 
 // The application object; none while the program's own application does not
 // run (as in tests of single parts).

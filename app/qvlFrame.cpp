@@ -14,6 +14,7 @@
 #include "core/qvl_messagebox.h"
 #include "core/qvl_progressdialog.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_setting_defaults.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_showfile.h"
 #include "dialogs/tools/qvl_dialogshowfile.h"
@@ -92,7 +93,18 @@ enum menu_id {
 // takes unless the operator asks otherwise.
 bool geometry_specified(qvl_settings& settings)
 {
-    return settings.get_bool("/windows/main/", "rememberorspecify", false);
+    return qvl_read(settings, qvl_defaults::main_geometry_specified);
+}
+
+// The main window's stored geometry: the one specified (no prefix) or the one
+// it was left with ("last").
+wxRect main_geometry(qvl_settings& settings, const wxString& prefix)
+{
+    const auto read = [&](const qvl_setting<int>& setting) {
+        return settings.get_int(setting.path, prefix + setting.key, setting.fallback);
+    };
+    return wxRect(read(qvl_defaults::main_x), read(qvl_defaults::main_y), read(qvl_defaults::main_width),
+                  read(qvl_defaults::main_height));
 }
 
 // Menu items that only call into another subsystem.
@@ -397,26 +409,19 @@ void qvlFrame::initial_geometry(wxPoint& position, wxSize& size)
 {
     qvl_use<qvl_settings> settings;
     const wxString prefix = geometry_specified(*settings) ? "" : "last";
-    position = wxPoint(settings->get_int("/windows/main/", prefix + "posX", 100),
-                       settings->get_int("/windows/main/", prefix + "posY", 100));
-    size = wxSize(settings->get_int("/windows/main/", prefix + "sizeX", 1024),
-                  settings->get_int("/windows/main/", prefix + "sizeY", 650));
+    const wxRect geometry = main_geometry(*settings, prefix);
+    position = geometry.GetPosition();
+    size = geometry.GetSize();
 }
 
 void qvlFrame::place_windows()
 {
     qvl_use<qvl_settings> settings;
     if (geometry_specified(*settings)) {
-        SetClientSize(settings->get_int("/windows/main/", "sizeX", 1024),
-                      settings->get_int("/windows/main/", "sizeY", 650));
-        Move(settings->get_int("/windows/main/", "posX", 100),
-             settings->get_int("/windows/main/", "posY", 100));
+        take_specified_geometry(*settings);
         return;
     }
-    SetSize(settings->get_int("/windows/main/", "lastposX", 100),
-            settings->get_int("/windows/main/", "lastposY", 100),
-            settings->get_int("/windows/main/", "lastsizeX", 1024),
-            settings->get_int("/windows/main/", "lastsizeY", 650));
+    SetSize(main_geometry(*settings, "last"));
 }
 
 void qvlFrame::shut_down()
@@ -513,9 +518,14 @@ void qvlFrame::on_move(wxMoveEvent&)
         remember_geometry();
         return;
     }
-    SetClientSize(settings->get_int("/windows/main/", "sizeX", 1024),
-                  settings->get_int("/windows/main/", "sizeY", 650));
-    Move(settings->get_int("/windows/main/", "posX", 100), settings->get_int("/windows/main/", "posY", 100));
+    take_specified_geometry(*settings);
+}
+
+void qvlFrame::take_specified_geometry(qvl_settings& settings)
+{
+    const wxRect geometry = main_geometry(settings, "");
+    SetClientSize(geometry.GetSize());
+    Move(geometry.GetPosition());
 }
 
 void qvlFrame::on_size(wxSizeEvent& event)

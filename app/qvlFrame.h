@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 
 class qvlGLCanvas;
+class qvl_settings;
 class qvl_dialogshowfile;
 
 class qvlFrame : public wxFrame {
@@ -46,6 +47,8 @@ public:
     const wxFileHistory& file_history() const { return file_history_; }
 
 private:
+    // Takes the client size and position that the settings specify.
+    void take_specified_geometry(qvl_settings& settings);
     void on_activate(wxActivateEvent& event);
     void on_close(wxCloseEvent& event);
     void on_erase_background(wxEraseEvent& event);

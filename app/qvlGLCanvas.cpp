@@ -8,6 +8,7 @@
 #include "core/qvl_glattributes.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_setting_defaults.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
 #include "video/qvl_audiomanager.h"
@@ -209,7 +210,7 @@ void qvlGLCanvas::on_mouse(wxMouseEvent& event)
     {
         qvl_use<qvl_settings> settings;
         target = settings->get_string("/windows/misc/", "defaulttarget", "---");
-        step = settings->get_int("/windows/misc/", "fadersensivity", 50) * 0.001;
+        step = qvl_read(*settings, qvl_defaults::wheel_sensitivity) * 0.001;
     }
     if (event.GetEventType() == wxEVT_MOUSEWHEEL) {
         if (event.GetWheelRotation() == -120)

@@ -5,6 +5,7 @@
 #include "app/qvlGLSlaveCanvas.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_messagebox.h"
+#include "core/qvl_setting_defaults.h"
 #include "core/qvl_settings.h"
 
 #include <wx/display.h>
@@ -64,7 +65,7 @@ void qvlSlaveframe::place(const wxRect& main_window)
     qvl_use<qvl_settings> settings;
     SetClientSize(settings->get_int(out_path, "sizeX", 320), settings->get_int(out_path, "sizeY", 240));
     if (settings->has(out_path, "posX") && settings->has(out_path, "posY")) {
-        Move(settings->get_int(out_path, "posX", 0), settings->get_int(out_path, "posY", 0));
+        Move(qvl_read(*settings, qvl_defaults::output_x), qvl_read(*settings, qvl_defaults::output_y));
         return;
     }
     std::vector<wxRect> areas;

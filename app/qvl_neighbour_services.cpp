@@ -9,6 +9,8 @@
 #include "app/qvlGLCanvas.h"
 #include "app/qvl_password_protector.h"
 #include "core/qvl_showfile.h"
+#include "dialogs/preferences/qvl_dialogperfstab.h"
+#include "dialogs/preferences/qvl_settings_commands.h"
 #include "dialogs/tools/qvl_jsconsole.h"
 #include "dialogs/tools/qvl_routedialog.h"
 #include "io/qvl_addressresolver.h"
@@ -108,6 +110,7 @@ void register_tool_dialogs()
 {
     qvl_route::set_expression_editor(qvl_routedialog::edit);
     qvl_scriptengine::set_console({qvl_jsconsole::show, qvl_jsconsole::print});
+    qvl_dialogperfstab::set_password_prompt([] { qvl_password_protector::set_password(); });
 }
 
 void create_beat_panel()
@@ -501,26 +504,32 @@ void reload_effects()
 
 void show_io_settings()
 {
+    qvl_run_io_settings();
 }
 
 void show_media_settings()
 {
+    qvl_run_media_settings();
 }
 
 void show_shader_settings()
 {
+    qvl_run_shader_settings();
 }
 
 void show_window_settings()
 {
+    qvl_run_window_settings();
 }
 
 void show_stability_settings()
 {
+    qvl_run_stability_settings();
 }
 
 void show_filecache_settings()
 {
+    qvl_run_filecache_settings();
 }
 
 void show_script_console()
@@ -530,6 +539,7 @@ void show_script_console()
 
 void show_about_box()
 {
+    qvl_run_about_box();
 }
 
 void enter_kiosk_mode()

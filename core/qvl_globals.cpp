@@ -1,5 +1,7 @@
 #include "core/qvl_globals.h"
 
+const char* const running_version = "4.4.8";
+
 std::atomic<bool> starting_up{false};
 std::atomic<bool> shutting_down{false};
 std::atomic<int> drawing_paused{0};

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <cstdint>
 
+// The version of this program, "a.b.c".
+extern const char* const running_version;
+
 // Read by worker threads too (the audio callback, decoder threads).
 extern std::atomic<bool> starting_up;   // set from the first start-up step until the windows are placed
 extern std::atomic<bool> shutting_down; // set once shutdown is confirmed; never cleared

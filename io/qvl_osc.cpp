@@ -3,6 +3,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_log_only_errors.h"
+#include "core/qvl_setting_defaults.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "io/qvl_addressresolver.h"
@@ -43,7 +44,6 @@ constexpr int default_framerate = 25;
 // Destinations of a fresh configuration.
 constexpr int default_receiving_port = 7000;
 constexpr int default_sending_port = 7001;
-constexpr int default_reply_port = 7003;
 const char* const default_host = "10.0.0.2";
 
 // "MSGID" followed by a whole decimal integer.
@@ -523,7 +523,7 @@ void qvl_osc::send_to_configured(const char* host_path, const char* port_path, i
     int port = 0;
     {
         qvl_use<qvl_settings> settings;
-        host = settings->get_string(host_path, "address", default_host);
+        host = address_host(settings->get_string(host_path, "address", default_host));
         port = settings->get_int(port_path, "port", default_port);
     }
     send_to_host(host, port, packet, size);
@@ -536,7 +536,8 @@ void qvl_osc::send_reply(const char* packet, size_t size)
         if (!settings->get_bool("/osc/", "sendingreply", false))
             return;
     }
-    send_to_configured("/osc/sendingreply/", "/osc/sendingreply/", default_reply_port, packet, size);
+    send_to_configured("/osc/sendingreply/", qvl_defaults::osc_reply_port.path, qvl_defaults::osc_reply_port.fallback,
+                       packet, size);
 }
 
 void qvl_osc::send_target(const char* packet, size_t size)
@@ -564,7 +565,7 @@ void qvl_osc::refresh_broadcast_host()
     wxString host;
     {
         qvl_use<qvl_settings> settings;
-        host = settings->get_string("/osc/broadcast/", "address", default_host);
+        host = address_host(qvl_read(*settings, qvl_defaults::osc_broadcast_address));
     }
     if (broadcast_host_ == host)
         return;
@@ -672,6 +673,12 @@ bool qvl_osc::passes_send_filter(const wxString& name) const
     if (!includes.empty() && !any_occurs_in(includes, name))
         return false;
     return !any_occurs_in(excludes, name);
+}
+
+wxString qvl_osc::address_host(const wxString& text)
+{
+    const wxString trimmed = wxString(text).Trim(false);
+    return trimmed.substr(0, trimmed.find_first_of("/ "));
 }
 
 wxString qvl_osc::get_send_filter()

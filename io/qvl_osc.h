@@ -96,6 +96,10 @@ public:
     void send_livesign();
     void send_values();
     bool passes_send_filter(const wxString& name) const;
+    // The host of an address setting: the text before the first "/" (a
+    // subnet mask) or blank (the description that older builds stored with
+    // an offered entry).
+    static wxString address_host(const wxString& text);
     wxString get_send_filter();
     void set_send_filter(const wxString& text);
     // An input event a device posted, on the posting thread under the

@@ -40,6 +40,11 @@ bool is_pack_name(const wxString& entry)
 
 } // namespace
 
+bool is_system_pack(const wxString& name)
+{
+    return name.StartsWith("sys_") || name == qvl_effectsmanager::no_effect + ".fxpack";
+}
+
 qvl_effectsmanager::qvl_effectsmanager()
 {
     instance_ = this;

@@ -15,6 +15,11 @@
 #include <memory>
 #include <vector>
 
+// Whether the pack's file name (with extension) is a system pack, which the
+// operator may neither switch off nor replace: a name beginning "sys_", or
+// the pack of the empty effect that every clip renders through.
+bool is_system_pack(const wxString& name);
+
 class qvl_effectsmanager {
 public:
     // The marker apply returns for an effect that does not exist or cannot load.

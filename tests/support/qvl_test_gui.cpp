@@ -85,16 +85,30 @@ bool qvl_run_events_until(const std::function<bool()>& condition, int limit_ms)
     return true;
 }
 
-void qvl_hold_shift(bool down)
+namespace {
+
+void hold_modifier(wxKeyCode key, bool down)
 {
     wxUIActionSimulator keyboard;
-    for (int attempt = 0; attempt < 20 && wxGetKeyState(WXK_SHIFT) != down; ++attempt) {
+    for (int attempt = 0; attempt < 20 && wxGetKeyState(key) != down; ++attempt) {
         if (down)
-            keyboard.KeyDown(WXK_SHIFT);
+            keyboard.KeyDown(key);
         else
-            keyboard.KeyUp(WXK_SHIFT);
+            keyboard.KeyUp(key);
         qvl_run_events(20);
     }
+}
+
+} // namespace
+
+void qvl_hold_shift(bool down)
+{
+    hold_modifier(WXK_SHIFT, down);
+}
+
+void qvl_hold_control(bool down)
+{
+    hold_modifier(WXK_CONTROL, down);
 }
 
 void qvl_choose_radio(wxRadioBox* radio, int n)

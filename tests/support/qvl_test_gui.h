@@ -28,6 +28,8 @@ void qvl_choose_radio(wxRadioBox* radio, int n);
 
 // Holds Shift on the X keyboard (or lets it go) until the program sees it.
 void qvl_hold_shift(bool down);
+// The same for Ctrl.
+void qvl_hold_control(bool down);
 
 // Runs events until a press of the button cannot make a double click with
 // the press the program saw at last_press: two presses at one place within

@@ -1,0 +1,47 @@
+#include "dialogs/preferences/qvl_preference_controls.h"
+
+#include <wx/checkbox.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+
+wxSpinCtrl* qvl_preference_spin(wxWindow* parent, wxWindowID id, int low, int high, int value, int min_width)
+{
+    auto* spin = new wxSpinCtrl(parent, id, wxString::Format("%d", value), wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, low, high, value);
+    spin->SetMinSize(wxSize(std::max(min_width, spin->GetBestSize().x), wxDefaultCoord));
+    return spin;
+}
+
+wxCheckBox* qvl_preference_check(wxWindow* parent, wxWindowID id, const wxString& label)
+{
+    return new wxCheckBox(parent, id, label);
+}
+
+wxStaticText* qvl_preference_label(wxWindow* parent, const wxString& text)
+{
+    return new wxStaticText(parent, wxID_ANY, text);
+}
+
+wxBoxSizer* qvl_preference_row(std::initializer_list<wxWindow*> controls, int border)
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    for (wxWindow* control : controls)
+        row->Add(control, 0, wxALL | wxALIGN_CENTER_VERTICAL, border);
+    return row;
+}
+
+wxPanel* qvl_preference_page(wxNotebook* notebook)
+{
+    return new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+}
+
+wxStaticBox* qvl_preference_group(wxWindow* parent, const wxString& caption)
+{
+    return new wxStaticBox(parent, wxID_ANY, caption);
+}

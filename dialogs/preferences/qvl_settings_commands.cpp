@@ -1,0 +1,505 @@
+#include "dialogs/preferences/qvl_settings_commands.h"
+
+#include "core/qvl_setting_defaults.h"
+#include "core/qvl_glcontext_guard.h"
+#include "core/qvl_log.h"
+#include "dialogs/preferences/qvl_dialog_about.h"
+#include "dialogs/preferences/qvl_dialogmedia.h"
+#include "dialogs/preferences/qvl_dialogwindows.h"
+#include "dialogs/preferences/qvl_dialogperfstab.h"
+#include "dialogs/preferences/qvl_settings_form.h"
+#include "dialogs/preferences/qvl_settings_frame.h"
+#include "dialogs/tools/qvl_IOdialog.h"
+#include "dialogs/tools/qvl_dialog_shaders.h"
+#include "dialogs/tools/qvl_dialogfilecache.h"
+#include "io/qvl_iomidi.h"
+#include "io/qvl_osc.h"
+#include "media/qvl_effectsmanager.h"
+#include "mixer/qvl_trackmanager.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/radiobox.h>
+#include <wx/stdpaths.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using settings_form_pointer = std::shared_ptr<qvl_settings_form>;
+
+std::function<void()> storing(const settings_form_pointer& form)
+{
+    return [form] { form->store(); };
+}
+
+// ---- Stability and performance ----
+
+std::function<void()> fill_stability(qvl_dialogperfstab& dialog, qvl_settings& settings)
+{
+    const wxString program = wxStandardPaths::Get().GetExecutablePath();
+    const wxString folder = wxFileName(program).GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
+    auto form = std::make_shared<qvl_settings_form>(settings);
+    form->text(dialog.program_text, "/stability/", "executable", program);
+    form->text(dialog.folder_text, "/stability/", "directory", folder);
+    form->check(dialog.crash_callback_check, "/stability/", "crashmail", true);
+    form->check(dialog.watchdog_check, "/stability/", "watchdog", false);
+    form->selection(dialog.loglevel_choice, "/stability/", "loglevel", 1);
+    wxCommandEvent null_event;
+    dialog.on_watchdog_toggled(null_event);
+    form->slider(dialog.framerate_slider, "/performance/", "framerate", 25);
+    form->slider(dialog.antialiasing_slider, "/performance/", "keystone_multisampling_size", 0);
+    form->check(dialog.vsync_check, "/performance/", "vsync", false);
+    form->selection(dialog.mode_radio, "/performance/", "perf_vj_or_mediaserver_mode", 0);
+    form->selection(dialog.rendering_radio, "/performance/", "perf_render_nearest_or_linear", 0);
+    form->slider(dialog.lookahead_slider, "/performance/", "video_disk_seconds_loadahead", 8);
+    return storing(form);
+}
+
+// ---- External IO ----
+
+wxString stored_address(const wxString& text)
+{
+    return qvl_osc::address_host(text);
+}
+
+// The filter is the running OSC manager's: OK hands it over, and it takes
+// effect at once.
+void fill_send_filter(qvl_IOdialog& dialog, qvl_settings& settings, qvl_settings_form& form)
+{
+    qvl_osc* osc = qvl_osc::instance();
+    const wxString current = osc ? osc->get_send_filter() : wxString();
+    dialog.send_filter_text->ChangeValue(settings.get_string("/osc/sending/", "filter_out", current));
+    form.on_store([&dialog, &settings] {
+        const wxString filter = dialog.send_filter_text->GetValue();
+        if (qvl_osc* running = qvl_osc::instance())
+            running->set_send_filter(filter);
+        else
+            settings.set_string("/osc/sending/", "filter_out", filter);
+    });
+}
+
+void fill_osc_page(qvl_IOdialog& dialog, qvl_settings& settings, qvl_settings_form& form)
+{
+    form.check(dialog.receive_osc_check, "/osc/", "receive", false);
+    form.spin(dialog.receive_port_spin, "/osc/receiving/", "port", 7000);
+    form.check(dialog.log_received_check, "/osc/", "dump_received", false);
+    form.check(dialog.ignore_preload_clear_check, "/osc/", "ignore_old_PW", false);
+    form.check(dialog.rs232_connect_check, "/osc/rs232/", "receive_osc_rs232", false);
+    form.spin(dialog.com_port_spin, "/osc/rs232/", "comport_number", 1);
+    form.check(dialog.translate_int_check, "/osc/rs232/", "translate_int", false);
+    form.check(dialog.send_osc_check, "/osc/", "send", false);
+    form.spin(dialog.send_port_spin, "/osc/sending/", "port", 7001);
+    form.text(dialog.send_address_combo, "/osc/sending/", "address", "10.0.0.2", stored_address);
+    fill_send_filter(dialog, settings, form);
+    form.check(dialog.timesync_check, "/osc/broadcast/", "timesync", false);
+    const auto& broadcast = qvl_defaults::osc_broadcast_address;
+    form.text(dialog.timesync_address_combo, broadcast.path, broadcast.key, broadcast.fallback, stored_address);
+    form.check(dialog.forward_io_events_check, "/osc/broadcast/", "distribute_io_events", false);
+    form.check(dialog.send_replies_check, "/osc/", "sendingreply", false);
+    const auto& reply_port = qvl_defaults::osc_reply_port;
+    form.spin(dialog.reply_port_spin, reply_port.path, reply_port.key, reply_port.fallback);
+    form.text(dialog.reply_address_combo, "/osc/sendingreply/", "address", "10.0.0.2", stored_address);
+}
+
+void fill_dmx_page(qvl_IOdialog& dialog, qvl_settings_form& form)
+{
+    form.check(dialog.enttec_check, "/io/dmx/", "connectonstart", false);
+    form.check(dialog.soundlight_check, "/io/dmx/", "preferSOUNDLIGHT", false);
+    form.check(dialog.enlightenment_check, "/io/dmx/", "preferDEDMX", false);
+    form.check(dialog.start_ecue_check, "/io/dmx/ecue/", "startRENDER2BUTLER", false);
+    form.text(dialog.patchelor_text, "/io/dmx/ecue/", "patchelorfile", wxEmptyString);
+    form.text(dialog.network_interface_text, "/io/dmx/artnet/", "networkinterface", "2.0.0.2");
+    form.text(dialog.short_name_text, "/io/dmx/artnet/", "shortname", "Quorvelle1");
+    form.text(dialog.long_name_text, "/io/dmx/artnet/", "longname",
+              "Quorvelle Mediaserver Number One ( The one behind the stage at the left side )");
+    form.spin(dialog.artnet_port_spin, "/io/dmx/artnet/", "port", 0);
+    form.spin(dialog.artnet_subnet_spin, "/io/dmx/artnet/", "subnet", 0);
+    form.check(dialog.open_artnet_check, "/io/dmx/artnet/", "open_artnet", false);
+}
+
+// The connected devices are listed and the stored ones selected; OK stores
+// the selected in list order, then the stored ones not connected now, so that
+// a controller unplugged for a while keeps its place.
+void fill_midi_devices(wxListBox* list, qvl_settings& settings, qvl_settings_form& form)
+{
+    list->Set(qvl_iomidi::list_device_names());
+    const wxArrayString stored = settings.get_string_array("/io/midi/devices/", "active_midi_devices");
+    for (unsigned i = 0; i < list->GetCount(); ++i) {
+        if (stored.Index(list->GetString(i)) != wxNOT_FOUND)
+            list->SetSelection(static_cast<int>(i));
+    }
+    form.on_store([list, stored, &settings] {
+        wxArrayString active;
+        for (unsigned i = 0; i < list->GetCount(); ++i) {
+            if (list->IsSelected(static_cast<int>(i)))
+                active.Add(list->GetString(i));
+        }
+        for (const wxString& name : stored) {
+            if (list->FindString(name, true) == wxNOT_FOUND)
+                active.Add(name);
+        }
+        settings.set_string_array("/io/midi/devices/", "active_midi_devices", active);
+    });
+}
+
+void fill_midi_page(qvl_IOdialog& dialog, qvl_settings& settings, qvl_settings_form& form)
+{
+    form.check(dialog.audio_analyzer_check, "/generators/", "openaudioanalyzer", true);
+    form.spin(dialog.audio_channels_spin, "/generators/", "audiocontrols", 16);
+    form.check(dialog.show_beat_loop_check, "/generators/", "showtimeloop", true);
+    form.selection(dialog.beat_detection_radio, "/generators/", "beatdetectiontype", 0);
+    form.check(dialog.translate_note_check, "/io/midi/", "translate_note_on_off", false);
+    form.check(dialog.sync_mtc_check, "/io/midi/", "timesynctomtc", true);
+    form.check(dialog.timecode_playlist_check, "/io/midi/", "sendtimecodetoplaylist", true);
+    form.check(dialog.motor_fader_check, "/io/midi/", "send_to_motorfader", false);
+    fill_midi_devices(dialog.midi_devices_list, settings, form);
+}
+
+std::function<void()> fill_io(qvl_IOdialog& dialog, qvl_settings& settings)
+{
+    auto form = std::make_shared<qvl_settings_form>(settings);
+    fill_osc_page(dialog, settings, *form);
+    fill_dmx_page(dialog, *form);
+    fill_midi_page(dialog, settings, *form);
+    form->check(dialog.open_audio_check, "/audiomanager/out/", "open_audio", true);
+    form->check(dialog.silent_without_layer_check, "/audiomanager/clips/", "silent_if_no_layer", true);
+    form->check(dialog.cascading_fade_check, "/audiomanager/clips/", "use_cascading_fade", true);
+    form->check(dialog.open_wii_check, "/io/wii", "open_wii", false);
+    return storing(form);
+}
+
+// ---- File cache ----
+
+std::function<void()> fill_filecache(qvl_dialogfilecache& dialog, qvl_settings& settings)
+{
+    auto form = std::make_shared<qvl_settings_form>(settings);
+    form->selection(dialog.cache_mode_radiobox, "/filecache/", "usecache", 2);
+    wxCommandEvent null_event;
+    dialog.on_cache_mode(null_event);
+    return storing(form);
+}
+
+// ---- Media ----
+
+void fill_text_media(qvl_dialogmedia& dialog, qvl_settings_form& form)
+{
+    form.selection(dialog.radio_text_halign, "/media/text/", "text_Halignment", 1);
+    form.selection(dialog.radio_text_valign, "/media/text/", "text_Valignment", 1);
+    form.slider(dialog.slider_text_bg_alpha, "/media/text/", "text_bg_alpha", 255);
+    form.spin(dialog.spin_text_offset_horizontal, "/media/text/", "text_anchorH", 0);
+    form.spin(dialog.spin_text_offset_vertical, "/media/text/", "text_anchorV", 20);
+    // Shown counted from one, stored counted from zero.
+    form.spin(dialog.spin_text_layer_pos, "/media/text/", "text_layer_pos", 7, 1);
+    form.spin(dialog.spin_text_track_pos, "/media/text/", "text_track_pos", 0, 1);
+}
+
+// Every listed live device opens at the next start exactly when its row says
+// "open"; a device that failed to open is not tried again.
+void store_live_devices(wxListCtrl* list, qvl_settings& settings)
+{
+    for (long row = 0; row < list->GetItemCount(); ++row) {
+        const wxString name = list->GetItemText(row, qvl_dialogmedia::column_name);
+        const bool open = list->GetItemText(row, qvl_dialogmedia::column_state) == _("open");
+        settings.set_string("/media/live/" + qvl_settings::make_key(name), "opening_state",
+                            open ? _("open") : _("do not open"));
+    }
+}
+
+void store_max_edge(qvl_settings_form& form, qvl_settings& settings, wxSpinCtrl* spin, const wxString& path)
+{
+    form.on_store([&settings, spin, path] { settings.set_int(path, "maxedge", spin->GetValue()); });
+}
+
+std::function<void()> fill_media(qvl_dialogmedia& dialog, qvl_settings& settings)
+{
+    auto form = std::make_shared<qvl_settings_form>(settings);
+    form->check(dialog.checkbox_avi_prefer_external, "/media/avi/", "prefer_external", true);
+    form->spin(dialog.spin_preloaded_decoders, "/media/ffmpeg/", "preloaded_decoders", 0);
+    form->check(dialog.checkbox_quicktime_prefer_external, "/media/quicktime/", "prefer_external", true);
+    form->check(dialog.checkbox_gl_compress, "/media/images/", "glcompress", false);
+    form->slider(dialog.slider_actionscript_limit, "/media/swf/", "ASlimit", 10);
+    form->check(dialog.checkbox_open_live_devices, "/media/live/", "open", true);
+    form->check(dialog.checkbox_open_syphon_devices, "/media/live/", "open_syphon", true);
+    form->spin(dialog.spin_max_frame_queue, "/media/live/", "max_frame_queue", 5);
+    form->check(dialog.checkbox_show_live_settings_on_start, "/media/live", "show_settings_dialog", false);
+    form->check(dialog.checkbox_start_syphon_server, "/media/virtual/", "start_syphon_server", false);
+    form->text(dialog.text_syphon_server_name, "/media/virtual/", "syphon_server_name", "Quorvelle");
+    form->spin(dialog.spin_jitter_bridges, "/media/jitter_bridges/", "open", 0);
+    fill_text_media(dialog, *form);
+    store_max_edge(*form, settings, dialog.spin_sequence_max_edge, "/media/imagesequences/");
+    store_max_edge(*form, settings, dialog.spin_image_max_edge, "/media/images/");
+    form->check(dialog.checkbox_strict_internal_feedback, "/media/virtual/", "pure_internal", true);
+    form->on_store([&dialog, &settings] { store_live_devices(dialog.list_live_devices, settings); });
+    dialog.spin_max_frame_queue->Disable();
+    dialog.checkbox_show_live_settings_on_start->Disable();
+    dialog.checkbox_strict_internal_feedback->Disable();
+    wxCommandEvent null_event;
+    dialog.on_sequence_size_control(null_event);
+    dialog.on_image_size_control(null_event);
+    dialog.on_virtual_device(null_event);
+    return storing(form);
+}
+
+// ---- Output windows ----
+
+void fill_main_window(qvl_dialogwindows& dialog, qvl_settings& settings, qvl_settings_form& form)
+{
+    const bool specified = qvl_read(settings, qvl_defaults::main_geometry_specified);
+    dialog.radio_main_specify->SetValue(specified);
+    dialog.radio_main_remember->SetValue(!specified);
+    form.on_store([&dialog, &settings] {
+        const auto& setting = qvl_defaults::main_geometry_specified;
+        settings.set_bool(setting.path, setting.key, dialog.radio_main_specify->GetValue());
+    });
+    form.check(dialog.checkbox_main_lock, "/windows/main/", "lock_window", false);
+    const qvl_setting<int>* geometry[] = {&qvl_defaults::main_x, &qvl_defaults::main_y, &qvl_defaults::main_width,
+                                          &qvl_defaults::main_height};
+    wxSpinCtrl* spins[] = {dialog.spin_main_pos_x, dialog.spin_main_pos_y, dialog.spin_main_size_x,
+                           dialog.spin_main_size_y};
+    for (size_t i = 0; i < std::size(spins); ++i)
+        form.spin(spins[i], geometry[i]->path, geometry[i]->key, geometry[i]->fallback);
+}
+
+void fill_output_window(qvl_dialogwindows& dialog, qvl_settings_form& form)
+{
+    form.check(dialog.checkbox_out_open, "/windows/out/", "showoutwin", true);
+    form.check(dialog.checkbox_out_remove_decoration, "/windows/out/", "removedecoration", false);
+    const auto& x = qvl_defaults::output_x;
+    const auto& y = qvl_defaults::output_y;
+    form.spin(dialog.spin_out_pos_x, x.path, x.key, x.fallback);
+    form.spin(dialog.spin_out_pos_y, y.path, y.key, y.fallback);
+    form.spin(dialog.spin_out_size_x, "/windows/out/", "sizeX", 320);
+    form.spin(dialog.spin_out_size_y, "/windows/out/", "sizeY", 240);
+    form.check(dialog.checkbox_out_rendersize, "/windows/out/", "use_different_rendersize", false);
+    form.spin(dialog.spin_out_rendersize_x, "/windows/out/", "rendersizeX", 320);
+    form.spin(dialog.spin_out_rendersize_y, "/windows/out/", "rendersizeY", 240);
+}
+
+// The choice selects the stored name; OK stores the selected name, or the
+// stored one while none of the names is it.
+void fill_blit_mode(wxChoice* choice, qvl_settings& settings, qvl_settings_form& form)
+{
+    wxString first;
+    if (const qvl_trackmanager* tracks = qvl_trackmanager::instance()) {
+        if (!tracks->blend_names().empty())
+            first = tracks->blend_names().front();
+    }
+    const wxString stored = settings.get_string("/windows/misc/", "layer_blitmode", first);
+    choice->SetStringSelection(stored);
+    form.on_store([choice, stored, &settings] {
+        const wxString selected = choice->GetSelection() == wxNOT_FOUND ? stored : choice->GetStringSelection();
+        settings.set_string("/windows/misc/", "layer_blitmode", selected);
+    });
+}
+
+// The slider shows the opacity in percent, rounded; OK stores it only when
+// the slider was moved, so that the stored value keeps its precision.
+void fill_layer_opacity(wxSlider* slider, qvl_settings& settings, qvl_settings_form& form)
+{
+    const double stored = settings.get_double("/windows/misc/", "layer_default_fadein_value", 1);
+    const int shown = static_cast<int>(std::lround(stored * 100));
+    slider->SetValue(shown);
+    form.on_store([slider, stored, shown, &settings] {
+        const double value = slider->GetValue() == shown ? stored : slider->GetValue() * 0.01;
+        settings.set_double("/windows/misc/", "layer_default_fadein_value", value);
+    });
+}
+
+void fill_startup_and_misc(qvl_dialogwindows& dialog, qvl_settings_form& form)
+{
+    const wxString default_clip = wxString("footage") + wxFileName::GetPathSeparator() + "WalkingMan_Outline_Loop_.avi";
+    const auto& start_command = qvl_defaults::start_io_command;
+    const auto& sensitivity = qvl_defaults::wheel_sensitivity;
+    form.text(dialog.text_start_command, start_command.path, start_command.key, start_command.fallback);
+    form.slider(dialog.slider_wheel_step, sensitivity.path, sensitivity.key, sensitivity.fallback);
+    form.text(dialog.combo_wheel_target, "/windows/misc/", "defaulttarget", "---");
+    form.text(dialog.text_default_clip, "/windows/misc/", "defaultclip", default_clip);
+    form.text(dialog.text_start_showfile, "/windows/misc/", "defaultshowfile", wxEmptyString);
+    form.check(dialog.checkbox_show_splash, "/windows/misc/", "showsplash", true);
+    form.check(dialog.checkbox_kiosk, "/windows/misc/", "kiosk_mode", false);
+    form.check(dialog.checkbox_crossfade_on_start, "/windows/misc/", "crossfadeonstart", true);
+    form.check(dialog.checkbox_clip_changes_preload, "/windows/misc/", "clip_affect_preload", true);
+    form.check(dialog.checkbox_layer_moves_preload, "/windows/misc/", "layer_affect_preload", true);
+    form.check(dialog.checkbox_layer_excluding_opacity, "/windows/misc/", "layer_affect_preload_no_opacity", true);
+    form.selection(dialog.radio_layer_scale_mode, "/windows/misc/", "scalemode", 0);
+    form.selection(dialog.radio_layer_repeat_mode, "/windows/misc/", "repeatmode", 0);
+}
+
+void fill_layers_and_timers(qvl_dialogwindows& dialog, qvl_settings& settings, qvl_settings_form& form)
+{
+    fill_blit_mode(dialog.choice_layer_blit_mode, settings, form);
+    form.text(dialog.text_latitude, "/windows/misc/", "latitude", "52.5");
+    form.text(dialog.text_longitude, "/windows/misc/", "longitude", "13.5");
+    form.spin(dialog.spin_suntimes_offset, "/windows/misc/", "suntimes_trigger_offset", 0);
+    form.text(dialog.text_daily_time, "/windows/misc/", "timer_daily_triggertime", "12:00");
+    form.text(dialog.text_layer_positions, "/windows/misc/", "layer_default_layerpos",
+              "0,0,1024,768/XGA 1\n1024,0,1024,768/XGA 2\n2048,0,1024,768/XGA 3");
+    form.check(dialog.checkbox_out_cursor, "/windows/out/", "showoutwincursor", true);
+    form.spin(dialog.spin_layer_fade_in, "/windows/misc/", "layer_default_fadein", 500);
+    fill_layer_opacity(dialog.slider_layer_opacity, settings, form);
+    form.spin(dialog.spin_track_fade_in, "/windows/misc/", "track_default_fadein", 2000);
+    form.spin(dialog.spin_track_count, "/windows/misc/", "track_count", qvl_trackmanager::default_track_count());
+    form.spin(dialog.spin_preload_cols, "/windows/misc/preload", "cols", 3);
+    form.spin(dialog.spin_preload_rows, "/windows/misc/preload", "rows", 5);
+    form.spin(dialog.spin_playlist_cols, "/windows/misc/playlistgrid", "cols", 3);
+    form.spin(dialog.spin_playlist_rows, "/windows/misc/playlistgrid", "rows", 20);
+    form.spin(dialog.spin_playlist_max_fade, "/windows/misc/playlistgrid", "max_fade_time", 100000);
+    form.check(dialog.checkbox_playlist_undo, "/windows/misc/playlistgrid", "checkbox_playlist_undo", true);
+}
+
+// The SDI page shows its settings; no part of the program acts on them, and
+// the dialog stores none.
+void show_sdi_settings(qvl_dialogwindows& dialog, qvl_settings& settings)
+{
+    qvl_settings_form shown(settings);
+    shown.check(dialog.checkbox_sdi_enable, "/windows/sdi/", "open_on_start", false);
+    shown.selection(dialog.choice_sdi_safe_area, "/windows/sdi/", "safe_area", 0);
+    shown.selection(dialog.choice_sdi_data_format, "/windows/sdi/", "dataformat", 0);
+    shown.selection(dialog.choice_sdi_signal_format, "/windows/sdi/", "signal_format", 0);
+    shown.selection(dialog.choice_sdi_sync_source, "/windows/sdi/", "sync_source", 0);
+    shown.selection(dialog.choice_sdi_sync_type, "/windows/sdi/", "sync_type", 0);
+}
+
+std::function<void()> fill_windows(qvl_dialogwindows& dialog, qvl_settings& settings)
+{
+    auto form = std::make_shared<qvl_settings_form>(settings);
+    wxCommandEvent null_event;
+    fill_main_window(dialog, settings, *form);
+    dialog.on_main_geometry_mode(null_event);
+    fill_output_window(dialog, *form);
+    dialog.on_rendersize_toggled(null_event);
+    form->selection(dialog.radio_start_set, "/windows/defaultset/", "type", 1);
+    form->text(dialog.text_start_set, "/windows/defaultset/", "defaultsetpath", wxEmptyString);
+    dialog.on_start_set_mode(null_event);
+    fill_startup_and_misc(dialog, *form);
+    fill_layers_and_timers(dialog, settings, *form);
+    show_sdi_settings(dialog, settings);
+    form->check(dialog.checkbox_dome_activate, "/windows/domeprojection/", "open_on_start", false);
+    return storing(form);
+}
+
+// ---- Shaders ----
+
+const char* const pack_inactive_prefix = "_";
+
+wxString pack_state(const wxString& name)
+{
+    if (name.StartsWith(pack_inactive_prefix))
+        return _("inactive");
+    return is_system_pack(name) ? _("system") : _("active");
+}
+
+// The plain, visible pack files of the folder, by name.
+std::vector<wxString> pack_files(const wxString& folder)
+{
+    std::vector<wxString> names;
+    wxDir dir;
+    if (folder.empty() || !wxDir::Exists(folder) || !dir.Open(folder))
+        return names;
+    wxString name;
+    for (bool found = dir.GetFirst(&name, "*.fxpack", wxDIR_FILES); found; found = dir.GetNext(&name))
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void fill_pack_list(wxListCtrl* list, const wxString& folder)
+{
+    list->ClearAll();
+    list->InsertColumn(qvl_dialog_shaders::name_column, _("Shader name"));
+    list->InsertColumn(qvl_dialog_shaders::status_column, _("active/inactive/system"));
+    for (const wxString& name : pack_files(folder)) {
+        const long row = list->InsertItem(list->GetItemCount(), name);
+        list->SetItem(row, qvl_dialog_shaders::status_column, pack_state(name));
+    }
+    list->SetColumnWidth(qvl_dialog_shaders::status_column, wxLIST_AUTOSIZE_USEHEADER);
+    list->SetColumnWidth(qvl_dialog_shaders::name_column, wxLIST_AUTOSIZE);
+}
+
+// Gives the pack its wanted name from the other form (with or without the
+// leading "_"), unless a file has that name already.
+void switch_pack(const wxFileName& folder, const wxString& wanted)
+{
+    if (wxFileName(folder.GetPath(), wanted).FileExists())
+        return;
+    wxString active;
+    const wxString other = wanted.StartsWith(pack_inactive_prefix, &active) ? active : pack_inactive_prefix + wanted;
+    const wxString from = wxFileName(folder.GetPath(), other).GetFullPath();
+    const wxString to = wxFileName(folder.GetPath(), wanted).GetFullPath();
+    if (!wxFileName::FileExists(from) || !wxRenameFile(from, to, true))
+        QVL_ERROR(wxString::Format(_("Shaders: could not switch the pack %s, since %s could not be renamed. Check "
+                                     "that the pack is still there and that you may write in its folder."),
+                                   wanted, from));
+}
+
+void switch_packs(wxListCtrl* list, const wxString& folder)
+{
+    const wxFileName effects(folder, wxEmptyString);
+    for (long row = 0; row < list->GetItemCount(); ++row)
+        switch_pack(effects, list->GetItemText(row, qvl_dialog_shaders::name_column));
+    qvl_glcontext_guard context;
+    if (qvl_effectsmanager* manager = qvl_effectsmanager::instance())
+        manager->load_all();
+}
+
+std::function<void()> fill_shaders(qvl_dialog_shaders& dialog, qvl_settings&)
+{
+    fill_pack_list(dialog.shader_list, dialog.effects_folder);
+    return [&dialog] { switch_packs(dialog.shader_list, dialog.effects_folder); };
+}
+
+} // namespace
+
+void qvl_run_io_settings()
+{
+    qvl_run_settings_command<qvl_IOdialog>({_("External IO Settings"), "IO", qvl_drawing::runs, fill_io});
+}
+
+void qvl_run_stability_settings()
+{
+    qvl_run_settings_command<qvl_dialogperfstab>(
+        {_("Stability and Performance"), "Stability", qvl_drawing::runs, fill_stability});
+}
+
+void qvl_run_filecache_settings()
+{
+    qvl_run_settings_command<qvl_dialogfilecache>(
+        {_("File Cache Settings"), "Filecache", qvl_drawing::runs, fill_filecache});
+}
+
+void qvl_run_about_box()
+{
+    qvl_run_settings_command<qvl_dialog_about>(
+        {wxEmptyString, "About", qvl_drawing::runs, [](qvl_dialog_about&, qvl_settings&) {
+             return std::function<void()>();
+         }});
+}
+
+void qvl_run_media_settings()
+{
+    qvl_run_settings_command<qvl_dialogmedia>({_("Media Settings"), "Media", qvl_drawing::paused, fill_media});
+}
+
+void qvl_run_window_settings()
+{
+    qvl_run_settings_command<qvl_dialogwindows>({_("Output Windows"), "Windows", qvl_drawing::paused, fill_windows});
+}
+
+void qvl_run_shader_settings()
+{
+    qvl_run_settings_command<qvl_dialog_shaders>({_("Shaders"), "Shader", qvl_drawing::runs, fill_shaders});
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The controls of a settings dialog bound to their settings: each binding
+// reads its setting at once (the store writes the default of a missing key)
+// and shows it; store() writes every bound value back in binding order.
+#include <wx/string.h>
+
+#include <functional>
+#include <vector>
+
+class qvl_settings;
+class wxCheckBox;
+class wxItemContainerImmutable;
+class wxSlider;
+class wxSpinCtrl;
+class wxTextEntry;
+
+class qvl_settings_form {
+public:
+    explicit qvl_settings_form(qvl_settings& settings) : settings_(settings) {}
+    qvl_settings_form(const qvl_settings_form&) = delete;
+    qvl_settings_form& operator=(const qvl_settings_form&) = delete;
+
+    void check(wxCheckBox* box, const wxString& path, const wxString& key, bool fallback);
+    // The spin shows the stored value plus the offset and stores its value
+    // minus the offset.
+    void spin(wxSpinCtrl* spin, const wxString& path, const wxString& key, int fallback, int offset = 0);
+    void slider(wxSlider* slider, const wxString& path, const wxString& key, int fallback);
+    // A radio box or choice: the stored value is the selected item's index.
+    void selection(wxItemContainerImmutable* items, const wxString& path, const wxString& key, int fallback);
+    // A text field or combo box; the text stored is what the conversion makes
+    // of it, when given.
+    void text(wxTextEntry* field, const wxString& path, const wxString& key, const wxString& fallback,
+              const std::function<wxString(const wxString&)>& stored = {});
+    // A writer of the dialog's own, run in its place among the bindings.
+    void on_store(const std::function<void()>& writer);
+
+    void store() const;
+
+private:
+    qvl_settings& settings_;
+    std::vector<std::function<void()>> writers_;
+};

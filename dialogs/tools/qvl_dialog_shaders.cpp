@@ -1,0 +1,98 @@
+#include "dialogs/tools/qvl_dialog_shaders.h"
+
+#include "core/qvl_log.h"
+#include "core/qvl_settings.h"
+#include "dialogs/tools/qvl_dialog_downloading.h"
+#include "media/qvl_effectsmanager.h"
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/intl.h>
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+namespace {
+
+const wxSize shaders_dialog_size(900, 500);
+const int shaders_border = 5;
+const char* const inactive_prefix = "_";
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(qvl_dialog_shaders, wxDialog)
+    EVT_LIST_ITEM_ACTIVATED(id_shader_list, qvl_dialog_shaders::on_toggle_activation)
+    EVT_BUTTON(id_update, qvl_dialog_shaders::on_update_shaders)
+wxEND_EVENT_TABLE()
+
+qvl_dialog_shaders::qvl_dialog_shaders(wxWindow* parent, wxWindowID id, const wxString& title,
+                                       const wxPoint& position, const wxSize& size)
+    : wxDialog(parent, id, title, position, size, wxDEFAULT_DIALOG_STYLE)
+{
+    if (const qvl_effectsmanager* effects = qvl_effectsmanager::instance())
+        effects_folder = effects->effects_folder();
+    create_controls();
+    set_properties();
+    do_layout();
+}
+
+void qvl_dialog_shaders::create_controls()
+{
+    shaders_box = new wxStaticBox(this, wxID_ANY, _("Installed Shaders (Effects). Doubleclick to toggle activation. (r)"));
+    list_panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    shader_list =
+        new wxListCtrl(list_panel, id_shader_list, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxSUNKEN_BORDER);
+    update_button = new wxButton(this, id_update, _("Update Shaders From"));
+    const wxString server = qvl_use<qvl_settings>()->get_string("/shaders/", "server", wxEmptyString);
+    server_box = new wxComboBox(this, id_server, wxEmptyString, wxDefaultPosition, wxDefaultSize, 1, &server,
+                                wxCB_DROPDOWN);
+    ok_button = new wxButton(this, wxID_OK, _("OK"));
+    cancel_button = new wxButton(this, wxID_CANCEL, _("Cancel"));
+}
+
+void qvl_dialog_shaders::set_properties()
+{
+    SetTitle(_("Shader Management"));
+    SetSize(shaders_dialog_size);
+    server_box->SetSelection(0);
+}
+
+void qvl_dialog_shaders::do_layout()
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* shaders_sizer = new wxStaticBoxSizer(shaders_box, wxVERTICAL);
+    auto* panel_sizer = new wxBoxSizer(wxVERTICAL);
+    panel_sizer->Add(shader_list, 1, wxEXPAND);
+    list_panel->SetSizer(panel_sizer);
+    shaders_sizer->Add(list_panel, 1, wxEXPAND);
+    top->Add(shaders_sizer, 1, wxALL | wxEXPAND, shaders_border);
+    auto* update_row = new wxBoxSizer(wxHORIZONTAL);
+    update_row->Add(update_button, 0, wxALL, shaders_border);
+    update_row->Add(server_box, 0, wxALL, shaders_border);
+    top->Add(update_row, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, shaders_border);
+    auto* answer_row = new wxBoxSizer(wxHORIZONTAL);
+    answer_row->Add(ok_button, 0, wxALL, shaders_border);
+    answer_row->Add(cancel_button, 0, wxALL, shaders_border);
+    top->Add(answer_row, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, shaders_border);
+    SetSizer(top);
+    Layout();
+    Centre(wxBOTH);
+}
+
+void qvl_dialog_shaders::on_toggle_activation(wxListEvent& event)
+{
+    const long row = event.GetIndex();
+    const wxString name = shader_list->GetItemText(row, name_column);
+    if (is_system_pack(name)) {
+        QVL_ERROR(_("Please do not delete or alter this system shader"));
+        return;
+    }
+    wxString active;
+    const wxString toggled = name.StartsWith(inactive_prefix, &active) ? active : inactive_prefix + name;
+    shader_list->SetItem(row, name_column, toggled);
+}
+
+void qvl_dialog_shaders::on_update_shaders(wxCommandEvent&)
+{
+}
