@@ -38,7 +38,7 @@ bool make_ca(const std::string& folder, const std::string& name)
 
 } // namespace
 
-qvl_https_server::qvl_https_server()
+qvl_https_server::qvl_https_server(transport kind)
 {
     char folder[] = "/tmp/qvl-https-XXXXXX";
     if (!mkdtemp(folder)) {
@@ -49,7 +49,7 @@ qvl_https_server::qvl_https_server()
     std::filesystem::create_directory(root());
     if (!make_certificates())
         problem_ = "openssl could not make the certificates";
-    else if (!start())
+    else if (!start(kind))
         problem_ = "the HTTPS server did not start listening";
 }
 
@@ -75,7 +75,7 @@ bool qvl_https_server::make_certificates()
                             days_valid, "-extfile", folder_ + "/server.ext"}) == 0;
 }
 
-bool qvl_https_server::start()
+bool qvl_https_server::start(transport kind)
 {
     int out[2];
     if (::pipe(out) != 0)
@@ -92,8 +92,9 @@ bool qvl_https_server::start()
         const std::string cert = folder_ + "/server.pem";
         const std::string key = folder_ + "/server.key";
         const std::string log = folder_ + "/requests.log";
+        const char* const plain = kind == transport::plain ? "PLAIN" : nullptr;
         ::execlp("python3", "python3", script.c_str(), root_folder.c_str(), cert.c_str(), key.c_str(), log.c_str(),
-                 static_cast<char*>(nullptr));
+                 plain, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);

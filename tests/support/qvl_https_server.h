@@ -3,16 +3,18 @@
 // HTTP server over TLS with a certificate for 127.0.0.1 that a CA made at
 // start (by openssl) has signed. It serves the files of root(); a file
 // "NAME.cut" beside "NAME" makes the server send half of NAME's body and
-// close, "NAME.stall" makes it send one byte and wait for the client to go.
-// It listens once constructed, unless problem() says why not; it ends with
-// the object.
+// close, "NAME.stall" makes it send a byte every 50 ms (a body that would take
+// a day) until the client goes. A plain server speaks HTTP without TLS. It
+// listens once constructed, unless problem() says why not; it ends with the
+// object.
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 class qvl_https_server {
 public:
-    qvl_https_server();
+    enum class transport { tls, plain };
+    explicit qvl_https_server(transport kind = transport::tls);
     ~qvl_https_server();
     qvl_https_server(const qvl_https_server&) = delete;
     qvl_https_server& operator=(const qvl_https_server&) = delete;
@@ -32,7 +34,7 @@ public:
 
 private:
     bool make_certificates();
-    bool start();
+    bool start(transport kind);
 
     std::string folder_;
     std::string problem_;

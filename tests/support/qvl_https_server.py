@@ -6,12 +6,15 @@ certificate and key, HTTP/1.1 with kept connections. Prints its port on a line
 of its own once it listens. Appends each requested path to LOG before it
 answers. A marker file beside a served file changes its answer:
 NAME.cut   sends the headers and half the body, then closes the connection;
-NAME.stall sends the headers and one byte, then waits until the client goes.
+NAME.stall sends the headers, then one byte every 50 ms of a body that would
+           take a day, until the client goes.
+With PLAIN as the fifth argument it serves plain HTTP instead.
 """
 import http.server
 import os
 import ssl
 import sys
+import time
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -40,11 +43,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         if os.path.exists(path + ".stall"):
-            self.wfile.write(body[:1])
-            self.wfile.flush()
-            self.connection.settimeout(120)
             try:
-                self.connection.recv(1)
+                for byte in range(len(body)):
+                    self.wfile.write(body[byte : byte + 1])
+                    self.wfile.flush()
+                    time.sleep(0.05)
             except OSError:
                 pass
             self.close_connection = True
@@ -54,13 +57,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 def main():
     root, cert, key, request_log = sys.argv[1:5]
+    plain = sys.argv[5:] == ["PLAIN"]
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     server.root = root
     server.request_log = request_log
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    if not plain:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     server.serve_forever()
 

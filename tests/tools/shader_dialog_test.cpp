@@ -293,7 +293,8 @@ TEST_F(shader_dialog_test, cancel_during_the_second_of_five_packs_fetches_no_mor
     std::string list;
     for (int n = 1; n <= 5; ++n) {
         const std::string name = "pack" + std::to_string(n) + ".fxpack";
-        serve(name, pack_bytes(name));
+        // The second trickles in slower than anyone would wait for it.
+        serve(name, pack_bytes(name, n == 2 ? 1 << 20 : 4096));
         list += name + "\n";
     }
     write_bytes(fs::path(server.root()) / "pack2.fxpack.stall", "");
@@ -307,6 +308,10 @@ TEST_F(shader_dialog_test, cancel_during_the_second_of_five_packs_fetches_no_mor
 
 TEST_F(shader_dialog_test, a_server_that_cannot_be_trusted_or_reached_gives_one_error_and_no_rows)
 {
+    qvl_https_server plain_server(qvl_https_server::transport::plain);
+    ASSERT_EQ(plain_server.problem(), "");
+    write_bytes(fs::path(plain_server.root()) / "fxpack.txt", "good.fxpack\n");
+    write_bytes(fs::path(plain_server.root()) / "good.fxpack", pack_bytes("good"));
     serve("good.fxpack", pack_bytes("good"));
     serve_list("good.fxpack\n");
     const std::string host = server.host();
@@ -318,7 +323,7 @@ TEST_F(shader_dialog_test, a_server_that_cannot_be_trusted_or_reached_gives_one_
     const server_case cases[] = {
         {host, server.other_ca_file(), "An error occurred during negotiation"},
         {host, "", "An error occurred during negotiation"},
-        {"http://" + host, server.ca_file(), "A generic network error occurred."},
+        {"http://" + plain_server.host(), server.ca_file(), "A generic network error occurred."},
         {"https://127.0.0.1:1", server.ca_file(), "The client failed to connect the server"},
         {"https://" + host + "/nothing/", server.ca_file(), "The remote file doesn't exist"},
     };
@@ -332,4 +337,5 @@ TEST_F(shader_dialog_test, a_server_that_cannot_be_trusted_or_reached_gives_one_
             << errors.texts()[0];
     }
     EXPECT_EQ(installed(), std::set<std::string>{});
+    EXPECT_EQ(plain_server.requests(), std::vector<std::string>{});
 }
