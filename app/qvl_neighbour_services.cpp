@@ -9,6 +9,7 @@
 #include "app/qvlGLCanvas.h"
 #include "app/qvl_password_protector.h"
 #include "core/qvl_showfile.h"
+#include "dialogs/tools/qvl_dialog_compressionsettings.h"
 #include "dialogs/tools/qvl_jsconsole.h"
 #include "dialogs/tools/qvl_routedialog.h"
 #include "io/qvl_addressresolver.h"
@@ -108,6 +109,7 @@ void register_tool_dialogs()
 {
     qvl_route::set_expression_editor(qvl_routedialog::edit);
     qvl_scriptengine::set_console({qvl_jsconsole::show, qvl_jsconsole::print});
+    set_compression_question(qvl_dialog_compressionsettings::ask);
 }
 
 void create_beat_panel()
