@@ -147,7 +147,7 @@ bool qvl_fxpack_download::run()
         events_.pack_started(row, entry.name);
         wxString problem = _("not a shader pack name");
         const bool ok = entry.valid && fetch_pack(entry.name, entry.sha256, problem);
-        events_.pack_done(row++, ok, keep_running_ ? problem : wxString());
+        events_.pack_done(row++, ok, ok || !keep_running_ ? wxString() : problem);
     }
     return keep_running_;
 }

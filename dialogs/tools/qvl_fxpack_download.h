@@ -26,7 +26,7 @@ public:
         // Row number row now fetches the named pack (or refuses the name).
         std::function<void(size_t row, const wxString& name)> pack_started;
         // The row's pack is installed (ok) or not; problem says why not, empty
-        // when the download was cancelled.
+        // when it was installed or the download was cancelled.
         std::function<void(size_t row, bool ok, const wxString& problem)> pack_done;
     };
 

@@ -64,8 +64,12 @@ std::vector<qvl_fxpack_list::entry> qvl_fxpack_list::read(const std::string& tex
     const size_t end = std::min(text.size(), max_bytes);
     while (start < end) {
         size_t line_end = text.find_first_of("\r\n", start);
-        if (line_end == std::string::npos || line_end > end)
+        if (line_end == std::string::npos || line_end > end) {
+            // A line that the limit cuts is no line.
+            if (text.size() > end)
+                break;
             line_end = end;
+        }
         std::string line = text.substr(start, line_end - start);
         line.erase(line.find_last_not_of(blanks) + 1);
         line.erase(0, line.find_first_not_of(blanks));

@@ -13,6 +13,8 @@ const long status_not_found = 404;
 const long connect_timeout_s = 30;
 // A transfer that moves less than a byte a second for this long has stalled.
 const long stall_time_s = 60;
+// The receive buffer: large pieces mean fewer calls into the sink.
+const long receive_buffer_bytes = 100 * 1024;
 
 void init_curl_once()
 {
@@ -139,6 +141,7 @@ qvl_https_get::error_code qvl_https_get::fetch(const std::string& url, uint64_t 
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stall_time_s);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, message);
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, receive_buffer_bytes);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -76,12 +77,14 @@ std::string pack_bytes(const std::string& name, size_t size = 4096)
 
 // Keeps the rows of the download's progress dialog as they were before each
 // event, so that they are there to look at after the download has ended, and
-// clicks its Cancel once it shows cancel_at rows. A timer keeps events coming
+// clicks its Cancel once the condition holds. A timer keeps events coming
 // while the transfer waits for the network.
 class download_watch : public wxEventFilter {
 public:
-    explicit download_watch(qvl_dialog_shaders& dialog, size_t cancel_at = 0)
-        : dialog_(dialog), cancel_at_(cancel_at), timer_(&ticks_)
+    using condition = std::function<bool(const shader_rows&)>;
+
+    explicit download_watch(qvl_dialog_shaders& dialog, condition cancel_when = {})
+        : dialog_(dialog), cancel_when_(std::move(cancel_when)), timer_(&ticks_)
     {
         wxEvtHandler::AddFilter(this);
         ticks_.Bind(wxEVT_TIMER, [](wxTimerEvent&) {});
@@ -99,7 +102,7 @@ public:
         if (!progress)
             return Event_Skip;
         rows = rows_of(*progress->pack_list);
-        if (cancel_at_ > 0 && rows.size() >= cancel_at_ && !cancelled_) {
+        if (cancel_when_ && !cancelled_ && cancel_when_(rows)) {
             cancelled_ = true;
             wxCommandEvent click(wxEVT_BUTTON, qvl_dialog_downloading::id_cancel);
             click.SetEventObject(progress->cancel_button);
@@ -113,7 +116,7 @@ public:
 private:
     static constexpr int tick_ms = 10;
     qvl_dialog_shaders& dialog_;
-    size_t cancel_at_;
+    condition cancel_when_;
     bool cancelled_ = false;
     wxEvtHandler ticks_;
     wxTimer timer_;
@@ -140,12 +143,12 @@ protected:
     void serve_list(const std::string& text) const { write_bytes(fs::path(server.root()) / "fxpack.txt", text); }
 
     // Runs "Update Shaders From" with the server text; the progress rows.
-    shader_rows update(const wxString& server_text, size_t cancel_at = 0)
+    shader_rows update(const wxString& server_text, download_watch::condition cancel_when = {})
     {
         qvl_dialog_shaders dialog(nullptr, wxID_ANY, "Shaders");
         dialog.effects_folder = wxString::FromUTF8((effects / "").string());
         dialog.server_box->SetValue(server_text);
-        download_watch watch(dialog, cancel_at);
+        download_watch watch(dialog, std::move(cancel_when));
         wxCommandEvent click(wxEVT_BUTTON, qvl_dialog_shaders::id_update);
         click.SetEventObject(dialog.update_button);
         dialog.GetEventHandler()->ProcessEvent(click);
@@ -248,7 +251,8 @@ TEST_F(shader_dialog_test, downloads_the_listed_packs_and_marks_the_missing_one)
     EXPECT_EQ(installed(), (std::set<std::string>{"first.fxpack", "third.fxpack"}));
     EXPECT_EQ(file_bytes(effects / "first.fxpack"), first);
     EXPECT_EQ(file_bytes(effects / "third.fxpack"), third);
-    EXPECT_TRUE(logged(*log, "'missing.fxpack'")) << ::testing::PrintToString(log->texts());
+    ASSERT_EQ(log->texts().size(), 1u) << ::testing::PrintToString(log->texts());
+    EXPECT_TRUE(logged(*log, "'missing.fxpack'")) << log->texts()[0];
 }
 
 TEST_F(shader_dialog_test, names_that_are_not_plain_pack_names_fetch_nothing)
@@ -299,7 +303,10 @@ TEST_F(shader_dialog_test, cancel_during_the_second_of_five_packs_fetches_no_mor
     }
     write_bytes(fs::path(server.root()) / "pack2.fxpack.stall", "");
     serve_list(list);
-    const shader_rows rows = update(wxString::FromUTF8(server.host()), 2);
+    // Cancel once the second pack is on its way.
+    const shader_rows rows = update(wxString::FromUTF8(server.host()), [&](const shader_rows& shown) {
+        return shown.size() == 2 && server.requests().size() == 3;
+    });
     EXPECT_EQ(rows, (shader_rows{{"pack1.fxpack", "success"}, {"pack2.fxpack", "fail"}}));
     EXPECT_TRUE(logged(*log, "Download aborted"));
     EXPECT_EQ(installed(), std::set<std::string>{"pack1.fxpack"});
