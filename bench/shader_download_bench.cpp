@@ -10,7 +10,6 @@
 #include "bench/qvl_bench_rounds.h"
 
 #include <benchmark/benchmark.h>
-#include <openssl/sha.h>
 #include <wx/combobox.h>
 
 #include <cstdlib>
@@ -27,19 +26,6 @@ std::string pack_name(int n)
     return "pack" + std::to_string(n) + ".fxpack";
 }
 
-std::string hex_digest(const std::string& bytes)
-{
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : digest) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 0xF];
-    }
-    return hex;
-}
-
 // The server with the packs and their list.
 qvl_https_server& pack_server()
 {
@@ -49,7 +35,7 @@ qvl_https_server& pack_server()
         for (int n = 0; n < pack_count; ++n) {
             std::string bytes(pack_size, char('a' + n));
             std::ofstream(server.root() + pack_name(n), std::ios::binary) << bytes;
-            list += pack_name(n) + " " + hex_digest(bytes) + "\n";
+            list += pack_name(n) + " " + qvl_sha256_hex(bytes) + "\n";
         }
         std::ofstream(server.root() + "fxpack.txt") << list;
         return true;

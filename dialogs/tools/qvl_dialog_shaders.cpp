@@ -112,9 +112,7 @@ void qvl_dialog_shaders::on_update_shaders(wxCommandEvent&)
     progress.pack_list->InsertColumn(0, pack_column_title, wxLIST_FORMAT_LEFT);
     progress.pack_list->InsertColumn(1, result_column_title, wxLIST_FORMAT_LEFT);
     downloading = &progress;
-    wxBusyCursor busy;
-    progress.Show();
-    wxWindowDisabler others(&progress);
+    // The transfers start at once; their rows show once the loop runs.
     qvl_fxpack_download download(server, effects_folder, ca_file, progress.keep_running, download_listener(server));
     wxGUIEventLoop loop;
     bool completed = false;
@@ -122,6 +120,9 @@ void qvl_dialog_shaders::on_update_shaders(wxCommandEvent&)
         completed = download.run();
         CallAfter([&loop] { loop.Exit(); });
     });
+    wxBusyCursor busy;
+    progress.Show();
+    wxWindowDisabler others(&progress);
     loop.Run();
     worker.join();
     if (!completed)

@@ -5,6 +5,7 @@
 #include "tests/support/qvl_test_gui.h"
 
 #include <fcntl.h>
+#include <openssl/sha.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -121,4 +122,17 @@ std::vector<std::string> qvl_https_server::requests() const
     for (std::string line; std::getline(log, line);)
         paths.push_back(line);
     return paths;
+}
+
+std::string qvl_sha256_hex(const std::string& bytes)
+{
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : digest) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0xF];
+    }
+    return hex;
 }

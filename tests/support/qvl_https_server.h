@@ -41,3 +41,6 @@ private:
     pid_t pid_ = -1;
     int port_ = 0;
 };
+
+// The SHA-256 of the bytes in lower-case hexadecimal, as a pack list gives it.
+std::string qvl_sha256_hex(const std::string& bytes);

@@ -223,7 +223,7 @@ TEST_F(cache_check_test, large_lossless_media_are_questioned_and_dxt_sizes_check
         {1922, 1080, 3, wxID_NO, {"Quorvelle: Lossless?", "Quorvelle: Wrong media size"}, false, 0},
         {1922, 1080, 3, wxID_CANCEL, {"Quorvelle: Lossless?"}, false, 0},
         {1920, 1082, 1, wxID_OK, {"Quorvelle: Wrong media size"}, false, 0},
-        {1920, 1080, 2, 0, {}, true, 2},
+        {1920, 1080, 1, 0, {}, true, 1},
     };
     for (const size_case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " quality " +

@@ -14,7 +14,6 @@
 #include <wx/listctrl.h>
 #include <wx/timer.h>
 
-#include <openssl/sha.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -50,19 +49,6 @@ std::string file_bytes(const fs::path& file)
 void write_bytes(const fs::path& file, const std::string& bytes)
 {
     std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string sha256_hex(const std::string& bytes)
-{
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : digest) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 0xF];
-    }
-    return hex;
 }
 
 // A pack's bytes that differ from every other pack's.
@@ -245,7 +231,7 @@ TEST_F(shader_dialog_test, downloads_the_listed_packs_and_marks_the_missing_one)
     const std::string third = pack_bytes("third");
     serve("first.fxpack", first);
     serve("third.fxpack", third);
-    serve_list("first.fxpack " + sha256_hex(first) + "\r\nmissing.fxpack\r\n\r\nthird.fxpack\n");
+    serve_list("first.fxpack " + qvl_sha256_hex(first) + "\r\nmissing.fxpack\r\n\r\nthird.fxpack\n");
     EXPECT_EQ(update(), (shader_rows{{"first.fxpack", "success"}, {"missing.fxpack", "fail"},
                                      {"third.fxpack", "success"}}));
     EXPECT_EQ(installed(), (std::set<std::string>{"first.fxpack", "third.fxpack"}));
@@ -284,7 +270,7 @@ TEST_F(shader_dialog_test, a_cut_or_wrong_pack_leaves_the_older_one_and_no_tempo
     serve("cut.fxpack", pack_bytes("cut", 200000));
     write_bytes(fs::path(server.root()) / "cut.fxpack.cut", "");
     serve("wrong.fxpack", pack_bytes("wrong"));
-    serve_list("cut.fxpack\nwrong.fxpack " + sha256_hex("something else") + "\n");
+    serve_list("cut.fxpack\nwrong.fxpack " + qvl_sha256_hex("something else") + "\n");
     EXPECT_EQ(update(), (shader_rows{{"cut.fxpack", "fail"}, {"wrong.fxpack", "fail"}}));
     EXPECT_EQ(installed(), (std::set<std::string>{"cut.fxpack", "wrong.fxpack"}));
     EXPECT_EQ(file_bytes(effects / "cut.fxpack"), older);
