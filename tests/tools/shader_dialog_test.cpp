@@ -90,6 +90,10 @@ public:
         rows = rows_of(*progress->pack_list);
         if (cancel_when_ && !cancelled_ && cancel_when_(rows)) {
             cancelled_ = true;
+            if (close_box) {
+                progress->CallAfter([progress] { progress->Close(); });
+                return Event_Skip;
+            }
             wxCommandEvent click(wxEVT_BUTTON, qvl_dialog_downloading::id_cancel);
             click.SetEventObject(progress->cancel_button);
             wxPostEvent(progress, click);
@@ -98,6 +102,8 @@ public:
     }
 
     shader_rows rows;
+    // Cancels with the window's close box instead of the button.
+    bool close_box = false;
 
 private:
     static constexpr int tick_ms = 10;
@@ -129,12 +135,14 @@ protected:
     void serve_list(const std::string& text) const { write_bytes(fs::path(server.root()) / "fxpack.txt", text); }
 
     // Runs "Update Shaders From" with the server text; the progress rows.
-    shader_rows update(const wxString& server_text, download_watch::condition cancel_when = {})
+    shader_rows update(const wxString& server_text, download_watch::condition cancel_when = {},
+                       bool close_box = false)
     {
         qvl_dialog_shaders dialog(nullptr, wxID_ANY, "Shaders");
         dialog.effects_folder = wxString::FromUTF8((effects / "").string());
         dialog.server_box->SetValue(server_text);
         download_watch watch(dialog, std::move(cancel_when));
+        watch.close_box = close_box;
         wxCommandEvent click(wxEVT_BUTTON, qvl_dialog_shaders::id_update);
         click.SetEventObject(dialog.update_button);
         dialog.GetEventHandler()->ProcessEvent(click);
@@ -289,14 +297,27 @@ TEST_F(shader_dialog_test, cancel_during_the_second_of_five_packs_fetches_no_mor
     }
     write_bytes(fs::path(server.root()) / "pack2.fxpack.stall", "");
     serve_list(list);
-    // Cancel once the second pack is on its way.
-    const shader_rows rows = update(wxString::FromUTF8(server.host()), [&](const shader_rows& shown) {
-        return shown.size() == 2 && server.requests().size() == 3;
-    });
-    EXPECT_EQ(rows, (shader_rows{{"pack1.fxpack", "success"}, {"pack2.fxpack", "fail"}}));
-    EXPECT_TRUE(logged(*log, "Download aborted"));
-    EXPECT_EQ(installed(), std::set<std::string>{"pack1.fxpack"});
-    EXPECT_EQ(server.requests(), (std::vector<std::string>{"/fxpack.txt", "/pack1.fxpack", "/pack2.fxpack"}));
+    for (bool close_box : {false, true}) {
+        SCOPED_TRACE(close_box ? "close box" : "Cancel");
+        fs::remove_all(effects);
+        fs::create_directories(effects);
+        log.reset(); // the next recorder takes the place of the log target
+        log = std::make_unique<qvl_recorded_log>();
+        const size_t earlier_requests = server.requests().size();
+        // Cancel once the second pack is on its way.
+        const shader_rows rows = update(
+            wxString::FromUTF8(server.host()),
+            [&](const shader_rows& shown) {
+                return shown.size() == 2 && server.requests().size() == earlier_requests + 3;
+            },
+            close_box);
+        EXPECT_EQ(rows, (shader_rows{{"pack1.fxpack", "success"}, {"pack2.fxpack", "fail"}}));
+        EXPECT_EQ(log->texts(), std::vector<std::string>{"Download aborted"});
+        EXPECT_EQ(installed(), std::set<std::string>{"pack1.fxpack"});
+        const std::vector<std::string> requests = server.requests();
+        EXPECT_EQ(std::vector<std::string>(requests.begin() + long(earlier_requests), requests.end()),
+                  (std::vector<std::string>{"/fxpack.txt", "/pack1.fxpack", "/pack2.fxpack"}));
+    }
 }
 
 TEST_F(shader_dialog_test, a_server_that_cannot_be_trusted_or_reached_gives_one_error_and_no_rows)
