@@ -39,8 +39,8 @@ qvl_dialog_shaders::qvl_dialog_shaders(wxWindow* parent, wxWindowID id, const wx
                                        const wxPoint& position, const wxSize& size)
     : wxDialog(parent, id, title, position, size, wxDEFAULT_DIALOG_STYLE)
 {
-    if (const qvl_effectsmanager* effects = qvl_effectsmanager::instance())
-        effects_folder = effects->effects_folder();
+    const qvl_effectsmanager* effects = qvl_effectsmanager::instance();
+    effects_folder = effects ? effects->effects_folder() : qvl_effectsmanager::packs_folder();
     create_controls();
     set_properties();
     do_layout();

@@ -40,7 +40,7 @@ public:
     wxButton* cancel_button;
 
     // Where downloaded packs are written, ending in a separator: the effects
-    // manager's folder when there is one.
+    // manager's folder (the one it would scan when there is no manager yet).
     wxString effects_folder;
     // The progress dialog while a download runs, else null.
     qvl_dialog_downloading* downloading = nullptr;
