@@ -1,6 +1,7 @@
 // The cache check of a picture sequence with the compression settings
 // dialog: which chunk files it looks for, what it asks, what it refuses and
 // what it queues with the real compressor.
+#include "app/qvl_neighbour_services.h"
 #include "core/qvl_messagebox.h"
 #include "core/qvl_settings.h"
 #include "dialogs/tools/qvl_dialog_compressionsettings.h"
@@ -95,7 +96,8 @@ protected:
         // The compressor works while a progress list shows its work.
         progress = std::make_unique<qvl_compressionprogress>();
         qvl_compressionprogress::set_shown(progress.get());
-        set_compression_question(qvl_dialog_compressionsettings::ask);
+        // The shell's registration, as the program makes it at start-up.
+        register_tool_dialogs();
     }
     void TearDown() override
     {
