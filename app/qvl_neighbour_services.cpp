@@ -11,6 +11,7 @@
 #include "core/qvl_showfile.h"
 #include "dialogs/preferences/qvl_dialogperfstab.h"
 #include "dialogs/preferences/qvl_settings_commands.h"
+#include "dialogs/tools/qvl_dialog_compressionsettings.h"
 #include "dialogs/tools/qvl_jsconsole.h"
 #include "dialogs/tools/qvl_routedialog.h"
 #include "io/qvl_addressresolver.h"
@@ -111,6 +112,7 @@ void register_tool_dialogs()
     qvl_route::set_expression_editor(qvl_routedialog::edit);
     qvl_scriptengine::set_console({qvl_jsconsole::show, qvl_jsconsole::print});
     qvl_dialogperfstab::set_password_prompt([] { qvl_password_protector::set_password(); });
+    set_compression_question(qvl_dialog_compressionsettings::ask);
 }
 
 void create_beat_panel()

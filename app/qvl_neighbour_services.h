@@ -16,7 +16,8 @@ class wxMouseEvent;
 // The widget toolkit's part of these lists: widgets/qvl_widget_services.h.
 
 // Object graph, in build order.
-void register_tool_dialogs();     // tool dialogs: the routes' expression editor, the script console
+void register_tool_dialogs();     // tool dialogs: the routes' expression editor, the script console,
+                                  // the cache check's compression question
 void create_media_manager();      // media and clips
 void create_effects_manager();    // mixer
 void acquire_address_resolver();  // control inputs: receiver addresses

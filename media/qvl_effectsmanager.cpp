@@ -45,6 +45,11 @@ bool is_system_pack(const wxString& name)
     return name.StartsWith("sys_") || name == qvl_effectsmanager::no_effect + ".fxpack";
 }
 
+wxString qvl_effectsmanager::packs_folder()
+{
+    return resource_path("./effects/");
+}
+
 qvl_effectsmanager::qvl_effectsmanager()
 {
     instance_ = this;
@@ -66,7 +71,7 @@ void qvl_effectsmanager::load_all()
     names_.clear();
     while (!effects_.empty())
         effects_.pop_back();
-    folder_ = resource_path("./effects/");
+    folder_ = packs_folder();
     for (const wxString& entry : sorted_listing(folder_)) {
         if (!is_pack_name(entry))
             continue;

@@ -32,6 +32,8 @@ public:
     qvl_effectsmanager& operator=(const qvl_effectsmanager&) = delete;
 
     static qvl_effectsmanager* instance() { return instance_; }
+    // The folder the manager scans for packs, ending in a separator.
+    static wxString packs_folder();
 
     // Rescans the effects folder and replaces every effect.
     void load_all();

@@ -18,6 +18,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   libcrypt-dev tzdata
   libftdi1-dev ola liblo-tools iproute2
+  libcurl4-openssl-dev libssl-dev openssl
   libjack-jackd2-dev desktop-file-utils shared-mime-info
 )
 

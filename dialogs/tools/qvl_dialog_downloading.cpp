@@ -37,6 +37,8 @@ void qvl_dialog_downloading::set_properties()
 {
     SetTitle(_("Updating shaders ... "));
     SetSize(downloading_dialog_size);
+    // Escape and the close box cancel the download, as the button does.
+    SetEscapeId(id_cancel);
 }
 
 void qvl_dialog_downloading::do_layout()

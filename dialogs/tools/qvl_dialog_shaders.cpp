@@ -3,21 +3,30 @@
 #include "core/qvl_log.h"
 #include "core/qvl_settings.h"
 #include "dialogs/tools/qvl_dialog_downloading.h"
+#include "dialogs/tools/qvl_fxpack_download.h"
 #include "media/qvl_effectsmanager.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/evtloop.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+#include <wx/utils.h>
+
+#include <thread>
 
 namespace {
 
 const wxSize shaders_dialog_size(900, 500);
 const int shaders_border = 5;
 const char* const inactive_prefix = "_";
+const char* const pack_column_title = "Shader name                  ";
+const char* const result_column_title = "Success";
+const char* const pack_installed = "success";
+const char* const pack_failed = "fail";
 
 } // namespace
 
@@ -30,8 +39,8 @@ qvl_dialog_shaders::qvl_dialog_shaders(wxWindow* parent, wxWindowID id, const wx
                                        const wxPoint& position, const wxSize& size)
     : wxDialog(parent, id, title, position, size, wxDEFAULT_DIALOG_STYLE)
 {
-    if (const qvl_effectsmanager* effects = qvl_effectsmanager::instance())
-        effects_folder = effects->effects_folder();
+    const qvl_effectsmanager* effects = qvl_effectsmanager::instance();
+    effects_folder = effects ? effects->effects_folder() : qvl_effectsmanager::packs_folder();
     create_controls();
     set_properties();
     do_layout();
@@ -95,4 +104,56 @@ void qvl_dialog_shaders::on_toggle_activation(wxListEvent& event)
 
 void qvl_dialog_shaders::on_update_shaders(wxCommandEvent&)
 {
+    const wxString server = server_box->GetValue();
+    const std::string ca_file =
+        qvl_use<qvl_settings>()->get_string("/shaders/", "ca_file", wxEmptyString).utf8_string();
+    qvl_dialog_downloading progress(this, server, wxID_ANY, _("Downloading, please be patient ..."));
+    progress.pack_list->ClearAll();
+    progress.pack_list->InsertColumn(0, pack_column_title, wxLIST_FORMAT_LEFT);
+    progress.pack_list->InsertColumn(1, result_column_title, wxLIST_FORMAT_LEFT);
+    downloading = &progress;
+    // The transfers start at once; their rows show once the loop runs.
+    qvl_fxpack_download download(server, effects_folder, ca_file, progress.keep_running, download_listener(server));
+    wxGUIEventLoop loop;
+    bool completed = false;
+    std::thread worker([&] {
+        completed = download.run();
+        CallAfter([&loop] { loop.Exit(); });
+    });
+    wxBusyCursor busy;
+    progress.Show();
+    wxWindowDisabler others(&progress);
+    loop.Run();
+    worker.join();
+    if (!completed)
+        QVL_ERROR(_("Download aborted"));
+    downloading = nullptr;
+}
+
+qvl_fxpack_download::listener qvl_dialog_shaders::download_listener(const wxString& server)
+{
+    qvl_fxpack_download::listener events;
+    events.list_failed = [this, server](int code, const std::string& detail) {
+        CallAfter([server, code, detail] {
+            QVL_ERROR(wxString::Format(_("Downloading shaders from %s failed: %s"), server,
+                                       qvl_https_get::error_text(code)) +
+                      " (" + wxString::FromUTF8(detail) + "). " +
+                      _("Check the server's name (https:// only), its certificate and the network, then try again."));
+        });
+    };
+    events.pack_started = [this](size_t row, const wxString& name) {
+        CallAfter([this, row, name] {
+            downloading->pack_list->InsertItem(long(row), name);
+            downloading->pack_list->EnsureVisible(long(row));
+        });
+    };
+    events.pack_done = [this, server](size_t row, bool ok, const wxString& problem) {
+        CallAfter([this, server, row, ok, problem] {
+            downloading->pack_list->SetItem(long(row), 1, ok ? pack_installed : pack_failed);
+            if (!problem.empty())
+                QVL_ERROR(wxString::Format(_("Downloading the shader pack '%s' from %s failed: %s"),
+                                           downloading->pack_list->GetItemText(long(row)), server, problem));
+        });
+    };
+    return events;
 }

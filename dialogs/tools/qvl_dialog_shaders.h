@@ -5,6 +5,8 @@
 // the opener renames the files after OK. "Update Shaders From" downloads the
 // packs that the server's list "fxpack.txt" names into the effects folder,
 // over HTTPS only, showing each pack's result in a progress dialog.
+#include "dialogs/tools/qvl_fxpack_download.h"
+
 #include <wx/dialog.h>
 
 class qvl_dialog_downloading;
@@ -38,7 +40,7 @@ public:
     wxButton* cancel_button;
 
     // Where downloaded packs are written, ending in a separator: the effects
-    // manager's folder when there is one.
+    // manager's folder (the one it would scan when there is no manager yet).
     wxString effects_folder;
     // The progress dialog while a download runs, else null.
     qvl_dialog_downloading* downloading = nullptr;
@@ -53,6 +55,8 @@ private:
     void create_controls();
     void set_properties();
     void do_layout();
+    // Shows the download's progress in the downloading dialog's rows.
+    qvl_fxpack_download::listener download_listener(const wxString& server);
 
     wxDECLARE_EVENT_TABLE();
 };
