@@ -5,6 +5,7 @@
 #include "core/qvl_shell.h"
 #include "keystone/qvl_keystone2_controls.h"
 #include "keystone/qvl_keystone2grabber_dmx.h"
+#include "keystone/qvl_keystone2grabber_uvra.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <GL/glew.h>
@@ -84,7 +85,8 @@ std::map<std::string, qvl_keystone2::loader_entry>& qvl_keystone2::element_loade
                                                plain_corners, whole_texture, 0.5, 0.5);
           },
           true}},
-        {"Keystone2Grabber_DMX", {[](qvl_keystone2&) { return new qvl_keystone2grabber_dmx; }, false}}};
+        {"Keystone2Grabber_DMX", {[](qvl_keystone2&) { return new qvl_keystone2grabber_dmx; }, false}},
+        {"Keystone2Grabber_UVRA", {[](qvl_keystone2&) { return new qvl_keystone2grabber_uvra; }, false}}};
     return loaders;
 }
 
@@ -118,6 +120,7 @@ void qvl_keystone2::clear_panel_elements()
 {
     element_control.clear_elements();
     dmx_control.clear_elements();
+    uvra_control.clear_elements();
 }
 
 void qvl_keystone2::set_up_keystone_page(const qvl_ptr<qvl_widget>& self)
@@ -126,6 +129,7 @@ void qvl_keystone2::set_up_keystone_page(const qvl_ptr<qvl_widget>& self)
     kind_names.Add(_("Keystone"));
     kind_names.Add(_("Softedge"));
     kind_names.Add(_("DMX Grabber"));
+    kind_names.Add(_("UVRA Grabber"));
     kind_choice.set_items(&kind_names);
     kind_choice.set_visible_rows(static_cast<int>(kind_names.GetCount()));
     kind_choice.set_x2(kind_right);
@@ -242,6 +246,12 @@ void qvl_keystone2::create_element(const wxString& kind)
                                   soft_edge_corners, whole_texture, 0.5, 0.5);
     if (made) {
         element_list.emplace_back(made);
+        return;
+    }
+    if (kind == _("UVRA Grabber")) {
+        auto* uvra = new qvl_keystone2grabber_uvra;
+        element_list.emplace_back(uvra);
+        uvra->settings_dialog();
         return;
     }
     if (kind != _("DMX Grabber"))
@@ -493,8 +503,8 @@ void qvl_keystone2::show_dmx_grabber_panel()
     show_side_page(_("DMX"), &qvl_keystone2::draw_dmx_grabber_page);
 }
 
-// The network and UVRA grabbers' own pages are still to come: their side
-// pages edit the grabbers as elements.
+// The network grabber's own page is still to come: its side page edits the
+// grabber as an element.
 void qvl_keystone2::show_network_grabber_panel()
 {
     show_selected_elements(_("Network"));
@@ -502,7 +512,9 @@ void qvl_keystone2::show_network_grabber_panel()
 
 void qvl_keystone2::show_uvra_grabber_panel()
 {
-    show_selected_elements(_("UVRA"));
+    selection_list = qvl_keystone2element::get_selected();
+    uvra_control.set_elements(selection_list);
+    show_side_page(_("UVRA"), &qvl_keystone2::draw_uvra_grabber_page);
 }
 
 void qvl_keystone2::show_pivot_panel()

@@ -5,6 +5,7 @@
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
 #include "keystone/qvl_dialog_grabber.h"
+#include "media/qvl_output_stage.h"
 
 #include <tinyxml.h>
 #include <wx/intl.h>
@@ -70,6 +71,17 @@ void qvl_keystone2grabber::before_draw_and_render()
     grab_rect.x1 = single((trans_x + right.trans_x) * sx);
     grab_rect.y1 = single((trans_y + left.trans_y) * sy);
     grabber.grab(grab_rect.x0, grab_rect.y0, grab_rect.x1, grab_rect.y1);
+}
+
+void qvl_keystone2grabber::grab_keystoned_output()
+{
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    const qvl_output_stage* stage = qvl_output_stage::instance();
+    glBindTexture(GL_TEXTURE_2D, stage ? stage->output_texture(false) : 0);
+    qvl_keystone2grabber::before_draw_and_render();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
 }
 
 void qvl_keystone2grabber::read_pixels(uint8_t* buffer) const

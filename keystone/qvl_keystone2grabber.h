@@ -68,6 +68,8 @@ public:
     qvl_framebuffer_grabber& framebuffer_grabber() { return grabber; }
 
 protected:
+    // The grab step on the keystoned output of the previous frame.
+    void grab_keystoned_output();
     // The element's part of a grabber's element: its first
     // "Keystone2Element" child; the grabber keeps its kind.
     void save_element_part(TiXmlElement& grabber_element);

@@ -6,7 +6,6 @@
 #include "core/qvl_texturepool.h"
 #include "keystone/qvl_dmx_output.h"
 #include "keystone/qvl_keystone2.h"
-#include "media/qvl_output_stage.h"
 #include "widgets/qvl_xml_attributes.h"
 
 #include <tinyxml.h>
@@ -50,13 +49,7 @@ qvl_keystone2grabber_dmx::qvl_keystone2grabber_dmx() : qvl_keystone2grabber(type
 
 void qvl_keystone2grabber_dmx::before_draw_and_render()
 {
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
-    const qvl_output_stage* stage = qvl_output_stage::instance();
-    glBindTexture(GL_TEXTURE_2D, stage ? stage->output_texture(false) : 0);
-    qvl_keystone2grabber::before_draw_and_render();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
+    grab_keystoned_output();
     pixels.resize(static_cast<size_t>(framebuffer_grabber().byte_count()));
     read_pixels(pixels.data());
     colour_matrix_control.apply(pixels.data());
