@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+struct qvl_floatrect;
 class qvl_intcontrol;
 class qvl_textbutton;
 class qvl_widget;
@@ -16,3 +17,8 @@ void set_up_int_control(qvl_intcontrol& control, const wxString& label, int lowe
 // Caption, right edge and the link to the owner (a link id below 0: none).
 void set_up_text_button(qvl_textbutton& button, const wxString& caption, float right_edge,
                         const qvl_ptr<qvl_widget>& owner, int link_id);
+
+// The face of a grabber's side page: the box filled in dark grey and, a
+// depth step nearer, outlined in light grey; the matrix is left a depth step
+// nearer than the face.
+void draw_grabber_page_face(const qvl_floatrect& box);

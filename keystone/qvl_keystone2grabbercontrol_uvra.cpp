@@ -12,9 +12,6 @@ const qvl_floatrect uvra_control_box{0, 0, 17.25f, 7};
 const float uvra_button_right = 12;
 const float uvra_margin = 0.5f;
 const float uvra_button_gap = 0.05f;
-const float uvra_nearer = 0.01f;
-const qvl_color uvra_face{0.25f, 0.25f, 0.25f, 1};
-const qvl_color uvra_edge{0.75f, 0.75f, 0.75f, 1};
 const qvl_color uvra_button_face{0.35f, 0.35f, 0.35f, 1};
 
 } // namespace
@@ -38,18 +35,9 @@ void qvl_keystone2grabbercontrol_uvra::draw()
 {
     // The editor's side page has moved down by the page's height.
     glPushMatrix();
-    glTranslatef(0, 0, uvra_nearer);
-    gl_set_color(uvra_face);
-    glRectf(box_.x1, box_.y1, box_.x2, box_.y2);
-    glTranslatef(0, 0, uvra_nearer);
-    gl_set_color(uvra_edge);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(box_.x1, box_.y1);
-    glVertex2f(box_.x2, box_.y1);
-    glVertex2f(box_.x2, box_.y2);
-    glVertex2f(box_.x1, box_.y2);
-    glEnd();
-    glTranslatef(uvra_margin, box_.y2 - uvra_margin, uvra_nearer);
+    glTranslatef(0, 0, qvl_depth_step);
+    draw_grabber_page_face(box_);
+    glTranslatef(uvra_margin, box_.y2 - uvra_margin, qvl_depth_step);
     glTranslatef(0, -(uvra_button_gap + settings.get_height()), 0);
     gl_set_color(uvra_button_face);
     settings.draw();
