@@ -8,6 +8,7 @@
 #include "core/qvl_settings.h"
 #include "fuzz/qvl_fuzz_environment.h"
 #include "keystone/qvl_keystone2grabber_uvra.h"
+#include "widgets/qvl_widgetregistry.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -67,6 +68,8 @@ struct fuzz_setup {
     fuzz_setup()
     {
         qvl_fuzz_environment();
+        // The grabber's pivots are widgets of the registry, for the whole run.
+        qvl_widgetregistry::create();
         int port = 0;
         listener = fuzz_listener(port);
         {
