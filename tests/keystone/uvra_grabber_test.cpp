@@ -274,7 +274,8 @@ TEST_F(uvra_grabber_test, a_server_that_closes_is_reported_once_and_gets_nothing
         step();
     qvl_run_events(100);
     EXPECT_EQ(count_of(log.lines, lost), 1u);
-    EXPECT_EQ(log.lines.size(), 2u) << log.lines.back();
+    for (const wxString& line : log.lines)
+        EXPECT_TRUE(line == lost || line.StartsWith("Connected to UVRA Server")) << line;
     EXPECT_EQ(server.received_count(), received);
     EXPECT_EQ(server.connections(), 1);
 }
