@@ -3,6 +3,13 @@
 // (1024 x 768), the read-back, the colour matrix, the preview and the
 // Art-Net block queued.
 //
+// uvra_grab_against_bare: a UVRA grabber's main-thread work of a frame at a
+// grab of 1280 x 720 pixels (the grab, R, G, B packed on the card and read
+// through its pack buffer, and the copy into the frame's block) against bare
+// OpenGL reading the same rectangle back: drawn into a framebuffer object
+// of the grab size, glReadPixels into a pixel-pack buffer, mapped and
+// copied. No server is connected, so nothing is sent.
+//
 // step_against_bare/<side>: against bare OpenGL doing the same work in the
 // same run: the rectangle drawn into a framebuffer object of the grab size,
 // glFinish, glReadPixels, the curves and the damping as inline arithmetic,
@@ -16,6 +23,7 @@
 #include "keystone/qvl_dmx_output.h"
 #include "keystone/qvl_keystone2.h"
 #include "keystone/qvl_keystone2grabber_dmx.h"
+#include "keystone/qvl_keystone2grabber_uvra.h"
 #include "media/qvl_mediamanager.h"
 #include "media/qvl_output_stage.h"
 #include "tests/support/qvl_gl_window.h"
@@ -32,6 +40,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -103,6 +112,48 @@ private:
     qvl_keystone2grabber_dmx* grabber_ = nullptr;
 };
 
+// Draws the rectangle of the texture into the framebuffer of the size, runs
+// the read while that is bound, and restores the state.
+void draw_region(GLuint framebuffer, int width, int height, const qvl_keystone2grabber::rectangle& r,
+                 GLuint texture, const std::function<void()>& read)
+{
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2d(r.x0, r.y0);
+    glVertex2d(0, 0);
+    glTexCoord2d(r.x1, r.y0);
+    glVertex2d(1, 0);
+    glTexCoord2d(r.x1, r.y1);
+    glVertex2d(1, 1);
+    glTexCoord2d(r.x0, r.y1);
+    glVertex2d(0, 1);
+    glEnd();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    read();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPopAttrib();
+}
+
 // The frame step written out in plain OpenGL and arithmetic.
 class bare_step {
 public:
@@ -144,42 +195,10 @@ public:
 private:
     void grab(const qvl_keystone2grabber::rectangle& r)
     {
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glViewport(0, 0, side_, side_);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(0, 1, 0, 1, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        glDisable(GL_BLEND);
-        glDisable(GL_DEPTH_TEST);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glActiveTexture(GL_TEXTURE0);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, output_.output_texture(false));
-        glColor4f(1, 1, 1, 1);
-        glBegin(GL_QUADS);
-        glTexCoord2d(r.x0, r.y0);
-        glVertex2d(0, 0);
-        glTexCoord2d(r.x1, r.y0);
-        glVertex2d(1, 0);
-        glTexCoord2d(r.x1, r.y1);
-        glVertex2d(1, 1);
-        glTexCoord2d(r.x0, r.y1);
-        glVertex2d(0, 1);
-        glEnd();
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glFinish();
-        glReadPixels(0, 0, side_, side_, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-        glPopMatrix();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glPopAttrib();
+        draw_region(framebuffer_, side_, side_, r, output_.output_texture(false), [&] {
+            glFinish();
+            glReadPixels(0, 0, side_, side_, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+        });
     }
 
     // The curves and the damping, as the colour matrix shapes the bytes.
@@ -230,8 +249,107 @@ void step_against_bare(benchmark::State& state)
     global_clock_real = static_cast<double>(clock_before);
 }
 
+// A UVRA grabber over the whole output, with no server.
+class uvra_scene {
+public:
+    uvra_scene(int width, int height) : block_(static_cast<size_t>(width) * height * pixel_bytes)
+    {
+        qvl_widgetregistry::create();
+        grabber_ = std::make_unique<qvl_keystone2grabber_uvra>();
+        grabber_->qvl_keystone2grabber::set_grab_size(width, height);
+        grabber_->set_position(0.5, 0.5);
+        grabber_->pivot(1)->trans_x = -0.5f;
+        grabber_->pivot(1)->trans_y = 0.5f;
+        grabber_->pivot(2)->trans_x = 0.5f;
+        grabber_->pivot(2)->trans_y = -0.5f;
+    }
+    ~uvra_scene()
+    {
+        grabber_.reset();
+        qvl_widgetregistry::destroy();
+    }
+    uvra_scene(const uvra_scene&) = delete;
+    uvra_scene& operator=(const uvra_scene&) = delete;
+
+    void step()
+    {
+        grabber_->before_draw_and_render();
+        grabber_->read_pixels(block_.data());
+    }
+    const qvl_keystone2grabber::rectangle& grab_rectangle() const { return grabber_->grab_rectangle(); }
+
+private:
+    qvl_temp_resources resources_;
+    std::unique_ptr<qvl_keystone2grabber_uvra> grabber_;
+    std::vector<uint8_t> block_;
+};
+
+// The rectangle read back through a pixel-pack buffer and copied out.
+class bare_readback {
+public:
+    bare_readback(int width, int height, const qvl_still_output& output)
+        : width_(width), height_(height), output_(output), block_(static_cast<size_t>(width) * height * pixel_bytes)
+    {
+        target_ = qvl_bench_texture(width, height, nullptr);
+        glGenFramebuffers(1, &framebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glGenBuffers(1, &pack_buffer_);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_buffer_);
+        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(block_.size()), nullptr, GL_STREAM_READ);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    }
+    ~bare_readback()
+    {
+        glDeleteBuffers(1, &pack_buffer_);
+        glDeleteFramebuffers(1, &framebuffer_);
+        glDeleteTextures(1, &target_);
+    }
+    bare_readback(const bare_readback&) = delete;
+    bare_readback& operator=(const bare_readback&) = delete;
+
+    void run(const qvl_keystone2grabber::rectangle& r)
+    {
+        draw_region(framebuffer_, width_, height_, r, output_.output_texture(false), [&] {
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_buffer_);
+            glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            if (const void* mapped = glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY)) {
+                std::memcpy(block_.data(), mapped, block_.size());
+                glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+            }
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        });
+    }
+
+private:
+    int width_;
+    int height_;
+    const qvl_still_output& output_;
+    std::vector<uint8_t> block_;
+    GLuint target_ = 0;
+    GLuint framebuffer_ = 0;
+    GLuint pack_buffer_ = 0;
+};
+
+void uvra_grab_against_bare(benchmark::State& state)
+{
+    qvl_make_gl_current();
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    qvl_still_output output(render_width, render_height);
+    uvra_scene scene(width, height);
+    // The rectangle the grabber takes, known after its first step.
+    scene.step();
+    bare_readback bare(width, height, output);
+    qvl_bench_against(
+        state, qvl_gl_timed_ms, [&] { bare.run(scene.grab_rectangle()); }, [&] { scene.step(); }, "bare_ms",
+        "grab_ms", [] { recycle_textures_with_tag(texture_tag_frame); });
+}
+
 } // namespace
 
 BENCHMARK(step_against_bare)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK(uvra_grab_against_bare)->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 
 BENCHMARK_MAIN();

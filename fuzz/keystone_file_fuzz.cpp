@@ -1,5 +1,6 @@
-// The keystone loader on a document of any content: the surfaces, their
-// pivots and pivot states, the "Bitmask" and the animation controller's
+// The keystone loader on a document of any content: the surfaces and
+// grabbers (a UVRA grabber starts its connection to the local machine,
+// where no server answers), their pivots and pivot states, the "Bitmask" and the animation controller's
 // references under the root are read into a keystone editor as a keystone
 // file is, the layout is saved again and warped once at a small render
 // size. Network grabbers start their streams inside a network namespace of

@@ -6,6 +6,7 @@
 #include "keystone/qvl_keystone2_controls.h"
 #include "keystone/qvl_keystone2grabber_dmx.h"
 #include "keystone/qvl_keystone2grabber_ipsink.h"
+#include "keystone/qvl_keystone2grabber_uvra.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <GL/glew.h>
@@ -86,7 +87,8 @@ std::map<std::string, qvl_keystone2::loader_entry>& qvl_keystone2::element_loade
           },
           true}},
         {"Keystone2Grabber_DMX", {[](qvl_keystone2&) { return new qvl_keystone2grabber_dmx; }, false}},
-        {"Keystone2Grabber_IPSink", {[](qvl_keystone2&) { return new qvl_keystone2grabber_ipsink; }, false}}};
+        {"Keystone2Grabber_IPSink", {[](qvl_keystone2&) { return new qvl_keystone2grabber_ipsink; }, false}},
+        {"Keystone2Grabber_UVRA", {[](qvl_keystone2&) { return new qvl_keystone2grabber_uvra; }, false}}};
     return loaders;
 }
 
@@ -121,6 +123,7 @@ void qvl_keystone2::clear_panel_elements()
     element_control.clear_elements();
     dmx_control.clear_elements();
     network_control.clear_elements();
+    uvra_control.clear_elements();
 }
 
 void qvl_keystone2::set_up_keystone_page(const qvl_ptr<qvl_widget>& self)
@@ -130,6 +133,7 @@ void qvl_keystone2::set_up_keystone_page(const qvl_ptr<qvl_widget>& self)
     kind_names.Add(_("Softedge"));
     kind_names.Add(_("DMX Grabber"));
     kind_names.Add(_("Network Grabber"));
+    kind_names.Add(_("UVRA Grabber"));
     kind_choice.set_items(&kind_names);
     kind_choice.set_visible_rows(static_cast<int>(kind_names.GetCount()));
     kind_choice.set_x2(kind_right);
@@ -252,6 +256,12 @@ void qvl_keystone2::create_element(const wxString& kind)
         auto* network = new qvl_keystone2grabber_ipsink;
         element_list.emplace_back(network);
         network->define_grab_size();
+        return;
+    }
+    if (kind == _("UVRA Grabber")) {
+        auto* uvra = new qvl_keystone2grabber_uvra;
+        element_list.emplace_back(uvra);
+        uvra->settings_dialog();
         return;
     }
     if (kind != _("DMX Grabber"))
@@ -510,12 +520,11 @@ void qvl_keystone2::show_network_grabber_panel()
     show_side_page(_("Network"), &qvl_keystone2::draw_network_grabber_page);
 }
 
-// The UVRA grabber's own page is still to come: its side page edits the
-// grabbers as elements.
-
 void qvl_keystone2::show_uvra_grabber_panel()
 {
-    show_selected_elements(_("UVRA"));
+    selection_list = qvl_keystone2element::get_selected();
+    uvra_control.set_elements(selection_list);
+    show_side_page(_("UVRA"), &qvl_keystone2::draw_uvra_grabber_page);
 }
 
 void qvl_keystone2::show_pivot_panel()

@@ -21,6 +21,7 @@
 #include "keystone/qvl_keystone2elementcontrol.h"
 #include "keystone/qvl_keystone2grabbercontrol_dmx.h"
 #include "keystone/qvl_keystone2grabbercontrol_ip.h"
+#include "keystone/qvl_keystone2grabbercontrol_uvra.h"
 #include "keystone/qvl_keystone2pivotcontrol.h"
 #include "keystone/qvl_notebookpanel.h"
 #include "platform/qvl_framebufferobject.h"
@@ -80,7 +81,7 @@ public:
         bool converts_old_files;
     };
     // The element names a keystone file may hold, with their makers:
-    // "Keystone2Element" and "Keystone2Grabber_DMX".
+    // "Keystone2Element", "Keystone2Grabber_DMX" and "Keystone2Grabber_UVRA".
     static std::map<std::string, loader_entry>& element_loaders();
 
     qvl_keystone2();
@@ -132,8 +133,8 @@ public:
     qvl_ptr<qvl_keystone2element> find_element(const wxString& kind, int index) const;
     qvl_ptr<qvl_keystone2element> find_element_by_name(const wxString& name) const;
     // Appends a new element of the kind ("Keystone", "Softedge", "DMX
-    // Grabber", which then asks for its transfer type); another text makes
-    // nothing.
+    // Grabber", which then asks for its transfer type, "UVRA Grabber", which
+    // then opens its settings dialog); another text makes nothing.
     void create_element(const wxString& kind);
     // A new layout from "Beamers", the soft-edge switch and "Overlap"; the
     // mask is reset to the render size.
@@ -193,6 +194,7 @@ public:
     qvl_keystone2elementcontrol& element_page() { return element_control; }
     qvl_keystone2grabbercontrol_dmx& dmx_grabber_page() { return dmx_control; }
     qvl_keystone2grabbercontrol_ip& network_grabber_page() { return network_control; }
+    qvl_keystone2grabbercontrol_uvra& uvra_grabber_page() { return uvra_control; }
     qvl_notebookpanel<qvl_keystone2>& notebook() { return pages; }
     qvl_intcontrol& beamers() { return beamer_count; }
     qvl_choice& softedge_switch() { return softedges; }
@@ -232,6 +234,7 @@ private:
     void draw_element_page();
     void draw_dmx_grabber_page();
     void draw_network_grabber_page();
+    void draw_uvra_grabber_page();
     void draw_side_control(qvl_widget& control);
     void draw_pivot_page();
     void enter_page_scale();
@@ -251,6 +254,7 @@ private:
     qvl_keystone2elementcontrol element_control;
     qvl_keystone2grabbercontrol_dmx dmx_control;
     qvl_keystone2grabbercontrol_ip network_control;
+    qvl_keystone2grabbercontrol_uvra uvra_control;
 
     wxArrayString kind_names;
     qvl_textbutton create_button;

@@ -1,13 +1,19 @@
 #include "keystone/qvl_keystone2_controls.h"
 
-#include "core/qvl_color.h"
-#include "core/qvl_floatrect.h"
 #include "core/qvl_gldraw.h"
-#include "widgets/qvl_intcontrol.h"
-#include "widgets/qvl_textbutton.h"
 #include "widgets/qvl_widget.h"
 
+#include "widgets/qvl_intcontrol.h"
+#include "widgets/qvl_textbutton.h"
+
 #include <GL/glew.h>
+
+namespace {
+
+const qvl_color grabber_page_fill{0.25f, 0.25f, 0.25f, 1};
+const qvl_color grabber_page_edge{0.75f, 0.75f, 0.75f, 1};
+
+} // namespace
 
 void set_up_int_control(qvl_intcontrol& control, const wxString& label, int lowest, int highest, int value,
                         const qvl_ptr<qvl_widget>& owner, int link_id)
@@ -32,12 +38,12 @@ void set_up_text_button(qvl_textbutton& button, const wxString& caption, float r
         button.link_to(owner, link_id);
 }
 
-void draw_page_box(const qvl_floatrect& box, const qvl_color& face, const qvl_color& edge)
+void draw_grabber_page_face(const qvl_floatrect& box)
 {
-    gl_set_color(face);
+    gl_set_color(grabber_page_fill);
     glRectf(box.x1, box.y1, box.x2, box.y2);
     glTranslatef(0, 0, qvl_depth_step);
-    gl_set_color(edge);
+    gl_set_color(grabber_page_edge);
     glBegin(GL_LINE_LOOP);
     glVertex2f(box.x1, box.y1);
     glVertex2f(box.x2, box.y1);

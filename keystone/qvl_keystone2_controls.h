@@ -4,7 +4,6 @@
 
 #include <wx/string.h>
 
-struct qvl_color;
 struct qvl_floatrect;
 class qvl_intcontrol;
 class qvl_textbutton;
@@ -19,6 +18,7 @@ void set_up_int_control(qvl_intcontrol& control, const wxString& label, int lowe
 void set_up_text_button(qvl_textbutton& button, const wxString& caption, float right_edge,
                         const qvl_ptr<qvl_widget>& owner, int link_id);
 
-// The box of a side page: filled with the face colour, then one depth step
-// nearer outlined in the edge colour (the matrix stays one step nearer).
-void draw_page_box(const qvl_floatrect& box, const qvl_color& face, const qvl_color& edge);
+// The face of a grabber's side page: the box filled in dark grey and, a
+// depth step nearer, outlined in light grey; the matrix is left a depth step
+// nearer than the face.
+void draw_grabber_page_face(const qvl_floatrect& box);

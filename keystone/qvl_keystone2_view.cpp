@@ -283,6 +283,11 @@ void qvl_keystone2::draw_network_grabber_page()
     draw_side_control(network_control);
 }
 
+void qvl_keystone2::draw_uvra_grabber_page()
+{
+    draw_side_control(uvra_control);
+}
+
 void qvl_keystone2::draw_side_control(qvl_widget& control)
 {
     enter_page_scale();

@@ -16,8 +16,6 @@ const float dmx_button_width = 8;
 const float dmx_margin = 0.5f;
 // From the top dmx_edge down to the colour matrix's lower dmx_edge.
 const float dmx_matrix_drop = 1.5f;
-const qvl_color dmx_face{0.25f, 0.25f, 0.25f, 1};
-const qvl_color dmx_edge{0.75f, 0.75f, 0.75f, 1};
 
 } // namespace
 
@@ -39,7 +37,7 @@ qvl_keystone2grabber_dmx* qvl_keystone2grabbercontrol_dmx::single_grabber() cons
 void qvl_keystone2grabbercontrol_dmx::draw()
 {
     glPushMatrix();
-    draw_page_box(box_, dmx_face, dmx_edge);
+    draw_grabber_page_face(box_);
     if (qvl_keystone2grabber_dmx* grabber = single_grabber()) {
         glTranslatef(0, 0, qvl_depth_step);
         gl_set_color(colour_keystone_face);

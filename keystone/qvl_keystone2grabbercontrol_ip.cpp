@@ -14,8 +14,6 @@ const float ip_box_top = 5;
 const float ip_button_right = 12;
 const float ip_margin = 0.5f;
 const float ip_button_gap = 0.05f;
-const qvl_color ip_face{0.25f, 0.25f, 0.25f, 1};
-const qvl_color ip_edge{0.75f, 0.75f, 0.75f, 1};
 const qvl_color ip_button_face{0.35f, 0.35f, 0.35f, 1};
 
 } // namespace
@@ -45,7 +43,7 @@ void qvl_keystone2grabbercontrol_ip::draw()
 {
     glPushMatrix();
     glTranslatef(0, 0, qvl_depth_step);
-    draw_page_box(box_, ip_face, ip_edge);
+    draw_grabber_page_face(box_);
     glTranslatef(ip_margin, box_.y2 - ip_margin, qvl_depth_step);
     for (qvl_textbutton* button : {&make_sdp, &open_settings}) {
         glTranslatef(0, -(ip_button_gap + button->get_height()), 0);
