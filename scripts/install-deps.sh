@@ -16,7 +16,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri mesa-utils x11-utils xdotool imagemagick ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  libcrypt-dev tzdata
+  libcrypt-dev tzdata locales
   libftdi1-dev ola liblo-tools iproute2
   libcurl4-openssl-dev libssl-dev openssl
   libjack-jackd2-dev desktop-file-utils shared-mime-info

@@ -33,6 +33,8 @@ constexpr int live_column_width = 100;
 constexpr int alpha_slider_min_width = 72;
 constexpr int jitter_heading_points = 10;
 constexpr int jitter_spacer = 20;
+constexpr int jitter_grid_rows = 5;
+constexpr int jitter_grid_columns = 4;
 constexpr int text_grid_rows = 10;
 constexpr int text_grid_columns = 5;
 constexpr int text_grid_gap = 5;
@@ -323,16 +325,7 @@ void qvl_dialogmedia::do_layout()
     notebook->AddPage(panel_virtual_camera, _("Virtual Camera"));
     notebook->AddPage(panel_jitter, _("Jitter / PD"));
     notebook->AddPage(panel_text, _("Supertitle Text"));
-
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(button_ok, 0, wxALL, 5);
-    buttons->Add(button_cancel, 0, wxALL, 5);
-    auto* dialog = new wxBoxSizer(wxVERTICAL);
-    dialog->Add(notebook, 1, wxEXPAND);
-    dialog->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
-    SetSizer(dialog);
-    Layout();
-    Centre(wxBOTH);
+    qvl_lay_out_settings_dialog(this, notebook, button_ok, button_cancel);
 }
 
 void qvl_dialogmedia::lay_out_avi_qt_page()
@@ -425,7 +418,7 @@ void qvl_dialogmedia::lay_out_jitter_page()
 {
     // Five rows of four cells: the heading, the bridge count and the hint in
     // the second column, spacers elsewhere.
-    auto* grid = new wxGridSizer(5, 4, 0, 0);
+    auto* grid = new wxGridSizer(jitter_grid_rows, jitter_grid_columns, 0, 0);
     const auto spacer = [grid] { grid->Add(jitter_spacer, jitter_spacer); };
     spacer();
     grid->Add(label_jitter_heading);
@@ -437,7 +430,7 @@ void qvl_dialogmedia::lay_out_jitter_page()
     spacer();
     spacer();
     grid->Add(label_jitter_hint);
-    for (int cell = 10; cell < 20; ++cell)
+    while (static_cast<int>(grid->GetItemCount()) < jitter_grid_rows * jitter_grid_columns)
         spacer();
     panel_jitter->SetSizer(grid);
 }

@@ -370,16 +370,7 @@ void qvl_dialogwindows::do_layout()
     notebook->AddPage(panel_set, _("Set"));
     notebook->AddPage(panel_track, _("Track"));
     notebook->AddPage(panel_preload_playlist, _("Preload/Playlist"));
-
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(button_ok, 0, wxALL, windows_border);
-    buttons->Add(button_cancel, 0, wxALL, windows_border);
-    auto* dialog = new wxBoxSizer(wxVERTICAL);
-    dialog->Add(notebook, 1, wxEXPAND);
-    dialog->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
-    SetSizer(dialog);
-    Layout();
-    Centre(wxBOTH);
+    qvl_lay_out_settings_dialog(this, notebook, button_ok, button_cancel);
     panel_sdi->Disable();
 }
 

@@ -1,6 +1,8 @@
 #include "dialogs/preferences/qvl_preference_controls.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dialog.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -9,6 +11,12 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+
+namespace {
+
+constexpr int button_border = 5;
+
+} // namespace
 
 wxSpinCtrl* qvl_preference_spin(wxWindow* parent, wxWindowID id, int low, int high, int value, int min_width)
 {
@@ -44,4 +52,17 @@ wxPanel* qvl_preference_page(wxNotebook* notebook)
 wxStaticBox* qvl_preference_group(wxWindow* parent, const wxString& caption)
 {
     return new wxStaticBox(parent, wxID_ANY, caption);
+}
+
+void qvl_lay_out_settings_dialog(wxDialog* dialog, wxNotebook* notebook, wxButton* ok, wxButton* cancel)
+{
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(ok, 0, wxALL, button_border);
+    buttons->Add(cancel, 0, wxALL, button_border);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(notebook, 1, wxEXPAND);
+    sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
+    dialog->SetSizer(sizer);
+    dialog->Layout();
+    dialog->Centre(wxBOTH);
 }

@@ -6,7 +6,9 @@
 #include <initializer_list>
 
 class wxBoxSizer;
+class wxButton;
 class wxCheckBox;
+class wxDialog;
 class wxNotebook;
 class wxPanel;
 class wxSpinCtrl;
@@ -31,3 +33,7 @@ wxPanel* qvl_preference_page(wxNotebook* notebook);
 
 // The box of a group of controls on a page.
 wxStaticBox* qvl_preference_group(wxWindow* parent, const wxString& caption);
+
+// The dialog's notebook, stretching, above a centred row of OK and Cancel;
+// laid out and centred on the screen.
+void qvl_lay_out_settings_dialog(wxDialog* dialog, wxNotebook* notebook, wxButton* ok, wxButton* cancel);

@@ -16,6 +16,7 @@
 #include "mixer/qvl_preloadspacebase.h"
 #include "tests/media/qvl_test_medium.h"
 #include "tests/support/qvl_expect_file_dialog.h"
+#include "tests/support/qvl_expect_number_entry.h"
 #include "tests/support/qvl_file_size_limit.h"
 #include "tests/support/qvl_gui_space.h"
 #include "tests/support/qvl_test_files.h"
@@ -34,30 +35,6 @@
 #include <clocale>
 #include <fstream>
 #include <map>
-
-// Answers the number question: the answer, or Cancel for a negative one.
-template <>
-class wxExpectModal<wxNumberEntryDialog> : public wxExpectModalBase<wxNumberEntryDialog> {
-public:
-    explicit wxExpectModal(long answer) : answer_(answer) {}
-
-protected:
-    // The dialog keeps the number it answers in a protected member.
-    struct number_of : wxNumberEntryDialog {
-        static void set(wxNumberEntryDialog& dialog, long value) { dialog.*(&number_of::m_value) = value; }
-    };
-
-    int OnInvoked(wxNumberEntryDialog* dialog) const override
-    {
-        if (answer_ < 0)
-            return wxID_CANCEL;
-        number_of::set(*dialog, answer_);
-        return wxID_OK;
-    }
-
-private:
-    long answer_;
-};
 
 namespace {
 
