@@ -1,6 +1,7 @@
 // The playlist's dialogs: inserting a playlist file, the date and time of
 // condition cells, the jump target, and the creation wizard.
 #include "tests/playlist/qvl_playlist_test.h"
+#include "tests/playlist/qvl_dialog_answer.h"
 
 #include "core/qvl_globals.h"
 #include "mixer/qvl_editor.h"
@@ -61,20 +62,6 @@ std::string dialogs_utf16le(const std::u16string& text)
     return bytes;
 }
 
-// Answers a dialog of the type by running the answer on it; returns the
-// answer's result (OK unless it says otherwise).
-template <class dialog_type>
-class dialogs_answer : public wxExpectModalBase<dialog_type, dialogs_answer<dialog_type>> {
-public:
-    explicit dialogs_answer(std::function<int(dialog_type&)> answer) : answer_(std::move(answer)) {}
-
-protected:
-    int OnInvoked(dialog_type* dialog) const override { return answer_(*dialog); }
-
-private:
-    std::function<int(dialog_type&)> answer_;
-};
-
 // Keeps the text of the message box it answers.
 class dialogs_message_seen : public wxExpectModalBase<qvl_messagebox, dialogs_message_seen> {
 public:
@@ -106,7 +93,7 @@ protected:
     // Runs the wizard, answered by the function, which also sets the mode.
     void run_wizard(const std::function<void(qvl_dialog_preload2playlist&)>& answer)
     {
-        wxTEST_DIALOG(playlist->preload_to_playlist(), dialogs_answer<qvl_dialog_preload2playlist>(
+        wxTEST_DIALOG(playlist->preload_to_playlist(), qvl_dialog_answer<qvl_dialog_preload2playlist>(
                                                             [&answer](qvl_dialog_preload2playlist& wizard) {
                                                                 answer(wizard);
                                                                 return wxID_OK;
@@ -151,7 +138,7 @@ TEST_F(playlist_dialogs_test, insert_offers_the_places_of_the_narrowest_page_and
         const bool merged = [&] {
             bool result = false;
             wxTEST_DIALOG(result = playlist->insert_playlist(), qvl_expect_file_dialog(wxString::FromUTF8(file)),
-                          dialogs_answer<qvl_dialog_insertplaylist>([&](qvl_dialog_insertplaylist& dialog) {
+                          qvl_dialog_answer<qvl_dialog_insertplaylist>([&](qvl_dialog_insertplaylist& dialog) {
                               offered = wxString::Format("%d-%d %d-%d %d %d", dialog.column_spin->GetMin(),
                                                          dialog.column_spin->GetMax(), dialog.row_spin->GetMin(),
                                                          dialog.row_spin->GetMax(), dialog.column_spin->GetValue(),
@@ -185,7 +172,7 @@ TEST_F(playlist_dialogs_test, insert_offers_columns_1_to_4_and_rows_1_to_21_on_a
     const std::string file = write("insert.qvlplaylist", dialogs_playlist_text(1, 1));
     wxString offered;
     wxTEST_DIALOG(playlist->insert_playlist(), qvl_expect_file_dialog(wxString::FromUTF8(file)),
-                  dialogs_answer<qvl_dialog_insertplaylist>([&](qvl_dialog_insertplaylist& dialog) {
+                  qvl_dialog_answer<qvl_dialog_insertplaylist>([&](qvl_dialog_insertplaylist& dialog) {
                       offered = wxString::Format("%d-%d %d-%d at %d %d", dialog.column_spin->GetMin(),
                                                  dialog.column_spin->GetMax(), dialog.row_spin->GetMin(),
                                                  dialog.row_spin->GetMax(), dialog.column_spin->GetValue(),
@@ -202,7 +189,7 @@ TEST_F(playlist_dialogs_test, insert_of_a_file_that_cannot_be_read_reports_false
     cell(1, 1).io_command = "kept";
     bool result = true;
     wxTEST_DIALOG(result = playlist->insert_playlist(), qvl_expect_file_dialog(wxString::FromUTF8(file)),
-                  dialogs_answer<qvl_dialog_insertplaylist>([](qvl_dialog_insertplaylist&) { return wxID_OK; }));
+                  qvl_dialog_answer<qvl_dialog_insertplaylist>([](qvl_dialog_insertplaylist&) { return wxID_OK; }));
     EXPECT_FALSE(result);
     EXPECT_EQ(cell(1, 1).io_command, "kept");
     EXPECT_TRUE(playlist->is_untitled());
@@ -232,7 +219,7 @@ TEST_F(playlist_dialogs_test, the_date_and_time_dialogs_take_ok_and_refuse_times
     std::optional<int64_t> date = 0;
     bool time_enabled = true;
     wxTEST_DIALOG(EXPECT_TRUE(qvl_getdateortimefromuser::ask_date(nullptr, date)),
-                  dialogs_answer<qvl_getdateortimefromuser>([&](qvl_getdateortimefromuser& dialog) {
+                  qvl_dialog_answer<qvl_getdateortimefromuser>([&](qvl_getdateortimefromuser& dialog) {
                       time_enabled = dialog.time_text->IsEnabled();
                       dialog.date_picker->SetValue(wxDateTime(1, wxDateTime::Jan, 2040));
                       return wxID_OK;
@@ -245,7 +232,7 @@ TEST_F(playlist_dialogs_test, the_date_and_time_dialogs_take_ok_and_refuse_times
     wxString shown;
     bool date_enabled = true;
     wxTEST_DIALOG(EXPECT_TRUE(qvl_getdateortimefromuser::ask_time(nullptr, time)),
-                  dialogs_answer<qvl_getdateortimefromuser>([&](qvl_getdateortimefromuser& dialog) {
+                  qvl_dialog_answer<qvl_getdateortimefromuser>([&](qvl_getdateortimefromuser& dialog) {
                       shown = dialog.time_text->GetValue();
                       date_enabled = dialog.date_picker->IsEnabled();
                       dialog.time_text->SetValue("7:5");
@@ -257,7 +244,7 @@ TEST_F(playlist_dialogs_test, the_date_and_time_dialogs_take_ok_and_refuse_times
 
     wxString message;
     wxTEST_DIALOG(EXPECT_FALSE(qvl_getdateortimefromuser::ask_time(nullptr, time)),
-                  dialogs_answer<qvl_getdateortimefromuser>([](qvl_getdateortimefromuser& dialog) {
+                  qvl_dialog_answer<qvl_getdateortimefromuser>([](qvl_getdateortimefromuser& dialog) {
                       dialog.time_text->SetValue("25:00:00");
                       return wxID_OK;
                   }),
@@ -268,12 +255,12 @@ TEST_F(playlist_dialogs_test, the_date_and_time_dialogs_take_ok_and_refuse_times
 
     for (int answer : {wxID_CANCEL, wxID_CLOSE}) {
         wxTEST_DIALOG(EXPECT_FALSE(qvl_getdateortimefromuser::ask_time(nullptr, time)),
-                      dialogs_answer<qvl_getdateortimefromuser>([answer](qvl_getdateortimefromuser& dialog) {
+                      qvl_dialog_answer<qvl_getdateortimefromuser>([answer](qvl_getdateortimefromuser& dialog) {
                           dialog.time_text->SetValue("1:00:00");
                           return answer;
                       }));
         wxTEST_DIALOG(EXPECT_FALSE(qvl_getdateortimefromuser::ask_date(nullptr, date)),
-                      dialogs_answer<qvl_getdateortimefromuser>([answer](qvl_getdateortimefromuser& dialog) {
+                      qvl_dialog_answer<qvl_getdateortimefromuser>([answer](qvl_getdateortimefromuser& dialog) {
                           dialog.date_picker->SetValue(wxDateTime(2, wxDateTime::Feb, 2030));
                           return answer;
                       }));
@@ -293,7 +280,7 @@ TEST_F(playlist_dialogs_test, the_jump_dialog_lists_the_page_s_comments_and_star
     std::vector<std::string> listed;
     wxString start;
     wxTEST_DIALOG(EXPECT_TRUE(qvl_dialog_rowcomment::ask_jump_name(nullptr, condition)),
-                  dialogs_answer<qvl_dialog_rowcomment>([&](qvl_dialog_rowcomment& dialog) {
+                  qvl_dialog_answer<qvl_dialog_rowcomment>([&](qvl_dialog_rowcomment& dialog) {
                       for (unsigned i = 0; i < dialog.combo->GetCount(); ++i)
                           listed.push_back(dialog.combo->GetString(i).utf8_string());
                       start = dialog.combo->GetValue();
@@ -304,7 +291,7 @@ TEST_F(playlist_dialogs_test, the_jump_dialog_lists_the_page_s_comments_and_star
     EXPECT_EQ(start, "2");
     EXPECT_EQ(condition.cond_jump_name, "nowhere") << "typed text is taken as it stands";
     wxTEST_DIALOG(EXPECT_FALSE(qvl_dialog_rowcomment::ask_jump_name(nullptr, condition)),
-                  dialogs_answer<qvl_dialog_rowcomment>([](qvl_dialog_rowcomment& dialog) {
+                  qvl_dialog_answer<qvl_dialog_rowcomment>([](qvl_dialog_rowcomment& dialog) {
                       dialog.combo->SetValue("1");
                       return wxID_CANCEL;
                   }));
@@ -355,7 +342,7 @@ TEST_F(playlist_dialogs_test, the_wizard_refuses_a_text_file_of_more_lines_than_
     wxString message;
     wxString text_after;
     wxTEST_DIALOG(playlist->preload_to_playlist(),
-                  dialogs_answer<qvl_dialog_preload2playlist>([&](qvl_dialog_preload2playlist& wizard) {
+                  qvl_dialog_answer<qvl_dialog_preload2playlist>([&](qvl_dialog_preload2playlist& wizard) {
                       choose_text_mode(wizard);
                       wizard.text->SetValue("mine");
                       wizard.load_text_file(file);
@@ -436,7 +423,7 @@ TEST_F(playlist_dialogs_test, the_wizard_checks_the_column_against_the_page_not_
     page().resize(2, 4);
     wxString message;
     wxTEST_DIALOG(playlist->preload_to_playlist(),
-                  dialogs_answer<qvl_dialog_preload2playlist>([](qvl_dialog_preload2playlist& wizard) {
+                  qvl_dialog_answer<qvl_dialog_preload2playlist>([](qvl_dialog_preload2playlist& wizard) {
                       wizard.clear_playlist->SetValue(false);
                       wizard.column_spin->SetValue(3);
                       return wxID_OK;
@@ -455,7 +442,7 @@ TEST_F(playlist_dialogs_test, drawing_pauses_while_the_wizard_runs_and_resumes_h
     EXPECT_GT(during, before);
     EXPECT_EQ(drawing_paused.load(), before);
     EXPECT_THROW(wxTEST_DIALOG(playlist->preload_to_playlist(),
-                               dialogs_answer<qvl_dialog_preload2playlist>(
+                               qvl_dialog_answer<qvl_dialog_preload2playlist>(
                                    [](qvl_dialog_preload2playlist&) -> int { throw std::runtime_error("broken"); })),
                  std::runtime_error);
     EXPECT_EQ(drawing_paused.load(), before);
