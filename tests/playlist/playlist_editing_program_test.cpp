@@ -24,6 +24,7 @@
 #include <wx/radiobox.h>
 #include <wx/spinctrl.h>
 #include <wx/testing.h>
+#include <wx/uiaction.h>
 #include <wx/textctrl.h>
 
 #include <fstream>
@@ -160,5 +161,37 @@ TEST(playlist_editing_program, pointer_drags_move_copy_and_clear_cells_and_an_ed
         qvl_playlistitem& edged = editing_cell(1, 1);
         qvl_pointer_drag(qvl_screen_point_of(edged, 0.985f, 0.5f), qvl_screen_point_of(editing_cell(0, 1)));
         EXPECT_EQ(playlist.page(0).column_width(1), 1);
+    });
+}
+
+TEST(playlist_editing_program, pointer_right_click_selects_the_cell_and_a_key_chooses_from_its_menu)
+{
+    run_on_playlist_tab([](const std::string&) {
+        qvl_playlistitem& clicked = editing_cell(1, 2);
+        qvlFrame* frame = the_app()->main_frame();
+        // Once the menu is up, the keyboard picks its first item.
+        bool menu_opened = false;
+        frame->Bind(wxEVT_MENU_OPEN, [&menu_opened, frame](wxMenuEvent& event) {
+            event.Skip();
+            if (menu_opened)
+                return;
+            menu_opened = true;
+            frame->CallAfter([] {
+                wxUIActionSimulator keys;
+                keys.Char(WXK_DOWN);
+                keys.Char(WXK_RETURN);
+            });
+        });
+        wxUIActionSimulator pointer;
+        pointer.MouseMove(qvl_screen_point_of(clicked));
+        qvl_run_events(60);
+        pointer.MouseDown(wxMOUSE_BTN_RIGHT);
+        ASSERT_TRUE(qvl_run_events_until([&] { return editing_playlist().page(0).get_selected_cell().get() == &clicked; }))
+            << "the right press selects the cell";
+        pointer.MouseUp(wxMOUSE_BTN_RIGHT);
+        ASSERT_TRUE(qvl_run_events_until([&] { return clicked.type == qvl_playlistitem::type_trigger; }))
+            << "the first item of the menu is the trigger";
+        EXPECT_TRUE(menu_opened);
+        EXPECT_EQ(editing_cell(0, 2).type, qvl_playlistitem::type_none) << "only the clicked cell";
     });
 }
