@@ -441,6 +441,8 @@ void save_playlist_as()
 
 void insert_playlist()
 {
+    if (qvl_playlist* playlist = editor_playlist())
+        playlist->insert_playlist();
 }
 
 void clear_playlist()
@@ -451,6 +453,8 @@ void clear_playlist()
 
 void playlist_wizard()
 {
+    if (qvl_playlist* playlist = editor_playlist())
+        playlist->preload_to_playlist();
 }
 
 void run_time_warp_setup()

@@ -50,6 +50,20 @@ wxString qvl_filesaveable::with_extension(const wxString& path, const wxString& 
 
 bool qvl_filesaveable::choose_file(bool open, bool overwrite_prompt)
 {
+    wxString path;
+    if (!ask_for_path(open, overwrite_prompt, path))
+        return false;
+    current_file_ = wxFileName(path);
+    return true;
+}
+
+bool qvl_filesaveable::choose_file_to_read(wxString& path)
+{
+    return ask_for_path(true, false, path);
+}
+
+bool qvl_filesaveable::ask_for_path(bool open, bool overwrite_prompt, wxString& path)
+{
     long style = open ? wxFD_OPEN : wxFD_SAVE;
     if (!open && overwrite_prompt)
         style |= wxFD_OVERWRITE_PROMPT;
@@ -63,7 +77,7 @@ bool qvl_filesaveable::choose_file(bool open, bool overwrite_prompt)
                         position);
     if (dialog.ShowModal() != wxID_OK)
         return false;
-    current_file_ = wxFileName(with_extension(dialog.GetPath(), wildcard_));
+    path = with_extension(dialog.GetPath(), wildcard_);
     return true;
 }
 

@@ -23,6 +23,9 @@ public:
     // The file dialog (open or save); on OK the chosen path, with the
     // extension appended when it has another one, becomes the current file.
     bool choose_file(bool open, bool overwrite_prompt);
+    // The same open dialog for a file that is read into this document but
+    // does not become its file: the chosen path; the current file stays.
+    bool choose_file_to_read(wxString& path);
     bool load_with_dialog();
     // Loads the file at the path, or asks for one when it does not exist.
     bool load_from(const wxString& path);
@@ -46,6 +49,7 @@ public:
     static wxString with_extension(const wxString& path, const wxString& wildcard);
 
 private:
+    bool ask_for_path(bool open, bool overwrite_prompt, wxString& path);
     bool load_current();
 
     wxString title_;

@@ -151,6 +151,16 @@ public:
     // A page reports how many cells it has read.
     void report_cells_read(int64_t cells);
 
+    // ---- Dialogs ----
+
+    // Merges a chosen playlist file in at a column and row the user picks;
+    // the current file stays. Whether a file was merged.
+    bool insert_playlist();
+    bool insert_file(const wxString& path, int column, int row) { return load_file(path, column, row); }
+    // The wizard that fills a column of the current page with trigger cells
+    // of preload places or of text lines.
+    void preload_to_playlist();
+
 private:
     void build_transport();
     void go_to_row(float value);

@@ -1,5 +1,6 @@
 #include "playlist/qvl_playlistcontainer.h"
 
+#include "core/qvl_log.h"
 #include "mixer/qvl_trackmanager.h"
 #include "playlist/qvl_playlist.h"
 #include "playlist/qvl_playlistitem.h"
@@ -138,6 +139,16 @@ void qvl_playlistcontainer::edit_grid(int column, int row, bool insert, bool who
 {
     if (!cell_at(column, row))
         return;
+    // A page keeps one cell at least: the cell's menu is the only way to
+    // grow the grid again.
+    if (!insert && whole_row && row_count() == 1) {
+        QVL_ERROR(_("The last row of a playlist page cannot be removed. Clear its cells instead."));
+        return;
+    }
+    if (!insert && whole_column && column_count() == 1) {
+        QVL_ERROR(_("The last column of a playlist page cannot be removed. Clear its cells instead."));
+        return;
+    }
     if (insert && whole_row)
         insert_row(row);
     else if (insert && whole_column)

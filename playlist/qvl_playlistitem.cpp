@@ -51,6 +51,7 @@ int64_t date_seconds(const std::optional<int64_t>& date)
 qvl_playlistitem::qvl_playlistitem(qvl_playlistcontainer& owner, int cell_column, int cell_row)
     : page(owner), column(cell_column), row(cell_row)
 {
+    set_resizable_edges(edge_right);
     clear_cell();
 }
 

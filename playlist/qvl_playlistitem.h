@@ -101,6 +101,20 @@ public:
     // does not exist.
     qvl_ptr<qvl_preloadclip> preload_clip() const;
 
+    // ---- Editing with the mouse ----
+
+    // A press selects the cell, a drag marks the cell under the pointer, a
+    // release moves (with Shift copies) the cell onto another cell or
+    // clears it on the beat panel, a right release opens the cell's menu.
+    void on_mouse(qvl_mouseevent& event) override;
+    // The right edge dragged: the width of the cell's column, at least 1.
+    void on_resize(const qvl_floatrect& box) override;
+    // This cell takes every field of the source but the place; the source
+    // is cleared unless Shift is held. Records an undo step.
+    void transfer_from(qvl_playlistitem& source);
+    // Takes the fields, the caption among them, but not the place.
+    void copy_fields(const qvl_playlistitem& source);
+
     // ---- Run time ----
 
     // Runs the cell by its type.

@@ -84,6 +84,8 @@ public:
     // while it does, the widget under the pointer other than it.
     const qvl_ptr<qvl_widget>& captured() const { return captured_; }
     const qvl_ptr<qvl_widget>& hover() const { return hover_; }
+    // No widget holds the mouse any more (a pop-up menu takes it).
+    void release_capture() { captured_.release(); }
 
     qvl_idletimers& idle_timers() { return idle_timers_; }
     void run_idle_timers();

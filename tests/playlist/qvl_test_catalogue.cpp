@@ -1,5 +1,6 @@
 #include "tests/playlist/qvl_test_catalogue.h"
 
+#include <wx/arrstr.h>
 #include <wx/translation.h>
 
 #include <algorithm>
