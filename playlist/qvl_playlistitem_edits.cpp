@@ -3,6 +3,8 @@
 #include "playlist/qvl_playlistitem.h"
 
 #include "core/qvl_messagebox.h"
+#include "playlist/qvl_dialog_rowcomment.h"
+#include "playlist/qvl_getdateortimefromuser.h"
 #include "playlist/qvl_playlist.h"
 #include "playlist/qvl_playlistcontainer.h"
 #include "widgets/qvl_choice.h"
@@ -33,6 +35,7 @@ struct edit_rule {
 const int value_state = qvl_intcontrol::value_changed_state;
 const int click_state = qvl_mouse::release;
 const int caption_state = qvl_link_caption_changed;
+const int double_click_state = qvl_mouse::double_click;
 const float check_on = 0.5f;
 const char* const loop_mode = "loop";
 
@@ -62,6 +65,9 @@ const std::map<int, edit_rule>& edit_rules()
         {controls_t::link_cond_switch, {click_state, false}},
         {controls_t::link_cond_backforth, {click_state, false}},
         {controls_t::link_cond_jump_amount, {value_state, false}},
+        {controls_t::link_cond_date, {double_click_state, false}},
+        {controls_t::link_cond_time, {double_click_state, false}},
+        {controls_t::link_cond_jump_name, {double_click_state, false}},
     };
     return rules;
 }
@@ -213,6 +219,18 @@ void qvl_playlistitem::apply_edit(int link_id, int state)
     case controls_t::link_cond_jump_amount:
         cond_jump_amount = c.cond_jump_amount_control->get_int_value();
         cond_jump_amount_string = c.cond_jump_amount_control->get_value_spec();
+        break;
+    case controls_t::link_cond_date:
+        if (qvl_getdateortimefromuser::ask_date(nullptr, cond_date_token))
+            c.cond_date_button->set_text(date_text(cond_date_token));
+        break;
+    case controls_t::link_cond_time:
+        if (qvl_getdateortimefromuser::ask_time(nullptr, cond_time_token))
+            c.cond_time_button->set_text(time_of_day_text(cond_time_token));
+        break;
+    case controls_t::link_cond_jump_name:
+        if (qvl_dialog_rowcomment::ask_jump_name(nullptr, *this))
+            c.cond_jump_name_button->set_text(cond_jump_name);
         break;
     default:
         return;

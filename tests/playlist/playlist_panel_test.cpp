@@ -7,8 +7,10 @@
 #include "mixer/qvl_editor.h"
 #include "playlist/qvl_playlist.h"
 #include "playlist/qvl_playlistcontainer.h"
+#include "playlist/qvl_getdateortimefromuser.h"
 #include "playlist/qvl_playlistcontrols.h"
 #include "playlist/qvl_playlistitem.h"
+#include "tests/playlist/qvl_dialog_answer.h"
 #include "tests/playlist/qvl_test_catalogue.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_gui_space.h"
@@ -19,7 +21,9 @@
 #include "widgets/qvl_texturedbutton.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include <wx/datectrl.h>
 #include <wx/filename.h>
+#include <wx/textctrl.h>
 
 #include <cmath>
 #include <memory>
@@ -195,6 +199,34 @@ TEST_F(playlist_panel_test, clearing_the_keystone_file_asks_first_and_records_a_
         EXPECT_EQ(controls().keystone_file_button->get_text(), expected);
         EXPECT_EQ(playlist->history_size(), before + 1);
     }
+}
+
+TEST_F(playlist_panel_test, a_double_click_on_the_date_or_time_asks_for_it_and_shows_it_without_an_undo_step)
+{
+    qvl_playlistitem& condition = cell(2, 3);
+    show(2, 3);
+    const size_t before = playlist->history_size();
+    wxTEST_DIALOG(condition.on_linked_value({qvl_playlistcontrols::link_cond_date, 0, qvl_mouse::double_click}),
+                  qvl_dialog_answer<qvl_getdateortimefromuser>([](qvl_getdateortimefromuser& dialog) {
+                      dialog.date_picker->SetValue(wxDateTime(1, wxDateTime::Jan, 2040));
+                      return wxID_OK;
+                  }));
+    ASSERT_TRUE(condition.cond_date_token);
+    EXPECT_EQ(wxDateTime(wxLongLong(*condition.cond_date_token)).Format("%Y-%m-%d"), "2040-01-01");
+    EXPECT_EQ(controls().cond_date_button->get_text(), wxDateTime(1, wxDateTime::Jan, 2040).Format("%x"));
+
+    wxTEST_DIALOG(condition.on_linked_value({qvl_playlistcontrols::link_cond_time, 0, qvl_mouse::double_click}),
+                  qvl_dialog_answer<qvl_getdateortimefromuser>([](qvl_getdateortimefromuser& dialog) {
+                      dialog.time_text->SetValue("7:5");
+                      return wxID_OK;
+                  }));
+    EXPECT_EQ(condition.cond_time_token, 25500000);
+    EXPECT_EQ(controls().cond_time_button->get_text(), "07:05:00");
+    EXPECT_EQ(playlist->history_size(), before);
+
+    // A single click opens nothing: a dialog would be unexpected here.
+    condition.on_linked_value({qvl_playlistcontrols::link_cond_time, 0, qvl_mouse::release});
+    EXPECT_EQ(condition.cond_time_token, 25500000);
 }
 
 TEST_F(playlist_panel_test, a_repeat_above_0_switches_the_play_mode_to_loop)
