@@ -9,8 +9,11 @@
 #include "media/qvl_clip.h"
 
 #include <wx/dir.h>
+#include <wx/filename.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 const wxString qvl_effectsmanager::no_effect = "0-No-Effect";
 
@@ -38,6 +41,27 @@ bool is_pack_name(const wxString& entry)
     return !entry.StartsWith("_") && (entry.Contains("fxpack") || entry.Contains("zip"));
 }
 
+// Copies each shipped pack into the user's folder, unless the user switched
+// it off there ("_" before its name) or holds a copy as new as the shipped
+// one.
+void copy_shipped_packs(const wxString& shipped, const wxString& user)
+{
+    namespace fs = std::filesystem;
+    for (const wxString& entry : sorted_listing(shipped)) {
+        const fs::path from = fs::path((shipped + entry).utf8_string());
+        const fs::path to = fs::path((user + entry).utf8_string());
+        std::error_code error;
+        if (!is_pack_name(entry) || !fs::is_regular_file(from, error) || wxFileExists(user + "_" + entry))
+            continue;
+        if (fs::exists(to, error) && fs::last_write_time(to, error) >= fs::last_write_time(from, error))
+            continue;
+        if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, error))
+            QVL_ERROR(wxString::Format(_("Effects: could not copy the pack %s into %s (%s). Check that you may "
+                                         "write in that folder."),
+                                       entry, user, wxString::FromUTF8(error.message())));
+    }
+}
+
 } // namespace
 
 bool is_system_pack(const wxString& name)
@@ -47,7 +71,12 @@ bool is_system_pack(const wxString& name)
 
 wxString qvl_effectsmanager::packs_folder()
 {
-    return resource_path("./effects/");
+    const wxString user = user_data_folder() + "effects" + wxFileName::GetPathSeparator();
+    if (!wxFileName::Mkdir(user, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+        QVL_ERROR(_("Effects: could not create the folder ") + user + _(". Check that you may write in ") +
+                  user_data_folder() + ".");
+    copy_shipped_packs(resource_path("./effects/"), user);
+    return user;
 }
 
 qvl_effectsmanager::qvl_effectsmanager()

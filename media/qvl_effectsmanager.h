@@ -32,7 +32,10 @@ public:
     qvl_effectsmanager& operator=(const qvl_effectsmanager&) = delete;
 
     static qvl_effectsmanager* instance() { return instance_; }
-    // The folder the manager scans for packs, ending in a separator.
+    // The folder the manager scans for packs, ending in a separator: the
+    // user's "effects" folder, where packs are switched by renaming and
+    // fetched packs go. The shipped packs are only read: each is copied in
+    // unless the user switched it off or holds a copy as new.
     static wxString packs_folder();
 
     // Rescans the effects folder and replaces every effect.

@@ -760,9 +760,9 @@ TEST(settings_menu, shader_settings_switch_packs_by_renaming_them)
     const char* packs[][2] = {{"foo.fxpack", "foo"},       {"_bar.fxpack", "bar"}, {"sys_blur.fxpack", "blur"},
                               {"sysx.fxpack", "sysx"},     {".h.fxpack", "hidden"}};
     for (const auto& pack : packs)
-        resources.write(std::string("effects/") + pack[0], pack_with_effect(pack[1]));
-    resources.write("effects/readme.txt", "not a pack");
-    const std::string effects = resources.folder() + "/effects/";
+        resources.write_user_data(std::string("effects/") + pack[0], pack_with_effect(pack[1]));
+    resources.write_user_data("effects/readme.txt", "not a pack");
+    const std::string effects = resources.data_folder() + "/effects/";
     ASSERT_EQ(qvl_run_app([effects] {
                   ASSERT_TRUE(has_effect("foo"));
                   ASSERT_FALSE(has_effect("bar"));

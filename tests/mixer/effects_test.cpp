@@ -4,6 +4,7 @@
 #include "media/qvl_clip.h"
 #include "media/qvl_effectsmanager.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_test_files.h"
 #include "widgets/qvl_colorpicker.h"
 #include "widgets/qvl_kinds.h"
 
@@ -11,6 +12,9 @@
 #include <wx/filename.h>
 
 #include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
 
 namespace {
 
@@ -175,6 +179,35 @@ TEST_F(qvl_effects_test, the_scan_lists_active_packs_compiles_system_packs_and_r
 // one eighth more. Reading and writing one texture in one draw is undefined
 // (llvmpipe happens to get it right), so the texture a pass writes must
 // differ from the one the pass before wrote, which it reads.
+// The shipped packs are only read: they are copied into the user's effects
+// folder, where switching a pack off (renaming it) keeps the shipped copy
+// out, and a newer shipped pack replaces the user's copy.
+TEST_F(qvl_effects_test, shipped_packs_are_copied_into_the_users_folder_and_never_written)
+{
+    const std::string shipped_pack = effect_pack_bytes("glow", pass_through_source, {});
+    resources->write("effects/glow.fxpack", shipped_pack);
+    resources->write("effects/_hidden.fxpack", shipped_pack);
+    scan();
+    EXPECT_EQ(names(), (std::vector<wxString>{"glow"}));
+    EXPECT_EQ(effects->effects_folder(), wxString::FromUTF8(resources->data_folder() + "/effects/"));
+    EXPECT_EQ(qvl_read_file(pack_path("glow.fxpack")), shipped_pack);
+    EXPECT_FALSE(wxFileExists(pack_path("_hidden.fxpack")));
+
+    ASSERT_TRUE(wxRenameFile(pack_path("glow.fxpack"), pack_path("_glow.fxpack")));
+    scan();
+    EXPECT_TRUE(names().empty()) << "a pack the user switched off stays off";
+    EXPECT_FALSE(wxFileExists(pack_path("glow.fxpack")));
+    EXPECT_EQ(resources->read("effects/glow.fxpack"), shipped_pack) << "the shipped pack is left as it was";
+
+    ASSERT_TRUE(wxRenameFile(pack_path("_glow.fxpack"), pack_path("glow.fxpack")));
+    const std::string newer_pack = effect_pack_bytes("glow", std::string(pass_through_source) + "\n", {});
+    std::filesystem::last_write_time(pack_path("glow.fxpack"), std::filesystem::file_time_type::clock::now() -
+                                                                   std::chrono::hours(1));
+    resources->write("effects/glow.fxpack", newer_pack);
+    scan();
+    EXPECT_EQ(qvl_read_file(pack_path("glow.fxpack")), newer_pack) << "a newer shipped pack replaces the copy";
+}
+
 TEST_F(qvl_effects_test, an_accumulation_buffer_hands_each_pass_what_the_previous_one_wrote)
 {
     write_pack("x.fxpack", "uniform sampler2D qvl_accum_buffer_0_a_qvl;\n"

@@ -24,12 +24,12 @@ void qvl_effects_test::TearDown()
 void qvl_effects_test::write_pack(const std::string& file, const std::string& source,
                                   const std::map<std::string, std::string>& pictures)
 {
-    resources->write("effects/" + file, effect_pack_bytes(file.substr(0, file.rfind('.')), source, pictures));
+    resources->write_user_data("effects/" + file, effect_pack_bytes(file.substr(0, file.rfind('.')), source, pictures));
 }
 
 std::string qvl_effects_test::pack_path(const std::string& file) const
 {
-    return resources->folder() + "/effects/" + file;
+    return resources->data_folder() + "/effects/" + file;
 }
 
 void qvl_effects_test::scan()

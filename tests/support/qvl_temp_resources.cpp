@@ -57,6 +57,11 @@ void qvl_temp_resources::write_settings(const std::string& relative, const std::
     write_file(settings_folder() + "/" + relative, content);
 }
 
+void qvl_temp_resources::write_user_data(const std::string& relative, const std::string& content) const
+{
+    write_file(data_folder() + "/" + relative, content);
+}
+
 std::string qvl_temp_resources::read_settings(const std::string& relative) const
 {
     return qvl_read_file(settings_folder() + "/" + relative);

@@ -29,6 +29,8 @@ public:
     // The same in the settings folder.
     void write_settings(const std::string& relative, const std::string& content) const;
     std::string read_settings(const std::string& relative) const;
+    // The same in the user's data folder.
+    void write_user_data(const std::string& relative, const std::string& content) const;
     // Fills the folder with the source tree's resources, as a first start
     // finds them (the demo show among them).
     void copy_shipped() const;
