@@ -9,6 +9,7 @@
 #include <wx/log.h>
 #include <wx/tokenzr.h>
 
+#include <algorithm>
 #include <type_traits>
 
 static_assert(std::is_same<wxStringCharType, wchar_t>::value,
@@ -206,6 +207,12 @@ wxArrayString qvl_settings::get_string_array(const wxString& path, const wxStrin
         return strings;
     int count = 0;
     array->QueryIntAttribute("string_array_count", &count);
+    // The count comes from the file: no more items than the element holds
+    // attributes besides the count.
+    int attributes = 0;
+    for (const TiXmlAttribute* a = array->FirstAttribute(); a; a = a->Next())
+        ++attributes;
+    count = std::min(count, attributes - 1);
     for (int i = 0; i < count; ++i)
         strings.Add(from_utf8(array->Attribute(("item_" + std::to_string(i)).c_str())));
     return strings;

@@ -71,6 +71,14 @@ TEST(settings, reads_and_writes_as_the_program_expects)
          },
          {"<other />\n            <files string_array_count=\"3\" item_0=\"a\" item_1=\"b\" item_2=\"c\" />"},
          {"old"}},
+        {"a string array holds no more items than its element has, whatever count it states",
+         qvl_settings_document("<recent><files string_array_count=\"2000000000\" item_0=\"a\" item_1=\"b\"/></recent>"),
+         [](qvl_settings& s) {
+             const wxArrayString files = s.get_string_array("/recent/", "files");
+             ASSERT_EQ(files.size(), 2u);
+             EXPECT_EQ(files[1], "b");
+         },
+         {"item_1=\"b\""}, {}},
         {"remove of a missing two-level path leaves the first element", "",
          [](qvl_settings& s) { s.remove("/one/two/"); },
          {"<one />"}, {"two"}},
