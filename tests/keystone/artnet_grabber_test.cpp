@@ -187,8 +187,11 @@ TEST_F(artnet_grabber_test, a_patch_sends_rgbw_at_its_offsets_and_zeros_between)
 
 // The whole program with a show whose keystone file holds a 4 x 4 Art-Net
 // grabber over the output, on the higher machine: olad hears the still
-// clip's colour.
-TEST(artnet_grabber_program, a_shows_grabber_sends_the_clips_colour_to_olad)
+// clip's colour. The program gets an X server of its own, started on that
+// machine: from inside the namespace the shared server now and then turned
+// the toolkit away at start ("Unable to initialize GTK+") while other tests
+// ran beside it.
+TEST(artnet_grabber_program, own_display_a_shows_grabber_sends_the_clips_colour_to_olad)
 {
     qvl_netns_pair machines;
     ASSERT_TRUE(machines.ready()) << qvl_netns_pair::unavailable();

@@ -122,6 +122,9 @@ int qvl_run_app(const std::function<void()>& script, const std::string& start_do
     if (child == 0) {
         qvl_end_with_parent(parent, SIGKILL);
         wxSetAssertHandler(report_assert);
+        // Log records go to stderr from the start: a start that fails says
+        // why there, not in a message box the toolkit cannot show.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
         wxApp::SetInstance(new scripted_app(script));
         static char name[] = "quorvelle";
         std::string document = start_document;
