@@ -6,6 +6,7 @@
 #include "core/qvl_utils.h"
 #include "keystone/qvl_dialog_grabber.h"
 #include "media/qvl_output_stage.h"
+#include "widgets/qvl_xml_attributes.h"
 
 #include <tinyxml.h>
 #include <wx/intl.h>
@@ -188,4 +189,32 @@ void qvl_keystone2grabber::load_element_part(const TiXmlElement& grabber_element
     const int32_t kind = type;
     qvl_keystone2element::load_xml(grabber_element.FirstChildElement("Keystone2Element"), load_offset);
     type = kind;
+}
+
+void qvl_keystone2grabber::save_sized_element(TiXmlElement& parent, const char* element_name)
+{
+    TiXmlElement saved(element_name);
+    saved.SetAttribute("grabsize_x", grabber.width());
+    saved.SetAttribute("grabsize_y", grabber.height());
+    save_element_part(saved);
+    parent.InsertEndChild(saved);
+}
+
+void qvl_keystone2grabber::load_sized_element(const TiXmlElement* element, int64_t load_offset,
+                                              const std::function<void(int width, int height)>& loaded)
+{
+    if (!element || !element->FirstChildElement("Keystone2Element"))
+        return;
+    try {
+        int width = 0;
+        int height = 0;
+        read_int_attribute(*element, "grabsize_x", width);
+        read_int_attribute(*element, "grabsize_y", height);
+        load_element_part(*element, load_offset);
+        loaded(width, height);
+    } catch (const std::exception& error) {
+        QVL_ERROR(wxString::FromUTF8(error.what()));
+    } catch (...) {
+        QVL_ERROR("cannot load keystone2 element");
+    }
 }

@@ -15,6 +15,7 @@
 #include "keystone/qvl_keystone2element.h"
 
 #include <cstdint>
+#include <functional>
 
 class qvl_keystone2grabber : public qvl_keystone2element {
 public:
@@ -75,6 +76,13 @@ protected:
     // "Keystone2Element" child; the grabber keeps its kind.
     void save_element_part(TiXmlElement& grabber_element);
     void load_element_part(const TiXmlElement& grabber_element, int64_t load_offset);
+    // A grabber's element that holds the grab size ("grabsize_x",
+    // "grabsize_y") and the element part, inserted as the parent's last child.
+    void save_sized_element(TiXmlElement& parent, const char* element_name);
+    // Reads such an element and hands its size to loaded; what cannot be
+    // read is reported and leaves the grabber as it was.
+    void load_sized_element(const TiXmlElement* element, int64_t load_offset,
+                            const std::function<void(int width, int height)>& loaded);
 
 private:
     void draw_construction_outline();

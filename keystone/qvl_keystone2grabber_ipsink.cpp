@@ -302,27 +302,12 @@ void qvl_keystone2grabber_ipsink::on_linked_value(const qvl_linkmessage& message
 
 void qvl_keystone2grabber_ipsink::save_xml(TiXmlElement& parent)
 {
-    TiXmlElement saved(ipsink_element_name);
-    saved.SetAttribute("grabsize_x", framebuffer_grabber().width());
-    saved.SetAttribute("grabsize_y", framebuffer_grabber().height());
-    save_element_part(saved);
-    parent.InsertEndChild(saved);
+    save_sized_element(parent, ipsink_element_name);
 }
 
 void qvl_keystone2grabber_ipsink::load_xml(const TiXmlElement* element, int64_t load_offset)
 {
-    if (!element || !element->FirstChildElement("Keystone2Element"))
-        return;
-    try {
-        int width = 0;
-        int height = 0;
-        read_int_attribute(*element, "grabsize_x", width);
-        read_int_attribute(*element, "grabsize_y", height);
-        load_element_part(*element, load_offset);
+    load_sized_element(element, load_offset, [this](int width, int height) {
         set_grab_size(width, height);
-    } catch (const std::exception& error) {
-        QVL_ERROR(wxString::FromUTF8(error.what()));
-    } catch (...) {
-        QVL_ERROR("cannot load keystone2 element");
-    }
+    });
 }
