@@ -33,6 +33,7 @@
 #include <GL/glew.h>
 #include "bench/qvl_bench_rounds.h"
 #include "bench/qvl_gl_timed.h"
+#include "bench/qvl_bench_readback.h"
 #include "bench/qvl_still_output.h"
 
 #include <benchmark/benchmark.h>
@@ -112,47 +113,6 @@ private:
     qvl_keystone2grabber_dmx* grabber_ = nullptr;
 };
 
-// Draws the rectangle of the texture into the framebuffer of the size, runs
-// the read while that is bound, and restores the state.
-void draw_region(GLuint framebuffer, int width, int height, const qvl_keystone2grabber::rectangle& r,
-                 GLuint texture, const std::function<void()>& read)
-{
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glColor4f(1, 1, 1, 1);
-    glBegin(GL_QUADS);
-    glTexCoord2d(r.x0, r.y0);
-    glVertex2d(0, 0);
-    glTexCoord2d(r.x1, r.y0);
-    glVertex2d(1, 0);
-    glTexCoord2d(r.x1, r.y1);
-    glVertex2d(1, 1);
-    glTexCoord2d(r.x0, r.y1);
-    glVertex2d(0, 1);
-    glEnd();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    read();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glPopAttrib();
-}
 
 // The frame step written out in plain OpenGL and arithmetic.
 class bare_step {
@@ -195,7 +155,7 @@ public:
 private:
     void grab(const qvl_keystone2grabber::rectangle& r)
     {
-        draw_region(framebuffer_, side_, side_, r, output_.output_texture(false), [&] {
+        qvl_bench_draw_region(framebuffer_, side_, side_, r, output_.output_texture(false), [&] {
             glFinish();
             glReadPixels(0, 0, side_, side_, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
         });
@@ -284,53 +244,6 @@ private:
     std::vector<uint8_t> block_;
 };
 
-// The rectangle read back through a pixel-pack buffer and copied out.
-class bare_readback {
-public:
-    bare_readback(int width, int height, const qvl_still_output& output)
-        : width_(width), height_(height), output_(output), block_(static_cast<size_t>(width) * height * pixel_bytes)
-    {
-        target_ = qvl_bench_texture(width, height, nullptr);
-        glGenFramebuffers(1, &framebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glGenBuffers(1, &pack_buffer_);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_buffer_);
-        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(block_.size()), nullptr, GL_STREAM_READ);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    }
-    ~bare_readback()
-    {
-        glDeleteBuffers(1, &pack_buffer_);
-        glDeleteFramebuffers(1, &framebuffer_);
-        glDeleteTextures(1, &target_);
-    }
-    bare_readback(const bare_readback&) = delete;
-    bare_readback& operator=(const bare_readback&) = delete;
-
-    void run(const qvl_keystone2grabber::rectangle& r)
-    {
-        draw_region(framebuffer_, width_, height_, r, output_.output_texture(false), [&] {
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_buffer_);
-            glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-            if (const void* mapped = glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY)) {
-                std::memcpy(block_.data(), mapped, block_.size());
-                glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-            }
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-        });
-    }
-
-private:
-    int width_;
-    int height_;
-    const qvl_still_output& output_;
-    std::vector<uint8_t> block_;
-    GLuint target_ = 0;
-    GLuint framebuffer_ = 0;
-    GLuint pack_buffer_ = 0;
-};
 
 void uvra_grab_against_bare(benchmark::State& state)
 {
@@ -341,7 +254,7 @@ void uvra_grab_against_bare(benchmark::State& state)
     uvra_scene scene(width, height);
     // The rectangle the grabber takes, known after its first step.
     scene.step();
-    bare_readback bare(width, height, output);
+    qvl_bench_readback bare(width, height, output.output_texture(false));
     qvl_bench_against(
         state, qvl_gl_timed_ms, [&] { bare.run(scene.grab_rectangle()); }, [&] { scene.step(); }, "bare_ms",
         "grab_ms", [] { recycle_textures_with_tag(texture_tag_frame); });

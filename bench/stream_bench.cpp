@@ -18,6 +18,7 @@
 #include "bench/qvl_bench_rounds.h"
 #include "keystone/qvl_ffmpeg_encoder.h"
 #include "bench/qvl_gl_timed.h"
+#include "bench/qvl_bench_readback.h"
 #include "bench/qvl_still_output.h"
 #include "core/qvl_settings.h"
 #include "keystone/qvl_grabber_stream_source.h"
@@ -220,84 +221,6 @@ private:
     qvl_keystone2grabber_ipsink* grabber = nullptr;
 };
 
-// The region drawn into a framebuffer object, read into a pack buffer,
-// mapped and copied out.
-class bare_readback {
-public:
-    bare_readback(int width, int height, GLuint source)
-        : width_(width), height_(height), source_(source), pixels(size_t(width) * height * 4)
-    {
-        target = qvl_bench_texture(width, height, nullptr);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glGenBuffers(1, &pack);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, pack);
-        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(pixels.size()), nullptr, GL_STREAM_READ);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    }
-    ~bare_readback()
-    {
-        glDeleteBuffers(1, &pack);
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteTextures(1, &target);
-    }
-    bare_readback(const bare_readback&) = delete;
-    bare_readback& operator=(const bare_readback&) = delete;
-
-    void run(const qvl_keystone2grabber::rectangle& r)
-    {
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glViewport(0, 0, width_, height_);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(0, 1, 0, 1, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        glDisable(GL_BLEND);
-        glDisable(GL_DEPTH_TEST);
-        glActiveTexture(GL_TEXTURE0);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, source_);
-        glBegin(GL_QUADS);
-        glTexCoord2d(r.x0, r.y0);
-        glVertex2d(0, 0);
-        glTexCoord2d(r.x1, r.y0);
-        glVertex2d(1, 0);
-        glTexCoord2d(r.x1, r.y1);
-        glVertex2d(1, 1);
-        glTexCoord2d(r.x0, r.y1);
-        glVertex2d(0, 1);
-        glEnd();
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, pack);
-        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        if (const void* mapped = glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY)) {
-            std::memcpy(pixels.data(), mapped, pixels.size());
-            glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-        }
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-        glPopMatrix();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glPopAttrib();
-    }
-
-private:
-    int width_;
-    int height_;
-    GLuint source_;
-    std::vector<uint8_t> pixels;
-    GLuint target = 0;
-    GLuint framebuffer = 0;
-    GLuint pack = 0;
-};
 
 void hand_over_against_bare_readback(benchmark::State& state)
 {
@@ -314,7 +237,7 @@ void hand_over_against_bare_readback(benchmark::State& state)
         return;
     }
     scene.step();
-    bare_readback bare(stream_bench_width, stream_bench_height, output.output_texture(false));
+    qvl_bench_readback bare(stream_bench_width, stream_bench_height, output.output_texture(false));
     qvl_bench_against(
         state, qvl_gl_timed_ms, [&] { bare.run(scene.grab_rectangle()); }, [&] { scene.step(); }, "bare_ms",
         "grabber_ms");
