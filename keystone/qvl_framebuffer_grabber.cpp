@@ -12,18 +12,15 @@
 
 namespace {
 
-// Modes of the packing shader's "info".
-enum packing_mode : int { packing_three_bytes = 0, packing_four_bytes = 1 };
 const int packing_three_byte_stride = 3;
 
-// Four-byte mode passes the texel on with red and blue exchanged, so that the
-// read-back in BGRA order lands as R, G, B, A. Three-byte mode writes the
-// stream R, G, B, R, G, B, ... of the grab pixels, four stream bytes a
-// fragment; each grab pixel is sampled at its centre, as the four-byte mode
-// samples it, and stream bytes beyond the last pixel are 255.
+// Three-byte mode of a large region: writes the stream R, G, B, R, G, B, ...
+// of the grab pixels, four stream bytes a fragment, for the read-back in BGRA
+// order; each grab pixel is sampled at its centre, as the plain draw of the
+// four-byte mode samples it, and stream bytes beyond the last pixel are 255.
 const char* const packing_source = R"(#version 130
 uniform sampler2D TSAMP0;
-uniform ivec3 info;
+uniform ivec2 info;
 uniform vec4 texture_coords;
 
 float stream_byte(int m)
@@ -41,10 +38,6 @@ float stream_byte(int m)
 
 void main(void)
 {
-    if (info.z == 1) {
-        gl_FragColor = texture2D(TSAMP0, gl_TexCoord[0].xy).bgra;
-        return;
-    }
     ivec2 pixel = ivec2(gl_FragCoord.xy);
     int n = (pixel.y * info.x + pixel.x) * 4;
     gl_FragColor = vec4(stream_byte(n + 2), stream_byte(n + 1), stream_byte(n), stream_byte(n + 3));
@@ -141,7 +134,7 @@ void qvl_framebuffer_grabber::draw_rectangle(double x0, double y0, double x1, do
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl_set_color({1, 1, 1, 1});
-    if (large())
+    if (large() && !four_byte_mode)
         use_packing_program(x0, y0, x1, y1);
     glBegin(GL_QUADS);
     glTexCoord2d(x0, y0);
@@ -160,8 +153,7 @@ void qvl_framebuffer_grabber::use_packing_program(double x0, double y0, double x
 {
     glUseProgram(packing_program);
     glUniform1i(glGetUniformLocation(packing_program, "TSAMP0"), 0);
-    glUniform3i(glGetUniformLocation(packing_program, "info"), width_, height_,
-                four_byte_mode ? packing_four_bytes : packing_three_bytes);
+    glUniform2i(glGetUniformLocation(packing_program, "info"), width_, height_);
     glUniform4f(glGetUniformLocation(packing_program, "texture_coords"), static_cast<GLfloat>(x0),
                 static_cast<GLfloat>(y0), static_cast<GLfloat>(x1), static_cast<GLfloat>(y1));
 }
@@ -176,6 +168,11 @@ void qvl_framebuffer_grabber::read_back()
             pack_buffer_bytes = byte_count();
         }
         into = nullptr;
+        // Four bytes a pixel come back as drawn, R, G, B, A.
+        if (four_byte_mode) {
+            glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, into);
+            return;
+        }
     }
     glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, into);
 }

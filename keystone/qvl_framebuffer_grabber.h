@@ -2,9 +2,9 @@
 // The GPU side of a grabber: draws a rectangle of the texture bound on unit 0
 // into an offscreen texture of the grab size and reads the pixels back into
 // memory, four bytes per pixel (R, G, B, A) or three (R, G, B). Regions of
-// more than 16384 pixels are read through a pixel-pack buffer, in three-byte
-// mode packed by a shader on the card; smaller ones are read directly and
-// reordered here. Rows come back bottom first: the first row is the one at
+// more than 16384 pixels are read through a pixel-pack buffer, as drawn in
+// four-byte mode and packed by a shader on the card in three-byte mode;
+// smaller ones are read directly and reordered here. Rows come back bottom first: the first row is the one at
 // the y0 edge of the rectangle.
 //
 // Main thread only, with the main canvas's context current from the first
