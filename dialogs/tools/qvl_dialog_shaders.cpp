@@ -22,6 +22,8 @@ namespace {
 
 const wxSize shaders_dialog_size(900, 500);
 const int shaders_border = 5;
+// Wide enough to read a server address as it is typed.
+const wxSize server_box_size(400, -1);
 const char* const inactive_prefix = "_";
 const char* const pack_column_title = "Shader name                  ";
 const char* const result_column_title = "Success";
@@ -54,7 +56,7 @@ void qvl_dialog_shaders::create_controls()
         new wxListCtrl(list_panel, id_shader_list, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxSUNKEN_BORDER);
     update_button = new wxButton(this, id_update, _("Update Shaders From"));
     const wxString server = qvl_use<qvl_settings>()->get_string("/shaders/", "server", wxEmptyString);
-    server_box = new wxComboBox(this, id_server, wxEmptyString, wxDefaultPosition, wxDefaultSize, 1, &server,
+    server_box = new wxComboBox(this, id_server, wxEmptyString, wxDefaultPosition, server_box_size, 1, &server,
                                 wxCB_DROPDOWN);
     ok_button = new wxButton(this, wxID_OK, _("OK"));
     cancel_button = new wxButton(this, wxID_CANCEL, _("Cancel"));
