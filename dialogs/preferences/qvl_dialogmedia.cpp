@@ -25,11 +25,15 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 namespace {
 
 const wxSize media_dialog_size(863, 563);
 constexpr int group_gap = 10;
 constexpr int live_column_width = 100;
+// Room beside a column heading's text, so that no heading is cut.
+constexpr int live_heading_margin = 24;
 constexpr int alpha_slider_min_width = 72;
 constexpr int jitter_heading_points = 10;
 constexpr int jitter_spacer = 20;
@@ -515,8 +519,10 @@ void qvl_dialogmedia::fill_live_devices()
             show_device_sizes(row, device_path(name), true);
         }
     }
-    for (int column = 0; column < list_live_devices->GetColumnCount(); ++column)
-        list_live_devices->SetColumnWidth(column, live_column_width);
+    for (int column = 0; column < list_live_devices->GetColumnCount(); ++column) {
+        const int heading = list_live_devices->GetTextExtent(live_columns[column]).x + live_heading_margin;
+        list_live_devices->SetColumnWidth(column, std::max(live_column_width, heading));
+    }
 }
 
 void qvl_dialogmedia::show_device_sizes(long row, const wxString& path, bool zero_as_dash)
