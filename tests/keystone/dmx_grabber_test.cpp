@@ -35,11 +35,7 @@ protected:
         reset = reinterpret_cast<qvl_standin_reset_function>(dlsym(library, "qvl_standin_reset"));
         take_sent = reinterpret_cast<qvl_standin_take_sent_function>(dlsym(library, "qvl_standin_take_sent"));
         ASSERT_TRUE(reset && take_sent);
-        start(256, 256);
-        qvl_keystone2element& surface = *keystone().elements().at(0);
-        surface.helper_texture = "checker";
-        surface.helper_texture_size = "256";
-        frame_with_pictures();
+        show_board();
         qvl_use<qvl_settings> settings;
         settings->set_int("/stability/", "allerrcount", 0);
         settings->set_string("/stability/", "lasterror", "noerror");

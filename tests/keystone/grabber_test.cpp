@@ -60,18 +60,7 @@ void close_grabber_console()
     }
 }
 
-class grabber_test : public qvl_grabber_test {
-protected:
-    // The board over the whole output of 256 x 256.
-    void show_board()
-    {
-        start(256, 256);
-        qvl_keystone2element& surface = *keystone().elements().at(0);
-        surface.helper_texture = "checker";
-        surface.helper_texture_size = "256";
-        frame_with_pictures();
-    }
-};
+class grabber_test : public qvl_grabber_test {};
 
 } // namespace
 

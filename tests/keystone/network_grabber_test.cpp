@@ -163,11 +163,7 @@ protected:
     void SetUp() override
     {
         qvl_grabber_test::SetUp();
-        start(256, 256);
-        qvl_keystone2element& surface = *keystone().elements().at(0);
-        surface.helper_texture = "checker";
-        surface.helper_texture_size = "256";
-        frame_with_pictures();
+        show_board();
     }
 
     void TearDown() override

@@ -3,6 +3,15 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_settings.h"
 
+void qvl_grabber_test::show_board()
+{
+    start(256, 256);
+    qvl_keystone2element& surface = *keystone().elements().at(0);
+    surface.helper_texture = "checker";
+    surface.helper_texture_size = "256";
+    frame_with_pictures();
+}
+
 void qvl_grabber_test::SetUp()
 {
     qvl_keystone_test::SetUp();

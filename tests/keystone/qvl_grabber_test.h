@@ -68,6 +68,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The checker board over the whole output of 256 x 256.
+    void show_board();
+
     // A DMX grabber made with "Create Element", DMX chosen as its transfer
     // type, or Art-Net with the grab size (the grab-size dialog answered).
     qvl_keystone2grabber_dmx& create_dmx_grabber();
