@@ -9,6 +9,9 @@ extern "C" {
 
 namespace {
 
+// Frees nothing: the buffer belongs to the caller.
+void keep_callers_picture(void*, uint8_t*) {}
+
 // The picture pace: 25 pictures per second.
 const AVRational encoder_time_base{1, 25};
 // Every picture is coded as an intra picture.
@@ -142,6 +145,13 @@ int64_t FFMPEGEncoder::encode_video_frame(uint8_t* destination, int64_t destinat
     }
     if (!ready || picture_size < picture_bytes())
         return 0;
+    // The caller's picture is lent to the encoder as a buffer that is not
+    // freed: the encoder takes a reference instead of a copy. It is done
+    // with the picture when the coded one has come back.
+    picture->buf[0] = av_buffer_create(const_cast<uint8_t*>(picture_data), static_cast<size_t>(picture_size),
+                                       keep_callers_picture, nullptr, AV_BUFFER_FLAG_READONLY);
+    if (!picture->buf[0])
+        return 0;
     av_image_fill_arrays(picture->data, picture->linesize, picture_data, get_pixel_format(), width_, height_, 1);
     picture->format = get_pixel_format();
     picture->width = width_;
@@ -155,5 +165,6 @@ int64_t FFMPEGEncoder::encode_video_frame(uint8_t* destination, int64_t destinat
         }
         av_packet_unref(packet);
     }
+    av_buffer_unref(&picture->buf[0]);
     return written;
 }

@@ -4,7 +4,6 @@
 #include "core/qvl_glprogram.h"
 #include "core/qvl_glstate_guard.h"
 #include "core/qvl_pbo_guard.h"
-#include "core/qvl_texturepool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,6 +56,8 @@ qvl_framebuffer_grabber::~qvl_framebuffer_grabber()
 {
     if (pack_buffer != 0)
         glDeleteBuffers(1, &pack_buffer);
+    if (target_texture != 0)
+        glDeleteTextures(1, &target_texture);
     if (packing_program != 0)
         glDeleteProgram(packing_program);
 }
@@ -93,28 +94,42 @@ void qvl_framebuffer_grabber::make_gl_objects()
         glGenBuffers(1, &pack_buffer);
     if (packing_program == 0)
         packing_program = make_gl_program_with_fragment_shader(packing_source);
+    if (target_width != width_ || target_height != height_)
+        make_target_texture();
+}
+
+// The grab is drawn into a texture of exactly its size, kept from grab to
+// grab until the size changes.
+void qvl_framebuffer_grabber::make_target_texture()
+{
+    if (target_texture == 0)
+        glGenTextures(1, &target_texture);
+    glBindTexture(GL_TEXTURE_2D, target_texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    target_width = width_;
+    target_height = height_;
 }
 
 void qvl_framebuffer_grabber::grab(double x0, double y0, double x1, double y1)
 {
     if (width_ == 0 || height_ == 0)
         return;
-    make_gl_objects();
-    // Taking a texture from the pool may bind it: the caller's source goes
-    // back on unit 0.
+    // Making the target texture binds it: the caller's source goes back on
+    // unit 0.
     glActiveTexture(GL_TEXTURE0);
     const GLint source = grab_bound_texture();
-    const GLuint target = acquire_texture(width_, height_, texture_tag_frame, texture_kind_plain, GL_RGBA);
+    make_gl_objects();
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(source));
     const qvl_pbo_guard pack_binding(true);
     {
         const qvl_glstate_guard state;
         framebuffer->bind();
-        framebuffer->attach_texture(target);
+        framebuffer->attach_texture(target_texture);
         glDrawBuffer(GL_COLOR_ATTACHMENT0);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         draw_rectangle(x0, y0, x1, y1);
-        glFinish();
         read_back();
     }
 }

@@ -64,6 +64,7 @@ public:
 
 private:
     void make_gl_objects();
+    void make_target_texture();
     void draw_rectangle(double x0, double y0, double x1, double y1);
     void use_packing_program(double x0, double y0, double x1, double y1);
     void read_back();
@@ -71,6 +72,10 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     std::unique_ptr<qvl_framebufferobject> framebuffer;
+    GLuint target_texture = 0;
+    // The size the target texture was made for.
+    int32_t target_width = 0;
+    int32_t target_height = 0;
     GLuint pack_buffer = 0;
     // Bytes of the pack buffer's storage.
     int64_t pack_buffer_bytes = 0;

@@ -11,6 +11,8 @@
 // The hand-over runs on the main thread, everything else on the stream's
 // thread; the hand-over lock keeps the copy in and the taking out apart (a
 // pull takes a new picture by swapping buffers, without a copy).
+#include "core/qvl_aligned_allocator.h"
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -54,12 +56,12 @@ private:
     std::mutex& lock_;
     int32_t width_ = 0;
     int32_t height_ = 0;
-    std::vector<uint8_t> hand_over_buffer;
+    qvl_aligned_bytes hand_over_buffer;
     SwsContext* conversion = nullptr;
     uint32_t duration = 0;
     // The picture being converted; the hand-over buffer and it change
     // places when a new picture was handed over.
-    std::vector<uint8_t> source_picture;
+    qvl_aligned_bytes source_picture;
     bool fresh = false;
-    std::vector<uint8_t> converted_picture;
+    qvl_aligned_bytes converted_picture;
 };

@@ -7,6 +7,7 @@
 #include "keystone/qvl_framebuffer_grabber.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -46,29 +47,33 @@ protected:
     void TearDown() override
     {
         glDeleteTextures(1, &source);
+        grabber.reset();
         recycle_textures_with_tag(texture_tag_frame);
         qvl_mixer_test::TearDown();
     }
 
-    // The texels (x, y) to (x + width, y + height) grabbed at their own size;
+    // The texels (x, y) to (x + width, y + height) grabbed at their own size
+    // by the fixture's one grabber, resized from the last grab;
     // the buffer of width x height x 4 bytes, filled with `untouched` first.
     std::vector<uint8_t> grab_texels(int x, int y, int width, int height, bool four_bytes)
     {
-        qvl_framebuffer_grabber grabber;
-        grabber.four_byte_mode = four_bytes;
-        EXPECT_TRUE(grabber.set_size(width, height));
+        if (!grabber)
+            grabber = std::make_unique<qvl_framebuffer_grabber>();
+        grabber->four_byte_mode = four_bytes;
+        EXPECT_TRUE(grabber->set_size(width, height));
         glActiveTexture(GL_TEXTURE0);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, source);
         const double side = source_side;
-        grabber.grab(x / side, y / side, (x + width) / side, (y + height) / side);
+        grabber->grab(x / side, y / side, (x + width) / side, (y + height) / side);
         glDisable(GL_TEXTURE_2D);
         std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 4, untouched);
-        grabber.read(bytes.data());
+        grabber->read(bytes.data());
         return bytes;
     }
 
     GLuint source = 0;
+    std::unique_ptr<qvl_framebuffer_grabber> grabber;
 };
 
 } // namespace
@@ -132,7 +137,7 @@ TEST_F(framebuffer_grabber_test, three_byte_grabs_pack_red_green_blue_of_each_pi
 
 TEST_F(framebuffer_grabber_test, sizes_the_card_cannot_grab_are_refused_and_a_zero_grab_leaves_the_buffer)
 {
-    qvl_framebuffer_grabber grabber;
+    grabber = std::make_unique<qvl_framebuffer_grabber>();
     const int32_t side = qvl_framebuffer_grabber::largest_side();
     const struct {
         int32_t width;
@@ -142,18 +147,18 @@ TEST_F(framebuffer_grabber_test, sizes_the_card_cannot_grab_are_refused_and_a_ze
                  {4096, 4097, false}, {4096, 4096, true}, {0, 0, true},        {3, 2, true}};
     ASSERT_GT(side, 4096);
     for (const auto& c : cases) {
-        const bool taken = grabber.set_size(c.width, c.height);
+        const bool taken = grabber->set_size(c.width, c.height);
         EXPECT_EQ(taken, c.taken) << c.width << " x " << c.height;
-        EXPECT_EQ(grabber.width(), taken ? c.width : 0) << c.width << " x " << c.height;
-        EXPECT_EQ(grabber.height(), taken ? c.height : 0) << c.width << " x " << c.height;
+        EXPECT_EQ(grabber->width(), taken ? c.width : 0) << c.width << " x " << c.height;
+        EXPECT_EQ(grabber->height(), taken ? c.height : 0) << c.width << " x " << c.height;
     }
-    ASSERT_TRUE(grabber.set_size(0, 0));
+    ASSERT_TRUE(grabber->set_size(0, 0));
     std::vector<uint8_t> bytes(16, untouched);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, source);
-    grabber.grab(0, 0, 1, 1);
+    grabber->grab(0, 0, 1, 1);
     glDisable(GL_TEXTURE_2D);
-    grabber.read(bytes.data());
+    grabber->read(bytes.data());
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), untouched), 16);
 }
