@@ -4,6 +4,7 @@
 #   qvl_list_file      where its test list is kept between runs
 #   qvl_label          the label of its tests (its folder)
 #   qvl_timeout        the time limit of one test, in seconds
+#   qvl_environment    the environment of every test (it gives the time limit)
 #   qvl_own_display    words that give a test a process and an X server of its own
 #   qvl_one_at_a_time  words that make tests run while no other such test runs
 #
@@ -69,7 +70,7 @@ function(qvl_add_process name tests environment)
   add_test("${qvl_label}/${name}" "${qvl_program}" "--gtest_filter=${filter}")
   # Larger groups start first, so that none is left running alone at the end.
   set_tests_properties("${qvl_label}/${name}" PROPERTIES LABELS "${qvl_label}" TIMEOUT ${limit} COST ${count}
-                       ENVIRONMENT "QVL_TEST_TIMEOUT=${qvl_timeout};${environment}" ${ARGN})
+                       ENVIRONMENT "${qvl_environment};${environment}" ${ARGN})
 endfunction()
 
 if(NOT EXISTS "${qvl_program}")

@@ -1,5 +1,6 @@
 #include "keystone/qvl_network_stream.h"
 
+#include "core/qvl_thread_handover.h"
 #include "keystone/qvl_grabber_stream_source.h"
 #include "keystone/qvl_rtsp_client.h"
 
@@ -77,6 +78,8 @@ qvl_network_stream::qvl_network_stream(GstRTSPServer& server, const std::string&
       transports(g_ptr_array_new_with_free_func(g_object_unref))
 {
     address_ = "rtsp://" + stream_host_address() + ":" + stream_service + path;
+    // The pipeline's thread pulls from here on.
+    qvl_hand_over(this);
     playing = prepare() && play();
     if (playing)
         describe();
@@ -97,6 +100,8 @@ qvl_network_stream::~qvl_network_stream()
         gst_rtsp_media_unprepare(media);
         g_object_unref(media);
     }
+    // The pipeline's thread has ended: its last pull is over.
+    qvl_take_over(this);
     g_ptr_array_unref(transports);
     if (factory)
         g_object_unref(factory);
@@ -193,7 +198,10 @@ void qvl_network_stream::describe()
 
 void qvl_network_stream::need_data(GstElement* source_element, guint, gpointer self)
 {
-    static_cast<qvl_network_stream*>(self)->push_picture(source_element);
+    auto* stream = static_cast<qvl_network_stream*>(self);
+    qvl_take_over(stream);
+    stream->push_picture(source_element);
+    qvl_hand_over(stream);
 }
 
 // One picture, stamped n x 40 ms.

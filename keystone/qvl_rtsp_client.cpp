@@ -38,6 +38,11 @@ void qvl_rtsp_client_init(QvlRtspClient*) {}
 
 } // namespace
 
+void qvl_rtsp_client_make_class()
+{
+    g_type_class_ref(qvl_rtsp_client_get_type());
+}
+
 GstRTSPClient* qvl_rtsp_client_new()
 {
     return GST_RTSP_CLIENT(g_object_new(qvl_rtsp_client_get_type(), nullptr));

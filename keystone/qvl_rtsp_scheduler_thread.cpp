@@ -74,6 +74,7 @@ uint16_t c_rtsp_scheduler_thread::create_rtsp_server()
     }
     rtsp_port_counter = rtsp_base_port;
     gst_init(nullptr, nullptr);
+    qvl_rtsp_client_make_class();
     GMainContext* context = g_main_context_new();
     rtsp_server = make_server(context);
     std::thread(run, context).detach();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -139,7 +140,7 @@ void lower_case(char* name)
 void add_top_node(Lib3dsFile* file, const char* name)
 {
     Lib3dsNode* node = lib3ds_node_new_object();
-    std::strncpy(node->name, name, sizeof(node->name) - 1);
+    std::snprintf(node->name, sizeof(node->name), "%s", name);
     node->parent_id = LIB3DS_NO_PARENT;
     lib3ds_file_insert_node(file, node);
 }
