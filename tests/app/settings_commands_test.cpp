@@ -26,6 +26,7 @@
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_expect_password.h"
 #include "tests/support/qvl_midi_loop.h"
+#include "tests/support/qvl_oscdump.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_udp_receiver.h"
@@ -46,6 +47,7 @@
 #include <wx/textdlg.h>
 #include <wx/tokenzr.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <cstdio>
@@ -608,6 +610,46 @@ TEST(settings_menu, io_settings_store_hosts_filters_and_midi_devices)
                   expected.Add("Gone");
                   qvl_use<qvl_settings> settings;
                   EXPECT_EQ(settings->get_string_array("/io/midi/devices/", "active_midi_devices"), expected);
+                  shut_down_program();
+              }),
+              0);
+}
+
+// A filter set in the dialog holds back the filtered values from its OK on:
+// of two tracks changed together, the OSC dump tool hears only the one that
+// the filter lets through.
+TEST(settings_menu, a_send_filter_set_in_the_dialog_holds_back_filtered_values_from_ok_on)
+{
+    qvl_temp_resources resources;
+    ASSERT_EQ(qvl_run_app([] {
+                  qvl_oscdump dump;
+                  {
+                      qvl_use<qvl_settings> settings;
+                      settings->set_bool("/osc/", "send", true);
+                      settings->set_int("/osc/sending/", "port", dump.port());
+                      settings->set_string("/osc/sending/", "address", "127.0.0.1");
+                  }
+                  const std::vector<qvl_ptr<qvl_track>>& tracks = qvl_trackmanager::instance()->tracks();
+                  ASSERT_GE(tracks.size(), 2u);
+                  const auto change_both = [&](float value) {
+                      tracks[0]->set_value(value);
+                      tracks[1]->set_value(value);
+                      const std::string heard = "/qvl/track/2/ f " + std::to_string(value);
+                      EXPECT_TRUE(qvl_run_events_until([&] { return dump.count_beginning(heard) > 0; }, 10000))
+                          << heard;
+                      return dump.lines_before_marker();
+                  };
+                  const auto heard_track_1 = [](const std::vector<std::string>& lines) {
+                      return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+                          return line.rfind("/qvl/track/1/ ", 0) == 0;
+                      });
+                  };
+                  EXPECT_TRUE(heard_track_1(change_both(0.25f))) << "before the filter both tracks are sent";
+                  wxTEST_DIALOG(choose_settings_item(io_item), qvl_expect_dialog<qvl_IOdialog>([](qvl_IOdialog* d) {
+                                    d->send_filter_text->SetValue("-,/qvl/track/1/");
+                                    return wxID_OK;
+                                }));
+                  EXPECT_FALSE(heard_track_1(change_both(0.75f))) << "the filtered track is held back";
                   shut_down_program();
               }),
               0);
