@@ -20,6 +20,8 @@ const int stream_dialog_border = 10;
 const size_t low_handle = 1;
 const size_t high_handle = 2;
 
+const int stream_dialog_decimals = 6;
+
 // The text as a decimal number; 0 for a text that is none.
 double stream_dialog_number(wxString text)
 {
@@ -27,9 +29,10 @@ double stream_dialog_number(wxString text)
     return text.Trim().Trim(false).ToCDouble(&value) ? value : 0;
 }
 
+// Six decimals with a point, whatever the language, as the fields are read.
 wxString stream_dialog_text(double value)
 {
-    return wxString::Format("%f", value);
+    return wxString::FromCDouble(value, stream_dialog_decimals);
 }
 
 } // namespace
@@ -60,7 +63,7 @@ qvl_dialog_streamgrabber::qvl_dialog_streamgrabber(wxWindow* parent, const texts
     height_field = add_spin(_("Grab height in pixel"), start.height);
     x_field = add_text(_("Grab position x"), start.position);
     y_field = add_text(_("Grab position y"), start.position);
-    section_width_field = add_text(_("Grab section y"), start.section);
+    section_width_field = add_text(_("Grab section x"), start.section);
     section_height_field = add_text(_("Grab section y"), start.section);
     box->Add(grid, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, stream_dialog_border);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -94,20 +97,22 @@ void qvl_dialog_streamgrabber::place(qvl_keystone2grabber& grabber, float x, flo
                                      float half_height)
 {
     grabber.set_position(x, y);
-    qvl_keystone2pivot& low = *grabber.pivot(low_handle);
-    qvl_keystone2pivot& high = *grabber.pivot(high_handle);
-    low.trans_x = -half_width;
-    low.trans_y = -half_height;
-    high.trans_x = half_width;
-    high.trans_y = half_height;
+    grabber.pivot(low_handle)->set_position(-half_width, -half_height);
+    grabber.pivot(high_handle)->set_position(half_width, half_height);
     grabber.keep_rectangle();
 }
 
-void qvl_dialog_streamgrabber::edit(qvl_keystone2grabber& grabber)
+void qvl_dialog_streamgrabber::edit(qvl_keystone2grabber& grabber,
+                                    const std::function<void(int32_t width, int32_t height)>& set_size)
 {
+    int32_t width = 0;
+    int32_t height = 0;
+    grabber.get_grab_size(width, height);
+    const bool sized = width > 0 && height > 0;
     show_grabber(grabber);
     if (ShowModal() == wxID_OK) {
-        grabber.qvl_keystone2grabber::set_grab_size(width_field->GetValue(), height_field->GetValue());
+        if (!sized)
+            set_size(width_field->GetValue(), height_field->GetValue());
         const double x = stream_dialog_number(x_field->GetValue());
         const double y = stream_dialog_number(y_field->GetValue());
         const double w = stream_dialog_number(section_width_field->GetValue());
@@ -116,11 +121,10 @@ void qvl_dialog_streamgrabber::edit(qvl_keystone2grabber& grabber)
               static_cast<float>(h / 2));
         return;
     }
-    int32_t width = 0;
-    int32_t height = 0;
-    grabber.get_grab_size(width, height);
-    if (width > 0 && height > 0)
+    // Cancel changes nothing of a grabber that has a size: its stream takes
+    // no other size.
+    if (sized)
         return;
-    grabber.qvl_keystone2grabber::set_grab_size(cancelled_side, cancelled_side);
+    set_size(cancelled_side, cancelled_side);
     place(grabber, cancelled_position, cancelled_position, cancelled_half_side, cancelled_half_side);
 }

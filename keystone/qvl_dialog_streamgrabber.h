@@ -6,6 +6,9 @@
 // run with it. Main thread only; modal.
 #include <wx/dialog.h>
 
+#include <cstdint>
+#include <functional>
+
 class qvl_keystone2grabber;
 class wxSpinCtrl;
 class wxTextCtrl;
@@ -35,8 +38,9 @@ public:
     // fields fixed), runs the dialog and places the grabber: OK takes the
     // fields (texts that are no number count as 0), Cancel keeps a grabber
     // that has a size and gives one without the cancelled size and square.
-    // Sizes go through the grabber base's set_grab_size.
-    void edit(qvl_keystone2grabber& grabber);
+    // A grabber without a size gets its size through set_size; one with a
+    // size keeps it.
+    void edit(qvl_keystone2grabber& grabber, const std::function<void(int32_t width, int32_t height)>& set_size);
 
     wxSpinCtrl* width_field = nullptr;
     wxSpinCtrl* height_field = nullptr;

@@ -14,8 +14,6 @@
 #include <tinyxml.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
-#include <wx/spinctrl.h>
-#include <wx/textctrl.h>
 
 #include <stdexcept>
 
@@ -31,24 +29,6 @@ const int32_t ipsink_video_bit_rate = 20971520;
 const int32_t ipsink_audio_bit_rate = 128000;
 const int32_t ipsink_sample_rate = 48000;
 const int32_t ipsink_channels = 2;
-// Where a cancelled settings dialog puts a new grabber.
-const float ipsink_first_position = 0.25f;
-const float ipsink_first_half_side = 0.1f;
-// The pivots that span the region.
-enum ipsink_handle : size_t { ipsink_left_handle = 1, ipsink_right_handle = 2 };
-
-// A dialog field as a number; 0 for a text that is not one.
-double ipsink_number(const wxString& text)
-{
-    double value = 0;
-    return text.ToCDouble(&value) ? value : 0;
-}
-
-wxString ipsink_text(double value)
-{
-    return wxString::FromCDouble(value, 6);
-}
-
 } // namespace
 
 qvl_keystone2grabber_ipsink::qvl_keystone2grabber_ipsink() : qvl_keystone2grabber(type_grabber_ip)
@@ -196,44 +176,7 @@ void qvl_keystone2grabber_ipsink::set_grab_size(int32_t width, int32_t height)
 void qvl_keystone2grabber_ipsink::define_grab_size()
 {
     qvl_dialog_ipgrabber dialog(the_main_window());
-    const int32_t width = framebuffer_grabber().width();
-    const int32_t height = framebuffer_grabber().height();
-    const qvl_keystone2pivot& left = *pivot(ipsink_left_handle);
-    const qvl_keystone2pivot& right = *pivot(ipsink_right_handle);
-    const bool sized = width > 0 && height > 0;
-    if (sized) {
-        dialog.width_control->SetValue(width);
-        dialog.height_control->SetValue(height);
-        dialog.width_control->Disable();
-        dialog.height_control->Disable();
-        dialog.x_control->SetValue(ipsink_text(trans_x + left.trans_x));
-        dialog.y_control->SetValue(ipsink_text(trans_y + left.trans_y));
-        dialog.section_width_control->SetValue(ipsink_text(right.trans_x - left.trans_x));
-        dialog.section_height_control->SetValue(ipsink_text(right.trans_y - left.trans_y));
-    }
-    float half_width = ipsink_first_half_side;
-    float half_height = ipsink_first_half_side;
-    if (dialog.ShowModal() == wxID_OK) {
-        if (!sized)
-            set_grab_size(dialog.width_control->GetValue(), dialog.height_control->GetValue());
-        const double x = ipsink_number(dialog.x_control->GetValue());
-        const double y = ipsink_number(dialog.y_control->GetValue());
-        const double w = ipsink_number(dialog.section_width_control->GetValue());
-        const double h = ipsink_number(dialog.section_height_control->GetValue());
-        set_position(static_cast<float>(x + w / 2), static_cast<float>(y + h / 2));
-        half_width = static_cast<float>(w / 2);
-        half_height = static_cast<float>(h / 2);
-    } else if (sized) {
-        // Cancel changes nothing of a grabber that has a size: its stream
-        // takes no other size.
-        return;
-    } else {
-        set_grab_size(first_grab_side, first_grab_side);
-        set_position(ipsink_first_position, ipsink_first_position);
-    }
-    pivot(ipsink_left_handle)->set_position(-half_width, -half_height);
-    pivot(ipsink_right_handle)->set_position(half_width, half_height);
-    keep_rectangle();
+    dialog.edit(*this, [this](int32_t width, int32_t height) { set_grab_size(width, height); });
 }
 
 // ---- SDP file ----

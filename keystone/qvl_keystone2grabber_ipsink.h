@@ -27,10 +27,6 @@ class Quorvelle_GrabberSource;
 class qvl_keystone2grabber_ipsink : public qvl_keystone2grabber {
 public:
     enum control_link : int { link_save_sdp = 0, link_settings = 1 };
-    // The size a grabber gets when its settings dialog is cancelled before
-    // it had one.
-    static constexpr int32_t first_grab_side = 256;
-
     // "Net Grabber", grab size 0 x 0; its stream thread starts waiting.
     qvl_keystone2grabber_ipsink();
     // Ends the stream and waits for its thread.

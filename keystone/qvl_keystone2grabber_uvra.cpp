@@ -212,7 +212,9 @@ void qvl_keystone2grabber_uvra::settings_dialog()
 {
     {
         qvl_dialog_uvragrabber dialog(the_main_window());
-        dialog.edit(*this);
+        dialog.edit(*this, [this](int32_t width, int32_t height) {
+            qvl_keystone2grabber::set_grab_size(width, height);
+        });
     }
     connect();
 }

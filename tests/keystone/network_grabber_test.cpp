@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 #include <wx/regex.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <chrono>
@@ -189,12 +191,12 @@ protected:
     {
         wxTEST_DIALOG(keystone().create_element(_("Network Grabber")),
                       qvl_expect_ipgrabber([=](qvl_dialog_ipgrabber& dialog) {
-                          dialog.width_control->SetValue(width);
-                          dialog.height_control->SetValue(height);
-                          dialog.x_control->SetValue("0");
-                          dialog.y_control->SetValue("0");
-                          dialog.section_width_control->SetValue("1");
-                          dialog.section_height_control->SetValue("1");
+                          dialog.width_field->SetValue(width);
+                          dialog.height_field->SetValue(height);
+                          dialog.x_field->SetValue("0");
+                          dialog.y_field->SetValue("0");
+                          dialog.section_width_field->SetValue("1");
+                          dialog.section_height_field->SetValue("1");
                           return wxID_OK;
                       }));
         auto* grabber = dynamic_cast<qvl_keystone2grabber_ipsink*>(keystone().elements().back().get());
@@ -397,6 +399,24 @@ TEST_F(network_grabber_test, a_stream_waits_for_both_sides_of_its_size_own_displ
     EXPECT_GT(stream_listener(*machines, 8894).listen(std::chrono::seconds(1), std::chrono::seconds(30)).packets, 0);
 }
 
+namespace {
+
+// The texts an operator reads in a dialog, in the order of its windows: box
+// labels and the labels of the fields.
+std::vector<std::string> dialog_texts(const wxWindow& window)
+{
+    std::vector<std::string> texts;
+    for (const wxWindow* child : window.GetChildren()) {
+        if (dynamic_cast<const wxStaticBox*>(child) || dynamic_cast<const wxStaticText*>(child))
+            texts.push_back(child->GetLabel().utf8_string());
+        const std::vector<std::string> inner = dialog_texts(*child);
+        texts.insert(texts.end(), inner.begin(), inner.end());
+    }
+    return texts;
+}
+
+} // namespace
+
 TEST_F(network_grabber_test, the_settings_dialog_places_the_region_and_keeps_a_streaming_size_own_display)
 {
     if (!on_lower_machine())
@@ -419,9 +439,16 @@ TEST_F(network_grabber_test, the_settings_dialog_places_the_region_and_keeps_a_s
         return true;
     };
 
-    // A new grabber whose dialog is cancelled.
+    // A new grabber whose dialog is cancelled; the dialog names each field.
+    std::vector<std::string> texts;
     wxTEST_DIALOG(keystone().create_element(_("Network Grabber")),
-                  qvl_expect_ipgrabber([](qvl_dialog_ipgrabber&) { return wxID_CANCEL; }));
+                  qvl_expect_ipgrabber([&](qvl_dialog_ipgrabber& dialog) {
+                      texts = dialog_texts(dialog);
+                      return wxID_CANCEL;
+                  }));
+    EXPECT_EQ((std::vector<std::string>{"Grabber Size and Position", "Grab width in pixel", "Grab height in pixel",
+                                        "Grab position x", "Grab position y", "Grab section x", "Grab section y"}),
+              texts);
     auto& cancelled = dynamic_cast<qvl_keystone2grabber_ipsink&>(*keystone().elements().back());
     EXPECT_EQ("256 x 256", size_of(cancelled));
     EXPECT_TRUE(near({0.25f, 0.25f, -0.1f, -0.1f, 0.1f, 0.1f}, place_of(cancelled)));
@@ -429,12 +456,12 @@ TEST_F(network_grabber_test, the_settings_dialog_places_the_region_and_keeps_a_s
     // One placed with the fields, opened again from its page.
     wxTEST_DIALOG(keystone().create_element(_("Network Grabber")),
                   qvl_expect_ipgrabber([](qvl_dialog_ipgrabber& dialog) {
-                      dialog.width_control->SetValue(320);
-                      dialog.height_control->SetValue(240);
-                      dialog.x_control->SetValue("0.3");
-                      dialog.y_control->SetValue("0.4");
-                      dialog.section_width_control->SetValue("0.4");
-                      dialog.section_height_control->SetValue("0.2");
+                      dialog.width_field->SetValue(320);
+                      dialog.height_field->SetValue(240);
+                      dialog.x_field->SetValue("0.3");
+                      dialog.y_field->SetValue("0.4");
+                      dialog.section_width_field->SetValue("0.4");
+                      dialog.section_height_field->SetValue("0.2");
                       return wxID_OK;
                   }));
     auto& placed = dynamic_cast<qvl_keystone2grabber_ipsink&>(*keystone().elements().back());
@@ -450,14 +477,14 @@ TEST_F(network_grabber_test, the_settings_dialog_places_the_region_and_keeps_a_s
     for (const int answer : {wxID_OK, wxID_CANCEL}) {
         wxTEST_DIALOG(keystone().network_grabber_page().settings_button().on_mouse(release),
                       qvl_expect_ipgrabber([&](qvl_dialog_ipgrabber& dialog) {
-                          shown = {std::to_string(dialog.width_control->GetValue()),
-                                   std::to_string(dialog.height_control->GetValue()),
-                                   dialog.width_control->IsEnabled() ? "enabled" : "disabled",
-                                   dialog.height_control->IsEnabled() ? "enabled" : "disabled",
-                                   dialog.x_control->GetValue().utf8_string(),
-                                   dialog.y_control->GetValue().utf8_string(),
-                                   dialog.section_width_control->GetValue().utf8_string(),
-                                   dialog.section_height_control->GetValue().utf8_string()};
+                          shown = {std::to_string(dialog.width_field->GetValue()),
+                                   std::to_string(dialog.height_field->GetValue()),
+                                   dialog.width_field->IsEnabled() ? "enabled" : "disabled",
+                                   dialog.height_field->IsEnabled() ? "enabled" : "disabled",
+                                   dialog.x_field->GetValue().utf8_string(),
+                                   dialog.y_field->GetValue().utf8_string(),
+                                   dialog.section_width_field->GetValue().utf8_string(),
+                                   dialog.section_height_field->GetValue().utf8_string()};
                           return answer;
                       }));
         EXPECT_EQ((std::vector<std::string>{"320", "240", "disabled", "disabled", "0.300000", "0.400000", "0.400000",
