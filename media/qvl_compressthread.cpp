@@ -326,8 +326,10 @@ void qvl_compressthread::build_chunk(qvl_cached_media& medium, int64_t start)
         medium.get_frame_buffer(uint32_t(idx))->pinned = false;
     pool->recycle(packed);
     pool->recycle(pixels);
-    if (outcome == chunk_done && written && wxRenameFile(temporary, path, true))
+    if (outcome == chunk_done && written && wxRenameFile(temporary, path, true)) {
+        note_chunk_written(medium, end - start);
         return;
+    }
     wxRemoveFile(temporary);
     if (outcome == chunk_stopped)
         return;
@@ -335,6 +337,20 @@ void qvl_compressthread::build_chunk(qvl_cached_media& medium, int64_t start)
                                base_name(medium.file_name), (long long)start,
                                (long long)(start + chunk_frames - 1)) +
               "Built in encoder failed. Please use the standalone encoder.");
+}
+
+// The medium's cache is complete when the last of its queued chunks is in
+// its place, not when its last frame is packed: the player then reads the
+// chunk files.
+void qvl_compressthread::note_chunk_written(qvl_cached_media& medium, int64_t frames)
+{
+    wxMutexLocker lock(jobs_mutex);
+    const auto job = jobs.find(&medium);
+    if (job == jobs.end())
+        return;
+    job->second.frames_written += int32_t(frames);
+    if (job->second.frames_written == job->second.frames_queued)
+        completed.insert(&medium);
 }
 
 void qvl_compressthread::report_progress(qvl_cached_media& medium)
@@ -348,8 +364,6 @@ void qvl_compressthread::report_progress(qvl_cached_media& medium)
         ++job.frames_done;
         if (qvl_compressionprogress* list = qvl_compressionprogress::shown())
             list->set_progress(&medium, job.frames_queued, job.frames_done);
-        if (job.frames_done == job.frames_queued)
-            completed.insert(&medium);
         fraction = float(job.frames_done) / float(job.frames_queued);
     }
     qvl_osclink* osc = qvl_osclink::instance();

@@ -41,6 +41,8 @@ struct qvl_compressjob {
     bool suspended = false;
     int32_t frames_queued = 0;
     int32_t frames_done = 0;
+    // Frames of chunk files in their final place.
+    int32_t frames_written = 0;
     std::set<int64_t> pending_chunks;
     // The medium's path in UTF-8 for the status replies, made on the thread
     // that queued the work: the compressor never converts the medium's own
@@ -63,8 +65,8 @@ public:
     int count_pending_media();
     // Flips the medium's suspended flag (a new job when it has none).
     void toggle_suspended(qvl_cached_media* medium);
-    // Media whose cache became complete since the last call; the main thread
-    // marks them.
+    // Media whose cache became complete since the last call (every queued
+    // chunk's file in its place); the main thread marks them.
     std::set<qvl_cached_media*> take_completed();
 
     qvl_compressjobs jobs;
@@ -77,6 +79,7 @@ private:
     bool take_next_chunk(qvl_cached_media*& medium, int64_t& start);
     void build_chunk(qvl_cached_media& medium, int64_t start);
     void report_progress(qvl_cached_media& medium);
+    void note_chunk_written(qvl_cached_media& medium, int64_t frames);
     void hand_list_to_editor();
 
     std::set<qvl_cached_media*> completed;

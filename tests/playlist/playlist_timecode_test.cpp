@@ -26,7 +26,7 @@ constexpr int cue_controller = 7;
 // "hh:mm:ss:ff" of the frame number at 25 frames a second.
 std::string timecode_of_frame(int frame)
 {
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", frame / 90000, frame / 1500 % 60, frame / 25 % 60,
                   frame % 25);
     return text;

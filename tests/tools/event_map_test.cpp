@@ -217,10 +217,11 @@ TEST_F(event_map_test, lines_move_and_go_within_the_table_only)
         EXPECT_EQ(rows(), step.rows) << step.what;
         EXPECT_EQ(dialog.selected_line, step.selected_after) << step.what;
         EXPECT_EQ(dialog.lines_changed, step.changed) << step.what;
-        if (step.selected_after >= 0)
+        if (step.selected_after >= 0) {
             EXPECT_EQ(dialog.event_list->GetItemState(step.selected_after, wxLIST_STATE_SELECTED),
                       wxLIST_STATE_SELECTED)
                 << step.what;
+        }
     }
 }
 
