@@ -6,5 +6,7 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 "$ROOT/scripts/install-deps.sh"
 "$ROOT/scripts/build.sh" "$@"
 cd "${QVL_BUILD_DIR:-$ROOT/build}"
+# One test process more than cores: the tests wait for frames, servers and
+# children part of the time.
 env -u DISPLAY "$ROOT/scripts/with-display.sh" \
-  ctest --output-on-failure -j "$(nproc)" --timeout 600 ${QVL_CTEST_ARGS:-}
+  ctest --output-on-failure -j "$(($(nproc) + 1))" --timeout 600 ${QVL_CTEST_ARGS:-}
