@@ -74,13 +74,13 @@ qvl_dialog_streamgrabber::qvl_dialog_streamgrabber(wxWindow* parent, const texts
     SetSizerAndFit(whole);
 }
 
-void qvl_dialog_streamgrabber::show_grabber(const qvl_keystone2grabber& grabber)
+bool qvl_dialog_streamgrabber::show_grabber(const qvl_keystone2grabber& grabber)
 {
     int32_t width = 0;
     int32_t height = 0;
     grabber.get_grab_size(width, height);
     if (width <= 0 || height <= 0)
-        return;
+        return false;
     width_field->SetValue(width);
     height_field->SetValue(height);
     width_field->Disable();
@@ -91,6 +91,7 @@ void qvl_dialog_streamgrabber::show_grabber(const qvl_keystone2grabber& grabber)
     y_field->SetValue(stream_dialog_text(static_cast<double>(grabber.trans_y) + low.trans_y));
     section_width_field->SetValue(stream_dialog_text(static_cast<double>(high.trans_x) - low.trans_x));
     section_height_field->SetValue(stream_dialog_text(static_cast<double>(high.trans_y) - low.trans_y));
+    return true;
 }
 
 void qvl_dialog_streamgrabber::place(qvl_keystone2grabber& grabber, float x, float y, float half_width,
@@ -105,11 +106,7 @@ void qvl_dialog_streamgrabber::place(qvl_keystone2grabber& grabber, float x, flo
 void qvl_dialog_streamgrabber::edit(qvl_keystone2grabber& grabber,
                                     const std::function<void(int32_t width, int32_t height)>& set_size)
 {
-    int32_t width = 0;
-    int32_t height = 0;
-    grabber.get_grab_size(width, height);
-    const bool sized = width > 0 && height > 0;
-    show_grabber(grabber);
+    const bool sized = show_grabber(grabber);
     if (ShowModal() == wxID_OK) {
         if (!sized)
             set_size(width_field->GetValue(), height_field->GetValue());

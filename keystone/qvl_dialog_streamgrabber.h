@@ -50,6 +50,7 @@ public:
     wxTextCtrl* section_height_field = nullptr;
 
 private:
-    void show_grabber(const qvl_keystone2grabber& grabber);
+    // Fills the fields from a grabber that has a size; whether it has one.
+    bool show_grabber(const qvl_keystone2grabber& grabber);
     static void place(qvl_keystone2grabber& grabber, float x, float y, float half_width, float half_height);
 };
