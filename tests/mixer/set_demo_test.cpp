@@ -4,7 +4,6 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLSlaveCanvas.h"
-#include "app/qvl_logwindow.h"
 #include "app/qvlSlaveframe.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
@@ -24,7 +23,6 @@
 #include "tests/support/qvl_window_pixels.h"
 
 #include <gtest/gtest.h>
-#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <array>
@@ -85,15 +83,6 @@ void expect_moving_output()
 void shut_down_confirmed()
 {
     wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
-}
-
-// What the log window shows.
-wxString shown_log()
-{
-    for (wxWindow* child : the_app()->log_window()->GetFrame()->GetChildren())
-        if (auto* text = wxDynamicCast(child, wxTextCtrl))
-            return text->GetValue();
-    return wxString();
 }
 
 } // namespace
@@ -192,9 +181,9 @@ TEST(demo_show, a_sequence_whose_import_is_declined_stays_in_the_show_and_plays_
                       ASSERT_NE(walk, nullptr) << "the clip stays in the show";
                       EXPECT_EQ(walk->file_name.utf8_string(), first_picture);
                       EXPECT_FALSE(walk->cache_complete);
-                      EXPECT_TRUE(shown_log().Contains(wxString::FromUTF8(first_picture) +
-                                                       ": not imported into the frame cache; it plays from its pictures"))
-                          << shown_log();
+                      EXPECT_TRUE(qvl_log_window_text().Contains(
+                          wxString::FromUTF8(first_picture) + ": not imported into the frame cache; it plays from its pictures"))
+                          << qvl_log_window_text();
                       EXPECT_TRUE(qvl_run_events_until([] {
                           const std::array<uint8_t, 3> shown = output_grid().front();
                           const std::array<int, 3> picture = {200, 100, 40};
