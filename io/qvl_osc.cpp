@@ -339,11 +339,11 @@ void qvl_osc::route_message(const osc::ReceivedMessage& message, osc::ReceivedMe
     }
 }
 
-// Input events of another machine, which are not forwarded again; this
-// machine's own, forwarded back to it, are not run twice.
+// Input events of another program or machine, which are not forwarded
+// again; this program's own, forwarded back to it, are not run twice.
 void qvl_osc::simulate(const wxString& text, const IpEndpointName& sender)
 {
-    if (!sender_may_load(sender) || compare_sender(sender) == 0)
+    if (!sender_may_load(sender) || is_own_sender(sender))
         return;
     if (text.StartsWith("/")) {
         translate_rs232(text, sender);
@@ -473,14 +473,27 @@ bool qvl_osc::admits_dispatched_path(const wxString& path) const
 
 UdpSocket& qvl_osc::socket_for(uint32_t address, int port)
 {
-    std::unique_ptr<UdpSocket>& socket = sockets_[address][port];
-    if (!socket) {
+    sending_socket& sending = sockets_[address][port];
+    if (!sending.socket) {
         auto fresh = std::make_unique<UdpSocket>();
         fresh->SetEnableBroadcast(true);
-        fresh->Connect(IpEndpointName(address, port));
-        socket = std::move(fresh);
+        fresh->Bind(IpEndpointName(IpEndpointName::ANY_ADDRESS, IpEndpointName::ANY_PORT));
+        const IpEndpointName target(address, port);
+        fresh->Connect(target);
+        sending.local = fresh->LocalEndpointFor(target);
+        sending.socket = std::move(fresh);
     }
-    return *socket;
+    return *sending.socket;
+}
+
+bool qvl_osc::is_own_sender(const IpEndpointName& sender)
+{
+    std::lock_guard<std::mutex> lock(socket_mutex_);
+    for (const auto& [address, ports] : sockets_)
+        for (const auto& [port, sending] : ports)
+            if (sending.socket && sending.local == sender)
+                return true;
+    return false;
 }
 
 void qvl_osc::sendCore(const char* packet, size_t size, int port, uint32_t address)

@@ -135,6 +135,9 @@ private:
     void dispatch_to_widget(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor,
                             const wxString& message_id, const IpEndpointName& sender);
     void simulate(const wxString& text, const IpEndpointName& sender);
+    // Whether the datagram came from a socket this manager sends from (an
+    // input event it forwarded, back at this machine); any thread.
+    bool is_own_sender(const IpEndpointName& sender);
     bool sender_may_load(const IpEndpointName& sender) const;
     bool admits_dispatched_path(const wxString& path) const override;
     void report_dropped_packets();
@@ -160,8 +163,14 @@ private:
     // Senders outside the allowed list that were reported once.
     std::mutex refused_mutex_;
     std::set<uint32_t> refused_senders_;
+    // A socket the manager sends from to one address and port, and the
+    // address and port it sends from, as receivers see them.
+    struct sending_socket {
+        std::unique_ptr<UdpSocket> socket;
+        IpEndpointName local;
+    };
     std::mutex socket_mutex_;
-    std::map<uint32_t, std::map<int, std::unique_ptr<UdpSocket>>> sockets_;
+    std::map<uint32_t, std::map<int, sending_socket>> sockets_;
     std::map<uint32_t, IpEndpointName> senders_;
     // The broadcast host's setting as last looked up, and its address (0
     // when it cannot be found).

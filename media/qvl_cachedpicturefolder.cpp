@@ -1,5 +1,6 @@
 #include "media/qvl_cachedpicturefolder.h"
 
+#include "core/qvl_log.h"
 #include "core/qvl_messagebox.h"
 #include "core/qvl_preloadloadprogress.h"
 #include "core/qvl_settings.h"
@@ -195,10 +196,9 @@ bool qvl_cachedpicturefolder::open(const wxString& name)
         error_text = "setDimensions failed";
         return false;
     }
-    if (!check_media_cache(*this)) {
-        error_text = "User Canceled";
-        return false;
-    }
+    if (!check_media_cache(*this))
+        QVL_INFO(wxFileName(name).GetFullPath() +
+                 _(": not imported into the frame cache; it plays from its pictures"));
     return cache_complete || frame_time_from_settings();
 }
 

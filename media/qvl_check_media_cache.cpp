@@ -2,6 +2,7 @@
 
 #include "core/qvl_messagebox.h"
 #include "core/qvl_preloadloadprogress.h"
+#include "core/qvl_resources.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "media/qvl_cached_media.h"
@@ -57,6 +58,12 @@ int ask(const wxString& message, const wxString& caption, long style)
     return box.ShowModal();
 }
 
+// Whether DXT compression can take pictures of the size.
+bool dxt_takes_size(uint32_t width, uint32_t height)
+{
+    return width % dxt_block == 0 && height % dxt_block == 0;
+}
+
 // Whether the answer's quality suits the medium, asking about large lossless
 // media (a No switches to "Very Fast").
 bool quality_accepted(qvl_compression_answer& answer, uint32_t width, uint32_t height)
@@ -70,12 +77,29 @@ bool quality_accepted(qvl_compression_answer& answer, uint32_t width, uint32_t h
         if (reply == wxID_NO)
             answer.quality = quality_very_fast;
     }
-    if (answer.quality != quality_lossless && (width % dxt_block != 0 || height % dxt_block != 0)) {
+    if (answer.quality != quality_lossless && !dxt_takes_size(width, height)) {
         ask(_("Compressed media must be multiple of four in width and height.\nUse 'Lossless' or rescale media."),
             _("Wrong media size"), wxOK);
         return false;
     }
     return true;
+}
+
+void queue_chunks(qvl_cached_media& medium, const std::vector<int64_t>& missing)
+{
+    if (!the_media_manager || !the_media_manager->compressor)
+        return;
+    for (int64_t first : missing)
+        the_media_manager->compressor->enqueue_chunk(&medium, first);
+}
+
+// The program's own pictures (the demo's sequence) are never asked about:
+// their cache is made with the stored quality, losslessly where DXT cannot
+// take their size, on the first run as on any later one.
+void queue_shipped_medium(qvl_cached_media& medium, const std::vector<int64_t>& missing, int quality)
+{
+    medium.set_raw(quality == quality_lossless || !dxt_takes_size(medium.width, medium.height));
+    queue_chunks(medium, missing);
 }
 
 } // namespace
@@ -92,6 +116,10 @@ bool check_media_cache(qvl_cached_media& medium)
     if (missing.empty() || !wxIsMainThread() || !registered_question())
         return true;
     qvl_use<qvl_settings> settings;
+    if (is_shipped_path(medium.file_name)) {
+        queue_shipped_medium(medium, missing, settings->get_int("/compression/", "quality", 0));
+        return true;
+    }
     if (settings->get_int("/stability/", "runcount", 0) == 0)
         return true;
     const uint32_t width = medium.width;
@@ -105,9 +133,6 @@ bool check_media_cache(qvl_cached_media& medium)
     settings->set_int("/compression/", "quality", answer.quality);
     settings->set_int("/compression/", "framespersecond", answer.fps_index);
     medium.set_raw(answer.quality == quality_lossless);
-    if (the_media_manager && the_media_manager->compressor) {
-        for (int64_t first : missing)
-            the_media_manager->compressor->enqueue_chunk(&medium, first);
-    }
+    queue_chunks(medium, missing);
     return true;
 }

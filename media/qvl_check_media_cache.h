@@ -4,6 +4,8 @@
 // folder, tells the medium whether its cache is complete and, on the main
 // thread after the first run of the program, asks the operator how the
 // missing chunks are to be compressed and queues them with the compressor.
+// The program's own pictures (in the resources folder) are never asked
+// about: their missing chunks are queued at once, on every run.
 #include <wx/string.h>
 
 #include <cstdint>
@@ -26,7 +28,7 @@ using qvl_compression_question = std::function<qvl_compression_answer(
     const wxString& name, uint32_t width, uint32_t height, int quality, int fps_index)>;
 void set_compression_question(qvl_compression_question question);
 
-// Whether the medium may go on opening: false when the operator declined or
-// the chosen compression does not suit the medium's size. The medium's size,
-// frame count and cache folder must be known.
+// False when the operator declined or the chosen compression does not suit
+// the medium's size: nothing is queued, and the medium plays from its
+// pictures. The medium's size, frame count and cache folder must be known.
 bool check_media_cache(qvl_cached_media& medium);

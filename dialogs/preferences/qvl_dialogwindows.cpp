@@ -13,6 +13,7 @@
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/grid.h>
 #include <wx/intl.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -29,6 +30,7 @@
 #include <wx/toplevel.h>
 
 #include <climits>
+#include <iterator>
 
 namespace {
 
@@ -49,6 +51,10 @@ const wxSize empty_cell(100, 20);
 const wxSize sdi_middle_cell(350, 20);
 const wxSize group_lead(10, 40);
 const wxSize preload_empty_cell(30, 30);
+// The heads of the Vortelix hardware, one grid row each, and the columns of
+// their places.
+constexpr int vortelix_heads = 3;
+const char* const vortelix_columns[] = {"X", "Y", "Width", "Height"};
 
 const char* const sdi_signal_formats[] = {
     "487i    59.94Hz  (SMPTE259) NTSC", "576i    50.00Hz  (SMPTE259) PAL",  "720p    59.94Hz  (SMPTE296)",
@@ -152,6 +158,7 @@ void qvl_dialogwindows::create_controls()
     create_window_ui_page();
     create_window_output_page();
     create_misc_page();
+    create_vortelix_page();
     create_sdi_page();
     create_domeprojection_page();
     create_startup_page();
@@ -230,6 +237,30 @@ void qvl_dialogwindows::create_misc_page()
     text_daily_time = windows_text_field(p, "12:00");
     checkbox_show_splash = qvl_preference_check(p, wxID_ANY, _("Show Splash"));
     checkbox_out_cursor = qvl_preference_check(p, wxID_ANY, _("Show tiny cursor in output window(r)"));
+}
+
+void qvl_dialogwindows::create_vortelix_page()
+{
+    panel_vortelix = qvl_preference_page(notebook);
+    wxWindow* p = panel_vortelix;
+    label_vortelix_note =
+        qvl_preference_label(p, _("This system does not drive Vortelix output hardware: these settings have no effect."));
+    label_vortelix_rendersize = qvl_preference_label(p, _("Render Size"));
+    spin_vortelix_rendersize_x =
+        qvl_preference_spin(p, id_vortelix_rendersize_x, 1, largest_coordinate, 0, field_min_width);
+    spin_vortelix_rendersize_y =
+        qvl_preference_spin(p, id_vortelix_rendersize_y, 1, largest_coordinate, 0, field_min_width);
+    button_vortelix_update_preview = new wxButton(p, id_vortelix_update_preview, _("Update Preview"));
+    grid_vortelix = new wxGrid(p, wxID_ANY);
+    grid_vortelix->CreateGrid(vortelix_heads, int(std::size(vortelix_columns)));
+    for (int column = 0; column < int(std::size(vortelix_columns)); ++column)
+        grid_vortelix->SetColLabelValue(column, wxGetTranslation(vortelix_columns[column]));
+    button_vortelix_1h_xga = new wxButton(p, id_vortelix_1h_xga, _("1H XGA"));
+    button_vortelix_2h_xga = new wxButton(p, id_vortelix_2h_xga, _("2H XGA"));
+    button_vortelix_3h_xga = new wxButton(p, id_vortelix_3h_xga, _("3H XGA"));
+    button_vortelix_wizard = new wxButton(p, id_vortelix_wizard, _("Wizard .."));
+    button_vortelix_load = new wxButton(p, id_vortelix_load, _("Load"));
+    button_vortelix_save = new wxButton(p, id_vortelix_save, _("Save"));
 }
 
 void qvl_dialogwindows::create_sdi_page()
@@ -355,6 +386,7 @@ void qvl_dialogwindows::do_layout()
     lay_out_window_ui_page();
     lay_out_window_output_page();
     lay_out_misc_page();
+    lay_out_vortelix_page();
     lay_out_sdi_page();
     lay_out_domeprojection_page();
     lay_out_startup_page();
@@ -363,6 +395,7 @@ void qvl_dialogwindows::do_layout()
     notebook->AddPage(panel_window_ui, _("Window UI"));
     notebook->AddPage(panel_window_output, _("Window Output"));
     notebook->AddPage(panel_misc, _("Misc"));
+    notebook->AddPage(panel_vortelix, _("Vortelix Setup"));
     notebook->AddPage(panel_sdi, _("SDI Output"));
     notebook->AddPage(panel_domeprojection, _("domeprojection"));
     notebook->AddPage(panel_startup, _("Startup Actions"));
@@ -433,6 +466,25 @@ void qvl_dialogwindows::lay_out_misc_page()
     sizer->Add(qvl_preference_row({checkbox_show_splash, checkbox_out_cursor}, misc_margin), 0,
                wxALIGN_CENTER_HORIZONTAL);
     panel_misc->SetSizer(sizer);
+}
+
+void qvl_dialogwindows::lay_out_vortelix_page()
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(label_vortelix_note, 0, wxALL, windows_border);
+    sizer->Add(qvl_preference_row({label_vortelix_rendersize, spin_vortelix_rendersize_x, spin_vortelix_rendersize_y,
+                                   button_vortelix_update_preview},
+                                  windows_border));
+    sizer->Add(grid_vortelix, 0, wxALL, windows_border);
+    sizer->Add(qvl_preference_row({button_vortelix_1h_xga, button_vortelix_2h_xga, button_vortelix_3h_xga,
+                                   button_vortelix_wizard, button_vortelix_load, button_vortelix_save},
+                                  windows_border));
+    panel_vortelix->SetSizer(sizer);
+    for (wxWindow* control : std::initializer_list<wxWindow*>{
+             spin_vortelix_rendersize_x, spin_vortelix_rendersize_y, button_vortelix_update_preview, grid_vortelix,
+             button_vortelix_1h_xga, button_vortelix_2h_xga, button_vortelix_3h_xga, button_vortelix_wizard,
+             button_vortelix_load, button_vortelix_save})
+        control->Disable();
 }
 
 void qvl_dialogwindows::lay_out_sdi_page()

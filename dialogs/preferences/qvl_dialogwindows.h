@@ -2,7 +2,9 @@
 // "Windows Startup Misc": the main and output windows, what happens at
 // start-up, the defaults of new layers, tracks, preload banks and playlists,
 // the timer's location and daily time, the mouse wheel's receiver and the
-// dome projection correction. The opener fills and stores every control;
+// dome projection correction. The pages of the Vortelix and SDI output
+// hardware, which this system does not drive, are shown with their controls
+// disabled. The opener fills and stores every control;
 // the dialog reads and writes no setting. Three of its actions act at once
 // and stay after Cancel: the main window's position and size fields, "do!"
 // of the output window and the dome projection wizard.
@@ -12,6 +14,7 @@ class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxComboBox;
+class wxGrid;
 class wxNotebook;
 class wxPanel;
 class wxRadioBox;
@@ -44,6 +47,15 @@ public:
         id_out_rendersize_x = 7027,
         id_out_rendersize_y = 7029,
         id_default_clip = 7031,
+        id_vortelix_rendersize_x = 7035,
+        id_vortelix_rendersize_y = 7037,
+        id_vortelix_update_preview = 7039,
+        id_vortelix_1h_xga = 7041,
+        id_vortelix_2h_xga = 7043,
+        id_vortelix_3h_xga = 7045,
+        id_vortelix_wizard = 7047,
+        id_vortelix_load = 7049,
+        id_vortelix_save = 7051,
         id_sdi_reopen = 7053,
         id_sdi_state = 7055,
         id_dome_wizard = 7057,
@@ -85,6 +97,7 @@ public:
     wxPanel* panel_window_ui;
     wxScrolledWindow* panel_window_output;
     wxPanel* panel_misc;
+    wxPanel* panel_vortelix;
     wxPanel* panel_sdi;
     wxPanel* panel_domeprojection;
     wxPanel* panel_startup;
@@ -141,6 +154,21 @@ public:
     wxTextCtrl* text_daily_time;
     wxCheckBox* checkbox_show_splash;
     wxCheckBox* checkbox_out_cursor;
+
+    // "Vortelix Setup": the note stays readable, the controls are always
+    // disabled
+    wxStaticText* label_vortelix_note;
+    wxStaticText* label_vortelix_rendersize;
+    wxSpinCtrl* spin_vortelix_rendersize_x;
+    wxSpinCtrl* spin_vortelix_rendersize_y;
+    wxButton* button_vortelix_update_preview;
+    wxGrid* grid_vortelix;
+    wxButton* button_vortelix_1h_xga;
+    wxButton* button_vortelix_2h_xga;
+    wxButton* button_vortelix_3h_xga;
+    wxButton* button_vortelix_wizard;
+    wxButton* button_vortelix_load;
+    wxButton* button_vortelix_save;
 
     // "SDI Output", always disabled
     wxCheckBox* checkbox_sdi_enable;
@@ -217,6 +245,7 @@ private:
     void create_window_ui_page();
     void create_window_output_page();
     void create_misc_page();
+    void create_vortelix_page();
     void create_sdi_page();
     void create_domeprojection_page();
     void create_startup_page();
@@ -227,6 +256,7 @@ private:
     void lay_out_window_ui_page();
     void lay_out_window_output_page();
     void lay_out_misc_page();
+    void lay_out_vortelix_page();
     void lay_out_sdi_page();
     void lay_out_domeprojection_page();
     void lay_out_startup_page();

@@ -27,7 +27,6 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include <wx/textctrl.h>
 
 #include <chrono>
 #include <memory>
@@ -62,15 +61,6 @@ std::string saved_setting(const qvl_temp_resources& resources, std::vector<const
 // configured one: the frame timer catches up with late frames by at most a
 // tenth of the interval, counted in whole milliseconds.
 constexpr double shortest_frame_interval_share = 0.85;
-
-// What the log window shows.
-wxString log_window_text()
-{
-    for (wxWindow* child : the_app()->log_window()->GetFrame()->GetChildren())
-        if (auto* text = wxDynamicCast(child, wxTextCtrl))
-            return text->GetValue();
-    return wxString();
-}
 
 } // namespace
 
@@ -277,11 +267,11 @@ TEST(lifecycle, worker_thread_lines_reach_the_log_window_with_the_next_frames)
                   ASSERT_NE(the_app()->log_window(), nullptr);
                   EXPECT_FALSE(the_app()->log_window()->GetFrame()->IsShown()) << "hidden at start";
                   QVL_INFO("from the main thread");
-                  EXPECT_TRUE(log_window_text().Contains("from the main thread")) << "shown at once";
+                  EXPECT_TRUE(qvl_log_window_text().Contains("from the main thread")) << "shown at once";
                   std::thread([] { QVL_INFO("from a worker thread"); }).join();
-                  EXPECT_FALSE(log_window_text().Contains("from a worker thread"));
-                  EXPECT_TRUE(qvl_run_events_until([] { return log_window_text().Contains("from a worker thread"); }))
-                      << log_window_text();
+                  EXPECT_FALSE(qvl_log_window_text().Contains("from a worker thread"));
+                  EXPECT_TRUE(qvl_run_events_until([] { return qvl_log_window_text().Contains("from a worker thread"); }))
+                      << qvl_log_window_text();
                   shut_down_confirmed();
               }),
               0);
@@ -294,11 +284,11 @@ TEST(lifecycle, error_lines_reach_the_log_window)
     qvl_temp_resources resources;
     ASSERT_EQ(qvl_run_app([] {
                   QVL_ERROR("an error on the main thread");
-                  EXPECT_TRUE(log_window_text().Contains("an error on the main thread")) << log_window_text();
+                  EXPECT_TRUE(qvl_log_window_text().Contains("an error on the main thread")) << qvl_log_window_text();
                   std::thread([] { QVL_ERROR("an error on a worker thread"); }).join();
                   EXPECT_TRUE(qvl_run_events_until(
-                      [] { return log_window_text().Contains("an error on a worker thread"); }, 20000))
-                      << log_window_text();
+                      [] { return qvl_log_window_text().Contains("an error on a worker thread"); }, 20000))
+                      << qvl_log_window_text();
                   shut_down_confirmed();
               }),
               0);

@@ -1,9 +1,12 @@
-// The shipped demo show, opened as a first start opens it.
+// The shipped demo show, opened as a first start opens it and as the next
+// start opens it again; a picture sequence of the user's whose import into
+// the frame cache is declined.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvlSlaveframe.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_utils.h"
 #include "media/qvl_cachedtext.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
@@ -11,6 +14,7 @@
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
@@ -20,13 +24,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+// How far a colour on the screen may lie from the colour of the picture.
+constexpr int colour_tolerance = 24;
 
 // The output window's pixels on a 6 x 6 grid.
 std::vector<std::array<uint8_t, 3>> output_grid()
@@ -51,6 +60,31 @@ wxString title_text()
     return text ? text->get_text() : wxString();
 }
 
+// The medium of the clip on layer slot 1 of track 1; none without one.
+const qvl_cached_media* first_layer_medium()
+{
+    const qvl_ptr<qvl_layer> layer = qvl_trackmanager::instance()->tracks()[0]->layer_at(0);
+    const qvl_clip* clip = layer ? layer->get_clip().get() : nullptr;
+    return clip ? clip->get_media() : nullptr;
+}
+
+// The output window shows a picture of more than one colour, and it moves.
+void expect_moving_output()
+{
+    const auto shows_a_picture = [] {
+        const auto grid = output_grid();
+        return std::set<std::array<uint8_t, 3>>(grid.begin(), grid.end()).size() > 1;
+    };
+    EXPECT_TRUE(qvl_run_events_until(shows_a_picture)) << "the output shows a picture";
+    const auto first = output_grid();
+    EXPECT_TRUE(qvl_run_events_until([&first] { return output_grid() != first; })) << "the sequence moves on";
+}
+
+void shut_down_confirmed()
+{
+    wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+}
+
 } // namespace
 
 TEST(demo_show, a_first_start_plays_the_demo_show_in_the_output_window_own_display)
@@ -72,17 +106,94 @@ TEST(demo_show, a_first_start_plays_the_demo_show_in_the_output_window_own_displ
                   EXPECT_EQ(set->patch_count(), 3u);
                   EXPECT_EQ(set->current_index(), 0) << "the start plays the first patch";
                   EXPECT_EQ(title_text(), "Quorvelle") << "the show's title, a text clip over the waves";
-                  const auto shows_a_picture = [] {
-                      const auto grid = output_grid();
-                      return std::set<std::array<uint8_t, 3>>(grid.begin(), grid.end()).size() > 1;
-                  };
-                  EXPECT_TRUE(qvl_run_events_until(shows_a_picture)) << "the output shows a picture";
-                  const auto first = output_grid();
-                  EXPECT_TRUE(qvl_run_events_until([&first] { return output_grid() != first; }))
-                      << "the sequence moves on";
-                  EXPECT_EQ(log.texts(), std::vector<std::string>());
-                  wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+                  expect_moving_output();
+                  // The compressor notes the chunk of the waves it builds.
+                  std::vector<std::string> lines = log.texts();
+                  lines.erase(std::remove(lines.begin(), lines.end(), "corrupt or missing cache, re-build"), lines.end());
+                  EXPECT_EQ(lines, std::vector<std::string>());
+                  shut_down_confirmed();
               }),
               0);
     EXPECT_EQ(qvl_read_file(show), before);
+}
+
+// A new user starts the program, ends it and starts it again: the first
+// start makes the frame cache of the demo's waves without a word, and the
+// second plays them from it, asking nothing.
+TEST(demo_show, the_second_start_plays_the_waves_from_the_cache_the_first_made_without_a_question_own_display)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    const std::string chunk = resources.cache_folder() + "/demo/sequence/cache/wave_0001png/__0.qvx";
+    // Made before the program starts, so that it counts (and cancels) the
+    // questions of the start-up as well.
+    const qvl_dialog_counter questions;
+    EXPECT_EQ(qvl_run_app([&] {
+                  EXPECT_TRUE(qvl_run_events_until([&] { return std::filesystem::exists(chunk); }))
+                      << "the first start makes the cache of the waves";
+                  EXPECT_EQ(questions.count, 0);
+                  shut_down_confirmed();
+              }),
+              0);
+    ASSERT_EQ(qvl_run_app([&] {
+                  EXPECT_EQ(questions.count, 0) << "the second start asks nothing";
+                  const qvl_cached_media* waves = first_layer_medium();
+                  ASSERT_NE(waves, nullptr) << "the waves are in the show";
+                  EXPECT_EQ(wxFileName(waves->file_name).GetFullName(), "wave_0001.png");
+                  EXPECT_TRUE(waves->cache_complete) << "played from the cache the first start made";
+                  expect_moving_output();
+                  shut_down_confirmed();
+              }),
+              0);
+}
+
+// A set names a picture sequence of the user's that has no frame cache yet;
+// the operator declines to import it: the clip stays on its layer and plays
+// from the pictures, and the log says why.
+TEST(demo_show, a_sequence_whose_import_is_declined_stays_in_the_show_and_plays_from_its_pictures_own_display)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    resources.write_settings("config.xml", qvl_settings_document("<stability runcount=\"1\"/>"));
+    const std::string folder = resources.data_folder() + "/walk";
+    // A cache folder beside the pictures marks them as a sequence.
+    std::filesystem::create_directories(folder + "/cache/walk_0001png");
+    const std::array<uint8_t, 4> orange = {40, 100, 200, 255};
+    const int side = 32;
+    const std::vector<uint8_t> pixels = [&] {
+        std::vector<uint8_t> solid;
+        for (int i = 0; i < side * side; ++i)
+            solid.insert(solid.end(), orange.begin(), orange.end());
+        return solid;
+    }();
+    for (int k = 1; k <= 3; ++k)
+        ASSERT_TRUE(save_png(side, side, pixels.data(), wxString::FromUTF8(folder + "/walk_000" + std::to_string(k) + ".png"), 4));
+    const std::string first_picture = folder + "/walk_0001.png";
+    resources.write_user_data("walk.qvs", "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 fade_in_mode=\"Plain\" "
+                                          "fade_in_time=\"0\"><Track><Clip movie=\"" + first_picture +
+                                              "\"><InnerWidget id=\"10\" /></Clip><Layer positioninstack=\"0\" "
+                                              "clipid=\"10\" /></Track></QuorvellePatch_V2_0></QuorvelleSet_V2_0>");
+    const qvl_dialog_counter questions;
+    ASSERT_EQ(qvl_run_app(
+                  [&] {
+                      EXPECT_EQ(questions.count, 1) << "the compression question, answered with Do not import";
+                      const qvl_cached_media* walk = first_layer_medium();
+                      ASSERT_NE(walk, nullptr) << "the clip stays in the show";
+                      EXPECT_EQ(walk->file_name.utf8_string(), first_picture);
+                      EXPECT_FALSE(walk->cache_complete);
+                      EXPECT_TRUE(qvl_log_window_text().Contains(
+                          wxString::FromUTF8(first_picture) + ": not imported into the frame cache; it plays from its pictures"))
+                          << qvl_log_window_text();
+                      EXPECT_TRUE(qvl_run_events_until([] {
+                          const std::array<uint8_t, 3> shown = output_grid().front();
+                          const std::array<int, 3> picture = {200, 100, 40};
+                          for (size_t i = 0; i < shown.size(); ++i)
+                              if (std::abs(shown[i] - picture[i]) > colour_tolerance)
+                                  return false;
+                          return true;
+                      })) << "the output shows the pictures";
+                      shut_down_confirmed();
+                  },
+                  resources.data_folder() + "/walk.qvs"),
+              0);
 }

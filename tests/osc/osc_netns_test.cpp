@@ -8,6 +8,7 @@
 #include "core/qvl_settings.h"
 #include "io/qvl_addressresolver.h"
 #include "io/qvl_iobase.h"
+#include "io/qvl_iodmx.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_set.h"
@@ -21,6 +22,7 @@
 #include "tests/support/qvl_solid_media.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
+#include "widgets/qvl_iolistener.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <gtest/gtest.h>
@@ -383,6 +385,23 @@ void netns_applied_once_then_silence(const qvl_ptr<qvl_widget>& rotation, float 
     EXPECT_EQ(qvl_udp_statistic("OutDatagrams"), sent) << "nothing is forwarded again";
 }
 
+// Counts the events the DMX device dispatches while it lives.
+class netns_dmx_events : public qvl_iolistener {
+public:
+    netns_dmx_events() { the_dmx_device->add_listener(this); }
+    ~netns_dmx_events() override { the_dmx_device->remove_listener(this); }
+    netns_dmx_events(const netns_dmx_events&) = delete;
+    netns_dmx_events& operator=(const netns_dmx_events&) = delete;
+
+    bool on_io_event(int, int, qvl_iovalue, int) override
+    {
+        ++count;
+        return true;
+    }
+
+    int count = 0;
+};
+
 qvl_ptr<qvl_widget> netns_rotation()
 {
     qvl_use<qvl_addressresolver> resolver;
@@ -416,9 +435,10 @@ TEST(osc_netns, two_machines_follow_the_lower_address_and_open_files_only_for_al
     EXPECT_EQ(allowing_result, 0);
 }
 
-// One input event on the lower machine, forwarded to the higher one: each
-// applies it once, and then the network is quiet (the higher machine does
-// not forward it back).
+// One input event on the lower machine, forwarded to the network's
+// broadcast address: each machine applies it once (the lower one does not
+// run the copy that comes back to it), and then the network is quiet (the
+// higher machine does not forward it back).
 TEST(osc_netns, a_forwarded_input_event_is_applied_once_on_each_machine_and_not_forwarded_again)
 {
     if (const std::string why = qvl_netns_pair::unavailable(); !why.empty())
@@ -434,8 +454,13 @@ TEST(osc_netns, a_forwarded_input_event_is_applied_once_on_each_machine_and_not_
             ASSERT_TRUE(rotation);
             const float start = rotation->get_value();
             ASSERT_TRUE(qvl_run_events_until([] { return qvl_udp_port_bound_here(std::stoi(netns_osc_port)); }));
-            to_lower.tell(netns_ready);
-            netns_applied_once_then_silence(rotation, start);
+            ASSERT_NE(the_dmx_device, nullptr);
+            {
+                const netns_dmx_events events;
+                to_lower.tell(netns_ready);
+                netns_applied_once_then_silence(rotation, start);
+                EXPECT_EQ(events.count, 1);
+            }
             EXPECT_TRUE(to_higher.heard_line(netns_done));
             netns_shut_down();
         });
@@ -445,8 +470,16 @@ TEST(osc_netns, a_forwarded_input_event_is_applied_once_on_each_machine_and_not_
             ASSERT_TRUE(rotation);
             const float start = rotation->get_value();
             ASSERT_TRUE(to_lower.heard_line(netns_ready));
-            qvl_iobase::simulate_event_list("DMX 5 0.5");
-            netns_applied_once_then_silence(rotation, start);
+            ASSERT_NE(the_dmx_device, nullptr);
+            {
+                const netns_dmx_events events;
+                qvl_iobase::simulate_event_list("DMX 5 0.5");
+                // Dispatched at once, so that the copy the broadcast brings
+                // back to this machine would be an event of its own.
+                qvl_iobase::process_io_events();
+                netns_applied_once_then_silence(rotation, start);
+                EXPECT_EQ(events.count, 1) << "the copy that came back is not run";
+            }
             to_higher.tell(netns_done);
             netns_shut_down();
         });

@@ -1,10 +1,12 @@
 #include "tests/osc/qvl_osc_test.h"
 
 #include "core/qvl_log.h"
+#include "io/qvl_iodmx.h"
 #include "io/qvl_oscpacketcheck.h"
 #include "mixer/qvl_editor.h"
 #include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_udp_receiver.h"
+#include "widgets/qvl_iolistener.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_slider.h"
 
@@ -20,6 +22,18 @@
 #include <variant>
 
 namespace {
+
+// The values of the DMX device's events as the frame step dispatches them.
+class dmx_event_values : public qvl_iolistener {
+public:
+    bool on_io_event(int, int, qvl_iovalue value, int) override
+    {
+        values.push_back(value.value);
+        return true;
+    }
+
+    std::vector<float> values;
+};
 
 class osc_receive_test : public qvl_osc_test {
 protected:
@@ -248,26 +262,40 @@ TEST_F(osc_receive_test, a_text_line_from_an_allowed_machine_is_translated_and_d
     EXPECT_FLOAT_EQ(opacity()->get_value(), 32767 / 65535.0f);
 }
 
-TEST_F(osc_receive_test, input_events_forwarded_back_to_this_machine_are_not_simulated_again)
+// An input event that this program forwards to this machine comes back from
+// the program's own socket and is not run again; the same message from
+// another program of this machine (the send tool, or a socket of another
+// loopback address) is an input event.
+TEST_F(osc_receive_test, input_events_of_other_programs_here_are_simulated_and_the_programs_own_not_again)
 {
-    set_setting("/osc/", "dump_received", 1);
     start_receiving();
-    global_clock = 7;
-    const struct {
-        const char* source;
-        bool simulated;
-    } cases[] = {{"127.0.0.1", false}, {"127.0.0.2", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.source);
-        qvl_recorded_log log;
-        std::vector<char> buffer(512);
-        osc::OutboundPacketStream stream(buffer.data(), buffer.size());
-        stream << osc::BeginMessage("/qvl/io/simulate") << "/qvl/y 1" << osc::EndMessage;
-        qvl_send_udp(packet_of(stream), port, c.source);
+    qvl_iodmx dmx;
+    the_dmx_device = &dmx;
+    dmx_event_values dispatched;
+    dmx.add_listener(&dispatched);
+    set_setting("/osc/broadcast/", "distribute_io_events", 1);
+    set_text("/osc/broadcast/", "address", "127.0.0.1");
+    osc->poll(); // the frame step that takes the changed host
+    const auto dispatch_events = [&] {
         dispatch_marker();
-        EXPECT_TRUE(has_line(log, "       7:/qvl/io/simulate /qvl/y 1"));
-        EXPECT_EQ(has_line(log, "       7:/qvl/y 1.000000"), c.simulated);
-    }
+        qvl_iobase::process_io_events();
+        return dispatched.values;
+    };
+
+    dmx.post_event(0, 5, {0.5f}, source_dmx);
+    qvl_iobase::process_io_events();
+    EXPECT_EQ(dispatch_events(), std::vector<float>{0.5f}) << "the event, once: its forwarded copy is not run";
+
+    send_and_dispatch({"/qvl/io/simulate", "s", "DMX 5 0.25"});
+    EXPECT_EQ(dispatch_events(), (std::vector<float>{0.5f, 0.25f})) << "from the send tool";
+
+    std::vector<char> buffer(512);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginMessage("/qvl/io/simulate") << "DMX 5 0.125" << osc::EndMessage;
+    qvl_send_udp(packet_of(stream), port, "127.0.0.2");
+    EXPECT_EQ(dispatch_events(), (std::vector<float>{0.5f, 0.25f, 0.125f})) << "from another loopback address";
+    dmx.remove_listener(&dispatched);
+    the_dmx_device = nullptr;
 }
 
 TEST_F(osc_receive_test, a_sender_outside_the_allowed_list_is_dropped_with_one_info_line)

@@ -19,6 +19,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/grid.h>
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
@@ -37,18 +38,19 @@ namespace {
 
 using windows_dialog_test = qvl_gui_resources_test;
 
-TEST_F(windows_dialog_test, is_titled_windows_startup_misc_with_ten_pages_the_sdi_page_disabled)
+TEST_F(windows_dialog_test, is_titled_windows_startup_misc_with_eleven_pages_the_hardware_pages_disabled)
 {
     qvl_dialogwindows dialog(nullptr, wxID_ANY, "Output Windows");
     EXPECT_EQ(dialog.GetTitle(), "Windows Startup Misc");
     EXPECT_EQ(dialog.GetSize(), wxSize(1000, 624));
-    const std::vector<std::string> pages = {"Window UI",       "Window Output", "Misc",  "SDI Output",
-                                            "domeprojection",  "Startup Actions", "Layers", "Set",
-                                            "Track",           "Preload/Playlist"};
+    const std::vector<std::string> pages = {"Window UI",       "Window Output", "Misc",  "Vortelix Setup",
+                                            "SDI Output",      "domeprojection", "Startup Actions", "Layers",
+                                            "Set",             "Track",         "Preload/Playlist"};
     ASSERT_EQ(dialog.notebook->GetPageCount(), pages.size());
     for (size_t i = 0; i < pages.size(); ++i)
         EXPECT_EQ(dialog.notebook->GetPageText(i).utf8_string(), pages[i]);
-    EXPECT_EQ(dialog.notebook->GetPage(3), dialog.panel_sdi);
+    EXPECT_EQ(dialog.notebook->GetPage(3), dialog.panel_vortelix);
+    EXPECT_EQ(dialog.notebook->GetPage(4), dialog.panel_sdi);
     EXPECT_FALSE(dialog.panel_sdi->IsEnabled());
     EXPECT_FALSE(dialog.checkbox_sdi_enable->IsEnabled());
     EXPECT_TRUE(dialog.panel_layers->IsEnabled());
@@ -66,6 +68,51 @@ TEST_F(windows_dialog_test, is_titled_windows_startup_misc_with_ten_pages_the_sd
 
     // Without an output window "do!" does nothing.
     qvl_click_button(dialog.button_out_apply);
+}
+
+// The Vortelix page is there with every control as the hardware's setup
+// had it, all disabled, and one line, readable and whole, that says why.
+TEST_F(windows_dialog_test, the_vortelix_page_shows_its_controls_disabled_under_a_whole_line_saying_why)
+{
+    qvl_dialogwindows dialog(nullptr, wxID_ANY, wxEmptyString);
+    const std::vector<std::pair<wxWindow*, int>> controls = {
+        {dialog.spin_vortelix_rendersize_x, 7035}, {dialog.spin_vortelix_rendersize_y, 7037},
+        {dialog.button_vortelix_update_preview, 7039}, {dialog.button_vortelix_1h_xga, 7041},
+        {dialog.button_vortelix_2h_xga, 7043}, {dialog.button_vortelix_3h_xga, 7045},
+        {dialog.button_vortelix_wizard, 7047}, {dialog.button_vortelix_load, 7049},
+        {dialog.button_vortelix_save, 7051}, {dialog.grid_vortelix, wxID_ANY}};
+    for (const auto& [control, id] : controls) {
+        EXPECT_EQ(control->GetParent(), dialog.panel_vortelix);
+        if (id != wxID_ANY) {
+            EXPECT_EQ(control->GetId(), id);
+        }
+        EXPECT_FALSE(control->IsEnabled()) << control->GetLabel();
+    }
+    const std::vector<std::string> buttons = {"Update Preview", "1H XGA", "2H XGA", "3H XGA", "Wizard ..", "Load", "Save"};
+    for (size_t i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(controls[i + 2].first->GetLabel().utf8_string(), buttons[i]);
+    EXPECT_TRUE(dialog.label_vortelix_note->IsEnabled()) << "drawn in the text colour, not greyed";
+    EXPECT_EQ(dialog.label_vortelix_note->GetLabel(),
+              "This system does not drive Vortelix output hardware: these settings have no effect.");
+
+    dialog.Show();
+    dialog.notebook->SetSelection(3);
+    ASSERT_TRUE(qvl_run_events_until([&] {
+        return dialog.panel_vortelix->IsShownOnScreen() && dialog.label_vortelix_note->GetSize().x > 0;
+    }));
+    const wxRect page(wxPoint(0, 0), dialog.panel_vortelix->GetClientSize());
+    const wxWindowList& children = dialog.panel_vortelix->GetChildren();
+    for (wxWindow* child : children) {
+        const wxRect shown = child->GetRect();
+        EXPECT_TRUE(page.Contains(shown)) << child->GetLabel() << " lies on the page";
+        EXPECT_GE(shown.width, child->GetBestSize().x) << child->GetLabel() << " is shown whole";
+        EXPECT_GE(shown.height, child->GetBestSize().y) << child->GetLabel() << " is shown whole";
+        for (wxWindow* other : children) {
+            if (other != child) {
+                EXPECT_FALSE(shown.Intersects(other->GetRect())) << child->GetLabel() << " / " << other->GetLabel();
+            }
+        }
+    }
 }
 
 // The fields that depend on a choice are enabled exactly while it holds;

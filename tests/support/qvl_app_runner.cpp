@@ -1,6 +1,7 @@
 #include "tests/support/qvl_app_runner.h"
 
 #include "app/qvlApp.h"
+#include "app/qvl_logwindow.h"
 #include "core/qvl_globals.h"
 #include "tests/support/qvl_parent_death.h"
 #include "tests/support/qvl_private_display.h"
@@ -8,7 +9,9 @@
 #include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
+#include <wx/frame.h>
 #include <wx/log.h>
+#include <wx/textctrl.h>
 
 #include <chrono>
 #include <csignal>
@@ -143,6 +146,14 @@ bool qvl_run_frames(int count)
 {
     const int64_t frames = frame_counter;
     return qvl_run_events_until([frames, count] { return frame_counter >= frames + count; });
+}
+
+wxString qvl_log_window_text()
+{
+    for (wxWindow* child : the_app()->log_window()->GetFrame()->GetChildren())
+        if (auto* text = wxDynamicCast(child, wxTextCtrl))
+            return text->GetValue();
+    return wxString();
 }
 
 int qvl_child_result(pid_t child)

@@ -14,6 +14,8 @@
 // runs other tests too (as the tests of a suite share a process), the test
 // runs again whole in a fresh process of the test program, its result counts,
 // and its body in this process ends at the call.
+#include <wx/string.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +27,9 @@ int qvl_run_app(const std::function<void()>& script, const std::string& start_do
 // In the script: runs events until the program has drawn the given number of
 // frames more (at most qvl_wait_limit_ms); returns whether it has.
 bool qvl_run_frames(int count);
+
+// In the script: what the program's log window shows.
+wxString qvl_log_window_text();
 
 // A config.xml that opens the output window beside the main window, so that
 // none of its pixels is covered.

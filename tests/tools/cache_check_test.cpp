@@ -12,6 +12,7 @@
 #include "tests/media/qvl_test_medium.h"
 #include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_gl_test.h"
+#include "tests/support/qvl_temp_folder.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -108,13 +109,21 @@ protected:
         qvl_widgetregistry::destroy();
     }
 
-    // A medium of the size and frame count whose chunks in present exist.
+    // A medium of the user's of the size and frame count whose chunks in
+    // present exist.
     qvl_test_medium* medium(uint32_t width, uint32_t height, uint32_t frames, const std::vector<int64_t>& present = {})
+    {
+        return medium_in(media_folder, width, height, frames, present);
+    }
+
+    // The same below the folder.
+    qvl_test_medium* medium_in(const std::string& folder, uint32_t width, uint32_t height, uint32_t frames,
+                               const std::vector<int64_t>& present = {})
     {
         auto made = std::make_unique<qvl_test_medium>(width, height, frames);
         qvl_test_medium* raw = made.get();
         const wxString name =
-            wxString::FromUTF8(media_folder + "/seq" + std::to_string(++media_count_) + "/walk_0001.png");
+            wxString::FromUTF8(folder + "/seq" + std::to_string(++media_count_) + "/walk_0001.png");
         raw->open(name);
         manager->register_medium(name, std::move(made));
         for (int64_t first : present)
@@ -137,7 +146,9 @@ protected:
 
     qvl_temp_resources resources;
     qvl_use<qvl_settings> settings;
-    std::string media_folder = resources.folder() + "/media";
+    // The user's own media lie outside the resources folder.
+    qvl_temp_folder user_media;
+    std::string media_folder = user_media.path() + "/media";
     std::unique_ptr<qvl_mediamanager> manager;
     std::unique_ptr<qvl_compressionprogress> progress;
     int media_count_ = 0;
@@ -303,4 +314,39 @@ TEST_F(cache_check_test, declining_or_checking_off_the_main_thread_queues_nothin
     EXPECT_EQ(dialogs.count, 0);
     for (qvl_cached_media* medium : {declined, elsewhere, first_run})
         EXPECT_EQ(queued(medium), std::set<int64_t>{});
+}
+
+// The program's own pictures are never asked about: on the first run as on
+// later ones their missing chunks are queued with the stored quality, and
+// losslessly where DXT cannot take their size; nothing is stored.
+TEST_F(cache_check_test, shipped_pictures_are_queued_without_a_question_on_every_run)
+{
+    struct shipped_case {
+        int runcount;
+        uint32_t width;
+        int stored_quality;
+        bool raw;
+    };
+    const shipped_case cases[] = {
+        {0, 64, 1, false},
+        {1, 64, 1, false},
+        {1, 62, 1, true},
+        {1, 64, 3, true},
+    };
+    for (const shipped_case& c : cases) {
+        SCOPED_TRACE("run " + std::to_string(c.runcount) + ", width " + std::to_string(c.width) + ", quality " +
+                     std::to_string(c.stored_quality));
+        settings->set_int("/stability/", "runcount", c.runcount);
+        settings->set_int("/compression/", "quality", c.stored_quality);
+        qvl_test_medium* shipped = medium_in(resources.folder() + "/demo", c.width, 48, 120, {50});
+        hold(shipped);
+        qvl_dialog_counter dialogs;
+        EXPECT_TRUE(check_media_cache(*shipped));
+        EXPECT_EQ(dialogs.count, 0);
+        EXPECT_FALSE(shipped->cache_complete);
+        EXPECT_EQ(queued(shipped), (std::set<int64_t>{0, 100}));
+        EXPECT_EQ(shipped->raw, c.raw);
+        EXPECT_EQ(stored("quality"), c.stored_quality);
+        EXPECT_EQ(stored("framespersecond"), 0);
+    }
 }
