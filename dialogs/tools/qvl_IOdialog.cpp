@@ -190,6 +190,7 @@ qvl_IOdialog::qvl_IOdialog(wxWindow* parent, wxWindowID id, const wxString& titl
     fill_audio_lists();
     init_events_page();
     select_last_device();
+    bind_key_releases(this);
 }
 
 qvl_IOdialog::~qvl_IOdialog()
@@ -200,6 +201,9 @@ qvl_IOdialog::~qvl_IOdialog()
         each->disarm_learn_control(learn_button->GetId());
         each->disarm_learn_control(event_text->GetId());
     }
+    // Keys still held come up where the dialog no longer sees them.
+    if (the_keyboard_device)
+        the_keyboard_device->release_held_keys();
 }
 
 void qvl_IOdialog::create_events_page()
@@ -889,23 +893,53 @@ void qvl_IOdialog::on_learn(wxCommandEvent&)
         return;
     learn_button->SetLabel(_(no_event_text));
     event_text->ChangeValue(_(no_event_text));
+    // A control that holds the keyboard focus as it is disabled leaves the
+    // dialog without one, and no key would reach it: the table takes it.
+    const wxWindow* focus = FindFocus();
+    if (focus == learn_button || focus == event_text)
+        event_list->SetFocus();
     learn_button->Disable();
     event_text->Disable();
     device->arm_learn_control(learn_button->GetId());
     device->arm_learn_control(event_text->GetId());
 }
 
-// Every key pressed in the dialog reaches the keyboard device as a press and
-// a release, as the main canvas hands it over, and then the focused control.
+bool qvl_IOdialog::learning_a_key() const
+{
+    return device && device == the_keyboard_device && !device->learn_controls().empty();
+}
+
+// Every key pressed in the dialog reaches the keyboard device, as the main
+// canvas hands it over, and then the focused control; a key that a learn of
+// the keyboard waits for is learnt and typed nowhere.
 void qvl_IOdialog::on_char_hook(wxKeyEvent& event)
 {
-    if (the_keyboard_device) {
-        wxKeyEvent key(event);
-        lowercase_key_code(key);
-        the_keyboard_device->on_key_event(key, true);
-        the_keyboard_device->on_key_event(key, false);
-    }
+    const bool learnt = learning_a_key();
+    hand_key_to_keyboard(event, true);
+    event.Skip(!learnt);
+}
+
+// The key comes up in whichever window of the dialog has the focus.
+void qvl_IOdialog::bind_key_releases(wxWindow* window)
+{
+    window->Bind(wxEVT_KEY_UP, &qvl_IOdialog::on_key_up, this);
+    for (wxWindow* child : window->GetChildren())
+        bind_key_releases(child);
+}
+
+void qvl_IOdialog::on_key_up(wxKeyEvent& event)
+{
+    hand_key_to_keyboard(event, false);
     event.Skip();
+}
+
+void qvl_IOdialog::hand_key_to_keyboard(const wxKeyEvent& event, bool down)
+{
+    if (!the_keyboard_device)
+        return;
+    wxKeyEvent key(event);
+    lowercase_key_code(key);
+    the_keyboard_device->on_key_event(key, down);
 }
 
 // ---- Handing back, files ----
