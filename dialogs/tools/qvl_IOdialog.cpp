@@ -149,6 +149,16 @@ wxString five_decimals(double number)
     return wxString::FromCDouble(number, 5);
 }
 
+// The width the button needs to show the label whole.
+int width_with_label(wxButton* button, const wxString& label)
+{
+    const wxString shown = button->GetLabel();
+    button->SetLabel(label);
+    const int width = button->GetBestSize().x;
+    button->SetLabel(shown);
+    return width;
+}
+
 } // namespace
 
 wxBEGIN_EVENT_TABLE(qvl_IOdialog, wxDialog)
@@ -427,7 +437,9 @@ void qvl_IOdialog::set_properties()
     reply_port_spin->SetToolTip(_("The port you send your replies to."));
     device_choice->SetSelection(dmx_entry);
     event_list->SetMinSize(event_list_min_size);
-    learn_button->SetMinSize(wxSize(learn_button_min_width, wxDefaultCoord));
+    learn_button->SetMinSize(wxSize(std::max(learn_button_min_width, width_with_label(learn_button, _(no_event_text))),
+                                    wxDefaultCoord));
+    event_text->SetMinSize(event_text->GetSizeFromTextSize(event_text->GetTextExtent(_(no_event_text))));
     learn_button->SetToolTip(_("Press Button to Learn"));
     suggestion_choice->SetToolTip(_("Event suggestions"));
     script_text->SetMinSize(wxSize(wxDefaultCoord, script_text_min_height));
@@ -836,6 +848,7 @@ void qvl_IOdialog::on_apply_line(wxCommandEvent&)
     device->text_to_key(event_text->GetValue(), line.key_a, line.key_b);
     event_list->SetItem(selected_line, 0, event_text->GetValue());
     event_list->SetItem(selected_line, 1, line.receiver);
+    fit_target_column();
     lines_changed = true;
 }
 

@@ -209,6 +209,28 @@ TEST_F(event_map_test, a_key_held_in_the_dialog_reaches_its_line_as_press_and_th
     wxUIActionSimulator().KeyUp('k');
 }
 
+// While Learn waits, its caption and the event field show their whole
+// text; after Apply the "Target" column shows the whole receiver.
+TEST_F(event_map_test, the_armed_learn_and_an_applied_receiver_show_whole_own_display)
+{
+    qvl_IOdialog& dialog = open_keyboard_page();
+    dialog.Show();
+    press(qvl_IOdialog::add_button_id);
+    press(qvl_IOdialog::learn_button_id);
+    wxButton* learn = dialog.learn_button;
+    EXPECT_GE(learn->GetSize().x, learn->GetBestSize().x) << learn->GetLabel();
+    // What a plain field of the page needs for the text (the centred field
+    // measures its own text from where it centres it).
+    wxTextCtrl* field = dialog.event_text;
+    auto* plain = new wxTextCtrl(dialog.events_page, wxID_ANY);
+    EXPECT_GE(field->GetSize().x, plain->GetSizeFromTextSize(plain->GetTextExtent(field->GetValue())).x)
+        << field->GetValue();
+    const wxString receiver = "/qvl/track/active/layer/active/clip/effect/1/color/1/saturation";
+    apply("a", receiver, "pass value");
+    EXPECT_EQ(rows().back(), "a | " + receiver);
+    EXPECT_GE(dialog.event_list->GetColumnWidth(1), dialog.event_list->GetTextExtent(receiver).x);
+}
+
 TEST_F(event_map_test, a_new_line_on_an_empty_table_is_selected_with_the_defaults)
 {
     make_devices();
