@@ -193,6 +193,7 @@ qvl_IOdialog::qvl_IOdialog(wxWindow* parent, wxWindowID id, const wxString& titl
     create_wii_page();
     ok_button = new wxButton(this, wxID_OK, wxEmptyString);
     cancel_button = new wxButton(this, wxID_CANCEL, wxEmptyString);
+    restart_note = label(this, _("(r): the setting needs an application restart"));
     bind_events_page();
     set_properties();
     do_layout();
@@ -457,7 +458,7 @@ void qvl_IOdialog::do_layout()
     layout_wii_page();
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(notebook, 1, wxEXPAND);
-    column->Add(control_row({ok_button, cancel_button}), 0, wxALIGN_CENTER_HORIZONTAL);
+    column->Add(control_row({restart_note, ok_button, cancel_button}), 0, wxALIGN_CENTER_HORIZONTAL);
     SetSizer(column);
     Layout();
     Centre(wxBOTH);

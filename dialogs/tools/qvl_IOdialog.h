@@ -108,6 +108,8 @@ public:
     wxNotebook* notebook = nullptr;
     wxButton* ok_button = nullptr;
     wxButton* cancel_button = nullptr;
+    // Says what the "(r)" beside a setting means, whichever page shows.
+    wxStaticText* restart_note = nullptr;
 
     // ---- Page 1: "DMX/MIDI/Keyboard Events" ----
     wxPanel* events_page = nullptr;
