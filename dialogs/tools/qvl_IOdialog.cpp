@@ -149,6 +149,16 @@ wxString five_decimals(double number)
     return wxString::FromCDouble(number, 5);
 }
 
+// The width the button needs to show the label whole.
+int width_with_label(wxButton* button, const wxString& label)
+{
+    const wxString shown = button->GetLabel();
+    button->SetLabel(label);
+    const int width = button->GetBestSize().x;
+    button->SetLabel(shown);
+    return width;
+}
+
 } // namespace
 
 wxBEGIN_EVENT_TABLE(qvl_IOdialog, wxDialog)
@@ -183,6 +193,7 @@ qvl_IOdialog::qvl_IOdialog(wxWindow* parent, wxWindowID id, const wxString& titl
     create_wii_page();
     ok_button = new wxButton(this, wxID_OK, wxEmptyString);
     cancel_button = new wxButton(this, wxID_CANCEL, wxEmptyString);
+    restart_note = label(this, _("(r): the setting needs an application restart"));
     bind_events_page();
     set_properties();
     do_layout();
@@ -190,6 +201,7 @@ qvl_IOdialog::qvl_IOdialog(wxWindow* parent, wxWindowID id, const wxString& titl
     fill_audio_lists();
     init_events_page();
     select_last_device();
+    bind_key_releases(this);
 }
 
 qvl_IOdialog::~qvl_IOdialog()
@@ -200,6 +212,9 @@ qvl_IOdialog::~qvl_IOdialog()
         each->disarm_learn_control(learn_button->GetId());
         each->disarm_learn_control(event_text->GetId());
     }
+    // Keys still held come up where the dialog no longer sees them.
+    if (the_keyboard_device)
+        the_keyboard_device->release_held_keys();
 }
 
 void qvl_IOdialog::create_events_page()
@@ -423,7 +438,9 @@ void qvl_IOdialog::set_properties()
     reply_port_spin->SetToolTip(_("The port you send your replies to."));
     device_choice->SetSelection(dmx_entry);
     event_list->SetMinSize(event_list_min_size);
-    learn_button->SetMinSize(wxSize(learn_button_min_width, wxDefaultCoord));
+    learn_button->SetMinSize(wxSize(std::max(learn_button_min_width, width_with_label(learn_button, _(no_event_text))),
+                                    wxDefaultCoord));
+    event_text->SetMinSize(event_text->GetSizeFromTextSize(event_text->GetTextExtent(_(no_event_text))));
     learn_button->SetToolTip(_("Press Button to Learn"));
     suggestion_choice->SetToolTip(_("Event suggestions"));
     script_text->SetMinSize(wxSize(wxDefaultCoord, script_text_min_height));
@@ -441,7 +458,7 @@ void qvl_IOdialog::do_layout()
     layout_wii_page();
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(notebook, 1, wxEXPAND);
-    column->Add(control_row({ok_button, cancel_button}), 0, wxALIGN_CENTER_HORIZONTAL);
+    column->Add(control_row({restart_note, ok_button, cancel_button}), 0, wxALIGN_CENTER_HORIZONTAL);
     SetSizer(column);
     Layout();
     Centre(wxBOTH);
@@ -832,6 +849,7 @@ void qvl_IOdialog::on_apply_line(wxCommandEvent&)
     device->text_to_key(event_text->GetValue(), line.key_a, line.key_b);
     event_list->SetItem(selected_line, 0, event_text->GetValue());
     event_list->SetItem(selected_line, 1, line.receiver);
+    fit_target_column();
     lines_changed = true;
 }
 
@@ -889,23 +907,53 @@ void qvl_IOdialog::on_learn(wxCommandEvent&)
         return;
     learn_button->SetLabel(_(no_event_text));
     event_text->ChangeValue(_(no_event_text));
+    // A control that holds the keyboard focus as it is disabled leaves the
+    // dialog without one, and no key would reach it: the table takes it.
+    const wxWindow* focus = FindFocus();
+    if (focus == learn_button || focus == event_text)
+        event_list->SetFocus();
     learn_button->Disable();
     event_text->Disable();
     device->arm_learn_control(learn_button->GetId());
     device->arm_learn_control(event_text->GetId());
 }
 
-// Every key pressed in the dialog reaches the keyboard device as a press and
-// a release, as the main canvas hands it over, and then the focused control.
+bool qvl_IOdialog::learning_a_key() const
+{
+    return device && device == the_keyboard_device && !device->learn_controls().empty();
+}
+
+// Every key pressed in the dialog reaches the keyboard device, as the main
+// canvas hands it over, and then the focused control; a key that a learn of
+// the keyboard waits for is learnt and typed nowhere.
 void qvl_IOdialog::on_char_hook(wxKeyEvent& event)
 {
-    if (the_keyboard_device) {
-        wxKeyEvent key(event);
-        lowercase_key_code(key);
-        the_keyboard_device->on_key_event(key, true);
-        the_keyboard_device->on_key_event(key, false);
-    }
+    const bool learnt = learning_a_key();
+    hand_key_to_keyboard(event, true);
+    event.Skip(!learnt);
+}
+
+// The key comes up in whichever window of the dialog has the focus.
+void qvl_IOdialog::bind_key_releases(wxWindow* window)
+{
+    window->Bind(wxEVT_KEY_UP, &qvl_IOdialog::on_key_up, this);
+    for (wxWindow* child : window->GetChildren())
+        bind_key_releases(child);
+}
+
+void qvl_IOdialog::on_key_up(wxKeyEvent& event)
+{
+    hand_key_to_keyboard(event, false);
     event.Skip();
+}
+
+void qvl_IOdialog::hand_key_to_keyboard(const wxKeyEvent& event, bool down)
+{
+    if (!the_keyboard_device)
+        return;
+    wxKeyEvent key(event);
+    lowercase_key_code(key);
+    the_keyboard_device->on_key_event(key, down);
 }
 
 // ---- Handing back, files ----

@@ -10,8 +10,9 @@
 // ("lastopen") and its selected row ("lastselected"). Three things act at
 // once while it is open: "Reopen" reopens the audio streams with the chosen
 // devices, the latency slider snaps to steps of 5 ms, and every key pressed
-// in the dialog is also handed to the keyboard device, so that keyboard
-// events can be learnt while the dialog is modal.
+// and released in the dialog is also handed to the keyboard device, so that
+// keyboard events can be learnt while the dialog is modal (a key that a
+// learn waits for goes to no control).
 //
 // The events page works on copies of the device's mapping lines. They go back
 // to the device only when the user agrees to the question asked when the
@@ -107,6 +108,8 @@ public:
     wxNotebook* notebook = nullptr;
     wxButton* ok_button = nullptr;
     wxButton* cancel_button = nullptr;
+    // Says what the "(r)" beside a setting means, whichever page shows.
+    wxStaticText* restart_note = nullptr;
 
     // ---- Page 1: "DMX/MIDI/Keyboard Events" ----
     wxPanel* events_page = nullptr;
@@ -293,7 +296,12 @@ private:
     void on_reopen_audio(wxCommandEvent& event);
     void on_latency_scroll(wxScrollEvent& event);
     void snap_latency();
+    // A learn of the keyboard waits for its key.
+    bool learning_a_key() const;
     void on_char_hook(wxKeyEvent& event);
+    void bind_key_releases(wxWindow* window);
+    void on_key_up(wxKeyEvent& event);
+    void hand_key_to_keyboard(const wxKeyEvent& event, bool down);
 
     // The action names, translated once.
     const wxArrayString type_names_;

@@ -1,6 +1,7 @@
-#include "core/qvl_shell.h"
 #include "dialogs/tools/qvl_jsconsole.h"
 
+#include "core/qvl_shell.h"
+#include "platform/qvl_window_group.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -35,6 +36,9 @@ qvl_jsconsole::qvl_jsconsole(wxWindow* parent, wxWindowID id, const wxString&, c
     column->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
     SetSizer(column);
     Layout();
+    // The events page of the IO dialog shows the console while the dialog
+    // is modal: it is closed and cleared there too.
+    own_window_group(GetHandle());
 }
 
 qvl_jsconsole& qvl_jsconsole::create_if_needed()

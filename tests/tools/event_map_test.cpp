@@ -1,6 +1,7 @@
 // The events page of the IO dialog: the lines of a device listed, edited,
 // moved, learnt and handed back to the device.
 #include "core/qvl_globals.h"
+#include "tests/support/qvl_control_pointer.h"
 #include "tests/support/qvl_midi_loop.h"
 #include "tests/support/qvl_private_display.h"
 #include "tests/tools/qvl_io_dialog_test.h"
@@ -115,9 +116,7 @@ TEST_F(event_map_test, keyboard_lines_are_listed_learnt_applied_and_handed_back_
     EXPECT_EQ(dialog.learn_button->GetLabel(), "q");
     EXPECT_TRUE(dialog.learn_button->IsEnabled());
     EXPECT_TRUE(dialog.event_text->IsEnabled());
-    EXPECT_TRUE(qvl_run_events_until([&dialog] { return dialog.script_text->GetValue().EndsWith("q"); }))
-        << "the focused field gets the key too";
-    dialog.script_text->ChangeValue("");
+    EXPECT_EQ(dialog.script_text->GetValue(), "") << "the learnt key is typed into no field";
 
     press(qvl_IOdialog::apply_button_id);
     EXPECT_EQ(rows().back(), "q | [no receiver]");
@@ -128,6 +127,108 @@ TEST_F(event_map_test, keyboard_lines_are_listed_learnt_applied_and_handed_back_
     EXPECT_EQ(stored_lines(*keyboard_),
               (std::vector<std::string>{"0 97 /qvl/set 3", "1 98 /qvl/editor 1", "0 113 [no receiver] 1"}));
     EXPECT_TRUE(keyboard_->has_lines(0, 'q'));
+}
+
+// "+", a click on "Learn" and a key, as a person learns a key: the key is
+// learnt wherever the focus is in the dialog, and typed into no field.
+TEST_F(event_map_test, a_key_pressed_after_a_click_on_learn_is_learnt_and_typed_nowhere_pointer)
+{
+    qvl_IOdialog& dialog = open_keyboard_page();
+    const struct {
+        const char* focus;
+        wxWindow* clicked;
+        char key;
+    } cases[] = {
+        {"on the Learn button", nullptr, 'k'},
+        {"in the script", dialog.script_text, 'm'},
+        {"in the receiver", dialog.receiver_combo, 'n'},
+    };
+    const auto typed = [&dialog] {
+        return (dialog.script_text->GetValue() + " | " + dialog.receiver_combo->GetValue()).utf8_string();
+    };
+    run_modal([&] {
+        for (const auto& tried : cases) {
+            SCOPED_TRACE(tried.focus);
+            const int rows_before = dialog.event_list->GetItemCount();
+            qvl_pointer_click_control(dialog.add_button);
+            ASSERT_TRUE(qvl_run_events_until([&] { return dialog.event_list->GetItemCount() > rows_before; }));
+            qvl_pointer_click_control(dialog.learn_button);
+            ASSERT_TRUE(qvl_run_events_until([&] { return !dialog.learn_button->IsEnabled(); })) << "Learn is armed";
+            EXPECT_EQ(dialog.learn_button->GetLabel(), "now generate event");
+            if (tried.clicked) {
+                qvl_pointer_click_control(tried.clicked);
+                ASSERT_TRUE(qvl_run_events_until([&] { return tried.clicked->HasFocus(); }));
+            }
+            const std::string before = typed();
+            wxUIActionSimulator keys;
+            keys.Char(tried.key);
+            const wxString learnt(tried.key);
+            EXPECT_TRUE(qvl_run_events_until([&] {
+                keyboard_->process_pending();
+                return dialog.event_text->GetValue() == learnt;
+            })) << dialog.event_text->GetValue();
+            EXPECT_EQ(dialog.learn_button->GetLabel(), learnt);
+            EXPECT_TRUE(dialog.learn_button->IsEnabled());
+            EXPECT_TRUE(dialog.event_text->IsEnabled());
+            EXPECT_EQ(typed(), before) << "the key is typed nowhere";
+        }
+    });
+}
+
+// A key held in the dialog reaches its line as a press while it is down
+// and as a release when it comes up, or when the dialog goes first.
+TEST_F(event_map_test, a_key_held_in_the_dialog_reaches_its_line_as_press_and_then_as_release_own_display)
+{
+    make_devices();
+    store("keyboardmappings", {{0, 'k', "/qvl/fader", 1}});
+    keyboard_->replace_mapping(keyboard_->get_current_config_xml());
+    qvl_slider fader;
+    fader.set_name("/qvl/fader");
+    fader.set_value(0.5f);
+    settings_->set_int("/io/dialogsettings/", "lastopen", qvl_IOdialog::keyboard_entry);
+    qvl_IOdialog& dialog = open_dialog();
+    const auto fader_reaches = [this, &fader](float value) {
+        return qvl_run_events_until([&] {
+            keyboard_->process_pending();
+            return fader.get_value() == value;
+        });
+    };
+    run_modal([&] {
+        dialog.up_button->SetFocus();
+        ASSERT_TRUE(qvl_run_events_until([&dialog] { return dialog.up_button->HasFocus(); }));
+        wxUIActionSimulator keys;
+        keys.KeyDown('k');
+        EXPECT_TRUE(fader_reaches(1)) << "the press";
+        keys.KeyUp('k');
+        EXPECT_TRUE(fader_reaches(0)) << "the release";
+        keys.KeyDown('k');
+        EXPECT_TRUE(fader_reaches(1)) << "pressed again";
+    });
+    close_dialog();
+    EXPECT_TRUE(fader_reaches(0)) << "still down as the dialog goes";
+    wxUIActionSimulator().KeyUp('k');
+}
+
+// While Learn waits, its caption and the event field show their whole
+// text; after Apply the "Target" column shows the whole receiver.
+TEST_F(event_map_test, the_armed_learn_and_an_applied_receiver_show_whole_own_display)
+{
+    qvl_IOdialog& dialog = open_keyboard_page();
+    dialog.Show();
+    press(qvl_IOdialog::add_button_id);
+    press(qvl_IOdialog::learn_button_id);
+    wxButton* learn = dialog.learn_button;
+    EXPECT_GE(learn->GetSize().x, learn->GetBestSize().x) << learn->GetLabel();
+    // What a plain field of the page needs for the text (the centred field
+    // measures its own text from where it centres it).
+    wxTextCtrl* field = dialog.event_text;
+    auto* plain = new wxTextCtrl(dialog.events_page, wxID_ANY);
+    EXPECT_GE(field->GetSize().x, plain->GetSizeFromTextSize(plain->GetTextExtent(field->GetValue())).x)
+        << field->GetValue();
+    const wxString receiver = "/qvl/track/active/layer/active/clip/effect/1/color/1/saturation";
+    apply("a", receiver, "pass value");
+    EXPECT_EQ(rows().back(), "a | " + receiver);
+    EXPECT_GE(dialog.event_list->GetColumnWidth(1), dialog.event_list->GetTextExtent(receiver).x);
 }
 
 TEST_F(event_map_test, a_new_line_on_an_empty_table_is_selected_with_the_defaults)

@@ -99,6 +99,24 @@ TEST_F(io_dialog_test, fresh_settings_show_its_title_size_pages_and_the_forms_in
     EXPECT_EQ(dialog.event_list->GetItemCount(), 0);
 }
 
+// Beside OK and Cancel, below every page, one line says what the "(r)" of
+// a setting means.
+TEST_F(io_dialog_test, one_line_below_the_pages_says_what_the_restart_mark_means_own_display)
+{
+    make_devices();
+    qvl_IOdialog& dialog = open_dialog();
+    dialog.Show();
+    wxStaticText* note = dialog.restart_note;
+    EXPECT_EQ(note->GetLabel(), "(r): the setting needs an application restart");
+    EXPECT_TRUE(note->IsShownOnScreen());
+    const wxRect at = note->GetRect();
+    EXPECT_GE(at.width, note->GetBestSize().x) << "whole";
+    EXPECT_TRUE(wxRect(dialog.GetClientSize()).Contains(at));
+    for (wxWindow* other : {static_cast<wxWindow*>(dialog.notebook), static_cast<wxWindow*>(dialog.ok_button),
+                            static_cast<wxWindow*>(dialog.cancel_button)})
+        EXPECT_FALSE(at.Intersects(other->GetRect())) << other->GetLabel();
+}
+
 TEST_F(io_dialog_test, the_stored_device_choice_opens_the_page_and_an_unknown_one_the_first)
 {
     make_devices();

@@ -31,6 +31,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,17 @@ protected:
     {
         dialog_.reset(new qvl_IOdialog(the_main_window(), wxID_ANY, "External IO Settings"));
         return *dialog_;
+    }
+
+    // Shows the dialog modally, as the settings command does, runs the steps
+    // inside its modal loop and then ends it with Cancel.
+    void run_modal(const std::function<void()>& steps)
+    {
+        dialog_->CallAfter([this, steps] {
+            steps();
+            dialog_->EndModal(wxID_CANCEL);
+        });
+        dialog_->ShowModal();
     }
 
     // Closes the dialog; a question it asks on the way is answered No.

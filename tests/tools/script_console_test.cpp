@@ -1,6 +1,7 @@
 // The script console's bound on what it keeps, the events page's checkbox
 // that shows it, and the receiver addresses the page offers.
 #include "dialogs/tools/qvl_example_addresses.h"
+#include "tests/support/qvl_control_pointer.h"
 #include "tests/tools/qvl_io_dialog_test.h"
 
 #include <string>
@@ -81,6 +82,24 @@ TEST_F(script_console_test, the_events_page_checkbox_shows_and_hides_the_console
     close_dialog();
     EXPECT_FALSE(open_dialog().console_checkbox->GetValue()) << "even while the console shows";
     EXPECT_TRUE(find_console()->IsShown());
+}
+
+// The console shown from the events page is cleared and closed with its
+// own buttons while the dialog is open.
+TEST_F(script_console_test, the_console_shown_from_the_open_dialog_is_cleared_and_closed_pointer)
+{
+    make_devices();
+    qvl_IOdialog& dialog = open_dialog();
+    run_modal([&] {
+        qvl_pointer_click_control(dialog.console_checkbox);
+        ASSERT_TRUE(qvl_run_events_until([] { return find_console() && find_console()->IsShownOnScreen(); }));
+        qvl_jsconsole* console = find_console();
+        qvl_jsconsole::print("printed\n");
+        qvl_pointer_click_control(console->FindWindow(qvl_jsconsole::clear_button_id));
+        EXPECT_TRUE(qvl_run_events_until([] { return console_field()->IsEmpty(); })) << "Clear";
+        qvl_pointer_click_control(console->FindWindow(wxID_OK));
+        EXPECT_TRUE(qvl_run_events_until([console] { return !console->IsShown(); })) << "Close";
+    });
 }
 
 TEST_F(script_console_test, the_receiver_box_offers_the_example_addresses_in_order)
