@@ -8,6 +8,7 @@
 #include "app/qvl_droptarget.h"
 #include "app/qvl_logwindow.h"
 #include "app/qvl_neighbour_services.h"
+#include "app/qvl_termination_signals.h"
 #include "core/qvl_glattributes.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
@@ -116,6 +117,10 @@ wxString read_branding()
     return branding;
 }
 
+qvlApp::qvlApp() = default;
+
+qvlApp::~qvlApp() = default;
+
 bool qvlApp::OnInit()
 {
     // The operating system names the document to open as the only argument.
@@ -123,6 +128,10 @@ bool qvlApp::OnInit()
         MacOpenFile(argv[1]);
 
     starting_up = true;
+    termination_signals_ = std::make_unique<qvl_termination_signals>(*this, [this] {
+        if (main_frame_)
+            main_frame_->close_program();
+    });
     locale_ = nullptr;
     log_window_ = nullptr;
     init_thread_hook();
@@ -231,6 +240,7 @@ bool qvlApp::OnInit()
 
 int qvlApp::OnExit()
 {
+    termination_signals_.reset();
     while (Pending()) {
         Dispatch();
         wxMilliSleep(1);
