@@ -12,6 +12,7 @@
 #include "core/qvl_glattributes.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_leftovers.h"
 #include "core/qvl_log.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_setting_defaults.h"
@@ -136,6 +137,7 @@ bool qvlApp::OnInit()
     log_window_ = nullptr;
     init_thread_hook();
     qvl_settings* settings = qvl_settings::acquire();
+    remove_leftovers_of_ended_instances();
     const startup_protocol protocol(settings->get_bool("/stability/", "show_message_during_startup", false));
     settings->set_int("/stability/", "lasterrcount", 0);
     settings->set_int("/stability/", "allerrcount", 0);
