@@ -8,9 +8,11 @@
 #include "app/qvl_droptarget.h"
 #include "app/qvl_logwindow.h"
 #include "app/qvl_neighbour_services.h"
+#include "app/qvl_termination_signals.h"
 #include "core/qvl_glattributes.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_leftovers.h"
 #include "core/qvl_log.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_setting_defaults.h"
@@ -116,6 +118,10 @@ wxString read_branding()
     return branding;
 }
 
+qvlApp::qvlApp() = default;
+
+qvlApp::~qvlApp() = default;
+
 bool qvlApp::OnInit()
 {
     // The operating system names the document to open as the only argument.
@@ -123,10 +129,15 @@ bool qvlApp::OnInit()
         MacOpenFile(argv[1]);
 
     starting_up = true;
+    termination_signals_ = std::make_unique<qvl_termination_signals>(*this, [this] {
+        if (main_frame_)
+            main_frame_->close_program();
+    });
     locale_ = nullptr;
     log_window_ = nullptr;
     init_thread_hook();
     qvl_settings* settings = qvl_settings::acquire();
+    remove_leftovers_of_ended_instances();
     const startup_protocol protocol(settings->get_bool("/stability/", "show_message_during_startup", false));
     settings->set_int("/stability/", "lasterrcount", 0);
     settings->set_int("/stability/", "allerrcount", 0);
@@ -231,6 +242,7 @@ bool qvlApp::OnInit()
 
 int qvlApp::OnExit()
 {
+    termination_signals_.reset();
     while (Pending()) {
         Dispatch();
         wxMilliSleep(1);

@@ -8,15 +8,20 @@
 #include <wx/app.h>
 #include <wx/string.h>
 
+#include <memory>
+
 class qvlFrame;
 class qvlGLCanvas;
 class qvlSlaveframe;
 class qvl_logwindow;
+class qvl_termination_signals;
 class wxLocale;
 class wxMenu;
 
 class qvlApp : public wxApp, public qvl_shell {
 public:
+    qvlApp();
+    ~qvlApp() override;
     bool OnInit() override;
     int OnExit() override;
     // The document the operating system asks the program to open.
@@ -70,6 +75,7 @@ private:
     wxLocale* locale_ = nullptr;
     bool catalogue_loaded_ = false;
     qvl_logwindow* log_window_ = nullptr;
+    std::unique_ptr<qvl_termination_signals> termination_signals_;
 
     friend class qvlFrame;
 };

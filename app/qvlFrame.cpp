@@ -431,6 +431,12 @@ void qvlFrame::shut_down()
         return;
     if (!password_gate_passes())
         return;
+    close_program();
+}
+
+void qvlFrame::close_program()
+{
+    qvl_use<qvl_settings> settings;
     settings->set_bool("/io/dialog_timewarp", "do_only_warps", only_warps_checked());
     if (canvas_)
         tear_down();

@@ -28,6 +28,9 @@ public:
     // Asks (with unsaved changes: save them, do not, or go on), checks the
     // password, stores the window geometry and tears the object graph down.
     void shut_down();
+    // The shutdown without the question and the password: stores the window
+    // geometry and tears the object graph down.
+    void close_program();
 
     // Position and size for creating the main window, and the placement once
     // the object graph exists: where the window was left (its position and

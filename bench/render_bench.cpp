@@ -68,6 +68,9 @@ public:
         resources_.write("layer-wipe-track/wipemodes.txt",
                          "header\n//--Plain\nvec2 coord_Plain(float status, vec2 tc) { return tc; }\n"
                          "vec4 color_Plain(float status, vec2 tc, vec4 col) { return vec4(status); }\n");
+        // The program's own packs, which every clip's effect pass uses, and
+        // the final effect of the stage.
+        resources_.copy_shipped_effects();
         resources_.write("effects/x.fxpack",
                          effect_pack_bytes("x", final_effect_source,
                                            {{"p.png", two_colour_png(64, 32, {255, 0, 0, 255}, {0, 0, 255, 255})}}));

@@ -91,15 +91,7 @@ bool qvl_filesaveable::load_current()
 
 bool qvl_filesaveable::load_with_dialog()
 {
-    const wxFileName previous = current_file_;
-    if (!choose_file(true, false))
-        return false;
-    if (load_current())
-        return true;
-    // The object kept its old content: keep its old file, so that the next
-    // save cannot overwrite the file that failed to load.
-    current_file_ = previous;
-    return false;
+    return with_chosen_file(true, false, &qvl_filesaveable::load_current);
 }
 
 bool qvl_filesaveable::load_from(const wxString& path)
@@ -118,17 +110,34 @@ bool qvl_filesaveable::load_from(const wxString& path)
 bool qvl_filesaveable::save(bool overwrite_prompt)
 {
     const bool ask = untitled_ || !current_file_.FileExists() || is_shipped_path(current_file_.GetFullPath());
-    if (ask && !choose_file(false, overwrite_prompt))
-        return false;
+    return ask ? with_chosen_file(false, overwrite_prompt, &qvl_filesaveable::save_current) : save_current();
+}
+
+bool qvl_filesaveable::save_as()
+{
+    return with_chosen_file(false, true, &qvl_filesaveable::save_current);
+}
+
+bool qvl_filesaveable::save_current()
+{
     if (!save_file(current_file_))
         return false;
     untitled_ = false;
     return true;
 }
 
-bool qvl_filesaveable::save_as()
+bool qvl_filesaveable::with_chosen_file(bool open, bool overwrite_prompt, bool (qvl_filesaveable::*step)())
 {
-    return choose_file(false, true) && save_file(current_file_);
+    const wxFileName previous = current_file_;
+    if (!choose_file(open, overwrite_prompt))
+        return false;
+    if ((this->*step)())
+        return true;
+    // A failed load kept the old content, a failed save wrote nothing there:
+    // the document keeps its old file, so that the next save cannot overwrite
+    // a file that holds something else.
+    current_file_ = previous;
+    return false;
 }
 
 bool qvl_filesaveable::save_to(wxString& path)

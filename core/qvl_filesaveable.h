@@ -32,6 +32,8 @@ public:
     // Asks for a file when untitled, when the current file is missing or
     // when it is one of the shipped files, which are never written.
     bool save(bool overwrite_prompt);
+    // Asks for a file and saves there. After a save the document is titled
+    // with that file; after a failed one it keeps the file it had.
     bool save_as();
     // Saves to the path (extension appended, in the caller's text too)
     // without changing the current file.
@@ -51,6 +53,12 @@ public:
 private:
     bool ask_for_path(bool open, bool overwrite_prompt, wxString& path);
     bool load_current();
+    // Writes the current file and clears the untitled mark.
+    bool save_current();
+    // Asks for a file (to open or to save) and takes the step (load_current
+    // or save_current) with it as the current file; when the step fails the
+    // document keeps the file it had.
+    bool with_chosen_file(bool open, bool overwrite_prompt, bool (qvl_filesaveable::*step)());
 
     wxString title_;
     wxString wildcard_;

@@ -2,6 +2,7 @@
 
 #include "core/qvl_frame_pacer.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_leftovers.h"
 #include "core/qvl_log.h"
 #include "core/qvl_pointer_snapshot.h"
 #include "core/qvl_preloadloadprogress.h"
@@ -449,24 +450,27 @@ bool replace_file(const wxString& file_name, const std::string& bytes, wxString&
                   qvl_file_access access)
 {
     const std::string target = file_name.utf8_string();
-    std::string temporary = target + ".XXXXXX";
-    // mkstemp creates the file exclusively, readable by the owner alone.
-    const int descriptor = mkstemp(temporary.data());
+    std::string temporary;
+    // Created exclusively, readable by the owner alone, and locked until it
+    // is in the target's place: a start after a kill removes it.
+    const int descriptor = create_temporary_copy(target, temporary);
     if (descriptor < 0) {
         problem = wxString::FromUTF8(std::strerror(errno));
         return false;
     }
     bool ok = access == qvl_file_access::owner_only || fchmod(descriptor, shared_file_mode()) == 0;
     ok = ok && write_all(descriptor, bytes) && fsync(descriptor) == 0;
+    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
     int error = errno;
-    ok = close(descriptor) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), target.c_str()) == 0)
-        return true;
-    if (ok)
+    if (!ok)
+        std::remove(temporary.c_str());
+    if (close(descriptor) != 0 && ok) {
         error = errno;
-    problem = wxString::FromUTF8(std::strerror(error));
-    std::remove(temporary.c_str());
-    return false;
+        ok = false;
+    }
+    if (!ok)
+        problem = wxString::FromUTF8(std::strerror(error));
+    return ok;
 }
 
 bool save_png(int width, int height, const unsigned char* pixels, const wxString& file_name,

@@ -99,9 +99,10 @@ enum class qvl_file_access {
 // Reads the whole file into bytes; false when it cannot be opened or read.
 bool read_whole_file(const wxString& file_name, std::string& bytes);
 
-// Writes the bytes to a new temporary file beside the target (created
-// exclusively), then renames it over the target, so that a failure leaves an
-// earlier file as it was. On failure problem gets the system's reason.
+// Writes the bytes to a new temporary copy beside the target (created
+// exclusively and locked while it is written, see qvl_leftovers.h), then
+// renames it over the target, so that a failure leaves an earlier file as it
+// was. On failure problem gets the system's reason.
 bool replace_file(const wxString& file_name, const std::string& bytes, wxString& problem,
                   qvl_file_access access = qvl_file_access::shared);
 

@@ -1,9 +1,9 @@
 #pragma once
 // The frame of every settings command: the dialog is built over the main
 // window, filled from the settings store, placed where it was last confirmed
-// and shown modally; only OK stores its position and then its values. The
-// main canvas's drawing may pause for the whole command. The password gate
-// lies before the frame, with the menu.
+// and shown modally; only OK stores its position and then its values, and
+// writes the settings file. The main canvas's drawing may pause for the whole
+// command. The password gate lies before the frame, with the menu.
 #include "core/qvl_drawing_pause.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
@@ -43,4 +43,6 @@ void qvl_run_settings_command(const qvl_settings_command<Dialog>& command)
     qvl_store_dialog_position(*settings, command.position_name, dialog);
     if (store)
         store();
+    // What OK confirmed is on disk at once: a crash or a kill later loses none of it.
+    settings->save();
 }

@@ -11,6 +11,7 @@ const std::string byte_order_mark = "\xEF\xBB\xBF";
 const std::string pack_extension = ".fxpack";
 const size_t sha256_hex_digits = 64;
 const char* const blanks = " \t";
+const char pack_switched_off_mark = '_';
 
 bool is_name_char(char c)
 {
@@ -28,6 +29,14 @@ std::string lower_case(std::string text)
     std::transform(text.begin(), text.end(), text.begin(),
                    [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
     return text;
+}
+
+// A system pack, or one under the name that switches it off ("_" before the
+// name), which would keep the shipped pack from being copied in again.
+bool is_system_pack_or_switched_off(const std::string& name)
+{
+    const std::string switched_on = name.front() == pack_switched_off_mark ? name.substr(1) : name;
+    return is_system_pack(wxString::FromUTF8(switched_on));
 }
 
 // One line: the name, then an optional digest after blanks.
@@ -54,7 +63,7 @@ bool qvl_fxpack_list::is_pack_name(const std::string& name)
 {
     return name.size() > pack_extension.size() && name.size() <= max_name_bytes && name.front() != '.' &&
            name.compare(name.size() - pack_extension.size(), pack_extension.size(), pack_extension) == 0 &&
-           std::all_of(name.begin(), name.end(), is_name_char) && !is_system_pack(wxString::FromUTF8(name));
+           std::all_of(name.begin(), name.end(), is_name_char) && !is_system_pack_or_switched_off(name);
 }
 
 std::vector<qvl_fxpack_list::entry> qvl_fxpack_list::read(const std::string& text)

@@ -3,8 +3,9 @@
 // per line, its file name, optionally followed by blanks and the SHA-256 of
 // the pack in hexadecimal. A name is taken only when it is a plain file name
 // of letters, digits, ".", "_" and "-" ending in ".fxpack", not hidden and
-// not a system pack, so that a list can neither write outside the effects
-// folder nor replace a pack the program relies on.
+// not a system pack nor a system pack's switched-off name, so that a list can
+// neither write outside the effects folder nor replace or hold back a pack
+// the program relies on.
 #include <wx/string.h>
 
 #include <cstddef>

@@ -4,7 +4,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -47,6 +50,24 @@ bool is_connect_failure(CURLcode code)
            code == CURLE_COULDNT_RESOLVE_PROXY;
 }
 
+// Whether the answer marks where its body ends, so that the transfer library
+// tells a body cut short from a whole one: HTTP/2 and later always do, HTTP/1
+// with chunks does. (With a length the announced length tells it.)
+bool body_end_is_marked(CURL* handle)
+{
+    long version = 0;
+    curl_easy_getinfo(handle, CURLINFO_HTTP_VERSION, &version);
+    if (version == CURL_HTTP_VERSION_2_0 || version == CURL_HTTP_VERSION_3)
+        return true;
+    curl_header* encoding = nullptr;
+    if (curl_easy_header(handle, "Transfer-Encoding", 0, CURLH_HEADER, -1, &encoding) != CURLHE_OK || !encoding)
+        return false;
+    std::string value = encoding->value;
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    return value.find("chunked") != std::string::npos;
+}
+
 } // namespace
 
 struct qvl_https_get::transfer {
@@ -56,6 +77,7 @@ struct qvl_https_get::transfer {
     uint64_t received = 0;
     long status = 0;
     bool too_large = false;
+    bool end_unknown = false;
     bool sink_refused = false;
     const std::atomic<bool>& keep_running;
 };
@@ -102,10 +124,11 @@ size_t qvl_https_get::write_body(char* data, size_t size, size_t count, void* st
         if (t.status != status_ok)
             return 0;
         t.too_large = announced > 0 && uint64_t(announced) > t.limit;
+        t.end_unknown = announced < 0 && !body_end_is_marked(t.handle);
     }
     t.received += bytes;
     t.too_large = t.too_large || t.received > t.limit;
-    if (t.too_large)
+    if (t.too_large || t.end_unknown)
         return 0;
     if (!t.body(data, bytes)) {
         t.sink_refused = true;
@@ -127,7 +150,7 @@ qvl_https_get::error_code qvl_https_get::fetch(const std::string& url, uint64_t 
         detail_ = "the transfer library could not start";
         return network_error;
     }
-    transfer state{handle, limit, body, 0, 0, false, false, keep_running_};
+    transfer state{handle, limit, body, 0, 0, false, false, false, keep_running_};
     char message[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
@@ -170,9 +193,13 @@ qvl_https_get::error_code qvl_https_get::result(int outcome, const transfer& sta
     }
     if (state.too_large)
         detail_ = "the file is larger than " + std::to_string(state.limit) + " bytes";
+    else if (state.end_unknown)
+        detail_ = "the server did not give the length of the file, so it cannot be told whether it came whole";
     else if (state.sink_refused)
         detail_ = "the received data could not be written";
-    if (code != CURLE_OK || state.too_large || state.sink_refused)
+    else if (code == CURLE_OK && state.received == 0)
+        detail_ = "the server sent an empty file";
+    if (code != CURLE_OK || state.too_large || state.end_unknown || state.sink_refused || state.received == 0)
         return network_error;
     detail_.clear();
     return no_error;

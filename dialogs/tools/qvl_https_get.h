@@ -1,9 +1,10 @@
 #pragma once
 // Fetches files over HTTPS with the peer's certificate verified (the system's
 // authorities plus an optional CA file): only status 200 counts, a body must
-// reach its announced length and stay within a limit, and a flag that another
-// thread clears stops the transfer in progress. Other schemes and redirects
-// are refused. One object per thread; its connection is kept between fetches.
+// be whole (its announced length reached, or its end marked by chunks or the
+// protocol: a body whose end cannot be told is refused), not empty and within
+// a limit, and a flag that another thread clears stops the transfer in
+// progress. Other schemes and redirects are refused. One object per thread; its connection is kept between fetches.
 #include <wx/string.h>
 
 #include <atomic>

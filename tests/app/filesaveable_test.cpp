@@ -1,6 +1,7 @@
 #include "core/qvl_filesaveable.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_settings.h"
+#include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
@@ -17,13 +18,16 @@
 namespace {
 
 // A set-like document: its content is one text, written and read as it is;
-// a file holding "broken" does not load.
+// a file holding "broken" does not load, and no save succeeds while the
+// disk is marked full.
 class text_document : public qvl_filesaveable {
 public:
     text_document() : qvl_filesaveable("testdoc", "*.qvs", "Please Select a Test File") {}
 
     bool save_file(const wxFileName& file_name) override
     {
+        if (disk_full)
+            return false;
         std::ofstream out(file_name.GetFullPath().utf8_string(), std::ios::binary);
         out << content;
         return static_cast<bool>(out);
@@ -40,6 +44,7 @@ public:
     }
 
     std::string content;
+    bool disk_full = false;
 };
 
 // Notes the folder a file dialog opens in and cancels it.
@@ -205,4 +210,43 @@ TEST_F(filesaveable_test, saving_a_shipped_file_asks_in_the_users_data_folder)
     wxTEST_DIALOG(EXPECT_TRUE(document.save(true)), qvl_expect_file_dialog(wxString::FromUTF8(path("mine.qvs"))));
     EXPECT_EQ(read("mine.qvs"), "edited");
     EXPECT_EQ(resources.read("demo/shipped.qvs"), "shipped");
+}
+
+// Save as titles the document with the file it wrote, so that the next Save
+// writes there without asking; a Save as that fails leaves the document with
+// the file and the mark it had, so that the next Save cannot go to a file
+// that holds nothing of it.
+TEST_F(filesaveable_test, save_as_takes_the_new_file_only_once_it_is_written)
+{
+    const wxString first = wxString::FromUTF8(path("first.qvs"));
+    text_document document;
+    document.content = "one";
+    wxTEST_DIALOG(EXPECT_TRUE(document.save_as()), qvl_expect_file_dialog(first));
+    EXPECT_FALSE(document.is_untitled());
+    document.content = "two";
+    {
+        qvl_dialog_counter dialogs;
+        EXPECT_TRUE(document.save(true));
+        EXPECT_EQ(dialogs.count, 0) << "Save after Save as asks for no file";
+    }
+    EXPECT_EQ(read("first.qvs"), "two");
+
+    document.disk_full = true;
+    wxTEST_DIALOG(EXPECT_FALSE(document.save_as()),
+                  qvl_expect_file_dialog(wxString::FromUTF8(path("second.qvs"))));
+    EXPECT_EQ(document.current_file().GetFullPath(), first);
+    EXPECT_FALSE(document.is_untitled());
+    document.disk_full = false;
+    document.content = "three";
+    EXPECT_TRUE(document.save(true));
+    EXPECT_EQ(read("first.qvs"), "three");
+    EXPECT_FALSE(std::filesystem::exists(path("second.qvs")));
+
+    text_document untitled;
+    const wxString before = untitled.current_file().GetFullPath();
+    untitled.disk_full = true;
+    wxTEST_DIALOG(EXPECT_FALSE(untitled.save_as()),
+                  qvl_expect_file_dialog(wxString::FromUTF8(path("third.qvs"))));
+    EXPECT_TRUE(untitled.is_untitled());
+    EXPECT_EQ(untitled.current_file().GetFullPath(), before);
 }

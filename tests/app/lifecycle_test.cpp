@@ -17,8 +17,10 @@
 #include "mixer/qvl_render.h"
 #include "mixer/qvl_set.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_window_pixels.h"
 #include "video/qvl_audiomanager.h"
@@ -29,6 +31,8 @@
 
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -61,6 +65,22 @@ std::string saved_setting(const qvl_temp_resources& resources, std::vector<const
 // configured one: the frame timer catches up with late frames by at most a
 // tenth of the interval, counted in whole milliseconds.
 constexpr double shortest_frame_interval_share = 0.85;
+
+// The modal dialogs shown while a program ends.
+qvl_dialog_counter* boxes_after_the_signal = nullptr;
+
+// The patches of a set file; -1 when it cannot be read.
+int patches_of_set(const std::string& file)
+{
+    TiXmlDocument document;
+    if (!document.LoadFile(file) || !document.RootElement())
+        return -1;
+    int patches = 0;
+    for (const TiXmlElement* patch = document.RootElement()->FirstChildElement("QuorvellePatch_V2_0"); patch;
+         patch = patch->NextSiblingElement("QuorvellePatch_V2_0"))
+        ++patches;
+    return patches;
+}
 
 } // namespace
 
@@ -292,4 +312,43 @@ TEST(lifecycle, error_lines_reach_the_log_window)
                   shut_down_confirmed();
               }),
               0);
+}
+
+// SIGTERM (a logout, a service stop) and SIGINT (Ctrl+C) end the program as
+// Exit does, without the question: a first start ended so leaves its
+// settings file with the main window's place, an unsaved change of the show
+// is kept in the last set as Exit keeps it, the show's own file stays as it
+// was, and a box open at the time is cancelled first.
+TEST(lifecycle, termination_signals_shut_down_in_order_without_asking)
+{
+    const char* const two_patches =
+        "<QuorvelleSet_V2_0><QuorvellePatch_V2_0/><QuorvellePatch_V2_0/></QuorvelleSet_V2_0>";
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        qvl_temp_resources resources;
+        resources.write_user_data("show.qvs", two_patches);
+        const std::string show = resources.data_folder() + "/show.qvs";
+        EXPECT_EQ(qvl_run_app(
+                      [signal] {
+                          qvl_set* set = qvl_set::instance();
+                          ASSERT_EQ(set->patch_count(), 2u);
+                          set->delete_patch(set->patch_at(0));
+                          ASSERT_TRUE(the_main_frame()->GetTitle().EndsWith("*"));
+                          wxTheApp->CallAfter([signal] { raise(signal); });
+                          qvl_messagebox box(the_main_frame(), "A box nobody answers");
+                          EXPECT_EQ(box.ShowModal(), wxID_CANCEL);
+                          // From here on every box counts (and is cancelled).
+                          boxes_after_the_signal = new qvl_dialog_counter;
+                      },
+                      show,
+                      [] {
+                          EXPECT_TRUE(shutting_down);
+                          EXPECT_EQ(boxes_after_the_signal->count, 0) << "no question";
+                      }),
+                  0);
+        EXPECT_EQ(saved_setting(resources, {"stability"}, "runcount"), "1");
+        EXPECT_NE(saved_setting(resources, {"windows", "main"}, "lastposX"), "<missing>");
+        EXPECT_EQ(patches_of_set(resources.data_folder() + "/.lastset.qvs"), 1);
+        EXPECT_EQ(qvl_read_file(show), two_patches);
+    }
 }

@@ -1,11 +1,17 @@
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_netns.h"
 #include "tests/support/qvl_private_display.h"
+#include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -49,4 +55,28 @@ TEST(private_display, ends_with_a_test_process_that_is_killed)
     EXPECT_FALSE(process_runs(server)) << "the server outlived the killed test process";
     if (process_runs(server))
         kill(server, SIGTERM);
+}
+
+// The whole program started on a machine of a network-namespace pair runs on
+// an X server started on that machine, so it starts also where the display of
+// the test process cannot be reached (as the shared one, whose socket file
+// other servers take over, often cannot).
+TEST(private_display, a_program_on_a_namespace_machine_runs_on_a_server_of_that_machine)
+{
+    if (const std::string why = qvl_netns_pair::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    qvl_netns_pair machines;
+    ASSERT_TRUE(machines.ready());
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    EXPECT_EQ(qvl_run_in_child([&machines] {
+                  ASSERT_TRUE(machines.enter(qvl_netns_pair::higher));
+                  // A display that nobody runs.
+                  setenv("DISPLAY", ":65000", 1);
+                  EXPECT_EQ(qvl_run_app([] {
+                                wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+                            }),
+                            0);
+              }),
+              0);
 }

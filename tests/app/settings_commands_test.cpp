@@ -19,6 +19,7 @@
 #include "dialogs/tools/qvl_dialogfilecache.h"
 #include "io/qvl_osc.h"
 #include "media/qvl_effectsmanager.h"
+#include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_effect_packs.h"
@@ -33,11 +34,13 @@
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
@@ -49,6 +52,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <fstream>
 #include <cstdio>
 #include <stdexcept>
@@ -525,6 +529,31 @@ TEST(settings_menu, stability_shows_its_defaults_and_the_timer_takes_a_new_frame
                   shut_down_program();
               }),
               0);
+}
+
+// OK writes the settings file at once: a program killed right after it (or
+// ending in a crash) keeps what the dialog confirmed, even on its first start.
+TEST(settings_menu, ok_writes_the_settings_file_at_once)
+{
+    qvl_temp_resources resources;
+    EXPECT_EQ(qvl_run_app([] {
+                  wxTEST_DIALOG(choose_settings_item(stability_item),
+                                qvl_expect_dialog<qvl_dialogperfstab>([](qvl_dialogperfstab* d) {
+                                    d->framerate_slider->SetValue(50);
+                                    return wxID_OK;
+                                }));
+                  raise(SIGKILL);
+              }),
+              128 + SIGKILL);
+    TiXmlDocument saved;
+    ASSERT_TRUE(saved.LoadFile(resources.config_file())) << "no settings file";
+    const TiXmlElement* performance = TiXmlHandle(&saved)
+                                          .FirstChildElement("QuorvelleConfiguration20")
+                                          .FirstChildElement("Configuration0")
+                                          .FirstChildElement("performance")
+                                          .ToElement();
+    ASSERT_NE(performance, nullptr);
+    EXPECT_STREQ(performance->Attribute("framerate"), "50");
 }
 
 // "Set password": Cancel keeps the file as it was, a text protects the next

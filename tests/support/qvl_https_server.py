@@ -7,7 +7,11 @@ of its own once it listens. Appends each requested path to LOG before it
 answers. A marker file beside a served file changes its answer:
 NAME.cut   sends the headers and half the body, then closes the connection;
 NAME.stall sends the headers, then one byte every 50 ms of a body that would
-           take a day, until the client goes.
+           take a day, until the client goes;
+NAME.unsized sends no length, then half the body, and closes the connection;
+NAME.chunked sends the whole body in chunks of 1000 bytes;
+NAME.length announces the length it holds instead of the body's, sends the
+           body and closes the connection.
 With PLAIN as the fifth argument it serves plain HTTP instead.
 """
 import http.server
@@ -35,6 +39,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = served.read()
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
+        if os.path.exists(path + ".chunked"):
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            for start in range(0, len(body), 1000):
+                chunk = body[start : start + 1000]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+            self.wfile.write(b"0\r\n\r\n")
+            return
+        if os.path.exists(path + ".unsized"):
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(body[: len(body) // 2])
+            self.close_connection = True
+            return
+        if os.path.exists(path + ".length"):
+            with open(path + ".length") as announced:
+                self.send_header("Content-Length", announced.read().strip())
+            self.end_headers()
+            self.wfile.write(body)
+            self.close_connection = True
+            return
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if os.path.exists(path + ".cut"):

@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -35,6 +37,18 @@ pid_t netns_owner(const std::string& name)
         return 0;
     }
 }
+
+// The network namespace of the file (/proc/.../ns/net), as device and inode.
+std::pair<dev_t, ino_t> namespace_of(const char* file)
+{
+    struct stat seen {};
+    if (::stat(file, &seen) != 0)
+        return {0, 0};
+    return {seen.st_dev, seen.st_ino};
+}
+
+// Where the test process started; a forked child keeps its parent's.
+const std::pair<dev_t, ino_t> home_namespace = namespace_of("/proc/self/ns/net");
 
 bool run_ip(const std::vector<std::string>& arguments)
 {
@@ -134,6 +148,11 @@ qvl_netns_visit::~qvl_netns_visit()
         ::setns(home_, CLONE_NEWNET);
     if (home_ >= 0)
         ::close(home_);
+}
+
+bool qvl_netns_entered()
+{
+    return namespace_of("/proc/thread-self/ns/net") != home_namespace;
 }
 
 long qvl_udp_statistic(const std::string& name)

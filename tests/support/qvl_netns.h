@@ -56,6 +56,10 @@ private:
     bool entered_ = false;
 };
 
+// Whether the calling thread runs on a machine of a pair (in another network
+// namespace than the one the test process started in).
+bool qvl_netns_entered();
+
 // A counter of the UDP table of the calling thread's network namespace
 // (e.g. "InDatagrams", "OutDatagrams"); -1 when there is none.
 long qvl_udp_statistic(const std::string& name);

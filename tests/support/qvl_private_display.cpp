@@ -1,5 +1,6 @@
 #include "tests/support/qvl_private_display.h"
 
+#include "tests/support/qvl_netns.h"
 #include "tests/support/qvl_parent_death.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ std::string reported_number(int fd)
 
 void qvl_own_display_if_asked()
 {
-    if (own_display() || !std::getenv("QVL_TEST_OWN_DISPLAY"))
+    if (own_display() || (!std::getenv("QVL_TEST_OWN_DISPLAY") && !qvl_netns_entered()))
         return;
     own_display() = std::make_unique<qvl_private_display>();
     std::atexit(stop_own_display);

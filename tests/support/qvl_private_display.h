@@ -9,8 +9,13 @@
 #include <sys/types.h>
 
 // When the environment variable QVL_TEST_OWN_DISPLAY is set (CTest sets it
-// for tests that need a display of their own), starts one private display for
-// the rest of the process; it stops when the process ends.
+// for tests that need a display of their own), or when the calling thread
+// runs on a machine of a network-namespace pair, starts one private display
+// for the rest of the process; it stops when the process ends. A program in a
+// network namespace needs an X server started there: a server's abstract
+// socket is seen only in the namespace it listens in, and its socket file in
+// /tmp/.X11-unix is taken over by every server that starts elsewhere with
+// the same display number.
 void qvl_own_display_if_asked();
 
 class qvl_private_display {

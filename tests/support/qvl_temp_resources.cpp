@@ -74,6 +74,12 @@ void qvl_temp_resources::copy_shipped_mixing() const
         write(relative, shipped_resource(relative));
 }
 
+void qvl_temp_resources::copy_shipped_effects() const
+{
+    std::filesystem::copy(std::string(QVL_SOURCE_RESOURCES) + "/effects", folder_ + "/effects",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
 void qvl_temp_resources::copy_shipped() const
 {
     std::filesystem::copy(QVL_SOURCE_RESOURCES, folder_, std::filesystem::copy_options::recursive);

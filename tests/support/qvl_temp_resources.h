@@ -37,6 +37,8 @@ public:
     // Copies the shipped layer and wipe modes and the empty effect: the
     // least the mixer draws a show with.
     void copy_shipped_mixing() const;
+    // Copies the shipped effect packs, the system packs among them.
+    void copy_shipped_effects() const;
 
 private:
     std::string root_;

@@ -6,9 +6,14 @@
 #include <stdexcept>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The mode of the system's temporary folder: everyone writes, only the owner
+// of an entry removes it.
+const mode_t shared_temporary_mode = 01777;
 
 const std::pair<const char*, const char*> variables[] = {
     {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/cache"}};
@@ -16,10 +21,9 @@ const std::pair<const char*, const char*> variables[] = {
 // A temporary folder that the process which made it removes at its end.
 class process_folder {
 public:
-    process_folder()
+    explicit process_folder(std::string pattern)
     {
-        char pattern[] = "/tmp/qvl-user-XXXXXX";
-        if (!mkdtemp(pattern))
+        if (!mkdtemp(pattern.data()))
             throw std::runtime_error("no temporary folder");
         path_ = pattern;
     }
@@ -62,6 +66,11 @@ qvl_user_folders::~qvl_user_folders()
 
 void qvl_use_private_user_folders()
 {
-    static const process_folder folder;
+    static const process_folder folder("/tmp/qvl-user-XXXXXX");
     static const qvl_user_folders folders(folder.path());
+    // Open to every user as the system's temporary folder is (the tests run
+    // peers under other users).
+    static const process_folder temporary("/tmp/qvl-tmp-XXXXXX");
+    chmod(temporary.path().c_str(), shared_temporary_mode);
+    setenv("TMPDIR", temporary.path().c_str(), 1);
 }

@@ -25,7 +25,8 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// Points the user's folders of the whole test process at a temporary folder
-// of its own, removed when the process ends, so that no test reaches the
-// folders of the user who runs it.
+// Points the user's folders and the temporary folder ($TMPDIR) of the whole
+// test process at temporary folders of its own, removed when the process
+// ends, so that no test reaches the folders of the user who runs it nor the
+// temporary files of programs that run beside it.
 void qvl_use_private_user_folders();

@@ -34,6 +34,8 @@ TEST(fxpack_list, takes_plain_pack_names_with_an_optional_digest)
         {".hidden.fxpack", false, ".hidden.fxpack", ""},
         {"sys_blur.fxpack", false, "sys_blur.fxpack", ""},
         {"0-No-Effect.fxpack", false, "0-No-Effect.fxpack", ""},
+        {"_sys_blur.fxpack", false, "_sys_blur.fxpack", ""},
+        {"_0-No-Effect.fxpack", false, "_0-No-Effect.fxpack", ""},
         {"blur.zip", false, "blur.zip", ""},
         {".fxpack", false, ".fxpack", ""},
         {"caf\xC3\xA9.fxpack", false, "caf\xC3\xA9.fxpack", ""},

@@ -3,6 +3,7 @@
 #include "core/qvl_settings.h"
 #include "dialogs/tools/qvl_dialog_downloading.h"
 #include "dialogs/tools/qvl_dialog_shaders.h"
+#include "dialogs/tools/qvl_fxpack_download.h"
 #include "tests/support/qvl_gui_resources_test.h"
 #include "tests/support/qvl_https_server.h"
 #include "tests/support/qvl_recorded_log.h"
@@ -252,8 +253,9 @@ TEST_F(shader_dialog_test, downloads_the_listed_packs_and_marks_the_missing_one)
 TEST_F(shader_dialog_test, names_that_are_not_plain_pack_names_fetch_nothing)
 {
     serve("good.fxpack", pack_bytes("good"));
-    const std::vector<std::string> refused{"../evil.fxpack", "sub/evil.fxpack", ".evil.fxpack", "sys_evil.fxpack",
-                                           "0-No-Effect.fxpack", "evil.zip", "evil.fxpack 1234"};
+    const std::vector<std::string> refused{"../evil.fxpack",   "sub/evil.fxpack",    ".evil.fxpack",
+                                           "sys_evil.fxpack",  "0-No-Effect.fxpack", "_sys_blur.fxpack",
+                                           "evil.zip",         "evil.fxpack 1234"};
     std::string list;
     for (const std::string& name : refused)
         list += name + "\n";
@@ -284,6 +286,49 @@ TEST_F(shader_dialog_test, a_cut_or_wrong_pack_leaves_the_older_one_and_no_tempo
     EXPECT_EQ(file_bytes(effects / "cut.fxpack"), older);
     EXPECT_EQ(file_bytes(effects / "wrong.fxpack"), older);
     EXPECT_TRUE(logged(*log, "SHA-256")) << ::testing::PrintToString(log->texts());
+}
+
+// A pack replaces the older one only when it came whole and holds something:
+// a body without a length that ends early, an empty body and one announced
+// above the largest pack leave the older pack; a body in chunks is whole
+// once its last chunk came.
+TEST_F(shader_dialog_test, only_a_whole_pack_that_holds_something_replaces_the_older_one)
+{
+    struct pack_case {
+        std::string name;
+        std::string bytes;
+        std::string marker;
+        std::string marker_text;
+        std::string row;
+        std::string reason;
+    };
+    const pack_case cases[] = {
+        {"unsized.fxpack", pack_bytes("unsized", 200000), ".unsized", "", "fail", "did not give the length"},
+        {"empty.fxpack", "", "", "", "fail", "the server sent an empty file"},
+        {"huge.fxpack", pack_bytes("huge"), ".length", std::to_string(qvl_fxpack_download::max_pack_bytes + 1),
+         "fail", "larger than 268435456 bytes"},
+        {"chunked.fxpack", pack_bytes("chunked", 200000), ".chunked", "", "success", ""},
+    };
+    const std::string older = pack_bytes("older", 3000);
+    std::string list;
+    shader_rows expected;
+    for (const pack_case& c : cases) {
+        write_bytes(effects / c.name, older);
+        serve(c.name, c.bytes);
+        if (!c.marker.empty())
+            write_bytes(fs::path(server.root()) / (c.name + c.marker), c.marker_text);
+        list += c.name + "\n";
+        expected.emplace_back(c.name, c.row);
+    }
+    serve_list(list);
+    EXPECT_EQ(update(), expected);
+    for (const pack_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(file_bytes(effects / c.name), c.row == "success" ? c.bytes : older);
+        if (!c.reason.empty())
+            EXPECT_TRUE(logged(*log, c.reason)) << ::testing::PrintToString(log->texts());
+    }
+    EXPECT_EQ(installed().size(), std::size(cases)) << "no temporary file stays";
 }
 
 TEST_F(shader_dialog_test, cancel_during_the_second_of_five_packs_fetches_no_more)

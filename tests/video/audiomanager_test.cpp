@@ -34,6 +34,19 @@ protected:
         return true;
     }
 
+    // Waits up to ten seconds for the stream to play blocks of the frames,
+    // reading the clock meanwhile as every frame of the program does: a
+    // reading starts the stream again when the audio library's thread stopped
+    // on an error of the host, which a loaded machine brings now and then,
+    // also before the first block.
+    static bool plays_blocks_of(qvl_audiomanager& audio, unsigned long frames)
+    {
+        return eventually([&audio, frames] {
+            audio.get_time_ms();
+            return audio.block_frames() == frames;
+        });
+    }
+
     // Reads the clock every few milliseconds for the time, expecting it never
     // to go back nor jump ahead; answers the last reading.
     static double watch_clock(qvl_audiomanager& audio, double last, int milliseconds)
@@ -79,7 +92,7 @@ TEST_F(audiomanager_test, pulse_first_start_opens_the_default_devices_and_keeps_
     EXPECT_EQ(settings->get_int("/audiomanager/in/", "device", -2), audio->get_device_index(true));
     EXPECT_GE(audio->get_device_index(true), 0);
     EXPECT_EQ(audio->channel_count(), 32);
-    EXPECT_TRUE(eventually([&audio] { return audio->block_frames() == 4410; })) << audio->block_frames();
+    EXPECT_TRUE(plays_blocks_of(*audio, 4410)) << audio->block_frames();
     EXPECT_NE(audio->list_devices(false).Index("pulse    (ALSA)"), wxNOT_FOUND);
     const wxArrayString rates = audio->list_sample_rates(false, audio->get_device_index(false));
     EXPECT_NE(rates.Index("44100"), wxNOT_FOUND);
@@ -157,7 +170,7 @@ TEST_F(audiomanager_test, alsanull_playback_only_device_gives_an_output_only_str
     EXPECT_EQ(audio->get_device_index(true), -1);
     EXPECT_EQ(audio->get_latency(true), 0);
     EXPECT_TRUE(audio->list_devices(true).IsEmpty());
-    EXPECT_TRUE(eventually([&audio] { return audio->block_frames() == 4410; }));
+    EXPECT_TRUE(plays_blocks_of(*audio, 4410)) << audio->block_frames();
     EXPECT_EQ(audio->open_streams(0, 1, 44100, 0.1), paInvalidDevice);
     EXPECT_EQ(audio->open_streams(0, 0, 44100, 0.1), 0);
 }
