@@ -620,7 +620,7 @@ void qvl_keystone2element::load_xml(const TiXmlElement* saved, int64_t load_offs
         build_grid();
         read_texts(*saved);
         if (!mesh_file.empty())
-            open_3ds_scene(mesh_file, true);
+            open_stored_scene();
         read_pivots(*saved, load_offset);
         fit_rectangles_to_pivots();
         read_spline(*saved, load_offset);

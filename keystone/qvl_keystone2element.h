@@ -180,6 +180,11 @@ private:
     // view when asked to and when they fit it.
     void open_3ds_scene(const wxString& path, bool keep_cameras);
     void keep_fitting_cameras();
+    // The stored scene of a keystone file. A file that is gone is asked for
+    // where an operator can answer ("Cancel" leaves the element without a
+    // scene, and its file is then saved without it); elsewhere it is
+    // reported and the element kept without its scene, but with its path.
+    void open_stored_scene();
     void drop_pivots();
     // The skin picture "keystone/<size>/<name>.png"; none for names that
     // would leave that folder.
