@@ -129,6 +129,7 @@ void qvl_keystone2::draw_view(const qvl_floatrect& clip)
     draw_view_labels(clip);
     if (bitmap_page) {
         bitmask.tool = tool_choice.get_selection();
+        bitmask.set_preview_opacity(preview_opacity.get_value());
         brush_cursor = true;
         cursor_circle = bitmask.tool != qvl_bitmask::tool_polygon;
         bitmask.draw();
@@ -255,6 +256,8 @@ void qvl_keystone2::draw_bitmap_page()
     next_row(import_button);
     gl_set_color(normal);
     next_row(export_button);
+    next_row(preview_opacity_caption);
+    next_row(preview_opacity);
     glPopMatrix();
 }
 
