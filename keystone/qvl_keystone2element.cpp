@@ -362,6 +362,15 @@ void qvl_keystone2element::build_ramp_texture()
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+qvl_ptr<qvl_keystone2element>
+qvl_keystone2element::first_of_type(const std::vector<qvl_ptr<qvl_keystone2element>>& elements, int element_type)
+{
+    const auto found = std::find_if(elements.begin(), elements.end(), [element_type](const auto& element) {
+        return element && element->type == element_type;
+    });
+    return found == elements.end() ? qvl_ptr<qvl_keystone2element>() : *found;
+}
+
 // ---- Mesh ----
 
 bool qvl_keystone2element::covers_output_unwarped() const

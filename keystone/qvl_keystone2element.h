@@ -132,6 +132,9 @@ public:
     void draw_handle();
     // The soft-edge ramp from the curve; "Null pointer" without a curve.
     void build_ramp_texture();
+    // The first element of the type in the list; none when it holds none.
+    static qvl_ptr<qvl_keystone2element> first_of_type(const std::vector<qvl_ptr<qvl_keystone2element>>& elements,
+                                                       int element_type);
 
     const qvl_ptr<qvl_splinecontrol>& get_spline() const { return spline; }
     GLuint get_own_texture() const { return own_texture; }
