@@ -10,7 +10,7 @@
 namespace {
 
 // The desktop's base-directory rules make missing user folders private.
-const int user_folder_permissions = 0700;
+const int private_folder_permissions = 0700;
 const char* const program_folder = "quorvelle";
 
 wxString with_separator(wxString folder)
@@ -59,8 +59,7 @@ wxString base_folder(const char* variable, const wxString& below_home)
 
 wxString made(const wxString& folder)
 {
-    if (!wxFileName::DirExists(folder))
-        wxFileName::Mkdir(folder, user_folder_permissions, wxPATH_MKDIR_FULL);
+    make_private_folder(folder);
     return folder;
 }
 
@@ -119,4 +118,10 @@ wxString default_cache_folder()
 {
     return with_separator(base_folder("XDG_CACHE_HOME", ".cache") + program_folder) + "cache" +
            wxFileName::GetPathSeparator();
+}
+
+bool make_private_folder(const wxString& folder)
+{
+    return wxFileName::DirExists(folder) ||
+           wxFileName::Mkdir(folder, private_folder_permissions, wxPATH_MKDIR_FULL);
 }

@@ -36,3 +36,8 @@ wxString user_data_folder();
 
 // The default folder of the frame cache, followed by the path separator.
 wxString default_cache_folder();
+
+// Makes the folder, and every missing folder above it, for the user alone
+// (0700), as the desktop's base-directory rules ask of the user's folders;
+// a folder that exists is left as it is. Whether the folder exists afterwards.
+bool make_private_folder(const wxString& folder);

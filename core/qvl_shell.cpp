@@ -1,5 +1,6 @@
 #include "core/qvl_shell.h"
 
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
 
@@ -41,6 +42,14 @@ wxWindow* the_main_canvas_window()
 {
     qvl_shell* shell = the_shell();
     return shell ? shell->main_canvas_window() : nullptr;
+}
+
+bool operator_can_answer()
+{
+    if (!the_main_window() || qvl_log_only_errors::active())
+        return false;
+    qvl_use<qvl_settings> settings;
+    return !settings->get_bool("/windows/misc/", "kiosk_mode", false);
 }
 
 void render_size_for(const wxTopLevelWindow* output, int& width, int& height)

@@ -60,6 +60,11 @@ wxWindow* the_main_window();
 // The main canvas; none where there is no shell or no canvas yet.
 wxWindow* the_main_canvas_window();
 
+// Whether a dialog may ask the operator now: there is a main window, kiosk
+// mode is off and no message of another program is being handled (whoever
+// sent a remote command sees no dialog, and the show must not wait for one).
+bool operator_can_answer();
+
 // The render size of the running program; where the application object
 // does not run (single parts, tests) the one the settings give.
 void current_render_size(int& width, int& height);

@@ -127,7 +127,7 @@ qvl_freeimage_bitmap compose_dome_map(const wxString& folder_prefix, const qvl_d
 bool save_dome_map(const wxString& name, FIBITMAP* picture, wxString& problem)
 {
     const wxString folder = qvl_domecorrection::map_folder();
-    if (!wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) {
+    if (!make_private_folder(folder)) {
         problem = wxString::Format(_("the folder %s cannot be made"), folder);
         return false;
     }

@@ -40,6 +40,9 @@ const int start_pen_size = 150;
 const int start_pen_weight = 100;
 const int start_sharpness = 10;
 const int start_brightness = 0;
+// The mask hides the output on the "Bitmap" page until the operator lowers
+// its opacity.
+const float start_preview_opacity = 1;
 const float half_height = 0.5f;
 const float soft_edge_low = -0.6f;
 const float soft_edge_high = 0.4f;
@@ -165,6 +168,12 @@ void qvl_keystone2::set_up_bitmap_page(const qvl_ptr<qvl_widget>& self)
                            bitmap_button_right, self, link_comment);
     }
     comment.set_label(_("Doubleclick to change comment"));
+    set_up_text_button(preview_opacity_caption, _("Preview opacity"), bitmap_button_right, self, -1);
+    preview_opacity.set_label(_("Preview opacity"));
+    preview_opacity.horizontal = true;
+    preview_opacity.set_bbox(0, 0, bitmap_button_right, 1);
+    preview_opacity.set_value(start_preview_opacity);
+    preview_opacity.set_default_value(start_preview_opacity);
     for (const char* tool : {"Brush", "Crosshair", "Crosshair with comment", "Polygon"})
         tool_names.Add(wxGetTranslation(tool));
     tool_choice.set_items(&tool_names);

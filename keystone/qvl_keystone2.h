@@ -32,6 +32,7 @@
 #include "widgets/qvl_intcontrol.h"
 #include "widgets/qvl_iolistener.h"
 #include "widgets/qvl_navigator.h"
+#include "widgets/qvl_slider.h"
 #include "widgets/qvl_slider_ext.h"
 #include "widgets/qvl_textbutton.h"
 
@@ -205,6 +206,9 @@ public:
     qvl_intcontrol& pen_weight_control() { return pen_weight; }
     qvl_intcontrol& sharpness_control() { return sharpness; }
     qvl_intcontrol& brightness_control() { return brightness; }
+    // The opacity of the mask over the output on the "Bitmap" page, 0..1,
+    // under its caption "Preview opacity".
+    qvl_slider& preview_opacity_slider() { return preview_opacity; }
     // "Brush", "Crosshair", "Crosshair with comment", "Polygon": the mask's tool.
     qvl_choice2& tool_list() { return tool_choice; }
     bool paints_mask() const { return bitmap_page; }
@@ -274,6 +278,8 @@ private:
     qvl_textbutton clear_button;
     qvl_textbutton import_button;
     qvl_textbutton export_button;
+    qvl_textbutton preview_opacity_caption;
+    qvl_slider preview_opacity;
     qvl_editabletextbutton comment;
     wxArrayString tool_names;
     qvl_choice2 tool_choice;

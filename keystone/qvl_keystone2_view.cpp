@@ -6,6 +6,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_scissor_guard.h"
 #include "core/qvl_shell.h"
+#include "keystone/qvl_keystone2grabber.h"
 #include "media/qvl_output_stage.h"
 #include "widgets/qvl_gltext.h"
 
@@ -129,11 +130,16 @@ void qvl_keystone2::draw_view(const qvl_floatrect& clip)
     draw_view_labels(clip);
     if (bitmap_page) {
         bitmask.tool = tool_choice.get_selection();
+        bitmask.set_preview_opacity(preview_opacity.get_value());
         brush_cursor = true;
         cursor_circle = bitmask.tool != qvl_bitmask::tool_polygon;
         bitmask.draw();
         draw_unit_frame();
         return;
+    }
+    for (const qvl_ptr<qvl_keystone2element>& element : element_list) {
+        if (auto* grabber = dynamic_cast<qvl_keystone2grabber*>(element.get()))
+            grabber->record_region();
     }
     for (const qvl_ptr<qvl_keystone2element>& element : element_list) {
         glTranslatef(0, 0, element_depth);
@@ -255,6 +261,8 @@ void qvl_keystone2::draw_bitmap_page()
     next_row(import_button);
     gl_set_color(normal);
     next_row(export_button);
+    next_row(preview_opacity_caption);
+    next_row(preview_opacity);
     glPopMatrix();
 }
 
@@ -339,14 +347,12 @@ void qvl_keystone2::select_in_band()
             show_pivot_panel();
         return;
     }
-    const auto first_of = [&](int type) {
-        const auto found = std::find_if(inside.begin(), inside.end(),
-                                        [type](const qvl_ptr<qvl_keystone2element>& e) { return e->type == type; });
-        return found == inside.end() ? qvl_ptr<qvl_keystone2element>() : *found;
-    };
-    const qvl_ptr<qvl_keystone2element> network = first_of(qvl_keystone2element::type_grabber_ip);
-    const qvl_ptr<qvl_keystone2element> uvra = first_of(qvl_keystone2element::type_grabber_uvra);
-    const qvl_ptr<qvl_keystone2element> dmx = first_of(qvl_keystone2element::type_grabber_dmx);
+    const qvl_ptr<qvl_keystone2element> network =
+        qvl_keystone2element::first_of_type(inside, qvl_keystone2element::type_grabber_ip);
+    const qvl_ptr<qvl_keystone2element> uvra =
+        qvl_keystone2element::first_of_type(inside, qvl_keystone2element::type_grabber_uvra);
+    const qvl_ptr<qvl_keystone2element> dmx =
+        qvl_keystone2element::first_of_type(inside, qvl_keystone2element::type_grabber_dmx);
     const qvl_ptr<qvl_keystone2element> grabber = network ? network : uvra ? uvra : dmx;
     if (!grabber) {
         qvl_keystone2element::select_list(inside);

@@ -362,6 +362,15 @@ void qvl_keystone2element::build_ramp_texture()
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+qvl_ptr<qvl_keystone2element>
+qvl_keystone2element::first_of_type(const std::vector<qvl_ptr<qvl_keystone2element>>& elements, int element_type)
+{
+    const auto found = std::find_if(elements.begin(), elements.end(), [element_type](const auto& element) {
+        return element && element->type == element_type;
+    });
+    return found == elements.end() ? qvl_ptr<qvl_keystone2element>() : *found;
+}
+
 // ---- Mesh ----
 
 bool qvl_keystone2element::covers_output_unwarped() const
@@ -620,7 +629,7 @@ void qvl_keystone2element::load_xml(const TiXmlElement* saved, int64_t load_offs
         build_grid();
         read_texts(*saved);
         if (!mesh_file.empty())
-            open_3ds_scene(mesh_file, true);
+            open_stored_scene();
         read_pivots(*saved, load_offset);
         fit_rectangles_to_pivots();
         read_spline(*saved, load_offset);

@@ -132,6 +132,9 @@ public:
     void draw_handle();
     // The soft-edge ramp from the curve; "Null pointer" without a curve.
     void build_ramp_texture();
+    // The first element of the type in the list; none when it holds none.
+    static qvl_ptr<qvl_keystone2element> first_of_type(const std::vector<qvl_ptr<qvl_keystone2element>>& elements,
+                                                       int element_type);
 
     const qvl_ptr<qvl_splinecontrol>& get_spline() const { return spline; }
     GLuint get_own_texture() const { return own_texture; }
@@ -180,6 +183,11 @@ private:
     // view when asked to and when they fit it.
     void open_3ds_scene(const wxString& path, bool keep_cameras);
     void keep_fitting_cameras();
+    // The stored scene of a keystone file. A file that is gone is asked for
+    // where an operator can answer ("Cancel" leaves the element without a
+    // scene, and its file is then saved without it); elsewhere it is
+    // reported and the element kept without its scene, but with its path.
+    void open_stored_scene();
     void drop_pivots();
     // The skin picture "keystone/<size>/<name>.png"; none for names that
     // would leave that folder.

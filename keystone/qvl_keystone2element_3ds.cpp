@@ -8,6 +8,8 @@
 #include "keystone/qvl_scene3ds.h"
 #include "media/qvl_output_stage.h"
 
+#include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 
 #include <cmath>
@@ -16,6 +18,7 @@ namespace {
 
 const double default_fov = 60;
 const double widest_fov = 180;
+const char* const scene_wildcard = "*.3ds";
 
 bool fitting_fov(double degrees)
 {
@@ -52,6 +55,27 @@ void qvl_keystone2element::open_3ds_scene(const wxString& path, bool keep_camera
     mesh_current_viewer = viewer_names[0];
     projector_fov = default_fov;
     viewer_fov = default_fov;
+}
+
+void qvl_keystone2element::open_stored_scene()
+{
+    if (!wxFileName::FileExists(mesh_file)) {
+        if (!operator_can_answer()) {
+            QVL_ERROR(wxString::Format(_("3DS file not found: %s. The surface \"%s\" is shown without its scene; "
+                                         "put the file back and load the keystone file again, or choose the scene "
+                                         "with \"Load 3DS\" on the surface's Element page."),
+                                       mesh_file, get_element_name()));
+            return;
+        }
+        const wxFileName missing(mesh_file);
+        wxFileDialog dialog(the_main_window(), _("Error: File not found - Please locate 3DS File"),
+                            missing.GetPath(), missing.GetFullName(), scene_wildcard,
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        mesh_file = dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+        if (mesh_file.empty())
+            return;
+    }
+    open_3ds_scene(mesh_file, true);
 }
 
 // Stored cameras the scene does not have, and fields of view no camera can

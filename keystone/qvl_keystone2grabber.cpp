@@ -12,6 +12,8 @@
 #include <wx/intl.h>
 #include <wx/spinctrl.h>
 
+#include <algorithm>
+
 namespace {
 
 const qvl_floatrect grabber_corners{-0.05f, -0.05f, 0.05f, 0.05f};
@@ -162,6 +164,24 @@ void qvl_keystone2grabber::draw()
     glPopMatrix();
     glPopMatrix();
     draw_handle();
+}
+
+void qvl_keystone2grabber::record_region()
+{
+    if (pivot_count() != grabber_corner_count)
+        return;
+    glPushMatrix();
+    glTranslatef(trans_x, trans_y, 0);
+    record_hit_area(region());
+    glPopMatrix();
+}
+
+qvl_floatrect qvl_keystone2grabber::region() const
+{
+    const qvl_keystone2pivot& left = *pivot(left_handle);
+    const qvl_keystone2pivot& right = *pivot(right_handle);
+    return {std::min(left.trans_x, right.trans_x), std::min(left.trans_y, right.trans_y),
+            std::max(left.trans_x, right.trans_x), std::max(left.trans_y, right.trans_y)};
 }
 
 void qvl_keystone2grabber::draw_construction_outline()

@@ -38,6 +38,11 @@ public:
     // The region in the editor view: the preview inside it when there is
     // one, and with the construction its outline and the two handles.
     void draw() override;
+    // Records the region as a place where a press takes the grabber, as one
+    // on its handle does, at the depth of the current model-view: the editor
+    // records every grabber's region behind all elements, so that pivots and
+    // handles inside it stay within reach.
+    void record_region();
     // Nothing: the derived grabbers write and read their own elements.
     void save_xml(TiXmlElement&) override {}
     void load_xml(const TiXmlElement*, int64_t) override {}
@@ -86,6 +91,8 @@ protected:
 
 private:
     void draw_construction_outline();
+    // The rectangle of the two handles, relative to the grabber's position.
+    qvl_floatrect region() const;
 
     rectangle grab_rect;
     qvl_framebuffer_grabber grabber;

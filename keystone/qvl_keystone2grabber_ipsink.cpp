@@ -223,9 +223,9 @@ void qvl_keystone2grabber_ipsink::report_not_started() const
 void qvl_keystone2grabber_ipsink::on_mouse(qvl_mouseevent& event)
 {
     qvl_keystone2grabber::on_mouse(event);
-    if (event.state != qvl_mouse::release)
+    if (event.state != qvl_mouse::press)
         return;
-    select(this);
+    select_alone(this);
     if (qvl_keystone2* keystone = qvl_keystone2::of_editor())
         keystone->show_network_grabber_panel();
 }

@@ -32,8 +32,8 @@ public:
     // Ends the stream and waits for its thread.
     ~qvl_keystone2grabber_ipsink() override;
 
-    // The element's handling; a release then selects the grabber and opens
-    // the editor's "Network" page.
+    // The element's handling; a press then selects the grabber alone (Shift
+    // held or not) and opens the editor's "Network" page.
     void on_mouse(qvl_mouseevent& event) override;
     // Releases of the page's buttons: "Make SDP file", "Open settings dialog".
     void on_linked_value(const qvl_linkmessage& message) override;

@@ -224,8 +224,7 @@ void qvl_keystone2grabber_uvra::on_mouse(qvl_mouseevent& event)
     qvl_keystone2grabber::on_mouse(event);
     if (event.state != qvl_mouse::press)
         return;
-    deselect_all();
-    select(this);
+    select_alone(this);
     if (qvl_keystone2* keystone = qvl_keystone2::of_editor())
         keystone->show_uvra_grabber_panel();
 }

@@ -42,8 +42,8 @@ public:
     qvl_keystone2grabber_uvra();
     ~qvl_keystone2grabber_uvra() override;
 
-    // The element's handling; a press then selects the grabber alone and
-    // opens the editor's "UVRA" page.
+    // The element's handling; a press then selects the grabber alone (Shift
+    // held or not) and opens the editor's "UVRA" page.
     void on_mouse(qvl_mouseevent& event) override;
     // The element's handling; a release of link 0 opens the settings dialog.
     void on_linked_value(const qvl_linkmessage& message) override;

@@ -32,11 +32,12 @@ qvl_keystone2grabbercontrol_ip::qvl_keystone2grabbercontrol_ip()
 void qvl_keystone2grabbercontrol_ip::set_elements(const std::vector<qvl_ptr<qvl_keystone2element>>& selected)
 {
     qvl_keystone2elementcontrol::set_elements(selected);
-    if (selected.empty())
+    const qvl_ptr<qvl_widget> grabber(
+        qvl_keystone2element::first_of_type(selected, qvl_keystone2element::type_grabber_ip));
+    if (!grabber)
         return;
-    const qvl_ptr<qvl_widget> first(selected.front());
-    make_sdp.link_to(first, qvl_keystone2grabber_ipsink::link_save_sdp);
-    open_settings.link_to(first, qvl_keystone2grabber_ipsink::link_settings);
+    make_sdp.link_to(grabber, qvl_keystone2grabber_ipsink::link_save_sdp);
+    open_settings.link_to(grabber, qvl_keystone2grabber_ipsink::link_settings);
 }
 
 void qvl_keystone2grabbercontrol_ip::draw()

@@ -1,7 +1,7 @@
 #pragma once
 // The keystone editor's side page "Network" of a network grabber: "Make SDP
-// file" and "Open settings dialog", whose releases reach the first grabber
-// handed to the page. Main thread only.
+// file" and "Open settings dialog", whose releases reach the network grabber
+// the page shows (the first one handed to it). Main thread only.
 #include "keystone/qvl_keystone2elementcontrol.h"
 #include "widgets/qvl_textbutton.h"
 
@@ -13,7 +13,8 @@ public:
     // The buttons take the mouse themselves.
     void on_mouse(qvl_mouseevent&) override {}
     void draw() override;
-    // Links the buttons to the first element; an empty list keeps the links.
+    // Links the buttons to the first network grabber of the list; a list
+    // without one keeps the links.
     void set_elements(const std::vector<qvl_ptr<qvl_keystone2element>>& selected) override;
 
     qvl_textbutton& sdp_button() { return make_sdp; }

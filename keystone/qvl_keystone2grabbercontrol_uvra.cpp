@@ -26,9 +26,10 @@ qvl_keystone2grabbercontrol_uvra::qvl_keystone2grabbercontrol_uvra()
 void qvl_keystone2grabbercontrol_uvra::set_elements(const std::vector<qvl_ptr<qvl_keystone2element>>& selected)
 {
     qvl_keystone2elementcontrol::set_elements(selected);
-    if (selected.empty())
-        return;
-    settings.link_to(qvl_ptr<qvl_widget>(selected.front().get()), link_settings);
+    const qvl_ptr<qvl_widget> grabber(
+        qvl_keystone2element::first_of_type(selected, qvl_keystone2element::type_grabber_uvra));
+    if (grabber)
+        settings.link_to(grabber, link_settings);
 }
 
 void qvl_keystone2grabbercontrol_uvra::draw()

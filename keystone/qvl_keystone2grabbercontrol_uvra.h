@@ -1,9 +1,9 @@
 #pragma once
 // The keystone editor's side page "UVRA" of a UVRA grabber: one button,
-// "Open settings dialog", whose release reaches the first element handed to
-// the page (link 0), which opens its settings dialog. Before any element is
-// handed over the button reaches only the page, which does nothing with it.
-// Main thread only.
+// "Open settings dialog", whose release reaches the UVRA grabber the page
+// shows (the first one handed to it; link 0), which opens its settings
+// dialog. Before any grabber is handed over the button reaches only the
+// page, which does nothing with it. Main thread only.
 #include "keystone/qvl_keystone2elementcontrol.h"
 #include "widgets/qvl_textbutton.h"
 
@@ -20,8 +20,8 @@ public:
     void draw() override;
     // Nothing: the button's reports are for the grabber.
     void on_linked_value(const qvl_linkmessage&) override {}
-    // The element page's list; the button then reaches the first element.
-    // An empty list leaves the button's link as it is.
+    // The element page's list; the button then reaches its first UVRA
+    // grabber. A list without one leaves the button's link as it is.
     void set_elements(const std::vector<qvl_ptr<qvl_keystone2element>>& selected) override;
 
     qvl_textbutton& settings_button() { return settings; }

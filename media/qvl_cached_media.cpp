@@ -20,16 +20,9 @@ namespace {
 
 enum cache_mode { cache_off = 0, cache_relative = 1, cache_absolute = 2 };
 
-const int folder_permissions = 0777;
-
 wxString with_separator(const wxString& folder)
 {
     return folder + wxFileName::GetPathSeparator();
-}
-
-void make_folder(const wxString& folder)
-{
-    wxFileName::Mkdir(folder, folder_permissions, wxPATH_MKDIR_FULL);
 }
 
 // The configured absolute cache folder; a missing one that cannot be made
@@ -43,9 +36,7 @@ wxString absolute_cache_base()
         folder = default_folder;
         settings->set_string("/filecache/", "abspath", folder);
     }
-    if (!wxDirExists(folder))
-        make_folder(folder);
-    if (wxDirExists(folder))
+    if (make_private_folder(folder))
         return folder;
     const wxString message =
         wxString::Format("The previous cachepath '%s' does not exist anymore.", folder);
@@ -219,7 +210,7 @@ void qvl_cached_media::set_file(const wxString& name)
     if (kind <= media_kind_picture_folder && wxFileExists(name))
         modified_time = wxFileName(name).GetModificationTime();
     cache_folder = cache_folder_for(name, kind);
-    make_folder(cache_folder);
+    make_private_folder(cache_folder);
 }
 
 qvl_cachedframe* qvl_cached_media::get_frame_buffer(uint32_t index)

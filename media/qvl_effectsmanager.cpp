@@ -72,7 +72,7 @@ bool is_system_pack(const wxString& name)
 wxString qvl_effectsmanager::packs_folder()
 {
     const wxString user = user_data_folder() + "effects" + wxFileName::GetPathSeparator();
-    if (!wxFileName::Mkdir(user, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+    if (!make_private_folder(user))
         QVL_ERROR(_("Effects: could not create the folder ") + user + _(". Check that you may write in ") +
                   user_data_folder() + ".");
     copy_shipped_packs(resource_path("./effects/"), user);

@@ -31,7 +31,6 @@ const char* const root_name = "quorvelle_preload_file";
 const char* const description_name = "clipdescription";
 const char* const default_file = "./preload/default.qvlpreload";
 const char* const preload_folder = "./preload/";
-const int preload_folder_mode = 0777;
 
 const float backdrop_margin = 0.01f;
 const float scroll_bar_width = 0.02f;
@@ -236,9 +235,7 @@ bool qvl_preloadbank::load_file(const wxFileName& file_name)
 
 void qvl_preloadbank::shutdown()
 {
-    const wxString folder = user_data_folder() + preload_folder;
-    if (!wxDirExists(folder))
-        wxMkdir(folder, preload_folder_mode);
+    make_private_folder(user_data_folder() + preload_folder);
     if (!last_read_file_.empty() && last_read_file_ == user_data_folder() + default_file)
         write_preload_file(last_read_file_);
     delete_places();

@@ -7,6 +7,7 @@
 #include "core/qvl_glstate_guard.h"
 #include "core/qvl_log.h"
 #include "core/qvl_palette.h"
+#include "core/qvl_resources.h"
 #include "core/qvl_screenshot_folder.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
@@ -39,8 +40,6 @@
 
 namespace {
 
-// The default screenshot folder is made for its user alone.
-constexpr int private_folder_permissions = 0700;
 const int virtual_width = 640;
 const int virtual_height = 480;
 const int luminance_size = 16;
@@ -578,7 +577,7 @@ void qvl_render::write_screenshot(GLuint, int width, int height)
     wxString folder = screenshot_folder_;
     if (folder.empty()) {
         folder = default_screenshot_folder();
-        wxFileName::Mkdir(folder, private_folder_permissions, wxPATH_MKDIR_FULL);
+        make_private_folder(folder);
     }
     const wxString file = folder + (screenshot_name_.empty()
                                                    ? wxString::Format("Quorvelle_Frame_%lld.png",

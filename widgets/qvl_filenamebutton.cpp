@@ -23,7 +23,7 @@ void qvl_filenamebutton::on_mouse(qvl_mouseevent& event)
     qvl_textbutton::on_mouse(event);
     if (event.state != qvl_mouse::release)
         return;
-    const wxString path = wxFileSelector(prompt, default_dir, default_file, file_type);
+    const wxString path = wxFileSelector(prompt, default_dir, default_file, wxEmptyString, file_type);
     if (path.empty()) {
         qvl_messagebox box(nullptr, _("Clear entry?"), _("Clear entry?"), wxYES_NO | wxNO_DEFAULT);
         if (box.ShowModal() != wxID_YES)

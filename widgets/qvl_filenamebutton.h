@@ -1,7 +1,8 @@
 #pragma once
 // A text button that shows a file name and lets the user choose another with
-// the file selector on a click. A cancelled selector asks whether to clear
-// the entry. After a change the link target hears state 9 and reads the
+// the file selector on a click; the selector lists the files of the button's
+// file type (a wildcard, e.g. "Patch files (*.qvldmxpatch)|*.qvldmxpatch").
+// A cancelled selector asks whether to clear the entry. After a change the link target hears state 9 and reads the
 // caption.
 #include "widgets/qvl_textbutton.h"
 

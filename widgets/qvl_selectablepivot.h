@@ -48,6 +48,14 @@ public:
         select_list(get_selected());
     }
 
+    // This one alone, whether Shift is held or not.
+    static void select_alone(T* pivot)
+    {
+        selection().clear();
+        selection().insert(pivot);
+        set_drag_set();
+    }
+
     static void deselect(T* pivot)
     {
         selection().erase(pivot);

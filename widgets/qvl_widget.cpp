@@ -303,24 +303,43 @@ void qvl_widget::draw()
 
 void qvl_widget::record_screen_rect()
 {
-    qvl_hitlist& hits = hit_list();
+    double depth = 0;
+    screen_rect_ = hit_rect_of(box_, depth);
+    add_hit(screen_rect_, depth);
+}
+
+void qvl_widget::record_hit_area(const qvl_floatrect& area)
+{
+    if (!hit_list().recording())
+        return;
+    double depth = 0;
+    const qvl_floatrect rect = hit_rect_of(area, depth);
+    add_hit(rect, depth);
+}
+
+qvl_floatrect qvl_widget::hit_rect_of(const qvl_floatrect& area, double& depth) const
+{
+    const qvl_hitlist& hits = hit_list();
     GLdouble modelview[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    GLdouble x1 = 0, y1 = 0, depth = 0, x2 = 0, y2 = 0, depth2 = 0;
-    gluProject(box_.x1, box_.y1, 0, modelview, hits.projection(), hits.viewport(), &x1, &y1, &depth);
-    gluProject(box_.x2, box_.y2, 0, modelview, hits.projection(), hits.viewport(), &x2, &y2, &depth2);
-    screen_rect_ = {static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
-                    static_cast<float>(y2)};
-    qvl_hitentry entry{screen_rect_, depth, static_cast<int32_t>(id_)};
+    GLdouble x1 = 0, y1 = 0, x2 = 0, y2 = 0, depth2 = 0;
+    gluProject(area.x1, area.y1, 0, modelview, hits.projection(), hits.viewport(), &x1, &y1, &depth);
+    gluProject(area.x2, area.y2, 0, modelview, hits.projection(), hits.viewport(), &x2, &y2, &depth2);
+    return {static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2)};
+}
+
+void qvl_widget::add_hit(const qvl_floatrect& rect, double depth) const
+{
+    qvl_hitentry entry{rect, depth, static_cast<int32_t>(id_)};
     if (glIsEnabled(GL_SCISSOR_TEST)) {
         GLint scissor[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_SCISSOR_BOX, scissor);
         const qvl_floatrect box{static_cast<float>(scissor[0]), static_cast<float>(scissor[1]),
                                 static_cast<float>(scissor[0] + scissor[2]),
                                 static_cast<float>(scissor[1] + scissor[3])};
-        entry.rect = rect_intersection(normalised(screen_rect_), box);
+        entry.rect = rect_intersection(normalised(rect), box);
     }
-    hits.add(entry);
+    hit_list().add(entry);
 }
 
 void qvl_widget::draw_shadow()

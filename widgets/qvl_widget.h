@@ -211,6 +211,10 @@ protected:
     // Resizable edges (edge_left ... edge_bottom).
     void set_resizable_edges(uint8_t edges);
     void set_screen_rect(const qvl_floatrect& rect) { screen_rect_ = rect; }
+    // While the frame records hit rectangles: one more rectangle, in the
+    // units of the current model-view as the box is, whose pointer events
+    // come to this widget; the screen rectangle stays the box's.
+    void record_hit_area(const qvl_floatrect& area);
     // The conditions made by add_condition; none before the first.
     qvl_conditions* conditions() const { return conditions_.get(); }
 
@@ -221,6 +225,12 @@ private:
 
     bool test_edges(const qvl_mouseevent& event);
     void record_screen_rect();
+    // The area's rectangle in window pixels under the current model-view and
+    // the projection the hit list saved, and the window depth of its first
+    // corner.
+    qvl_floatrect hit_rect_of(const qvl_floatrect& area, double& depth) const;
+    // The rectangle as a hit of this widget, cut to the scissor box.
+    void add_hit(const qvl_floatrect& rect, double depth) const;
     void show_edge_cursor() const;
     void resize_by_edges(const qvl_mouseevent& event);
 

@@ -1,6 +1,6 @@
 // The user's own folders: where the program keeps its settings, the shows,
-// sets and screenshots the user makes and its frame cache; the shipped
-// resources are only read.
+// sets and screenshots the user makes and its frame cache, every folder it
+// makes there for the user alone; the shipped resources are only read.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "core/qvl_resources.h"
@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +104,24 @@ bool has_screenshot(const std::string& folder)
     return false;
 }
 
+// The folder and those below it whose permissions are other than 0700, each
+// with its permissions.
+std::vector<std::string> folders_not_private(const std::filesystem::path& folder)
+{
+    std::vector<std::string> open;
+    const auto check = [&open](const std::filesystem::path& path) {
+        struct stat status {};
+        if (stat(path.c_str(), &status) == 0 && (status.st_mode & 0777) != 0700)
+            open.push_back(path.string() + " " + std::to_string(status.st_mode & 0777));
+    };
+    check(folder);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_directory())
+            check(entry.path());
+    }
+    return open;
+}
+
 } // namespace
 
 TEST(user_folders, the_folders_follow_the_desktop_variables_and_else_the_home_folder)
@@ -181,4 +200,11 @@ TEST(user_folders, a_show_played_and_saved_from_the_checkout_leaves_the_checkout
     EXPECT_FALSE(qvl_read_file(data + "/.lastset.qvs").empty());
     EXPECT_TRUE(std::filesystem::is_directory(user.cache_folder() + "/demo/sequence/cache/wave_0001png"))
         << "the cache of the demo's picture sequence, at its place below the cache folder";
+    EXPECT_TRUE(std::filesystem::is_directory(data + "/preload"));
+    EXPECT_TRUE(std::filesystem::is_directory(data + "/effects"));
+    const std::filesystem::path cache_folder = std::filesystem::path(user.cache_folder()).parent_path();
+    for (const std::filesystem::path& folder : {std::filesystem::path(user.settings_folder()),
+                                                std::filesystem::path(data), cache_folder})
+        EXPECT_EQ(folders_not_private(folder), std::vector<std::string>{})
+            << "every folder made for the user is the user's alone";
 }

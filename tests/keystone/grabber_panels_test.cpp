@@ -151,15 +151,21 @@ TEST_F(grabber_panels_test, the_dmx_page_offers_the_layout_or_the_patch_of_one_d
         EXPECT_EQ(dialogs.count, 0) << "two grabbers selected";
     }
 
-    // Art-Net: the patch file chosen on the page is read for the grab.
+    // Art-Net: the patch file chosen on the page, among the patch files, is
+    // read for the grab.
     qvl_keystone2element::select_list({qvl_ptr<qvl_keystone2element>(&artnet)});
     keystone().show_dmx_grabber_panel();
     EXPECT_EQ(page.single_grabber(), &artnet);
     resources->write("page.qvldmxpatch",
                      "<Quorvelle_DMXPatch><Section SizeX=\"4\" SizeY=\"2\" InFormat=\"RGBA\" OutFormat=\"RGBW\">"
                      "<Pixel X=\"1\" Y=\"1\" InputOffset=\"20\" OutputOffset=\"8\"/></Section></Quorvelle_DMXPatch>");
-    page.patch_file_button().set_text(wxString::FromUTF8(resources->folder() + "/page.qvldmxpatch"));
-    page.on_linked_value({qvl_keystone2grabbercontrol_dmx::link_patch_file, 0, qvl_link_caption_changed});
+    qvl_mouseevent release;
+    release.state = qvl_mouse::release;
+    qvl_file_dialog_offer offer;
+    wxTEST_DIALOG(page.patch_file_button().on_mouse(release),
+                  qvl_expect_file_dialog(wxString::FromUTF8(resources->folder() + "/page.qvldmxpatch"), wxID_OK,
+                                         &offer));
+    EXPECT_EQ(offer.wildcard, "Patch files (*.qvldmxpatch)|*.qvldmxpatch");
     EXPECT_EQ(artnet.patch.output_size(), 12);
 
     // An Art-Net grabber's layout: the start universe alone.

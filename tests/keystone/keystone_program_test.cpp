@@ -1,21 +1,28 @@
 // The whole program: a show-file list naming a keystone file loads the
 // layout, and the output window shows the composite warped through it; a
-// pivot dragged with the real pointer on the keystone tab follows it.
+// pivot dragged with the real pointer on the keystone tab follows it; a
+// keystone file whose 3DS scene has moved asks the operator where it is,
+// unless no one can answer.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvlSlaveframe.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_settings.h"
 #include "core/qvl_showfile.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_trackmanager.h"
+#include "tests/keystone/qvl_test_scenes.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_dialog_counter.h"
+#include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_real_pointer.h"
 #include "tests/support/qvl_solid_media.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_window_pixels.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -23,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -120,6 +128,66 @@ TEST(keystone_program, pointer_drag_of_a_pivot_moves_it_with_the_pointer)
                   const wxPoint shown = qvl_screen_point_of(*corner);
                   EXPECT_NEAR(shown.x, to.x, 2);
                   EXPECT_NEAR(shown.y, to.y, 2);
+                  wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+              }),
+              0);
+}
+
+TEST(keystone_program, a_keystone_file_whose_scene_has_moved_asks_where_it_is_unless_no_one_can_answer)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    resources.write_settings("config.xml", qvl_output_beside_main_config);
+    const std::string show = resources.folder() + "/show";
+    std::filesystem::create_directories(show + "/moved");
+    ASSERT_TRUE(qvl_write_scene(show + "/moved/room.3ds", qvl_test_room()));
+    std::string layout = pulled_corner_layout;
+    const std::string plain = "type=\"0\"";
+    layout.replace(layout.find(plain), plain.size(), plain + " mesh_file=\"" + show + "/room.3ds\"");
+    resources.write("show/scene.qvlkeystone2", layout);
+    ASSERT_EQ(qvl_run_app([show] {
+                  qvl_editor& editor = *qvl_editor::instance();
+                  const wxString file = wxString::FromUTF8(show + "/scene.qvlkeystone2");
+                  const wxString gone = wxString::FromUTF8(show + "/room.3ds");
+                  const wxString moved = wxString::FromUTF8(show + "/moved/room.3ds");
+                  const auto surface = [&editor] { return editor.keystone().elements().at(0); };
+
+                  // Found: the scene is read from where the operator points.
+                  qvl_file_dialog_offer offer;
+                  wxTEST_DIALOG(EXPECT_TRUE(editor.load_keystone_file(file)),
+                                qvl_expect_file_dialog(moved, wxID_OK, &offer));
+                  EXPECT_EQ(offer.title, "Error: File not found - Please locate 3DS File");
+                  EXPECT_EQ(offer.folder, wxString::FromUTF8(show));
+                  EXPECT_EQ(offer.file, "room.3ds");
+                  EXPECT_EQ(offer.wildcard, "*.3ds");
+                  EXPECT_TRUE(surface()->has_scene());
+                  EXPECT_EQ(surface()->mesh_file, moved);
+
+                  // Cancelled: the surface stays, without a scene, and is
+                  // saved without it.
+                  wxTEST_DIALOG(EXPECT_TRUE(editor.load_keystone_file(file)),
+                                qvl_expect_file_dialog(moved, wxID_CANCEL));
+                  EXPECT_FALSE(surface()->has_scene());
+                  EXPECT_EQ(surface()->mesh_file, "");
+                  ASSERT_TRUE(editor.keystone().save_file(wxFileName(show + "/saved.qvlkeystone2")));
+                  EXPECT_NE(qvl_read_file(show + "/saved.qvlkeystone2").find("mesh_file=\"\""), std::string::npos);
+
+                  // Kiosk mode: no one is asked; the surface keeps the path.
+                  {
+                      qvl_use<qvl_settings> settings;
+                      settings->set_bool("/windows/misc/", "kiosk_mode", true);
+                  }
+                  {
+                      qvl_dialog_counter dialogs;
+                      EXPECT_TRUE(editor.load_keystone_file(file));
+                      EXPECT_EQ(dialogs.count, 0) << "no one stands at a kiosk";
+                  }
+                  EXPECT_FALSE(surface()->has_scene());
+                  EXPECT_EQ(surface()->mesh_file, gone);
+                  {
+                      qvl_use<qvl_settings> settings;
+                      settings->set_bool("/windows/misc/", "kiosk_mode", false);
+                  }
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),
               0);

@@ -2,7 +2,8 @@
 // display, the keystone tab's "Bitmap" page, and the real pointer pressed,
 // dragged and released over the mask. The brush paints under the pointer,
 // the crosshairs draw a one-pixel cross, the comment and the polygon are
-// drawn into the mask, and undo steps back over strokes and imports.
+// drawn into the mask, and undo steps back over strokes and imports; the
+// "Preview opacity" slider lets the output show under the mask.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
@@ -10,11 +11,18 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
+#include "media/qvl_clip.h"
 #include "mixer/qvl_editor.h"
+#include "mixer/qvl_layer.h"
+#include "mixer/qvl_trackmanager.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_real_pointer.h"
+#include "tests/support/qvl_solid_media.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
+#include "tests/support/qvl_window_pixels.h"
+#include "widgets/qvl_widgetregistry.h"
 
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
@@ -343,6 +351,49 @@ TEST(mask_paint, undo_steps_back_over_pointer_strokes_and_over_an_import)
         EXPECT_EQ(mask.mask_width(), 64);
         EXPECT_EQ(painter.grey_at(10, 10), 90) << "the imported picture again";
         EXPECT_TRUE(qvl_run_frames(2)) << "drawn at the size the history gives";
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(mask_paint, pointer_on_the_preview_opacity_slider_shows_the_output_under_the_mask_own_display)
+{
+    const int result = run_painting(320, 240, [] {
+        qvl_solid_media media(64, 64, {200, 100, 40, 255});
+        qvl_clip* clip = new qvl_clip;
+        clip->set_media(&media);
+        const qvl_ptr<qvl_layer> layer = qvl_trackmanager::instance()->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
+        ASSERT_TRUE(layer);
+        layer->select_scale_mode(qvl_layer::scale_fill);
+        mask_painter painter;
+        qvl_slider& slider = painter.keystone().preview_opacity_slider();
+        EXPECT_EQ(slider.get_value(), 1.0f);
+        // The white mask over the output, seen on the page at a point clear
+        // of the mask surface's handles.
+        qvlGLCanvas* canvas = the_app()->main_frame()->canvas();
+        const qvl_floatrect box = painter.mask().get_screen_rect();
+        const int x = static_cast<int>(box.x1 + 0.25f * (box.x2 - box.x1));
+        const int y = static_cast<int>(canvas_height) - 1 - static_cast<int>(box.y1 + 0.7f * (box.y2 - box.y1));
+        const std::array<int, 3> output{200, 100, 40};
+        const auto shows = [&](float opacity) {
+            const std::array<uint8_t, 3> seen = window_pixel(canvas, x, y);
+            for (size_t c = 0; c < 3; ++c) {
+                const float expected = opacity * 255 + (1 - opacity) * output[c];
+                if (std::abs(seen[c] - expected) > 4)
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(qvl_run_events_until([&] { return shows(1); })) << "the mask hides the output at first";
+
+        qvl_pointer_click(qvl_screen_point_of(slider, 0.25f, 0.5f));
+        const float opacity = slider.get_value();
+        EXPECT_NEAR(opacity, 0.25f, 0.02f);
+        EXPECT_TRUE(qvl_run_events_until([&] { return shows(opacity); }))
+            << "the output shows under the mask at the slider's opacity";
+
+        qvl_trackmanager::instance()->delete_layer(layer);
+        qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
+        qvl_run_events(100);
     });
     EXPECT_EQ(result, 0);
 }

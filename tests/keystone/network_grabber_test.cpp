@@ -534,3 +534,41 @@ TEST_F(network_grabber_test, without_a_route_to_the_group_the_stream_says_why_ow
     for (int i = 0; i < 3; ++i)
         step();
 }
+
+TEST_F(network_grabber_test, a_press_takes_the_grabber_alone_and_each_page_reaches_its_own_grabber_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    qvl_keystone2grabber_ipsink& network = create_network_grabber(stream_width, stream_height);
+    ASSERT_TRUE(streaming(network));
+    const auto answered = [](auto&) { return wxID_OK; };
+    wxTEST_DIALOG(keystone().create_element(_("UVRA Grabber")), qvl_expect_uvra_settings(answered));
+    const qvl_ptr<qvl_keystone2element> uvra = keystone().elements().back();
+    const qvl_ptr<qvl_keystone2element> surface = keystone().elements().front();
+    const qvl_ptr<qvl_keystone2element> grabber(&network);
+
+    // A press on the grabber with others selected: it alone, and its page.
+    qvl_keystone2element::select_list({surface, uvra});
+    qvl_mouseevent press;
+    press.state = qvl_mouse::press;
+    network.on_mouse(press);
+    EXPECT_EQ(qvl_keystone2element::get_selected(), std::vector<qvl_ptr<qvl_keystone2element>>{grabber});
+    EXPECT_EQ(keystone().notebook().page_at(qvl_keystone2::page_side).title, "Network");
+
+    // Handed both grabbers in either order, the "Network" page's buttons
+    // reach the network grabber and the "UVRA" page's the UVRA grabber.
+    qvl_mouseevent release;
+    release.state = qvl_mouse::release;
+    const std::string sdp = folder.path() + "/handed.sdp";
+    for (const auto& handed : {std::vector<qvl_ptr<qvl_keystone2element>>{uvra, grabber},
+                               std::vector<qvl_ptr<qvl_keystone2element>>{grabber, uvra}}) {
+        keystone().network_grabber_page().set_elements(handed);
+        keystone().uvra_grabber_page().set_elements(handed);
+        wxTEST_DIALOG(keystone().network_grabber_page().sdp_button().on_mouse(release),
+                      qvl_expect_file_dialog(wxString::FromUTF8(sdp), wxID_CANCEL));
+        wxTEST_DIALOG(keystone().network_grabber_page().settings_button().on_mouse(release),
+                      qvl_expect_ipgrabber(answered));
+        wxTEST_DIALOG(keystone().uvra_grabber_page().settings_button().on_mouse(release),
+                      qvl_expect_uvra_settings(answered));
+    }
+}

@@ -7,6 +7,7 @@
 #include "tests/keystone/qvl_keystone_test.h"
 
 #include "keystone/qvl_dialog_grabber.h"
+#include "keystone/qvl_dialog_uvragrabber.h"
 #include "keystone/qvl_dialogdmxgrabber.h"
 #include "keystone/qvl_keystone2grabber_dmx.h"
 
@@ -58,6 +59,21 @@ protected:
 
 private:
     std::function<int(qvl_dialogdmxgrabber&)> answer_;
+};
+
+// Looks at "UVRA Grabber Settings", then answers it.
+class qvl_expect_uvra_settings : public wxExpectModalBase<qvl_dialog_uvragrabber> {
+public:
+    explicit qvl_expect_uvra_settings(std::function<int(qvl_dialog_uvragrabber&)> answer)
+        : answer_(std::move(answer))
+    {
+    }
+
+protected:
+    int OnInvoked(qvl_dialog_uvragrabber* dialog) const override { return answer_(*dialog); }
+
+private:
+    std::function<int(qvl_dialog_uvragrabber&)> answer_;
 };
 
 class qvl_grabber_test : public qvl_keystone_test {

@@ -3,6 +3,8 @@
 // as it was, the composite is projected onto the surface from the beamer as
 // the viewer sees it, and a keystone file keeps the chosen cameras.
 #include "tests/keystone/qvl_keystone_test.h"
+#include "tests/keystone/qvl_test_scenes.h"
+#include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 
@@ -10,13 +12,8 @@
 #include "keystone/qvl_scene3ds.h"
 #include "widgets/qvl_widgetregistry.h"
 
-#include <lib3ds/file.h>
-#include <lib3ds/mesh.h>
-#include <lib3ds/node.h>
 #include <tinyxml.h>
 
-#include <array>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -24,56 +21,6 @@
 using namespace qvl_test_colours;
 
 namespace {
-
-using scene_point = std::array<float, 3>;
-
-struct scene_mesh {
-    std::string name;
-    std::vector<scene_point> points;
-    std::vector<std::array<int, 3>> faces;
-};
-
-// A small triangle whose bounding box has its middle at the point.
-scene_mesh marker(const std::string& name, scene_point at)
-{
-    const float d = 0.01f;
-    return {name,
-            {{at[0] - d, at[1], at[2] - d}, {at[0] + d, at[1], at[2] - d}, {at[0], at[1], at[2] + d}},
-            {{0, 1, 2}}};
-}
-
-// The 2 x 2 wall in the plane y = 0 from x -1 to 1 and z 0 to 2, facing -y.
-scene_mesh wall(const std::string& name)
-{
-    return {name, {{-1, 0, 0}, {1, 0, 0}, {1, 0, 2}, {-1, 0, 2}}, {{0, 1, 2}, {0, 2, 3}}};
-}
-
-// The room of the tests: the beamer and the viewer at (0, -4, 1) aiming at
-// the wall's middle.
-std::vector<scene_mesh> room()
-{
-    return {wall("Target"), marker("Beamer_1", {0, -4, 1}), marker("beamer_1_tgt", {0, 0, 1}),
-            marker("viewer_1", {0, -4, 1}), marker("viewer_1_tgt", {0, 0, 1})};
-}
-
-void write_scene(const std::string& path, const std::vector<scene_mesh>& meshes)
-{
-    Lib3dsFile* file = lib3ds_file_new();
-    for (const scene_mesh& m : meshes) {
-        Lib3dsMesh* mesh = lib3ds_mesh_new(m.name.c_str());
-        lib3ds_mesh_new_point_list(mesh, static_cast<Lib3dsDword>(m.points.size()));
-        for (size_t i = 0; i < m.points.size(); ++i)
-            std::memcpy(mesh->pointL[i].pos, m.points[i].data(), sizeof(float) * 3);
-        lib3ds_mesh_new_face_list(mesh, static_cast<Lib3dsDword>(m.faces.size()));
-        for (size_t f = 0; f < m.faces.size(); ++f) {
-            for (int c = 0; c < 3; ++c)
-                mesh->faceL[f].points[c] = static_cast<Lib3dsWord>(m.faces[f][c]);
-        }
-        lib3ds_file_insert_mesh(file, mesh);
-    }
-    ASSERT_TRUE(lib3ds_file_save(file, path.c_str()));
-    lib3ds_file_free(file);
-}
 
 class scene3ds_test : public qvl_keystone_test {
 protected:
@@ -121,7 +68,7 @@ protected:
 
 TEST_F(scene3ds_test, a_room_loads_with_its_first_beamer_and_viewer)
 {
-    write_scene(path("room.3ds"), room());
+    ASSERT_TRUE(qvl_write_scene(path("room.3ds"), qvl_test_room()));
     qvl_recorded_log log;
     element().load_3ds_scene(wx_path("room.3ds"));
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
@@ -144,32 +91,32 @@ TEST_F(scene3ds_test, a_room_loads_with_its_first_beamer_and_viewer)
 
 TEST_F(scene3ds_test, a_file_that_is_no_room_is_reported_and_the_loaded_scene_kept)
 {
-    write_scene(path("room.3ds"), room());
+    ASSERT_TRUE(qvl_write_scene(path("room.3ds"), qvl_test_room()));
     element().load_3ds_scene(wx_path("room.3ds"));
     ASSERT_TRUE(element().has_scene());
     const qvl_scene3ds* loaded = element().scene_3ds();
 
-    std::vector<scene_mesh> no_target = room();
-    no_target[0] = wall("floor");
-    std::vector<scene_mesh> no_beamer = room();
-    no_beamer[1] = marker("beamer_3", {0, -4, 1});
-    no_beamer[2] = marker("beamer_3_tgt", {0, 0, 1});
-    std::vector<scene_mesh> no_viewer = room();
-    no_viewer[3] = marker("spectator", {0, -4, 1});
-    no_viewer[4] = marker("spectator_aim", {0, 0, 1});
-    std::vector<scene_mesh> lone_beamer = room();
-    lone_beamer.push_back(marker("beamer_2", {1, -4, 1}));
-    std::vector<scene_mesh> lone_viewer = room();
-    lone_viewer.push_back(marker("viewer_2", {1, -4, 1}));
-    std::vector<scene_mesh> bad_face = room();
+    std::vector<qvl_scene_mesh> no_target = qvl_test_room();
+    no_target[0] = qvl_scene_wall("floor");
+    std::vector<qvl_scene_mesh> no_beamer = qvl_test_room();
+    no_beamer[1] = qvl_scene_marker("beamer_3", {0, -4, 1});
+    no_beamer[2] = qvl_scene_marker("beamer_3_tgt", {0, 0, 1});
+    std::vector<qvl_scene_mesh> no_viewer = qvl_test_room();
+    no_viewer[3] = qvl_scene_marker("spectator", {0, -4, 1});
+    no_viewer[4] = qvl_scene_marker("spectator_aim", {0, 0, 1});
+    std::vector<qvl_scene_mesh> lone_beamer = qvl_test_room();
+    lone_beamer.push_back(qvl_scene_marker("beamer_2", {1, -4, 1}));
+    std::vector<qvl_scene_mesh> lone_viewer = qvl_test_room();
+    lone_viewer.push_back(qvl_scene_marker("viewer_2", {1, -4, 1}));
+    std::vector<qvl_scene_mesh> bad_face = qvl_test_room();
     bad_face[0].faces[1] = {0, 2, 7};
-    write_scene(path("two.3ds"), {wall("target"), marker("beamer_1", {0, 0, 0})});
-    write_scene(path("no_target.3ds"), no_target);
-    write_scene(path("no_beamer.3ds"), no_beamer);
-    write_scene(path("no_viewer.3ds"), no_viewer);
-    write_scene(path("lone_beamer.3ds"), lone_beamer);
-    write_scene(path("lone_viewer.3ds"), lone_viewer);
-    write_scene(path("bad_face.3ds"), bad_face);
+    ASSERT_TRUE(qvl_write_scene(path("two.3ds"), {qvl_scene_wall("target"), qvl_scene_marker("beamer_1", {0, 0, 0})}));
+    ASSERT_TRUE(qvl_write_scene(path("no_target.3ds"), no_target));
+    ASSERT_TRUE(qvl_write_scene(path("no_beamer.3ds"), no_beamer));
+    ASSERT_TRUE(qvl_write_scene(path("no_viewer.3ds"), no_viewer));
+    ASSERT_TRUE(qvl_write_scene(path("lone_beamer.3ds"), lone_beamer));
+    ASSERT_TRUE(qvl_write_scene(path("lone_viewer.3ds"), lone_viewer));
+    ASSERT_TRUE(qvl_write_scene(path("bad_face.3ds"), bad_face));
     resources->write("text.3ds", "this is text, no scene");
     const std::string whole = qvl_read_file(path("room.3ds"));
     resources->write("cut.3ds", whole.substr(0, whole.size() - 40));
@@ -204,7 +151,7 @@ TEST_F(scene3ds_test, a_file_that_is_no_room_is_reported_and_the_loaded_scene_ke
 TEST_F(scene3ds_test, the_composite_lies_on_the_wall_as_the_viewer_sees_it)
 {
     show_red_left_blue_right();
-    write_scene(path("room.3ds"), room());
+    ASSERT_TRUE(qvl_write_scene(path("room.3ds"), qvl_test_room()));
     element().load_3ds_scene(wx_path("room.3ds"));
     ASSERT_TRUE(element().has_scene());
     frame();
@@ -225,10 +172,10 @@ TEST_F(scene3ds_test, the_composite_lies_on_the_wall_as_the_viewer_sees_it)
 
 TEST_F(scene3ds_test, a_keystone_file_keeps_the_chosen_cameras_that_fit_the_scene)
 {
-    std::vector<scene_mesh> two_of_each = room();
+    std::vector<qvl_scene_mesh> two_of_each = qvl_test_room();
     for (const char* name : {"beamer_2", "beamer_2_tgt", "viewer_2", "viewer_2_tgt"})
-        two_of_each.push_back(marker(name, {1, -4, 1}));
-    write_scene(path("room.3ds"), two_of_each);
+        two_of_each.push_back(qvl_scene_marker(name, {1, -4, 1}));
+    ASSERT_TRUE(qvl_write_scene(path("room.3ds"), two_of_each));
     element().load_3ds_scene(wx_path("room.3ds"));
     ASSERT_EQ(element().projector_names.GetCount(), 2u);
     element().mesh_current_projector = "beamer_2";
@@ -243,7 +190,7 @@ TEST_F(scene3ds_test, a_keystone_file_keeps_the_chosen_cameras_that_fit_the_scen
     EXPECT_EQ(element().projector_fov, 45);
     EXPECT_EQ(element().viewer_fov, 50);
 
-    write_scene(path("room.3ds"), room());
+    ASSERT_TRUE(qvl_write_scene(path("room.3ds"), qvl_test_room()));
     ASSERT_TRUE(keystone().load_file(wxFileName(wx_path("kept.qvlkeystone2"))));
     EXPECT_EQ(element().mesh_current_projector, "beamer_1") << "a camera the scene lacks gives way";
     EXPECT_EQ(element().mesh_current_viewer, "viewer_1");
@@ -255,13 +202,16 @@ TEST_F(scene3ds_test, a_keystone_file_keeps_the_chosen_cameras_that_fit_the_scen
 
 TEST_F(scene3ds_test, a_keystone_file_whose_scene_is_gone_keeps_its_path)
 {
-    write_scene(path("room.3ds"), room());
+    ASSERT_TRUE(qvl_write_scene(path("room.3ds"), qvl_test_room()));
     element().load_3ds_scene(wx_path("room.3ds"));
     ASSERT_TRUE(keystone().save_file(wxFileName(wx_path("kept.qvlkeystone2"))));
     ASSERT_EQ(std::remove(path("room.3ds").c_str()), 0);
     qvl_recorded_log log;
+    qvl_dialog_counter dialogs;
     ASSERT_TRUE(keystone().load_file(wxFileName(wx_path("kept.qvlkeystone2"))));
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(dialogs.count, 0) << "without the program's main window no one is asked";
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].StartsWith("3DS file not found: " + wx_path("room.3ds"))) << log.lines[0];
     EXPECT_FALSE(element().has_scene());
     EXPECT_EQ(element().mesh_file, wx_path("room.3ds")) << "saved again with the file";
 }

@@ -14,12 +14,12 @@
 #include "core/qvl_bufferpool.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_settings.h"
-#include "keystone/qvl_dialog_uvragrabber.h"
 #include "keystone/qvl_keystone2grabber_uvra.h"
 
 #include <tinyxml.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,21 +30,6 @@
 #include <vector>
 
 namespace {
-
-// Looks at "UVRA Grabber Settings", then answers it.
-class qvl_expect_uvra_settings : public wxExpectModalBase<qvl_dialog_uvragrabber> {
-public:
-    explicit qvl_expect_uvra_settings(std::function<int(qvl_dialog_uvragrabber&)> answer)
-        : answer_(std::move(answer))
-    {
-    }
-
-protected:
-    int OnInvoked(qvl_dialog_uvragrabber* dialog) const override { return answer_(*dialog); }
-
-private:
-    std::function<int(qvl_dialog_uvragrabber&)> answer_;
-};
 
 // OK with the size and the region (left, bottom, width, height).
 qvl_expect_uvra_settings uvra_settings(int width, int height, double x, double y, double w, double h)
@@ -459,6 +444,23 @@ TEST_F(uvra_grabber_test, the_pages_button_opens_the_dialog_of_the_first_grabber
                       return wxID_CANCEL;
                   }));
     EXPECT_TRUE(opened);
+}
+
+TEST_F(uvra_grabber_test, a_press_takes_the_grabber_alone_though_shift_is_held_own_display)
+{
+    qvl_keystone2grabber_uvra& grabber = create_uvra_grabber(uvra_settings(8, 8, 0, 0, 1, 1));
+    qvl_keystone2element::select_list({keystone().elements().front()});
+    wxUIActionSimulator keys;
+    keys.KeyDown(WXK_SHIFT);
+    EXPECT_TRUE(qvl_run_events_until([] { return wxGetKeyState(WXK_SHIFT); }));
+    qvl_mouseevent press;
+    press.state = qvl_mouse::press;
+    grabber.on_mouse(press);
+    keys.KeyUp(WXK_SHIFT);
+    EXPECT_TRUE(qvl_run_events_until([] { return !wxGetKeyState(WXK_SHIFT); }));
+    EXPECT_EQ(qvl_keystone2element::get_selected(),
+              std::vector<qvl_ptr<qvl_keystone2element>>{qvl_ptr<qvl_keystone2element>(&grabber)});
+    EXPECT_EQ(keystone().notebook().page_at(qvl_keystone2::page_side).title, "UVRA");
 }
 
 // ---- Keystone file ----

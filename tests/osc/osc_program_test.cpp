@@ -15,6 +15,7 @@
 #include "mixer/qvl_trackmanager.h"
 #include "tests/mixer/qvl_mixer_test.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_oscdump.h"
 #include "tests/support/qvl_recorded_log.h"
@@ -194,6 +195,44 @@ TEST(osc_program, own_display_the_keystone_animator_address_blends_the_pivots_be
             << surface.pivot(0)->trans_x << ", " << surface.pivot(1)->trans_x;
         for (size_t i = 0; i < 2; ++i)
             animator.remove_member(surface.pivot(i).get());
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// A keystone file loaded by a remote command, whose surface's 3DS scene is
+// gone: nothing asks the operator, the surface comes without its scene, and
+// the log names the file.
+TEST(osc_program, a_remote_keystone_load_whose_scene_is_gone_asks_no_one)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const std::string gone = resources.folder() + "/gone.3ds";
+    resources.write("scene.qvlkeystone2",
+                    "<QuorvelleKeystone2File Version=\"2008\">"
+                    "<Keystone2Element inumpivots=\"2\" type=\"0\" mesh_file=\"" + gone + "\">"
+                    "<Pivot transX=\"0.5\" transY=\"0.5\"/>"
+                    "<Keystone2Pivot u_coord=\"0\" v_coord=\"0\"><Pivot transX=\"-0.5\" transY=\"-0.5\"/></Keystone2Pivot>"
+                    "<Keystone2Pivot u_coord=\"0\" v_coord=\"1\"><Pivot transX=\"-0.5\" transY=\"0.5\"/></Keystone2Pivot>"
+                    "<Keystone2Pivot u_coord=\"1\" v_coord=\"0\"><Pivot transX=\"0.5\" transY=\"-0.5\"/></Keystone2Pivot>"
+                    "<Keystone2Pivot u_coord=\"1\" v_coord=\"1\"><Pivot transX=\"0.5\" transY=\"0.5\"/></Keystone2Pivot>"
+                    "</Keystone2Element></QuorvelleKeystone2File>");
+    const std::string layout = resources.folder() + "/scene.qvlkeystone2";
+    const int result = osc_program_run(resources, "", [&gone, &layout](int port, qvl_oscdump&) {
+        qvl_keystone2& keystone = qvl_editor::instance()->keystone();
+        const wxString gone_path = wxString::FromUTF8(gone);
+        const auto loaded = [&] {
+            return keystone.elements().size() == 1 && keystone.elements().front()->mesh_file == gone_path;
+        };
+        qvl_recorded_log log;
+        qvl_dialog_counter dialogs;
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_keystonefile", "s", layout}), 0);
+        EXPECT_TRUE(qvl_run_events_until(loaded)) << "loaded, with the path of its scene";
+        EXPECT_EQ(dialogs.count, 0) << "the sender of the command sees no dialog";
+        EXPECT_FALSE(keystone.elements().front()->has_scene());
+        EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                                [&](const wxString& line) { return line.StartsWith("3DS file not found: " + gone_path); }),
+                  1);
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);

@@ -18,6 +18,8 @@ wxString chosen_path(wxFileDialog* dialog)
 
 int qvl_expect_file_dialog::OnInvoked(wxFileDialog* dialog) const
 {
+    if (offer_)
+        *offer_ = {dialog->GetMessage(), dialog->GetDirectory(), dialog->GetFilename(), dialog->GetWildcard()};
     dialog->SetPath(path_);
     if (answer_ == wxID_OK)
         qvl_run_events_until([this, dialog] { return chosen_path(dialog) == path_; });

@@ -60,6 +60,21 @@ private:
 // namespace than the one the test process started in).
 bool qvl_netns_entered();
 
+// A fresh pair with the calling thread on its lower machine while the
+// object lives: the program a test starts meanwhile runs there.
+class qvl_on_lower_machine {
+public:
+    qvl_on_lower_machine() : visit_(machines_, qvl_netns_pair::lower) {}
+
+    // Whether the thread is there.
+    bool entered() const { return machines_.ready() && visit_.entered(); }
+    const qvl_netns_pair& machines() const { return machines_; }
+
+private:
+    qvl_netns_pair machines_;
+    qvl_netns_visit visit_;
+};
+
 // A counter of the UDP table of the calling thread's network namespace
 // (e.g. "InDatagrams", "OutDatagrams"); -1 when there is none.
 long qvl_udp_statistic(const std::string& name);

@@ -96,6 +96,15 @@ void qvl_pointer_click(const wxPoint& at)
     release_button(pointer);
 }
 
+void qvl_pointer_click_until(const wxPoint& at, const std::function<bool()>& pressed)
+{
+    wxUIActionSimulator pointer;
+    press_at(pointer, at);
+    EXPECT_TRUE(qvl_run_events_until(pressed)) << "the press arrives";
+    last_press_seen = std::chrono::steady_clock::now();
+    release_button(pointer);
+}
+
 void qvl_pointer_drag(const wxPoint& from, const wxPoint& to)
 {
     wxUIActionSimulator pointer;

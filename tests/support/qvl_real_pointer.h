@@ -5,6 +5,8 @@
 // their names, so that they get an X server of their own.
 #include <wx/gdicmn.h>
 
+#include <functional>
+
 class qvl_widget;
 
 // The screen position of a point of the widget's screen rectangle as last
@@ -13,6 +15,11 @@ wxPoint qvl_screen_point_of(const qvl_widget& widget, float fx = 0.5f, float fy 
 
 // A press and release of the left button there.
 void qvl_pointer_click(const wxPoint& at);
+
+// The same for a press that makes widgets, which ends the widget's hold on
+// the mouse: the press counts as seen when the condition holds (what the
+// press shows), and the release follows.
+void qvl_pointer_click_until(const wxPoint& at, const std::function<bool()>& pressed);
 
 // A press at from, a drag in steps to to (until the widget under the pointer
 // is the one at to), the release there and two frames more.
