@@ -29,58 +29,61 @@ struct gtk_rect {
 
 using gtk_callback = void (*)(GtkWidget* widget, void* data);
 
-struct gtk_calls {
-    void (*get_allocation)(GtkWidget*, gtk_rect*) = nullptr;
-    void (*get_preferred_width)(GtkWidget*, int* minimum, int* natural) = nullptr;
-    void (*get_preferred_height_for_width)(GtkWidget*, int width, int* minimum, int* natural) = nullptr;
-    int (*is_drawable)(GtkWidget*) = nullptr;
-    int (*get_mapped)(GtkWidget*) = nullptr;
-    int (*get_has_window)(GtkWidget*) = nullptr;
-    GtkWidget* (*get_parent)(GtkWidget*) = nullptr;
-    int (*translate_coordinates)(GtkWidget* from, GtkWidget* to, int x, int y, int* to_x, int* to_y) = nullptr;
-    void (*container_forall)(GtkWidget*, gtk_callback, void* data) = nullptr;
-    unsigned long (*label_type)() = nullptr;
-    unsigned long (*container_type)() = nullptr;
-    const char* (*label_text)(GtkWidget*) = nullptr;
-    int (*instance_is_a)(void* instance, unsigned long type) = nullptr;
+// A function of the loaded toolkit, looked up by its name; empty when the
+// process has none of that name.
+template <class Signature>
+class gtk_function {
+public:
+    explicit gtk_function(const char* name) : call_(reinterpret_cast<Signature*>(dlsym(RTLD_DEFAULT, name))) {}
+    explicit operator bool() const { return call_ != nullptr; }
+    template <class... Arguments>
+    auto operator()(Arguments... arguments) const
+    {
+        return call_(arguments...);
+    }
 
-    bool is_a(GtkWidget* widget, unsigned long (*type)()) const { return instance_is_a(widget, type()) != 0; }
+private:
+    Signature* call_;
 };
 
-template <class Function>
-void find(Function& call, const char* name)
-{
-    call = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
-}
+struct gtk_calls {
+    gtk_function<void(GtkWidget*, gtk_rect*)> get_allocation{"gtk_widget_get_allocation"};
+    gtk_function<void(GtkWidget*, int* minimum, int* natural)> get_preferred_width{"gtk_widget_get_preferred_width"};
+    gtk_function<void(GtkWidget*, int width, int* minimum, int* natural)> get_preferred_height_for_width{
+        "gtk_widget_get_preferred_height_for_width"};
+    gtk_function<int(GtkWidget*)> is_drawable{"gtk_widget_is_drawable"};
+    gtk_function<int(GtkWidget*)> get_mapped{"gtk_widget_get_mapped"};
+    gtk_function<int(GtkWidget*)> get_has_window{"gtk_widget_get_has_window"};
+    gtk_function<GtkWidget*(GtkWidget*)> get_parent{"gtk_widget_get_parent"};
+    gtk_function<int(GtkWidget* from, GtkWidget* to, int x, int y, int* to_x, int* to_y)> translate_coordinates{
+        "gtk_widget_translate_coordinates"};
+    gtk_function<void(GtkWidget*, gtk_callback, void* data)> container_forall{"gtk_container_forall"};
+    gtk_function<unsigned long()> label_type{"gtk_label_get_type"};
+    gtk_function<unsigned long()> container_type{"gtk_container_get_type"};
+    gtk_function<const char*(GtkWidget*)> label_text{"gtk_label_get_text"};
+    gtk_function<int(void* instance, unsigned long type)> instance_is_a{"g_type_check_instance_is_a"};
+
+    bool found() const
+    {
+        return get_allocation && get_preferred_width && get_preferred_height_for_width && is_drawable &&
+               get_mapped && get_has_window && get_parent && translate_coordinates && container_forall &&
+               label_type && container_type && label_text && instance_is_a;
+    }
+    bool is_a(GtkWidget* widget, const gtk_function<unsigned long()>& type) const
+    {
+        return instance_is_a(static_cast<void*>(widget), type()) != 0;
+    }
+};
 
 const gtk_calls& gtk()
 {
-    static const gtk_calls calls = [] {
-        gtk_calls c;
-        find(c.get_allocation, "gtk_widget_get_allocation");
-        find(c.get_preferred_width, "gtk_widget_get_preferred_width");
-        find(c.get_preferred_height_for_width, "gtk_widget_get_preferred_height_for_width");
-        find(c.is_drawable, "gtk_widget_is_drawable");
-        find(c.get_mapped, "gtk_widget_get_mapped");
-        find(c.get_has_window, "gtk_widget_get_has_window");
-        find(c.get_parent, "gtk_widget_get_parent");
-        find(c.translate_coordinates, "gtk_widget_translate_coordinates");
-        find(c.container_forall, "gtk_container_forall");
-        find(c.label_type, "gtk_label_get_type");
-        find(c.container_type, "gtk_container_get_type");
-        find(c.label_text, "gtk_label_get_text");
-        find(c.instance_is_a, "g_type_check_instance_is_a");
-        return c;
-    }();
+    static const gtk_calls calls;
     return calls;
 }
 
 bool gtk_found()
 {
-    const gtk_calls& c = gtk();
-    return c.get_allocation && c.get_preferred_width && c.get_preferred_height_for_width && c.is_drawable &&
-           c.get_mapped && c.get_has_window && c.get_parent && c.translate_coordinates && c.container_forall &&
-           c.label_type && c.container_type && c.label_text && c.instance_is_a;
+    return gtk().found();
 }
 
 gtk_rect allocation(GtkWidget* widget)
