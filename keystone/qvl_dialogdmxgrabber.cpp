@@ -22,6 +22,8 @@ const int layout_largest_universe = 254;
 const int layout_most_extra = 128;
 const int layout_colour_channels = 3;
 const int layout_border = 5;
+// A label and two fields.
+const int layout_field_columns = 3;
 const int layout_cell_width = 18;
 const wxSize layout_dialog_size(680, 640);
 // Cell colours. The channel numbers of free cells are grey on white; the
@@ -85,10 +87,18 @@ void qvl_dialogdmxgrabber::create_controls()
 
 void qvl_dialogdmxgrabber::lay_out()
 {
-    auto* size_box = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Grabber Pixel Size and DMX Channel"));
+    // The size and the start channel, each after its label, then the
+    // fixture file's buttons: one row holds them only in a wider dialog.
+    auto* fields = new wxFlexGridSizer(layout_field_columns);
     for (wxWindow* control : std::initializer_list<wxWindow*>{size_label, matrix_width, matrix_height, start_label,
-                                                              start_channel, load_button, save_button})
-        size_box->Add(control, 0, wxALL | wxALIGN_CENTER_VERTICAL, layout_border);
+                                                              start_channel})
+        fields->Add(control, 0, wxALL | wxALIGN_CENTER_VERTICAL, layout_border);
+    auto* files = new wxBoxSizer(wxHORIZONTAL);
+    for (wxWindow* button : std::initializer_list<wxWindow*>{load_button, save_button})
+        files->Add(button, 0, wxALL, layout_border);
+    auto* size_box = new wxStaticBoxSizer(wxVERTICAL, this, _("Grabber Pixel Size and DMX Channel"));
+    size_box->Add(fields);
+    size_box->Add(files);
     auto* layout_box = new wxStaticBoxSizer(wxVERTICAL, this, _("Fixture DMX Layout"));
     auto* spins = new wxBoxSizer(wxHORIZONTAL);
     auto* labels = new wxBoxSizer(wxHORIZONTAL);

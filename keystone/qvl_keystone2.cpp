@@ -30,7 +30,10 @@ const float panorama_right = 10;
 const float beamers_right = 8;
 const float softedges_right = 9;
 const float overlap_right = 4;
-const float bitmap_button_right = 8;
+// The mask's buttons and number fields: wide enough for "Import from
+// picture" and "Brightness 255".
+const float bitmap_button_right = 9.5f;
+const float bitmap_field_right = 7.5f;
 const int most_beamers = 8;
 const double largest_overlap = 0.2;
 const float overlap_start = 0.5f;
@@ -159,6 +162,8 @@ void qvl_keystone2::set_up_bitmap_page(const qvl_ptr<qvl_widget>& self)
     set_up_int_control(pen_weight, _("Pen weight"), 1, largest_pen_value, start_pen_weight, self, link_pen_weight);
     set_up_int_control(sharpness, _("Sharpness"), 1, largest_pen_value, start_sharpness, self, link_sharpness);
     set_up_int_control(brightness, _("Brightness"), 1, largest_pen_value, start_brightness, self, link_brightness);
+    for (qvl_intcontrol* field : {&pen_size, &pen_weight, &sharpness, &brightness})
+        field->set_x2(bitmap_field_right);
     set_up_text_button(clear_button, _("Clear Bitmask"), bitmap_button_right, self, link_clear_mask);
     set_up_text_button(import_button, _("Import from picture"), bitmap_button_right, self, link_import_mask);
     set_up_text_button(export_button, _("Export to picture"), bitmap_button_right, self, link_export_mask);

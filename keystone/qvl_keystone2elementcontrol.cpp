@@ -32,7 +32,10 @@ const float gap = 0.1f;
 const float order_button_width = 2.0f;
 const float order_button_height = 1.0f;
 const float load_3ds_width = 4.45f;
-const float fov_width_less = 2.0f;
+// The scene's camera choices and fields of view: wide enough for "beamer_1"
+// and "Projector FOV 170", each field of view on a row of its own.
+const float scene_choice_width = 6.5f;
+const float fov_width = 10.5f;
 const int picture_rows = 3;
 const int size_rows = 4;
 const char* const order_captions[] = {"++", "+", "-", "--"};
@@ -96,15 +99,15 @@ void qvl_keystone2elementcontrol::set_up_scene_controls(const qvl_ptr<qvl_widget
 {
     set_up_text_button(load_3ds_field, _("Load 3DS"), load_3ds_width, self, link_load_3ds);
     set_up_text_button(duplicate_field, _("Duplicate"), load_3ds_field.get_width(), self, link_duplicate);
-    projector_field.set_x2(load_3ds_field.get_width());
-    viewer_field.set_x2(load_3ds_field.get_width());
+    projector_field.set_x2(scene_choice_width);
+    viewer_field.set_x2(scene_choice_width);
     projector_field.link_to(self, link_projector);
     viewer_field.link_to(self, link_viewer);
     set_up_int_control(viewer_fov_field, _("Viewer FOV"), lowest_fov, highest_fov, start_fov, self, link_viewer_fov);
     set_up_int_control(projector_fov_field, _("Projector FOV"), lowest_fov, highest_fov, start_fov, self,
                        link_projector_fov);
     for (qvl_intcontrol* fov : {&viewer_fov_field, &projector_fov_field})
-        fov->set_x2(projector_field.get_width() - fov_width_less);
+        fov->set_x2(fov_width);
 }
 
 // Every "*.png" below the skin's keystone folder: the names without
@@ -322,7 +325,7 @@ void qvl_keystone2elementcontrol::choose_helper_picture()
 // ---- Drawing ----
 
 // Two columns below the top left corner: the shared settings and the order
-// buttons on the left; on the right the scene row (of a single element) and
+// buttons on the left; on the right the scene rows (of a single element) and
 // the helper choices.
 void qvl_keystone2elementcontrol::draw()
 {
@@ -346,22 +349,24 @@ void qvl_keystone2elementcontrol::draw_right_column()
         draw_on_face(second);
         glPopMatrix();
     };
+    const auto below = [](const qvl_widget& row) { glTranslatef(0, -(row.get_height() + gap), 0); };
     if (single && single->has_scene()) {
         beside(projector_field, viewer_field);
         if (projector_field.is_open() || viewer_field.is_open())
             return;
-        glPushMatrix();
-        glTranslatef(0, -(viewer_field.get_height() + gap), 0);
-        beside(projector_fov_field, viewer_fov_field);
-        glPopMatrix();
+        // The fields of view take a row each, above the helper choices.
+        below(viewer_field);
+        draw_on_face(projector_fov_field);
+        below(projector_fov_field);
+        draw_on_face(viewer_fov_field);
     } else if (single) {
         beside(load_3ds_field, duplicate_field);
     }
-    glTranslatef(0, -(load_3ds_field.get_height() + gap), 0);
+    below(load_3ds_field);
     draw_on_face(picture_field);
     if (picture_field.is_open())
         return;
-    glTranslatef(0, -(picture_field.get_height() + gap), 0);
+    below(picture_field);
     draw_on_face(size_field);
 }
 

@@ -189,6 +189,7 @@ void qvl_clip::build_strip()
     title_button_ = qvl_ptr<qvl_textbutton>(new qvl_textbutton);
     title_button_->set_bbox(0, 0, 4, 0.25f);
     add_button_->link_to(self, link_add);
+    add_button_->set_label(_("Add the clip to a new layer of the active track"));
     delete_button_->link_to(self, link_delete);
     minimize_button_->link_to(self, link_minimize);
     panel_choice_->link_to(self, link_panel_choice);
@@ -667,10 +668,12 @@ void qvl_clip::draw_buttons()
     glScalef(scale, scale, 1);
     glTranslatef(box_.x2 - buttons_from_right, box_.y2 - buttons_below_top, 0);
     glScalef(buttons_scale, buttons_scale, 1);
-    gl_set_color(colour_control);
     for (qvl_widget* button : {static_cast<qvl_widget*>(minimize_button_.get()),
                                static_cast<qvl_widget*>(delete_button_.get()),
                                static_cast<qvl_widget*>(add_button_.get())}) {
+        // Each face in the control grey: an icon leaves its own colour
+        // current, and a face in it hid the next button's icon.
+        gl_set_color(colour_control);
         button->draw();
         glTranslatef(buttons_spacing, 0, 0);
     }

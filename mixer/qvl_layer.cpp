@@ -67,6 +67,9 @@ const float handle_size = 0.125f;
 const float part_scale = 0.25f;
 const float row_height = 1.25f * part_scale;
 const float list_gap = 0.5f;
+// The Reset button's width: room for its caption in the smallest main window
+// the layout is made for (1024 pixels).
+const float reset_width = 3.25f;
 const float field_gap = 0.25f;
 const float manager_controls_gap = 0.2f;
 // Room left above the box and below the lowest slider row.
@@ -174,6 +177,7 @@ qvl_layer::qvl_layer()
     set_bbox(0, 0, 4, 3);
     const qvl_ptr<qvl_widget> self(this);
     reset_button_->set_text(_("Reset"));
+    reset_button_->set_x2(reset_width);
     add_child("Reset", reset_button_);
     reset_button_->link_to(self, link_reset);
     add_child("Chain", chain_);

@@ -25,8 +25,10 @@ const qvl_color panel_grey{0.15f, 0.15f, 0.15f, 1};
 const qvl_color outline_grey{0.75f, 0.75f, 0.75f, 1};
 const qvl_color bracket_grey{0.35f, 0.35f, 0.35f, 1};
 const qvl_color active_red{0.3f, 0, 0, 1};
-const float create_patch_width = 7;
-const float track_count_width = 5;
+// Wide enough for "Create Patch" and "1 Track" in the smallest main window
+// the layout is made for (1024 pixels).
+const float create_patch_width = 8;
+const float track_count_width = 6.5f;
 const float track_count_gap = 0.05f;
 // The previews' column starts this far left of the right edge; each preview
 // sits this far right of and above its bracket, this much of the column wide.

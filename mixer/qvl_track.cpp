@@ -32,6 +32,9 @@
 namespace {
 
 const int pool_refill_period = 25;
+// "Track n active": its size, and its place from the top left corner.
+const unsigned active_text_size = 11;
+const float active_text_inset = 0.15f;
 
 void render_texcoord_extent(float& u, float& v)
 {
@@ -541,11 +544,13 @@ void qvl_track::draw()
     if (active) {
         glTranslatef(0, 0, 0.01f);
         gl_set_color(colour_text);
-        glRasterPos2f(box_.x1 + 0.15f, box_.y2 - 0.15f);
-        const qvl_floatrect screen = get_screen_rect();
+        // From 0.15 right of the left edge and 0.15 below the top, up to the
+        // top: aligned in the whole track, the text went above it, under
+        // the output stage.
+        const qvl_floatrect band{box_.x1 + active_text_inset, box_.y2 - active_text_inset, box_.x2, box_.y2};
         qvl_use<qvl_gltext> text;
-        text->draw_label(wxString::Format(_("Track %d active"), manager()->index_of(this) + 1), 11, 0,
-                         screen.x1, screen.y1, screen.x2, screen.y2);
+        text->draw_label_in(wxString::Format(_("Track %d active"), manager()->index_of(this) + 1),
+                            active_text_size, 0, band);
     }
     glPopMatrix();
 }

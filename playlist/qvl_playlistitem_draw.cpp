@@ -43,10 +43,10 @@ const char* const type_names[] = {
 const float layout_margin = 0.25f;
 const float first_row_drop = 1.25f;
 const float right_column_gap = 0.5f;
-const float trigger_label_narrowing = 1.75f;
 const float row_space = 0.25f;
 const float condition_row_space = 0.125f;
-const float preview_rows = 4;
+// Three rows high, the preview stays below the five rows of the modes.
+const float preview_rows = 3;
 const float preview_aspect = 16.0f / 9.0f;
 
 class panel_layout {
@@ -128,21 +128,26 @@ void draw_trigger_left(panel_layout& l, const qvl_cached_media* medium)
     l.end();
 }
 
+// Each mode's label above its drop-down: beside them, the labels were cut in
+// a narrow main window. The repeat count keeps its label beside it.
 void draw_trigger_right(panel_layout& l, const wxString& trigger_mode)
 {
     qvl_playlistcontrols& c = l.c;
-    const float l2 = l.w / 2 - c.preload_index_control->get_width() - trigger_label_narrowing;
+    const float column = l.w / 2 - right_column_gap - layout_margin;
+    const float label_height = c.label_button->get_height();
     l.start(l.w / 2 + right_column_gap, l.h - first_row_drop);
-    l.label(_("Item trigger mode"), l2);
+    l.label(_("Item trigger mode"), column);
+    l.next_row(label_height);
     l.control(*c.trigger_mode_choice);
     if (!c.trigger_mode_choice->is_open()) {
-        l.next_row(c.clear_on_end_check->get_height());
-        l.label(_("Clip play mode"), l2);
+        l.next_row(c.trigger_mode_choice->get_height());
+        l.label(_("Clip play mode"), column);
+        l.next_row(label_height);
         l.control(*c.play_mode_choice);
         if (!c.play_mode_choice->is_open() &&
             (trigger_mode == qvl_playlistitem::mode_auto || trigger_mode == qvl_playlistitem::mode_default)) {
             l.next_row(c.play_mode_choice->get_height());
-            l.label(_("Repeat Count"), l2);
+            l.label(_("Repeat Count"), column - c.repeat_control->get_width());
             l.control(*c.repeat_control);
         }
     }

@@ -5,7 +5,7 @@
 void qvl_arrowbutton::draw()
 {
     qvl_button::draw();
-    draw_icon(icon_black, [this] {
+    draw_icon(icon_black, box_, [this] {
         switch (direction) {
         case up:
             draw_icon_triangles(box_, {{0.25, 0.2}, {0.5, 0.7}, {0.75, 0.2}});

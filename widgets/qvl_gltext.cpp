@@ -198,12 +198,39 @@ void qvl_gltext::set_recording(bool on)
 {
     recording_ = on;
     recorded_.clear();
+    recorded_icons_.clear();
+    next_whole_.clear();
+}
+
+void qvl_gltext::record_whole_text(const wxString& caption)
+{
+    if (recording_)
+        next_whole_ = caption;
+}
+
+qvl_floatrect qvl_gltext::reach_of_drawing()
+{
+    GLint reach[4] = {0, 0, 0, 0};
+    glGetIntegerv(glIsEnabled(GL_SCISSOR_TEST) ? GL_SCISSOR_BOX : GL_VIEWPORT, reach);
+    return {static_cast<float>(reach[0]), static_cast<float>(reach[1]), static_cast<float>(reach[0] + reach[2]),
+            static_cast<float>(reach[1] + reach[3])};
+}
+
+void qvl_gltext::record_icon(const qvl_floatrect& box, const qvl_color& colour)
+{
+    if (!recording_ || compiling_a_list())
+        return;
+    if (!recorded_icons_.empty() && recorded_icons_.back().frame != frame_counter)
+        recorded_icons_.clear();
+    recorded_icons_.push_back({window_rect_of(box), colour, reach_of_drawing(), frame_counter});
 }
 
 // Where the bitmap that draw_text_bitmap is about to draw lands in the
 // window, and which of its pixels are ink.
 void qvl_gltext::record(const wxString& text, unsigned size, const qvl_floatrect& box)
 {
+    wxString whole;
+    whole.swap(next_whole_);
     GLint valid = GL_FALSE;
     glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
     if (text.empty() || !valid || compiling_a_list())
@@ -216,12 +243,10 @@ void qvl_gltext::record(const wxString& text, unsigned size, const qvl_floatrect
         recorded_.clear();
     qvl_drawn_text drawn;
     drawn.text = text;
+    drawn.whole = whole;
     drawn.colour = current_gl_color();
     drawn.box = box;
-    GLint reach[4] = {0, 0, 0, 0};
-    glGetIntegerv(glIsEnabled(GL_SCISSOR_TEST) ? GL_SCISSOR_BOX : GL_VIEWPORT, reach);
-    drawn.reach = {static_cast<float>(reach[0]), static_cast<float>(reach[1]),
-                   static_cast<float>(reach[0] + reach[2]), static_cast<float>(reach[1] + reach[3])};
+    drawn.reach = reach_of_drawing();
     GLfloat position[4] = {0, 0, 0, 0};
     glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
     drawn.x = static_cast<int>(std::floor(position[0] + 0.5f));

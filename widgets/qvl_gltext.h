@@ -26,6 +26,9 @@
 // pixels under it to see that every text can be read.
 struct qvl_drawn_text {
     wxString text;
+    // The caption the text was shortened from to fit its box; empty for a
+    // text drawn whole.
+    wxString whole;
     qvl_color colour;
     // The box the caller gave, and the part of the target drawing could
     // reach (the scissor box, else the viewport); window pixels from the
@@ -40,6 +43,16 @@ struct qvl_drawn_text {
     int height = 0;
     std::vector<bool> ink;
     // The frame (frame_counter) that drew it.
+    int64_t frame = 0;
+};
+
+// An icon as it was drawn, kept while the renderer records: its box in
+// window pixels from the bottom, its colour and the part of the target
+// drawing could reach.
+struct qvl_drawn_icon {
+    qvl_floatrect box;
+    qvl_color colour;
+    qvl_floatrect reach;
     int64_t frame = 0;
 };
 
@@ -73,6 +86,12 @@ public:
     // of the frame before.
     void set_recording(bool on);
     const std::vector<qvl_drawn_text>& recorded_texts() const { return recorded_; }
+    // While recording: the next text drawn is the caption shortened to fit.
+    void record_whole_text(const wxString& caption);
+    // While recording: an icon is drawn in the colour over the box (in the
+    // current model-view space). The icons are kept as the texts are.
+    void record_icon(const qvl_floatrect& box, const qvl_color& colour);
+    const std::vector<qvl_drawn_icon>& recorded_icons() const { return recorded_icons_; }
 
 private:
     friend class qvl_singleton<qvl_gltext>;
@@ -93,10 +112,14 @@ private:
     // baseline_row up; empty when nothing can be drawn.
     std::vector<uint8_t> render(const wxString& text, unsigned size, const uint8_t colour[4]);
     void record(const wxString& text, unsigned size, const qvl_floatrect& box);
+    // The scissor box, else the viewport, in window pixels.
+    static qvl_floatrect reach_of_drawing();
 
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
     qvl_textlist_cache cache_{cache_capacity};
     bool recording_ = false;
     std::vector<qvl_drawn_text> recorded_;
+    std::vector<qvl_drawn_icon> recorded_icons_;
+    wxString next_whole_;
 };

@@ -16,9 +16,9 @@ inline constexpr qvl_color icon_white = ui_palette[7];
 inline constexpr qvl_color icon_black = ui_palette[5];
 inline constexpr qvl_color icon_red = ui_palette[8];
 
-// Draws an icon over a face just drawn: 0.01 in front of it along z, in the
-// given colour (which stays the current colour).
-void draw_icon(const qvl_color& color, const std::function<void()>& icon);
+// Draws an icon over a face just drawn, in the box: 0.01 in front of it along
+// z, in the given colour (which stays the current colour).
+void draw_icon(const qvl_color& color, const qvl_floatrect& box, const std::function<void()>& icon);
 
 // Lines between consecutive pairs of points, at the current line width.
 void draw_icon_lines(const qvl_floatrect& box, std::initializer_list<wxRealPoint> ends);

@@ -12,7 +12,7 @@ const float top_line_width = 2;
 void qvl_maximizebutton::draw()
 {
     qvl_button::draw();
-    draw_icon(icon_white, [this] {
+    draw_icon(icon_white, box_, [this] {
         const wxRealPoint bottom_left(inset, inset);
         const wxRealPoint top_left(inset, 1 - inset);
         const wxRealPoint top_right(1 - inset, 1 - inset);

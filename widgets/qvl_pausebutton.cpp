@@ -19,7 +19,7 @@ void qvl_pausebutton::set_value(float value)
 void qvl_pausebutton::draw()
 {
     qvl_button::draw();
-    draw_icon(paused ? icon_red : icon_black, [this] {
+    draw_icon(paused ? icon_red : icon_black, box_, [this] {
         draw_icon_bar(box_, 0.2f, 0.4f);
         draw_icon_bar(box_, 0.6f, 0.8f);
     });

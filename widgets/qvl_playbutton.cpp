@@ -12,7 +12,7 @@ void qvl_playbutton::on_mouse(qvl_mouseevent& event)
 void qvl_playbutton::draw()
 {
     qvl_button::draw();
-    draw_icon(icon_black, [this] {
+    draw_icon(icon_black, box_, [this] {
         if (playing && !keep_play_icon)
             draw_icon_bar(box_, 0.25f, 0.75f);
         else

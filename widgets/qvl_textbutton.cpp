@@ -48,6 +48,7 @@ wxString qvl_textbutton::shown_text()
     const int n = fitting_chars();
     const int32_t rested = static_cast<int32_t>(global_clock - hover_since);
     marquee = hovered && rested > scroll_delay_ms && press_highlight;
+    shortened = false;
     wxString text = caption;
     const auto too_long = [&] { return static_cast<int>(text.length()) > n; };
     if (too_long() && !marquee) {
@@ -66,6 +67,7 @@ wxString qvl_textbutton::shown_text()
         return text;
     }
     const size_t m = static_cast<size_t>(std::max(0, static_cast<int>(n * 0.5 - 1)));
+    shortened = true;
     return text.Left(m) + ".." + text.Right(m);
 }
 
@@ -87,6 +89,8 @@ void qvl_textbutton::draw()
     {
         const auto clip = qvl_scissor_guard::clip_to_rect(rect.x1, rect.y1, rect.x2, rect.y2);
         qvl_use<qvl_gltext> gltext;
+        if (shortened)
+            gltext->record_whole_text(caption);
         gltext->draw_label(text, static_cast<unsigned>(font_size), alignment, rect.x1, rect.y1, rect.x2,
                            rect.y2);
     }

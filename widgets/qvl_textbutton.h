@@ -39,5 +39,7 @@ protected:
 
 private:
     bool marquee = false;
+    // The last shown text was shortened in the middle.
+    bool shortened = false;
     bool text_hovered = false;
 };

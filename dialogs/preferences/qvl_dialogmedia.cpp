@@ -25,20 +25,15 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <algorithm>
-
 namespace {
 
 const wxSize media_dialog_size(863, 563);
 constexpr int group_gap = 10;
+// The least width of a live device column; wider where its heading or a
+// cell needs more.
 constexpr int live_column_width = 100;
-// Room beside a column heading's text, so that no heading is cut.
-constexpr int live_heading_margin = 24;
 constexpr int alpha_slider_min_width = 72;
-constexpr int jitter_heading_points = 10;
 constexpr int jitter_spacer = 20;
-constexpr int jitter_grid_rows = 5;
-constexpr int jitter_grid_columns = 4;
 constexpr int text_grid_rows = 10;
 constexpr int text_grid_columns = 5;
 constexpr int text_grid_gap = 5;
@@ -244,7 +239,10 @@ void qvl_dialogmedia::create_virtual_camera_page()
 void qvl_dialogmedia::create_jitter_page()
 {
     panel_jitter = qvl_preference_page(notebook);
-    label_jitter_heading = qvl_preference_label(panel_jitter, _("\nJitter To Quorvelle Bridge"));
+    // Bold through markup, which GTK measures at once (a font set on the
+    // label takes effect only after the page has been laid out).
+    label_jitter_heading = qvl_preference_label(panel_jitter, wxEmptyString);
+    label_jitter_heading->SetLabelMarkup("<b>" + _("\nJitter To Quorvelle Bridge") + "</b>");
     label_jitter_bridges =
         qvl_preference_label(panel_jitter, _("Amount of Jitter Bridges (0 = dont create any )(r)"));
     spin_jitter_bridges = qvl_preference_spin(panel_jitter, wxID_ANY, 0, 4, 0);
@@ -298,8 +296,6 @@ void qvl_dialogmedia::set_properties()
     checkbox_quicktime_prefer_external->SetToolTip(prefer_tip);
     checkbox_gl_compress->SetToolTip(_("Compresses Image using the OpenGL default format.\nSaves up to eight times "
                                        "memory but loses aplha and is slower on loading"));
-    label_jitter_heading->SetFont(
-        wxFont(jitter_heading_points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
     slider_text_bg_alpha->SetToolTip(_("0 = Full Transparency"));
     slider_text_bg_alpha->SetMinSize(wxSize(alpha_slider_min_width, wxDefaultCoord));
     const wxString anchor_tip = _("Text anchor position in pixels.\nThis is where the text is positioned.");
@@ -420,23 +416,15 @@ void qvl_dialogmedia::lay_out_virtual_camera_page()
 
 void qvl_dialogmedia::lay_out_jitter_page()
 {
-    // Five rows of four cells: the heading, the bridge count and the hint in
-    // the second column, spacers elsewhere.
-    auto* grid = new wxGridSizer(jitter_grid_rows, jitter_grid_columns, 0, 0);
-    const auto spacer = [grid] { grid->Add(jitter_spacer, jitter_spacer); };
-    spacer();
-    grid->Add(label_jitter_heading);
-    spacer();
-    spacer();
-    spacer();
-    grid->Add(label_jitter_bridges, 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(spin_jitter_bridges, 0, wxALIGN_CENTER_VERTICAL);
-    spacer();
-    spacer();
-    grid->Add(label_jitter_hint);
-    while (static_cast<int>(grid->GetItemCount()) < jitter_grid_rows * jitter_grid_columns)
-        spacer();
-    panel_jitter->SetSizer(grid);
+    // The heading, the bridge count with its field and the hint one under
+    // the other, each as wide as its text.
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(label_jitter_heading, 0, wxBOTTOM, jitter_spacer);
+    column->Add(qvl_preference_row({label_jitter_bridges, spin_jitter_bridges}), 0, wxBOTTOM, jitter_spacer);
+    column->Add(label_jitter_hint);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(column, 0, wxALL, jitter_spacer);
+    panel_jitter->SetSizer(sizer);
 }
 
 void qvl_dialogmedia::lay_out_text_page()
@@ -520,8 +508,9 @@ void qvl_dialogmedia::fill_live_devices()
         }
     }
     for (int column = 0; column < list_live_devices->GetColumnCount(); ++column) {
-        const int heading = list_live_devices->GetTextExtent(live_columns[column]).x + live_heading_margin;
-        list_live_devices->SetColumnWidth(column, std::max(live_column_width, heading));
+        list_live_devices->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
+        if (list_live_devices->GetColumnWidth(column) < live_column_width)
+            list_live_devices->SetColumnWidth(column, live_column_width);
     }
 }
 

@@ -47,10 +47,10 @@ constexpr int largest_coordinate = 10000;
 constexpr int largest_output_size = 2560;
 constexpr int largest_fade = 100000;
 constexpr int misc_margin = 20;
+constexpr int preload_playlist_columns = 4;
 const wxSize empty_cell(100, 20);
 const wxSize sdi_middle_cell(350, 20);
 const wxSize group_lead(10, 40);
-const wxSize preload_empty_cell(30, 30);
 // The heads of the Vortelix hardware, one grid row each, and the columns of
 // their places.
 constexpr int vortelix_heads = 3;
@@ -570,15 +570,13 @@ void qvl_dialogwindows::lay_out_small_pages()
     panel_track->SetSizer(
         qvl_preference_row({label_track_count, spin_track_count, checkbox_crossfade_on_start}, windows_border));
 
-    auto* grid = new wxFlexGridSizer(2, 8, 0, 0);
-    for (wxWindow* item : std::initializer_list<wxWindow*>{label_preload_cols, spin_preload_cols,
-                                                           label_preload_rows, spin_preload_rows})
-        grid->Add(item, 0, wxALL | wxALIGN_CENTER_VERTICAL, windows_border);
-    for (int cell = 0; cell < 4; ++cell)
-        grid->Add(preload_empty_cell.x, preload_empty_cell.y);
+    // Four columns, a label and its field twice: the preload grid, the
+    // playlist grid, then the playlist's fade time and undo.
+    auto* grid = new wxFlexGridSizer(preload_playlist_columns);
     for (wxWindow* item : std::initializer_list<wxWindow*>{
-             label_playlist_cols, spin_playlist_cols, label_playlist_rows, spin_playlist_rows,
-             label_playlist_max_fade, spin_playlist_max_fade, checkbox_playlist_undo})
+             label_preload_cols, spin_preload_cols, label_preload_rows, spin_preload_rows, label_playlist_cols,
+             spin_playlist_cols, label_playlist_rows, spin_playlist_rows, label_playlist_max_fade,
+             spin_playlist_max_fade, checkbox_playlist_undo})
         grid->Add(item, 0, wxALL | wxALIGN_CENTER_VERTICAL, windows_border);
     panel_preload_playlist->SetSizer(grid);
 }

@@ -427,7 +427,7 @@ void fill_pack_list(wxListCtrl* list, const wxString& folder)
         list->SetItem(row, qvl_dialog_shaders::status_column, pack_state(name));
     }
     list->SetColumnWidth(qvl_dialog_shaders::status_column, wxLIST_AUTOSIZE_USEHEADER);
-    list->SetColumnWidth(qvl_dialog_shaders::name_column, wxLIST_AUTOSIZE);
+    list->SetColumnWidth(qvl_dialog_shaders::name_column, wxLIST_AUTOSIZE_USEHEADER);
 }
 
 // Gives the pack its wanted name from the other form (with or without the

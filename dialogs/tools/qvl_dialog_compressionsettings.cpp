@@ -118,6 +118,18 @@ void qvl_dialog_compressionsettings::on_quality_scroll(wxScrollEvent&)
     quality_text->SetLabel(wxGetTranslation(level.name));
 }
 
+// GTK measures a label in the font it had when it was last drawn, so the
+// name is measured here in its own bold font.
+void qvl_dialog_compressionsettings::show_file_name(const wxString& name)
+{
+    file_name_text->SetLabel(name);
+    const wxSize text = file_name_text->GetTextExtent(name);
+    file_name_text->SetMinSize(
+        wxSize(std::max(file_name_min_size.x, text.x), std::max(file_name_min_size.y, text.y)));
+    GetSizer()->Fit(this);
+    Centre(wxBOTH);
+}
+
 qvl_compression_answer qvl_dialog_compressionsettings::ask(const wxString& name, uint32_t width, uint32_t height,
                                                            int quality, int fps_index)
 {
@@ -125,7 +137,7 @@ qvl_compression_answer qvl_dialog_compressionsettings::ask(const wxString& name,
     dialog.quality_slider->SetValue(quality);
     if (fps_index >= 0 && fps_index < int(dialog.fps_radiobox->GetCount()))
         dialog.fps_radiobox->SetSelection(fps_index);
-    dialog.file_name_text->SetLabel(name);
+    dialog.show_file_name(name);
     dialog.width = int32_t(width);
     dialog.height = int32_t(height);
     dialog.estimate_frames = estimate_frame_count;

@@ -48,6 +48,10 @@ public:
     // Shows the name and the time estimate of the slider's quality.
     virtual void on_quality_scroll(wxScrollEvent& event);
 
+    // Shows the medium's file name whole: the label grows from its least
+    // size to the name, and the dialog to the label.
+    void show_file_name(const wxString& name);
+
 private:
     void create_controls();
     void set_properties();

@@ -50,6 +50,12 @@ void qvl_dialog_downloading::do_layout()
     Layout();
 }
 
+void qvl_dialog_downloading::fit_columns()
+{
+    for (int column = 0; column < pack_list->GetColumnCount(); ++column)
+        pack_list->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
+}
+
 void qvl_dialog_downloading::on_cancel(wxCommandEvent&)
 {
     keep_running = false;

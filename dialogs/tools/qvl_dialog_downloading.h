@@ -30,6 +30,10 @@ public:
     wxListCtrl* pack_list;
     wxButton* cancel_button;
 
+    // Makes each column of the list as wide as its heading and its cells;
+    // called whenever a row or a result has been added.
+    void fit_columns();
+
     // Stops the download and hides the dialog.
     void on_cancel(wxCommandEvent& event);
 

@@ -102,6 +102,7 @@ void qvl_dialog_shaders::on_toggle_activation(wxListEvent& event)
     wxString active;
     const wxString toggled = name.StartsWith(inactive_prefix, &active) ? active : inactive_prefix + name;
     shader_list->SetItem(row, name_column, toggled);
+    shader_list->SetColumnWidth(name_column, wxLIST_AUTOSIZE_USEHEADER);
 }
 
 void qvl_dialog_shaders::on_update_shaders(wxCommandEvent&)
@@ -113,6 +114,7 @@ void qvl_dialog_shaders::on_update_shaders(wxCommandEvent&)
     progress.pack_list->ClearAll();
     progress.pack_list->InsertColumn(0, pack_column_title, wxLIST_FORMAT_LEFT);
     progress.pack_list->InsertColumn(1, result_column_title, wxLIST_FORMAT_LEFT);
+    progress.fit_columns();
     downloading = &progress;
     // The transfers start at once; their rows show once the loop runs.
     qvl_fxpack_download download(server, effects_folder, ca_file, progress.keep_running, download_listener(server));
@@ -146,12 +148,14 @@ qvl_fxpack_download::listener qvl_dialog_shaders::download_listener(const wxStri
     events.pack_started = [this](size_t row, const wxString& name) {
         CallAfter([this, row, name] {
             downloading->pack_list->InsertItem(long(row), name);
+            downloading->fit_columns();
             downloading->pack_list->EnsureVisible(long(row));
         });
     };
     events.pack_done = [this, server](size_t row, bool ok, const wxString& problem) {
         CallAfter([this, server, row, ok, problem] {
             downloading->pack_list->SetItem(long(row), 1, ok ? pack_installed : pack_failed);
+            downloading->fit_columns();
             if (!problem.empty())
                 QVL_ERROR(wxString::Format(_("Downloading the shader pack '%s' from %s failed: %s"),
                                            downloading->pack_list->GetItemText(long(row)), server, problem));

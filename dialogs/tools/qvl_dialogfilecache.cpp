@@ -321,8 +321,8 @@ void qvl_dialogfilecache::fill_file_settings()
         file_settings_list->SetItem(row, 1, wxString::FromUTF8(codec ? codec : ""));
         row_elements_.push_back(wxString::FromUTF8(entry->Value()));
     }
-    file_settings_list->SetColumnWidth(1, wxLIST_AUTOSIZE);
-    file_settings_list->SetColumnWidth(0, wxLIST_AUTOSIZE);
+    file_settings_list->SetColumnWidth(1, wxLIST_AUTOSIZE_USEHEADER);
+    file_settings_list->SetColumnWidth(0, wxLIST_AUTOSIZE_USEHEADER);
 }
 
 void qvl_dialogfilecache::on_delete_file_settings(wxCommandEvent&)

@@ -1,8 +1,10 @@
-// Every text of the main window can be read: the demo show played in the
-// whole program at two window sizes, each tab of the editor, an opened
-// preload place, both pages of a clip's settings panel and each page of the
-// keystone editor drawn, and the texts of each frame looked at where the
-// screen shows them.
+// Every text and icon of the main window can be read: the demo show played in
+// the whole program at two window sizes, each tab of the editor, the
+// playlist's property panel of each kind of cell, an opened preload place,
+// both pages of a clip's settings panel and each page of the keystone editor
+// (the element page also of an element with a 3DS scene) drawn, and the texts
+// and icons of each frame looked at where the screen shows them: whole, not
+// shortened, not hidden, with enough contrast.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "core/qvl_globals.h"
@@ -14,6 +16,9 @@
 #include "mixer/qvl_preloadclip.h"
 #include "mixer/qvl_preloadspacebase.h"
 #include "mixer/qvl_set.h"
+#include "playlist/qvl_playlist.h"
+#include "playlist/qvl_playlistcontainer.h"
+#include "playlist/qvl_playlistitem.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_temp_resources.h"
@@ -24,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,10 +45,20 @@ struct window_size {
     int height;
 };
 
-// Draws the state the step makes and expects every text of the window to be
-// legible, and the texts named to show.
+// The icon was drawn over the widget's face.
+bool same_place(const qvl_floatrect& icon, const qvl_widget& widget)
+{
+    const qvl_floatrect face = widget.get_screen_rect();
+    const auto close = [](float a, float b) { return std::abs(a - b) <= 1; };
+    return close(icon.x1, face.x1) && close(icon.y1, face.y1) && close(icon.x2, face.x2) && close(icon.y2, face.y2);
+}
+
+// Draws the state the step makes and expects every text and icon of the
+// window to be legible, the texts named to show (a shown text begins with the
+// name: a control's label is followed by its value) and the icons of the
+// buttons named to be drawn.
 void expect_legible(const std::string& state, const std::function<void()>& step,
-                    const std::vector<wxString>& shown = {})
+                    const std::vector<wxString>& shown = {}, const std::vector<const qvl_widget*>& icon_buttons = {})
 {
     SCOPED_TRACE(state);
     step();
@@ -52,9 +68,18 @@ void expect_legible(const std::string& state, const std::function<void()>& step,
     EXPECT_FALSE(frame.texts.empty());
     for (const std::string& fault : qvl_illegible_texts(frame.texts, frame.shot))
         ADD_FAILURE() << state << ": " << fault;
+    EXPECT_FALSE(frame.icons.empty());
+    for (const std::string& fault : qvl_illegible_icons(frame.icons, frame.shot))
+        ADD_FAILURE() << state << ": " << fault;
+    for (const qvl_widget* button : icon_buttons)
+        EXPECT_TRUE(std::any_of(frame.icons.begin(), frame.icons.end(),
+                                [button](const qvl_drawn_icon& icon) { return same_place(icon.box, *button); }))
+            << state << ": the icon of the button at " << button->get_screen_rect().x1 << ", "
+            << button->get_screen_rect().y1 << " is drawn";
     const std::vector<wxString> seen = qvl_shown_texts(frame.texts, frame.shot);
     for (const wxString& text : shown)
-        EXPECT_NE(std::find(seen.begin(), seen.end(), text), seen.end()) << state << ": \"" << text << "\" shows";
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&text](const wxString& s) { return s.StartsWith(text); }))
+            << state << ": \"" << text << "\" shows";
 }
 
 int tab_of_kind(int kind)
@@ -121,6 +146,16 @@ void check_preload_place(const std::string& video)
     place.close();
 }
 
+// The demo's clips lie over each other on the live editor: all but the first
+// are made small, as the operator puts them aside, so that every text and
+// icon of the one looked at shows.
+void put_other_clips_aside()
+{
+    const std::vector<qvl_ptr<qvl_clip>>& clips = qvl_editor::instance()->clips_in_use();
+    for (size_t i = 1; i < clips.size(); ++i)
+        clips[i]->minimize();
+}
+
 void check_clip_panel()
 {
     qvl_editor* editor = qvl_editor::instance();
@@ -129,7 +164,9 @@ void check_clip_panel()
     const qvl_ptr<qvl_clip> clip = editor->clips_in_use().front();
     expect_legible(
         "clip settings, media page", [clip] { clip->get_control(qvl_clip::link_panel_choice)->set_value(1); },
-        {"Video Media", "Live Media", "Flash Media", "Pictures", "Text"});
+        {"Video Media", "Live Media", "Flash Media", "Pictures", "Text"},
+        {clip->get_control(qvl_clip::link_minimize).get(), clip->get_control(qvl_clip::link_delete).get(),
+         clip->get_control(qvl_clip::link_add).get()});
     expect_legible("clip settings, effects page",
                    [clip] { show_effects_page(*clip); });
 }
@@ -148,6 +185,13 @@ void check_keystone_pages()
         keystone.show_element_panel();
         keystone.notebook().set_active_page(qvl_keystone2::page_side);
     });
+    expect_legible("keystone element page of an element with a 3DS scene", [&] {
+        element->load_3ds_scene(wxString::FromUTF8(QVL_SCENE3DS_ROOM));
+        ASSERT_TRUE(element->has_scene());
+        qvl_keystone2element::select_list({element});
+        keystone.show_element_panel();
+        keystone.notebook().set_active_page(qvl_keystone2::page_side);
+    }, {"Projector FOV", "Viewer FOV"});
     expect_legible("keystone pivot page", [&] {
         std::vector<qvl_ptr<qvl_keystone2pivot>> pivots;
         element->get_pivots(pivots);
@@ -155,6 +199,23 @@ void check_keystone_pages()
         keystone.show_pivot_panel();
         keystone.notebook().set_active_page(qvl_keystone2::page_side);
     });
+}
+
+// The property panel of a cell of each type.
+void check_playlist_properties()
+{
+    auto* playlist = dynamic_cast<qvl_playlist*>(qvl_editor::instance()->playlist().get());
+    ASSERT_NE(playlist, nullptr);
+    show_tab_of_kind(qvl_editor::tab_playlist);
+    qvl_playlistcontainer& page = playlist->page(playlist->get_current_page());
+    const qvl_ptr<qvl_playlistitem> cell = page.cell_at(0, 0);
+    ASSERT_TRUE(cell);
+    for (int type = qvl_playlistitem::type_none; type <= qvl_playlistitem::type_midi; ++type)
+        expect_legible("playlist cell properties, type " + std::to_string(type), [&] {
+            cell->type = type;
+            page.set_selected_cell(cell);
+        });
+    cell->type = qvl_playlistitem::type_none;
 }
 
 } // namespace
@@ -174,7 +235,9 @@ TEST(legible_panels, every_text_of_the_main_window_can_be_read_at_two_sizes_own_
                           return canvas_width == size.width && canvas_height == size.height && set &&
                                  set->patch_count() == 3;
                       }));
+                      put_other_clips_aside();
                       check_tabs();
+                      check_playlist_properties();
                       check_preload_place(video);
                       check_clip_panel();
                       check_keystone_pages();

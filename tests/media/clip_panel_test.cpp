@@ -245,6 +245,14 @@ TEST_F(clip_panel_test, the_title_over_the_position_bar_of_a_real_pointer_shows_
     }
 }
 
+// The mouse moves over the clip's "+": the hint line says what it does.
+TEST_F(clip_panel_test, the_plus_hints_that_it_adds_the_clip_on_a_new_layer_of_the_active_track)
+{
+    const std::array<int, 2> plus = centre(*clip->get_control(qvl_clip::link_add));
+    qvl_widgetregistry::instance()->dispatch_mouse(0, qvl_mouse::move, plus[0], plus[1]);
+    EXPECT_EQ(beat_panel->hint_text(), "[ Add the clip to a new layer of the active track ]");
+}
+
 TEST(clip_time_code, frames_of_a_second_and_longer_and_no_frame_length)
 {
     const struct {

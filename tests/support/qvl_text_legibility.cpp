@@ -49,15 +49,9 @@ pixel_rect covering(const qvl_floatrect& r)
             static_cast<int>(std::ceil(std::max(r.x1, r.x2))), static_cast<int>(std::ceil(std::max(r.y1, r.y2)))};
 }
 
-double linear(uint8_t channel)
-{
-    const double c = channel / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
 double luminance(const rgb& c)
 {
-    return 0.2126 * linear(c[0]) + 0.7152 * linear(c[1]) + 0.0722 * linear(c[2]);
+    return qvl_relative_luminance({c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1});
 }
 
 rgb colour_bytes(const qvl_color& c)
@@ -176,6 +170,11 @@ void measure_background(text_on_screen& t, const qvl_window_image& shot)
         t.background_luminance = sum / t.background_pixels;
 }
 
+bool outside_window(const text_on_screen& t, const qvl_window_image& shot)
+{
+    return intersect(t.ink, {0, 0, shot.width(), shot.height()}).empty();
+}
+
 bool same_text_at_same_place(const text_on_screen& a, const text_on_screen& b)
 {
     return a.drawn->text == b.drawn->text && a.drawn->x == b.drawn->x && a.drawn->y == b.drawn->y;
@@ -199,6 +198,12 @@ void check_text(const text_on_screen& t, std::vector<std::string>& faults)
     }
     if (t.reached_pixels < t.glyph_pixels)
         faults.push_back(describe(t) + " is cut off");
+    if (!d.whole.empty())
+        faults.push_back(describe(t) + " is shortened from \"" + d.whole.utf8_string() + "\"");
+    if (t.shown_pixels == 0) {
+        faults.push_back(describe(t) + " is hidden by what is drawn after it");
+        return;
+    }
     if (t.shown_pixels < least_shown_share * t.reached_pixels) {
         std::ostringstream out;
         out << describe(t) << " lies partly under what is drawn after it (" << t.shown_pixels << " of "
@@ -225,20 +230,71 @@ double qvl_contrast_ratio(const rgb& a, const rgb& b)
 
 std::vector<std::string> qvl_illegible_texts(const std::vector<qvl_drawn_text>& texts, const qvl_window_image& shot)
 {
+    std::vector<std::string> faults;
     std::vector<text_on_screen> shown;
     for (const qvl_drawn_text& d : texts) {
         text_on_screen t = measure_glyphs(d, shot);
-        if (t.shown_pixels == 0)
+        if (t.reached_pixels == 0) {
+            if (t.glyph_pixels > 0 && outside_window(t, shot))
+                faults.push_back(describe(t) + " lies outside the window");
             continue;
+        }
         measure_background(t, shot);
         shown.push_back(t);
     }
-    std::vector<std::string> faults;
     for (size_t i = 0; i < shown.size(); ++i) {
         check_text(shown[i], faults);
         for (size_t j = i + 1; j < shown.size(); ++j)
             if (!intersect(shown[i].reached, shown[j].reached).empty() && !same_text_at_same_place(shown[i], shown[j]))
                 faults.push_back(describe(shown[i]) + " overlaps " + describe(shown[j]));
+    }
+    return faults;
+}
+
+std::vector<std::string> qvl_illegible_icons(const std::vector<qvl_drawn_icon>& icons, const qvl_window_image& shot)
+{
+    std::vector<std::string> faults;
+    const pixel_rect window{0, 0, shot.width(), shot.height()};
+    for (const qvl_drawn_icon& icon : icons) {
+        const pixel_rect box = covering(icon.box);
+        const pixel_rect seen = intersect(intersect(box, covering(icon.reach)), window);
+        std::ostringstream name;
+        name << "the icon at (" << box.x1 << ", " << box.y1 << ")-(" << box.x2 << ", " << box.y2 << ")";
+        if (seen.empty()) {
+            if (intersect(box, window).empty())
+                faults.push_back(name.str() + " lies outside the window");
+            continue;
+        }
+        const rgb colour = colour_bytes(icon.colour);
+        double icon_sum = 0;
+        double face_sum = 0;
+        int icon_pixels = 0;
+        int face_pixels = 0;
+        for (int y = seen.y1; y < seen.y2; ++y)
+            for (int x = seen.x1; x < seen.x2; ++x) {
+                const rgb pixel = screen_at(shot, x, y);
+                if (near(pixel, colour)) {
+                    icon_sum += luminance(pixel);
+                    ++icon_pixels;
+                } else {
+                    face_sum += luminance(pixel);
+                    ++face_pixels;
+                }
+            }
+        if (icon_pixels == 0) {
+            faults.push_back(name.str() + " does not show: nothing of its colour is there");
+            continue;
+        }
+        if (face_pixels == 0)
+            continue;
+        const double shown = icon_sum / icon_pixels;
+        const double face = face_sum / face_pixels;
+        const double contrast = (std::max(shown, face) + 0.05) / (std::min(shown, face) + 0.05);
+        if (contrast < qvl_least_text_contrast) {
+            std::ostringstream out;
+            out << name.str() << " has a contrast of " << contrast << " to its face";
+            faults.push_back(out.str());
+        }
     }
     return faults;
 }
@@ -272,6 +328,7 @@ qvl_shown_frame qvl_show_recorded_frame()
     // Nothing is drawn until the next events run: the back buffer holds the
     // recorded frame.
     std::vector<qvl_drawn_text> texts = gltext->recorded_texts();
+    std::vector<qvl_drawn_icon> icons = gltext->recorded_icons();
     gltext->set_recording(false);
     qvlGLCanvas* canvas = the_main_canvas();
     {
@@ -279,5 +336,5 @@ qvl_shown_frame qvl_show_recorded_frame()
         canvas->SwapBuffers();
         glFinish();
     }
-    return {std::move(texts), qvl_window_image(canvas)};
+    return {std::move(texts), std::move(icons), qvl_window_image(canvas)};
 }

@@ -16,12 +16,20 @@ inline constexpr double qvl_least_text_contrast = 3.0;
 double qvl_contrast_ratio(const std::array<uint8_t, 3>& a, const std::array<uint8_t, 3>& b);
 
 // One line for each fault of the texts on the shot: a text drawn without a
-// box, whose glyphs leave its box or are cut off by the clipping, that lies
-// partly under something drawn after it, that overlaps another text, or whose
-// contrast against the pixels around its glyphs is below the least contrast.
-// A text that something drawn after it hides entirely is not shown, so not
-// looked at.
+// box, shortened to fit it, whose glyphs leave it or are cut off by the
+// clipping, that lies under something drawn after it (partly or whole), that
+// overlaps another text, that lies outside the window, or whose contrast
+// against the pixels around its glyphs is below the least contrast. A text
+// that its panel's clipping leaves out whole (scrolled out of the panel's
+// view) is not shown, so not looked at.
 std::vector<std::string> qvl_illegible_texts(const std::vector<qvl_drawn_text>& texts, const qvl_window_image& shot);
+
+// One line for each icon that cannot be seen on the shot: one that lies
+// outside the window, one of whose colour nothing shows in its box (hidden by
+// what is drawn after it), or whose contrast against the rest of its box is
+// below the least contrast. An icon that its panel's clipping leaves out
+// whole is not looked at.
+std::vector<std::string> qvl_illegible_icons(const std::vector<qvl_drawn_icon>& icons, const qvl_window_image& shot);
 
 // The rectangle of a text's glyph pixels, window pixels from the bottom (x2
 // and y2 excluded); empty for a text without glyph pixels.
@@ -30,13 +38,15 @@ qvl_floatrect qvl_ink_rect(const qvl_drawn_text& text);
 // The texts of which some glyph pixels show on the shot.
 std::vector<wxString> qvl_shown_texts(const std::vector<qvl_drawn_text>& texts, const qvl_window_image& shot);
 
-// A frame of the main window as the screen shows it, with the texts it drew.
+// A frame of the main window as the screen shows it, with the texts and
+// icons it drew.
 struct qvl_shown_frame {
     std::vector<qvl_drawn_text> texts;
+    std::vector<qvl_drawn_icon> icons;
     qvl_window_image shot;
 };
 
 // In a qvl_run_app script: lets the program draw one more frame while the
-// text renderer records, keeps that frame on the screen (no later frame is
-// drawn until the call returns) and reads the window.
+// text renderer records texts and icons, keeps that frame on the screen (no
+// later frame is drawn until the call returns) and reads the window.
 qvl_shown_frame qvl_show_recorded_frame();

@@ -6,6 +6,7 @@
 #include "tests/widgets/qvl_route_test.h"
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/slider.h>

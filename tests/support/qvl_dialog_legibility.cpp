@@ -1,0 +1,436 @@
+#include "tests/support/qvl_dialog_legibility.h"
+
+#include "tests/support/qvl_test_gui.h"
+
+#include <gtest/gtest.h>
+#include <wx/bookctrl.h>
+#include <wx/listctrl.h>
+#include <wx/statbox.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+#include <wx/wizard.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+// The few GTK calls the checker makes, found in the toolkit the windowing
+// library has loaded (the test programs are not built against GTK itself).
+struct gtk_rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+using gtk_callback = void (*)(GtkWidget* widget, void* data);
+
+// A function of the loaded toolkit, looked up by its name; empty when the
+// process has none of that name.
+template <class Signature>
+class gtk_function {
+public:
+    explicit gtk_function(const char* name) : call_(reinterpret_cast<Signature*>(dlsym(RTLD_DEFAULT, name))) {}
+    explicit operator bool() const { return call_ != nullptr; }
+    template <class... Arguments>
+    auto operator()(Arguments... arguments) const
+    {
+        return call_(arguments...);
+    }
+
+private:
+    Signature* call_;
+};
+
+struct gtk_calls {
+    gtk_function<void(GtkWidget*, gtk_rect*)> get_allocation{"gtk_widget_get_allocation"};
+    gtk_function<void(GtkWidget*, int* minimum, int* natural)> get_preferred_width{"gtk_widget_get_preferred_width"};
+    gtk_function<void(GtkWidget*, int width, int* minimum, int* natural)> get_preferred_height_for_width{
+        "gtk_widget_get_preferred_height_for_width"};
+    gtk_function<int(GtkWidget*)> is_drawable{"gtk_widget_is_drawable"};
+    gtk_function<int(GtkWidget*)> get_mapped{"gtk_widget_get_mapped"};
+    gtk_function<int(GtkWidget*)> get_has_window{"gtk_widget_get_has_window"};
+    gtk_function<GtkWidget*(GtkWidget*)> get_parent{"gtk_widget_get_parent"};
+    gtk_function<int(GtkWidget* from, GtkWidget* to, int x, int y, int* to_x, int* to_y)> translate_coordinates{
+        "gtk_widget_translate_coordinates"};
+    gtk_function<void(GtkWidget*, gtk_callback, void* data)> container_forall{"gtk_container_forall"};
+    gtk_function<unsigned long()> label_type{"gtk_label_get_type"};
+    gtk_function<unsigned long()> container_type{"gtk_container_get_type"};
+    gtk_function<const char*(GtkWidget*)> label_text{"gtk_label_get_text"};
+    gtk_function<int(void* instance, unsigned long type)> instance_is_a{"g_type_check_instance_is_a"};
+
+    bool found() const
+    {
+        return get_allocation && get_preferred_width && get_preferred_height_for_width && is_drawable &&
+               get_mapped && get_has_window && get_parent && translate_coordinates && container_forall &&
+               label_type && container_type && label_text && instance_is_a;
+    }
+    bool is_a(GtkWidget* widget, const gtk_function<unsigned long()>& type) const
+    {
+        return instance_is_a(static_cast<void*>(widget), type()) != 0;
+    }
+};
+
+const gtk_calls& gtk()
+{
+    static const gtk_calls calls;
+    return calls;
+}
+
+bool gtk_found()
+{
+    return gtk().found();
+}
+
+gtk_rect allocation(GtkWidget* widget)
+{
+    gtk_rect r;
+    gtk().get_allocation(widget, &r);
+    return r;
+}
+
+// GTK gives a widget this allocation until it first lays it out.
+bool never_allocated(const gtk_rect& r)
+{
+    return r.x == -1 && r.y == -1 && r.width == 1 && r.height == 1;
+}
+
+// The widget's allocation in the coordinates of another widget of its window.
+gtk_rect rect_in(GtkWidget* widget, GtkWidget* other)
+{
+    gtk_rect r = allocation(widget);
+    int x = 0;
+    int y = 0;
+    gtk().translate_coordinates(widget, other, 0, 0, &x, &y);
+    return {x, y, r.width, r.height};
+}
+
+bool overlap(const gtk_rect& a, const gtk_rect& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool inside(const gtk_rect& a, const gtk_rect& outer)
+{
+    return a.x >= outer.x && a.y >= outer.y && a.x + a.width <= outer.x + outer.width &&
+           a.y + a.height <= outer.y + outer.height;
+}
+
+std::string describe(const gtk_rect& r)
+{
+    std::ostringstream out;
+    out << r.width << " x " << r.height << " at (" << r.x << ", " << r.y << ")";
+    return out.str();
+}
+
+// A caption GTK draws: a label with text, shown.
+struct caption {
+    GtkWidget* label = nullptr;
+    std::string text;
+    gtk_rect rect; // in the window's coordinates
+};
+
+void collect_labels(GtkWidget* widget, std::vector<GtkWidget*>& labels)
+{
+    if (gtk().is_a(widget, gtk().label_type)) {
+        labels.push_back(widget);
+        return;
+    }
+    if (!gtk().is_a(widget, gtk().container_type))
+        return;
+    gtk().container_forall(
+        widget, [](GtkWidget* child, void* data) { collect_labels(child, *static_cast<std::vector<GtkWidget*>*>(data)); },
+        &labels);
+}
+
+std::vector<caption> shown_captions(GtkWidget* top)
+{
+    std::vector<GtkWidget*> labels;
+    collect_labels(top, labels);
+    std::vector<caption> captions;
+    for (GtkWidget* label : labels) {
+        const char* text = gtk().label_text(label);
+        if (!gtk().is_drawable(label) || !text || !*text)
+            continue;
+        captions.push_back({label, text, rect_in(label, top)});
+    }
+    return captions;
+}
+
+std::string quoted(const caption& c)
+{
+    std::string text = c.text;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return "\"" + text + "\"";
+}
+
+// The text's natural size fits the room the label was given.
+void check_whole(const caption& c, std::vector<std::string>& faults)
+{
+    int minimum = 0;
+    int natural_width = 0;
+    int natural_height = 0;
+    gtk().get_preferred_width(c.label, &minimum, &natural_width);
+    gtk().get_preferred_height_for_width(c.label, std::max(c.rect.width, natural_width), &minimum, &natural_height);
+    if (c.rect.width >= natural_width && c.rect.height >= natural_height)
+        return;
+    std::ostringstream out;
+    out << quoted(c) << " is cut: it has " << c.rect.width << " x " << c.rect.height << " pixels of the "
+        << natural_width << " x " << natural_height << " its text needs";
+    faults.push_back(out.str());
+}
+
+// The label lies inside the client area and inside every part of the window
+// that clips what it holds (the widgets with a window of their own).
+void check_inside(const caption& c, GtkWidget* top, const gtk_rect& client, std::vector<std::string>& faults)
+{
+    if (!inside(c.rect, client)) {
+        faults.push_back(quoted(c) + " (" + describe(c.rect) + ") reaches out of the window's client area (" +
+                         describe(client) + ")");
+        return;
+    }
+    for (GtkWidget* parent = gtk().get_parent(c.label); parent && parent != top; parent = gtk().get_parent(parent)) {
+        if (!gtk().get_has_window(parent))
+            continue;
+        const gtk_rect room = rect_in(parent, top);
+        if (!inside(c.rect, room)) {
+            faults.push_back(quoted(c) + " (" + describe(c.rect) + ") reaches out of the part that holds it (" +
+                             describe(room) + ")");
+            return;
+        }
+    }
+}
+
+// A control of the window that holds no caption of its own, where it is.
+struct control_place {
+    wxWindow* window = nullptr;
+    gtk_rect rect;
+};
+
+bool holds(GtkWidget* ancestor, GtkWidget* widget)
+{
+    for (GtkWidget* w = widget; w; w = gtk().get_parent(w))
+        if (w == ancestor)
+            return true;
+    return false;
+}
+
+// The shown controls without children (the captions' own controls among
+// them), where the window shows them; a box only frames the controls in it.
+void collect_controls(wxWindow& window, GtkWidget* top, std::vector<control_place>& controls)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (!child->IsShownOnScreen() || child->IsTopLevel() || wxDynamicCast(child, wxStaticBox))
+            continue;
+        if (!child->GetChildren().empty()) {
+            collect_controls(*child, top, controls);
+            continue;
+        }
+        controls.push_back({child, rect_in(child->GetHandle(), top)});
+    }
+}
+
+// No caption lies over another, nor under a control that is not its own.
+void check_overlaps(const std::vector<caption>& captions, const std::vector<control_place>& controls,
+                    std::vector<std::string>& faults)
+{
+    for (size_t i = 0; i < captions.size(); ++i) {
+        for (size_t j = i + 1; j < captions.size(); ++j)
+            if (overlap(captions[i].rect, captions[j].rect))
+                faults.push_back(quoted(captions[i]) + " (" + describe(captions[i].rect) + ") overlaps " +
+                                 quoted(captions[j]) + " (" + describe(captions[j].rect) + ")");
+        for (const control_place& control : controls)
+            if (!holds(control.window->GetHandle(), captions[i].label) && overlap(captions[i].rect, control.rect) &&
+                !holds(captions[i].label, control.window->GetHandle()))
+                faults.push_back(quoted(captions[i]) + " (" + describe(captions[i].rect) + ") lies under a " +
+                                 wxString(control.window->GetClassInfo()->GetClassName()).utf8_string() + " (" +
+                                 describe(control.rect) + ")");
+    }
+}
+
+void for_each_descendant(wxWindow& window, const std::function<void(wxWindow&)>& visit)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (child->IsTopLevel())
+            continue;
+        visit(*child);
+        for_each_descendant(*child, visit);
+    }
+}
+
+// Every column of a shown report list is at least as wide as the list makes
+// it when it fits the column to its heading and its cells.
+void check_columns(wxWindow& window, std::vector<std::string>& faults)
+{
+    for_each_descendant(window, [&faults](wxWindow& child) {
+        auto* list = wxDynamicCast(&child, wxListCtrl);
+        if (!list || !list->IsShownOnScreen() || !list->InReportView())
+            return;
+        for (int column = 0; column < list->GetColumnCount(); ++column) {
+            const int width = list->GetColumnWidth(column);
+            list->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
+            const int needed = list->GetColumnWidth(column);
+            list->SetColumnWidth(column, width);
+            if (width >= needed)
+                continue;
+            wxListItem heading;
+            heading.SetMask(wxLIST_MASK_TEXT);
+            list->GetColumn(column, heading);
+            std::ostringstream out;
+            out << "the list column \"" << heading.GetText().Strip(wxString::both).utf8_string() << "\" is "
+                << width << " pixels wide; its heading and cells need " << needed;
+            faults.push_back(out.str());
+        }
+    });
+}
+
+// The windows of the window whose size GTK has not yet given them.
+bool empty(const wxSize& size)
+{
+    return size.x <= 0 || size.y <= 0;
+}
+
+// Every shown window has the size GTK was asked to give it; GTK leaves a
+// window of no width or height where it was.
+bool settled(wxWindow& window)
+{
+    bool all = true;
+    for_each_descendant(window, [&all](wxWindow& child) {
+        const wxSize size = child.GetSize();
+        if (!all || !child.IsShownOnScreen() || empty(size))
+            return;
+        const gtk_rect r = allocation(child.GetHandle());
+        all = gtk().get_mapped(child.GetHandle()) && r.width == size.x && r.height == size.y;
+    });
+    return all;
+}
+
+// Every label shown has been laid out (a caption changed gets a new one),
+// but those of windows without room, which GTK never lays out.
+bool labels_allocated(wxWindow& window)
+{
+    std::vector<GtkWidget*> roomless;
+    for_each_descendant(window, [&roomless](wxWindow& child) {
+        if (child.IsShownOnScreen() && empty(child.GetSize()))
+            roomless.push_back(child.GetHandle());
+    });
+    std::vector<GtkWidget*> labels;
+    collect_labels(window.GetHandle(), labels);
+    return std::none_of(labels.begin(), labels.end(), [&roomless](GtkWidget* label) {
+        return gtk().is_drawable(label) && never_allocated(allocation(label)) &&
+               std::none_of(roomless.begin(), roomless.end(), [label](GtkWidget* w) { return holds(w, label); });
+    });
+}
+
+std::string title_of(wxWindow& window)
+{
+    auto* top = wxDynamicCast(&window, wxTopLevelWindow);
+    const wxString title = top ? top->GetTitle() : window.GetName();
+    return "\"" + title.utf8_string() + "\"";
+}
+
+// The notebooks of the window in the order of its children, outer before
+// inner.
+std::vector<wxBookCtrlBase*> notebooks_of(wxWindow& window)
+{
+    std::vector<wxBookCtrlBase*> books;
+    for_each_descendant(window, [&books](wxWindow& child) {
+        if (auto* book = wxDynamicCast(&child, wxBookCtrlBase))
+            books.push_back(book);
+    });
+    return books;
+}
+
+void check_pages(wxWindow& window, const std::vector<wxBookCtrlBase*>& books, size_t next, const std::string& place,
+                 std::vector<std::string>& faults)
+{
+    if (next == books.size()) {
+        if (!qvl_run_events_until([&window] { return qvl_layout_settled(window); })) {
+            faults.push_back(place + ": GTK did not lay the window out");
+            return;
+        }
+        for (const std::string& fault : qvl_cut_captions(window))
+            faults.push_back(place + ": " + fault);
+        return;
+    }
+    wxBookCtrlBase* book = books[next];
+    if (!book->IsShownOnScreen()) {
+        check_pages(window, books, next + 1, place, faults);
+        return;
+    }
+    const int shown = book->GetSelection();
+    for (size_t page = 0; page < book->GetPageCount(); ++page) {
+        book->SetSelection(page);
+        check_pages(window, books, next + 1, place + " / \"" + book->GetPageText(page).utf8_string() + "\"",
+                    faults);
+    }
+    book->SetSelection(static_cast<size_t>(shown));
+}
+
+} // namespace
+
+std::vector<std::string> qvl_cut_captions(wxWindow& window)
+{
+    if (!gtk_found())
+        return {"the GTK calls that measure captions are not in the process"};
+    GtkWidget* top = window.GetHandle();
+    const wxSize client = window.GetClientSize();
+    const gtk_rect client_area{0, 0, client.x, client.y};
+    const std::vector<caption> captions = shown_captions(top);
+    std::vector<control_place> controls;
+    collect_controls(window, top, controls);
+    std::vector<std::string> faults;
+    std::vector<caption> laid_out;
+    for (const caption& c : captions) {
+        if (never_allocated(allocation(c.label))) {
+            faults.push_back(quoted(c) + " is not shown: its control has no room");
+            continue;
+        }
+        check_whole(c, faults);
+        check_inside(c, top, client_area, faults);
+        laid_out.push_back(c);
+    }
+    check_overlaps(laid_out, controls, faults);
+    check_columns(window, faults);
+    return faults;
+}
+
+bool qvl_layout_settled(wxWindow& window)
+{
+    return gtk_found() && gtk().get_mapped(window.GetHandle()) && settled(window) && labels_allocated(window);
+}
+
+std::vector<std::string> qvl_illegible_window(wxWindow& window, qvl_pages pages)
+{
+    window.Show();
+    std::vector<std::string> faults;
+    if (pages == qvl_pages::shown) {
+        check_pages(window, {}, 0, title_of(window), faults);
+        return faults;
+    }
+    auto* wizard = wxDynamicCast(&window, wxWizard);
+    if (!wizard || !wizard->GetCurrentPage()) {
+        check_pages(window, notebooks_of(window), 0, title_of(window), faults);
+        return faults;
+    }
+    wxWizardPage* first = wizard->GetCurrentPage();
+    int number = 1;
+    for (wxWizardPage* page = first; page; page = page->GetNext(), ++number) {
+        if (page != wizard->GetCurrentPage())
+            wizard->ShowPage(page);
+        check_pages(window, notebooks_of(*page), 0, title_of(window) + " / page " + std::to_string(number), faults);
+    }
+    if (first != wizard->GetCurrentPage())
+        wizard->ShowPage(first, false);
+    return faults;
+}
+
+void qvl_expect_legible_window(wxWindow& window, qvl_pages pages)
+{
+    for (const std::string& fault : qvl_illegible_window(window, pages))
+        ADD_FAILURE() << fault;
+}

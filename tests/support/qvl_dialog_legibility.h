@@ -1,0 +1,53 @@
+#pragma once
+// Whether the captions of a native window can be read as GTK shows them:
+// every label, check box, radio button, button, box and tab caption whole
+// (the room GTK gave its text is at least the text's natural size, so
+// nothing is ellipsized or clipped), inside the window's client area and
+// every part of it that clips, over no other caption and under no other
+// control; and every column of a report list as wide as its heading and its
+// cells need.
+#include "tests/support/qvl_expect_dialog.h"
+
+#include <wx/defs.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class wxWindow;
+
+// One line for each fault of what the window shows now; runs no events.
+std::vector<std::string> qvl_cut_captions(wxWindow& window);
+
+// Whether GTK has laid out the window's shown children where the windowing
+// library put them, so that what is measured is what is on the screen.
+bool qvl_layout_settled(wxWindow& window);
+
+// Which pages of a window are looked at: each page of every notebook in it
+// (of notebooks inside pages too) or of a wizard from the one it shows on,
+// or only what it shows.
+enum class qvl_pages { every, shown };
+
+// Shows the window and each page asked for in turn, waits for each to be
+// laid out and gives the faults of each, named by the window's title and
+// the page's. The window stays shown, on the page it showed before.
+std::vector<std::string> qvl_illegible_window(wxWindow& window, qvl_pages pages = qvl_pages::every);
+
+// The same as failures of the running test.
+void qvl_expect_legible_window(wxWindow& window, qvl_pages pages = qvl_pages::every);
+
+// Answers a modal dialog of class T through the windowing library's hook:
+// expects every page of it legible, then opens what the dialog opens (the
+// next step, when given) and ends it, hidden, with the answer.
+template <class T>
+qvl_expect_dialog<T> qvl_expect_legible(std::function<void(T&)> next = {}, int answer = wxID_CANCEL)
+{
+    return qvl_expect_dialog<T>([next = std::move(next), answer](T* dialog) {
+        qvl_expect_legible_window(*dialog);
+        if (next)
+            next(*dialog);
+        dialog->Hide();
+        return answer;
+    });
+}
