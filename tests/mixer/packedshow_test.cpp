@@ -16,6 +16,7 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -231,6 +232,23 @@ TEST_F(packedshow_test, a_damaged_document_leaves_every_member_and_names_the_pac
     EXPECT_FALSE(set.current_file().GetFullPath().StartsWith(private_temp_folder()))
         << "no member took an unpacked file";
     expect_no_leftovers();
+}
+
+// An archive file larger than its documents can be is refused by its size,
+// before it is read.
+TEST_F(packedshow_test, an_archive_above_its_size_bound_is_refused_unread)
+{
+    const wxString show = folder + "large.qvl";
+    ASSERT_TRUE(qvl_packedshow::save(show, members));
+    std::filesystem::resize_file(show.utf8_string(), qvl_packedshow::max_archive_bytes + 1);
+    set.text = "open set";
+    qvl_recorded_log log;
+    const size_t growth =
+        qvl_peak_memory_growth([&] { EXPECT_FALSE(qvl_packedshow::load(show, members, load_set, clear_set)); });
+    EXPECT_LT(growth, size_t(8) << 20);
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"The packed show was not loaded, as it is larger than 64 MB: " +
+                                                    show.utf8_string()});
+    EXPECT_EQ(set.text, "open set");
 }
 
 TEST_F(packedshow_test, only_entries_named_like_members_are_read)
