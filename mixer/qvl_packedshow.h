@@ -7,7 +7,8 @@
 // Saving and loading go through the objects' own files in a private folder
 // (mode 0700) that is always removed afterwards. A save fails when any object
 // fails to save, and writes the archive beside the target before it replaces
-// it; a load checks the whole archive before anything changes.
+// it; a load checks the whole archive and every document in it before
+// anything changes.
 //
 // Main thread only.
 #include <wx/string.h>

@@ -21,5 +21,5 @@ wxString text_attribute(const TiXmlElement& element, const char* name);
 // and the elements inside it, that lies beyond largest either way, told as
 // it stands ("loval=\"1e+30\" of Slider"); empty when every one lies within.
 // Attributes that hold no number, or no finite one, are not looked at: the
-// readers above refuse those value by value.
+// readers of this file refuse those value by value.
 wxString number_beyond(const TiXmlElement& element, std::initializer_list<const char*> names, double largest);
