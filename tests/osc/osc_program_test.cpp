@@ -242,12 +242,7 @@ TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_d
         const auto output_grid = [output] {
             output->Refresh();
             qvl_run_events(100);
-            const wxSize size = output->GetClientSize();
-            std::vector<std::array<uint8_t, 3>> pixels;
-            for (int i = 1; i <= 6; ++i)
-                for (int j = 1; j <= 6; ++j)
-                    pixels.push_back(window_pixel(output, size.x * i / 7, size.y * j / 7));
-            return pixels;
+            return window_grid(output);
         };
         // A picture of several colours that moves on.
         const auto plays_the_demo = [&output_grid] {
