@@ -201,6 +201,11 @@ bool may_load(const wxString& path, qvl_load_origin origin)
     return false;
 }
 
+void report_unread_list(const wxString& name, const qvl_showfile& list)
+{
+    QVL_ERROR(wxString::Format(_("The show-file list %s cannot be read: %s"), name, list.problem));
+}
+
 // The dialog's fields in the order of the show-file list's members.
 std::array<wxTextCtrl*, qvl_showfile::member_count> showfile_fields(const qvl_dialogshowfile& dialog)
 {
@@ -704,16 +709,15 @@ void qvlFrame::load_showfile(const wxString& name, qvl_load_origin origin)
 void qvlFrame::load_showfile_members(const wxString& name, qvl_load_origin origin)
 {
     qvl_showfile list;
-    const qvl_showfile::read_result read = list.read(name);
-    if (read == qvl_showfile::read_result::not_xml)
+    if (list.read(name) != qvl_showfile::read_result::list) {
+        report_unread_list(name, list);
         return;
+    }
     qvl_progressdialog progress(this, wxID_ANY, _("Progress..."));
     progress.first_label()->SetLabel(_("Load showfile ") + wxFileName(name).GetFullName());
     progress.gauge()->SetRange(qvl_showfile::member_count);
     progress.Show();
     progress.Update();
-    if (read != qvl_showfile::read_result::list)
-        return;
     for (const showfile_step& step : showfile_steps) {
         progress.second_label()->SetLabel(wxGetTranslation(step.name));
         progress.gauge()->SetValue(progress.gauge()->GetValue() + 1);
@@ -747,8 +751,10 @@ void qvlFrame::on_edit_showfile(wxCommandEvent&)
     if (path.empty())
         return;
     qvl_showfile list;
-    if (list.read(path) == qvl_showfile::read_result::not_xml)
+    if (list.read(path) == qvl_showfile::read_result::not_xml) {
+        report_unread_list(path, list);
         return;
+    }
     qvl_dialogshowfile dialog(this, wxID_ANY, _("Assemble a Showfile"));
     const auto fields = showfile_fields(dialog);
     for (int i = 0; i < qvl_showfile::member_count; ++i)

@@ -34,6 +34,11 @@ qvl_filesaveable::~qvl_filesaveable()
                          current_file_.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR));
 }
 
+bool qvl_filesaveable::check_file(const wxFileName&, wxString&)
+{
+    return true;
+}
+
 wxPoint qvl_filesaveable::dialog_position(const wxString& settings_name, const wxSize& display)
 {
     qvl_use<qvl_settings> settings;

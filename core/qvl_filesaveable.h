@@ -19,6 +19,11 @@ public:
 
     virtual bool save_file(const wxFileName& file_name) = 0;
     virtual bool load_file(const wxFileName& file_name) = 0;
+    // Reads and checks the file as load_file does, changing nothing: false
+    // with the reason, in the user's words, when load_file would refuse it.
+    // A packed show checks all its documents before any of them loads; a
+    // document that is no member of one has nothing to check here.
+    virtual bool check_file(const wxFileName& file_name, wxString& problem);
 
     // The file dialog (open or save); on OK the chosen path, with the
     // extension appended when it has another one, becomes the current file.

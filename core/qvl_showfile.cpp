@@ -5,6 +5,7 @@
 #include "core/qvl_xml_text.h"
 
 #include <tinyxml.h>
+#include <wx/intl.h>
 
 
 namespace {
@@ -33,8 +34,9 @@ const char* qvl_showfile::attribute(member which)
 
 qvl_showfile::read_result qvl_showfile::read(const wxString& file_name)
 {
+    paths.fill(wxString());
     std::string text;
-    if (!read_whole_file(file_name, text))
+    if (!read_xml_file(file_name, text, problem))
         return read_result::not_xml;
     return parse(text);
 }
@@ -42,14 +44,19 @@ qvl_showfile::read_result qvl_showfile::read(const wxString& file_name)
 qvl_showfile::read_result qvl_showfile::parse(const std::string& text)
 {
     paths.fill(wxString());
+    problem.clear();
     TiXmlDocument document;
-    wxString problem;
     if (!parse_xml_text(text, document, problem))
         return read_result::not_xml;
     const TiXmlElement* root = document.FirstChildElement(showfile_root);
     const TiXmlElement* members = root ? root->FirstChildElement(members_name) : nullptr;
-    if (!members)
+    if (!members) {
+        problem = root ? wxString::Format(_("its element \"%s\" lacks the element \"%s\""), showfile_root,
+                                          members_name)
+                       : wxString::Format(_("it holds no element \"%s\", so it is no show-file list"),
+                                          showfile_root);
         return read_result::not_a_list;
+    }
     for (int i = 0; i < member_count; ++i)
         paths[i] = path_from_attribute(members->Attribute(attribute(static_cast<member>(i))));
     return read_result::list;

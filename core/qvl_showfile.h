@@ -23,7 +23,8 @@ public:
     // The attribute name of the member ("setfile", ...).
     static const char* attribute(member which);
 
-    // Reads the file; members missing from it are empty.
+    // Reads the file; members missing from it are empty. Unless it is a
+    // list, problem says why, in the user's words.
     read_result read(const wxString& file_name);
     read_result parse(const std::string& text);
 
@@ -36,4 +37,5 @@ public:
     static wxString file_name_for(const wxString& name);
 
     std::array<wxString, member_count> paths;
+    wxString problem;
 };

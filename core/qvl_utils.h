@@ -99,6 +99,11 @@ enum class qvl_file_access {
 // Reads the whole file into bytes; false when it cannot be opened or read.
 bool read_whole_file(const wxString& file_name, std::string& bytes);
 
+enum class qvl_file_read { complete, unreadable, too_large };
+// Reads the whole file into bytes unless it holds more than largest bytes:
+// a larger file is refused before anything of it is read.
+qvl_file_read read_file_within(const wxString& file_name, size_t largest, std::string& bytes);
+
 // Writes the bytes to a new temporary copy beside the target (created
 // exclusively and locked while it is written, see qvl_leftovers.h), then
 // renames it over the target, so that a failure leaves an earlier file as it

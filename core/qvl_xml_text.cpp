@@ -3,11 +3,16 @@
 #include "core/qvl_utils.h"
 
 #include <tinyxml.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/strconv.h>
 
 #include <algorithm>
 
 namespace {
+
+const char* const utf8_byte_order_mark = "\xEF\xBB\xBF";
+const char* const blanks = " \t\r\n";
 
 // The deepest nesting of elements the text opens, counted from its tags.
 int nesting_depth(const std::string& text)
@@ -27,28 +32,76 @@ int nesting_depth(const std::string& text)
     return deepest;
 }
 
+// Control characters other than tab and line ends never stand in XML text;
+// the program writes them as character references.
+bool holds_binary_data(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
+    });
+}
+
+// Where the markup starts: after a byte order mark and blanks.
+size_t first_markup(const std::string& text)
+{
+    const size_t start = text.compare(0, 3, utf8_byte_order_mark) == 0 ? 3 : 0;
+    return text.find_first_not_of(blanks, start);
+}
+
+// Checked without making a wide copy, which takes four bytes a character.
+bool is_utf8(const std::string& text)
+{
+    return text.empty() || wxConvUTF8.ToWChar(nullptr, 0, text.data(), text.size()) != wxCONV_FAILED;
+}
+
+// Why the text is no document the parser may read; empty when it may.
+wxString refusal(const std::string& text)
+{
+    const size_t markup = first_markup(text);
+    if (markup == std::string::npos)
+        return _("it is empty");
+    if (holds_binary_data(text))
+        return _("it holds binary data, not XML text");
+    if (text[markup] != '<')
+        return _("it is not XML text");
+    if (nesting_depth(text) > deepest_xml_nesting)
+        return wxString::Format(_("its elements are nested deeper than %d levels"), deepest_xml_nesting);
+    return wxString();
+}
+
 } // namespace
 
 bool parse_xml_text(const std::string& text, TiXmlDocument& document, wxString& problem)
 {
-    if (nesting_depth(text) > deepest_xml_nesting) {
-        problem = _("elements nested too deep");
+    problem = refusal(text);
+    if (!problem.empty())
         return false;
-    }
-    const bool utf8 = text.empty() || !wxString::FromUTF8(text.data(), text.size()).empty();
-    document.Parse(text.c_str(), nullptr, utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
+    document.Parse(text.c_str(), nullptr, is_utf8(text) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
     if (!document.Error())
         return true;
-    problem = wxString::Format(_("%s, line %d"), wxString::FromUTF8(document.ErrorDesc()), document.ErrorRow());
+    problem = wxString::Format(_("its XML text is damaged at line %d (%s)"), document.ErrorRow(),
+                               wxString::FromUTF8(document.ErrorDesc()));
+    return false;
+}
+
+bool read_xml_file(const wxString& file_name, std::string& text, wxString& problem)
+{
+    switch (read_file_within(file_name, largest_xml_file, text)) {
+    case qvl_file_read::complete:
+        return true;
+    case qvl_file_read::too_large:
+        problem = wxString::Format(_("it is larger than %d MB"), static_cast<int>(largest_xml_file >> 20));
+        return false;
+    case qvl_file_read::unreadable:
+        break;
+    }
+    problem = wxFileName::FileExists(file_name) ? _("the file cannot be read") : _("there is no such file");
     return false;
 }
 
 bool load_xml_file(const wxString& file_name, TiXmlDocument& document, wxString& problem)
 {
     std::string text;
-    if (!read_whole_file(file_name, text)) {
-        problem = _("the file cannot be read");
-        return false;
-    }
-    return parse_xml_text(text, document, problem);
+    return read_xml_file(file_name, text, problem) && parse_xml_text(text, document, problem);
 }

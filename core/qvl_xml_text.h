@@ -1,23 +1,33 @@
 #pragma once
 // XML text from outside the program (files the user or another program
-// wrote) read into a TinyXML document without trusting it: text that is no
-// UTF-8 is read byte by byte, as TinyXML's UTF-8 reading runs past the end
-// of text that ends inside a multi-byte sequence, and elements nested deeper
-// than any file of the program nests them are refused before TinyXML
-// recurses into them.
+// wrote) read into a TinyXML document without trusting it: files larger
+// than any document of the program are refused unread, binary data is
+// refused before the parser sees it, text that is no UTF-8 is read byte by
+// byte, as TinyXML's UTF-8 reading runs past the end of text that ends inside
+// a multi-byte sequence, and elements nested deeper than any file of the
+// program nests them are refused before TinyXML recurses into them. The
+// reasons are in the user's words, to follow "<what> <file>: ".
 #include <wx/string.h>
 
+#include <cstddef>
 #include <string>
 
 class TiXmlDocument;
 
 // Deeper nesting is refused.
 constexpr int deepest_xml_nesting = 200;
+// A document file read on the main thread holds at most this many bytes, as
+// many as the documents of a packed show together: parsing it takes about
+// two seconds on a loaded machine, and a larger file is refused unread.
+constexpr size_t largest_xml_file = size_t(32) << 20;
 
 // Parses the text into the document; false, with the reason (and for a
 // parse error its line) in problem, when the text is refused or is no XML.
 bool parse_xml_text(const std::string& text, TiXmlDocument& document, wxString& problem);
 
-// Reads the whole file and parses it as parse_xml_text does; a file that
-// cannot be read is a problem too.
+// Reads the whole file, refused above largest_xml_file; false with the
+// reason when it cannot be read or is too large.
+bool read_xml_file(const wxString& file_name, std::string& text, wxString& problem);
+
+// Reads the file as read_xml_file does and parses it as parse_xml_text does.
 bool load_xml_file(const wxString& file_name, TiXmlDocument& document, wxString& problem);

@@ -1,6 +1,8 @@
-// The keystone loader on a document of any content: the surfaces and
-// grabbers (a UVRA grabber starts its connection to the local machine,
-// where no server answers), their pivots and pivot states, the "Bitmask" and the animation controller's
+// The keystone loader on a document of any content that its check lets
+// through, as a keystone file's is (a known version, numbers a layout
+// holds): the surfaces and grabbers (a UVRA grabber starts its connection
+// to the local machine, where no server answers), their pivots and pivot
+// states, the "Bitmask" and the animation controller's
 // references under the root are read into a keystone editor as a keystone
 // file is, the layout is saved again and warped once at a small render
 // size. Network grabbers start their streams inside a network namespace of
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qvl_fuzz_load_xml(data, size, [](const TiXmlDocument& document, qvl_widgetregistry& registry) {
         const TiXmlElement* root = document.RootElement();
-        if (!root)
+        if (!root || !qvl_keystone2::layout_fault(*root).empty())
             return;
         qvl_fuzz_make_gl_current();
         use_small_render_size();

@@ -453,16 +453,29 @@ bool qvl_iobase::load_file(const wxFileName& file_name)
 {
     TiXmlDocument document;
     wxString problem;
-    const bool read = load_xml_file(file_name.GetFullPath(), document, problem);
-    const TiXmlElement* root = read ? document.RootElement() : nullptr;
-    if (!root) {
-        QVL_ERROR(wxString::Format(_("Could not load the mapping file %s: %s"), file_name.GetFullPath(),
-                                   read ? _("it holds no element") : problem));
+    if (!read_mapping_document(file_name.GetFullPath(), document, problem)) {
+        QVL_ERROR(wxString::Format(_("Could not load the mapping file %s: %s"), file_name.GetFullPath(), problem));
         return false;
     }
-    store_current_config_xml(*root);
+    store_current_config_xml(*document.RootElement());
     load_mapping_lines(get_current_config_xml());
     return true;
+}
+
+bool qvl_iobase::check_file(const wxFileName& file_name, wxString& problem)
+{
+    TiXmlDocument document;
+    return read_mapping_document(file_name.GetFullPath(), document, problem);
+}
+
+bool qvl_iobase::read_mapping_document(const wxString& path, TiXmlDocument& document, wxString& problem)
+{
+    if (!load_xml_file(path, document, problem))
+        return false;
+    if (document.RootElement())
+        return true;
+    problem = _("it holds no element");
+    return false;
 }
 
 // ---- Facets ----

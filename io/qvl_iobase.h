@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+class TiXmlDocument;
 class TiXmlElement;
 class qvl_mapfacet;
 
@@ -114,6 +115,7 @@ public:
     // read or has no root element is reported and leaves the set as it is.
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
+    bool check_file(const wxFileName& file_name, wxString& problem) override;
 
     // ---- Listeners, learn controls, facets ----
 
@@ -152,6 +154,8 @@ public:
     static void simulate_event(const wxString& text);
 
 private:
+    // The mapping file read with its root element; false with the reason.
+    static bool read_mapping_document(const wxString& path, TiXmlDocument& document, wxString& problem);
     struct pending_event {
         float value;
         int mode;

@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+class TiXmlDocument;
 class TiXmlElement;
 
 class qvl_keystone2 : public qvl_draggeablearea, public qvl_filesaveable, public qvl_iolistener {
@@ -73,6 +74,10 @@ public:
     // A keystone file is read up to this many surfaces and pivots in all.
     static constexpr int most_file_elements = 256;
     static constexpr size_t most_file_pivots = 4096;
+    // The largest number, either way, of a file's positions, texture
+    // coordinates, scales, angles and colours, in output widths and degrees;
+    // a file with a larger one is refused.
+    static constexpr double largest_layout_number = 1e4;
 
     // Makes the element of a file's child element.
     using element_maker = std::function<qvl_keystone2element*(qvl_keystone2& editor)>;
@@ -109,9 +114,14 @@ public:
 
     // The keystone file: every element, the mask, the controller.
     bool save_file(const wxFileName& file_name) override;
-    // Replaces the layout with the file's. A file that cannot be read or
-    // holds no keystone layout is reported and changes nothing: false.
+    // Replaces the layout with the file's. A file that cannot be read, holds
+    // no keystone layout, names a version this reader does not know or holds
+    // a number beyond largest_layout_number is reported and changes nothing:
+    // false.
     bool load_file(const wxFileName& file_name) override;
+    bool check_file(const wxFileName& file_name, wxString& problem) override;
+    // Why the layout under the root cannot be loaded; empty when it can.
+    static wxString layout_fault(const TiXmlElement& root);
     // Replaces the layout with the one under the file's root element, in
     // file order; an old version is reported and its texture coordinates
     // converted. Surfaces that lack pivots, and those beyond the file's
@@ -214,6 +224,8 @@ public:
     bool paints_mask() const { return bitmap_page; }
 
 private:
+    // The file read with its root, checked; false with the reason.
+    static bool read_layout_document(const wxString& path, TiXmlDocument& document, wxString& problem);
     void set_up_keystone_page(const qvl_ptr<qvl_widget>& self);
     void set_up_bitmap_page(const qvl_ptr<qvl_widget>& self);
     void change_page();

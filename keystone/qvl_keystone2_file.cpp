@@ -9,6 +9,7 @@
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
 #include "widgets/qvl_widgetregistry.h"
+#include "widgets/qvl_xml_attributes.h"
 
 #include <tinyxml.h>
 #include <wx/filename.h>
@@ -19,6 +20,13 @@
 namespace {
 
 const char* const root_name = "QuorvelleKeystone2File";
+const int first_version = 1;
+
+// The decimals of a layout: positions, scales, rotations, texture
+// coordinates, fields of view and colours.
+const std::initializer_list<const char*> layout_numbers = {
+    "transX",   "transY",        "transZ",      "scale",   "u_coord", "v_coord", "frotation",
+    "mesh_fov", "projector_fov", "viewer_fov",  "r",       "g",       "b",       "a"};
 
 } // namespace
 
@@ -58,17 +66,43 @@ bool qvl_keystone2::load_file(const wxFileName& file_name)
     const qvl_drawing_pause pause;
     TiXmlDocument document;
     wxString problem;
-    if (!load_xml_file(path, document, problem)) {
+    if (!read_layout_document(path, document, problem)) {
         QVL_ERROR(wxString::Format(_("Cannot load the keystone file %s: %s"), path, problem));
         return false;
     }
-    const TiXmlElement* root = document.FirstChildElement(root_name);
-    if (!root) {
-        QVL_ERROR(wxString::Format(_("Cannot load the keystone file %s: it holds no keystone layout"), path));
-        return false;
-    }
-    load_layout(*root);
+    load_layout(*document.FirstChildElement(root_name));
     return true;
+}
+
+bool qvl_keystone2::check_file(const wxFileName& file_name, wxString& problem)
+{
+    TiXmlDocument document;
+    return read_layout_document(file_name.GetFullPath(), document, problem);
+}
+
+bool qvl_keystone2::read_layout_document(const wxString& path, TiXmlDocument& document, wxString& problem)
+{
+    if (!load_xml_file(path, document, problem))
+        return false;
+    const TiXmlElement* root = document.FirstChildElement(root_name);
+    problem = root ? layout_fault(*root) : _("it holds no keystone layout");
+    return problem.empty();
+}
+
+// A file without a version counts as new.
+wxString qvl_keystone2::layout_fault(const TiXmlElement& root)
+{
+    int version = file_version;
+    if (root.Attribute("Version") &&
+        (root.QueryIntAttribute("Version", &version) != TIXML_SUCCESS || version < first_version ||
+         version > file_version))
+        return wxString::Format(_("its version \"%s\" is none this program knows (%d to %d)"),
+                                wxString::FromUTF8(root.Attribute("Version")), first_version, file_version);
+    const wxString beyond = number_beyond(root, layout_numbers, largest_layout_number);
+    if (!beyond.empty())
+        return wxString::Format(_("the number %s lies outside what a layout can hold (-%.0f to %.0f)"), beyond,
+                                largest_layout_number, largest_layout_number);
+    return wxString();
 }
 
 // One pass over the root's children in file order: every element name of

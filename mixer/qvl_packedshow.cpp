@@ -88,6 +88,29 @@ entry_read read_entry(wxZipInputStream& zip, std::string& bytes, size_t limit)
     return intact ? entry_read::complete : entry_read::damaged;
 }
 
+// Every document the archive holds for a member is written into the folder
+// and checked by its member before any of them loads.
+bool check_members(const wxString& file_name, const std::map<std::string, std::string>& entries,
+                   const std::vector<qvl_filesaveable*>& members, const work_folder& folder)
+{
+    for (qvl_filesaveable* member : members) {
+        if (!member)
+            continue;
+        const wxString name = qvl_packedshow::entry_name(*member);
+        const auto entry = entries.find(name.utf8_string());
+        if (entry == entries.end())
+            continue;
+        const wxString path = folder.file(name);
+        wxString problem = _("it cannot be unpacked");
+        if (!write_new_file(path, entry->second) || !member->check_file(wxFileName(path), problem)) {
+            QVL_ERROR(wxString::Format(_("The packed show %s was not loaded, as its document %s cannot be read: %s"),
+                                       file_name, name, problem));
+            return false;
+        }
+    }
+    return true;
+}
+
 wxString too_large_problem()
 {
     return wxString::Format(_("its documents unpack to more than %d MB"),
@@ -203,28 +226,30 @@ bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_files
     std::string bytes;
     std::map<std::string, std::string> entries;
     wxString problem = _("it cannot be read");
-    if (!read_whole_file(file_name, bytes) || !read_entries(bytes, entries, problem)) {
+    const qvl_file_read read = read_file_within(file_name, max_archive_bytes, bytes);
+    if (read == qvl_file_read::too_large)
+        problem = wxString::Format(_("it is larger than %d MB"), static_cast<int>(max_archive_bytes >> 20));
+    if (read != qvl_file_read::complete || !read_entries(bytes, entries, problem)) {
         QVL_ERROR(_("The packed show was not loaded, as ") + problem + ": " + file_name);
         return false;
     }
     const work_folder folder;
-    if (!folder.ok())
+    if (!folder.ok() || !check_members(file_name, entries, members, folder))
         return false;
     for (size_t i = 0; i < members.size(); ++i) {
         qvl_filesaveable* member = members[i];
         if (!member)
             continue;
         const wxString name = entry_name(*member);
-        const auto entry = entries.find(name.utf8_string());
         const bool is_set = i == 0;
-        if (entry == entries.end()) {
+        if (entries.count(name.utf8_string()) == 0) {
             if (is_set)
                 clear_set();
             continue;
         }
         const wxString path = folder.file(name);
-        if (!write_new_file(path, entry->second) || !(is_set ? load_set(path) : member->load_from(path))) {
-            QVL_ERROR(_("Could not load file, please restart"));
+        if (!(is_set ? load_set(path) : member->load_from(path))) {
+            QVL_ERROR(_("Could not load file, please restart") + ": " + file_name);
             return false;
         }
     }

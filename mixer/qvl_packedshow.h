@@ -7,7 +7,8 @@
 // Saving and loading go through the objects' own files in a private folder
 // (mode 0700) that is always removed afterwards. A save fails when any object
 // fails to save, and writes the archive beside the target before it replaces
-// it; a load checks the whole archive before anything changes.
+// it; a load checks the whole archive and every document in it before
+// anything changes.
 //
 // Main thread only.
 #include <wx/string.h>
@@ -27,6 +28,9 @@ public:
     static constexpr int member_count = 9;
     // An archive whose documents unpack to more than this in all is refused.
     static constexpr size_t max_unpacked_bytes = size_t(32) << 20;
+    // An archive file larger than this is refused unread: its documents,
+    // packed or stored, take no more than they unpack to and their headers.
+    static constexpr size_t max_archive_bytes = 2 * max_unpacked_bytes;
 
     // "qvl_saved" + what follows the wildcard's last '*'.
     static wxString entry_name(const qvl_filesaveable& member);
@@ -34,13 +38,14 @@ public:
     // Writes the archive of the members that exist (none: skipped); false,
     // reported, and the file left as it was when anything fails.
     static bool save(const wxString& file_name, const std::vector<qvl_filesaveable*>& members);
-    // Reads the archive. Once it checked out, the first member (the set)
-    // takes its entry through load_set, which replaces the open set only
-    // with an entry that reads as a set, or, without an entry, is cleared
-    // through clear_set; each further member that exists loads its entry
-    // (a missing entry leaves it as it is). A file that is no readable
-    // archive: false, reported, nothing changed. The first member that fails
-    // ends the load with false.
+    // Reads the archive, and every member checks its entry; once all of
+    // them checked out, the first member (the set) takes its entry through
+    // load_set, or, without an entry, is cleared through clear_set; each
+    // further member that exists loads its entry (a missing entry leaves it
+    // as it is). A file that is no readable archive, or an entry that its
+    // member refuses: false, reported with the packed show's name, nothing
+    // changed. A member that fails to load after all ends the load with
+    // false.
     static bool load(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
                      const std::function<bool(const wxString& path)>& load_set,
                      const std::function<void()>& clear_set);

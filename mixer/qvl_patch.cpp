@@ -154,15 +154,26 @@ qvl_patch::settings_values qvl_patch::current_settings() const
     return {fade_in_mode(), fade_in_time(), keep_running() > 0.5f, title()};
 }
 
+wxString qvl_patch::settings_fault(const TiXmlElement& element)
+{
+    for (const char* name : {"fade_in_time", "keep_running"}) {
+        int number = 0;
+        if (element.QueryIntAttribute(name, &number) == TIXML_WRONG_TYPE)
+            return wxString::Format(_("its %s is not a whole number"), name);
+    }
+    return wxString();
+}
+
 void qvl_patch::read_settings(const TiXmlElement& element)
 {
     if (const char* title = element.Attribute("title"))
         set_title(wxString::FromUTF8(title));
+    const wxString fault = settings_fault(element);
+    if (!fault.empty())
+        throw std::runtime_error(fault.utf8_string());
     int time = 0;
     const char* mode = element.Attribute("fade_in_mode");
     const int time_read = element.QueryIntAttribute("fade_in_time", &time);
-    if (time_read == TIXML_WRONG_TYPE)
-        throw std::runtime_error("its fade_in_time is not a whole number");
     if (mode && time_read == TIXML_SUCCESS) {
         fade_time_->set_value(std::clamp(time, 0, longest_fade));
         const int item = fade_names_.Index(wxString::FromUTF8(mode), true);
@@ -170,10 +181,7 @@ void qvl_patch::read_settings(const TiXmlElement& element)
             fade_mode_->set_selection(item);
     }
     int keep = 0;
-    const int keep_read = element.QueryIntAttribute("keep_running", &keep);
-    if (keep_read == TIXML_WRONG_TYPE)
-        throw std::runtime_error("its keep_running is not a whole number");
-    if (keep_read == TIXML_SUCCESS)
+    if (element.QueryIntAttribute("keep_running", &keep) == TIXML_SUCCESS)
         keep_running_->set_value(keep != 0 ? 1.0f : 0.0f);
 }
 

@@ -50,6 +50,9 @@ public:
     // picture (as other programs write them) is no fault: the patch then
     // shows none.
     void load(const TiXmlElement& element);
+    // Why the settings of a stored patch element cannot be read (a fade-in
+    // time or keep running that is no whole number); empty when they can.
+    static wxString settings_fault(const TiXmlElement& element);
     // Writes the settings into the snapshot, adds the preview picture to the
     // first Track element once, and appends a copy of the snapshot to the
     // document's root. A loaded patch whose settings the operator left alone

@@ -174,21 +174,27 @@ bool qvl_preloadbank::write_preload_file(const wxString& name)
     return true;
 }
 
+bool qvl_preloadbank::read_preload_document(const wxString& name, TiXmlDocument& document, wxString& problem)
+{
+    if (!load_xml_file(name, document, problem))
+        return false;
+    if (document.FirstChildElement(root_name))
+        return true;
+    problem = _("it is no preload file");
+    return false;
+}
+
 // The bank is emptied only once the file has read as a preload file.
 bool qvl_preloadbank::read_preload_file(const wxString& name)
 {
     qvl_glcontext_guard context;
     TiXmlDocument document;
     wxString problem;
-    if (!load_xml_file(name, document, problem)) {
+    if (!read_preload_document(name, document, problem)) {
         QVL_ERROR(_("Could not load preload") + " " + name + ": " + problem);
         return false;
     }
     const TiXmlElement* root = document.FirstChildElement(root_name);
-    if (!root) {
-        QVL_ERROR(_("Could not load preload") + " " + name + ": " + _("it is no preload file"));
-        return false;
-    }
     clear_all();
     qvl_preloadloadprogress progress(the_main_window(), wxID_ANY);
     try {
@@ -231,6 +237,12 @@ bool qvl_preloadbank::save_file(const wxFileName& file_name)
 bool qvl_preloadbank::load_file(const wxFileName& file_name)
 {
     return read_preload_file(file_name.GetFullPath());
+}
+
+bool qvl_preloadbank::check_file(const wxFileName& file_name, wxString& problem)
+{
+    TiXmlDocument document;
+    return read_preload_document(file_name.GetFullPath(), document, problem);
 }
 
 void qvl_preloadbank::shutdown()

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class TiXmlDocument;
 class TiXmlElement;
 class qvl_button;
 class qvl_preloadclip;
@@ -36,6 +37,7 @@ public:
     void on_linked_value(const qvl_linkmessage&) override {}
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
+    bool check_file(const wxFileName& file_name, wxString& problem) override;
 
     // Replaces the places by rows x columns new ones (each at least 1).
     void create_places(int rows, int columns);
@@ -71,6 +73,8 @@ public:
     qvl_button& backdrop() const { return *backdrop_; }
 
 private:
+    // The file read as a preload file; false with the reason.
+    static bool read_preload_document(const wxString& name, TiXmlDocument& document, wxString& problem);
     void delete_places();
     void fill_places(const TiXmlElement& root);
     void lay_out_scroll_bar(float height);

@@ -25,6 +25,7 @@
 #include "widgets/qvl_stepnextbutton.h"
 #include "widgets/qvl_stepprevbutton.h"
 #include "widgets/qvl_widgetregistry.h"
+#include "widgets/qvl_xml_attributes.h"
 
 #include <wx/choice.h>
 #include <wx/filename.h>
@@ -46,6 +47,34 @@ const float largest_position = 1e9f;
 bool is_last_set(const wxString& name)
 {
     return wxFileName(name).GetFullName() == qvl_set::last_set_name;
+}
+
+// The decimals the widgets of a set read: values and output ranges, boxes,
+// a track's value, a clip's frame, place, scale and volume, colours.
+const std::initializer_list<const char*> set_numbers = {
+    "value",  "loval",        "hival",  "Value",  "bboxx1",       "bboxx2", "bboxy1", "bboxy2",
+    "scale",  "transX",       "transY", "transZ", "currentFrame", "clip_audio_fade",
+    "Red",    "Green",        "Blue",   "Alpha"};
+
+// Patches are checked in file order, counted from 1 as the panel shows them.
+wxString set_fault(const TiXmlElement& root)
+{
+    int number = 0;
+    for (const TiXmlElement* element = root.FirstChildElement(patch_name); element;
+         element = element->NextSiblingElement(patch_name)) {
+        ++number;
+        const wxString fault = qvl_patch::settings_fault(*element);
+        const wxString title = text_attribute(*element, "title");
+        if (!fault.empty())
+            return (title.empty() ? wxString::Format(_("patch %d"), number)
+                                  : wxString::Format(_("patch %d (\"%s\")"), number, title)) +
+                   ": " + fault;
+    }
+    const wxString beyond = number_beyond(root, set_numbers, qvl_set::largest_number);
+    if (!beyond.empty())
+        return wxString::Format(_("the number %s lies outside what a set can hold (-%.0f to %.0f)"), beyond,
+                                qvl_set::largest_number, qvl_set::largest_number);
+    return wxString();
 }
 
 // The deepest element nesting of XML text, counted from its tags; TinyXML
@@ -437,33 +466,32 @@ bool qvl_set::save_set_file(const wxString& name)
 
 bool qvl_set::parse_set(const std::string& text, TiXmlDocument& document, wxString& problem)
 {
-    if (!parse_xml_text(text, document, problem)) {
-        problem = _("Cannot load set: ") + problem;
+    if (!parse_xml_text(text, document, problem))
         return false;
-    }
-    if (!document.FirstChildElement(root_name)) {
-        problem = wxString("Version should be ") + root_name + " element not found" +
-                  _("\nCannot load set, maybe wrong version?");
-        return false;
-    }
-    return true;
+    const TiXmlElement* root = document.FirstChildElement(root_name);
+    problem = root ? set_fault(*root) : wxString("Version should be ") + root_name + " element not found";
+    return problem.empty();
 }
 
-// A last set that cannot be read is kept aside as ".lastset.qvs.bad", so
-// that the shutdown does not overwrite it.
-bool qvl_set::read_set(const wxString& name, TiXmlDocument& document)
+bool qvl_set::read_checked_set(const wxString& name, TiXmlDocument& document, wxString& problem)
 {
     std::string text;
-    if (!read_whole_file(name, text)) {
-        if (is_last_set(name))
-            return false;
-        QVL_ERROR(_("Cannot load set: ") + _("the file cannot be opened: ") + name);
-        return false;
-    }
+    return read_xml_file(name, text, problem) && parse_set(text, document, problem);
+}
+
+// A missing last set is no fault; one that cannot be read is kept aside as
+// ".lastset.qvs.bad", so that the shutdown does not overwrite it.
+bool qvl_set::read_set(const wxString& name, TiXmlDocument& document)
+{
     wxString problem;
-    if (parse_set(text, document, problem))
+    if (read_checked_set(name, document, problem))
         return true;
+    const bool other_root = document.RootElement() && !document.FirstChildElement(root_name);
+    problem = other_root ? problem + " in " + name + _("\nCannot load set, maybe wrong version?")
+                         : _("Cannot load set: ") + name + ": " + problem;
     if (is_last_set(name)) {
+        if (!wxFileName::FileExists(name))
+            return false;
         const wxString kept = name + ".bad";
         if (wxRenameFile(name, kept, true))
             problem += _("\nThe last set was kept as ") + kept;
@@ -537,6 +565,12 @@ bool qvl_set::save_file(const wxFileName& file_name)
 bool qvl_set::load_file(const wxFileName& file_name)
 {
     return add_set(file_name.GetFullPath(), replace_on_load_);
+}
+
+bool qvl_set::check_file(const wxFileName& file_name, wxString& problem)
+{
+    TiXmlDocument document;
+    return read_checked_set(file_name.GetFullPath(), document, problem);
 }
 
 // The open set is replaced only by a file that reads as a set.

@@ -31,6 +31,10 @@ public:
     static constexpr const char* root_name = "QuorvelleSet_V2_0";
     static constexpr const char* last_set_name = ".lastset.qvs";
     static constexpr int64_t none = -33;
+    // The largest number, either way, of a set's values, ranges, boxes,
+    // positions, scales, colours and frames (a frame of a clip eleven hours
+    // in at 25 frames a second); a set with a larger one is refused.
+    static constexpr double largest_number = 1e6;
     static constexpr int first_selected = -1;
     // Link ids of the transport buttons.
     enum control_link { link_first = 0, link_play = 1, link_prev = 2, link_next = 3 };
@@ -57,6 +61,7 @@ public:
     void set_state(TiXmlDocument document) override;
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
+    bool check_file(const wxFileName& file_name, wxString& problem) override;
     // Input events: 3 steps on, 2 plays the next patch, 1 goes to the first.
     bool on_io_event(int first_key, int second_key, float value);
 
@@ -107,14 +112,18 @@ public:
     void save_last_set();
     // The set as its file holds it.
     std::string document_text();
-    // Reads a set document: false with the reason for text that is not XML,
-    // nests too deep or has no set root.
+    // Reads a set document and checks it whole: false with the reason, in
+    // the user's words, for text that is no XML, a document without the set
+    // root, a patch whose settings cannot be read or a number beyond
+    // largest_number.
     static bool parse_set(const std::string& text, TiXmlDocument& document, wxString& problem);
 
 private:
     void build_document(TiXmlDocument& document, bool environment);
     void apply_environment(const TiXmlElement& root);
     void append_patches(const TiXmlElement& root);
+    // The file read and checked; false with the reason.
+    static bool read_checked_set(const wxString& name, TiXmlDocument& document, wxString& problem);
     bool read_set(const wxString& name, TiXmlDocument& document);
     // Checks the file first; with replace, the open set is cleared only
     // once the file reads as a set.

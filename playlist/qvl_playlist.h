@@ -143,10 +143,14 @@ public:
     bool load_file(const wxFileName& file_name) override;
     // A column below 0 replaces the pages; otherwise the file is merged in
     // at that column and row. False, reported, and nothing changed when the
-    // file cannot be read, is no playlist or is too large.
+    // file cannot be read, is no playlist, is too large or would make a page
+    // with columns but no rows.
     bool load_file(const wxString& path, int column, int row);
+    // The file as a replacing load reads it, without loading it.
+    bool check_file(const wxFileName& file_name, wxString& problem) override;
     // Reads a document into the pages; false and nothing changed when it
-    // would make more pages or cells than a playlist holds.
+    // would make more pages or cells than a playlist holds, or a page with
+    // columns but no rows.
     bool load_xml(const TiXmlDocument& document, int column, int row);
     // A page reports how many cells it has read.
     void report_cells_read(int64_t cells);
@@ -168,7 +172,11 @@ private:
     void take_timecode();
     void reset_timecodes();
     void delete_pages();
-    bool fits_in(const TiXmlElement& root, int column, int row, int64_t& cells) const;
+    // The file read and checked as a load at the column and row reads it;
+    // false with the reason.
+    bool read_document(const wxString& path, int column, int row, TiXmlDocument& document,
+                       wxString& problem) const;
+    bool fits_in(const TiXmlElement& root, int column, int row, int64_t& cells, wxString& problem) const;
     void read_pages(const TiXmlElement& root, int column, int row);
     void draw_property_panels();
     void draw_pages();

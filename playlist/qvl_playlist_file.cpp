@@ -80,24 +80,38 @@ bool qvl_playlist::load_file(const wxString& path, int column, int row)
 {
     TiXmlDocument document;
     wxString problem;
-    if (load_xml_file(path, document, problem)) {
-        if (!document.FirstChildElement(root_name))
-            problem = _("it is no playlist file");
-        else if (load_xml(document, column, row))
-            return true;
-        else
-            problem = wxString::Format(_("it would make more than %d pages or %lld cells"), max_pages,
-                                       static_cast<long long>(max_cells));
-    }
+    if (read_document(path, column, row, document, problem) && load_xml(document, column, row))
+        return true;
     QVL_ERROR(_("Could not load playlist") + " " + path + ": " + problem);
     return false;
+}
+
+bool qvl_playlist::check_file(const wxFileName& file_name, wxString& problem)
+{
+    TiXmlDocument document;
+    return read_document(file_name.GetFullPath(), -1, -1, document, problem);
+}
+
+bool qvl_playlist::read_document(const wxString& path, int column, int row, TiXmlDocument& document,
+                                 wxString& problem) const
+{
+    if (!load_xml_file(path, document, problem))
+        return false;
+    const TiXmlElement* root = document.FirstChildElement(root_name);
+    if (!root) {
+        problem = _("it is no playlist file");
+        return false;
+    }
+    int64_t cells = 0;
+    return fits_in(*root, column, row, cells, problem);
 }
 
 bool qvl_playlist::load_xml(const TiXmlDocument& document, int column, int row)
 {
     const TiXmlElement* root = document.FirstChildElement(root_name);
     int64_t cells = 0;
-    if (root && !fits_in(*root, column, row, cells))
+    wxString problem;
+    if (root && !fits_in(*root, column, row, cells, problem))
         return false;
     const qvl_glcontext_guard context;
     rewind();
@@ -137,13 +151,17 @@ void qvl_playlist::read_pages(const TiXmlElement& root, int column, int row)
 }
 
 // Whether the pages and cells that reading the root makes stay within a
-// playlist's bounds; cells gets their number.
-bool qvl_playlist::fits_in(const TiXmlElement& root, int column, int row, int64_t& cells) const
+// playlist's bounds, no page with columns but no rows (columns that take
+// no cell would escape the bound on cells); cells gets their number,
+// problem the reason when they do not.
+bool qvl_playlist::fits_in(const TiXmlElement& root, int column, int row, int64_t& cells, wxString& problem) const
 {
     const TiXmlElement* first = root.FirstChildElement(page_element);
     const TiXmlElement* legacy = first || column >= 0 ? nullptr : root.FirstChildElement(legacy_page_element);
     const auto [default_columns, default_rows] = grid_settings();
     cells = 0;
+    problem = wxString::Format(_("it would make more than %d pages or %lld cells"), max_pages,
+                               static_cast<long long>(max_cells));
     const auto add = [&cells](std::pair<int64_t, int64_t> grid) {
         if (grid.first > max_cells || grid.second > max_cells)
             return false;
@@ -164,6 +182,10 @@ bool qvl_playlist::fits_in(const TiXmlElement& root, int column, int row, int64_
             grid = qvl_playlistcontainer::grid_after_load(*element, column, row, {default_columns, default_rows});
         else
             grid = qvl_playlistcontainer::grid_after_load(*element, -1, -1, {0, 0});
+        if (grid.first > 0 && grid.second == 0) {
+            problem = wxString::Format(_("its page %d has columns but no rows"), i + 1);
+            return false;
+        }
         if (!add(grid))
             return false;
     }
@@ -171,6 +193,7 @@ bool qvl_playlist::fits_in(const TiXmlElement& root, int column, int row, int64_
         if (!add({page(i).column_count(), page(i).row_count()}))
             return false;
     }
+    problem.clear();
     return true;
 }
 

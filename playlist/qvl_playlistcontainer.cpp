@@ -312,9 +312,12 @@ std::vector<qvl_ptr<qvl_playlistitem>> qvl_playlistcontainer::get_layer_holders(
 
 // ---- Rows ----
 
+// A row far beyond either end of the page is held one row outside it, where
+// it finds no cell as before and the rows around it stay whole numbers.
 bool qvl_playlistcontainer::select_row(int row, bool scroll)
 {
-    current_row = row;
+    const int outside = 1;
+    current_row = std::clamp(row, -outside, row_count() + outside);
     last_auto_step_row = no_row;
     if (scroll)
         scroll_to(row);
@@ -524,7 +527,7 @@ void qvl_playlistcontainer::set_column_width(int column, double width)
         if (!had_comment_width)
             column_widths[0] = default_comment_width;
     }
-    column_widths.at(static_cast<size_t>(column + 1)) = width;
+    column_widths.at(static_cast<size_t>(column + 1)) = std::clamp(width, narrowest_column, double(page_width));
 }
 
 void qvl_playlistcontainer::set_column_widths(const std::vector<double>& widths)

@@ -41,6 +41,8 @@ public:
     static constexpr int state_cues_changed = 13;
     // The page's box.
     static constexpr float page_width = 29;
+    // A column, the comment column too, is never narrower.
+    static constexpr double narrowest_column = 1;
     static constexpr float page_height = 16.5f;
     // Rows follow each other at this distance; cells are 1 high.
     static constexpr float row_step = 1.05f;
@@ -134,7 +136,9 @@ public:
     void set_paused(bool paused);
     void prepare_media();
     void cancel_conditions();
-    // Column -1 is the comment column.
+    // Column -1 is the comment column. The width is held within the
+    // narrowest column and the page's width, whether an edge drag or a file
+    // sets it.
     void set_column_width(int column, double width);
     void set_column_widths(const std::vector<double>& widths);
     double column_width(int column) const;

@@ -22,8 +22,10 @@ const int64_t last_second_of_day_ms = 86399000;
 const int64_t ms_per_second = 1000;
 // Written for a date that is none or lies before 1970.
 const int64_t no_date_seconds = -1;
-// Dates as seconds that turn into milliseconds without overflow.
-const int64_t largest_date_seconds = INT64_MAX / ms_per_second;
+// A file's date is taken within the years 1 to 9999 (UTC), the years a date
+// shows with, and its time within the day.
+const int64_t earliest_date_seconds = -62135596800; // 0001-01-01 00:00:00
+const int64_t latest_date_seconds = 253402300799;   // 9999-12-31 23:59:59
 
 // Only a number that is not negative replaces the field.
 void read_count(const TiXmlElement& element, const char* name, int64_t& field)
@@ -219,11 +221,11 @@ void qvl_playlistitem::read_fields(const TiXmlElement& element)
         read_count(element, name, *field);
 
     int64_t seconds = 0;
-    if (read_int64_attribute(element, "CondDateToken", seconds) && seconds <= largest_date_seconds &&
-        seconds >= -largest_date_seconds)
+    if (read_int64_attribute(element, "CondDateToken", seconds) && seconds >= earliest_date_seconds &&
+        seconds <= latest_date_seconds)
         cond_date_token = seconds * ms_per_second;
-    if (read_int64_attribute(element, "CondTimeToken", seconds) && seconds <= largest_date_seconds &&
-        seconds >= -largest_date_seconds)
+    if (read_int64_attribute(element, "CondTimeToken", seconds) && seconds >= 0 &&
+        seconds <= last_second_of_day_ms / ms_per_second)
         cond_time_token = seconds * ms_per_second;
     read_double_attribute(element, "FadeTargetValue", fade_target_value);
     pick_preload_index();

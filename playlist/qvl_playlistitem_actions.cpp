@@ -26,6 +26,7 @@
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -365,8 +366,9 @@ void qvl_playlistitem::jump()
         page.select_row(target - 1, true);
     } else {
         const double direction = is_token(cond_backforth_token, token_go_forward) ? 1 : -1;
-        page.select_row(static_cast<int>(std::trunc(row + static_cast<double>(cond_jump_amount) * direction - 1)),
-                        true);
+        // A jump past either end of the whole numbers ends there.
+        const double target = std::trunc(row + static_cast<double>(cond_jump_amount) * direction - 1);
+        page.select_row(static_cast<int>(std::clamp<double>(target, INT_MIN, INT_MAX)), true);
         pick_jump_amount();
     }
     condition_fired = true;

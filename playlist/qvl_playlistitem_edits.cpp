@@ -82,6 +82,16 @@ wxString time_of_day_text(int64_t milliseconds)
     return wxTimeSpan::Milliseconds(milliseconds).Format("%H:%M:%S");
 }
 
+// A place the control cannot show shows as the cell holds it: none below
+// the first place, the number beyond the last the control offers.
+void show_held_preload_index(qvl_intcontrol& control, int64_t index)
+{
+    if (index < control.min_value)
+        control.show_instead(_("none"));
+    else if (index > control.max_value)
+        control.show_instead(wxString::Format("%lld", static_cast<long long>(index)));
+}
+
 // "Clear entry?", answered Yes.
 bool confirm_clear()
 {
@@ -117,6 +127,7 @@ void qvl_playlistitem::bind_panel()
         control.set_value(static_cast<int32_t>(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX)));
     c.preload_index_control->set_value_spec(preload_index_string);
     c.preload_index_control->set_value(static_cast<int32_t>(std::clamp<int64_t>(preload_index, INT32_MIN, INT32_MAX)));
+    show_held_preload_index(*c.preload_index_control, preload_index);
     c.title_text_button->set_text(preload_title_text_string);
     c.cond_jump_amount_control->set_value_spec(cond_jump_amount_string);
     c.cond_jump_amount_control->set_value(

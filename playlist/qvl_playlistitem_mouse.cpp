@@ -10,11 +10,7 @@
 
 #include <wx/utils.h>
 
-#include <algorithm>
-
 namespace {
-
-const float narrowest_column = 1;
 
 // The widget under the pointer while another one holds the mouse.
 qvl_widget* hover_widget()
@@ -59,7 +55,7 @@ void qvl_playlistitem::on_mouse(qvl_mouseevent& event)
 
 void qvl_playlistitem::on_resize(const qvl_floatrect& box)
 {
-    page.set_column_width(column, std::max(box.x2 - box.x1, narrowest_column));
+    page.set_column_width(column, box.x2 - box.x1);
 }
 
 void qvl_playlistitem::transfer_from(qvl_playlistitem& source)

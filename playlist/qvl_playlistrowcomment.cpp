@@ -2,8 +2,6 @@
 
 #include "playlist/qvl_playlistcontainer.h"
 
-#include <algorithm>
-
 qvl_playlistrowcomment::qvl_playlistrowcomment(qvl_playlistcontainer& owner) : page(owner)
 {
     set_resizable_edges(edge_right);
@@ -11,5 +9,5 @@ qvl_playlistrowcomment::qvl_playlistrowcomment(qvl_playlistcontainer& owner) : p
 
 void qvl_playlistrowcomment::on_resize(const qvl_floatrect& box)
 {
-    page.set_column_width(-1, std::max(box.x2 - box.x1, narrowest));
+    page.set_column_width(-1, box.x2 - box.x1);
 }

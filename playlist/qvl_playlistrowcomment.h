@@ -9,12 +9,9 @@ class qvl_playlistcontainer;
 
 class qvl_playlistrowcomment : public qvl_editabletextbutton {
 public:
-    // The narrowest the comment column becomes.
-    static constexpr float narrowest = 1;
-
     explicit qvl_playlistrowcomment(qvl_playlistcontainer& page);
 
-    // The new width (at least 1) becomes the page's comment column width.
+    // The new width becomes the page's comment column width.
     void on_resize(const qvl_floatrect& box) override;
 
 private:

@@ -67,6 +67,11 @@ void qvl_intcontrol::set_value(int32_t v)
     update();
 }
 
+void qvl_intcontrol::show_instead(const wxString& text)
+{
+    set_text(caption_prefix + " " + text);
+}
+
 void qvl_intcontrol::set_from_text(const wxString& text)
 {
     set_value(parse_time(text));

@@ -45,6 +45,9 @@ public:
     int32_t get_int_value() const { return value; }
     // Limited to the range, then update.
     void set_value(int32_t v);
+    // Shows the text in place of the value, which stays as it is, until the
+    // value changes: for what a value outside the range stands for.
+    void show_instead(const wxString& text);
     const wxString& get_value_spec() const { return value_spec; }
     void set_value_spec(const wxString& spec) { value_spec = spec; }
     // The text read as milliseconds (a timecode, a compact time or a number).

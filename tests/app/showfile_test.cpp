@@ -8,6 +8,7 @@
 #include "tests/support/qvl_file_size_limit.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,53 @@ TEST_F(showfile_test, the_dispatch_tests_the_final_extension_and_ignores_what_is
     frame->load_showfile("");
     ASSERT_EQ(calls.size(), 1u) << "an empty name opens the default show file";
     EXPECT_EQ(calls[0].member, qvl_showfile::setfile);
+}
+
+// A list that cannot be read loads nothing and says which file and why,
+// whoever asked for it; "Edit Showfile" says so too and opens no dialog.
+TEST_F(showfile_test, a_damaged_list_is_reported_with_its_name_and_reason)
+{
+    std::string deep = "<qvl_showfile>";
+    for (int i = 0; i < 1000; ++i)
+        deep += "<showfilemembers>";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"empty.qvlshowfile", "", "it is empty"},
+        {"junk.qvlshowfile", qvl_source_file("fuzz/corpus/showfile_fuzz/binary_junk.qvlshowfile"),
+         "it holds binary data, not XML text"},
+        {"words.qvlshowfile", "a list of files", "it is not XML text"},
+        {"deep.qvlshowfile", deep, "its elements are nested deeper than 200 levels"},
+        {"cut.qvlshowfile", "<qvl_showfile>\n<showfilemembers setfile=\"a.qvs\"",
+         "its XML text is damaged at line 2 (Error parsing Element.)"},
+        {"other.qvlshowfile", "<other><showfilemembers setfile=\"a.qvs\"/></other>",
+         "it holds no element \"qvl_showfile\", so it is no show-file list"},
+        {"bare.qvlshowfile", "<qvl_showfile qvl_showfile=\"2008\"/>",
+         "its element \"qvl_showfile\" lacks the element \"showfilemembers\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resources.write(c.name, c.text);
+        for (qvl_load_origin origin : {qvl_load_origin::local, qvl_load_origin::remote}) {
+            // Every report shows: the counts of earlier cases start again.
+            settings->set_int("/stability/", "allerrcount", 0);
+            qvl_recorded_log log;
+            frame->load_showfile(wx_path(c.name), origin);
+            EXPECT_EQ(log.texts(),
+                      std::vector<std::string>{"The show-file list " + path(c.name) + " cannot be read: " + c.reason});
+            EXPECT_EQ(open_progress_dialog(), nullptr);
+        }
+    }
+    EXPECT_TRUE(calls.empty());
+    settings->set_int("/stability/", "allerrcount", 0);
+    qvl_recorded_log log;
+    frame->load_showfile(wx_path("missing.qvlshowfile"));
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"The show-file list " + path("missing.qvlshowfile") +
+                                                    " cannot be read: there is no such file"});
+    wxTEST_DIALOG(menu(id_edit_showfile), qvl_expect_file_dialog(wx_path("junk.qvlshowfile")));
+    EXPECT_EQ(log.lines.size(), 2u) << "Edit Showfile reports it and opens no list dialog";
 }
 
 // A file manager hands over any of the show's files: each opens in its own

@@ -301,7 +301,8 @@ TEST_F(keystone_file_test, surfaces_without_their_pivots_are_left_out_and_a_file
 
 // Values that are no finite numbers are refused as they are read: the pivot
 // keeps the value of its fresh grid, the output shows the same picture and
-// the file is saved without them.
+// the file is saved without them. A number beyond what a layout holds
+// refuses the whole file, which leaves the same picture.
 TEST_F(keystone_file_test, nan_and_infinite_pivot_and_colour_values_are_refused)
 {
     start(320, 240);
@@ -315,15 +316,16 @@ TEST_F(keystone_file_test, nan_and_infinite_pivot_and_colour_values_are_refused)
         const char* anchor;
         const char* name;
         const char* value;
+        bool loads;
     } cases[] = {
-        {"<Pivot ", "transX", "nan"},          {"<Keystone2Pivot", "transY", "inf"},
-        {"<Keystone2Pivot", "transX", "1e39"}, {"<Keystone2Pivot", "r", "nan"},
-        {"<Keystone2Pivot", "a", "-inf"},      {"<Keystone2Pivot", "u_coord", "nan"},
+        {"<Pivot ", "transX", "nan", true},           {"<Keystone2Pivot", "transY", "inf", true},
+        {"<Keystone2Pivot", "transX", "1e39", false}, {"<Keystone2Pivot", "r", "nan", true},
+        {"<Keystone2Pivot", "a", "-inf", true},       {"<Keystone2Pivot", "u_coord", "nan", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.value);
         resources->write("bad.qvlkeystone2", with_attribute(good, c.anchor, c.name, c.value));
-        ASSERT_TRUE(load("bad.qvlkeystone2"));
+        ASSERT_EQ(load("bad.qvlkeystone2"), c.loads);
         const std::vector<qvl_rgba> after = frame();
         ASSERT_EQ(after.size(), before.size());
         size_t differing = 0;
@@ -334,6 +336,58 @@ TEST_F(keystone_file_test, nan_and_infinite_pivot_and_colour_values_are_refused)
         const std::string again = qvl_read_file(path("again.qvlkeystone2"));
         EXPECT_EQ(again.find("nan"), std::string::npos);
         EXPECT_EQ(again.find("inf"), std::string::npos);
+    }
+}
+
+// A file of a version this reader does not know, which would be read as an
+// old file or as a new one by guess, and a file with a number no layout
+// holds, are refused with their name and reason: the layout that was loaded
+// before stays on the output, its corner pulled in, where each file would
+// show the plain surface or none.
+TEST_F(keystone_file_test, an_unknown_version_or_a_number_beyond_a_layout_is_refused_and_the_layout_stays)
+{
+    start(320, 240);
+    show_colour(orange);
+    ASSERT_EQ(keystone().elements().size(), 1u);
+    ASSERT_TRUE(save("plain.qvlkeystone2"));
+    const std::string plain = qvl_read_file(path("plain.qvlkeystone2"));
+    qvl_keystone2pivot& corner = *keystone().elements()[0]->pivot(3);
+    corner.trans_x -= 0.3f;
+    corner.trans_y -= 0.3f;
+    ASSERT_TRUE(save("pulled.qvlkeystone2"));
+    ASSERT_TRUE(load("pulled.qvlkeystone2"));
+    const std::vector<qvl_rgba> before = frame();
+    ASSERT_TRUE(colours_near(at(before, 160, 120), orange));
+    ASSERT_EQ(at(before, 300, 220)[0], 0) << "the pulled corner leaves the output's corner";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"a negative version", with_attribute(plain, "<QuorvelleKeystone2File", "Version", "-2147483648"),
+         "its version \"-2147483648\" is none this program knows (1 to 2008)"},
+        {"a later version", with_attribute(plain, "<QuorvelleKeystone2File", "Version", "99999"),
+         "its version \"99999\" is none this program knows (1 to 2008)"},
+        {"a version that is no number", with_attribute(plain, "<QuorvelleKeystone2File", "Version", "v2"),
+         "its version \"v2\" is none this program knows (1 to 2008)"},
+        {"a texture coordinate", with_attribute(plain, "<Keystone2Pivot", "u_coord", "1e30"),
+         "the number u_coord=\"1e30\" of Keystone2Pivot lies outside what a layout can hold (-10000 to 10000)"},
+        {"a surface's place", with_attribute(plain, "<Pivot ", "transY", "-20000"),
+         "the number transY=\"-20000\" of Pivot lies outside what a layout can hold (-10000 to 10000)"},
+        {"the fuzz seed", qvl_source_file("fuzz/corpus/keystone_file_fuzz/garbage_version.xml"),
+         "its version \"-999999999\" is none this program knows (1 to 2008)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resources->write("damaged.qvlkeystone2", c.text);
+        qvl_recorded_log log;
+        EXPECT_FALSE(load("damaged.qvlkeystone2"));
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"Cannot load the keystone file " + path("damaged.qvlkeystone2") +
+                                                        ": " + c.reason});
+        const std::vector<qvl_rgba> after = frame();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i)
+            ASSERT_TRUE(colours_near(before[i], after[i])) << "pixel " << i;
     }
 }
 

@@ -109,4 +109,46 @@ TEST_F(packedshow_set_test, a_file_that_is_no_show_keeps_the_patches_and_one_wit
     EXPECT_EQ(set->patch_count(), 0u);
 }
 
+// A packed show is checked whole before the open show goes: a document
+// that the show's keystone editor refuses, after a set that would load, and
+// a set with numbers no set holds (the demo set of one that blacked out the
+// output) leave the open set, its file and the window's document as they
+// were, and the message names the packed show and its document.
+TEST_F(packedshow_set_test, a_damaged_document_or_set_leaves_the_open_show_and_names_the_packed_show)
+{
+    const std::string other_set = "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 title=\"a\"/>"
+                                  "<QuorvellePatch_V2_0 title=\"b\"/></QuorvelleSet_V2_0>";
+    const std::string good_layout = "<QuorvelleKeystone2File Version=\"2008\"/>";
+    const struct {
+        const char* name;
+        std::string set_entry;
+        std::string layout_entry;
+        std::string message_end;
+    } cases[] = {
+        {"a layout of an unknown version", other_set, "<QuorvelleKeystone2File Version=\"-7\"/>",
+         "qvl_saved.qvlkeystone2 cannot be read: its version \"-7\" is none this program knows (1 to 2008)"},
+        {"a set beyond its numbers", qvl_source_file("fuzz/corpus/set_fuzz/out_of_range.qvs"), good_layout,
+         "qvl_saved.qvs cannot be read: the number loval=\"1e+30\" of Slider lies outside what a set can hold "
+         "(-1000000 to 1000000)"},
+    };
+    const wxString show_before = editor->current_file().GetFullPath();
+    const std::string set_before = own_set_file();
+    const wxString set_file_before = set->current_file().GetFullPath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString show = folder() + "damaged.qvl";
+        std::ofstream(show.utf8_string(), std::ios::binary)
+            << qvl_packedshow::write_entries({{"qvl_saved.qvs", c.set_entry}, {"qvl_saved.qvlkeystone2", c.layout_entry}});
+        qvl_recorded_log log;
+        EXPECT_FALSE(editor->load_from(show));
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"The packed show " + show.utf8_string() +
+                                                        " was not loaded, as its document " + c.message_end});
+        EXPECT_EQ(titles(), (std::vector<std::string>{"intro", "finale"}));
+        EXPECT_EQ(own_set_file(), set_before);
+        EXPECT_EQ(set->current_file().GetFullPath(), set_file_before);
+        EXPECT_EQ(editor->current_file().GetFullPath(), show_before) << "the packed show that failed is not taken";
+        EXPECT_EQ(leftovers(private_temp_folder()), 0u);
+    }
+}
+
 } // namespace

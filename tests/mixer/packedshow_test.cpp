@@ -16,6 +16,7 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -23,7 +24,8 @@ namespace {
 
 // A document of the show as the set, a preload bank or a mapping table is
 // one: a text in a file of its own. A text starting "unreadable" fails to
-// load; fail_save makes its save fail.
+// load, one starting "damaged" fails its check and its load; fail_save makes
+// its save fail.
 class text_document : public qvl_filesaveable {
 public:
     text_document(const wxString& wildcard, std::string text)
@@ -41,10 +43,15 @@ public:
         std::ifstream in(file_name.GetFullPath().utf8_string(), std::ios::binary);
         std::ostringstream content;
         content << in.rdbuf();
-        if (!in || content.str().rfind("unreadable", 0) == 0)
+        if (!in || content.str().rfind("unreadable", 0) == 0 || content.str().rfind("damaged", 0) == 0)
             return false;
         text = content.str();
         return true;
+    }
+    bool check_file(const wxFileName& file_name, wxString& problem) override
+    {
+        problem = "it is damaged";
+        return qvl_read_file(file_name.GetFullPath().utf8_string()).rfind("damaged", 0) != 0;
     }
 
     std::string text;
@@ -196,10 +203,52 @@ TEST_F(packedshow_test, a_document_that_fails_ends_the_save_or_the_load)
     keyboard.text = "keyboard before";
     qvl_recorded_log log;
     EXPECT_FALSE(qvl_packedshow::load(show, members, load_set, clear_set));
-    EXPECT_EQ(log.texts(), std::vector<std::string>{"Could not load file, please restart"});
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"Could not load file, please restart: " + show.utf8_string()});
     EXPECT_EQ(set.text, "newer set") << "loaded before the failing one";
     EXPECT_EQ(keyboard.text, "keyboard before") << "not loaded after it";
     expect_no_leftovers();
+}
+
+// Every document is checked before any of them loads: a damaged one, even
+// the last, leaves the whole show as it was, and the message names the
+// packed show and its document, not the file it was unpacked to.
+TEST_F(packedshow_test, a_damaged_document_leaves_every_member_and_names_the_packed_show)
+{
+    const wxString show = folder + "show.qvl";
+    text_document damaged{"*.keyboardmappings", "damaged keys"};
+    ASSERT_TRUE(qvl_packedshow::save(show, {&set, nullptr, nullptr, nullptr, &dmx, nullptr, &damaged}));
+    set.text = "open set";
+    dmx.text = "open dmx";
+    keyboard.text = "open keyboard";
+    qvl_recorded_log log;
+    EXPECT_FALSE(qvl_packedshow::load(show, members, load_set, clear_set));
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"The packed show " + show.utf8_string() +
+                                                    " was not loaded, as its document qvl_saved.keyboardmappings "
+                                                    "cannot be read: it is damaged"});
+    EXPECT_EQ(set.text, "open set");
+    EXPECT_EQ(dmx.text, "open dmx");
+    EXPECT_EQ(keyboard.text, "open keyboard");
+    EXPECT_EQ(clears, 0);
+    EXPECT_FALSE(set.current_file().GetFullPath().StartsWith(private_temp_folder()))
+        << "no member took an unpacked file";
+    expect_no_leftovers();
+}
+
+// An archive file larger than its documents can be is refused by its size,
+// before it is read.
+TEST_F(packedshow_test, an_archive_above_its_size_bound_is_refused_unread)
+{
+    const wxString show = folder + "large.qvl";
+    ASSERT_TRUE(qvl_packedshow::save(show, members));
+    std::filesystem::resize_file(show.utf8_string(), qvl_packedshow::max_archive_bytes + 1);
+    set.text = "open set";
+    qvl_recorded_log log;
+    const size_t growth =
+        qvl_peak_memory_growth([&] { EXPECT_FALSE(qvl_packedshow::load(show, members, load_set, clear_set)); });
+    EXPECT_LT(growth, size_t(8) << 20);
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"The packed show was not loaded, as it is larger than 64 MB: " +
+                                                    show.utf8_string()});
+    EXPECT_EQ(set.text, "open set");
 }
 
 TEST_F(packedshow_test, only_entries_named_like_members_are_read)

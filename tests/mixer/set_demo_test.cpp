@@ -43,12 +43,7 @@ std::vector<std::array<uint8_t, 3>> output_grid()
     qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
     output->Refresh();
     qvl_run_events(100);
-    const wxSize size = output->GetClientSize();
-    std::vector<std::array<uint8_t, 3>> pixels;
-    for (int i = 1; i <= 6; ++i)
-        for (int j = 1; j <= 6; ++j)
-            pixels.push_back(window_pixel(output, size.x * i / 7, size.y * j / 7));
-    return pixels;
+    return window_grid(output);
 }
 
 // The text of the text medium on layer slot 2 of track 1; empty without one.

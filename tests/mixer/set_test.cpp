@@ -11,6 +11,7 @@
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "tests/support/qvl_file_size_limit.h"
+#include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 #include "widgets/qvl_oscmessage.h"
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -227,6 +229,81 @@ TEST_F(set_test, a_file_that_is_no_set_leaves_the_open_set_as_it_was)
         EXPECT_EQ(log.lines.size(), 1u);
         EXPECT_EQ(titles(), (std::vector<std::string>{"keep", "me"}));
     }
+}
+
+// A set is read and checked whole before the open one goes: a number no
+// set holds, in its tracks, its output stage or deep inside a patch, a
+// patch whose settings cannot be read, binary data and a file above the
+// size bound are refused with the file's name and the reason, and the open
+// set with its tracks and output stage stays as it was.
+TEST_F(set_test, a_damaged_set_is_refused_whole_with_its_name_and_the_open_set_stays)
+{
+    build_show(2);
+    show_colour(0, 0, red);
+    mix_tracks();
+    wxString offered;
+    for (const char* title : {"keep", "me"})
+        wxTEST_DIALOG(set->create_patch(1), wxExpectModal<wxTextEntryDialog>(offered, title));
+    const std::string good_path = resources->folder() + "/good.qvs";
+    ASSERT_TRUE(set->save_set_file(good_path));
+    const std::string good = qvl_read_file(good_path);
+    const auto replaced = [&good](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string path = resources->folder() + "/damaged.qvs";
+    const std::string named = "Cannot load set: " + path + ": ";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"a track's value", replaced("<Track Value=\"1\"", "<Track Value=\"-5e6\""),
+         named + "the number Value=\"-5e6\" of Track lies outside what a set can hold (-1000000 to 1000000)"},
+        {"a slider's range in a patch", replaced("<Slider value=\"1\"", "<Slider value=\"1\" hival=\"1e30\""),
+         named + "the number hival=\"1e30\" of Slider lies outside what a set can hold (-1000000 to 1000000)"},
+        {"a clip's scale in a patch", replaced("scale=\"1\"", "scale=\"2e6\""),
+         named + "the number scale=\"2e6\" of Clip lies outside what a set can hold (-1000000 to 1000000)"},
+        {"a patch's fade-in time", replaced("fade_in_time=\"", "fade_in_time=\"x"),
+         named + "patch 1 (\"keep\"): its fade_in_time is not a whole number"},
+        {"the fuzz seed", qvl_source_file("fuzz/corpus/set_fuzz/out_of_range.qvs"),
+         named + "the number loval=\"1e+30\" of Slider lies outside what a set can hold (-1000000 to 1000000)"},
+        {"binary junk", qvl_source_file("fuzz/corpus/set_fuzz/binary_junk.qvs"),
+         named + "it holds binary data, not XML text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path, c.text);
+        for (bool replace : {true, false}) {
+            const std::string before = set->document_text();
+            // Every report shows: the counts of earlier cases start again.
+            set_setting("/stability/", "allerrcount", 0);
+            qvl_recorded_log log;
+            EXPECT_FALSE(replace ? set->load_set_file(path) : set->add_set_file(path));
+            EXPECT_EQ(log.texts(), std::vector<std::string>{c.message});
+            EXPECT_EQ(set->document_text(), before);
+            EXPECT_EQ(titles(), (std::vector<std::string>{"keep", "me"}));
+        }
+    }
+}
+
+// A valid set of one large comment above the size bound is refused by its
+// size, before its text takes memory.
+TEST_F(set_test, a_set_above_the_size_bound_is_refused_unread)
+{
+    build_show(2);
+    add_patches({"keep"});
+    const std::string path = resources->folder() + "/large.qvs";
+    write_file(path, "<QuorvelleSet_V2_0><!--");
+    std::filesystem::resize_file(path, size_t(50) << 20);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "--></QuorvelleSet_V2_0>";
+    qvl_recorded_log log;
+    const size_t growth = qvl_peak_memory_growth([&] { EXPECT_FALSE(set->load_set_file(path)); });
+    EXPECT_LT(growth, size_t(8) << 20);
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"Cannot load set: " + path + ": it is larger than 32 MB"});
+    EXPECT_EQ(titles(), (std::vector<std::string>{"keep"}));
 }
 
 TEST_F(set_test, a_set_with_an_environment_only_changes_nothing_and_an_import_appends)

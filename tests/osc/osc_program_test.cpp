@@ -12,6 +12,9 @@
 #include "media/qvl_clip.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_layer.h"
+#include "mixer/qvl_packedshow.h"
+#include "mixer/qvl_patch.h"
+#include "mixer/qvl_set.h"
 #include "mixer/qvl_trackmanager.h"
 #include "tests/mixer/qvl_mixer_test.h"
 #include "tests/support/qvl_app_runner.h"
@@ -21,6 +24,7 @@
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_solid_media.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_window_pixels.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -32,8 +36,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -233,6 +240,80 @@ TEST(osc_program, a_remote_keystone_load_whose_scene_is_gone_asks_no_one)
         EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
                                 [&](const wxString& line) { return line.StartsWith("3DS file not found: " + gone_path); }),
                   1);
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// Damaged files sent to the playing demo show over OSC, one of each kind
+// the program opens: a set with numbers no set holds, a packed show whose
+// keyboard mapping is damaged after a set that would load, a keystone file
+// of a version no program wrote, a show-file list of binary data, a playlist
+// of columns without rows and a set too large to read. Each is refused with
+// its name in the log, and the demo plays on in the output window as it did.
+TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_demo_plays_on)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    const std::string demo_set = resources.read("demo/demo.qvs");
+    ASSERT_FALSE(demo_set.empty());
+    std::string other_set = demo_set;
+    other_set.replace(other_set.find("title=\"waves\""), 13, "title=\"other\"");
+    resources.write("damaged/show.qvl",
+                    qvl_packedshow::write_entries({{"qvl_saved.qvs", other_set},
+                                                   {"qvl_saved.keyboardmappings", "<keyboardmappings><config0"}}));
+    const std::pair<const char*, const char*> seeds[] = {
+        {"damaged/numbers.qvs", "fuzz/corpus/set_fuzz/out_of_range.qvs"},
+        {"damaged/layout.qvlkeystone2", "fuzz/corpus/keystone_file_fuzz/garbage_version.xml"},
+        {"damaged/list.qvlshowfile", "fuzz/corpus/showfile_fuzz/binary_junk.qvlshowfile"},
+        {"damaged/cues.qvlplaylist", "fuzz/corpus/playlist_fuzz/columns_without_rows.qvlplaylist"},
+    };
+    for (const auto& [name, seed] : seeds)
+        resources.write(name, qvl_source_file(seed));
+    resources.write("damaged/large.qvs", "<QuorvelleSet_V2_0><!--");
+    std::filesystem::resize_file(resources.folder() + "/damaged/large.qvs", size_t(50) << 20);
+    std::vector<std::string> files = {"damaged/show.qvl", "damaged/large.qvs"};
+    for (const auto& [name, seed] : seeds)
+        files.push_back(name);
+    const std::string folder = resources.folder();
+    const int result = osc_program_run(resources, "", [&files, &folder](int port, qvl_oscdump&) {
+        qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
+        const auto output_grid = [output] {
+            output->Refresh();
+            qvl_run_events(100);
+            return window_grid(output);
+        };
+        // A picture of several colours that moves on.
+        const auto plays_the_demo = [&output_grid] {
+            std::vector<std::array<uint8_t, 3>> first;
+            const bool picture = qvl_run_events_until([&] {
+                first = output_grid();
+                return std::set<std::array<uint8_t, 3>>(first.begin(), first.end()).size() > 1;
+            });
+            return picture && qvl_run_events_until([&] { return output_grid() != first; });
+        };
+        qvl_set* set = qvl_set::instance();
+        ASSERT_NE(set, nullptr);
+        ASSERT_TRUE(qvl_run_events_until([&] { return set->current_index() == 0; })) << "the demo's first patch";
+        ASSERT_TRUE(plays_the_demo());
+        const wxString demo_file = set->current_file().GetFullPath();
+        qvl_recorded_log log;
+        for (const std::string& name : files) {
+            SCOPED_TRACE(name);
+            const std::string path = folder + "/" + name;
+            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", path}), 0);
+            const auto named = [&log, &path] {
+                const std::vector<std::string> lines = log.texts();
+                return std::any_of(lines.begin(), lines.end(),
+                                   [&path](const std::string& line) { return line.find(path) != std::string::npos; });
+            };
+            EXPECT_TRUE(qvl_run_events_until(named)) << ::testing::PrintToString(log.texts());
+            EXPECT_TRUE(plays_the_demo());
+        }
+        EXPECT_EQ(log.lines.size(), files.size()) << ::testing::PrintToString(log.texts());
+        EXPECT_EQ(set->patch_count(), 3u);
+        EXPECT_EQ(set->patch_at(0)->title(), "waves");
+        EXPECT_EQ(set->current_file().GetFullPath(), demo_file);
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);

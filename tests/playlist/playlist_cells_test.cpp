@@ -29,6 +29,7 @@
 #include <dlfcn.h>
 #include <tinyxml.h>
 
+#include <cstdint>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -254,6 +255,44 @@ TEST_F(playlist_cells_test, jumps_chain_one_frame_after_the_other)
     EXPECT_EQ(page().get_current_row(), 7) << "row 3 fired and jumped";
     run_frame();
     EXPECT_EQ(page().get_current_row(), 8) << "row 7 fired";
+}
+
+// A jump of as many rows as a file can hold ends at the page's last or
+// first row, which fires next, as a jump just past the end does.
+TEST_F(playlist_cells_test, a_jump_past_either_end_of_the_page_fires_its_last_or_first_row)
+{
+    timer_clock_state().timer_clock = local_time_of_day(12, 0);
+    const int last = page().row_count() - 1;
+    const struct {
+        const char* direction;
+        int64_t amount;
+        int fired;
+    } cases[] = {
+        {"Go forward", INT32_MAX, last},
+        {"Go forward", last, last},
+        {"Go back", INT32_MAX, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.direction) + " " + std::to_string(c.amount));
+        playlist->rewind();
+        qvl_playlistitem& condition = cell(0, 5);
+        condition.type = qvl_playlistitem::type_time_condition;
+        condition.cond_switch_token = "After";
+        condition.cond_time_token = 0;
+        condition.cond_backforth_token = c.direction;
+        condition.cond_jump_amount = c.amount;
+        fire(5);
+        run_frame();
+        EXPECT_EQ(page().get_current_row(), c.fired + 1) << "row " << c.fired << " fired";
+    }
+    // A step on before the far row fires stays past the last row.
+    playlist->rewind();
+    cell(0, 5).cond_backforth_token = "Go forward";
+    cell(0, 5).cond_jump_amount = INT32_MAX;
+    fire(5);
+    EXPECT_TRUE(page().step_forward());
+    run_frame();
+    EXPECT_EQ(page().get_current_row(), last + 1) << "the last row fired";
 }
 
 TEST_F(playlist_cells_test, go_to_a_name_no_comment_starts_with_jumps_nowhere_and_says_so)

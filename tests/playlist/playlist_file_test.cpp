@@ -2,18 +2,21 @@
 // either form, merging, and loads and saves that fail.
 #include "tests/playlist/qvl_playlist_test.h"
 
+#include "io/qvl_wallclock.h"
 #include "mixer/qvl_layer.h"
 #include "playlist/qvl_playlist.h"
 #include "playlist/qvl_playlistcontainer.h"
 #include "playlist/qvl_playlistitem.h"
 #include "playlist/qvl_playlistrowcomment.h"
 #include "tests/support/qvl_file_size_limit.h"
+#include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 
 #include <tinyxml.h>
 
 #include <clocale>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -63,6 +66,15 @@ std::string page_text(int columns, int rows, const std::string& comment_prefix)
     return text + "</QuorvellePlaylistContainerVersion2>";
 }
 
+// A page of that many columns that hold no cell.
+std::string page_of_empty_columns(int columns)
+{
+    std::string text = "<QuorvellePlaylistContainerVersion2>";
+    for (int c = 0; c < columns; ++c)
+        text += "<PlaylistContainerCol ColWidth=\"2\"/>";
+    return text + "</QuorvellePlaylistContainerVersion2>";
+}
+
 // A page of one column of that many cells.
 std::string page_of_empty_cells(int64_t cells)
 {
@@ -76,6 +88,18 @@ std::string playlist_text(const std::string& pages)
 {
     return "<quorvelle_playlist_file QuorvellePlaylistVersion2=\"2008\">" + pages + "</quorvelle_playlist_file>";
 }
+
+// The wall clock stands at the time for the object's life.
+class fixed_wall_clock {
+public:
+    explicit fixed_wall_clock(int64_t milliseconds)
+    {
+        qvl_wallclock::set_clock([milliseconds] { return milliseconds; });
+    }
+    ~fixed_wall_clock() { qvl_wallclock::set_clock({}); }
+    fixed_wall_clock(const fixed_wall_clock&) = delete;
+    fixed_wall_clock& operator=(const fixed_wall_clock&) = delete;
+};
 
 // Switches the whole locale to "C" for its life.
 class c_locale {
@@ -330,10 +354,18 @@ TEST_F(playlist_file_test, a_file_that_cannot_load_is_reported_and_changes_nothi
         {"no XML", "not a playlist at all <", ""},
         {"another document", "<quorvelle_preload_file/>", "it is no playlist file"},
         {"too many cells", playlist_text(page_of_empty_cells(qvl_playlist::max_cells + 1)), "cells"},
+        {"a page of 100,000 empty columns", playlist_text(page_of_empty_columns(100000)),
+         "its page 1 has columns but no rows"},
+        {"a second page of columns without rows", playlist_text(page_text(2, 2, "a") + page_of_empty_columns(2)),
+         "its page 2 has columns but no rows"},
+        {"the fuzz seed", qvl_source_file("fuzz/corpus/playlist_fuzz/columns_without_rows.qvlplaylist"),
+         "its page 1 has columns but no rows"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
         const std::string file = write("bad.qvlplaylist", test.text);
+        // Every report shows: the counts of earlier cases start again.
+        set_setting("/stability/", "allerrcount", 0);
         qvl_recorded_log log;
         EXPECT_FALSE(playlist->load_from(wxString::FromUTF8(file)));
         ASSERT_EQ(log.lines.size(), 1u);
@@ -342,6 +374,80 @@ TEST_F(playlist_file_test, a_file_that_cannot_load_is_reported_and_changes_nothi
         EXPECT_TRUE(first_track_layer(0)) << "the playing layer stays";
         EXPECT_EQ(page().get_current_row(), 1);
         EXPECT_EQ(cell(0, 0).type, qvl_playlistitem::type_trigger);
+    }
+}
+
+// A file above the size bound is refused by its size before it is read.
+TEST_F(playlist_file_test, a_file_above_the_size_bound_is_refused_unread)
+{
+    const std::string file = write("large.qvlplaylist", playlist_text(page_text(1, 1, "x")));
+    std::filesystem::resize_file(file, size_t(40) << 20);
+    qvl_recorded_log log;
+    const size_t growth =
+        qvl_peak_memory_growth([&] { EXPECT_FALSE(playlist->load_from(wxString::FromUTF8(file))); });
+    EXPECT_LT(growth, size_t(8) << 20);
+    EXPECT_EQ(log.texts(),
+              std::vector<std::string>{"Could not load playlist " + file + ": it is larger than 32 MB"});
+    EXPECT_EQ(page().row_count(), 20) << "the page stays";
+}
+
+// Widths a file gives its columns are held as an edge drag holds them: no
+// narrower than a column may be and no wider than the page, so every cell
+// shows and the grid stays in order.
+TEST_F(playlist_file_test, column_widths_from_a_file_are_held_within_what_a_drag_allows)
+{
+    const std::string text = playlist_text(
+        "<QuorvellePlaylistContainerVersion2>"
+        "<PlaylistContainerCol ColWidth=\"1e300\"><PlaylistItem/></PlaylistContainerCol>"
+        "<PlaylistContainerCol ColWidth=\"-5\"><PlaylistItem/></PlaylistContainerCol>"
+        "<PlaylistContainerCol ColWidth=\"6.5\"><PlaylistItem/></PlaylistContainerCol>"
+        "<PlaylistContainerRowComment RowComment=\"a\" RowCommentWidth=\"-1e300\"/>"
+        "</QuorvellePlaylistContainerVersion2>");
+    ASSERT_TRUE(playlist->load_from(wxString::FromUTF8(write("widths.qvlplaylist", text))));
+    EXPECT_DOUBLE_EQ(page().column_width(0), qvl_playlistcontainer::page_width);
+    EXPECT_DOUBLE_EQ(page().column_width(1), qvl_playlistcontainer::narrowest_column);
+    EXPECT_DOUBLE_EQ(page().column_width(2), 6.5);
+    EXPECT_DOUBLE_EQ(page().column_width(-1), qvl_playlistcontainer::narrowest_column);
+    const std::string saved = save("widths_again.qvlplaylist");
+    EXPECT_NE(saved.find("ColWidth=\"29\""), std::string::npos);
+    EXPECT_NE(saved.find("ColWidth=\"1\""), std::string::npos);
+    EXPECT_EQ(saved.find("e+300"), std::string::npos);
+}
+
+// Dates and times a condition cannot show are not taken from a file, as a
+// time outside the day is not taken from the time dialog: the cell keeps
+// the one it had.
+TEST_F(playlist_file_test, dates_beyond_the_years_and_times_beyond_the_day_are_not_taken)
+{
+    // A cleared cell's date is the wall clock's time.
+    const int64_t cleared_date = 1714564800000; // 2024-05-01 12:00 UTC
+    const fixed_wall_clock clock(cleared_date);
+    const auto load_cell = [this](const std::string& attributes) {
+        const std::string text = playlist_text("<QuorvellePlaylistContainerVersion2><PlaylistContainerCol>"
+                                               "<PlaylistItem " +
+                                               attributes + "/></PlaylistContainerCol>"
+                                                            "</QuorvellePlaylistContainerVersion2>");
+        EXPECT_TRUE(playlist->load_from(wxString::FromUTF8(write("dates.qvlplaylist", text))));
+        return &cell(0, 0);
+    };
+    const int64_t cleared_time = load_cell("")->cond_time_token;
+    ASSERT_EQ(cell(0, 0).cond_date_token, cleared_date);
+    const struct {
+        const char* attributes;
+        int64_t date;
+        int64_t time;
+    } cases[] = {
+        {"CondDateToken=\"253402300799\" CondTimeToken=\"3600\"", 253402300799000, 3600000},
+        {"CondDateToken=\"-62135596800\" CondTimeToken=\"0\"", -62135596800000, 0},
+        {"CondDateToken=\"253402300800\" CondTimeToken=\"86400\"", cleared_date, cleared_time},
+        {"CondDateToken=\"-62135596801\" CondTimeToken=\"-1\"", cleared_date, cleared_time},
+        {"CondDateToken=\"9223372036854775\" CondTimeToken=\"-9223372036854775\"", cleared_date, cleared_time},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        const qvl_playlistitem* loaded = load_cell(c.attributes);
+        EXPECT_EQ(loaded->cond_date_token, c.date);
+        EXPECT_EQ(loaded->cond_time_token, c.time);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "playlist/qvl_getdateortimefromuser.h"
 #include "playlist/qvl_playlistcontrols.h"
 #include "playlist/qvl_playlistitem.h"
+#include "playlist/qvl_playlistitem_menu.h"
 #include "tests/playlist/qvl_dialog_answer.h"
 #include "tests/playlist/qvl_test_catalogue.h"
 #include "tests/support/qvl_expect_messagebox.h"
@@ -281,6 +282,32 @@ TEST_F(playlist_panel_test, binding_shows_values_clamped_and_leaves_the_cell_as_
     controls().dmx_value_control->set_value(17);
     EXPECT_EQ(bound.dmx_value, 17);
     EXPECT_EQ(bound.dmx_channel, 300);
+}
+
+// A new "Trigger a preload clip" cell names no preload place, and its panel
+// says so instead of showing the first place, which it would not fire; a
+// place beyond those the control offers shows as the cell holds it. The
+// cell keeps what it holds until the user picks a place.
+TEST_F(playlist_panel_test, the_preload_index_shows_what_the_cell_holds)
+{
+    qvl_playlistitem_menu(cell(1, 3)).run(qvl_playlistitem_menu::id_trigger);
+    qvl_playlistitem& fresh = show(1, 3);
+    ASSERT_EQ(fresh.type, qvl_playlistitem::type_trigger);
+    ASSERT_TRUE(drawn(*controls().preload_index_control));
+    EXPECT_EQ(controls().preload_index_control->get_text().Strip(wxString::both), "none");
+    EXPECT_EQ(fresh.preload_index, qvl_playlistitem::no_preload);
+
+    qvl_playlistitem& far = cell(0, 3);
+    far.type = qvl_playlistitem::type_trigger;
+    far.preload_index = 300;
+    show(0, 3);
+    EXPECT_EQ(controls().preload_index_control->get_text().Strip(wxString::both), "300");
+    EXPECT_EQ(far.preload_index, 300);
+
+    show(1, 3);
+    controls().preload_index_control->set_value(4);
+    EXPECT_EQ(fresh.preload_index, 4) << "a place the user picks";
+    EXPECT_EQ(controls().preload_index_control->get_text().Strip(wxString::both), "4");
 }
 
 TEST_F(playlist_panel_test, condition_choices_show_translated_words_and_the_cell_keeps_them_untranslated)

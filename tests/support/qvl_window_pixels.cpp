@@ -44,6 +44,17 @@ std::array<uint8_t, 3> window_pixel(wxGLCanvas* canvas, int x, int y)
     return rgb.empty() ? std::array<uint8_t, 3>{} : rgb.front();
 }
 
+std::vector<std::array<uint8_t, 3>> window_grid(wxGLCanvas* canvas)
+{
+    const int steps = 7;
+    const wxSize size = canvas->GetClientSize();
+    std::vector<std::array<uint8_t, 3>> pixels;
+    for (int i = 1; i < steps; ++i)
+        for (int j = 1; j < steps; ++j)
+            pixels.push_back(window_pixel(canvas, size.x * i / steps, size.y * j / steps));
+    return pixels;
+}
+
 qvl_window_image::qvl_window_image(wxGLCanvas* canvas)
 {
     const wxSize size = canvas->GetClientSize();

@@ -10,6 +10,10 @@ class wxGLCanvas;
 // drawing is flushed to the server first.
 std::array<uint8_t, 3> window_pixel(wxGLCanvas* canvas, int x, int y);
 
+// The canvas's pixels on a 6 x 6 grid over its client area, column by
+// column: enough to tell a picture from a plain colour and to see it move.
+std::vector<std::array<uint8_t, 3>> window_grid(wxGLCanvas* canvas);
+
 // The canvas's whole client area, read in one request after the drawing is
 // flushed; empty when the server cannot give it (e.g. the window reaches
 // past the screen).
