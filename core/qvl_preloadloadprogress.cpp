@@ -121,4 +121,5 @@ void qvl_preloadloadprogress::repaint_after_pause()
     wxMilliSleep(50);
     Refresh();
     Update();
+    ++repaints_;
 }

@@ -26,6 +26,9 @@ public:
     static void set_fraction2(double fraction);
     // Shows the current window once the load has lasted long enough.
     static void show_if_slow();
+    // The repaints of shown windows so far: each one cost the main thread a
+    // pause.
+    static long repaints() { return repaints_; }
 
 private:
     static constexpr size_t line_length = 40;
@@ -35,6 +38,7 @@ private:
     void repaint_after_pause();
 
     inline static qvl_preloadloadprogress* current_ = nullptr;
+    inline static long repaints_ = 0;
 
     wxStopWatch watch_;
     wxStaticText* first_label_;

@@ -214,4 +214,5 @@ private:
     std::unique_ptr<qvl_preloadloadprogress> progress;
     int64_t cells_to_read = 0;
     int64_t cells_read = 0;
+    int64_t steps_shown = 0;
 };

@@ -2,6 +2,7 @@
 // either form, merging, and loads and saves that fail.
 #include "tests/playlist/qvl_playlist_test.h"
 
+#include "core/qvl_preloadloadprogress.h"
 #include "io/qvl_wallclock.h"
 #include "mixer/qvl_layer.h"
 #include "playlist/qvl_playlist.h"
@@ -466,4 +467,19 @@ TEST_F(playlist_file_test, a_save_that_fails_is_reported_and_leaves_the_old_file
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_TRUE(log.lines[0].StartsWith("Could not save playlist " + wxString::FromUTF8(file) + ": "))
         << log.lines[0];
+}
+
+// A long load shows its progress in a few steps, each a repaint of the
+// progress window after a pause of the main thread: a file of a thousand
+// narrow columns takes no step of each column.
+TEST_F(playlist_file_test, a_load_of_many_small_columns_shows_its_progress_in_a_few_steps)
+{
+    const std::string file = write("narrow.qvlplaylist", playlist_text(page_text(1000, 2, "n")));
+    set_setting("/performance/", "millis_before_progress_dialog_showing_up", 0);
+    const long before = qvl_preloadloadprogress::repaints();
+    ASSERT_TRUE(playlist->load_from(wxString::FromUTF8(file)));
+    EXPECT_EQ(page().column_count(), 1000);
+    const long repaints = qvl_preloadloadprogress::repaints() - before;
+    EXPECT_GT(repaints, 0) << "the progress window shows";
+    EXPECT_LE(repaints, 20) << "a step of each twentieth of the cells, not of each column";
 }
