@@ -70,9 +70,40 @@ int run_logged(const std::string& command, const std::string& log)
     return std::system((command + " >'" + log + "' 2>&1").c_str());
 }
 
+// Takes the errors of requests about windows that went away between being
+// listed and being asked about (the splash screen does), instead of Xlib's
+// default handler ending the test.
+int ignore_vanished_window(Display*, XErrorEvent* error)
+{
+    if (error->error_code != BadWindow)
+        ADD_FAILURE() << "X error " << int(error->error_code) << " of request " << int(error->request_code);
+    return 0;
+}
+
+// Requests about windows that may go away, for its life.
+class vanishing_windows {
+public:
+    explicit vanishing_windows(Display* display)
+        : display_(display), previous_(XSetErrorHandler(ignore_vanished_window))
+    {
+    }
+    ~vanishing_windows()
+    {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    vanishing_windows(const vanishing_windows&) = delete;
+    vanishing_windows& operator=(const vanishing_windows&) = delete;
+
+private:
+    Display* display_;
+    XErrorHandler previous_;
+};
+
 // The top-level X windows and their titles.
 std::map<Window, std::string> titled_windows(Display* display)
 {
+    const vanishing_windows vanishing(display);
     std::map<Window, std::string> windows;
     Window root = 0;
     Window parent = 0;
