@@ -20,6 +20,7 @@
 
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -199,6 +200,52 @@ TEST_F(dome_pass_test, without_any_map_the_output_stays_as_it_is)
     both_outputs(plain, corrected);
     EXPECT_EQ(log.lines.size(), 3u) << "one error for each map";
     EXPECT_EQ(differing(plain, corrected), 0u);
+}
+
+TEST_F(dome_pass_test, maps_of_another_size_leave_the_output_as_it_is_and_each_is_named_with_both_sizes)
+{
+    start_with({320, 240});
+    const int map_width = 64;
+    const int map_height = 16;
+    for (const char* name :
+         {qvl_domecorrection::warp_map_name, qvl_domecorrection::blend_map_name, qvl_domecorrection::black_map_name})
+        ASSERT_TRUE(save_png(map_width, map_height, uniform_map(map_width, map_height, 128).data(),
+                             qvl_domecorrection::map_folder() + name, 4));
+    std::vector<qvl_rgba> plain;
+    std::vector<qvl_rgba> corrected;
+    qvl_recorded_log log;
+    both_outputs(plain, corrected);
+    corrected = frame();
+    EXPECT_EQ(differing(plain, corrected), 0u) << "no flat colour";
+    ASSERT_EQ(log.lines.size(), 3u) << "one line a map, not one a frame";
+    for (const char* name :
+         {qvl_domecorrection::warp_map_name, qvl_domecorrection::blend_map_name, qvl_domecorrection::black_map_name}) {
+        const auto line = std::find_if(log.lines.begin(), log.lines.end(), [&](const wxString& text) {
+            return text.Contains(qvl_domecorrection::map_folder() + name);
+        });
+        ASSERT_NE(line, log.lines.end()) << name;
+        EXPECT_TRUE(line->Contains("64 x 16") && line->Contains("320 x 240")) << *line;
+    }
+}
+
+TEST_F(dome_pass_test, a_render_size_the_maps_were_not_made_for_leaves_the_output_as_it_is)
+{
+    start_with({320, 240});
+    write_maps(128, 0);
+    switch_correction(true);
+    frame();
+    width = 160;
+    height = 120;
+    set_setting("/windows/out/", "rendersizeX", width);
+    set_setting("/windows/out/", "rendersizeY", height);
+    qvl_recorded_log log;
+    std::vector<qvl_rgba> plain;
+    std::vector<qvl_rgba> corrected;
+    both_outputs(plain, corrected);
+    corrected = frame();
+    EXPECT_EQ(differing(plain, corrected), 0u);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].Contains("320 x 240") && log.lines[0].Contains("160 x 120")) << log.lines[0];
 }
 
 TEST_F(dome_pass_test, switched_off_the_pass_reads_no_map)
