@@ -131,7 +131,8 @@ bool qvl_dmx_patch::parse_patch(const TiXmlElement& patch, int32_t grab_width, i
 void qvl_dmx_patch::load_xml(const TiXmlElement& patch, int32_t grab_width, int32_t grab_height)
 {
     element = std::make_unique<TiXmlElement>(patch);
-    parse_patch(*element, grab_width, grab_height);
+    if (grab_width > 0 && grab_height > 0)
+        parse_patch(*element, grab_width, grab_height);
 }
 
 void qvl_dmx_patch::save_xml(TiXmlElement& parent) const

@@ -49,7 +49,8 @@ public:
     // are skipped with an informational line.
     bool parse_patch(const TiXmlElement& patch, int32_t grab_width, int32_t grab_height);
     // The keystone file's copy: kept whether or not it fits the grab, so that
-    // it is stored again; the table only when it fits.
+    // it is stored again; the table only when it fits (a grab of 0 x 0, which
+    // grabs nothing, reads none).
     void load_xml(const TiXmlElement& patch, int32_t grab_width, int32_t grab_height);
     // Appends the copy of the element, when there is one.
     void save_xml(TiXmlElement& parent) const;

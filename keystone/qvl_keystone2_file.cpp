@@ -8,6 +8,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
+#include "keystone/qvl_keystone_file_reading.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <tinyxml.h>
@@ -67,6 +68,7 @@ bool qvl_keystone2::load_file(const wxFileName& file_name)
         QVL_ERROR(wxString::Format(_("Cannot load the keystone file %s: it holds no keystone layout"), path));
         return false;
     }
+    const qvl_keystone_file_reading reading(path);
     load_layout(*root);
     return true;
 }
