@@ -269,7 +269,8 @@ void qvl_keystone2grabber_dmx::load_xml(const TiXmlElement* element, int64_t loa
         read_int_attribute(*element, "size_y", height);
         set_grab_size(width, height);
         if (const TiXmlElement* saved_patch = element->FirstChildElement("Quorvelle_DMXPatch"))
-            patch.load_xml(*saved_patch, framebuffer_grabber().width(), framebuffer_grabber().height());
+            patch.load_xml(*saved_patch, framebuffer_grabber().width(), framebuffer_grabber().height(),
+                           qvl_keystone_file_reading::file());
     } catch (const std::exception& error) {
         QVL_ERROR(wxString::FromUTF8(error.what()));
     } catch (...) {

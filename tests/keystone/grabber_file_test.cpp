@@ -191,6 +191,37 @@ TEST_F(grabber_file_test, a_grab_larger_than_its_universes_carry_is_refused_nami
     }
 }
 
+// A patch in a keystone file with a pixel past the grab: that pixel is left
+// out with one line naming the file, the others are applied and the patch
+// is stored again as it came.
+TEST_F(grabber_file_test, a_stored_patch_pixel_past_the_grab_is_left_out_and_the_rest_applied)
+{
+    start(320, 240);
+    const std::string patch = "<Quorvelle_DMXPatch><Section SizeX=\"4\" SizeY=\"2\" InFormat=\"RGBA\" "
+                              "OutFormat=\"RGBW\"><Pixel X=\"0\" Y=\"0\" InputOffset=\"0\" OutputOffset=\"0\"/>"
+                              "<Pixel X=\"1\" Y=\"0\" InputOffset=\"2147483644\" OutputOffset=\"4\"/>"
+                              "</Section></Quorvelle_DMXPatch>";
+    std::string text = artnet_grabber_text("4", "2");
+    text.replace(text.find("/></QuorvelleKeystone2File>"), std::string::npos,
+                 ">" + patch + "</Keystone2Grabber_DMX></QuorvelleKeystone2File>");
+    resources->write("patched.qvlkeystone2", text);
+    qvl_recorded_log log;
+    ASSERT_TRUE(load("patched.qvlkeystone2"));
+    const std::vector<std::string> lines = log.texts();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("DMX patch " + path("patched.qvlkeystone2") + ": 1 of its pixels lie past the grab", 0),
+              0u)
+        << lines[0];
+    ASSERT_NE(dmx_at(0), nullptr);
+    ASSERT_EQ(dmx_at(0)->patch.entries().size(), 1u);
+    EXPECT_EQ(dmx_at(0)->patch.output_size(), 4);
+    for (int i = 0; i < 3; ++i)
+        step();
+    EXPECT_TRUE(dmx_at(0)->patch.has_table()) << "applied frame after frame";
+    ASSERT_TRUE(save("saved.qvlkeystone2"));
+    EXPECT_NE(qvl_read_file(path("saved.qvlkeystone2")).find("InputOffset=\"2147483644\""), std::string::npos);
+}
+
 // A start universe set later, so that the grab no longer fits: what lies
 // beyond universe 255 is not sent, and that is said once.
 TEST_F(grabber_file_test, an_artnet_block_that_runs_past_universe_255_is_cut_and_reported_once)
