@@ -206,6 +206,16 @@ protected:
         return *grabber;
     }
 
+    // With the base port in the settings, a network grabber whose stream
+    // has started.
+    qvl_keystone2grabber_ipsink& streaming_from_base_port(int base)
+    {
+        qvl_use<qvl_settings>()->set_int("/io/rtp", "base_port", base);
+        qvl_keystone2grabber_ipsink& grabber = create_network_grabber(stream_width, stream_height);
+        EXPECT_TRUE(streaming(grabber));
+        return grabber;
+    }
+
     // Runs the events until the grabber's stream has started (its label is
     // set), then frame steps so that it sends the grab.
     bool streaming(qvl_keystone2grabber_ipsink& grabber)
@@ -356,10 +366,8 @@ TEST_F(network_grabber_test, a_base_port_no_port_pair_can_follow_is_reported_and
 {
     if (!on_lower_machine())
         GTEST_SKIP() << qvl_netns_pair::unavailable();
-    qvl_use<qvl_settings>()->set_int("/io/rtp", "base_port", 0);
     qvl_recorded_log log;
-    qvl_keystone2grabber_ipsink& first = create_network_grabber(stream_width, stream_height);
-    ASSERT_TRUE(streaming(first));
+    qvl_keystone2grabber_ipsink& first = streaming_from_base_port(0);
     qvl_keystone2grabber_ipsink& second = create_network_grabber(stream_width, stream_height);
     ASSERT_TRUE(streaming(second));
     EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_1", first.get_label());
@@ -381,10 +389,8 @@ TEST_F(network_grabber_test, the_last_port_pair_goes_to_one_stream_and_the_next_
 {
     if (!on_lower_machine())
         GTEST_SKIP() << qvl_netns_pair::unavailable();
-    qvl_use<qvl_settings>()->set_int("/io/rtp", "base_port", 65534);
     qvl_recorded_log log;
-    qvl_keystone2grabber_ipsink& last = create_network_grabber(stream_width, stream_height);
-    ASSERT_TRUE(streaming(last));
+    streaming_from_base_port(65534);
     const stream_packets seen =
         stream_listener(*machines, 65534).listen(std::chrono::seconds(1), std::chrono::seconds(30));
     EXPECT_NEAR(seen.frame_ends, 25, 2);
