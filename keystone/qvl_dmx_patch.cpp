@@ -137,9 +137,8 @@ bool qvl_dmx_patch::parse_patch(const TiXmlElement& patch, int32_t grab_width, i
         ++accepted;
     }
     if (past_the_grab > 0)
-        QVL_ERROR(wxString::Format(_("DMX patch %s: %d of its pixels lie past the grab of %d x %d pixels (their "
-                                     "InputOffset and 4 bytes beyond %lld) and are left out; its other %d pixels "
-                                     "are applied."),
+        QVL_ERROR(wxString::Format(_("DMX patch %s: %d of its pixels lie past the grab of %d x %d pixels (%lld "
+                                     "bytes) and are left out; the other %d are applied."),
                                    patch_source_text(source), past_the_grab, grab_width, grab_height,
                                    static_cast<long long>(grab_bytes), accepted));
     table.swap(read_table);

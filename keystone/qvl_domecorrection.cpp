@@ -4,6 +4,7 @@
 #include "core/qvl_gldraw.h"
 #include "core/qvl_glprogram.h"
 #include "core/qvl_log.h"
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_pbo_guard.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_shell.h"
@@ -195,6 +196,8 @@ GLuint qvl_domecorrection::map_or_standin(const wxString& name, const wxString& 
 
 bool qvl_domecorrection::draw_dome_correction(GLuint canvas)
 {
+    // What the maps' reading finds goes to the log: no box while drawing.
+    const qvl_log_only_errors in_drawing;
     int width = 1;
     int height = 1;
     current_render_size(width, height);

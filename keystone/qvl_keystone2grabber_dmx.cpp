@@ -2,6 +2,7 @@
 
 #include "core/qvl_bufferpool.h"
 #include "core/qvl_log.h"
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_pbo_guard.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_texturepool.h"
@@ -54,6 +55,8 @@ qvl_keystone2grabber_dmx::qvl_keystone2grabber_dmx() : qvl_keystone2grabber(type
 
 void qvl_keystone2grabber_dmx::before_draw_and_render()
 {
+    // What sending finds goes to the log: no box in the frame step.
+    const qvl_log_only_errors in_the_frame;
     grab_keystoned_output();
     pixels.resize(static_cast<size_t>(framebuffer_grabber().byte_count()));
     read_pixels(pixels.data());

@@ -3,6 +3,7 @@
 #include "core/qvl_bufferpool.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "keystone/qvl_dialog_uvragrabber.h"
@@ -166,6 +167,8 @@ wxString qvl_keystone2grabber_uvra::no_connection_text() const
 
 void qvl_keystone2grabber_uvra::OnSocketEvent(wxSocketEvent& event)
 {
+    // What the server does goes to the log: a box would stop the show.
+    const qvl_log_only_errors from_the_server;
     // The greeting's input notification may come before the connection's.
     if (state == state_connecting && socket->IsConnected())
         state = state_connected;
@@ -231,6 +234,8 @@ void qvl_keystone2grabber_uvra::read_greeting()
 
 void qvl_keystone2grabber_uvra::before_draw_and_render()
 {
+    // What the server does goes to the log: no box in the frame step.
+    const qvl_log_only_errors in_the_frame;
     grab_keystoned_output();
     if (state == state_looking_up && lookup->done())
         connect_to_address();

@@ -4,6 +4,8 @@
 // stands back, so the show goes on; with the setting off no map is read.
 #include "tests/keystone/qvl_keystone_test.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_boxing_log.h"
+#include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_gui.h"
@@ -13,12 +15,14 @@
 #include "app/qvlFrame.h"
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvlSlaveframe.h"
+#include "app/qvl_logwindow.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
 #include "keystone/qvl_domecorrection.h"
 #include "mixer/qvl_layer.h"
 
 #include <wx/filename.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -213,18 +217,22 @@ TEST_F(dome_pass_test, maps_of_another_size_leave_the_output_as_it_is_and_each_i
                              qvl_domecorrection::map_folder() + name, 4));
     std::vector<qvl_rgba> plain;
     std::vector<qvl_rgba> corrected;
-    qvl_recorded_log log;
+    qvl_dialog_counter boxes;
+    qvl_boxing_log log;
     both_outputs(plain, corrected);
     corrected = frame();
+    wxLog::FlushActive();
+    EXPECT_EQ(boxes.count, 0) << "met while drawing: the log, no box";
     EXPECT_EQ(differing(plain, corrected), 0u) << "no flat colour";
-    ASSERT_EQ(log.lines.size(), 3u) << "one line a map, not one a frame";
+    ASSERT_EQ(log.lines().size(), 3u) << "one line a map, not one a frame";
     for (const char* name :
          {qvl_domecorrection::warp_map_name, qvl_domecorrection::blend_map_name, qvl_domecorrection::black_map_name}) {
-        const auto line = std::find_if(log.lines.begin(), log.lines.end(), [&](const wxString& text) {
-            return text.Contains(qvl_domecorrection::map_folder() + name);
-        });
-        ASSERT_NE(line, log.lines.end()) << name;
-        EXPECT_TRUE(line->Contains("64 x 16") && line->Contains("320 x 240")) << *line;
+        const std::string path = (qvl_domecorrection::map_folder() + name).utf8_string();
+        const auto line = std::find_if(log.lines().begin(), log.lines().end(),
+                                       [&](const std::string& text) { return text.find(path) != std::string::npos; });
+        ASSERT_NE(line, log.lines().end()) << name;
+        EXPECT_TRUE(line->find("64 x 16") != std::string::npos && line->find("320 x 240") != std::string::npos)
+            << *line;
     }
 }
 
@@ -319,6 +327,51 @@ TEST(dome_program, the_output_window_shows_the_corrected_output_own_display)
                    std::abs(shown[2] - halved[2]) <= 2;
         });
         EXPECT_TRUE(corrected) << int(shown[0]) << ", " << int(shown[1]) << ", " << int(shown[2]);
+        remove_layer_and_clip(layer);
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// The whole program with maps of another size than its render size: the
+// output window shows the clip uncorrected (not halved by the blend map, not
+// one flat colour), and the log window names each map.
+TEST(dome_program, maps_of_another_size_leave_the_output_uncorrected_and_are_named_in_the_log_own_display)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    resources.write_settings("config.xml",
+                             "<QuorvelleConfiguration20><Configuration0><windows>"
+                             "<out posX=\"1250\" posY=\"700\" use_different_rendersize=\"1\" rendersizeX=\"320\" "
+                             "rendersizeY=\"240\"/><domeprojection open_on_start=\"1\"/>"
+                             "</windows></Configuration0></QuorvelleConfiguration20>");
+    const std::string folder = resources.folder() + "/domeprojection/";
+    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(save_png(64, 16, identity_warp(64, 16).data(),
+                         wxString::FromUTF8(folder + qvl_domecorrection::warp_map_name), 4));
+    ASSERT_TRUE(save_png(64, 16, uniform_map(64, 16, 128).data(),
+                         wxString::FromUTF8(folder + qvl_domecorrection::blend_map_name), 4));
+    const int result = qvl_run_app([folder] {
+        qvl_solid_media media(64, 64, {200, 100, 40, 255});
+        const qvl_ptr<qvl_layer> layer = put_clip_on_first_layer(media);
+        ASSERT_TRUE(layer);
+        layer->select_scale_mode(qvl_layer::scale_fill);
+        qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
+        const wxSize size = output->GetClientSize();
+        std::array<uint8_t, 3> shown{};
+        const bool whole = qvl_run_events_until([&] {
+            output->Refresh();
+            qvl_run_events(50);
+            shown = window_pixel(output, size.x / 2, size.y / 2);
+            return std::abs(shown[0] - 200) <= 2 && std::abs(shown[1] - 100) <= 2 && std::abs(shown[2] - 40) <= 2;
+        });
+        EXPECT_TRUE(whole) << int(shown[0]) << ", " << int(shown[1]) << ", " << int(shown[2]);
+        wxString logged;
+        for (wxWindow* child : the_app()->log_window()->GetFrame()->GetChildren())
+            if (auto* text = wxDynamicCast(child, wxTextCtrl))
+                logged = text->GetValue();
+        for (const char* name : {qvl_domecorrection::warp_map_name, qvl_domecorrection::blend_map_name})
+            EXPECT_TRUE(logged.Contains(wxString::FromUTF8(folder) + name + " is 64 x 16 pixels")) << logged;
         remove_layer_and_clip(layer);
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });

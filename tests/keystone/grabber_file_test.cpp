@@ -3,6 +3,8 @@
 // grab switch grabbing off with one report; a grabber's duplicate is a
 // surface on its rectangle.
 #include "tests/keystone/qvl_grabber_test.h"
+#include "tests/support/qvl_boxing_log.h"
+#include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
@@ -235,10 +237,13 @@ TEST_F(grabber_file_test, an_artnet_block_that_runs_past_universe_255_is_cut_and
                       return wxID_OK;
                   }));
     ASSERT_EQ(grabber.start_value, 254);
-    qvl_recorded_log log;
+    qvl_dialog_counter boxes;
+    qvl_boxing_log log;
     for (int i = 0; i < 3; ++i)
         step();
-    const std::vector<std::string> lines = log.texts();
+    wxLog::FlushActive();
+    EXPECT_EQ(boxes.count, 0) << "met in the frame step: the log, no box";
+    const std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("its 1200 bytes do not fit into the Art-Net universes 254 to 255; only the first 1024"),
               std::string::npos)

@@ -4,6 +4,7 @@
 // half a greeting, a server that is not there; its settings dialog, its side
 // page and its element in the keystone file.
 #include "tests/keystone/qvl_grabber_test.h"
+#include "tests/support/qvl_boxing_log.h"
 #include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_netns.h"
 #include "tests/support/qvl_pixel_server.h"
@@ -325,7 +326,8 @@ TEST_F(uvra_grabber_test, a_server_sending_more_than_its_greeting_is_dropped_and
     garbage.resize(4096, 0x5A);
     qvl_pixel_server server(garbage);
     ASSERT_TRUE(server.listening());
-    qvl_recorded_log log;
+    qvl_dialog_counter boxes;
+    qvl_boxing_log log;
     const auto before = std::chrono::steady_clock::now();
     qvl_keystone2grabber_uvra& grabber = connected_grabber(server, 8, 8, 0, 0, 1, 1);
     EXPECT_TRUE(qvl_run_events_until([&] {
@@ -338,7 +340,9 @@ TEST_F(uvra_grabber_test, a_server_sending_more_than_its_greeting_is_dropped_and
     EXPECT_GE(grabber.retry_pause(), 4 * qvl_keystone2grabber_uvra::first_retry_pause);
     for (int i = 0; i < 10; ++i)
         step();
-    const std::vector<std::string> lines = log.texts();
+    wxLog::FlushActive();
+    EXPECT_EQ(boxes.count, 0) << "what a server does goes to the log";
+    const std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0], "Connected to UVRA Server V1 Matrix 64x32 ");
     EXPECT_EQ(lines[1].rfind("UVRA Grabber \"UVRA Grabber\": the server 127.0.0.1:" + std::to_string(server.port()) +
@@ -349,10 +353,9 @@ TEST_F(uvra_grabber_test, a_server_sending_more_than_its_greeting_is_dropped_and
 
     // Connected by hand, the grabber says it all once more and starts with
     // the shortest pause.
-    log.lines.clear();
     grabber.connect();
     EXPECT_EQ(grabber.retry_pause(), qvl_keystone2grabber_uvra::first_retry_pause);
-    EXPECT_TRUE(qvl_run_events_until([&] { return log.lines.size() == 2; }));
+    EXPECT_TRUE(qvl_run_events_until([&] { return log.lines().size() == 4; }));
 }
 
 // The host is looked up on a thread of its own: the frame step connects
