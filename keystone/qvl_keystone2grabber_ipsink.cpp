@@ -1,6 +1,7 @@
 #include "keystone/qvl_keystone2grabber_ipsink.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
 #include "keystone/qvl_dialog_ipgrabber.h"
@@ -145,10 +146,14 @@ void qvl_keystone2grabber_ipsink::run_stream(uint16_t port)
     hold.unlock();
 }
 
-// The grabber's name and the translations are the main thread's.
+// The grabber's name and the translations are the main thread's. A stream
+// reports while the show plays: into the log, never into a box over it.
 void qvl_keystone2grabber_ipsink::report_on_main_thread(const std::function<wxString()>& text)
 {
-    main_thread_events.CallAfter([text] { QVL_ERROR(text()); });
+    main_thread_events.CallAfter([text] {
+        const qvl_log_only_errors while_playing;
+        QVL_ERROR(text());
+    });
 }
 
 std::string qvl_keystone2grabber_ipsink::session_name() const

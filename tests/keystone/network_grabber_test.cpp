@@ -8,6 +8,8 @@
 #include "core/qvl_settings.h"
 #include "keystone/qvl_dialog_ipgrabber.h"
 #include "keystone/qvl_keystone2grabber_ipsink.h"
+#include "tests/support/qvl_boxing_log.h"
+#include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_netns.h"
 #include "tests/support/qvl_oscdump.h"
@@ -366,7 +368,8 @@ TEST_F(network_grabber_test, a_base_port_no_port_pair_can_follow_is_reported_and
 {
     if (!on_lower_machine())
         GTEST_SKIP() << qvl_netns_pair::unavailable();
-    qvl_recorded_log log;
+    qvl_dialog_counter boxes;
+    qvl_boxing_log log;
     qvl_keystone2grabber_ipsink& first = streaming_from_base_port(0);
     qvl_keystone2grabber_ipsink& second = create_network_grabber(stream_width, stream_height);
     ASSERT_TRUE(streaming(second));
@@ -374,7 +377,9 @@ TEST_F(network_grabber_test, a_base_port_no_port_pair_can_follow_is_reported_and
     EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_2", second.get_label());
     EXPECT_NEAR(stream_listener(*machines, 8890).listen(std::chrono::seconds(1), std::chrono::seconds(30)).frame_ends,
                 25, 2);
-    const std::vector<std::string> lines = log.texts();
+    wxLog::FlushActive();
+    EXPECT_EQ(boxes.count, 0) << "reported into the log, not in a box over the show";
+    const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) {
                                 return line.find("The setting base_port under /io/rtp is 0: ") == 0;
