@@ -71,17 +71,18 @@ void qvl_colormatrix_control::set_size(int32_t new_width, int32_t new_height)
     std::vector<uint8_t>(values, 0).swap(state_bytes);
 }
 
-// The gains of every byte value and the shaped value of every byte value
-// in each channel.
+// The shaped value of every byte value in each channel, from the curves'
+// gains there.
 void qvl_colormatrix_control::fill_gains()
 {
     for (size_t b = 0; b < byte_values; ++b) {
         const double x = static_cast<double>(b) / matrix_byte_scale;
+        std::array<double, curve_count> gains{};
         for (size_t c = 0; c < curve_count; ++c)
-            gains[c][b] = matrix_gain_factor * curves[c].evaluate(x);
+            gains[c] = matrix_gain_factor * curves[c].evaluate(x);
         for (size_t channel = 0; channel < channel_count; ++channel) {
             const double shaped =
-                channel < matrix_colour_channels ? x * gains[curve_rgb][b] * gains[curve_red + channel][b] : x;
+                channel < matrix_colour_channels ? x * gains[curve_rgb] * gains[curve_red + channel] : x;
             targets[channel][b] = std::clamp(shaped, 0.0, 1.0);
         }
     }

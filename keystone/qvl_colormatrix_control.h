@@ -75,11 +75,10 @@ private:
     // The state as bytes, as apply left it.
     std::vector<uint8_t> state_bytes;
     int64_t last_time = 0;
-    // Gain of each curve at each byte value (2 x the curve there), and the
-    // shaped value of each byte value in each channel (R, G, B, A), computed
-    // at the first run after an edit.
+    // The shaped value of each byte value in each channel (R, G, B, A; the
+    // gain of a curve is 2 x the curve there), computed at the first run
+    // after an edit.
     static constexpr size_t channel_count = 4;
-    std::array<std::array<double, byte_values>, curve_count> gains{};
     std::array<std::array<double, byte_values>, channel_count> targets{};
     bool gains_known = false;
 };
