@@ -293,9 +293,19 @@ TEST_F(dome_pass_test, the_warp_map_is_read_at_each_pixel_itself)
     EXPECT_EQ(differing(board, corrected), 0u) << "the board's sharp edges stay where they are";
 }
 
-TEST(dome_program, the_output_window_shows_the_corrected_output_own_display)
+namespace {
+
+struct dome_map_file {
+    const char* name;
+    int width;
+    int height;
+    std::vector<unsigned char> bytes;
+};
+
+// Resources of the program rendering at 320 x 240 with the dome correction
+// on and the maps in its "domeprojection" folder; the folder.
+std::string dome_program_resources(qvl_temp_resources& resources, const std::vector<dome_map_file>& maps)
 {
-    qvl_temp_resources resources;
     resources.copy_shipped_mixing();
     resources.write_settings("config.xml",
                              "<QuorvelleConfiguration20><Configuration0><windows>"
@@ -303,31 +313,44 @@ TEST(dome_program, the_output_window_shows_the_corrected_output_own_display)
                              "rendersizeY=\"240\"/><domeprojection open_on_start=\"1\"/>"
                              "</windows></Configuration0></QuorvelleConfiguration20>");
     const std::string folder = resources.folder() + "/domeprojection/";
-    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-    const auto write = [&](const char* name, const std::vector<unsigned char>& bytes) {
-        ASSERT_TRUE(save_png(320, 240, bytes.data(), wxString::FromUTF8(folder + name), 4));
-    };
-    write(qvl_domecorrection::warp_map_name, identity_warp(320, 240));
-    write(qvl_domecorrection::blend_map_name, uniform_map(320, 240, 128));
-    write(qvl_domecorrection::black_map_name, uniform_map(320, 240, 0));
+    EXPECT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    for (const dome_map_file& map : maps)
+        EXPECT_TRUE(save_png(map.width, map.height, map.bytes.data(), wxString::FromUTF8(folder + map.name), 4));
+    return folder;
+}
+
+// In the program: a clip of (200, 100, 40) over the output until the output
+// window's middle shows the colour expected.
+void expect_the_clip_shown_as(const std::array<uint8_t, 3>& expected)
+{
+    qvl_solid_media media(64, 64, {200, 100, 40, 255});
+    const qvl_ptr<qvl_layer> layer = put_clip_on_first_layer(media);
+    ASSERT_TRUE(layer);
+    layer->select_scale_mode(qvl_layer::scale_fill);
+    qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
+    const wxSize size = output->GetClientSize();
+    std::array<uint8_t, 3> shown{};
+    const bool as_expected = qvl_run_events_until([&] {
+        output->Refresh();
+        qvl_run_events(50);
+        shown = window_pixel(output, size.x / 2, size.y / 2);
+        return std::abs(shown[0] - expected[0]) <= 2 && std::abs(shown[1] - expected[1]) <= 2 &&
+               std::abs(shown[2] - expected[2]) <= 2;
+    });
+    EXPECT_TRUE(as_expected) << int(shown[0]) << ", " << int(shown[1]) << ", " << int(shown[2]);
+    remove_layer_and_clip(layer);
+}
+
+} // namespace
+
+TEST(dome_program, the_output_window_shows_the_corrected_output_own_display)
+{
+    qvl_temp_resources resources;
+    dome_program_resources(resources, {{qvl_domecorrection::warp_map_name, 320, 240, identity_warp(320, 240)},
+                                       {qvl_domecorrection::blend_map_name, 320, 240, uniform_map(320, 240, 128)},
+                                       {qvl_domecorrection::black_map_name, 320, 240, uniform_map(320, 240, 0)}});
     const int result = qvl_run_app([] {
-        qvl_solid_media media(64, 64, {200, 100, 40, 255});
-        const qvl_ptr<qvl_layer> layer = put_clip_on_first_layer(media);
-        ASSERT_TRUE(layer);
-        layer->select_scale_mode(qvl_layer::scale_fill);
-        qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
-        const wxSize size = output->GetClientSize();
-        const std::array<uint8_t, 3> halved{100, 50, 20};
-        std::array<uint8_t, 3> shown{};
-        const bool corrected = qvl_run_events_until([&] {
-            output->Refresh();
-            qvl_run_events(50);
-            shown = window_pixel(output, size.x / 2, size.y / 2);
-            return std::abs(shown[0] - halved[0]) <= 2 && std::abs(shown[1] - halved[1]) <= 2 &&
-                   std::abs(shown[2] - halved[2]) <= 2;
-        });
-        EXPECT_TRUE(corrected) << int(shown[0]) << ", " << int(shown[1]) << ", " << int(shown[2]);
-        remove_layer_and_clip(layer);
+        expect_the_clip_shown_as({100, 50, 20});
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
@@ -339,40 +362,17 @@ TEST(dome_program, the_output_window_shows_the_corrected_output_own_display)
 TEST(dome_program, maps_of_another_size_leave_the_output_uncorrected_and_are_named_in_the_log_own_display)
 {
     qvl_temp_resources resources;
-    resources.copy_shipped_mixing();
-    resources.write_settings("config.xml",
-                             "<QuorvelleConfiguration20><Configuration0><windows>"
-                             "<out posX=\"1250\" posY=\"700\" use_different_rendersize=\"1\" rendersizeX=\"320\" "
-                             "rendersizeY=\"240\"/><domeprojection open_on_start=\"1\"/>"
-                             "</windows></Configuration0></QuorvelleConfiguration20>");
-    const std::string folder = resources.folder() + "/domeprojection/";
-    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-    ASSERT_TRUE(save_png(64, 16, identity_warp(64, 16).data(),
-                         wxString::FromUTF8(folder + qvl_domecorrection::warp_map_name), 4));
-    ASSERT_TRUE(save_png(64, 16, uniform_map(64, 16, 128).data(),
-                         wxString::FromUTF8(folder + qvl_domecorrection::blend_map_name), 4));
+    const std::string folder =
+        dome_program_resources(resources, {{qvl_domecorrection::warp_map_name, 64, 16, identity_warp(64, 16)},
+                                           {qvl_domecorrection::blend_map_name, 64, 16, uniform_map(64, 16, 128)}});
     const int result = qvl_run_app([folder] {
-        qvl_solid_media media(64, 64, {200, 100, 40, 255});
-        const qvl_ptr<qvl_layer> layer = put_clip_on_first_layer(media);
-        ASSERT_TRUE(layer);
-        layer->select_scale_mode(qvl_layer::scale_fill);
-        qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
-        const wxSize size = output->GetClientSize();
-        std::array<uint8_t, 3> shown{};
-        const bool whole = qvl_run_events_until([&] {
-            output->Refresh();
-            qvl_run_events(50);
-            shown = window_pixel(output, size.x / 2, size.y / 2);
-            return std::abs(shown[0] - 200) <= 2 && std::abs(shown[1] - 100) <= 2 && std::abs(shown[2] - 40) <= 2;
-        });
-        EXPECT_TRUE(whole) << int(shown[0]) << ", " << int(shown[1]) << ", " << int(shown[2]);
+        expect_the_clip_shown_as({200, 100, 40});
         wxString logged;
         for (wxWindow* child : the_app()->log_window()->GetFrame()->GetChildren())
             if (auto* text = wxDynamicCast(child, wxTextCtrl))
                 logged = text->GetValue();
         for (const char* name : {qvl_domecorrection::warp_map_name, qvl_domecorrection::blend_map_name})
             EXPECT_TRUE(logged.Contains(wxString::FromUTF8(folder) + name + " is 64 x 16 pixels")) << logged;
-        remove_layer_and_clip(layer);
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
