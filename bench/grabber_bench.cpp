@@ -3,6 +3,11 @@
 // (1024 x 768), the read-back, the colour matrix, the preview and the
 // Art-Net block queued.
 //
+// largest_step_against_readback: that step at the largest grab a DMX
+// grabber accepts (257 x 170 pixels from universe 0) against the bare
+// read-back of the same rectangle alone (drawn into a framebuffer object,
+// glReadPixels into a pixel-pack buffer, mapped and copied).
+//
 // uvra_grab_against_bare: a UVRA grabber's main-thread work of a frame at a
 // grab of 1280 x 720 pixels (the grab, R, G, B packed on the card and read
 // through its pack buffer, and the copy into the frame's block) against bare
@@ -66,7 +71,8 @@ struct artnet_queue {
 // A DMX grabber in Art-Net mode, loaded as from a keystone file.
 class grabber_scene {
 public:
-    grabber_scene(int side, artnet_queue& queue)
+    grabber_scene(int side, artnet_queue& queue) : grabber_scene(side, side, 1, queue) {}
+    grabber_scene(int width, int height, int start_universe, artnet_queue& queue)
     {
         {
             qvl_use<qvl_settings> settings;
@@ -77,9 +83,9 @@ public:
         qvl_widgetregistry::create();
         media_manager_ = std::make_unique<qvl_mediamanager>();
         editor_ = std::make_unique<qvl_keystone2>();
-        const std::string text = "<QuorvelleKeystone2File><Keystone2Grabber_DMX dmx_start_value=\"1\" "
-                                 "dmx_sendtype=\"1\" size_x=\"" +
-                                 std::to_string(side) + "\" size_y=\"" + std::to_string(side) +
+        const std::string text = "<QuorvelleKeystone2File><Keystone2Grabber_DMX dmx_start_value=\"" +
+                                 std::to_string(start_universe) + "\" dmx_sendtype=\"1\" size_x=\"" +
+                                 std::to_string(width) + "\" size_y=\"" + std::to_string(height) +
                                  "\"/></QuorvelleKeystone2File>";
         TiXmlDocument document;
         document.Parse(text.c_str());
@@ -209,6 +215,32 @@ void step_against_bare(benchmark::State& state)
     global_clock_real = static_cast<double>(clock_before);
 }
 
+// The largest grab a DMX grabber accepts: all 256 Art-Net universes, from
+// universe 0, of R, G, B pixels (131072 / 3 = 43690 = 257 x 170 pixels).
+void largest_step_against_readback(benchmark::State& state)
+{
+    qvl_make_gl_current();
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const int64_t clock_before = global_clock;
+    artnet_queue queue;
+    qvl_still_output output(render_width, render_height);
+    grabber_scene scene(width, height, 0, queue);
+    scene.step();
+    if (queue.block.size() != static_cast<size_t>(width) * height * rgb_bytes)
+        state.SkipWithError("the grabber refused the size");
+    qvl_bench_readback bare(width, height, output.output_texture(false));
+    qvl_bench_against(
+        state, qvl_gl_timed_ms, [&] { bare.run(scene.grab_rectangle()); }, [&] { scene.step(); }, "readback_ms",
+        "step_ms", [] {
+            recycle_textures_with_tag(texture_tag_frame);
+            global_clock += frame_period;
+            global_clock_real = static_cast<double>(global_clock);
+        });
+    global_clock = clock_before;
+    global_clock_real = static_cast<double>(clock_before);
+}
+
 // A UVRA grabber over the whole output, with no server.
 class uvra_scene {
 public:
@@ -263,6 +295,7 @@ void uvra_grab_against_bare(benchmark::State& state)
 } // namespace
 
 BENCHMARK(step_against_bare)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK(largest_step_against_readback)->Args({257, 170})->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 BENCHMARK(uvra_grab_against_bare)->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 
 BENCHMARK_MAIN();

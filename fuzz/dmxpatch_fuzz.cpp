@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t width = grab_side(*root, "SizeX");
         const int32_t height = grab_side(*root, "SizeY");
         qvl_dmx_patch patch;
-        patch.load_xml(*root, width, height);
+        patch.load_xml(*root, width, height, "patch");
         TiXmlElement saved("Saved");
         patch.save_xml(saved);
         if (!patch.has_table())

@@ -201,6 +201,8 @@ void qvl_artnetnode::send_poll_reply()
 
 void qvl_artnetnode::send_dmx(int universe, const uint8_t* channels, size_t count)
 {
+    if (universe < 0 || universe >= qvl_artnetpacket::node_universes)
+        return;
     std::lock_guard<std::mutex> lock(mutex_);
-    broadcast(qvl_artnetpacket::build_dmx(universe & 0xFF, channels, count, ++sequence_));
+    broadcast(qvl_artnetpacket::build_dmx(universe, channels, count, ++sequence_));
 }

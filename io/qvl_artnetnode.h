@@ -45,7 +45,9 @@ public:
     bool start(dmx_handler handler);
     void stop();
 
-    // Broadcasts channels as an ArtDmx datagram of the universe.
+    // Broadcasts channels as an ArtDmx datagram of the universe, 0 to 255;
+    // another universe is not sent (cut to 8 bits it would land on one of
+    // those).
     void send_dmx(int universe, const uint8_t* channels, size_t count);
 
     // One received datagram from the sender's address and port.

@@ -17,6 +17,8 @@ constexpr uint16_t op_dmx = 0x5000;
 constexpr size_t max_channels = 512;
 // A sub-net holds sixteen universes: the high four bits of an 8-bit universe.
 constexpr int universes_per_sub_net = 16;
+// The 8-bit universes a node addresses.
+constexpr int node_universes = 256;
 // The fixed part of an ArtDmx datagram ahead of its channels.
 constexpr size_t dmx_header_size = 18;
 constexpr size_t poll_reply_size = 239;

@@ -51,7 +51,8 @@ public:
     // frame. Needs the widget.
     bool set_output_channel(int key_a, int key_b, uint8_t byte);
     // Main thread: a block of channels for Art-Net, from the start universe
-    // on, 512 channels a universe; it leaves with the next frame.
+    // on, 512 channels a universe; it leaves with the next frame. What lies
+    // beyond universe 255 is not sent.
     bool queue_artnet_output(int start_universe, int64_t length, const uint8_t* bytes);
     // Receiving threads: one universe received.
     void store_input(const uint8_t* channels);

@@ -101,6 +101,7 @@ private:
     const unsigned char* data_;
     size_t size_;
     wxString reason_;
+    size_t chunks_ = 0;
     size_t objects_ = 0;
     size_t points_ = 0;
     size_t all_faces_ = 0;
@@ -140,6 +141,8 @@ bool chunk_walker::children(size_t from, size_t to, child_check check)
     for (size_t at = from; at < to;) {
         if (to - at < header_bytes)
             return fail(_("a chunk is cut off"));
+        if (++chunks_ > qvl_3dschunkcheck::most_chunks)
+            return fail(wxString::Format(_("it holds more than %zu chunks"), qvl_3dschunkcheck::most_chunks));
         const uint16_t id = word(at);
         const uint32_t length = dword(at + 2);
         if (length < header_bytes || length > to - at)

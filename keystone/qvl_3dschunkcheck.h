@@ -4,7 +4,7 @@
 // trusts (points, faces, material face lists, texture coordinates, the keys
 // of the keyframer's tracks) hold what their counts say, faces name points
 // of their object and material face lists faces of theirs. It also bounds how much a file makes the library
-// do: objects, nodes, keys and the depth of the node hierarchy. A file that
+// do: chunks, objects, nodes, keys and the depth of the node hierarchy. A file that
 // passes can be read without the library reading or writing beyond what it
 // allocated.
 #include <wx/string.h>
@@ -14,9 +14,11 @@
 
 class qvl_3dschunkcheck {
 public:
-    // The most named objects, points and faces of all objects, keyframer
-    // nodes and keys of one track a scene may have, and the deepest node
-    // hierarchy.
+    // The most chunks a file may hold (every chunk the library reads takes
+    // it time, also one it skips), named objects, points and faces of all
+    // objects, keyframer nodes and keys of one track a scene may have, and
+    // the deepest node hierarchy.
+    static constexpr size_t most_chunks = 1u << 18;
     static constexpr size_t most_objects = 4096;
     static constexpr size_t most_points = 1u << 20;
     static constexpr size_t most_faces = 1u << 20;

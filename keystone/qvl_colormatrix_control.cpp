@@ -23,7 +23,6 @@ const float matrix_curve_pixels = 90;
 const double matrix_byte_scale = 256;
 const double matrix_gain_factor = 2;
 const size_t matrix_colour_channels = 3;
-const size_t matrix_channels = 4;
 // The flat curve at half height: gain 1 everywhere.
 const std::vector<wxRealPoint> matrix_neutral_points{{0, 0.5}, {0.5, 0.5}, {0.95, 0.5}};
 const char* const matrix_curve_elements[] = {"rgb_spline", "r_spline", "g_spline", "b_spline"};
@@ -67,15 +66,27 @@ void qvl_colormatrix_control::set_size(int32_t new_width, int32_t new_height)
     width = std::max(new_width, 0);
     height = std::max(new_height, 0);
     last_time = global_clock;
-    std::vector<double>(static_cast<size_t>(width) * static_cast<size_t>(height) * matrix_channels, 0.0).swap(state);
+    const size_t values = static_cast<size_t>(width) * static_cast<size_t>(height) * channel_count;
+    std::vector<double>(values, 0.0).swap(state);
+    std::vector<uint8_t>(values, 0).swap(state_bytes);
 }
 
-void qvl_colormatrix_control::fill_gains(int byte)
+// The shaped value of every byte value in each channel, from the curves'
+// gains there.
+void qvl_colormatrix_control::fill_gains()
 {
-    const double x = byte / matrix_byte_scale;
-    for (size_t c = 0; c < curve_count; ++c)
-        gains[c][static_cast<size_t>(byte)] = matrix_gain_factor * curves[c].evaluate(x);
-    gains_known[static_cast<size_t>(byte)] = true;
+    for (size_t b = 0; b < byte_values; ++b) {
+        const double x = static_cast<double>(b) / matrix_byte_scale;
+        std::array<double, curve_count> gains{};
+        for (size_t c = 0; c < curve_count; ++c)
+            gains[c] = matrix_gain_factor * curves[c].evaluate(x);
+        for (size_t channel = 0; channel < channel_count; ++channel) {
+            const double shaped =
+                channel < matrix_colour_channels ? x * gains[curve_rgb] * gains[curve_red + channel] : x;
+            targets[channel][b] = std::clamp(shaped, 0.0, 1.0);
+        }
+    }
+    gains_known = true;
 }
 
 void qvl_colormatrix_control::apply(const uint8_t* bytes)
@@ -85,30 +96,31 @@ void qvl_colormatrix_control::apply(const uint8_t* bytes)
     last_time = now;
     const double rise = dt / damp_up_control.get_int_value();
     const double fall = dt / damp_down_control.get_int_value();
-    for (size_t i = 0; i < state.size(); ++i) {
-        const int e = bytes[i];
-        if (!gains_known[static_cast<size_t>(e)])
-            fill_gains(e);
-        const size_t channel = i % matrix_channels;
-        const double x = e / matrix_byte_scale;
-        double t = x;
-        if (channel < matrix_colour_channels)
-            t = x * gains[curve_rgb][static_cast<size_t>(e)] * gains[curve_red + channel][static_cast<size_t>(e)];
-        t = std::clamp(t, 0.0, 1.0);
-        double s = state[i];
-        if (t > s)
-            s = std::min(t, std::max(0.0, s + rise));
-        if (s > t)
-            s = std::min(1.0, std::max(t, s - fall));
-        state[i] = s;
+    if (!gains_known)
+        fill_gains();
+    // The state lies within 0..1: its conversion to an integer truncates.
+    const int largest_byte = byte_values - 1;
+    double* values = state.data();
+    uint8_t* shaped = state_bytes.data();
+    const size_t count = state.size();
+    for (size_t pixel = 0; pixel < count; pixel += channel_count) {
+        for (size_t channel = 0; channel < channel_count; ++channel) {
+            const size_t i = pixel + channel;
+            const double target = targets[channel][bytes[i]];
+            // A value at its target stays, with its byte.
+            if (values[i] == target)
+                continue;
+            // Towards the target, by at most rise up and fall down.
+            const double s = std::min(std::max(target, values[i] - fall), values[i] + rise);
+            values[i] = s;
+            shaped[i] = static_cast<uint8_t>(std::min(largest_byte, static_cast<int>(s * matrix_byte_scale)));
+        }
     }
 }
 
 void qvl_colormatrix_control::write_back(uint8_t* bytes) const
 {
-    const double largest_byte = byte_values - 1;
-    for (size_t i = 0; i < state.size(); ++i)
-        bytes[i] = static_cast<uint8_t>(std::min(largest_byte, std::trunc(state[i] * matrix_byte_scale)));
+    std::copy(state_bytes.begin(), state_bytes.end(), bytes);
 }
 
 void qvl_colormatrix_control::on_linked_value(const qvl_linkmessage& message)

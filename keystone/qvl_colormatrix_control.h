@@ -61,8 +61,8 @@ public:
     qvl_choice2& page_choice() { return pages; }
 
 private:
-    void fill_gains(int byte);
-    void forget_gains() { gains_known.fill(false); }
+    void fill_gains();
+    void forget_gains() { gains_known = false; }
     void draw_page();
 
     qvl_choice2 pages;
@@ -72,9 +72,13 @@ private:
     int32_t width = 0;
     int32_t height = 0;
     std::vector<double> state;
+    // The state as bytes, as apply left it.
+    std::vector<uint8_t> state_bytes;
     int64_t last_time = 0;
-    // Gain of each curve at each byte value (2 x the curve there), computed
-    // when first needed after an edit.
-    std::array<std::array<double, byte_values>, curve_count> gains{};
-    std::array<bool, byte_values> gains_known{};
+    // The shaped value of each byte value in each channel (R, G, B, A; the
+    // gain of a curve is 2 x the curve there), computed at the first run
+    // after an edit.
+    static constexpr size_t channel_count = 4;
+    std::array<std::array<double, byte_values>, channel_count> targets{};
+    bool gains_known = false;
 };

@@ -23,6 +23,12 @@ void patch_report(const wxString& text)
     QVL_ERROR(patch_report_prefix + text);
 }
 
+// The file a patch came from, as reports name it.
+wxString patch_source_text(const wxString& source)
+{
+    return source.empty() ? wxString(_("of a keystone file")) : source;
+}
+
 // The entry of one pixel element, or why it is skipped ("missing ... value",
 // or its offsets lie outside).
 bool patch_read_pixel(const TiXmlElement& pixel, int size_x, int64_t& index, qvl_dmx_patch::entry& entry, wxString& why)
@@ -77,11 +83,12 @@ void qvl_dmx_patch::patch_readfile(const wxString& path, int32_t grab_width, int
         patch_report("no patch_as_xml_element pointer");
         return;
     }
-    if (parse_patch(*patch, grab_width, grab_height))
+    if (parse_patch(*patch, grab_width, grab_height, path))
         element = std::make_unique<TiXmlElement>(*patch);
 }
 
-bool qvl_dmx_patch::parse_patch(const TiXmlElement& patch, int32_t grab_width, int32_t grab_height)
+bool qvl_dmx_patch::parse_patch(const TiXmlElement& patch, int32_t grab_width, int32_t grab_height,
+                                const wxString& source)
 {
     const TiXmlElement* section = patch.FirstChildElement("Section");
     if (!section) {
@@ -108,9 +115,11 @@ bool qvl_dmx_patch::parse_patch(const TiXmlElement& patch, int32_t grab_width, i
         patch_report("output format must be RGBW");
         return false;
     }
+    const int64_t grab_bytes = int64_t(grab_width) * grab_height * pixel_bytes;
     std::map<int64_t, entry> read_table;
     int64_t largest = 0;
     int accepted = 0;
+    int past_the_grab = 0;
     for (const TiXmlElement* pixel = section->FirstChildElement("Pixel"); pixel; pixel = pixel->NextSiblingElement()) {
         int64_t index = 0;
         entry e;
@@ -119,19 +128,32 @@ bool qvl_dmx_patch::parse_patch(const TiXmlElement& patch, int32_t grab_width, i
             QVL_INFO(wxString::Format("pixel %d", accepted + 1) + why);
             continue;
         }
+        if (e.input_offset + e.input_length > grab_bytes) {
+            ++past_the_grab;
+            continue;
+        }
         read_table[index] = e;
         largest = std::max(largest, e.output_offset + pixel_bytes);
         ++accepted;
     }
+    if (past_the_grab > 0)
+        QVL_ERROR(wxString::Format(_("DMX patch %s: %d of its pixels lie past the grab of %d x %d pixels (%lld "
+                                     "bytes) and are left out; the other %d are applied."),
+                                   patch_source_text(source), past_the_grab, grab_width, grab_height,
+                                   static_cast<long long>(grab_bytes), accepted));
     table.swap(read_table);
     output_bytes = largest;
+    source_name = source;
+    past_reported = false;
     return true;
 }
 
-void qvl_dmx_patch::load_xml(const TiXmlElement& patch, int32_t grab_width, int32_t grab_height)
+void qvl_dmx_patch::load_xml(const TiXmlElement& patch, int32_t grab_width, int32_t grab_height,
+                             const wxString& source)
 {
     element = std::make_unique<TiXmlElement>(patch);
-    parse_patch(*element, grab_width, grab_height);
+    if (grab_width > 0 && grab_height > 0)
+        parse_patch(*element, grab_width, grab_height, source);
 }
 
 void qvl_dmx_patch::save_xml(TiXmlElement& parent) const
@@ -144,8 +166,16 @@ bool qvl_dmx_patch::apply(const uint8_t* pixels, int64_t byte_count, uint8_t* bl
 {
     std::memset(block, 0, static_cast<size_t>(output_bytes));
     for (const auto& [index, e] : table) {
-        if (!e.function || e.input_offset + e.input_length > byte_count ||
-            e.output_offset + e.output_length > output_bytes) {
+        if (e.input_offset + e.input_length > byte_count) {
+            if (!past_reported)
+                QVL_ERROR(wxString::Format(_("DMX patch %s: the grab is %lld bytes now, so its pixels beyond them "
+                                             "are left out; the others are applied. Read a patch made for the grab's "
+                                             "size."),
+                                           patch_source_text(source_name), static_cast<long long>(byte_count)));
+            past_reported = true;
+            continue;
+        }
+        if (!e.function || e.output_offset + e.output_length > output_bytes) {
             table.clear();
             return false;
         }

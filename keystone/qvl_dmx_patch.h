@@ -42,25 +42,31 @@ public:
     // that cannot be read or a refused patch changes nothing. Failures are
     // reported ("patch_readfile:" ...). An empty path does nothing.
     void patch_readfile(const wxString& path, int32_t grab_width, int32_t grab_height);
-    // The table from a "Quorvelle_DMXPatch" element: false, reported and
-    // nothing changed when it does not fit the grab (its section, size or
-    // formats); pixels that miss a value or whose offsets lie outside
-    // (negative, or output beyond the 256 universes of an Art-Net block)
-    // are skipped with an informational line.
-    bool parse_patch(const TiXmlElement& patch, int32_t grab_width, int32_t grab_height);
+    // The table from a "Quorvelle_DMXPatch" element of the source (the file
+    // reports name): false, reported and nothing changed when it does not
+    // fit the grab (its section, size or formats); pixels that miss a value
+    // or whose offsets lie outside (negative, or output beyond the 256
+    // universes of an Art-Net block) are skipped with an informational line
+    // each; pixels that lie past the grab are left out with one line naming
+    // the source, and the others are applied.
+    bool parse_patch(const TiXmlElement& patch, int32_t grab_width, int32_t grab_height, const wxString& source);
     // The keystone file's copy: kept whether or not it fits the grab, so that
-    // it is stored again; the table only when it fits.
-    void load_xml(const TiXmlElement& patch, int32_t grab_width, int32_t grab_height);
+    // it is stored again; the table only when it fits (a grab of 0 x 0, which
+    // grabs nothing, reads none).
+    void load_xml(const TiXmlElement& patch, int32_t grab_width, int32_t grab_height, const wxString& source);
     // Appends the copy of the element, when there is one.
     void save_xml(TiXmlElement& parent) const;
 
     // Converts the pixels (byte_count bytes of R, G, B, A) into the block
     // of output_size() bytes, which starts as zeros. An entry that reaches
-    // past either buffer or whose conversion fails empties the table and
-    // ends the walk: false.
+    // past the pixels (the grab became smaller) is left out, said once; one
+    // that reaches past the block or whose conversion fails empties the
+    // table and ends the walk: false.
     bool apply(const uint8_t* pixels, int64_t byte_count, uint8_t* block);
 
     bool has_table() const { return !table.empty(); }
+    // The file the table was read from.
+    const wxString& source() const { return source_name; }
     bool has_element() const { return element != nullptr; }
     int64_t output_size() const { return output_bytes; }
     const std::map<int64_t, entry>& entries() const { return table; }
@@ -74,4 +80,6 @@ private:
     std::map<int64_t, entry> table;
     int64_t output_bytes = 0;
     std::unique_ptr<TiXmlElement> element;
+    wxString source_name;
+    bool past_reported = false;
 };

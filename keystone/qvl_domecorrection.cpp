@@ -4,6 +4,7 @@
 #include "core/qvl_gldraw.h"
 #include "core/qvl_glprogram.h"
 #include "core/qvl_log.h"
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_pbo_guard.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_shell.h"
@@ -11,6 +12,8 @@
 
 #include <wx/filename.h>
 #include <wx/intl.h>
+
+#include <cstdint>
 
 namespace {
 
@@ -97,13 +100,12 @@ GLuint qvl_domecorrection::load_dome_map(const wxString& name)
         return 0;
     const wxCharBuffer file = path.fn_str();
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(file, 0);
-    if (format == FIF_UNKNOWN)
-        return 0;
-    const qvl_freeimage_bitmap header(FreeImage_Load(format, file, FIF_LOAD_NOPIXELS));
+    int64_t stated_width = 0;
+    int64_t stated_height = 0;
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-    if (!header || FreeImage_GetWidth(header.get()) > static_cast<unsigned>(largest) ||
-        FreeImage_GetHeight(header.get()) > static_cast<unsigned>(largest))
+    if (!stated_picture_size(path, format, stated_width, stated_height) || stated_width > largest ||
+        stated_height > largest)
         return 0;
     qvl_freeimage_bitmap picture(FreeImage_Load(format, file));
     if (picture && FreeImage_GetBPP(picture.get()) != map_bits_per_pixel)
@@ -115,16 +117,41 @@ GLuint qvl_domecorrection::load_dome_map(const wxString& name)
                              static_cast<int>(FreeImage_GetHeight(picture.get())), FreeImage_GetBits(picture.get()));
 }
 
+bool qvl_domecorrection::map_fits(const wxString& name, int width, int height)
+{
+    const wxString path = find_map(name);
+    int64_t stated_width = 0;
+    int64_t stated_height = 0;
+    if (path.empty() ||
+        !stated_picture_size(path, FreeImage_GetFileType(path.fn_str(), 0), stated_width, stated_height) ||
+        (stated_width == width && stated_height == height))
+        return true;
+    QVL_ERROR(wxString::Format(_("Dome projection correction: the map %s is %lld x %lld pixels, but the output "
+                                 "renders at %d x %d; the correction is left out and the output shown as it is. "
+                                 "Make the maps at the render size with the domeprojection Correction Wizard and "
+                                 "restart."),
+                               path, static_cast<long long>(stated_width), static_cast<long long>(stated_height),
+                               width, height));
+    return false;
+}
+
 const char* qvl_domecorrection::dome_shader_source()
 {
     return dome_source;
 }
 
-void qvl_domecorrection::load_maps()
+void qvl_domecorrection::load_maps(int width, int height)
 {
     maps_loaded = true;
+    maps_width = width;
+    maps_height = height;
+    for (const char* name : {warp_map_name, blend_map_name, black_map_name})
+        maps_refused = !map_fits(name, width, height) || maps_refused;
+    if (maps_refused)
+        return;
     samplers[1].texture = load_dome_map(warp_map_name);
     warp_missing = samplers[1].texture == 0;
+    sized_maps = !warp_missing;
     if (warp_missing) {
         QVL_ERROR(wxString::Format(_("Dome projection correction: there is no readable warp map %s in %s; the "
                                      "output is not warped. Make the maps with the domeprojection Correction "
@@ -136,11 +163,29 @@ void qvl_domecorrection::load_maps()
     samplers[3].texture = map_or_standin(black_map_name, _("black-level map"), empty_byte);
 }
 
+// Whether the maps read fit the render size (stand-ins fit every size);
+// when they stop fitting, that is reported once.
+bool qvl_domecorrection::maps_fit(int width, int height)
+{
+    if (maps_refused)
+        return false;
+    const bool fit = !sized_maps || (width == maps_width && height == maps_height);
+    if (!fit && !size_change_reported)
+        QVL_ERROR(wxString::Format(_("Dome projection correction: the maps are made for %d x %d pixels, but the "
+                                     "output now renders at %d x %d; the correction is left out until the render "
+                                     "size is the maps' again."),
+                                   maps_width, maps_height, width, height));
+    size_change_reported = !fit;
+    return fit;
+}
+
 // The map, or one pixel of the byte in every channel that stands in for it.
 GLuint qvl_domecorrection::map_or_standin(const wxString& name, const wxString& meaning, GLubyte standin_byte)
 {
-    if (const GLuint texture = load_dome_map(name))
+    if (const GLuint texture = load_dome_map(name)) {
+        sized_maps = true;
         return texture;
+    }
     QVL_ERROR(wxString::Format(_("Dome projection correction: there is no readable %s %s in %s; the output is "
                                  "shown without it. Make the maps with the domeprojection Correction Wizard and "
                                  "restart."),
@@ -151,14 +196,18 @@ GLuint qvl_domecorrection::map_or_standin(const wxString& name, const wxString& 
 
 bool qvl_domecorrection::draw_dome_correction(GLuint canvas)
 {
-    if (!maps_loaded)
-        load_maps();
-    if (!glIsProgram(program))
-        program = make_gl_program_with_fragment_shader(dome_source);
-    samplers[0].texture = canvas;
+    // What the maps' reading finds goes to the log: no box while drawing.
+    const qvl_log_only_errors in_drawing;
     int width = 1;
     int height = 1;
     current_render_size(width, height);
+    if (!maps_loaded)
+        load_maps(width, height);
+    if (!maps_fit(width, height))
+        return false;
+    if (!glIsProgram(program))
+        program = make_gl_program_with_fragment_shader(dome_source);
+    samplers[0].texture = canvas;
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);

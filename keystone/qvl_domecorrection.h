@@ -9,7 +9,10 @@
 // at the first frame the correction draws and kept: new maps take effect
 // after a restart. A missing or unreadable map is reported once and stands
 // back: the warp map for each pixel's own place, the blend map for 1, the
-// black-level map for 0.
+// black-level map for 0. A map is read at the render size only: a map of
+// another size would show every output pixel the canvas at one place, so
+// the whole correction is left out then (reported once) and the output
+// shown as it is.
 //
 // Main thread only, inside the frame's drawing.
 #include <GL/glew.h>
@@ -31,7 +34,8 @@ public:
 
     // Draws the corrected canvas (a rectangle texture of the render size)
     // over the unit square into the bound target; the caller sets the
-    // projection and viewport. True.
+    // projection and viewport. True; false, with nothing drawn, while the
+    // maps do not have the render size.
     bool draw_dome_correction(GLuint canvas);
 
     // Where the wizard writes the maps: the user's data folder's
@@ -53,10 +57,22 @@ private:
         const char* name;
     };
 
-    void load_maps();
+    // Every map of the render size is read; a map of another size is
+    // reported and none is read.
+    void load_maps(int width, int height);
+    // Whether the map's picture states the size, or there is no map to state
+    // one; reported when not.
+    static bool map_fits(const wxString& name, int width, int height);
+    bool maps_fit(int width, int height);
     GLuint map_or_standin(const wxString& name, const wxString& meaning, GLubyte standin_byte);
 
     bool maps_loaded = false;
+    bool maps_refused = false;
+    // Some map was read from its file: the maps have a size.
+    bool sized_maps = false;
+    int maps_width = 0;
+    int maps_height = 0;
+    bool size_change_reported = false;
     bool warp_missing = false;
     GLuint program = 0;
     std::array<sampler, 4> samplers{{{0, "fbo_content"},

@@ -8,6 +8,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
+#include "keystone/qvl_keystone_file_reading.h"
 #include "widgets/qvl_widgetregistry.h"
 #include "widgets/qvl_xml_attributes.h"
 
@@ -70,6 +71,7 @@ bool qvl_keystone2::load_file(const wxFileName& file_name)
         QVL_ERROR(wxString::Format(_("Cannot load the keystone file %s: %s"), path, problem));
         return false;
     }
+    const qvl_keystone_file_reading reading(path);
     load_layout(*document.FirstChildElement(root_name));
     return true;
 }

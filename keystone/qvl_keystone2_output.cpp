@@ -171,7 +171,8 @@ void qvl_keystone2::draw_elements()
 }
 
 // The canvas through the dome correction into the process's dome texture,
-// kept at the canvas's size.
+// kept at the canvas's size; the canvas itself while the correction is left
+// out.
 GLuint qvl_keystone2::dome_source(int width, int height)
 {
     sized_rectangle(dome_texture, width, height, GL_BGRA);
@@ -180,8 +181,7 @@ GLuint qvl_keystone2::dome_source(int width, int height)
     keystone_framebuffer->attach_texture(dome_texture, GL_TEXTURE_RECTANGLE);
     if (!dome_pass)
         dome_pass = std::make_unique<qvl_domecorrection>();
-    dome_pass->draw_dome_correction(canvas);
-    return dome_texture;
+    return dome_pass->draw_dome_correction(canvas) ? dome_texture : canvas;
 }
 
 void qvl_keystone2::ensure_render_targets()

@@ -5,6 +5,7 @@
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
 #include "keystone/qvl_dialog_grabber.h"
+#include "keystone/qvl_keystone_file_reading.h"
 #include "media/qvl_output_stage.h"
 #include "widgets/qvl_xml_attributes.h"
 
@@ -108,10 +109,11 @@ void qvl_keystone2grabber::set_grab_size(int32_t width, int32_t height)
 {
     if (grabber.set_size(width, height))
         return;
-    QVL_ERROR(wxString::Format(_("Grabber \"%s\": a grab of %d x %d pixels is not possible (each side 0 to %d, "
-                                 "at most %lld pixels); it grabs nothing until a smaller size is set."),
-                               get_element_name(), width, height, qvl_framebuffer_grabber::largest_side(),
-                               static_cast<long long>(qvl_framebuffer_grabber::most_pixels)));
+    QVL_ERROR(qvl_keystone_file_reading::report(
+        wxString::Format(_("Grabber \"%s\": a grab of %d x %d pixels is not possible (each side 0 to %d, at most "
+                           "%lld pixels); it grabs nothing until a smaller size is set."),
+                         get_element_name(), width, height, qvl_framebuffer_grabber::largest_side(),
+                         static_cast<long long>(qvl_framebuffer_grabber::most_pixels))));
 }
 
 void qvl_keystone2grabber::define_grab_size()

@@ -2,10 +2,13 @@
 
 #include "core/qvl_bufferpool.h"
 #include "core/qvl_log.h"
+#include "core/qvl_log_only_errors.h"
+#include "core/qvl_pbo_guard.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_texturepool.h"
 #include "keystone/qvl_dmx_output.h"
 #include "keystone/qvl_keystone2.h"
+#include "keystone/qvl_keystone_file_reading.h"
 #include "widgets/qvl_xml_attributes.h"
 
 #include <tinyxml.h>
@@ -28,10 +31,13 @@ const int32_t dmx_first_artnet_universe = 1;
 // The first length bytes of the stream R, G, B, R, G, B, ... of the pixels.
 void dmx_copy_rgb(const uint8_t* rgba, uint8_t* rgb, int64_t length)
 {
-    for (int64_t out = 0; out < length; rgba += dmx_pixel_bytes) {
-        for (int64_t c = 0; c < dmx_raw_pixel_bytes && out < length; ++c)
-            rgb[out++] = rgba[c];
+    const int64_t whole = length / dmx_raw_pixel_bytes;
+    for (int64_t p = 0; p < whole; ++p, rgba += dmx_pixel_bytes, rgb += dmx_raw_pixel_bytes) {
+        rgb[0] = rgba[0];
+        rgb[1] = rgba[1];
+        rgb[2] = rgba[2];
     }
+    std::copy(rgba, rgba + length % dmx_raw_pixel_bytes, rgb);
 }
 
 } // namespace
@@ -49,12 +55,15 @@ qvl_keystone2grabber_dmx::qvl_keystone2grabber_dmx() : qvl_keystone2grabber(type
 
 void qvl_keystone2grabber_dmx::before_draw_and_render()
 {
+    // What sending finds goes to the log: no box in the frame step.
+    const qvl_log_only_errors in_the_frame;
     grab_keystoned_output();
     pixels.resize(static_cast<size_t>(framebuffer_grabber().byte_count()));
     read_pixels(pixels.data());
     colour_matrix_control.apply(pixels.data());
     colour_matrix_control.write_back(pixels.data());
-    show_preview();
+    // The preview is made when the editor shows it.
+    preview = 0;
     if (send_type == send_artnet)
         queue_artnet_block();
     else
@@ -65,12 +74,10 @@ void qvl_keystone2grabber_dmx::show_preview()
 {
     const int32_t width = framebuffer_grabber().width();
     const int32_t height = framebuffer_grabber().height();
-    preview = 0;
-    if (width == 0 || height == 0)
-        return;
     // Of the pool's RGBA textures: the keystoned output (BGRA), which later
     // grabbers of this frame still read, is never handed out here.
     preview = acquire_texture(width, height, texture_tag_frame, texture_kind_plain, GL_RGBA);
+    const qvl_pbo_guard unbound(true);
     glBindTexture(GL_TEXTURE_2D, preview);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -80,8 +87,10 @@ void qvl_keystone2grabber_dmx::show_preview()
 
 bool qvl_keystone2grabber_dmx::bind_preview_texture()
 {
-    if (preview == 0)
+    if (pixels.empty())
         return false;
+    if (preview == 0)
+        show_preview();
     glBindTexture(GL_TEXTURE_2D, preview);
     return true;
 }
@@ -91,12 +100,13 @@ void qvl_keystone2grabber_dmx::queue_artnet_block()
     const int64_t byte_count = static_cast<int64_t>(pixels.size());
     const bool patched = patch.has_table();
     const int64_t wanted = patched ? patch.output_size() : byte_count / dmx_pixel_bytes * dmx_raw_pixel_bytes;
-    const int64_t length = std::min(wanted, qvl_dmx_output::largest_artnet_block);
+    const int64_t length = std::min(wanted, artnet_capacity());
     if (wanted > length && !artnet_cut_reported)
-        QVL_ERROR(wxString::Format(_("DMX Grabber \"%s\": its %lld bytes do not fit into the 256 universes of "
-                                     "Art-Net; only the first %lld are sent. Choose a smaller grab size."),
-                                   get_element_name(), static_cast<long long>(wanted),
-                                   static_cast<long long>(length)));
+        QVL_ERROR(wxString::Format(_("DMX Grabber \"%s\": its %lld bytes do not fit into the Art-Net universes %d "
+                                     "to %d; only the first %lld are sent. Choose a smaller grab size or a lower "
+                                     "start universe."),
+                                   get_element_name(), static_cast<long long>(wanted), start_value,
+                                   qvl_dmx_output::universe_count - 1, static_cast<long long>(length)));
     artnet_cut_reported = wanted > length;
     if (length == 0) {
         qvl_dmx_output::queue_artnet(start_value, 0, nullptr);
@@ -141,8 +151,54 @@ void qvl_keystone2grabber_dmx::send_through_fixture()
 
 void qvl_keystone2grabber_dmx::set_grab_size(int32_t width, int32_t height)
 {
+    if (int64_t(width) * height > most_pixels()) {
+        QVL_ERROR(qvl_keystone_file_reading::report(size_refusal(width, height)));
+        width = 0;
+        height = 0;
+    }
     qvl_keystone2grabber::set_grab_size(width, height);
     colour_matrix_control.set_size(framebuffer_grabber().width(), framebuffer_grabber().height());
+    // Nothing of the former size is shown.
+    pixels.clear();
+    preview = 0;
+}
+
+bool qvl_keystone2grabber_dmx::start_universe_valid() const
+{
+    return start_value >= 0 && start_value < qvl_dmx_output::universe_count;
+}
+
+int64_t qvl_keystone2grabber_dmx::artnet_capacity() const
+{
+    return start_universe_valid()
+               ? int64_t(qvl_dmx_output::universe_count - start_value) * qvl_dmx_output::channel_count
+               : 0;
+}
+
+int64_t qvl_keystone2grabber_dmx::most_pixels() const
+{
+    return send_type == send_artnet ? artnet_capacity() / dmx_raw_pixel_bytes : qvl_dmx_output::channel_count;
+}
+
+wxString qvl_keystone2grabber_dmx::size_refusal(int32_t width, int32_t height) const
+{
+    if (send_type != send_artnet)
+        return wxString::Format(_("DMX Grabber \"%s\": a grab of %d x %d pixels is more than the %d channels of "
+                                  "its DMX universe carry; it grabs nothing until a fixture of at most %d pixels is "
+                                  "defined."),
+                                get_element_name(), width, height, qvl_dmx_output::channel_count,
+                                qvl_dmx_output::channel_count);
+    if (!start_universe_valid())
+        return wxString::Format(_("DMX Grabber \"%s\": its start universe %d is none of the Art-Net universes 0 "
+                                  "to %d; it grabs and sends nothing."),
+                                get_element_name(), start_value, qvl_dmx_output::universe_count - 1);
+    return wxString::Format(_("DMX Grabber \"%s\": a grab of %d x %d pixels needs %lld bytes, more than the %lld "
+                              "that the Art-Net universes %d to %d carry; it grabs nothing until a grab of at most "
+                              "%lld pixels is set."),
+                            get_element_name(), width, height,
+                            static_cast<long long>(int64_t(width) * height * dmx_raw_pixel_bytes),
+                            static_cast<long long>(artnet_capacity()), start_value,
+                            qvl_dmx_output::universe_count - 1, static_cast<long long>(most_pixels()));
 }
 
 void qvl_keystone2grabber_dmx::patch_readfile(const wxString& path)
@@ -216,7 +272,8 @@ void qvl_keystone2grabber_dmx::load_xml(const TiXmlElement* element, int64_t loa
         read_int_attribute(*element, "size_y", height);
         set_grab_size(width, height);
         if (const TiXmlElement* saved_patch = element->FirstChildElement("Quorvelle_DMXPatch"))
-            patch.load_xml(*saved_patch, framebuffer_grabber().width(), framebuffer_grabber().height());
+            patch.load_xml(*saved_patch, framebuffer_grabber().width(), framebuffer_grabber().height(),
+                           qvl_keystone_file_reading::file());
     } catch (const std::exception& error) {
         QVL_ERROR(wxString::FromUTF8(error.what()));
     } catch (...) {

@@ -5,7 +5,8 @@
 // through its fixture onto the output universe of the DMX USB interface
 // (start value: the first channel, 0 for DMX channel 1), or "Artnet" as a
 // block of R, G, B per pixel, or through its patch as R, G, B, W, from the
-// start universe on. Element "Keystone2Grabber_DMX".
+// start universe on, up to the last universe (a block is never wrapped
+// round to universe 0). Element "Keystone2Grabber_DMX".
 //
 // Main thread only; the frame step with the main canvas's context current.
 #include "keystone/qvl_colormatrix_control.h"
@@ -36,12 +37,23 @@ public:
     // matrix in DMX mode, size_x x size_y in Art-Net mode. Failures are
     // reported and leave what was read.
     void load_xml(const TiXmlElement* element, int64_t load_offset) override;
-    // Grab, read, colour matrix, preview, send.
+    // Grab, read, colour matrix, send.
     void before_draw_and_render() override;
-    // The preview of this frame; false while the grab size is 0 x 0.
+    // The preview of this frame, made at the first bind of the frame (only
+    // the editor's view shows it); false while the grab size is 0 x 0.
     bool bind_preview_texture() override;
-    // The grab and the colour matrix at the size.
+    // The grab and the colour matrix at the size. A grab of more pixels
+    // than the grabber's universes carry is reported (naming the keystone
+    // file being read) and becomes 0 x 0, so the work of a frame follows
+    // what can be sent.
     void set_grab_size(int32_t width, int32_t height) override;
+    // The most pixels a grab may have: in DMX mode as many as the universe
+    // has channels (a pixel takes one at the least), in Art-Net mode what
+    // the universes from the start universe to the last carry as R, G, B.
+    int64_t most_pixels() const;
+    // The bytes the Art-Net universes from the start universe to the last
+    // carry; 0 for a start universe that is no Art-Net universe.
+    int64_t artnet_capacity() const;
 
     // The single choice "Choose DMX transfer type" after the editor made the
     // grabber: "DMX" keeps DMX mode, "Artnet" switches to Art-Net from
@@ -60,6 +72,8 @@ public:
     qvl_dmx_patch patch;
 
 private:
+    bool start_universe_valid() const;
+    wxString size_refusal(int32_t width, int32_t height) const;
     void show_preview();
     void queue_artnet_block();
     void send_through_fixture();

@@ -1,6 +1,7 @@
 #include "keystone/qvl_keystone2grabber_ipsink.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
 #include "keystone/qvl_dialog_ipgrabber.h"
@@ -15,6 +16,7 @@
 #include <wx/filedlg.h>
 #include <wx/intl.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -52,8 +54,18 @@ qvl_keystone2grabber_ipsink::~qvl_keystone2grabber_ipsink()
 
 void qvl_keystone2grabber_ipsink::stream_thread()
 {
-    const uint16_t port = c_rtsp_scheduler_thread::create_rtsp_server();
-    run_stream(port);
+    const c_rtsp_scheduler_thread::stream_ports ports = c_rtsp_scheduler_thread::create_rtsp_server();
+    if (const std::optional<int64_t> refused = ports.refused_base) {
+        report_on_main_thread([refused] {
+            return wxString::Format(_("The setting base_port under /io/rtp is %lld: a stream's RTP port and its RTCP "
+                                      "port above it must lie within 1 and 65535, so the network streams use the "
+                                      "ports from %d on. Set base_port to a port from %d to %d."),
+                                    static_cast<long long>(*refused), c_rtsp_scheduler_thread::default_base_port,
+                                    c_rtsp_scheduler_thread::lowest_base_port,
+                                    c_rtsp_scheduler_thread::highest_base_port);
+        });
+    }
+    run_stream(ports.rtp);
     std::lock_guard<std::mutex> hold(lock);
     ended = true;
 }
@@ -69,6 +81,15 @@ bool qvl_keystone2grabber_ipsink::wait_for_size(int32_t& width, int32_t& height)
 
 void qvl_keystone2grabber_ipsink::run_stream(uint16_t port)
 {
+    if (port == 0) {
+        report_on_main_thread([this] {
+            return wxString::Format(_("Network Grabber \"%s\": its stream cannot start, no pair of an RTP and an "
+                                      "RTCP port below 65536 is left after base_port %d under /io/rtp. Set a lower "
+                                      "base_port and restart Quorvelle."),
+                                    get_element_name(), c_rtsp_scheduler_thread::base_port());
+        });
+        return;
+    }
     int32_t width = 0;
     int32_t height = 0;
     if (!wait_for_size(width, height))
@@ -125,10 +146,14 @@ void qvl_keystone2grabber_ipsink::run_stream(uint16_t port)
     hold.unlock();
 }
 
-// The grabber's name and the translations are the main thread's.
+// The grabber's name and the translations are the main thread's. A stream
+// reports while the show plays: into the log, never into a box over it.
 void qvl_keystone2grabber_ipsink::report_on_main_thread(const std::function<wxString()>& text)
 {
-    main_thread_events.CallAfter([text] { QVL_ERROR(text()); });
+    main_thread_events.CallAfter([text] {
+        const qvl_log_only_errors while_playing;
+        QVL_ERROR(text());
+    });
 }
 
 std::string qvl_keystone2grabber_ipsink::session_name() const

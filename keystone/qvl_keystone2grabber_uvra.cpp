@@ -3,6 +3,7 @@
 #include "core/qvl_bufferpool.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "keystone/qvl_dialog_uvragrabber.h"
@@ -53,8 +54,6 @@ qvl_keystone2grabber_uvra::qvl_keystone2grabber_uvra() : qvl_keystone2grabber(ty
         host = settings->get_string(uvra_settings_path, "server_host", default_host);
         port = settings->get_int(uvra_settings_path, "server_port", default_port);
     }
-    // A wrong host is reported when the grabber connects.
-    address_known = server_address.Hostname(host) && server_address.Service(static_cast<unsigned short>(port));
     // Reads and writes take what is there at once: each transfer waits for
     // the socket itself against one deadline and lets no window events run
     // meanwhile. (The library's blocking flag would also make the connection
@@ -88,13 +87,46 @@ bool qvl_keystone2grabber_uvra::connected() const
 
 void qvl_keystone2grabber_uvra::connect()
 {
+    logged.clear();
+    pause = first_retry_pause;
+    retry_at.reset();
+    open_connection();
+}
+
+void qvl_keystone2grabber_uvra::open_connection()
+{
     socket->Close();
     state = state_unconnected;
-    if (!address_known) {
+    greeted = false;
+    if (port < 1 || port > largest_port) {
+        QVL_ERROR(wxString::Format(_("UVRA Grabber \"%s\": the port %d of the server (setting server_port under "
+                                     "/io/uvra) is no TCP port, which lies within 1 and %d. Correct the setting, "
+                                     "then open the grabber's settings dialog to connect."),
+                                   get_element_name(), port, largest_port));
+        return;
+    }
+    // An address is known at once; the answer for a name just asked for is
+    // taken by a frame step.
+    const bool asked_before = lookup != nullptr;
+    if (!asked_before)
+        lookup = std::make_unique<qvl_host_lookup>(host);
+    state = state_looking_up;
+    if (lookup->done() && (asked_before || qvl_host_lookup::is_address(host)))
+        connect_to_address();
+}
+
+void qvl_keystone2grabber_uvra::connect_to_address()
+{
+    state = state_unconnected;
+    const wxString address = lookup->address();
+    if (address.empty() || !server_address.Hostname(address) ||
+        !server_address.Service(static_cast<unsigned short>(port))) {
+        // Asked again at the next connect: the name service may know it then.
+        lookup.reset();
         QVL_ERROR(wxString::Format(_("UVRA Grabber \"%s\": the server \"%s\" (setting server_host under /io/uvra) "
-                                     "is not a known host or its port %d is not valid. Correct the setting, then "
-                                     "open the grabber's settings dialog to connect."),
-                                   get_element_name(), host, port));
+                                     "is not a known host. Correct the setting, then open the grabber's settings "
+                                     "dialog to connect."),
+                                   get_element_name(), host));
         return;
     }
     // A server of this machine may take the connection at once; else the
@@ -109,6 +141,25 @@ void qvl_keystone2grabber_uvra::close_connection(const wxString& reason)
     QVL_ERROR(reason);
 }
 
+void qvl_keystone2grabber_uvra::drop_server(line_kind kind, const wxString& line)
+{
+    socket->Close();
+    state = state_unconnected;
+    log_once(kind, line, true);
+    retry_at = std::chrono::steady_clock::now() + pause;
+    pause = std::min(pause * 2, longest_retry_pause);
+}
+
+void qvl_keystone2grabber_uvra::log_once(line_kind kind, const wxString& line, bool error)
+{
+    if (!logged.insert(kind).second)
+        return;
+    if (error)
+        QVL_ERROR(line);
+    else
+        QVL_INFO(line);
+}
+
 wxString qvl_keystone2grabber_uvra::no_connection_text() const
 {
     return wxString::Format(_("No connection to server %s:%i"), host, port);
@@ -116,12 +167,21 @@ wxString qvl_keystone2grabber_uvra::no_connection_text() const
 
 void qvl_keystone2grabber_uvra::OnSocketEvent(wxSocketEvent& event)
 {
+    // What the server does goes to the log: a box would stop the show.
+    const qvl_log_only_errors from_the_server;
     // The greeting's input notification may come before the connection's.
     if (state == state_connecting && socket->IsConnected())
         state = state_connected;
     switch (event.GetSocketEvent()) {
     case wxSOCKET_INPUT:
-        if (state == state_connected)
+        if (state == state_connected && greeted)
+            drop_server(line_after_greeting,
+                        wxString::Format(_("UVRA Grabber \"%s\": the server %s:%i sent more than its greeting, "
+                                           "which no UVRA server does, so it is dropped and tried again after "
+                                           "pauses that grow to %lld s."),
+                                         get_element_name(), host, port,
+                                         static_cast<long long>(longest_retry_pause.count())));
+        else if (state == state_connected)
             read_greeting();
         break;
     case wxSOCKET_LOST:
@@ -160,18 +220,29 @@ void qvl_keystone2grabber_uvra::read_greeting()
 {
     uint8_t greeting[greeting_bytes] = {};
     if (transfer(greeting, greeting_bytes, true) != transfer_done) {
-        close_connection(_("qvl_keystone2grabber_uvra: socket read error, did not receive enough info"));
+        drop_server(line_short_greeting, _("qvl_keystone2grabber_uvra: socket read error, did not receive enough info"));
         return;
     }
-    QVL_INFO(wxString::Format("Connected to UVRA Server V%i Matrix %ix%i ", big_endian_int16(greeting),
-                              big_endian_int16(greeting + 2), big_endian_int16(greeting + 4)));
+    greeted = true;
+    log_once(line_greeting,
+             wxString::Format("Connected to UVRA Server V%i Matrix %ix%i ", big_endian_int16(greeting),
+                              big_endian_int16(greeting + 2), big_endian_int16(greeting + 4)),
+             false);
 }
 
 // ---- Frame step ----
 
 void qvl_keystone2grabber_uvra::before_draw_and_render()
 {
+    // What the server does goes to the log: no box in the frame step.
+    const qvl_log_only_errors in_the_frame;
     grab_keystoned_output();
+    if (state == state_looking_up && lookup->done())
+        connect_to_address();
+    if (retry_at && std::chrono::steady_clock::now() >= *retry_at) {
+        retry_at.reset();
+        open_connection();
+    }
     if (connected())
         send_frame();
 }

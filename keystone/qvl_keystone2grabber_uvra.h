@@ -9,22 +9,31 @@
 // rectangle's y0 edge) and the last W x H are zeros. Element
 // "Keystone2Grabber_UVRA".
 //
-// The connection is made without waiting: frames go out once the socket
-// reports it connected. Each read and write waits at most io_timeout_seconds;
-// one that does not finish in time closes the connection, so a server that
-// stops reading or sends half a greeting never holds up the show for long.
-// Nothing reconnects on its own: the settings dialog and loading a keystone
-// file do.
+// The connection is made without waiting: the host is looked up on a thread
+// of its own, and frames go out once the socket reports it connected. Each
+// read and write waits at most io_timeout_seconds; one that does not finish
+// in time closes the connection, so a server that stops reading never holds
+// up the show for long. A server that does not answer the protocol (half a
+// greeting, or bytes after it) is dropped and tried again by the frame step
+// after a pause that doubles each time, from first_retry_pause to
+// longest_retry_pause; each kind of line (the greeting, each kind of
+// failure) is logged once until the grabber is connected anew by hand.
+// Nothing else reconnects on its own: the settings dialog and loading a
+// keystone file do.
 //
 // Main thread only: the frame step, the socket's notifications (socket id
 // 100, delivered by the event loop), the settings dialog and the XML.
+#include "core/qvl_host_lookup.h"
 #include "keystone/qvl_keystone2grabber.h"
 
 #include <wx/event.h>
 #include <wx/socket.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 
 class qvl_keystone2grabber_uvra : public qvl_keystone2grabber, public wxEvtHandler {
 public:
@@ -34,6 +43,9 @@ public:
     static constexpr long io_timeout_seconds = 1;
     static constexpr int greeting_bytes = 6;
     static constexpr int clock_bytes = 4;
+    static constexpr int largest_port = 65535;
+    static constexpr std::chrono::seconds first_retry_pause{1};
+    static constexpr std::chrono::seconds longest_retry_pause{60};
     // The link id of the panel's "Open settings dialog".
     static constexpr int link_settings = 0;
 
@@ -65,9 +77,14 @@ public:
     // after Cancel).
     void settings_dialog();
     // Closes a connection there is and starts a new one to the server,
-    // without waiting for it.
+    // without waiting for it (nor for the host's lookup); the lines logged
+    // and the pause before a retry start afresh.
     void connect();
     bool connected() const;
+    // The server's host is being looked up.
+    bool looking_up() const { return state == state_looking_up; }
+    // The pause before the next try after the server broke the protocol.
+    std::chrono::seconds retry_pause() const { return pause; }
     // The server as the settings name it: host text and port.
     const wxString& server_host() const { return host; }
     int server_port() const { return port; }
@@ -80,23 +97,38 @@ public:
     void OnSocketEvent(wxSocketEvent& event);
 
 private:
-    enum connection_state { state_unconnected, state_connecting, state_connected };
+    enum connection_state { state_unconnected, state_looking_up, state_connecting, state_connected };
     enum transfer_result { transfer_done, transfer_timed_out, transfer_broken };
+    // The kinds of line logged once until the next connect by hand.
+    enum line_kind { line_greeting, line_short_greeting, line_after_greeting };
 
+    // A try of the connection: the host's address when it is known, else
+    // its lookup.
+    void open_connection();
+    void connect_to_address();
     // Reads or writes all length bytes before the time-out runs out.
     transfer_result transfer(uint8_t* bytes, int64_t length, bool reading);
     void read_greeting();
     void send_frame();
     void close_connection(const wxString& reason);
+    // Closes the connection of a server that broke the protocol, logs the
+    // kind's line once and sets the next try after the pause, which grows.
+    void drop_server(line_kind kind, const wxString& line);
+    // The line when its kind was not logged since the last connect by hand.
+    void log_once(line_kind kind, const wxString& line, bool error);
     wxString no_connection_text() const;
 
     connection_state state = state_unconnected;
     long timeout_ms = 0;
     wxString host;
     int port = default_port;
+    std::unique_ptr<qvl_host_lookup> lookup;
     wxIPV4address server_address;
-    bool address_known = false;
     std::unique_ptr<wxSocketClient> socket;
+    bool greeted = false;
+    std::set<line_kind> logged;
+    std::chrono::seconds pause = first_retry_pause;
+    std::optional<std::chrono::steady_clock::time_point> retry_at;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -43,6 +43,9 @@ void qvl_keystone2grabbercontrol_dmx::draw()
         gl_set_color(colour_keystone_face);
         glPushMatrix();
         glTranslatef(dmx_margin, dmx_margin, 0);
+        // The patch button names the file of the patch the grabber applies.
+        patch_file.set_text(grabber->patch.has_table() && !grabber->patch.source().empty() ? grabber->patch.source()
+                                                                                           : _("Set Patchfile"));
         qvl_textbutton& button = grabber->send_type != qvl_keystone2grabber_dmx::send_dmx
                                      ? static_cast<qvl_textbutton&>(patch_file)
                                      : define_fixture;

@@ -1,8 +1,9 @@
 #pragma once
 // The keystone editor's side page "DMX" of a DMX grabber: "Define Fixture"
 // (the layout dialog) for a grabber that sends DMX, or "Set Patchfile" for
-// one that sends Art-Net, and the grabber's colour matrix. It acts only when
-// exactly one DMX grabber is selected. Main thread only.
+// one that sends Art-Net (it shows the file whose patch the grabber
+// applies), and the grabber's colour matrix. It acts only when exactly one
+// DMX grabber is selected. Main thread only.
 #include "keystone/qvl_keystone2elementcontrol.h"
 #include "widgets/qvl_filenamebutton.h"
 #include "widgets/qvl_textbutton.h"

@@ -14,7 +14,7 @@ const char* const rtsp_service = "9000";
 const guint rtsp_session_timeout = 65;
 // Seconds between two looks for such sessions.
 const guint rtsp_cleanup_interval = 2;
-const uint16_t rtsp_port_step = 2;
+const int rtsp_port_step = 2;
 
 std::mutex& rtsp_lock()
 {
@@ -22,8 +22,11 @@ std::mutex& rtsp_lock()
     return lock;
 }
 
-uint16_t rtsp_port_counter = 0;
-uint16_t rtsp_base_port = 0;
+// The server is set up once, by the first stream; the port the next stream
+// gets, which may lie beyond the last port.
+bool rtsp_set_up = false;
+int rtsp_next_port = 0;
+int rtsp_base_port = 0;
 GstRTSPServer* rtsp_server = nullptr;
 
 GstRTSPClient* rtsp_create_client(GstRTSPServer* server)
@@ -61,24 +64,40 @@ gboolean rtsp_cleanup_sessions(gpointer server)
 
 } // namespace
 
-uint16_t c_rtsp_scheduler_thread::create_rtsp_server()
+c_rtsp_scheduler_thread::stream_ports c_rtsp_scheduler_thread::create_rtsp_server()
 {
     std::lock_guard<std::mutex> hold(rtsp_lock());
-    if (rtsp_port_counter != 0) {
-        rtsp_port_counter = static_cast<uint16_t>(rtsp_port_counter + rtsp_port_step);
-        return rtsp_port_counter;
+    stream_ports ports;
+    if (!rtsp_set_up) {
+        rtsp_set_up = true;
+        int64_t base = default_base_port;
+        {
+            qvl_use<qvl_settings> settings;
+            base = settings->get_int("/io/rtp", "base_port", default_base_port);
+        }
+        if (base < lowest_base_port || base > highest_base_port) {
+            ports.refused_base = base;
+            base = default_base_port;
+        }
+        rtsp_base_port = static_cast<int>(base);
+        rtsp_next_port = rtsp_base_port;
+        gst_init(nullptr, nullptr);
+        qvl_rtsp_client_make_class();
+        GMainContext* context = g_main_context_new();
+        rtsp_server = make_server(context);
+        std::thread(run, context).detach();
     }
-    {
-        qvl_use<qvl_settings> settings;
-        rtsp_base_port = static_cast<uint16_t>(settings->get_int("/io/rtp", "base_port", 8888));
+    if (rtsp_next_port <= highest_base_port) {
+        ports.rtp = static_cast<uint16_t>(rtsp_next_port);
+        rtsp_next_port += rtsp_port_step;
     }
-    rtsp_port_counter = rtsp_base_port;
-    gst_init(nullptr, nullptr);
-    qvl_rtsp_client_make_class();
-    GMainContext* context = g_main_context_new();
-    rtsp_server = make_server(context);
-    std::thread(run, context).detach();
-    return rtsp_port_counter;
+    return ports;
+}
+
+int c_rtsp_scheduler_thread::base_port()
+{
+    std::lock_guard<std::mutex> hold(rtsp_lock());
+    return rtsp_base_port;
 }
 
 int c_rtsp_scheduler_thread::stream_number(uint16_t port)

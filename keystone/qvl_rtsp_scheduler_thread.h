@@ -5,19 +5,36 @@
 // cannot be had the reason goes to standard error and no stream sends.
 // Streams get their ports from one counter: the setting base_port under
 // /io/rtp (8888) for the first, two more for each further one, never the
-// same twice in a run.
+// same twice in a run, and never beyond 65535.
 #include <gst/rtsp-server/rtsp-server.h>
 
 #include <cstdint>
+#include <optional>
 
 class c_rtsp_scheduler_thread {
 public:
-    // The RTP port of a new stream (its RTCP port is one above); makes the
-    // server on the first call. Any thread.
-    static uint16_t create_rtsp_server();
+    // The base port when the setting names none that an RTP and an RTCP
+    // port can follow, and the range it must lie in.
+    static constexpr int default_base_port = 8888;
+    static constexpr int lowest_base_port = 1;
+    static constexpr int highest_base_port = 65534;
+
+    // The ports of a new stream: RTP on rtp, RTCP one above; rtp is 0 when
+    // no pair is left below 65536.
+    struct stream_ports {
+        uint16_t rtp = 0;
+        // The setting base_port, when the first stream found it outside
+        // lowest_base_port..highest_base_port and took default_base_port.
+        std::optional<int64_t> refused_base;
+    };
+
+    // A new stream's ports; makes the server on the first call. Any thread.
+    static stream_ports create_rtsp_server();
     // The number of the stream on the port: 1 for the first port, 2 for the
     // next and so on.
     static int stream_number(uint16_t port);
+    // The port of the first stream.
+    static int base_port();
     // The server, or none when it could not be made.
     static GstRTSPServer* server();
 

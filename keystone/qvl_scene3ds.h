@@ -42,8 +42,10 @@ public:
         "3DS importer: every beamer must have target ( eg. beamer_1 , beamer_1_tgt )";
     static constexpr const char* viewer_without_aim =
         "3DS importer: every viewer must have target ( eg. viewer.1 , viewer1.tgt )";
-    // Files larger than this are not read.
-    static constexpr size_t largest_file = 256u << 20;
+    // Files larger than this are not read: a scene of as many points and
+    // faces as the chunk check allows, with texture coordinates, smoothing
+    // groups and materials, takes less than half of it.
+    static constexpr size_t largest_file = 64u << 20;
     // The near rectangle of a camera's view, from a half size of 0.025.
     static constexpr qvl_floatrect camera_rectangle{-0.025f, -0.025f, 0.025f, 0.025f};
 

@@ -13,6 +13,7 @@
 #include "tests/support/qvl_test_files.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -274,6 +275,51 @@ TEST_F(artnet_link_test, a_desk_on_the_same_machine_is_heard_and_the_node_drops_
                                 << "only the desk's new channel";
                             device.remove_listener(&listener);
                         }),
+              0);
+}
+
+// A block that runs past universe 255 is cut there: nothing of it lands on
+// universe 0 (cut to eight bits, universe 256 would be 0).
+TEST_F(artnet_link_test, a_block_past_the_last_universe_is_cut_there_and_never_wraps_to_universe_0)
+{
+    EXPECT_EQ(qvl_run_in_child([this] {
+                  // The far end: one socket that takes every broadcast datagram, in order.
+                  int far = -1;
+                  std::thread([&] {
+                      ASSERT_TRUE(machines_.enter(qvl_netns_pair::lower));
+                      far = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+                      sockaddr_in any{};
+                      any.sin_family = AF_INET;
+                      any.sin_port = htons(qvl_artnetpacket::udp_port);
+                      any.sin_addr.s_addr = htonl(INADDR_ANY);
+                      ASSERT_EQ(bind(far, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+                  }).join();
+                  ASSERT_GE(far, 0);
+                  ASSERT_TRUE(machines_.enter(qvl_netns_pair::higher));
+                  set_node(node_address, 0);
+                  qvl_iodmx device;
+                  ASSERT_TRUE(device.artnet_running());
+                  const std::vector<uint8_t> block(3 * qvl_artnetpacket::max_channels, 9);
+                  device.queue_artnet_output(254, static_cast<int64_t>(block.size()), block.data());
+                  // A universe of its own after the block marks its end.
+                  const std::vector<uint8_t> marker{7};
+                  device.queue_artnet_output(5, static_cast<int64_t>(marker.size()), marker.data());
+                  device.process_pending();
+                  std::vector<int> universes;
+                  EXPECT_TRUE(qvl_run_events_until([&] {
+                      pollfd waiting{far, POLLIN, 0};
+                      std::vector<uint8_t> datagram(1024);
+                      qvl_artnetpacket::dmx_data dmx;
+                      if (poll(&waiting, 1, 100) > 0) {
+                          const ssize_t size = recv(far, datagram.data(), datagram.size(), 0);
+                          if (size > 0 && qvl_artnetpacket::parse_dmx(datagram.data(), static_cast<size_t>(size), dmx))
+                              universes.push_back(dmx.port_address);
+                      }
+                      return !universes.empty() && universes.back() == 5;
+                  }));
+                  EXPECT_EQ(universes, (std::vector<int>{254, 255, 5}));
+                  close(far);
+              }),
               0);
 }
 

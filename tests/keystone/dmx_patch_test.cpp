@@ -164,16 +164,39 @@ TEST_F(dmx_patch_test, pixels_missing_a_value_or_reaching_outside_are_skipped_wi
     EXPECT_EQ(patch.output_size(), 131072);
 }
 
-TEST_F(dmx_patch_test, an_entry_reaching_past_the_grab_empties_the_table)
+TEST_F(dmx_patch_test, pixels_past_the_grab_are_left_out_with_one_line_naming_the_file_and_the_rest_applied)
 {
-    read(patch_text(2, 1, {{"0", "0", "0", "0"}, {"1", "0", "5", "4"}}), 2, 1);
-    ASSERT_EQ(indices().size(), 2u);
+    qvl_recorded_log log;
+    read(patch_text(2, 1, {{"0", "0", "0", "0"}, {"1", "0", "5", "4"}, {"1", "0", "2147483644", "8"}}), 2, 1);
+    const std::vector<std::string> lines = log.texts();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("DMX patch " + resources.folder() + "/patch.qvldmxpatch: 2 of its pixels lie past the "
+                             "grab of 2 x 1 pixels",
+                             0),
+              0u)
+        << lines[0];
+    EXPECT_EQ(indices(), std::vector<int64_t>{0});
+    EXPECT_EQ(patch.output_size(), 4);
     std::vector<uint8_t> pixels(8, 100);
     std::vector<uint8_t> block(static_cast<size_t>(patch.output_size()));
-    EXPECT_FALSE(patch.apply(pixels.data(), static_cast<int64_t>(pixels.size()), block.data()));
-    EXPECT_FALSE(patch.has_table());
-    EXPECT_TRUE(patch.has_element()) << "the file's patch is still stored";
-    EXPECT_EQ(patch.output_size(), 8);
+    EXPECT_TRUE(patch.apply(pixels.data(), static_cast<int64_t>(pixels.size()), block.data()));
+    EXPECT_EQ(block, (std::vector<uint8_t>{0, 0, 0, 100}));
+
+    // The stored copy reads the same again.
+    TiXmlElement saved("saved");
+    patch.save_xml(saved);
+    qvl_dmx_patch again;
+    again.load_xml(*saved.FirstChildElement("Quorvelle_DMXPatch"), 2, 1, "again");
+    EXPECT_EQ(again.entries().size(), 1u);
+    EXPECT_EQ(again.output_size(), 4);
+
+    // A grab that became smaller: its pixels beyond the grab are left out,
+    // said once, and the patch stays.
+    log.lines.clear();
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_TRUE(patch.apply(pixels.data(), 0, block.data()));
+    EXPECT_EQ(log.texts().size(), 1u);
+    EXPECT_TRUE(patch.has_table());
 
     uint8_t out[4] = {};
     int32_t in_length = 3;

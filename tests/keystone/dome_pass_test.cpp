@@ -4,6 +4,8 @@
 // stands back, so the show goes on; with the setting off no map is read.
 #include "tests/keystone/qvl_keystone_test.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_boxing_log.h"
+#include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_gui.h"
@@ -13,13 +15,16 @@
 #include "app/qvlFrame.h"
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvlSlaveframe.h"
+#include "app/qvl_logwindow.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
 #include "keystone/qvl_domecorrection.h"
 #include "mixer/qvl_layer.h"
 
 #include <wx/filename.h>
+#include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -201,6 +206,56 @@ TEST_F(dome_pass_test, without_any_map_the_output_stays_as_it_is)
     EXPECT_EQ(differing(plain, corrected), 0u);
 }
 
+TEST_F(dome_pass_test, maps_of_another_size_leave_the_output_as_it_is_and_each_is_named_with_both_sizes)
+{
+    start_with({320, 240});
+    const int map_width = 64;
+    const int map_height = 16;
+    for (const char* name :
+         {qvl_domecorrection::warp_map_name, qvl_domecorrection::blend_map_name, qvl_domecorrection::black_map_name})
+        ASSERT_TRUE(save_png(map_width, map_height, uniform_map(map_width, map_height, 128).data(),
+                             qvl_domecorrection::map_folder() + name, 4));
+    std::vector<qvl_rgba> plain;
+    std::vector<qvl_rgba> corrected;
+    qvl_dialog_counter boxes;
+    qvl_boxing_log log;
+    both_outputs(plain, corrected);
+    corrected = frame();
+    wxLog::FlushActive();
+    EXPECT_EQ(boxes.count, 0) << "met while drawing: the log, no box";
+    EXPECT_EQ(differing(plain, corrected), 0u) << "no flat colour";
+    ASSERT_EQ(log.lines().size(), 3u) << "one line a map, not one a frame";
+    for (const char* name :
+         {qvl_domecorrection::warp_map_name, qvl_domecorrection::blend_map_name, qvl_domecorrection::black_map_name}) {
+        const std::string path = (qvl_domecorrection::map_folder() + name).utf8_string();
+        const auto line = std::find_if(log.lines().begin(), log.lines().end(),
+                                       [&](const std::string& text) { return text.find(path) != std::string::npos; });
+        ASSERT_NE(line, log.lines().end()) << name;
+        EXPECT_TRUE(line->find("64 x 16") != std::string::npos && line->find("320 x 240") != std::string::npos)
+            << *line;
+    }
+}
+
+TEST_F(dome_pass_test, a_render_size_the_maps_were_not_made_for_leaves_the_output_as_it_is)
+{
+    start_with({320, 240});
+    write_maps(128, 0);
+    switch_correction(true);
+    frame();
+    width = 160;
+    height = 120;
+    set_setting("/windows/out/", "rendersizeX", width);
+    set_setting("/windows/out/", "rendersizeY", height);
+    qvl_recorded_log log;
+    std::vector<qvl_rgba> plain;
+    std::vector<qvl_rgba> corrected;
+    both_outputs(plain, corrected);
+    corrected = frame();
+    EXPECT_EQ(differing(plain, corrected), 0u);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].Contains("320 x 240") && log.lines[0].Contains("160 x 120")) << log.lines[0];
+}
+
 TEST_F(dome_pass_test, switched_off_the_pass_reads_no_map)
 {
     start_with({320, 240});
@@ -238,9 +293,19 @@ TEST_F(dome_pass_test, the_warp_map_is_read_at_each_pixel_itself)
     EXPECT_EQ(differing(board, corrected), 0u) << "the board's sharp edges stay where they are";
 }
 
-TEST(dome_program, the_output_window_shows_the_corrected_output_own_display)
+namespace {
+
+struct dome_map_file {
+    const char* name;
+    int width;
+    int height;
+    std::vector<unsigned char> bytes;
+};
+
+// Resources of the program rendering at 320 x 240 with the dome correction
+// on and the maps in its "domeprojection" folder; the folder.
+std::string dome_program_resources(qvl_temp_resources& resources, const std::vector<dome_map_file>& maps)
 {
-    qvl_temp_resources resources;
     resources.copy_shipped_mixing();
     resources.write_settings("config.xml",
                              "<QuorvelleConfiguration20><Configuration0><windows>"
@@ -248,31 +313,66 @@ TEST(dome_program, the_output_window_shows_the_corrected_output_own_display)
                              "rendersizeY=\"240\"/><domeprojection open_on_start=\"1\"/>"
                              "</windows></Configuration0></QuorvelleConfiguration20>");
     const std::string folder = resources.folder() + "/domeprojection/";
-    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-    const auto write = [&](const char* name, const std::vector<unsigned char>& bytes) {
-        ASSERT_TRUE(save_png(320, 240, bytes.data(), wxString::FromUTF8(folder + name), 4));
-    };
-    write(qvl_domecorrection::warp_map_name, identity_warp(320, 240));
-    write(qvl_domecorrection::blend_map_name, uniform_map(320, 240, 128));
-    write(qvl_domecorrection::black_map_name, uniform_map(320, 240, 0));
+    EXPECT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    for (const dome_map_file& map : maps)
+        EXPECT_TRUE(save_png(map.width, map.height, map.bytes.data(), wxString::FromUTF8(folder + map.name), 4));
+    return folder;
+}
+
+// In the program: a clip of (200, 100, 40) over the output until the output
+// window's middle shows the colour expected.
+void expect_the_clip_shown_as(const std::array<uint8_t, 3>& expected)
+{
+    qvl_solid_media media(64, 64, {200, 100, 40, 255});
+    const qvl_ptr<qvl_layer> layer = put_clip_on_first_layer(media);
+    ASSERT_TRUE(layer);
+    layer->select_scale_mode(qvl_layer::scale_fill);
+    qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
+    const wxSize size = output->GetClientSize();
+    std::array<uint8_t, 3> shown{};
+    const bool as_expected = qvl_run_events_until([&] {
+        output->Refresh();
+        qvl_run_events(50);
+        shown = window_pixel(output, size.x / 2, size.y / 2);
+        return std::abs(shown[0] - expected[0]) <= 2 && std::abs(shown[1] - expected[1]) <= 2 &&
+               std::abs(shown[2] - expected[2]) <= 2;
+    });
+    EXPECT_TRUE(as_expected) << int(shown[0]) << ", " << int(shown[1]) << ", " << int(shown[2]);
+    remove_layer_and_clip(layer);
+}
+
+} // namespace
+
+TEST(dome_program, the_output_window_shows_the_corrected_output_own_display)
+{
+    qvl_temp_resources resources;
+    dome_program_resources(resources, {{qvl_domecorrection::warp_map_name, 320, 240, identity_warp(320, 240)},
+                                       {qvl_domecorrection::blend_map_name, 320, 240, uniform_map(320, 240, 128)},
+                                       {qvl_domecorrection::black_map_name, 320, 240, uniform_map(320, 240, 0)}});
     const int result = qvl_run_app([] {
-        qvl_solid_media media(64, 64, {200, 100, 40, 255});
-        const qvl_ptr<qvl_layer> layer = put_clip_on_first_layer(media);
-        ASSERT_TRUE(layer);
-        layer->select_scale_mode(qvl_layer::scale_fill);
-        qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
-        const wxSize size = output->GetClientSize();
-        const std::array<uint8_t, 3> halved{100, 50, 20};
-        std::array<uint8_t, 3> shown{};
-        const bool corrected = qvl_run_events_until([&] {
-            output->Refresh();
-            qvl_run_events(50);
-            shown = window_pixel(output, size.x / 2, size.y / 2);
-            return std::abs(shown[0] - halved[0]) <= 2 && std::abs(shown[1] - halved[1]) <= 2 &&
-                   std::abs(shown[2] - halved[2]) <= 2;
-        });
-        EXPECT_TRUE(corrected) << int(shown[0]) << ", " << int(shown[1]) << ", " << int(shown[2]);
-        remove_layer_and_clip(layer);
+        expect_the_clip_shown_as({100, 50, 20});
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// The whole program with maps of another size than its render size: the
+// output window shows the clip uncorrected (not halved by the blend map, not
+// one flat colour), and the log window names each map.
+TEST(dome_program, maps_of_another_size_leave_the_output_uncorrected_and_are_named_in_the_log_own_display)
+{
+    qvl_temp_resources resources;
+    const std::string folder =
+        dome_program_resources(resources, {{qvl_domecorrection::warp_map_name, 64, 16, identity_warp(64, 16)},
+                                           {qvl_domecorrection::blend_map_name, 64, 16, uniform_map(64, 16, 128)}});
+    const int result = qvl_run_app([folder] {
+        expect_the_clip_shown_as({200, 100, 40});
+        wxString logged;
+        for (wxWindow* child : the_app()->log_window()->GetFrame()->GetChildren())
+            if (auto* text = wxDynamicCast(child, wxTextCtrl))
+                logged = text->GetValue();
+        for (const char* name : {qvl_domecorrection::warp_map_name, qvl_domecorrection::blend_map_name})
+            EXPECT_TRUE(logged.Contains(wxString::FromUTF8(folder) + name + " is 64 x 16 pixels")) << logged;
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);

@@ -3,6 +3,9 @@
 // grab switch grabbing off with one report; a grabber's duplicate is a
 // surface on its rectangle.
 #include "tests/keystone/qvl_grabber_test.h"
+#include "tests/support/qvl_boxing_log.h"
+#include "tests/support/qvl_dialog_counter.h"
+#include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 
@@ -41,10 +44,18 @@ protected:
 };
 
 // An Art-Net grabber's element of the size.
-std::string artnet_grabber_text(const std::string& size_x, const std::string& size_y)
+std::string artnet_grabber_text(const std::string& size_x, const std::string& size_y,
+                                const std::string& start_universe = "3")
 {
-    return "<QuorvelleKeystone2File Version=\"2008\"><Keystone2Grabber_DMX dmx_sendtype=\"1\" dmx_start_value=\"3\" "
-           "size_x=\"" + size_x + "\" size_y=\"" + size_y + "\"/></QuorvelleKeystone2File>";
+    return "<QuorvelleKeystone2File Version=\"2008\"><Keystone2Grabber_DMX dmx_sendtype=\"1\" dmx_start_value=\"" +
+           start_universe + "\" size_x=\"" + size_x + "\" size_y=\"" + size_y + "\"/></QuorvelleKeystone2File>";
+}
+
+// A DMX-mode grabber's element whose fixture has the matrix.
+std::string dmx_grabber_text(const std::string& matrix_width, const std::string& matrix_height)
+{
+    return "<QuorvelleKeystone2File><Keystone2Grabber_DMX dmx_sendtype=\"0\"><QVL_DMX_Fixture Matrix_XSiyze=\"" +
+           matrix_width + "\" Matrix_YSiyze=\"" + matrix_height + "\"/></Keystone2Grabber_DMX></QuorvelleKeystone2File>";
 }
 
 } // namespace
@@ -115,11 +126,8 @@ TEST_F(grabber_file_test, an_artnet_grabber_without_a_patch_keeps_none)
 TEST_F(grabber_file_test, grab_sizes_no_card_can_grab_switch_grabbing_off_with_one_report)
 {
     start(320, 240);
-    const std::string dmx_huge = "<QuorvelleKeystone2File><Keystone2Grabber_DMX dmx_sendtype=\"0\">"
-                                 "<QVL_DMX_Fixture Matrix_XSiyze=\"65536\" Matrix_YSiyze=\"16384\"/>"
-                                 "</Keystone2Grabber_DMX></QuorvelleKeystone2File>";
     for (const std::string& text : {artnet_grabber_text("-1", "4"), artnet_grabber_text("100000", "4"),
-                                    artnet_grabber_text("4096", "4097"), dmx_huge}) {
+                                    artnet_grabber_text("4096", "4097"), dmx_grabber_text("65536", "16384")}) {
         resources->write("huge.qvlkeystone2", text);
         qvl_recorded_log log;
         ASSERT_TRUE(load("huge.qvlkeystone2")) << text;
@@ -133,6 +141,113 @@ TEST_F(grabber_file_test, grab_sizes_no_card_can_grab_switch_grabbing_off_with_o
         step();
         EXPECT_TRUE(dmx_at(0)->frame_pixels().empty()) << text;
     }
+}
+
+// A grab's pixels go out as R, G, B on the Art-Net universes from the start
+// universe to 255, or one channel each at the least on the DMX universe: a
+// file that asks for more is refused by name and grabs nothing, so its
+// frames cost no more than what can be sent.
+TEST_F(grabber_file_test, a_grab_larger_than_its_universes_carry_is_refused_naming_the_file)
+{
+    start(320, 240);
+    const struct {
+        std::string text;
+        int32_t width;
+        int32_t height;
+        const char* refusal;
+    } cases[] = {
+        {artnet_grabber_text("209", "209", "0"), 209, 209, nullptr},
+        {artnet_grabber_text("210", "209", "0"), 0, 0, "a grab of 210 x 209 pixels needs 131670 bytes"},
+        {artnet_grabber_text("32", "32", "250"), 32, 32, nullptr},
+        {artnet_grabber_text("33", "32", "250"), 0, 0, "Art-Net universes 250 to 255 carry"},
+        {artnet_grabber_text("4096", "4096", "1"), 0, 0, "a grab of 4096 x 4096 pixels"},
+        {artnet_grabber_text("4", "4", "300"), 0, 0, "start universe 300 is none of the Art-Net universes"},
+        {artnet_grabber_text("4", "4", "-1"), 0, 0, "start universe -1 is none of the Art-Net universes"},
+        {dmx_grabber_text("32", "16"), 32, 16, nullptr},
+        {dmx_grabber_text("27", "19"), 0, 0, "a grab of 27 x 19 pixels is more than the 512 channels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        resources->write("sized.qvlkeystone2", c.text);
+        qvl_recorded_log log;
+        const size_t growth = qvl_peak_memory_growth([&] {
+            ASSERT_TRUE(load("sized.qvlkeystone2"));
+            step();
+        });
+        EXPECT_LT(growth, size_t(64) << 20);
+        ASSERT_NE(dmx_at(0), nullptr);
+        int32_t width = -1;
+        int32_t height = -1;
+        dmx_at(0)->get_grab_size(width, height);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(dmx_at(0)->frame_pixels().size(), size_t(c.width) * c.height * 4);
+        const std::vector<std::string> lines = log.texts();
+        if (!c.refusal) {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].find("Keystone file " + path("sized.qvlkeystone2") + ": DMX Grabber"), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.refusal), std::string::npos) << lines[0];
+    }
+}
+
+// A patch in a keystone file with a pixel past the grab: that pixel is left
+// out with one line naming the file, the others are applied and the patch
+// is stored again as it came.
+TEST_F(grabber_file_test, a_stored_patch_pixel_past_the_grab_is_left_out_and_the_rest_applied)
+{
+    start(320, 240);
+    const std::string patch = "<Quorvelle_DMXPatch><Section SizeX=\"4\" SizeY=\"2\" InFormat=\"RGBA\" "
+                              "OutFormat=\"RGBW\"><Pixel X=\"0\" Y=\"0\" InputOffset=\"0\" OutputOffset=\"0\"/>"
+                              "<Pixel X=\"1\" Y=\"0\" InputOffset=\"2147483644\" OutputOffset=\"4\"/>"
+                              "</Section></Quorvelle_DMXPatch>";
+    std::string text = artnet_grabber_text("4", "2");
+    text.replace(text.find("/></QuorvelleKeystone2File>"), std::string::npos,
+                 ">" + patch + "</Keystone2Grabber_DMX></QuorvelleKeystone2File>");
+    resources->write("patched.qvlkeystone2", text);
+    qvl_recorded_log log;
+    ASSERT_TRUE(load("patched.qvlkeystone2"));
+    const std::vector<std::string> lines = log.texts();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("DMX patch " + path("patched.qvlkeystone2") + ": 1 of its pixels lie past the grab", 0),
+              0u)
+        << lines[0];
+    ASSERT_NE(dmx_at(0), nullptr);
+    ASSERT_EQ(dmx_at(0)->patch.entries().size(), 1u);
+    EXPECT_EQ(dmx_at(0)->patch.output_size(), 4);
+    for (int i = 0; i < 3; ++i)
+        step();
+    EXPECT_TRUE(dmx_at(0)->patch.has_table()) << "applied frame after frame";
+    ASSERT_TRUE(save("saved.qvlkeystone2"));
+    EXPECT_NE(qvl_read_file(path("saved.qvlkeystone2")).find("InputOffset=\"2147483644\""), std::string::npos);
+}
+
+// A start universe set later, so that the grab no longer fits: what lies
+// beyond universe 255 is not sent, and that is said once.
+TEST_F(grabber_file_test, an_artnet_block_that_runs_past_universe_255_is_cut_and_reported_once)
+{
+    start(320, 240);
+    qvl_keystone2grabber_dmx& grabber = create_artnet_grabber(200, 2);
+    qvl_keystone2element::select(&grabber);
+    keystone().show_dmx_grabber_panel();
+    wxTEST_DIALOG(qvl_dialogdmxgrabber::open_layout_dialog(grabber), qvl_expect_layout([](qvl_dialogdmxgrabber& dialog) {
+                      dialog.start_channel->SetValue(254);
+                      return wxID_OK;
+                  }));
+    ASSERT_EQ(grabber.start_value, 254);
+    qvl_dialog_counter boxes;
+    qvl_boxing_log log;
+    for (int i = 0; i < 3; ++i)
+        step();
+    wxLog::FlushActive();
+    EXPECT_EQ(boxes.count, 0) << "met in the frame step: the log, no box";
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("its 1200 bytes do not fit into the Art-Net universes 254 to 255; only the first 1024"),
+              std::string::npos)
+        << lines[0];
 }
 
 TEST_F(grabber_file_test, a_grabbers_duplicate_is_a_surface_on_its_four_pivots)

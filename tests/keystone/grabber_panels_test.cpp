@@ -183,6 +183,32 @@ TEST_F(grabber_panels_test, the_dmx_page_offers_the_layout_or_the_patch_of_one_d
     EXPECT_TRUE(artnet.fixture.subfixtures.empty()) << "the fixture is left alone";
 }
 
+// The patch button names the file whose patch the grabber applies: a file
+// that is refused leaves the name of the one in use.
+TEST_F(grabber_panels_test, the_patch_button_names_the_patch_the_grabber_applies)
+{
+    start(320, 240);
+    qvl_keystone2grabber_dmx& artnet = create_artnet_grabber(4, 2);
+    qvl_keystone2grabbercontrol_dmx& page = keystone().dmx_grabber_page();
+    qvl_keystone2element::select_list({qvl_ptr<qvl_keystone2element>(&artnet)});
+    keystone().show_dmx_grabber_panel();
+    const auto choose = [&](const std::string& name, const std::string& size_y) {
+        resources->write(name, "<Quorvelle_DMXPatch><Section SizeX=\"4\" SizeY=\"" + size_y +
+                                   "\" InFormat=\"RGBA\" OutFormat=\"RGBW\"><Pixel X=\"1\" Y=\"1\" "
+                                   "InputOffset=\"20\" OutputOffset=\"8\"/></Section></Quorvelle_DMXPatch>");
+        page.patch_file_button().set_text(wxString::FromUTF8(resources->folder() + "/" + name));
+        page.on_linked_value({qvl_keystone2grabbercontrol_dmx::link_patch_file, 0, qvl_link_caption_changed});
+        page.draw();
+        return page.patch_file_button().get_text();
+    };
+    page.draw();
+    EXPECT_EQ(page.patch_file_button().get_text(), "Set Patchfile");
+    const wxString applied = wxString::FromUTF8(resources->folder() + "/applied.qvldmxpatch");
+    EXPECT_EQ(choose("applied.qvldmxpatch", "2"), applied);
+    EXPECT_EQ(choose("refused.qvldmxpatch", "3"), applied) << "a patch for another grab is not applied";
+    EXPECT_EQ(artnet.patch.source(), applied);
+}
+
 TEST_F(grabber_panels_test, pivots_on_a_selection_with_a_grabber_keep_the_grabbers_corners)
 {
     start(320, 240);

@@ -113,8 +113,8 @@ TEST_F(grabber_test, a_grabber_reads_the_board_at_its_pixel_centres_one_frame_la
 TEST_F(grabber_test, the_grab_size_dialog_offers_the_render_size_and_a_zero_side_switches_grabbing_off)
 {
     start(1024, 768);
-    qvl_keystone2grabber_dmx& grabber = create_dmx_grabber();
-    grabber.set_grab_size(256, 256);
+    // Within what the Art-Net universes from universe 1 on carry.
+    qvl_keystone2grabber_dmx& grabber = create_artnet_grabber(200, 200);
     wxString title;
     int values[2] = {};
     int largest[2] = {};
@@ -130,8 +130,8 @@ TEST_F(grabber_test, the_grab_size_dialog_offers_the_render_size_and_a_zero_side
                       return wxID_OK;
                   }));
     EXPECT_EQ(title, "Dialog Grabsize");
-    EXPECT_EQ(values[0], 256);
-    EXPECT_EQ(values[1], 256);
+    EXPECT_EQ(values[0], 200);
+    EXPECT_EQ(values[1], 200);
     EXPECT_EQ(largest[0], 1024);
     EXPECT_EQ(largest[1], 768);
     int32_t width = -1;

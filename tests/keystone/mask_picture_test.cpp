@@ -3,6 +3,7 @@
 // reported and leaves the mask and an earlier file as they were.
 #include "tests/keystone/qvl_keystone_test.h"
 #include "tests/support/qvl_file_size_limit.h"
+#include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 
@@ -83,24 +84,48 @@ TEST_F(mask_picture_test, a_picture_that_cannot_be_read_or_written_is_reported_a
     const struct {
         const char* name;
         bool import;
-        const char* message;
+        const char* reason;
     } cases[] = {
-        {"x.png", true, "cannot open image format "},
-        {"x.qqq", true, "unknown image format "},
-        {"missing.png", true, "cannot open image format "},
-        {"x.jpg", false, "Cannot export the keystone mask to "},
-        {"x.qqq", false, "unknown image format "},
+        {"x.png", true, "whose size can be read"},
+        {"x.qqq", true, "names no picture format"},
+        {"missing.png", true, "whose size can be read"},
+        {"x.gif", true, "whose size can be read before its pixels"},
+        {"x.jpg", false, "the JPEG format cannot hold"},
+        {"x.qqq", false, "names no picture format"},
     };
     for (const auto& c : cases) {
         qvl_recorded_log log;
         const bool done = c.import ? mask().load_file(file(c.name)) : mask().save_file(file(c.name));
         EXPECT_FALSE(done) << c.name;
         ASSERT_EQ(log.lines.size(), 1u) << c.name;
-        EXPECT_TRUE(log.lines[0].StartsWith(c.message)) << log.lines[0];
+        const wxString start = c.import ? "Cannot import " + file(c.name).GetFullPath() + " into the keystone mask: "
+                                        : "Cannot export the keystone mask to " + file(c.name).GetFullPath() + ": ";
+        EXPECT_TRUE(log.lines[0].StartsWith(start)) << log.lines[0];
+        EXPECT_TRUE(log.lines[0].Contains(c.reason)) << log.lines[0];
         EXPECT_EQ(mask().mask_width(), 320) << c.name;
         EXPECT_TRUE(mask().pixel_bytes() == painted) << c.name;
     }
     EXPECT_FALSE(wxFileExists(file("x.jpg").GetFullPath())) << "nothing written";
+}
+
+TEST_F(mask_picture_test, a_small_file_stating_a_huge_picture_is_refused_before_its_pixels_are_taken)
+{
+    // 68 bytes of PNG stating 16000 x 16000 pixels.
+    resources->write("huge.png", std::string("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52"
+                                             "\x00\x00\x3e\x80\x00\x00\x3e\x80\x08\x06\x00\x00\x00\x41\x7e\xdf"
+                                             "\xde\x00\x00\x00\x0b\x49\x44\x41\x54\x78\xda\x63\x60\x60\x00\x00"
+                                             "\x00\x03\x00\x01\x2b\x09\x4d\x84\x00\x00\x00\x00\x49\x45\x4e\x44"
+                                             "\xae\x42\x60\x82",
+                                             68));
+    const std::vector<unsigned char> painted = noise();
+    mask().set_pixels(painted);
+    qvl_recorded_log log;
+    const size_t growth = qvl_peak_memory_growth([&] { EXPECT_FALSE(mask().load_file(file("huge.png"))); });
+    EXPECT_LT(growth, size_t(64) << 20);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].Contains(file("huge.png").GetFullPath()) && log.lines[0].Contains("16000 x 16000"))
+        << log.lines[0];
+    EXPECT_TRUE(mask().pixel_bytes() == painted);
 }
 
 TEST_F(mask_picture_test, an_export_to_a_full_disk_is_reported_and_leaves_the_earlier_file)

@@ -5,8 +5,11 @@
 // process, so each streaming test runs in a process of its own.
 #include "tests/keystone/qvl_grabber_test.h"
 
+#include "core/qvl_settings.h"
 #include "keystone/qvl_dialog_ipgrabber.h"
 #include "keystone/qvl_keystone2grabber_ipsink.h"
+#include "tests/support/qvl_boxing_log.h"
+#include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_netns.h"
 #include "tests/support/qvl_oscdump.h"
@@ -26,6 +29,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -204,6 +208,16 @@ protected:
         return *grabber;
     }
 
+    // With the base port in the settings, a network grabber whose stream
+    // has started.
+    qvl_keystone2grabber_ipsink& streaming_from_base_port(int base)
+    {
+        qvl_use<qvl_settings>()->set_int("/io/rtp", "base_port", base);
+        qvl_keystone2grabber_ipsink& grabber = create_network_grabber(stream_width, stream_height);
+        EXPECT_TRUE(streaming(grabber));
+        return grabber;
+    }
+
     // Runs the events until the grabber's stream has started (its label is
     // set), then frame steps so that it sends the grab.
     bool streaming(qvl_keystone2grabber_ipsink& grabber)
@@ -346,6 +360,53 @@ TEST_F(network_grabber_test, streams_get_ports_and_names_that_are_never_handed_o
               std::string::npos)
         << log.texts().back();
     EXPECT_FALSE(refused.get_label().StartsWith("rtsp://"));
+}
+
+// base_port 0 left every stream setting the server up again; it is refused
+// once and the streams take their ports from 8888 on.
+TEST_F(network_grabber_test, a_base_port_no_port_pair_can_follow_is_reported_and_8888_taken_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    qvl_dialog_counter boxes;
+    qvl_boxing_log log;
+    qvl_keystone2grabber_ipsink& first = streaming_from_base_port(0);
+    qvl_keystone2grabber_ipsink& second = create_network_grabber(stream_width, stream_height);
+    ASSERT_TRUE(streaming(second));
+    EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_1", first.get_label());
+    EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_2", second.get_label());
+    EXPECT_NEAR(stream_listener(*machines, 8890).listen(std::chrono::seconds(1), std::chrono::seconds(30)).frame_ends,
+                25, 2);
+    wxLog::FlushActive();
+    EXPECT_EQ(boxes.count, 0) << "reported into the log, not in a box over the show";
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("The setting base_port under /io/rtp is 0: ") == 0;
+                            }),
+              1)
+        << ::testing::PrintToString(lines);
+}
+
+// The last pair of ports, 65534 and 65535, goes to one stream; the next
+// stream's ports would lie beyond 65535, so it does not start and says why.
+TEST_F(network_grabber_test, the_last_port_pair_goes_to_one_stream_and_the_next_is_refused_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    qvl_recorded_log log;
+    streaming_from_base_port(65534);
+    const stream_packets seen =
+        stream_listener(*machines, 65534).listen(std::chrono::seconds(1), std::chrono::seconds(30));
+    EXPECT_NEAR(seen.frame_ends, 25, 2);
+    EXPECT_GT(seen.sender_reports, 0) << "RTCP on 65535";
+    qvl_keystone2grabber_ipsink& beyond = create_network_grabber(stream_width, stream_height);
+    ASSERT_TRUE(qvl_run_events_until([&] { return beyond.stream_ended() && !log.texts().empty(); }));
+    EXPECT_NE(log.texts().back().find("Network Grabber \"Net Grabber\": its stream cannot start, no pair of an RTP "
+                                      "and an RTCP port below 65536 is left after base_port 65534"),
+              std::string::npos)
+        << log.texts().back();
+    EXPECT_FALSE(beyond.get_label().StartsWith("rtsp://"));
 }
 
 TEST_F(network_grabber_test, without_port_9000_nothing_streams_and_the_reason_is_given_own_display)

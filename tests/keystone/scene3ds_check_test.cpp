@@ -28,6 +28,9 @@ const uint16_t position_keys = 0xB020;
 const uint16_t node_title = 0xB010;
 const uint16_t node_number = 0xB030;
 const uint16_t unknown_chunk = 0xB0A0;
+const uint16_t file_chunk = 0x4D4D;
+const uint16_t viewport_layout = 0x7001;
+const size_t chunk_header = 6;
 
 Lib3dsMesh* check_triangle(const char* name, float x, float y, float z)
 {
@@ -181,6 +184,25 @@ TEST(scene3ds_check, damages_the_library_would_not_survive_are_refused)
         EXPECT_FALSE(passes(bytes, reason)) << d.damage;
         EXPECT_FALSE(reason.empty()) << d.damage;
     }
+}
+
+TEST(scene3ds_check, a_file_of_more_chunks_than_the_bound_is_refused)
+{
+    // Empty viewport chunks, one after the other.
+    const auto viewports = [](size_t count) {
+        std::string bytes((count + 1) * chunk_header, '\0');
+        put_word(bytes, 0, file_chunk);
+        put_dword(bytes, 2, static_cast<uint32_t>(bytes.size()));
+        for (size_t i = 1; i <= count; ++i) {
+            put_word(bytes, i * chunk_header, viewport_layout);
+            put_dword(bytes, i * chunk_header + 2, chunk_header);
+        }
+        return bytes;
+    };
+    wxString reason;
+    EXPECT_TRUE(passes(viewports(qvl_3dschunkcheck::most_chunks), reason)) << reason;
+    EXPECT_FALSE(passes(viewports(qvl_3dschunkcheck::most_chunks + 1), reason));
+    EXPECT_TRUE(reason.Contains("chunks")) << reason;
 }
 
 TEST(scene3ds_check, too_many_objects_or_too_deep_a_hierarchy_are_refused)

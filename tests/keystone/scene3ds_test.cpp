@@ -5,6 +5,7 @@
 #include "tests/keystone/qvl_keystone_test.h"
 #include "tests/keystone/qvl_test_scenes.h"
 #include "tests/support/qvl_dialog_counter.h"
+#include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 
@@ -13,6 +14,7 @@
 #include "widgets/qvl_widgetregistry.h"
 
 #include <tinyxml.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -146,6 +148,23 @@ TEST_F(scene3ds_test, a_file_that_is_no_room_is_reported_and_the_loaded_scene_ke
         EXPECT_EQ(element().mesh_file, wx_path("room.3ds")) << row.file;
         EXPECT_EQ(element().projector_names.GetCount(), 1u) << row.file;
     }
+}
+
+TEST_F(scene3ds_test, a_file_larger_than_a_scene_needs_is_refused_before_it_is_read)
+{
+    ASSERT_TRUE(qvl_write_scene(path("room.3ds"), qvl_test_room()));
+    element().load_3ds_scene(wx_path("room.3ds"));
+    ASSERT_TRUE(element().has_scene());
+    const qvl_scene3ds* loaded = element().scene_3ds();
+    // The room, then zeros up to one byte beyond the bound (a sparse file).
+    ASSERT_EQ(truncate(path("room.3ds").c_str(), static_cast<off_t>(qvl_scene3ds::largest_file + 1)), 0);
+    qvl_recorded_log log;
+    const size_t growth = qvl_peak_memory_growth([&] { element().load_3ds_scene(wx_path("room.3ds")); });
+    EXPECT_LT(growth, size_t(16) << 20);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].Contains(wx_path("room.3ds")) && log.lines[0].Contains("larger than 64 MB"))
+        << log.lines[0];
+    EXPECT_EQ(element().scene_3ds(), loaded);
 }
 
 TEST_F(scene3ds_test, the_composite_lies_on_the_wall_as_the_viewer_sees_it)

@@ -4,6 +4,7 @@
 // half a greeting, a server that is not there; its settings dialog, its side
 // page and its element in the keystone file.
 #include "tests/keystone/qvl_grabber_test.h"
+#include "tests/support/qvl_boxing_log.h"
 #include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_netns.h"
 #include "tests/support/qvl_pixel_server.h"
@@ -299,6 +300,82 @@ TEST_F(uvra_grabber_test, half_a_greeting_closes_the_connection_within_the_time_
     const auto longest = longest_step_until([&] { return count_of(log.lines, short_read) == 1; });
     EXPECT_LT(longest, longest_step);
     EXPECT_FALSE(grabber.connected());
+}
+
+// A peer that answers with a stream of bytes instead of the protocol: one
+// greeting line and one line on the bytes after it, however often the
+// grabber tries again, and each try after a pause twice the last.
+TEST_F(uvra_grabber_test, a_server_sending_more_than_its_greeting_is_dropped_and_tried_again_after_growing_pauses)
+{
+    std::vector<uint8_t> garbage = v1_greeting;
+    garbage.resize(4096, 0x5A);
+    qvl_pixel_server server(garbage);
+    ASSERT_TRUE(server.listening());
+    qvl_dialog_counter boxes;
+    qvl_boxing_log log;
+    const auto before = std::chrono::steady_clock::now();
+    qvl_keystone2grabber_uvra& grabber = connected_grabber(server, 8, 8, 0, 0, 1, 1);
+    EXPECT_TRUE(qvl_run_events_until([&] {
+        step();
+        return server.connections() >= 3;
+    }));
+    // Two pauses, of one and two seconds, lay between the three connections.
+    EXPECT_GE(std::chrono::steady_clock::now() - before,
+              qvl_keystone2grabber_uvra::first_retry_pause + 2 * qvl_keystone2grabber_uvra::first_retry_pause);
+    EXPECT_GE(grabber.retry_pause(), 4 * qvl_keystone2grabber_uvra::first_retry_pause);
+    for (int i = 0; i < 10; ++i)
+        step();
+    wxLog::FlushActive();
+    EXPECT_EQ(boxes.count, 0) << "what a server does goes to the log";
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "Connected to UVRA Server V1 Matrix 64x32 ");
+    EXPECT_EQ(lines[1].rfind("UVRA Grabber \"UVRA Grabber\": the server 127.0.0.1:" + std::to_string(server.port()) +
+                                 " sent more than its greeting",
+                             0),
+              0u)
+        << lines[1];
+
+    // Connected by hand, the grabber says it all once more and starts with
+    // the shortest pause.
+    grabber.connect();
+    EXPECT_EQ(grabber.retry_pause(), qvl_keystone2grabber_uvra::first_retry_pause);
+    EXPECT_TRUE(qvl_run_events_until([&] { return log.lines().size() == 4; }));
+}
+
+// The host is looked up on a thread of its own: the frame step connects
+// once the answer has come.
+TEST_F(uvra_grabber_test, the_servers_host_is_looked_up_off_the_main_thread)
+{
+    qvl_pixel_server server(v1_greeting);
+    ASSERT_TRUE(server.listening());
+    serve_at("localhost", server.port());
+    qvl_keystone2grabber_uvra& grabber = create_uvra_grabber(uvra_settings(8, 8, 0, 0, 1, 1));
+    EXPECT_TRUE(grabber.looking_up()) << "the dialog's connect does not wait for the name service";
+    EXPECT_TRUE(qvl_run_events_until([&] {
+        step();
+        return grabber.connected();
+    }));
+    steps_until_received(server, 4 + 8 * 8 * 4);
+}
+
+// A port beyond 16 bits is refused, not cut to the port it would name.
+TEST_F(uvra_grabber_test, a_port_beyond_the_tcp_ports_is_refused_and_connects_nowhere)
+{
+    qvl_pixel_server server(v1_greeting);
+    ASSERT_TRUE(server.listening());
+    const int beyond = server.port() + 65536;
+    serve_at("127.0.0.1", beyond);
+    qvl_recorded_log log;
+    qvl_keystone2grabber_uvra& grabber = create_uvra_grabber(uvra_settings(8, 8, 0, 0, 1, 1));
+    for (int i = 0; i < 5; ++i)
+        step();
+    qvl_run_events(200);
+    EXPECT_FALSE(grabber.connected());
+    EXPECT_EQ(server.connections(), 0);
+    const std::vector<std::string> lines = log.texts();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("the port " + std::to_string(beyond) + " of the server"), std::string::npos) << lines[0];
 }
 
 TEST_F(uvra_grabber_test, a_server_that_is_not_there_holds_up_no_frame_step)

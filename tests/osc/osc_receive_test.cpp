@@ -4,6 +4,7 @@
 #include "io/qvl_iodmx.h"
 #include "io/qvl_oscpacketcheck.h"
 #include "mixer/qvl_editor.h"
+#include "tests/support/qvl_boxing_log.h"
 #include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_udp_receiver.h"
 #include "widgets/qvl_iolistener.h"
@@ -348,36 +349,6 @@ TEST_F(osc_receive_test, files_named_over_the_network_open_only_inside_the_load_
     }
 }
 
-namespace {
-
-// The windowing library's own log target, which shows errors (not status
-// lines) in a message box when it is flushed; it keeps every text too.
-class boxing_log : public wxLogGui {
-public:
-    boxing_log() : previous_(wxLog::SetActiveTarget(this)) {}
-    ~boxing_log() override { wxLog::SetActiveTarget(previous_); }
-    boxing_log(const boxing_log&) = delete;
-    boxing_log& operator=(const boxing_log&) = delete;
-
-    bool has_line(const std::string& text) const
-    {
-        return std::find(lines_.begin(), lines_.end(), text) != lines_.end();
-    }
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info) override
-    {
-        lines_.push_back(text.utf8_string());
-        wxLogGui::DoLogRecord(level, text, info);
-    }
-
-private:
-    wxLog* previous_;
-    std::vector<std::string> lines_;
-};
-
-} // namespace
-
 // A load the sender may not ask for leaves the layer's clip, and the errors
 // of received messages are logged without a message box; an error of the
 // operator's own still shows one.
@@ -387,7 +358,7 @@ TEST_F(osc_receive_test, a_refused_load_keeps_the_clip_and_errors_of_messages_go
     const qvl_ptr<qvl_clip> clip = solid_clip(qvl_test_colours::green);
     layer->set_clip(clip);
     qvl_dialog_counter boxes;
-    boxing_log log;
+    qvl_boxing_log log;
     send_and_dispatch({"/qvl/track/1/layer/1", "ss", "load", "/etc/passwd"});
     send_and_dispatch({"/qvl/track/1/layer/1", "ss", "load", "/etc/passwd"});
     send_and_dispatch({"/qvl/none", "f", "1"});
