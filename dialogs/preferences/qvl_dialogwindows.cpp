@@ -56,6 +56,14 @@ const wxSize group_lead(10, 40);
 constexpr int vortelix_heads = 3;
 const char* const vortelix_columns[] = {"X", "Y", "Width", "Height"};
 
+// The controls of a page of hardware this system does not drive are shown
+// greyed; its note, which says so, stays readable.
+void disable_all_but(wxWindow* page, wxWindow* note)
+{
+    for (wxWindow* control : page->GetChildren())
+        control->Enable(control == note);
+}
+
 const char* const sdi_signal_formats[] = {
     "487i    59.94Hz  (SMPTE259) NTSC", "576i    50.00Hz  (SMPTE259) PAL",  "720p    59.94Hz  (SMPTE296)",
     "720p    60.00Hz  (SMPTE296)",      "1035i   59.94Hz  (SMPTE260)",      "1035i   60.00Hz  (SMPTE260)",
@@ -267,6 +275,8 @@ void qvl_dialogwindows::create_sdi_page()
 {
     panel_sdi = qvl_preference_page(notebook);
     wxWindow* p = panel_sdi;
+    label_sdi_note =
+        qvl_preference_label(p, _("This system does not drive SDI output hardware: these settings have no effect."));
     checkbox_sdi_enable = qvl_preference_check(p, wxID_ANY, _("Enable SDI Output (r)"));
     choice_sdi_signal_format = windows_choice(p, wxID_ANY, translated_items(sdi_signal_formats));
     choice_sdi_data_format = windows_choice(p, wxID_ANY, translated_items(sdi_data_formats));
@@ -404,7 +414,6 @@ void qvl_dialogwindows::do_layout()
     notebook->AddPage(panel_track, _("Track"));
     notebook->AddPage(panel_preload_playlist, _("Preload/Playlist"));
     qvl_lay_out_settings_dialog(this, notebook, button_ok, button_cancel);
-    panel_sdi->Disable();
 }
 
 void qvl_dialogwindows::lay_out_window_ui_page()
@@ -480,11 +489,7 @@ void qvl_dialogwindows::lay_out_vortelix_page()
                                    button_vortelix_wizard, button_vortelix_load, button_vortelix_save},
                                   windows_border));
     panel_vortelix->SetSizer(sizer);
-    for (wxWindow* control : std::initializer_list<wxWindow*>{
-             spin_vortelix_rendersize_x, spin_vortelix_rendersize_y, button_vortelix_update_preview, grid_vortelix,
-             button_vortelix_1h_xga, button_vortelix_2h_xga, button_vortelix_3h_xga, button_vortelix_wizard,
-             button_vortelix_load, button_vortelix_save})
-        control->Disable();
+    disable_all_but(panel_vortelix, label_vortelix_note);
 }
 
 void qvl_dialogwindows::lay_out_sdi_page()
@@ -508,7 +513,11 @@ void qvl_dialogwindows::lay_out_sdi_page()
         grid->Add(item, 0, wxALL, windows_border);
         grid->Add(empty_cell.x, empty_cell.y);
     }
-    panel_sdi->SetSizer(grid);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(label_sdi_note, 0, wxALL, windows_border);
+    sizer->Add(grid);
+    panel_sdi->SetSizer(sizer);
+    disable_all_but(panel_sdi, label_sdi_note);
 }
 
 void qvl_dialogwindows::lay_out_domeprojection_page()

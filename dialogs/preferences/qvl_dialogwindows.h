@@ -171,6 +171,7 @@ public:
     wxButton* button_vortelix_save;
 
     // "SDI Output", always disabled
+    wxStaticText* label_sdi_note;
     wxCheckBox* checkbox_sdi_enable;
     wxChoice* choice_sdi_signal_format;
     wxChoice* choice_sdi_data_format;

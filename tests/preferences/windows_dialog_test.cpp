@@ -51,7 +51,6 @@ TEST_F(windows_dialog_test, is_titled_windows_startup_misc_with_eleven_pages_the
         EXPECT_EQ(dialog.notebook->GetPageText(i).utf8_string(), pages[i]);
     EXPECT_EQ(dialog.notebook->GetPage(3), dialog.panel_vortelix);
     EXPECT_EQ(dialog.notebook->GetPage(4), dialog.panel_sdi);
-    EXPECT_FALSE(dialog.panel_sdi->IsEnabled());
     EXPECT_FALSE(dialog.checkbox_sdi_enable->IsEnabled());
     EXPECT_TRUE(dialog.panel_layers->IsEnabled());
 
@@ -70,9 +69,9 @@ TEST_F(windows_dialog_test, is_titled_windows_startup_misc_with_eleven_pages_the
     qvl_click_button(dialog.button_out_apply);
 }
 
-// The Vortelix page is there with every control as the hardware's setup
+// The hardware pages are there with every control as the hardware's setup
 // had it, all disabled, and one line, readable and whole, that says why.
-TEST_F(windows_dialog_test, the_vortelix_page_shows_its_controls_disabled_under_a_whole_line_saying_why)
+TEST_F(windows_dialog_test, the_hardware_pages_show_their_controls_disabled_under_a_whole_line_saying_why)
 {
     qvl_dialogwindows dialog(nullptr, wxID_ANY, wxEmptyString);
     const std::vector<std::pair<wxWindow*, int>> controls = {
@@ -86,30 +85,52 @@ TEST_F(windows_dialog_test, the_vortelix_page_shows_its_controls_disabled_under_
         if (id != wxID_ANY) {
             EXPECT_EQ(control->GetId(), id);
         }
-        EXPECT_FALSE(control->IsEnabled()) << control->GetLabel();
     }
     const std::vector<std::string> buttons = {"Update Preview", "1H XGA", "2H XGA", "3H XGA", "Wizard ..", "Load", "Save"};
     for (size_t i = 0; i < buttons.size(); ++i)
         EXPECT_EQ(controls[i + 2].first->GetLabel().utf8_string(), buttons[i]);
-    EXPECT_TRUE(dialog.label_vortelix_note->IsEnabled()) << "drawn in the text colour, not greyed";
-    EXPECT_EQ(dialog.label_vortelix_note->GetLabel(),
-              "This system does not drive Vortelix output hardware: these settings have no effect.");
+    EXPECT_EQ(dialog.button_sdi_reopen->GetId(), 7053);
+    EXPECT_EQ(dialog.button_sdi_state->GetId(), 7055);
 
+    struct hardware_page {
+        size_t index;
+        wxPanel* panel;
+        wxStaticText* note;
+        const char* says;
+        size_t controls;
+    };
+    const hardware_page pages[] = {
+        {3, dialog.panel_vortelix, dialog.label_vortelix_note,
+         "This system does not drive Vortelix output hardware: these settings have no effect.", 11},
+        {4, dialog.panel_sdi, dialog.label_sdi_note,
+         "This system does not drive SDI output hardware: these settings have no effect.", 8},
+    };
     dialog.Show();
-    dialog.notebook->SetSelection(3);
-    ASSERT_TRUE(qvl_run_events_until([&] {
-        return dialog.panel_vortelix->IsShownOnScreen() && dialog.label_vortelix_note->GetSize().x > 0;
-    }));
-    const wxRect page(wxPoint(0, 0), dialog.panel_vortelix->GetClientSize());
-    const wxWindowList& children = dialog.panel_vortelix->GetChildren();
-    for (wxWindow* child : children) {
-        const wxRect shown = child->GetRect();
-        EXPECT_TRUE(page.Contains(shown)) << child->GetLabel() << " lies on the page";
-        EXPECT_GE(shown.width, child->GetBestSize().x) << child->GetLabel() << " is shown whole";
-        EXPECT_GE(shown.height, child->GetBestSize().y) << child->GetLabel() << " is shown whole";
-        for (wxWindow* other : children) {
-            if (other != child) {
-                EXPECT_FALSE(shown.Intersects(other->GetRect())) << child->GetLabel() << " / " << other->GetLabel();
+    for (const hardware_page& hardware : pages) {
+        SCOPED_TRACE(hardware.says);
+        EXPECT_TRUE(hardware.panel->IsEnabled()) << "the page itself, so that its note is not greyed";
+        EXPECT_TRUE(hardware.note->IsEnabled()) << "drawn in the text colour, not greyed";
+        EXPECT_EQ(hardware.note->GetLabel(), hardware.says);
+        const wxWindowList& children = hardware.panel->GetChildren();
+        EXPECT_EQ(children.size(), hardware.controls + 1);
+        for (wxWindow* child : children) {
+            if (child != hardware.note) {
+                EXPECT_FALSE(child->IsEnabled()) << child->GetLabel();
+            }
+        }
+        dialog.notebook->SetSelection(hardware.index);
+        ASSERT_TRUE(qvl_run_events_until(
+            [&] { return hardware.panel->IsShownOnScreen() && hardware.note->GetSize().x > 0; }));
+        const wxRect page(wxPoint(0, 0), hardware.panel->GetClientSize());
+        for (wxWindow* child : children) {
+            const wxRect shown = child->GetRect();
+            EXPECT_TRUE(page.Contains(shown)) << child->GetLabel() << " lies on the page";
+            EXPECT_GE(shown.width, child->GetBestSize().x) << child->GetLabel() << " is shown whole";
+            EXPECT_GE(shown.height, child->GetBestSize().y) << child->GetLabel() << " is shown whole";
+            for (wxWindow* other : children) {
+                if (other != child) {
+                    EXPECT_FALSE(shown.Intersects(other->GetRect())) << child->GetLabel() << " / " << other->GetLabel();
+                }
             }
         }
     }
