@@ -3,12 +3,12 @@
 #include "core/qvl_texturepool.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_effectsmanager.h"
+#include "tests/support/qvl_failing_asserts.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 #include "widgets/qvl_colorpicker.h"
 #include "widgets/qvl_kinds.h"
 
-#include <wx/debug.h>
 #include <wx/filename.h>
 
 #include <sys/stat.h>
@@ -27,22 +27,6 @@ struct preprocessing_case {
     size_t builtins;
     size_t params;
     const char* logged; // "" for nothing in particular
-};
-
-// Makes a wx assertion a test failure instead of a dialog.
-class failing_asserts {
-public:
-    failing_asserts() : previous_(wxSetAssertHandler(fail)) {}
-    ~failing_asserts() { wxSetAssertHandler(previous_); }
-    failing_asserts(const failing_asserts&) = delete;
-    failing_asserts& operator=(const failing_asserts&) = delete;
-
-private:
-    static void fail(const wxString& file, int line, const wxString&, const wxString& condition, const wxString&)
-    {
-        ADD_FAILURE() << "wx assertion " << condition << " at " << file << ":" << line;
-    }
-    wxAssertHandler_t previous_;
 };
 
 } // namespace
@@ -287,7 +271,7 @@ TEST_F(qvl_effects_test, packs_with_an_empty_or_oversized_source_are_refused_and
         {"over a megabyte", "// " + std::string(1 << 20, 'x') + "\n" + pass_through_source,
          "A shader source in an effect pack is larger than allowed"},
     };
-    const failing_asserts asserts;
+    const qvl_failing_asserts asserts;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         write_pack("x.fxpack", c.source);

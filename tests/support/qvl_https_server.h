@@ -4,7 +4,8 @@
 // start (by openssl) has signed. It serves the files of root(); a file
 // "NAME.cut" beside "NAME" makes the server send half of NAME's body and
 // close, "NAME.stall" makes it send a byte every 50 ms (a body that would take
-// a day) until the client goes. A plain server speaks HTTP without TLS. It
+// a day) until the client goes, "NAME.hold" holds the answer back until the
+// marker is removed. A plain server speaks HTTP without TLS. It
 // listens once constructed, unless problem() says why not; it ends with the
 // object.
 #include <string>

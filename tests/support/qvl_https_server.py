@@ -7,7 +7,8 @@ of its own once it listens. Appends each requested path to LOG before it
 answers. A marker file beside a served file changes its answer:
 NAME.cut   sends the headers and half the body, then closes the connection;
 NAME.stall sends the headers, then one byte every 50 ms of a body that would
-           take a day, until the client goes.
+           take a day, until the client goes;
+NAME.hold  holds the answer back until the marker is removed.
 With PLAIN as the fifth argument it serves plain HTTP instead.
 """
 import http.server
@@ -31,6 +32,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "/" in name or name.startswith(".") or not os.path.isfile(path):
             self.send_error(404)
             return
+        while os.path.exists(path + ".hold"):
+            time.sleep(0.02)
         with open(path, "rb") as served:
             body = served.read()
         self.send_response(200)
