@@ -8,6 +8,7 @@
 #include "app/qvl_droptarget.h"
 #include "app/qvl_logwindow.h"
 #include "app/qvl_neighbour_services.h"
+#include "app/qvl_startup_log.h"
 #include "core/qvl_glattributes.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
@@ -125,6 +126,9 @@ bool qvlApp::OnInit()
     starting_up = true;
     locale_ = nullptr;
     log_window_ = nullptr;
+    // What start-up reports before the log window exists (an unreadable
+    // settings file) waits for the log window instead of opening a box.
+    qvl_startup_log early_log;
     init_thread_hook();
     qvl_settings* settings = qvl_settings::acquire();
     const startup_protocol protocol(settings->get_bool("/stability/", "show_message_during_startup", false));
@@ -160,7 +164,9 @@ bool qvlApp::OnInit()
     protocol.announce("set menu, accelerators, droptarget");
     capture_menu_ = main_frame_->build_menu_bar();
     protocol.announce("create log window");
+    early_log.step_aside();
     log_window_ = new qvl_logwindow(main_frame_, _("QVL Log Window"), false, true);
+    early_log.hand_over(*log_window_);
     wxLog::SetLogLevel(wxLOG_Status);
 
     protocol.announce("create main gl");

@@ -1,5 +1,6 @@
 #include "tests/mixer/qvl_effects_test.h"
 
+#include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_effectsmanager.h"
@@ -279,6 +280,45 @@ TEST_F(qvl_effects_test, packs_with_an_empty_or_oversized_source_are_refused_and
         const qvl_recorded_log log;
         EXPECT_FALSE(effects->ensure_loaded("x"));
         EXPECT_EQ(logged(log.texts(), c.logged), 1u);
+    }
+}
+
+// A pack that cannot be read whole, wherever it is damaged, is refused and
+// reported once by its path; none is used with a part of it missing.
+TEST_F(qvl_effects_test, damaged_packs_are_refused_and_reported_by_name)
+{
+    const std::string whole = effect_pack_bytes(
+        "x", final_effect_source, {{"p.png", two_colour_png(64, 32, {255, 0, 0, 255}, {0, 0, 255, 255})}});
+    const size_t picture_entry = whole.find("textures/p.png");
+    ASSERT_NE(picture_entry, std::string::npos);
+    const auto overwritten = [&](size_t at) {
+        std::string bytes = whole;
+        for (size_t i = at; i < at + 16 && i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(0xA5 ^ i);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"no archive", "this is no zip archive at all"},
+        {"cut in the source", whole.substr(0, 60)},
+        {"cut in the picture", whole.substr(0, picture_entry + 100)},
+        {"cut before the directory", whole.substr(0, whole.find("PK\x01\x02"))},
+        {"source overwritten", overwritten(50)},
+        {"picture overwritten", overwritten(picture_entry + 80)},
+    };
+    const std::string report = "The effect pack " + pack_path("x.fxpack") + " is damaged";
+    qvl_use<qvl_settings> settings;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings->set_int("/stability/", "allerrcount", 0);
+        resources->write_user_data("effects/x.fxpack", c.bytes);
+        scan();
+        const qvl_recorded_log log;
+        EXPECT_FALSE(effects->ensure_loaded("x"));
+        EXPECT_EQ(logged(log.texts(), report), 1u) << ::testing::PrintToString(log.texts());
     }
 }
 
