@@ -140,9 +140,9 @@ bool qvlApp::OnInit()
     init_locale();
     protocol.announce("splash");
     // The splash closes itself on a click or a key (also one meant for a box
-    // shown above it) and after its time: it is held by a weak reference,
-    // which empties when the splash is gone.
-    const wxWeakRef<wxSplashScreen> splash(show_splash());
+    // shown above it) and after its time: the weak reference empties when the
+    // splash is gone.
+    const wxWeakRef<wxSplashScreen> splash = show_splash();
     protocol.announce("set_crash_handlers");
     set_crash_handlers();
     protocol.announce("init freeimage");
