@@ -322,7 +322,9 @@ def main():
     arguments = parse_arguments()
     if not os.environ.get("QVL_START_LOOP_DISPLAY"):
         run_under_own_display()
-    program = os.path.join(arguments.build, "bin", "quorvelle")
+    # The instances run in a folder of their own: the program's path must
+    # not depend on the folder the loop was started in.
+    program = os.path.join(os.path.abspath(arguments.build), "bin", "quorvelle")
     if not os.access(program, os.X_OK):
         print("No program at %s: build it first (scripts/build.sh)" % program, file=sys.stderr)
         return 2
