@@ -9,6 +9,7 @@
 #include "app/qvl_logwindow.h"
 #include "app/qvl_neighbour_services.h"
 #include "app/qvl_termination_signals.h"
+#include "app/qvl_startup_log.h"
 #include "core/qvl_glattributes.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
@@ -135,6 +136,9 @@ bool qvlApp::OnInit()
     });
     locale_ = nullptr;
     log_window_ = nullptr;
+    // What start-up reports before the log window exists (an unreadable
+    // settings file) waits for the log window instead of opening a box.
+    qvl_startup_log early_log;
     init_thread_hook();
     qvl_settings* settings = qvl_settings::acquire();
     remove_leftovers_of_ended_instances();
@@ -147,9 +151,9 @@ bool qvlApp::OnInit()
     init_locale();
     protocol.announce("splash");
     // The splash closes itself on a click or a key (also one meant for a box
-    // shown above it) and after its time: it is held by a weak reference,
-    // which empties when the splash is gone.
-    const wxWeakRef<wxSplashScreen> splash(show_splash());
+    // shown above it) and after its time: the weak reference empties when the
+    // splash is gone.
+    const wxWeakRef<wxSplashScreen> splash = show_splash();
     protocol.announce("set_crash_handlers");
     set_crash_handlers();
     protocol.announce("init freeimage");
@@ -171,7 +175,9 @@ bool qvlApp::OnInit()
     protocol.announce("set menu, accelerators, droptarget");
     capture_menu_ = main_frame_->build_menu_bar();
     protocol.announce("create log window");
+    early_log.step_aside();
     log_window_ = new qvl_logwindow(main_frame_, _("QVL Log Window"), false, true);
+    early_log.hand_over(*log_window_);
     wxLog::SetLogLevel(wxLOG_Status);
 
     protocol.announce("create main gl");

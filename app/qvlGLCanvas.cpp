@@ -8,6 +8,7 @@
 #include "core/qvl_glattributes.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_setting_defaults.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
@@ -290,6 +291,9 @@ void qvlGLCanvas::on_frame(wxCommandEvent&)
 {
     if (shutting_down || drawing_paused > 0 || canvas_width == 0)
         return;
+    // Nobody may be there to answer a box in the middle of a show: what goes
+    // wrong in the frame step goes into the log.
+    const qvl_log_only_errors in_the_frame;
     wxDialog* dialog = find_modal_dialog();
     if (dialog && wxGetKeyState(WXK_SHIFT) && wxGetKeyState(WXK_CONTROL))
         dialog->Move(wxGetMousePosition());

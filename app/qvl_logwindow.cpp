@@ -1,5 +1,6 @@
 #include "app/qvl_logwindow.h"
 
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_settings.h"
 
 #include <wx/frame.h>
@@ -51,9 +52,12 @@ qvl_logwindow::qvl_logwindow(wxWindow* parent, const wxString& title, bool show,
             text_ = text;
 }
 
+// A record logged where errors go into the log only (the windowing
+// library's own errors there among them) is shown, and passed on at the
+// level of a line that no box shows.
 void qvl_logwindow::DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info)
 {
-    take(level, text, info);
+    take(qvl_log_only_errors::active() ? std::max<wxLogLevel>(level, wxLOG_Status) : level, text, info);
 }
 
 void qvl_logwindow::take(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info)

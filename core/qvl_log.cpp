@@ -64,3 +64,9 @@ void QVL_INFO(const wxString& text)
     if (wxLog::IsLevelEnabled(wxLOG_Status, wxLOG_COMPONENT))
         wxLogGeneric(wxLOG_Status, "%s", text);
 }
+
+void QVL_DEBUG(const wxString& text)
+{
+    if (wxLog::IsLevelEnabled(wxLOG_Debug, wxLOG_COMPONENT))
+        wxLogGeneric(wxLOG_Debug, "%s", text);
+}

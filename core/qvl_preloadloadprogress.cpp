@@ -2,10 +2,12 @@
 
 #include "core/qvl_settings.h"
 
+#include <wx/app.h>
 #include <wx/gauge.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/thread.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -91,8 +93,19 @@ void qvl_preloadloadprogress::set_fraction2(double fraction)
     set_fraction(&qvl_preloadloadprogress::second_gauge_, fraction);
 }
 
+bool qvl_preloadloadprogress::handed_to_main_thread(std::function<void()> call)
+{
+    if (wxThread::IsMain())
+        return false;
+    if (wxTheApp)
+        wxTheApp->CallAfter(std::move(call));
+    return true;
+}
+
 void qvl_preloadloadprogress::set_text(wxStaticText* qvl_preloadloadprogress::*label, const wxString& text)
 {
+    if (handed_to_main_thread([label, text] { set_text(label, text); }))
+        return;
     if (!current_)
         return;
     show_if_slow();
@@ -102,6 +115,8 @@ void qvl_preloadloadprogress::set_text(wxStaticText* qvl_preloadloadprogress::*l
 
 void qvl_preloadloadprogress::set_fraction(wxGauge* qvl_preloadloadprogress::*gauge, double fraction)
 {
+    if (handed_to_main_thread([gauge, fraction] { set_fraction(gauge, fraction); }))
+        return;
     if (!current_)
         return;
     show_if_slow();

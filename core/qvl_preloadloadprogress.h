@@ -2,9 +2,13 @@
 // The load progress window of long loads: two labels and two gauges. The
 // newest window is the current one; the static setters act on it and do
 // nothing while there is none. The window shows itself at the first progress
-// call after /performance/ millis_before_progress_dialog_showing_up.
+// call after /performance/ millis_before_progress_dialog_showing_up. The
+// setters may be called from any thread: a worker's call is handed to the
+// main thread, which alone touches windows.
 #include <wx/dialog.h>
 #include <wx/stopwatch.h>
+
+#include <functional>
 
 class wxGauge;
 class wxStaticText;
@@ -33,6 +37,9 @@ public:
 private:
     static constexpr size_t line_length = 40;
 
+    // Posts the call to the main thread when called on another one; whether
+    // it did.
+    static bool handed_to_main_thread(std::function<void()> call);
     static void set_text(wxStaticText* qvl_preloadloadprogress::*label, const wxString& text);
     static void set_fraction(wxGauge* qvl_preloadloadprogress::*gauge, double fraction);
     void repaint_after_pause();

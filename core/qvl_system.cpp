@@ -43,7 +43,7 @@ void log_unchanged_preference(const wxString& preference, const wxString& value)
 
 } // namespace
 
-wxSplashScreen* show_splash()
+wxWeakRef<wxSplashScreen> show_splash()
 {
     {
         qvl_use<qvl_settings> settings;
@@ -56,10 +56,11 @@ wxSplashScreen* show_splash()
         if (!picture.LoadFile(resource_path("splash.bmp"), wxBITMAP_TYPE_BMP))
             return nullptr;
     }
-    auto* splash = new wxSplashScreen(picture, wxSPLASH_CENTRE_ON_PARENT | wxSPLASH_TIMEOUT,
-                                      splash_milliseconds, the_main_window(), wxID_ANY,
-                                      wxDefaultPosition, wxDefaultSize,
-                                      wxSIMPLE_BORDER | wxSTAY_ON_TOP);
+    // Tracked before the events run: a click or a key press among them
+    // closes the splash, and the same run deletes it.
+    const wxWeakRef<wxSplashScreen> splash(new wxSplashScreen(
+        picture, wxSPLASH_CENTRE_ON_PARENT | wxSPLASH_TIMEOUT, splash_milliseconds,
+        the_main_window(), wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER | wxSTAY_ON_TOP));
     wxYield();
     return splash;
 }

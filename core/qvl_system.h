@@ -5,6 +5,7 @@
 // window, system preferences for unattended operation, the mouse pointer and
 // the free video memory.
 #include <wx/string.h>
+#include <wx/weakref.h>
 
 #include <cstdint>
 #include <functional>
@@ -14,8 +15,11 @@ class wxSplashScreen;
 
 // With /windows/misc/ showsplash set, shows splash.bmp of the resources folder
 // centred on the main window (on the screen before it exists), on top, for
-// 5000 ms; none when the setting is off or the picture does not load.
-wxSplashScreen* show_splash();
+// 5000 ms; none when the setting is off or the picture does not load. The
+// splash closes itself on a click or a key press (also while it is being
+// drawn) and after its time, so it is handed over as a weak reference, which
+// empties when the splash is gone.
+wxWeakRef<wxSplashScreen> show_splash();
 
 // A display as the refresh check sees it: its name and its current refresh
 // rate in Hz (0 when the display does not tell).

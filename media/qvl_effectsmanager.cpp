@@ -1,6 +1,7 @@
 #include "media/qvl_effectsmanager.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_texturepool.h"
@@ -96,6 +97,7 @@ qvl_effectsmanager::~qvl_effectsmanager()
 
 void qvl_effectsmanager::load_all()
 {
+    const qvl_log_only_errors loading;
     by_name_.clear();
     names_.clear();
     while (!effects_.empty())
@@ -121,6 +123,7 @@ qvl_fxpack* qvl_effectsmanager::find(const wxString& effect) const
 
 bool qvl_effectsmanager::ensure_loaded(const wxString& effect)
 {
+    const qvl_log_only_errors loading;
     qvl_fxpack* pack = find(effect);
     if (!pack) {
         QVL_ERROR("effect " + effect + " does not exist");

@@ -38,7 +38,9 @@ public:
     // unless the user switched it off or holds a copy as new.
     static wxString packs_folder();
 
-    // Rescans the effects folder and replaces every effect.
+    // Rescans the effects folder and replaces every effect. What goes wrong
+    // while packs load (here and in ensure_loaded) goes into the log, never
+    // into a box: packs load while the show plays.
     void load_all();
     // True when the effect exists and is loaded; reported otherwise.
     bool ensure_loaded(const wxString& effect);

@@ -1,8 +1,10 @@
 #include "media/qvl_fxpack.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_log_only_errors.h"
 
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
@@ -44,21 +46,30 @@ bool copy_limited(wxInputStream& in, wxFileOffset limit, Write write)
     return true;
 }
 
-// Writes the picture entry to the file; a picture over the limit is
-// reported and its partial file removed.
-void unpack_picture(wxInputStream& in, const wxString& file_name)
+// Whether the archive could not give the entry's bytes as it lists them
+// (cut, overwritten, a wrong length or checksum).
+bool read_failed(const wxInputStream& in)
+{
+    return in.GetLastError() == wxSTREAM_READ_ERROR;
+}
+
+// Writes the picture entry to the file; false when it could not be read
+// whole. A picture over the limit is reported; the partial file is removed.
+bool unpack_picture(wxInputStream& in, const wxString& file_name)
 {
     wxFileOutputStream out(file_name);
     if (!out.IsOk())
-        return;
+        return true;
     const bool complete = copy_limited(in, max_picture_bytes, [&](const char* bytes, size_t size) {
         out.Write(bytes, size);
     });
     out.Close();
-    if (!complete) {
-        wxRemoveFile(file_name);
+    if (complete && !read_failed(in))
+        return true;
+    wxRemoveFile(file_name);
+    if (!complete)
         QVL_ERROR("A picture in an effect pack is larger than allowed: " + file_name);
-    }
+    return false;
 }
 
 bool read_source(wxInputStream& in, std::string& text)
@@ -95,6 +106,8 @@ bool qvl_fxpack::load()
         return true;
     if (same_file_as_failed_attempt())
         return false;
+    // Packs load while the show plays: what goes wrong goes into the log.
+    const qvl_log_only_errors loading;
     const wxFileName file(pack_path);
     failed_time = file.GetModificationTime();
     failed_size = file.GetSize();
@@ -111,7 +124,9 @@ bool qvl_fxpack::unpack_and_compile(wxString& errors)
     wxFFileInputStream file(pack_path);
     std::string text;
     if (!file.IsOk() || !unpack(file, text)) {
-        QVL_ERROR("No shader source in effect pack " + pack_path);
+        QVL_ERROR(wxString::Format(_("The effect pack %s is damaged or holds no shader source. Fetch it again or "
+                                     "take it out of the effects folder."),
+                                   pack_path));
         return false;
     }
     wxMemoryInputStream shader_source(text.data(), text.size());
@@ -129,12 +144,13 @@ bool qvl_fxpack::unpack(wxInputStream& pack, std::string& shader_source)
         split_entry(*entry, folder, file_name);
         if (entry->IsDir() || !file_name.Contains("."))
             continue;
-        if (folder == picture_folder_in_pack && zip.OpenEntry(*entry))
-            unpack_picture(zip, picture_folder() + name + file_name);
+        if (folder == picture_folder_in_pack && zip.OpenEntry(*entry) &&
+            !unpack_picture(zip, picture_folder() + name + file_name))
+            return false;
         if (folder == source_folder_in_pack && file_name.EndsWith(".qvf") && !source_seen) {
             source_seen = true;
-            found = read_source(zip, shader_source);
+            found = read_source(zip, shader_source) && !read_failed(zip);
         }
     }
-    return found;
+    return found && !read_failed(zip);
 }

@@ -22,7 +22,8 @@ public:
     bool is_loaded() const { return loaded; }
     // Writes the pack's pictures into the picture folder and its first
     // shader source into shader_source; false when it holds no source it
-    // can read. Needs no OpenGL.
+    // can read or the archive is damaged (an entry that cannot be read
+    // whole). Needs no OpenGL.
     bool unpack(wxInputStream& pack, std::string& shader_source);
 
 private:

@@ -195,10 +195,10 @@ std::unique_ptr<fobs::Decoder> qvl_ffmpegmedia::make_decoder(const wxString& nam
 t_decoder* qvl_ffmpegmedia::create_new_decoder()
 {
     if (spare_decoders_.empty()) {
-        QVL_INFO("qvl_ffmpegmedia::create_new_decoder / create NEW decoder");
+        QVL_DEBUG("qvl_ffmpegmedia::create_new_decoder / create NEW decoder");
         return create_decoder_thread(make_decoder(file_name));
     }
-    QVL_INFO("qvl_ffmpegmedia::create_new_decoder / serve CACHED decoder");
+    QVL_DEBUG("qvl_ffmpegmedia::create_new_decoder / serve CACHED decoder");
     t_decoder* served = spare_decoders_.back();
     spare_decoders_.pop_back();
     return served;
@@ -222,7 +222,7 @@ void qvl_ffmpegmedia::release_consumer_decoder(qvl_clip* consumer)
     black_consumers_.erase(consumer);
     const auto found = decoders_.find(consumer);
     if (found == decoders_.end()) {
-        QVL_INFO("remove non-existing decoder?");
+        QVL_DEBUG("remove non-existing decoder?");
         return;
     }
     let_go(found->second);
@@ -234,7 +234,7 @@ void qvl_ffmpegmedia::release_consumer_decoder(qvl_clip* consumer)
 
 void qvl_ffmpegmedia::drain_spare_decoders(size_t keep)
 {
-    QVL_INFO("drain_spare_decoders - ");
+    QVL_DEBUG("drain_spare_decoders - ");
     while (spare_decoders_.size() > keep) {
         let_go(spare_decoders_.back());
         spare_decoders_.pop_back();
@@ -362,7 +362,7 @@ void qvl_ffmpegmedia::clear_orphaned_decoders()
         list.erase(kept, list.end());
     }
     for (t_decoder* orphan : doomed) {
-        QVL_INFO("clear_orphaned_decoders - ");
+        QVL_DEBUG("clear_orphaned_decoders - ");
         orphan->join();
         delete orphan;
         --let_go_decoders;

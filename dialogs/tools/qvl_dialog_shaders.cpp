@@ -122,7 +122,10 @@ void qvl_dialog_shaders::on_update_shaders(wxCommandEvent&)
     bool completed = false;
     std::thread worker([&] {
         completed = download.run();
-        CallAfter([&loop] { loop.Exit(); });
+        // A box opened meanwhile (the log's, for a pack that failed) may run
+        // its own loop when this call comes: the wait is scheduled to end,
+        // which it does as soon as its own loop runs again.
+        CallAfter([&loop] { loop.ScheduleExit(); });
     });
     wxBusyCursor busy;
     progress.Show();

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -162,6 +163,27 @@ TEST_F(messagebox_test, short_load_never_shows_the_progress_window)
     EXPECT_EQ(controls.gauges[0]->GetValue(), 100);
     EXPECT_EQ(controls.gauges[1]->GetValue(), 0);
     EXPECT_FALSE(window.IsShown());
+}
+
+// The cache check reports its progress from whichever thread checks: a
+// worker's calls reach the window on the main thread, never from the worker.
+TEST_F(messagebox_test, progress_of_a_worker_thread_reaches_the_window_on_the_main_thread)
+{
+    qvl_preloadloadprogress window(nullptr, wxID_ANY);
+    const progress_controls controls(window);
+    ASSERT_EQ(controls.labels.size(), 2u);
+    ASSERT_EQ(controls.gauges.size(), 2u);
+    const wxString label_before = controls.labels[1]->GetLabelText();
+
+    std::thread([] {
+        qvl_preloadloadprogress::set_text2("Check Cache: __1.qvx");
+        qvl_preloadloadprogress::set_fraction2(0.5);
+    }).join();
+    EXPECT_EQ(controls.labels[1]->GetLabelText(), label_before) << "the worker touched no window";
+    EXPECT_EQ(controls.gauges[1]->GetValue(), 0);
+
+    EXPECT_TRUE(qvl_run_events_until([&] { return controls.gauges[1]->GetValue() == 50; }));
+    EXPECT_EQ(controls.labels[1]->GetLabelText(), "Check Cache: __1.qvx" + wxString(' ', 20));
 }
 
 TEST_F(messagebox_test, progress_setters_follow_the_current_window)

@@ -131,8 +131,8 @@ TEST(system, splash_shows_only_when_asked_and_the_picture_loads)
     EXPECT_TRUE(log.lines.empty());
 
     resources.write("splash.bmp", shipped_resource("splash.bmp"));
-    wxSplashScreen* splash = show_splash();
-    ASSERT_NE(splash, nullptr);
+    const wxWeakRef<wxSplashScreen> splash = show_splash();
+    ASSERT_TRUE(splash);
     EXPECT_TRUE(splash->IsShown());
     EXPECT_TRUE(splash->HasFlag(wxSTAY_ON_TOP));
     EXPECT_EQ(splash->GetSplashStyle() & wxSPLASH_TIMEOUT, wxSPLASH_TIMEOUT);
@@ -146,4 +146,21 @@ TEST(system, splash_shows_only_when_asked_and_the_picture_loads)
         settings->set_bool("/windows/misc/", "showsplash", false);
     }
     EXPECT_EQ(show_splash(), nullptr);
+}
+
+// A key press that reaches the program while the splash is being drawn closes
+// it, and the same run of events deletes it: start-up then has no splash to
+// give the focus to, wait for or remove.
+TEST(system, splash_closed_while_it_is_drawn_is_handed_over_as_gone)
+{
+    qvl_test_gui();
+    qvl_temp_resources resources;
+    resources.write("splash.bmp", shipped_resource("splash.bmp"));
+    {
+        qvl_use<qvl_settings> settings;
+        settings->set_bool("/windows/misc/", "showsplash", true);
+    }
+    wxQueueEvent(wxTheApp, new wxKeyEvent(wxEVT_KEY_DOWN));
+    const wxWeakRef<wxSplashScreen> splash = show_splash();
+    EXPECT_FALSE(splash);
 }

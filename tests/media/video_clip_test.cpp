@@ -292,6 +292,45 @@ TEST_F(video_clip, each_clip_on_a_file_gets_a_decoder_thread_and_a_released_one_
     EXPECT_TRUE(logged("create NEW decoder"));
 }
 
+// The decoder pool's trace (decoders made, served, drained and cleared) is
+// for debugging: at the level the program logs at, a show that loads clip
+// after clip leaves none of it in the log window.
+TEST_F(video_clip, the_decoder_pools_trace_is_logged_only_at_debug_level)
+{
+    const char* const pool_trace[] = {"create NEW decoder", "serve CACHED decoder", "remove non-existing decoder?",
+                                      "drain_spare_decoders - ", "clear_orphaned_decoders - "};
+    struct level_case {
+        wxLogLevel level;
+        bool traced;
+    };
+    const level_case cases[] = {{wxLOG_Status, false}, {wxLOG_Debug, true}};
+    settings->set_int("/media/ffmpeg/", "preloaded_decoders", 0);
+    const wxString file = h264_video();
+    const wxLogLevel test_level = wxLog::GetLogLevel();
+    for (const level_case& c : cases) {
+        SCOPED_TRACE(c.level);
+        wxLog::SetLogLevel(c.level);
+        log.lines.clear();
+        const size_t threads_before = thread_count();
+        for (int round = 0; round < 2; ++round) {
+            std::vector<qvl_ptr<qvl_clip>> playing{make_clip(), make_clip()};
+            for (const qvl_ptr<qvl_clip>& clip : playing)
+                start(clip, file);
+            for (const qvl_ptr<qvl_clip>& clip : playing)
+                clip->set_media(nullptr);
+            settle_threads(threads_before);
+        }
+        wxLog::SetLogLevel(test_level);
+        size_t trace_lines = 0;
+        for (const char* trace : pool_trace)
+            trace_lines += logged(trace) ? 1 : 0;
+        if (c.traced)
+            EXPECT_GE(trace_lines, 3u) << "made, served and drained decoders";
+        else
+            EXPECT_EQ(trace_lines, 0u) << ::testing::PrintToString(log.texts());
+    }
+}
+
 TEST_F(video_clip, a_png_movie_keeps_its_alpha_in_the_render)
 {
     struct alpha_case {

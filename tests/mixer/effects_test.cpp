@@ -1,14 +1,15 @@
 #include "tests/mixer/qvl_effects_test.h"
 
+#include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_effectsmanager.h"
+#include "tests/support/qvl_failing_asserts.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 #include "widgets/qvl_colorpicker.h"
 #include "widgets/qvl_kinds.h"
 
-#include <wx/debug.h>
 #include <wx/filename.h>
 
 #include <sys/stat.h>
@@ -27,22 +28,6 @@ struct preprocessing_case {
     size_t builtins;
     size_t params;
     const char* logged; // "" for nothing in particular
-};
-
-// Makes a wx assertion a test failure instead of a dialog.
-class failing_asserts {
-public:
-    failing_asserts() : previous_(wxSetAssertHandler(fail)) {}
-    ~failing_asserts() { wxSetAssertHandler(previous_); }
-    failing_asserts(const failing_asserts&) = delete;
-    failing_asserts& operator=(const failing_asserts&) = delete;
-
-private:
-    static void fail(const wxString& file, int line, const wxString&, const wxString& condition, const wxString&)
-    {
-        ADD_FAILURE() << "wx assertion " << condition << " at " << file << ":" << line;
-    }
-    wxAssertHandler_t previous_;
 };
 
 } // namespace
@@ -287,7 +272,7 @@ TEST_F(qvl_effects_test, packs_with_an_empty_or_oversized_source_are_refused_and
         {"over a megabyte", "// " + std::string(1 << 20, 'x') + "\n" + pass_through_source,
          "A shader source in an effect pack is larger than allowed"},
     };
-    const failing_asserts asserts;
+    const qvl_failing_asserts asserts;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         write_pack("x.fxpack", c.source);
@@ -295,6 +280,45 @@ TEST_F(qvl_effects_test, packs_with_an_empty_or_oversized_source_are_refused_and
         const qvl_recorded_log log;
         EXPECT_FALSE(effects->ensure_loaded("x"));
         EXPECT_EQ(logged(log.texts(), c.logged), 1u);
+    }
+}
+
+// A pack that cannot be read whole, wherever it is damaged, is refused and
+// reported once by its path; none is used with a part of it missing.
+TEST_F(qvl_effects_test, damaged_packs_are_refused_and_reported_by_name)
+{
+    const std::string whole = effect_pack_bytes(
+        "x", final_effect_source, {{"p.png", two_colour_png(64, 32, {255, 0, 0, 255}, {0, 0, 255, 255})}});
+    const size_t picture_entry = whole.find("textures/p.png");
+    ASSERT_NE(picture_entry, std::string::npos);
+    const auto overwritten = [&](size_t at) {
+        std::string bytes = whole;
+        for (size_t i = at; i < at + 16 && i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(0xA5 ^ i);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"no archive", "this is no zip archive at all"},
+        {"cut in the source", whole.substr(0, 60)},
+        {"cut in the picture", whole.substr(0, picture_entry + 100)},
+        {"cut before the directory", whole.substr(0, whole.find("PK\x01\x02"))},
+        {"source overwritten", overwritten(50)},
+        {"picture overwritten", overwritten(picture_entry + 80)},
+    };
+    const std::string report = "The effect pack " + pack_path("x.fxpack") + " is damaged";
+    qvl_use<qvl_settings> settings;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings->set_int("/stability/", "allerrcount", 0);
+        resources->write_user_data("effects/x.fxpack", c.bytes);
+        scan();
+        const qvl_recorded_log log;
+        EXPECT_FALSE(effects->ensure_loaded("x"));
+        EXPECT_EQ(logged(log.texts(), report), 1u) << ::testing::PrintToString(log.texts());
     }
 }
 

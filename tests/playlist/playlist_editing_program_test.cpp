@@ -30,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -162,6 +163,36 @@ TEST(playlist_editing_program, pointer_drags_move_copy_and_clear_cells_and_an_ed
         qvl_pointer_drag(qvl_screen_point_of(edged, 0.985f, 0.5f), qvl_screen_point_of(editing_cell(0, 1)));
         EXPECT_EQ(playlist.page(0).column_width(1), 1);
     });
+}
+
+// A cell whose text is far too long for the hint line (a million
+// characters): hovering it puts the text there, which cannot be drawn whole.
+// With the program's own log, that goes into the log window, never into a
+// box, and the show plays on.
+TEST(playlist_editing_program, pointer_hovering_a_cell_too_long_to_draw_opens_no_box_and_the_show_plays_on)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    resources.write_settings("config.xml", qvl_output_beside_main_config);
+    const int result = qvl_run_app_opening_no_box([] {
+        qvl_editor& editor = *qvl_editor::instance();
+        for (int i = 0; i < editor.tab_count(); ++i) {
+            if (editor.tab_kind(i) == qvl_editor::tab_playlist)
+                editor.show_tab(i);
+        }
+        qvl_playlistitem& cell = editing_cell(0, 0);
+        cell.set_text(wxString(size_t(1) << 20, 'W'));
+        ASSERT_TRUE(qvl_run_frames(2));
+        wxUIActionSimulator().MouseMove(qvl_screen_point_of(cell));
+        EXPECT_TRUE(qvl_run_events_until(
+            [] { return qvl_log_window_text().find("too large to draw") != std::string::npos; }))
+            << "the hint line's text is reported in the log window";
+        EXPECT_TRUE(qvl_run_frames(2));
+        EXPECT_TRUE(qvl_run_events_until(qvl_output_shows_a_picture)) << "the show plays on";
+        EXPECT_EQ(qvl_other_shown_windows(), std::vector<std::string>());
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
 }
 
 TEST(playlist_editing_program, pointer_right_click_selects_the_cell_and_a_key_chooses_from_its_menu)

@@ -1,21 +1,30 @@
 #include "tests/support/qvl_app_runner.h"
 
 #include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "app/qvlGLSlaveCanvas.h"
+#include "app/qvlSlaveframe.h"
 #include "app/qvl_logwindow.h"
 #include "core/qvl_globals.h"
 #include "tests/support/qvl_parent_death.h"
 #include "tests/support/qvl_private_display.h"
 #include "tests/support/qvl_private_soundserver.h"
 #include "tests/support/qvl_test_gui.h"
+#include "tests/support/qvl_window_pixels.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,12 +46,14 @@ namespace {
 
 class scripted_app : public qvlApp {
 public:
-    explicit scripted_app(std::function<void()> script) : script_(std::move(script)) {}
+    scripted_app(std::function<void()> script, bool boxes) : script_(std::move(script)), boxes_(boxes) {}
 
     bool OnInit() override
     {
-        // Log records go to stderr, never to message boxes.
-        delete wxLog::SetActiveTarget(new wxLogStderr);
+        // Log records go to stderr, never to message boxes, unless the test
+        // looks at the boxes.
+        if (!boxes_)
+            delete wxLog::SetActiveTarget(new wxLogStderr);
         qvlApp::OnInit();
         CallAfter([this] {
             script_();
@@ -58,6 +69,24 @@ public:
 
 private:
     std::function<void()> script_;
+    bool boxes_;
+};
+
+// Every box that the program opens is a failure of the test; the box is
+// closed at once (Cancel).
+class boxes_fail : public wxModalDialogHook {
+public:
+    boxes_fail() { Register(); }
+    ~boxes_fail() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = wxDynamicCast(dialog, wxMessageDialog);
+        ADD_FAILURE() << "a box opened: " << dialog->GetTitle() << ": " << (box ? box->GetMessage() : wxString());
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
 };
 
 void report_assert(const wxString& file, int line, const wxString& function, const wxString& condition,
@@ -112,10 +141,10 @@ void fork_only_from_a_fresh_process()
     throw moved_to_fresh_process();
 }
 
-} // namespace
-
-int qvl_run_app(const std::function<void()>& script, const std::string& start_document,
-                const std::function<void()>& after_main_loop)
+// Runs the program in a child process; with boxes, the log keeps the
+// program's own target and every box fails the test.
+int run_app(const std::function<void()>& script, const std::string& start_document,
+            const std::function<void()>& after_main_loop, bool boxes)
 {
     fork_only_from_a_fresh_process();
     qvl_own_display_if_asked();
@@ -127,8 +156,10 @@ int qvl_run_app(const std::function<void()>& script, const std::string& start_do
         wxSetAssertHandler(report_assert);
         // Log records go to stderr from the start: a start that fails says
         // why there, not in a message box the toolkit cannot show.
-        delete wxLog::SetActiveTarget(new wxLogStderr);
-        wxApp::SetInstance(new scripted_app(script));
+        if (!boxes)
+            delete wxLog::SetActiveTarget(new wxLogStderr);
+        const std::unique_ptr<boxes_fail> no_boxes(boxes ? new boxes_fail : nullptr);
+        wxApp::SetInstance(new scripted_app(script, boxes));
         static char name[] = "quorvelle";
         std::string document = start_document;
         char* argv[] = {name, document.empty() ? nullptr : document.data(), nullptr};
@@ -142,10 +173,46 @@ int qvl_run_app(const std::function<void()>& script, const std::string& start_do
     return qvl_child_result(child);
 }
 
+} // namespace
+
+int qvl_run_app(const std::function<void()>& script, const std::string& start_document,
+                const std::function<void()>& after_main_loop)
+{
+    return run_app(script, start_document, after_main_loop, false);
+}
+
+int qvl_run_app_opening_no_box(const std::function<void()>& script)
+{
+    return run_app(script, "", {}, true);
+}
+
 bool qvl_run_frames(int count)
 {
     const int64_t frames = frame_counter;
     return qvl_run_events_until([frames, count] { return frame_counter >= frames + count; });
+}
+
+bool qvl_output_shows_a_picture()
+{
+    constexpr int grid = 8;
+    qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
+    output->Refresh();
+    const qvl_window_image image(output);
+    std::set<std::array<uint8_t, 3>> colours;
+    for (int i = 1; i < grid; ++i)
+        for (int j = 1; j < grid; ++j)
+            colours.insert(image.at(image.width() * i / grid, image.height() * j / grid));
+    return colours.size() > 1;
+}
+
+std::vector<std::string> qvl_other_shown_windows()
+{
+    std::vector<std::string> titles;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (window->IsShown() && window != the_app()->main_frame() && window != the_app()->output_frame())
+            titles.push_back(window->GetLabel().utf8_string());
+    }
+    return titles;
 }
 
 wxString qvl_log_window_text()

@@ -23,10 +23,21 @@
 
 int qvl_run_app(const std::function<void()>& script, const std::string& start_document = "",
                 const std::function<void()>& after_main_loop = {});
+// The same with the program's own log: its log window passes errors on to
+// the windowing library's own target, which shows them in boxes. Every box
+// that opens while the program runs (start-up included) fails the test and is
+// closed at once, unless the script expects it with wxTEST_DIALOG.
+int qvl_run_app_opening_no_box(const std::function<void()>& script);
 
 // In the script: runs events until the program has drawn the given number of
 // frames more (at most qvl_wait_limit_ms); returns whether it has.
 bool qvl_run_frames(int count);
+// In the script: whether the output window shows a picture (more than one
+// colour on a grid of its pixels, as the screen shows them).
+bool qvl_output_shows_a_picture();
+// In the script: the titles of the shown top-level windows other than the
+// main and the output window.
+std::vector<std::string> qvl_other_shown_windows();
 
 // In the script: what the program's log window shows.
 wxString qvl_log_window_text();

@@ -6,7 +6,9 @@
 // close, "NAME.stall" makes it send a byte every 50 ms (a body that would take
 // a day) until the client goes, "NAME.unsized" send half the body without a
 // length and close, "NAME.chunked" send the body in chunks, and "NAME.length"
-// announce the length that file holds, send the body and close. A plain server speaks HTTP without TLS. It
+// announce the length that file holds, send the body and close, and
+// "NAME.hold" hold the answer back until the marker is removed. A plain server
+// speaks HTTP without TLS. It
 // listens once constructed, unless problem() says why not; it ends with the
 // object.
 #include <string>

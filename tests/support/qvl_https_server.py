@@ -11,7 +11,8 @@ NAME.stall sends the headers, then one byte every 50 ms of a body that would
 NAME.unsized sends no length, then half the body, and closes the connection;
 NAME.chunked sends the whole body in chunks of 1000 bytes;
 NAME.length announces the length it holds instead of the body's, sends the
-           body and closes the connection.
+           body and closes the connection;
+NAME.hold  holds the answer back until the marker is removed.
 With PLAIN as the fifth argument it serves plain HTTP instead.
 """
 import http.server
@@ -35,6 +36,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "/" in name or name.startswith(".") or not os.path.isfile(path):
             self.send_error(404)
             return
+        while os.path.exists(path + ".hold"):
+            time.sleep(0.02)
         with open(path, "rb") as served:
             body = served.read()
         self.send_response(200)
