@@ -215,15 +215,7 @@ TEST(osc_program, a_remote_keystone_load_whose_scene_is_gone_asks_no_one)
     qvl_temp_resources resources;
     resources.copy_shipped_mixing();
     const std::string gone = resources.folder() + "/gone.3ds";
-    resources.write("scene.qvlkeystone2",
-                    "<QuorvelleKeystone2File Version=\"2008\">"
-                    "<Keystone2Element inumpivots=\"2\" type=\"0\" mesh_file=\"" + gone + "\">"
-                    "<Pivot transX=\"0.5\" transY=\"0.5\"/>"
-                    "<Keystone2Pivot u_coord=\"0\" v_coord=\"0\"><Pivot transX=\"-0.5\" transY=\"-0.5\"/></Keystone2Pivot>"
-                    "<Keystone2Pivot u_coord=\"0\" v_coord=\"1\"><Pivot transX=\"-0.5\" transY=\"0.5\"/></Keystone2Pivot>"
-                    "<Keystone2Pivot u_coord=\"1\" v_coord=\"0\"><Pivot transX=\"0.5\" transY=\"-0.5\"/></Keystone2Pivot>"
-                    "<Keystone2Pivot u_coord=\"1\" v_coord=\"1\"><Pivot transX=\"0.5\" transY=\"0.5\"/></Keystone2Pivot>"
-                    "</Keystone2Element></QuorvelleKeystone2File>");
+    resources.write("scene.qvlkeystone2", qvl_keystone_layout_with_scene(gone));
     const std::string layout = resources.folder() + "/scene.qvlkeystone2";
     const int result = osc_program_run(resources, "", [&gone, &layout](int port, qvl_oscdump&) {
         qvl_keystone2& keystone = qvl_editor::instance()->keystone();

@@ -14,9 +14,13 @@
 #include "playlist/qvl_playlist.h"
 #include "playlist/qvl_playlistcontainer.h"
 #include "playlist/qvl_playlistitem.h"
+#include "keystone/qvl_keystone2.h"
+#include "keystone/qvl_keystone2element.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_oscdump.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
@@ -25,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -143,5 +148,44 @@ TEST(playlist_program, own_display_a_show_file_s_playlist_fires_by_osc_and_goes_
         result = qvl_run_app([&] { run_show(port, picture, folder + "/show.qvl", folder + "/alone.qvlplaylist"); },
                              folder + "/show.qvlshowfile");
     }
+    EXPECT_EQ(result, 0);
+}
+
+// A keystone cell that the playlist reaches in the frame step (after an auto
+// step) loads a layout whose 3DS scene is gone: the show goes on without a
+// dialog, the surface comes without its scene, and the log names the file.
+TEST(playlist_program, a_keystone_cell_reached_in_the_show_whose_scene_is_gone_asks_no_one)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const std::string gone = resources.folder() + "/gone.3ds";
+    resources.write("scene.qvlkeystone2", qvl_keystone_layout_with_scene(gone));
+    resources.write("show.qvlplaylist",
+                    "<quorvelle_playlist_file QuorvellePlaylistVersion2=\"2008\"><QuorvellePlaylistContainerVersion2>"
+                    "<PlaylistContainerCol><PlaylistItem Type=\"3\" FadeTargetTime=\"100\"/>"
+                    "<PlaylistItem Type=\"6\" KeystoneFilename=\"" + resources.folder() + "/scene.qvlkeystone2\"/>"
+                    "<i/></PlaylistContainerCol></QuorvellePlaylistContainerVersion2></quorvelle_playlist_file>");
+    qvl_showfile show;
+    show.paths[qvl_showfile::playlistfile] = wxString::FromUTF8(resources.folder() + "/show.qvlplaylist");
+    ASSERT_TRUE(show.write(wxString::FromUTF8(resources.folder() + "/show.qvlshowfile")));
+    const int result = qvl_run_app(
+        [&gone] {
+            qvl_keystone2& keystone = qvl_editor::instance()->keystone();
+            const wxString gone_path = wxString::FromUTF8(gone);
+            qvl_recorded_log log;
+            qvl_dialog_counter dialogs;
+            program_playlist().play();
+            EXPECT_TRUE(qvl_run_events_until([&] {
+                return keystone.elements().size() == 1 && keystone.elements().front()->mesh_file == gone_path;
+            })) << "the cell loaded the layout, with the path of its scene";
+            EXPECT_EQ(current_row(), 2);
+            EXPECT_EQ(dialogs.count, 0) << "nobody is asked in the middle of the show";
+            EXPECT_FALSE(keystone.elements().front()->has_scene());
+            EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                                    [&](const wxString& line) { return line.StartsWith("3DS file not found: " + gone_path); }),
+                      1);
+            wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+        },
+        resources.folder() + "/show.qvlshowfile");
     EXPECT_EQ(result, 0);
 }

@@ -23,3 +23,16 @@ std::string qvl_settings_document(const std::string& body)
 {
     return "<QuorvelleConfiguration20><Configuration0>" + body + "</Configuration0></QuorvelleConfiguration20>";
 }
+
+std::string qvl_keystone_layout_with_scene(const std::string& scene_file)
+{
+    return "<QuorvelleKeystone2File Version=\"2008\">"
+           "<Keystone2Element inumpivots=\"2\" type=\"0\" mesh_file=\"" +
+           scene_file +
+           "\"><Pivot transX=\"0.5\" transY=\"0.5\"/>"
+           "<Keystone2Pivot u_coord=\"0\" v_coord=\"0\"><Pivot transX=\"-0.5\" transY=\"-0.5\"/></Keystone2Pivot>"
+           "<Keystone2Pivot u_coord=\"0\" v_coord=\"1\"><Pivot transX=\"-0.5\" transY=\"0.5\"/></Keystone2Pivot>"
+           "<Keystone2Pivot u_coord=\"1\" v_coord=\"0\"><Pivot transX=\"0.5\" transY=\"-0.5\"/></Keystone2Pivot>"
+           "<Keystone2Pivot u_coord=\"1\" v_coord=\"1\"><Pivot transX=\"0.5\" transY=\"0.5\"/></Keystone2Pivot>"
+           "</Keystone2Element></QuorvelleKeystone2File>";
+}

@@ -15,3 +15,7 @@ std::string qvl_source_file(const std::string& relative);
 // A settings document (config.xml) holding the given elements below its
 // Configuration0.
 std::string qvl_settings_document(const std::string& body);
+
+// A keystone layout of one plain surface of 2 x 2 pivots whose 3DS scene is
+// the file.
+std::string qvl_keystone_layout_with_scene(const std::string& scene_file);
