@@ -131,12 +131,14 @@ TEST(demo_show, the_second_start_plays_the_waves_from_the_cache_the_first_made_w
               }),
               0);
     ASSERT_EQ(qvl_run_app([&] {
-                  EXPECT_EQ(questions.count, 0) << "the second start asks nothing";
+                  EXPECT_TRUE(qvl_run_events_until([] { return first_layer_medium() != nullptr; }))
+                      << "the waves are in the show";
                   const qvl_cached_media* waves = first_layer_medium();
-                  ASSERT_NE(waves, nullptr) << "the waves are in the show";
+                  ASSERT_NE(waves, nullptr);
                   EXPECT_EQ(wxFileName(waves->file_name).GetFullName(), "wave_0001.png");
                   EXPECT_TRUE(waves->cache_complete) << "played from the cache the first start made";
                   expect_moving_output();
+                  EXPECT_EQ(questions.count, 0) << "the second start asks nothing";
                   shut_down_confirmed();
               }),
               0);
@@ -171,9 +173,12 @@ TEST(demo_show, a_sequence_whose_import_is_declined_stays_in_the_show_and_plays_
     const qvl_dialog_counter questions;
     ASSERT_EQ(qvl_run_app(
                   [&] {
+                      // The set given at the start loads once the program runs.
+                      EXPECT_TRUE(qvl_run_events_until([] { return first_layer_medium() != nullptr; }))
+                          << "the clip stays in the show";
                       EXPECT_EQ(questions.count, 1) << "the compression question, answered with Do not import";
                       const qvl_cached_media* walk = first_layer_medium();
-                      ASSERT_NE(walk, nullptr) << "the clip stays in the show";
+                      ASSERT_NE(walk, nullptr);
                       EXPECT_EQ(walk->file_name.utf8_string(), first_picture);
                       EXPECT_FALSE(walk->cache_complete);
                       EXPECT_TRUE(qvl_log_window_text().Contains(
