@@ -174,6 +174,9 @@ TEST(playlist_program, a_keystone_cell_reached_in_the_show_whose_scene_is_gone_a
             const wxString gone_path = wxString::FromUTF8(gone);
             qvl_recorded_log log;
             qvl_dialog_counter dialogs;
+            ASSERT_TRUE(qvl_run_events_until(
+                [] { return program_playlist().page(0).cell_at(0, 1)->type == qvl_playlistitem::type_keystone; }))
+                << "the show-file list loaded the playlist";
             program_playlist().play();
             EXPECT_TRUE(qvl_run_events_until([&] {
                 return keystone.elements().size() == 1 && keystone.elements().front()->mesh_file == gone_path;
