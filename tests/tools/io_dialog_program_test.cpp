@@ -283,9 +283,15 @@ void close_console()
     EXPECT_TRUE(qvl_run_events_until([console] { return !console->IsShownOnScreen(); })) << "Close";
 }
 
+// From the menu: the console leaves the keyboard with the main window. GTK
+// raises the main window as it gives it the keyboard, over the console here
+// (no window manager keeps the console above its parent); the click on
+// "Close" raises the console again once the main window has the keyboard.
 void open_console_from_menu()
 {
     choose_menu_item(_("Settings"), _("Open Javascript console"));
+    EXPECT_TRUE(qvl_run_events_until([] { return the_main_frame()->IsActive(); }))
+        << "the main window has the keyboard";
 }
 
 // The events page's checkbox clicked until it shows the console.
@@ -313,6 +319,7 @@ void run_steps(const std::vector<std::function<void()>>& steps)
 // Opened, closed with "Close" and opened again, it shows each time.
 void open_close_and_open_console(const std::function<void()>& open, const char* where)
 {
+    SCOPED_TRACE(where);
     run_steps({open, [where] { expect_console_shows(std::string("opened from ") + where); }, close_console, open,
                [where] { expect_console_shows(std::string("opened again from ") + where); }, close_console});
 }
