@@ -14,6 +14,8 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 namespace {
 
 const int layout_largest_side = 20;
@@ -24,7 +26,9 @@ const int layout_colour_channels = 3;
 const int layout_border = 5;
 // A label and two fields.
 const int layout_field_columns = 3;
-const int layout_cell_width = 18;
+// Room beside a cell's channel number on either side.
+const int layout_cell_padding = 3;
+// The smallest size of the dialog; it grows to show the whole grid.
 const wxSize layout_dialog_size(680, 640);
 // Cell colours. The channel numbers of free cells are grey on white; the
 // marks are white on the colours of their part.
@@ -40,6 +44,19 @@ wxSpinCtrl* layout_spin_control(wxWindow* parent, int id, int largest)
 {
     return new wxSpinCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, largest,
                           0);
+}
+
+// The width of the widest channel number of the grid in its cells' font.
+int widest_channel_number(wxGrid& grid)
+{
+    const wxFont font = grid.GetDefaultCellFont();
+    int widest = 0;
+    for (int channel = 1; channel <= qvl_dialogdmxgrabber::grid_cells; ++channel) {
+        int width = 0;
+        grid.GetTextExtent(wxString::Format("%d", channel), &width, nullptr, nullptr, nullptr, &font);
+        widest = std::max(widest, width);
+    }
+    return widest;
 }
 
 } // namespace
@@ -82,7 +99,9 @@ void qvl_dialogdmxgrabber::create_controls()
     preview->EnableEditing(false);
     preview->SetRowLabelSize(0);
     preview->SetColLabelSize(0);
-    preview->SetDefaultColSize(layout_cell_width, true);
+    const int cell_width = widest_channel_number(*preview) + 2 * layout_cell_padding;
+    preview->SetDefaultColSize(cell_width, true);
+    preview->SetMinClientSize(wxSize(grid_columns * cell_width, grid_rows * preview->GetDefaultRowSize()));
 }
 
 void qvl_dialogdmxgrabber::lay_out()
@@ -119,7 +138,9 @@ void qvl_dialogdmxgrabber::lay_out()
     all->Add(preview_box, 1, wxEXPAND | wxALL, layout_border);
     all->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
     SetSizer(all);
-    SetSize(layout_dialog_size);
+    wxSize size = GetBestSize();
+    size.IncTo(layout_dialog_size);
+    SetSize(size);
     Layout();
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/qvl_dialog_legibility.h"
 
 #include <gtest/gtest.h>
+#include <wx/grid.h>
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,19 @@ protected:
         wxTEST_DIALOG(keystone().dmx_grabber_page().on_linked_value(
                           {qvl_keystone2grabbercontrol_dmx::link_define_fixture, 0,
                            static_cast<float>(qvl_mouse::release)}),
-                      qvl_expect_legible<qvl_dialogdmxgrabber>());
+                      qvl_expect_legible<qvl_dialogdmxgrabber>(expect_whole_universe_shown));
+    }
+
+    // The preview shows every channel of the universe, the last one too,
+    // without scrolling.
+    static void expect_whole_universe_shown(qvl_dialogdmxgrabber& dialog)
+    {
+        wxGrid& grid = *dialog.preview;
+        const wxRect last_channel = grid.CellToRect(qvl_dialogdmxgrabber::grid_rows - 1,
+                                                    qvl_dialogdmxgrabber::grid_columns - 1);
+        const wxRect shown(grid.CalcUnscrolledPosition(wxPoint(0, 0)), grid.GetGridWindow()->GetClientSize());
+        EXPECT_TRUE(shown.Contains(last_channel))
+            << "the grid shows " << shown.width << " x " << shown.height << " pixels of its cells";
     }
 
     // A stream grabber's settings dialog as its page opens it, over a

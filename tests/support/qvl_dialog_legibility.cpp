@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/bookctrl.h>
+#include <wx/dcclient.h>
+#include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/statbox.h>
 #include <wx/toplevel.h>
@@ -288,6 +290,45 @@ void check_columns(wxWindow& window, std::vector<std::string>& faults)
     });
 }
 
+// The grid's string renderer draws a cell's text this far inside the cell on
+// every side.
+constexpr int grid_text_inset = 1;
+
+// The text of every cell of a shown grid fits its cell as the grid's
+// renderer measures it; a longer text is cut at the cell's edge. One line
+// for each grid: how many cells are cut, and the first.
+void check_grid_cells(wxWindow& window, std::vector<std::string>& faults)
+{
+    for_each_descendant(window, [&faults](wxWindow& child) {
+        auto* grid = wxDynamicCast(&child, wxGrid);
+        if (!grid || !grid->IsShownOnScreen())
+            return;
+        wxClientDC dc(grid->GetGridWindow());
+        int cut = 0;
+        std::ostringstream first;
+        for (int row = 0; row < grid->GetNumberRows(); ++row) {
+            for (int column = 0; column < grid->GetNumberCols(); ++column) {
+                const wxString text = grid->GetCellValue(row, column);
+                if (text.empty())
+                    continue;
+                const wxGridCellAttrPtr attr = grid->GetOrCreateCellAttrPtr(row, column);
+                const wxGridCellRendererPtr renderer = attr->GetRendererPtr(grid, row, column);
+                const wxSize needed =
+                    renderer->GetBestSize(*grid, *attr, dc, row, column) + wxSize(2, 2) * grid_text_inset;
+                const wxRect cell = grid->CellToRect(row, column);
+                if (cell.width >= needed.x && cell.height >= needed.y)
+                    continue;
+                if (cut++ == 0)
+                    first << "\"" << text.utf8_string() << "\" (row " << row + 1 << ", column " << column + 1
+                          << ") has " << cell.width << " x " << cell.height << " pixels of the " << needed.x << " x "
+                          << needed.y << " its text needs";
+            }
+        }
+        if (cut > 0)
+            faults.push_back("the text of " + std::to_string(cut) + " grid cells is cut; the first, " + first.str());
+    });
+}
+
 // The windows of the window whose size GTK has not yet given them.
 bool empty(const wxSize& size)
 {
@@ -396,6 +437,7 @@ std::vector<std::string> qvl_cut_captions(wxWindow& window)
     }
     check_overlaps(laid_out, controls, faults);
     check_columns(window, faults);
+    check_grid_cells(window, faults);
     return faults;
 }
 

@@ -4,8 +4,8 @@
 // (the room GTK gave its text is at least the text's natural size, so
 // nothing is ellipsized or clipped), inside the window's client area and
 // every part of it that clips, over no other caption and under no other
-// control; and every column of a report list as wide as its heading and its
-// cells need.
+// control; every column of a report list as wide as its heading and its
+// cells need; and the text of every grid cell inside its cell.
 #include "tests/support/qvl_expect_dialog.h"
 
 #include <wx/defs.h>

@@ -2,18 +2,20 @@
 // with fresh user folders, as a newcomer uses it: OSC turned on there
 // listens after the next start, and a key and a MIDI controller learnt on
 // the events page drive their receivers after a restart and go into the
-// packed show.
+// packed show; the script console shows each time it is opened.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
 #include "core/qvl_globals.h"
 #include "dialogs/tools/qvl_IOdialog.h"
+#include "dialogs/tools/qvl_jsconsole.h"
 #include "io/qvl_addressresolver.h"
 #include "io/qvl_iokeyboard.h"
 #include "io/qvl_iomidi.h"
 #include "mixer/qvl_packedshow.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_control_pointer.h"
+#include "tests/support/qvl_dialog_legibility.h"
 #include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_midi_loop.h"
@@ -254,6 +256,74 @@ std::vector<std::string> mapping_lines(const std::string& file)
     return lines;
 }
 
+// ---- The script console ----
+
+qvl_jsconsole* the_console()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* console = dynamic_cast<qvl_jsconsole*>(window))
+            return console;
+    return nullptr;
+}
+
+// The console is on the screen, laid out, and its captions can be read.
+void expect_console_shows(const std::string& when)
+{
+    SCOPED_TRACE(when);
+    ASSERT_TRUE(qvl_run_events_until([] { return the_console() && qvl_layout_settled(*the_console()); }))
+        << "the console is not on the screen";
+    qvl_expect_legible_window(*the_console(), qvl_pages::shown);
+}
+
+// A click on the console's "Close", and it leaves the screen.
+void close_console()
+{
+    qvl_jsconsole* console = the_console();
+    qvl_pointer_click_control(console->FindWindow(wxID_OK));
+    EXPECT_TRUE(qvl_run_events_until([console] { return !console->IsShownOnScreen(); })) << "Close";
+}
+
+// From the menu: the console leaves the keyboard with the main window. GTK
+// raises the main window as it gives it the keyboard, over the console here
+// (no window manager keeps the console above its parent); the click on
+// "Close" raises the console again once the main window has the keyboard.
+void open_console_from_menu()
+{
+    choose_menu_item(_("Settings"), _("Open Javascript console"));
+    EXPECT_TRUE(qvl_run_events_until([] { return the_main_frame()->IsActive(); }))
+        << "the main window has the keyboard";
+}
+
+// The events page's checkbox clicked until it shows the console.
+void open_console_from_events_page(qvl_IOdialog& dialog)
+{
+    dialog.notebook->SetSelection(events_page);
+    if (dialog.console_checkbox->IsChecked()) {
+        qvl_pointer_click_control(dialog.console_checkbox);
+        ASSERT_TRUE(qvl_run_events_until([&dialog] { return !dialog.console_checkbox->IsChecked(); }));
+    }
+    qvl_pointer_click_control(dialog.console_checkbox);
+    ASSERT_TRUE(qvl_run_events_until([&dialog] { return dialog.console_checkbox->IsChecked(); }));
+}
+
+// Runs the steps in turn up to the first that fails.
+void run_steps(const std::vector<std::function<void()>>& steps)
+{
+    for (const std::function<void()>& step : steps) {
+        step();
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+// Opened, closed with "Close" and opened again, it shows each time.
+void open_close_and_open_console(const std::function<void()>& open, const char* where)
+{
+    SCOPED_TRACE(where);
+    run_steps({open, [where] { expect_console_shows(std::string("opened from ") + where); }, close_console, open,
+               [where] { expect_console_shows(std::string("opened again from ") + where); }, close_console});
+}
+
 } // namespace
 
 // Settings > IO devices, "Receive OSC" ticked on the OSC page with a port,
@@ -314,4 +384,26 @@ TEST(io_dialog_program, a_learnt_key_and_controller_are_saved_with_the_show_and_
     EXPECT_EQ(mapping_lines(entries["qvl_saved.midimappings"]), std::vector<std::string>{"0 7 /qvl/render/opacity"});
 
     EXPECT_EQ(qvl_run_app(use_the_learnt_lines, show), 0);
+}
+
+// The script console closed with its own button shows again, readable, each
+// time it is opened from the Settings menu or the events page.
+TEST(io_dialog_program, the_script_console_closed_shows_again_each_time_it_is_opened_pointer)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    ASSERT_EQ(qvl_run_app([] {
+                  run_steps({[] { open_close_and_open_console(open_console_from_menu, "the menu"); },
+                             [] {
+                                 in_io_settings([](qvl_IOdialog& dialog) {
+                                     open_close_and_open_console(
+                                         [&dialog] { open_console_from_events_page(dialog); }, "the events page");
+                                     qvl_pointer_click_control(dialog.cancel_button);
+                                     EXPECT_TRUE(qvl_run_events_until([&dialog] { return !dialog.IsModal(); }));
+                                 });
+                             },
+                             [] { open_close_and_open_console(open_console_from_menu, "the menu after the dialog"); }});
+                  shut_down_program();
+              }),
+              0);
 }
