@@ -343,9 +343,7 @@ TEST_F(osc_receive_test, files_named_over_the_network_open_only_inside_the_load_
         layer->set_clip(qvl_ptr<qvl_clip>());
         send_and_dispatch({"/qvl/track/1/layer/1", "ss", "load", c.path});
         EXPECT_EQ(static_cast<bool>(layer->get_clip()), c.loads);
-        EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
-                                [](const wxString& line) { return line.StartsWith("OSC: refused to open "); }),
-                  c.loads ? 0 : 1);
+        EXPECT_EQ(log.count_starting_with("OSC: refused to open "), c.loads ? 0u : 1u);
     }
 }
 

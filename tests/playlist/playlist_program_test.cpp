@@ -184,9 +184,7 @@ TEST(playlist_program, a_keystone_cell_reached_in_the_show_whose_scene_is_gone_a
             EXPECT_EQ(current_row(), 2);
             EXPECT_EQ(dialogs.count, 0) << "nobody is asked in the middle of the show";
             EXPECT_FALSE(keystone.elements().front()->has_scene());
-            EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
-                                    [&](const wxString& line) { return line.StartsWith("3DS file not found: " + gone_path); }),
-                      1);
+            EXPECT_EQ(log.count_starting_with("3DS file not found: " + gone_path), 1u);
             wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
         },
         resources.folder() + "/show.qvlshowfile");

@@ -24,6 +24,15 @@ public:
         return utf8;
     }
 
+    // How many lines begin with the text.
+    size_t count_starting_with(const wxString& start) const
+    {
+        size_t count = 0;
+        for (const wxString& line : lines)
+            count += line.StartsWith(start) ? 1 : 0;
+        return count;
+    }
+
 protected:
     void DoLogRecord(wxLogLevel, const wxString& text, const wxLogRecordInfo&) override
     {
