@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -63,13 +64,26 @@ struct stream_packets {
     int sender_reports = 0;
 };
 
-// Listens on the group's port and the port above on the machine for the
-// time, or for RTCP until the first sender report.
+// What a listener waits for on RTP before it stops counting. The stream's
+// pace in wall time is the machine's (a loaded one encodes slower); its
+// pace for receivers is in the stamps, which the listener checks.
+using stream_wait = std::function<bool(const stream_packets&)>;
+
+stream_wait frames(int count)
+{
+    return [count](const stream_packets& seen) { return seen.frame_ends >= count; };
+}
+
+const stream_wait first_packet = [](const stream_packets& seen) { return seen.packets > 0; };
+
+// Listens on the group's port and the port above on the machine until what
+// came in on RTP is enough or the limit has passed, and for RTCP until the
+// first sender report or the limit.
 class stream_listener {
 public:
     stream_listener(const qvl_netns_pair& machines, int port) : machines_(machines), port_(port) {}
 
-    stream_packets listen(std::chrono::milliseconds rtp_time, std::chrono::milliseconds rtcp_limit)
+    stream_packets listen(const stream_wait& enough, std::chrono::milliseconds limit)
     {
         stream_packets seen;
         std::thread([&] {
@@ -80,9 +94,9 @@ public:
             uint32_t last_stamp = 0;
             bool stamped = false;
             while (true) {
-                const auto now = std::chrono::steady_clock::now();
-                const bool rtp_open = now - start < rtp_time;
-                if (!rtp_open && (seen.sender_reports > 0 || now - start > rtcp_limit))
+                const bool in_time = std::chrono::steady_clock::now() - start < limit;
+                const bool rtp_open = in_time && !enough(seen);
+                if (!rtp_open && (seen.sender_reports > 0 || !in_time))
                     break;
                 pollfd sockets[] = {{rtp, POLLIN, 0}, {rtcp, POLLIN, 0}};
                 if (poll(sockets, 2, 100) <= 0)
@@ -288,8 +302,8 @@ TEST_F(network_grabber_test, streams_its_region_to_rtsp_and_multicast_receivers_
     EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_1", grabber.get_label());
 
     const stream_packets seen =
-        stream_listener(*machines, 8888).listen(std::chrono::seconds(4), std::chrono::seconds(30));
-    EXPECT_NEAR(seen.frame_ends, 100, 2);
+        stream_listener(*machines, 8888).listen(frames(100), std::chrono::seconds(60));
+    EXPECT_EQ(100, seen.frame_ends);
     EXPECT_EQ(0, seen.other_payload_types);
     EXPECT_EQ(0, seen.wrong_ttl);
     EXPECT_EQ(0, seen.wrong_steps);
@@ -336,15 +350,13 @@ TEST_F(network_grabber_test, streams_get_ports_and_names_that_are_never_handed_o
     qvl_keystone2grabber_ipsink& second = create_network_grabber(stream_width, stream_height);
     ASSERT_TRUE(streaming(second));
     EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_2", second.get_label());
-    EXPECT_NEAR(stream_listener(*machines, 8890).listen(std::chrono::seconds(1), std::chrono::seconds(30)).frame_ends,
-                25, 2);
+    EXPECT_EQ(25, stream_listener(*machines, 8890).listen(frames(25), std::chrono::seconds(30)).frame_ends);
 
     keystone().delete_element(qvl_ptr<qvl_keystone2element>(&first));
     qvl_keystone2grabber_ipsink& third = create_network_grabber(stream_width, stream_height);
     ASSERT_TRUE(streaming(third));
     EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_3", third.get_label());
-    EXPECT_NEAR(stream_listener(*machines, 8892).listen(std::chrono::seconds(1), std::chrono::seconds(30)).frame_ends,
-                25, 2);
+    EXPECT_EQ(25, stream_listener(*machines, 8892).listen(frames(25), std::chrono::seconds(30)).frame_ends);
     for (qvl_keystone2grabber_ipsink* grabber : {&second, &third}) {
         const std::vector<uint8_t> decoded = decode_on_higher_machine(
             {"-rtsp_transport", "udp_multicast", "-i", grabber->get_label().utf8_string()});
@@ -375,8 +387,7 @@ TEST_F(network_grabber_test, a_base_port_no_port_pair_can_follow_is_reported_and
     ASSERT_TRUE(streaming(second));
     EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_1", first.get_label());
     EXPECT_EQ("rtsp://198.18.1.10:9000/qvlstream_2", second.get_label());
-    EXPECT_NEAR(stream_listener(*machines, 8890).listen(std::chrono::seconds(1), std::chrono::seconds(30)).frame_ends,
-                25, 2);
+    EXPECT_EQ(25, stream_listener(*machines, 8890).listen(frames(25), std::chrono::seconds(30)).frame_ends);
     wxLog::FlushActive();
     EXPECT_EQ(boxes.count, 0) << "reported into the log, not in a box over the show";
     const std::vector<std::string> lines = log.lines();
@@ -397,8 +408,9 @@ TEST_F(network_grabber_test, the_last_port_pair_goes_to_one_stream_and_the_next_
     qvl_recorded_log log;
     streaming_from_base_port(65534);
     const stream_packets seen =
-        stream_listener(*machines, 65534).listen(std::chrono::seconds(1), std::chrono::seconds(30));
-    EXPECT_NEAR(seen.frame_ends, 25, 2);
+        stream_listener(*machines, 65534).listen(frames(25), std::chrono::seconds(30));
+    EXPECT_EQ(25, seen.frame_ends);
+    EXPECT_EQ(0, seen.wrong_steps);
     EXPECT_GT(seen.sender_reports, 0) << "RTCP on 65535";
     qvl_keystone2grabber_ipsink& beyond = create_network_grabber(stream_width, stream_height);
     ASSERT_TRUE(qvl_run_events_until([&] { return beyond.stream_ended() && !log.texts().empty(); }));
@@ -428,7 +440,7 @@ TEST_F(network_grabber_test, without_port_9000_nothing_streams_and_the_reason_is
     EXPECT_NE(printed.find("Failed to create RTSP server: "), std::string::npos) << printed;
     EXPECT_NE(printed.find("ddress already in use"), std::string::npos) << printed;
     EXPECT_FALSE(grabber.get_label().StartsWith("rtsp://"));
-    EXPECT_EQ(0, stream_listener(*machines, 8888).listen(std::chrono::seconds(1), std::chrono::seconds(1)).frame_ends);
+    EXPECT_EQ(0, stream_listener(*machines, 8888).listen(first_packet, std::chrono::seconds(1)).packets);
 }
 
 // A stream starts once both sides of the grab size are above 0; a grabber
@@ -457,7 +469,7 @@ TEST_F(network_grabber_test, a_stream_waits_for_both_sides_of_its_size_own_displ
     // all the same (the payloader packs several such pictures together).
     qvl_keystone2grabber_ipsink& tiny = create_network_grabber(2, 2);
     ASSERT_TRUE(streaming(tiny));
-    EXPECT_GT(stream_listener(*machines, 8894).listen(std::chrono::seconds(1), std::chrono::seconds(30)).packets, 0);
+    EXPECT_GT(stream_listener(*machines, 8894).listen(first_packet, std::chrono::seconds(30)).packets, 0);
 }
 
 namespace {
