@@ -12,7 +12,6 @@
 #include <wx/accel.h>
 #include <wx/display.h>
 #include <wx/menu.h>
-#include <wx/uiaction.h>
 
 #include <ostream>
 #include <string>
@@ -147,11 +146,12 @@ bool choose(int id)
     return the_main_frame()->ProcessWindowEvent(event);
 }
 
-// Moves the main window as the operator drags it and lets the move arrive.
+// Moves the main window as the operator drags it and lets the move arrive:
+// the window has handled it (and sprung back, when it does) on return.
 void drag_main_window_to(const wxPoint& position)
 {
     the_main_frame()->Move(position);
-    qvl_run_events(300);
+    qvl_sync_with_x_server();
 }
 
 } // namespace
@@ -321,12 +321,9 @@ TEST(mainwindow, own_display_holding_ctrl_while_moving_escapes_the_lock)
     ASSERT_EQ(qvl_run_app([] {
                   qvl_run_events(300);
                   qvlFrame* frame = the_main_frame();
-                  wxUIActionSimulator keys;
-                  keys.KeyDown(WXK_CONTROL);
-                  qvl_run_events(100);
+                  qvl_hold_control(true);
                   drag_main_window_to({400, 300});
-                  keys.KeyUp(WXK_CONTROL);
-                  qvl_run_events(100);
+                  qvl_hold_control(false);
                   EXPECT_EQ(frame->GetPosition(), wxPoint(400, 300));
                   wxTEST_DIALOG(frame->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),

@@ -62,17 +62,15 @@ public:
             the_keyboard_device->remove_listener(&listener_);
     }
 
-    // Runs the action and waits until as many events came (two seconds at
-    // most), then two frames longer for events that must not come.
+    // Runs the action and waits until as many events came, then two frames
+    // longer for events that must not come.
     std::vector<qvl_io_record> after(const std::function<void()>& action, size_t expected)
     {
         listener_.events.clear();
         action();
-        for (int waited = 0; waited < 2000 && listener_.events.size() < expected; waited += 10)
-            qvl_run_events(10);
+        qvl_run_events_until([this, expected] { return listener_.events.size() >= expected; });
         const int64_t frames = frame_counter;
-        for (int waited = 0; waited < 2000 && frame_counter < frames + 2; waited += 10)
-            qvl_run_events(10);
+        qvl_run_events_until([frames] { return frame_counter >= frames + 2; });
         return listener_.events;
     }
 

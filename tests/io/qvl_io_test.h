@@ -69,13 +69,11 @@ inline int64_t qvl_local_ms(int year, int month, int day, int hour = 0, int minu
     return static_cast<int64_t>(mktime(&fields)) * 1000 + millisecond;
 }
 
-// Runs the events of the windowing library until the condition holds, five
-// seconds at most; whether it holds.
+// Runs the events of the windowing library until the condition holds, at
+// most the harness's generous limit; whether it holds.
 inline bool qvl_wait_for(const std::function<bool()>& condition)
 {
-    for (int waited = 0; waited < 5000 && !condition(); waited += 10)
-        qvl_run_events(10);
-    return condition();
+    return qvl_run_events_until(condition);
 }
 
 // One dispatched event: key pair, value, mode, source.

@@ -78,11 +78,12 @@ TEST(keystone_program, a_show_file_list_warps_the_output_window_through_its_keys
                                           static_cast<int>((1 - y) * size.y));
                   };
                   std::array<uint8_t, 3> inside{};
-                  for (int wait = 0; wait < 50 && inside[0] < 190; ++wait) {
+                  qvl_run_events_until([&] {
                       output->Refresh();
                       qvl_run_events(100);
                       inside = probe(0.2, 0.2);
-                  }
+                      return inside[0] >= 190;
+                  });
                   const std::array<uint8_t, 3> orange{200, 100, 40};
                   const std::array<uint8_t, 3> black{0, 0, 0};
                   const struct {

@@ -10,6 +10,7 @@
 #include "mixer/qvl_preloadbank.h"
 #include "mixer/qvl_track.h"
 #include "tests/support/qvl_gui_space.h"
+#include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_udp_receiver.h"
 #include "widgets/qvl_hitlist.h"
 #include "widgets/qvl_oscmessage.h"
@@ -18,10 +19,8 @@
 #include "core/qvl_freeimage.h"
 #include <wx/filename.h>
 
-#include <chrono>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace qvl_test_colours;
@@ -64,12 +63,12 @@ protected:
         return path;
     }
 
-    // The centre of track 1's mix once it shows the colour, or after two
-    // seconds of frames.
+    // The centre of track 1's mix once it shows the colour (its loader
+    // thread may take long on a loaded machine), or when the wait is up.
     qvl_rgba mixed_centre_when(qvl_rgba wanted)
     {
         qvl_rgba centre{};
-        for (int frame = 0; frame < 100; ++frame) {
+        qvl_run_events_until([&] {
             ++frame_counter; // a clip renders once a frame
             update_clips();
             track(0).mix();
@@ -77,10 +76,8 @@ protected:
             int height = 0;
             const std::vector<qvl_rgba> pixels = texture_pixels(track(0).output_texture(), width, height);
             centre = pixels[static_cast<size_t>(120 * width + 160)];
-            if (colours_near(wanted, centre, 2))
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            return colours_near(wanted, centre, 2);
+        });
         return centre;
     }
 };

@@ -86,11 +86,12 @@ TEST(program, a_solid_clip_on_a_layer_reaches_the_output_window_own_display)
                   layer->select_scale_mode(qvl_layer::scale_fill);
                   // A loaded machine may take a few frames longer.
                   std::array<uint8_t, 3> shown{};
-                  for (int wait = 0; wait < 50 && shown[0] < 190; ++wait) {
+                  qvl_run_events_until([&] {
                       output->Refresh();
                       qvl_run_events(100);
                       shown = window_pixel(output, centre.x, centre.y);
-                  }
+                      return shown[0] >= 190;
+                  });
                   EXPECT_NEAR(shown[0], 200, 2);
                   EXPECT_NEAR(shown[1], 100, 2);
                   EXPECT_NEAR(shown[2], 40, 2);

@@ -124,8 +124,7 @@ protected:
 
     void wait_for_pictures()
     {
-        for (int i = 0; i < 500 && pictures_loading > 0; ++i)
-            wxMilliSleep(10);
+        EXPECT_TRUE(qvl_run_events_until([] { return pictures_loading == 0; }));
     }
 
     qvl_render* render = nullptr;
@@ -588,8 +587,7 @@ TEST(render_output, record_before_keystone_switches_screenshots_between_composit
                       the_app()->capture_menu()->FindItem(6034)->Check(ticked);
                       qvl_run_events(100);
                       render->request_screenshot(name);
-                      for (int i = 0; i < 100 && render->screenshot_requested(); ++i)
-                          qvl_run_events(20);
+                      EXPECT_TRUE(qvl_run_events_until([&] { return !render->screenshot_requested(); }));
                       wxImage shot;
                       EXPECT_TRUE(shot.LoadFile(folder + name, wxBITMAP_TYPE_PNG));
                       if (!shot.IsOk() || !shot.HasAlpha())

@@ -25,8 +25,7 @@ gl_window make_window()
     window.context = new wxGLContext(window.canvas, nullptr, &attributes);
     frame->Show();
     // The context can be made current once the window is on the screen.
-    for (int waited = 0; waited < 3000 && !window.canvas->IsShownOnScreen(); waited += 50)
-        qvl_run_events(50);
+    qvl_run_events_until([&window] { return window.canvas->IsShownOnScreen(); });
     window.canvas->SetCurrent(*window.context);
     glewExperimental = GL_TRUE;
     glewInit();

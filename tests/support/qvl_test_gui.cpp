@@ -13,6 +13,8 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -83,6 +85,12 @@ bool qvl_run_events_until(const std::function<bool()>& condition, int limit_ms)
         qvl_run_events(1);
     }
     return true;
+}
+
+void qvl_sync_with_x_server()
+{
+    XSync(static_cast<Display*>(wxGetDisplay()), False);
+    qvl_run_events(0);
 }
 
 namespace {

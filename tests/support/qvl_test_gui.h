@@ -23,6 +23,11 @@ void qvl_run_events(int milliseconds);
 // whether it holds.
 bool qvl_run_events_until(const std::function<bool()>& condition, int limit_ms = qvl_wait_limit_ms);
 
+// Waits until the X server has handled every request made so far (moves,
+// sizes) and handles the events it sent back for them: what a request sets
+// off is done, however long the server took.
+void qvl_sync_with_x_server();
+
 // A click on entry n of the radio box, as the user makes it.
 void qvl_choose_radio(wxRadioBox* radio, int n);
 

@@ -47,15 +47,36 @@ protected:
         });
     }
 
-    // Reads the clock every few milliseconds for the time, expecting it never
-    // to go back nor jump ahead; answers the last reading.
-    static double watch_clock(qvl_audiomanager& audio, double last, int milliseconds)
+    // A reading of the clock and the wall time just before it was taken.
+    struct clock_reading {
+        double ms;
+        audio_clock::time_point before;
+    };
+
+    static clock_reading read_clock(qvl_audiomanager& audio)
     {
+        const audio_clock::time_point before = audio_clock::now();
+        return {audio.get_time_ms(), before};
+    }
+
+    static double span_ms(audio_clock::time_point from, audio_clock::time_point to)
+    {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    }
+
+    // Reads the clock every few milliseconds for the time, expecting it never
+    // to go back nor to get ahead of the wall time that passed since the last
+    // reading by more than jump_allowance_ms (however long this thread waited
+    // for the processor between two readings); answers the last reading.
+    static clock_reading watch_clock(qvl_audiomanager& audio, clock_reading last, int milliseconds)
+    {
+        constexpr double jump_allowance_ms = 250;
         const audio_clock::time_point end = audio_clock::now() + std::chrono::milliseconds(milliseconds);
         while (audio_clock::now() < end) {
-            const double now = audio.get_time_ms();
-            EXPECT_GE(now, last);
-            EXPECT_LT(now - last, 250);
+            const clock_reading now = read_clock(audio);
+            const double passed = span_ms(last.before, audio_clock::now());
+            EXPECT_GE(now.ms, last.ms);
+            EXPECT_LT(now.ms - last.ms, passed + jump_allowance_ms) << "after " << passed << " ms";
             last = now;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -112,24 +133,19 @@ TEST_F(audiomanager_test, pulse_first_start_opens_the_default_devices_and_keeps_
 TEST_F(audiomanager_test, pulse_clock_starts_near_zero_and_never_jumps)
 {
     qvl_use<qvl_audiomanager> audio;
-    const audio_clock::time_point before_first = audio_clock::now();
-    const double first = audio->get_time_ms();
+    const clock_reading first = read_clock(*audio);
     const audio_clock::time_point after_first = audio_clock::now();
-    EXPECT_GE(first, 0);
-    EXPECT_LT(first, 200);
-    double last = watch_clock(*audio, first, 1000);
+    EXPECT_GE(first.ms, 0);
+    EXPECT_LT(first.ms, 200);
+    clock_reading last = watch_clock(*audio, first, 1000);
     // The wall time between the two readings lies between the inner and the
     // outer span of the stamps around them, however late this thread ran.
-    const audio_clock::time_point before_last = audio_clock::now();
-    const double reading = audio->get_time_ms();
+    const clock_reading reading = read_clock(*audio);
     const audio_clock::time_point after_last = audio_clock::now();
-    const auto span = [](audio_clock::time_point from, audio_clock::time_point to) {
-        return std::chrono::duration<double, std::milli>(to - from).count();
-    };
-    EXPECT_GE(reading, last);
+    EXPECT_GE(reading.ms, last.ms);
     last = reading;
-    EXPECT_GE(last - first, span(after_first, before_last) - 50);
-    EXPECT_LE(last - first, span(before_first, after_last) + 50);
+    EXPECT_GE(last.ms - first.ms, span_ms(after_first, last.before) - 50);
+    EXPECT_LE(last.ms - first.ms, span_ms(first.before, after_last) + 50);
     const int output = audio->get_device_index(false);
     const int input = audio->get_device_index(true);
     EXPECT_EQ(audio->open_streams(output, input, 44100, 0.1), 0);
@@ -139,8 +155,8 @@ TEST_F(audiomanager_test, pulse_clock_starts_near_zero_and_never_jumps)
     audio->close_streams();
     last = watch_clock(*audio, last, 2000);
     EXPECT_EQ(audio->open_streams(output, input, 48000, 0.05), 0);
-    const double reopened = watch_clock(*audio, last, 500);
-    EXPECT_GT(reopened, 2000);
+    const clock_reading reopened = watch_clock(*audio, last, 500);
+    EXPECT_GT(reopened.ms, 2000);
 }
 
 TEST_F(audiomanager_test, with_audio_off_the_clock_counts_whole_milliseconds_from_construction)
@@ -150,11 +166,10 @@ TEST_F(audiomanager_test, with_audio_off_the_clock_counts_whole_milliseconds_fro
     // the time that passed since before it was made, however slow that was.
     const auto before = std::chrono::steady_clock::now();
     qvl_use<qvl_audiomanager> audio;
-    const double first = audio->get_time_ms();
-    const double passed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
-    EXPECT_LE(first, std::ceil(passed));
-    const double later = watch_clock(*audio, first, 300);
-    EXPECT_GE(later - first, 250);
+    const clock_reading first = read_clock(*audio);
+    EXPECT_LE(first.ms, std::ceil(span_ms(before, audio_clock::now())));
+    const double later = watch_clock(*audio, first, 300).ms;
+    EXPECT_GE(later - first.ms, 250);
     EXPECT_EQ(later, std::floor(later));
     EXPECT_EQ(audio->channel_count(), 0);
     EXPECT_TRUE(audio->list_devices(false).IsEmpty());
@@ -189,7 +204,7 @@ TEST_F(audiomanager_test, alsanull_a_refused_reopen_keeps_the_stream_that_ran)
 {
     qvl_use<qvl_audiomanager> audio;
     ASSERT_EQ(audio->open_streams(0, 0, 48000, 0.1), 0);
-    double last = watch_clock(*audio, audio->get_time_ms(), 100);
+    clock_reading last = watch_clock(*audio, read_clock(*audio), 100);
     const struct {
         const char* what;
         int output;

@@ -56,7 +56,7 @@ TEST(beat_panel_window, own_display_the_beat_panel_fills_the_strip_under_the_edi
     qvl_temp_resources resources;
     resources.copy_shipped();
     ASSERT_EQ(qvl_run_app([] {
-                  qvl_run_events(2500);
+                  ASSERT_TRUE(qvl_run_frames(3));
                   qvlGLCanvas* canvas = the_main_canvas();
                   const wxSize size = canvas->GetClientSize();
                   const float strip = gui_units / static_cast<float>(size.x) * strip_pixels;
@@ -93,9 +93,8 @@ TEST(beat_panel_window, own_display_the_beat_panel_fills_the_strip_under_the_edi
                       mouse.MouseMove(canvas->ClientToScreen(wxPoint(x, tab_row)));
                       qvl_run_events(100);
                       mouse.MouseClick(wxMOUSE_BTN_LEFT);
-                      for (int waited = 0; waited < 3000 && editor->current_tab() != i; waited += 50)
-                          qvl_run_events(50);
-                      EXPECT_EQ(editor->current_tab(), i) << "click on tab " << i;
+                      EXPECT_TRUE(qvl_run_events_until([&] { return editor->current_tab() == i; }))
+                          << "click on tab " << i << " shows tab " << editor->current_tab();
                   }
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),

@@ -2,6 +2,7 @@
 
 #include "core/qvl_globals.h"
 #include "tests/support/qvl_sound_tools.h"
+#include "tests/support/qvl_test_gui.h"
 #include "tests/video/qvl_audio_test.h"
 #include "video/qvl_audiomanager.h"
 #include "video/qvl_linksunten.h"
@@ -227,12 +228,13 @@ TEST_F(linksunten_pulse_test, pulse_a_tone_lifts_its_band_and_leaves_the_lowest_
     for (double latency : {0.1, 0.01}) {
         ASSERT_EQ(audio->open_streams(output, input, input_rate, latency), 0);
         const auto frames = static_cast<unsigned long>(latency * input_rate);
-        EXPECT_TRUE(draw_until([this, frames] { return audio->block_frames() == frames; }, 5000));
-        qvl_sound_tool tone = play(qvl_sine(1000, input_rate, 6 * input_rate, 16000, 1));
-        EXPECT_TRUE(draw_until([this] { return band(4) == 1 && band(0) == 0; }, 3000))
+        EXPECT_TRUE(draw_until([this, frames] { return audio->block_frames() == frames; }, qvl_wait_limit_ms));
+        // The tone lasts as long as the test may wait for the band.
+        qvl_sound_tool tone = play(qvl_sine(1000, input_rate, int64_t(input_rate) * qvl_wait_limit_ms / 1000, 16000, 1));
+        EXPECT_TRUE(draw_until([this] { return band(4) == 1 && band(0) == 0; }, qvl_wait_limit_ms))
             << latency << ": band 4 " << band(4) << ", band 0 " << band(0);
         tone.stop();
-        EXPECT_TRUE(draw_until([this] { return band(4) < 0.5f; }, 10000));
+        EXPECT_TRUE(draw_until([this] { return band(4) < 0.5f; }, qvl_wait_limit_ms));
     }
 }
 
@@ -273,7 +275,7 @@ TEST_F(linksunten_pulse_test, pulse_a_click_track_at_120_bpm_is_detected_after_a
 TEST_F(linksunten_pulse_test, pulse_the_input_comes_back_after_the_server_ends_the_streams)
 {
     ASSERT_EQ(audio->open_streams(audio->get_device_index(false), audio->get_device_index(true), input_rate, 0.1), 0);
-    EXPECT_TRUE(draw_until([this] { return audio->block_frames() > 0; }, 5000));
+    EXPECT_TRUE(draw_until([this] { return audio->block_frames() > 0; }, qvl_wait_limit_ms));
     const char* const swap_sinks =
         "first=$(pactl list short modules | awk '$2 == \"module-null-sink\" {print $1}') && "
         "pactl load-module module-null-sink sink_name=spare rate=44100 >/dev/null && pactl unload-module $first";

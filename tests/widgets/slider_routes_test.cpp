@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
-#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <memory>
@@ -41,24 +40,10 @@ public:
 // Holds Shift down on the X server for its lifetime.
 class shift_held {
 public:
-    shift_held()
-    {
-        keys_.KeyDown(WXK_SHIFT);
-        wait_for(true);
-    }
-    ~shift_held()
-    {
-        keys_.KeyUp(WXK_SHIFT);
-        wait_for(false);
-    }
-
-private:
-    static void wait_for(bool down)
-    {
-        for (int waited = 0; waited < 2000 && wxGetKeyState(WXK_SHIFT) != down; waited += 10)
-            qvl_run_events(10);
-    }
-    wxUIActionSimulator keys_;
+    shift_held() { qvl_hold_shift(true); }
+    ~shift_held() { qvl_hold_shift(false); }
+    shift_held(const shift_held&) = delete;
+    shift_held& operator=(const shift_held&) = delete;
 };
 
 class slider_route_test : public qvl_gui_frame_test {
