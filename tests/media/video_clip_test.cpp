@@ -470,18 +470,27 @@ TEST_F(video_clip_pulse, pulse_the_clip_is_heard_on_a_layer_and_silent_without_o
     ASSERT_TRUE(layer);
     track.set_value_no_partner(1);
     layer->set_effective(qvl_layer::row_opacity, 1);
+    // The tone's pitch lies this close to the clip's in a clean recording.
+    constexpr double clean_pitch_hz = 5;
     // A stall on a loaded machine, or the clip's jump back to its start,
-    // leaves a gap in what the sink plays: recordings are made until one
-    // holds the tone clean, or the time is up.
+    // leaves a gap in what the sink plays, which spreads the tone and shifts
+    // its peak: recordings are made until one holds the tone clean, or the
+    // time is up.
     const auto tone_end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::vector<int16_t> samples = heard(clip);
+    const auto pitch = [&samples] {
+        return qvl_peak_frequency(samples, qvl_recording_rate, clip_tone - 100, clip_tone + 100);
+    };
     // (A silent recording has no level: its tone is not clean either.)
-    const auto clean = [&samples] { return !samples.empty() && tone_level(samples, clip_tone) > clean_tone_db; };
+    const auto clean = [&] {
+        return !samples.empty() && tone_level(samples, clip_tone) > clean_tone_db &&
+               std::abs(pitch() - clip_tone) <= clean_pitch_hz;
+    };
     while (!clean() && std::chrono::steady_clock::now() < tone_end)
         samples = heard(clip);
     ASSERT_FALSE(samples.empty());
     EXPECT_GT(tone_level(samples, clip_tone), clean_tone_db);
-    EXPECT_NEAR(qvl_peak_frequency(samples, qvl_recording_rate, clip_tone - 100, clip_tone + 100), clip_tone, 5);
+    EXPECT_NEAR(pitch(), clip_tone, clean_pitch_hz);
 
     layer->set_clip(qvl_ptr<qvl_clip>());
     // What was played before still drains through the sound server.
