@@ -148,7 +148,7 @@ TEST_F(artnet_test, a_universe_the_daemon_sends_posts_the_changed_channels)
                             qvl_recording_listener listener;
                             device.add_listener(&listener);
                             EXPECT_TRUE(daemon_->run("ola_set_dmx -u 2 -d 10,20,30"));
-                            EXPECT_TRUE(qvl_wait_for([&] {
+                            EXPECT_TRUE(qvl_run_events_until([&] {
                                 device.process_pending();
                                 return listener.events.size() >= 3;
                             }));

@@ -36,7 +36,7 @@ void send_quarter_frames(const std::vector<int>& data)
 // Whether the timecode text reaches the playlist within five seconds.
 bool receives_timecode(qvl_playlist& playlist, const char* text)
 {
-    return qvl_wait_for([&] { return playlist.incoming_timecode() == text; });
+    return qvl_run_events_until([&] { return playlist.incoming_timecode() == text; });
 }
 
 void shut_down()
@@ -64,7 +64,7 @@ TEST(device_program, midi_timecode_reaches_the_playlist_and_steps_the_canvas_clo
                   send_quarter_frames({0x04, 0x10, 0x23, 0x30, 0x42, 0x50, 0x61, 0x72});
                   EXPECT_TRUE(receives_timecode(*playlist, "01:02:03:04"));
                   // The next frame step moves the clock.
-                  EXPECT_TRUE(qvl_wait_for([&] { return canvas->canvas_clock() - before == 80; }))
+                  EXPECT_TRUE(qvl_run_events_until([&] { return canvas->canvas_clock() - before == 80; }))
                       << "10 ms a quarter frame at 25 frames a second";
                   EXPECT_EQ(the_midi_device->frame_rate_code(), 1);
 
@@ -77,7 +77,7 @@ TEST(device_program, midi_timecode_reaches_the_playlist_and_steps_the_canvas_clo
                   ASSERT_TRUE(qvl_run_frames(2));
                   const int64_t at_30 = canvas->canvas_clock();
                   send_quarter_frames({0x06, 0x10, 0x21, 0x31, 0x41, 0x51, 0x61, 0x01});
-                  EXPECT_TRUE(qvl_wait_for([&] { return canvas->canvas_clock() - at_30 == 64; }));
+                  EXPECT_TRUE(qvl_run_events_until([&] { return canvas->canvas_clock() - at_30 == 64; }));
                   EXPECT_EQ(playlist->incoming_timecode().utf8_string(), "00:00:00:05") << "no new time";
                   send_quarter_frames({0x01, 0x10, 0x22, 0x30, 0x43, 0x50, 0x64, 0x70});
                   EXPECT_TRUE(receives_timecode(*playlist, "04:03:02:01"));
@@ -107,7 +107,7 @@ TEST(device_program, a_dmx_event_of_the_start_command_drives_its_line_into_the_s
                   qvl_use<qvl_addressresolver> resolver;
                   const qvl_ptr<qvl_widget> rotation = resolver->resolve("/qvl/render/rotation");
                   ASSERT_TRUE(rotation);
-                  EXPECT_TRUE(qvl_wait_for([&] { return rotation->get_value() == 0.5f; }));
+                  EXPECT_TRUE(qvl_run_events_until([&] { return rotation->get_value() == 0.5f; }));
                   shut_down();
               }),
               0);
@@ -142,7 +142,7 @@ TEST(device_program, midi_input_during_shutdown_ends_cleanly)
                           std::this_thread::sleep_for(std::chrono::microseconds(500));
                       }
                   });
-                  EXPECT_TRUE(qvl_wait_for([&] { return canvas->canvas_clock() > 1000000; }))
+                  EXPECT_TRUE(qvl_run_events_until([&] { return canvas->canvas_clock() > 1000000; }))
                       << "the quarter frames move the clock";
                   shut_down();
                   stop = true;

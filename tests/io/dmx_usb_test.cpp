@@ -88,7 +88,7 @@ protected:
     // Dispatches until an event of the channel came; the events so far.
     std::vector<qvl_io_record> events_until(int channel)
     {
-        EXPECT_TRUE(qvl_wait_for([&] {
+        EXPECT_TRUE(qvl_run_events_until([&] {
             device_->process_pending();
             return std::any_of(listener_.events.begin(), listener_.events.end(),
                                [channel](const qvl_io_record& event) { return std::get<1>(event) == channel; });
@@ -226,7 +226,7 @@ TEST_F(dmx_usb_test, with_merge_mode_copy_a_received_frame_is_sent_at_the_next_f
     open(0, qvl_iodmx::merge_copy);
     take_sent_(nullptr, 0);
     deliver(usb_frame({9, 8, 7}));
-    EXPECT_TRUE(qvl_wait_for([this] { return device_->received_universe()[2] == 7; }));
+    EXPECT_TRUE(qvl_run_events_until([this] { return device_->received_universe()[2] == 7; }));
     EXPECT_EQ(sent_in_frame(), usb_sent_universe({9, 8, 7}));
 }
 

@@ -71,18 +71,18 @@ TEST(io_program, own_display_a_key_on_the_canvas_and_the_system_start_drive_thei
                   const qvl_ptr<qvl_widget> rotation = resolver->resolve("/qvl/render/rotation");
                   const qvl_ptr<qvl_widget> output_opacity = resolver->resolve("/qvl/render/opacity");
                   ASSERT_TRUE(rotation && output_opacity);
-                  EXPECT_TRUE(qvl_wait_for([&] { return rotation->get_value() == 0.75f; })) << "the system start line";
+                  EXPECT_TRUE(qvl_run_events_until([&] { return rotation->get_value() == 0.75f; })) << "the system start line";
                   const qvl_ptr<qvl_layer> layer = qvl_trackmanager::instance()->add_layer(qvl_ptr<qvl_clip>(), 0, 0);
                   ASSERT_TRUE(layer);
                   const qvl_ptr<qvl_widget> opacity = layer->find_child("Opacity");
                   opacity->set_value(0.3f);
                   qvlGLCanvas* canvas = the_main_frame()->canvas();
                   canvas->SetFocus();
-                  ASSERT_TRUE(qvl_wait_for([canvas] { return canvas->HasFocus(); }));
+                  ASSERT_TRUE(qvl_run_events_until([canvas] { return canvas->HasFocus(); }));
                   wxUIActionSimulator keys;
                   keys.KeyDown('A');
-                  EXPECT_TRUE(qvl_wait_for([&] { return opacity->get_value() == 1; }));
-                  EXPECT_TRUE(qvl_wait_for([&] { return output_opacity->get_value() == 0.25f; }));
+                  EXPECT_TRUE(qvl_run_events_until([&] { return opacity->get_value() == 1; }));
+                  EXPECT_TRUE(qvl_run_events_until([&] { return output_opacity->get_value() == 0.25f; }));
                   keys.KeyUp('A');
                   qvl_run_events(100);
                   wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
@@ -115,24 +115,24 @@ TEST(io_program, own_display_do_only_warps_holds_the_timer_until_ctrl_t_starts_a
                   EXPECT_TRUE(the_main_frame()->only_warps_checked());
                   qvl_iotimer::fire_system_start_event();
                   const int64_t until = global_clock + 1500;
-                  qvl_wait_for([until] { return global_clock > until; });
+                  qvl_run_events_until([until] { return global_clock > until; });
                   EXPECT_TRUE(listener.events.empty()) << "not even a second passing";
 
                   qvlGLCanvas* canvas = the_main_frame()->canvas();
                   canvas->SetFocus();
-                  ASSERT_TRUE(qvl_wait_for([canvas] { return canvas->HasFocus(); }));
+                  ASSERT_TRUE(qvl_run_events_until([canvas] { return canvas->HasFocus(); }));
                   wxUIActionSimulator keys;
                   keys.Char('T', wxMOD_CONTROL);
-                  ASSERT_TRUE(qvl_wait_for([] { return time_warp_active(); }));
-                  ASSERT_TRUE(qvl_wait_for([&listener] { return listener.events.size() >= 2; }));
+                  ASSERT_TRUE(qvl_run_events_until([] { return time_warp_active(); }));
+                  ASSERT_TRUE(qvl_run_events_until([&listener] { return listener.events.size() >= 2; }));
                   const std::vector<std::pair<int, int>> keys_seen = listener.keys();
                   for (int held_back : {qvl_iotimer::warp_start, qvl_iotimer::system_start})
                       EXPECT_NE(std::find(keys_seen.begin(), keys_seen.end(), std::make_pair(0, held_back)),
                                 keys_seen.end())
                           << held_back << " comes in the first warped frame";
-                  EXPECT_TRUE(qvl_wait_for([&listener] { return listener.keys().back().second == qvl_iotimer::secondly; }));
+                  EXPECT_TRUE(qvl_run_events_until([&listener] { return listener.keys().back().second == qvl_iotimer::secondly; }));
                   keys.Char('T', wxMOD_CONTROL);
-                  EXPECT_TRUE(qvl_wait_for([] { return !time_warp_active(); })) << "Ctrl+T again stops it";
+                  EXPECT_TRUE(qvl_run_events_until([] { return !time_warp_active(); })) << "Ctrl+T again stops it";
                   the_timer_device->remove_listener(&listener);
                   wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),

@@ -174,7 +174,7 @@ TEST(keyboard, own_display_keys_typed_on_the_canvas_become_events_of_the_keyboar
     ASSERT_EQ(qvl_run_app([] {
                   qvlGLCanvas* canvas = the_main_frame()->canvas();
                   canvas->SetFocus();
-                  ASSERT_TRUE(qvl_wait_for([canvas] { return canvas->HasFocus(); }));
+                  ASSERT_TRUE(qvl_run_events_until([canvas] { return canvas->HasFocus(); }));
                   wxUIActionSimulator keys;
                   dispatched_keys dispatched;
                   const int shift = qvl_iokeyboard::modifier_shift;
@@ -188,10 +188,10 @@ TEST(keyboard, own_display_keys_typed_on_the_canvas_become_events_of_the_keyboar
                   qvl_widgetregistry::instance()->bring_to_front(qvl_ptr<qvl_widget>(target));
                   source->add_route_to(qvl_ptr<qvl_widget>(target));
                   source->get_route_out(0)->set_expression("keyboard(0, 97)");
-                  EXPECT_TRUE(qvl_wait_for([target] { return target->get_value() == 1; }));
+                  EXPECT_TRUE(qvl_run_events_until([target] { return target->get_value() == 1; }));
                   EXPECT_EQ(dispatched.after([&] { keys.KeyUp('A'); }, 1),
                             std::vector<qvl_io_record>{key_event(0, 'a', 0)});
-                  EXPECT_TRUE(qvl_wait_for([target] { return target->get_value() == 0; }));
+                  EXPECT_TRUE(qvl_run_events_until([target] { return target->get_value() == 0; }));
 
                   EXPECT_EQ(dispatched.after([&] { keys.KeyDown(WXK_SHIFT); }, 0), std::vector<qvl_io_record>{})
                       << "Shift alone";
@@ -234,7 +234,7 @@ TEST(keyboard, own_display_keys_typed_on_the_canvas_become_events_of_the_keyboar
                   keys.KeyUp('B');
                   field->Destroy();
                   canvas->SetFocus();
-                  ASSERT_TRUE(qvl_wait_for([canvas] { return canvas->HasFocus(); }));
+                  ASSERT_TRUE(qvl_run_events_until([canvas] { return canvas->HasFocus(); }));
 
                   // Digits typed into a focused spin control are its own.
                   auto* spin = new qvl_spinctrl;

@@ -61,7 +61,7 @@ protected:
             return std::any_of(listener_.events.begin(), listener_.events.end(),
                                [](const qvl_io_record& event) { return std::get<1>(event) == midi_sentinel_number; });
         };
-        EXPECT_TRUE(qvl_wait_for(sentinel_seen));
+        EXPECT_TRUE(qvl_run_events_until(sentinel_seen));
         std::vector<qvl_io_record> events;
         for (const qvl_io_record& event : listener_.events)
             if (std::get<1>(event) != midi_sentinel_number)

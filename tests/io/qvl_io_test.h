@@ -69,13 +69,6 @@ inline int64_t qvl_local_ms(int year, int month, int day, int hour = 0, int minu
     return static_cast<int64_t>(mktime(&fields)) * 1000 + millisecond;
 }
 
-// Runs the events of the windowing library until the condition holds, at
-// most the harness's generous limit; whether it holds.
-inline bool qvl_wait_for(const std::function<bool()>& condition)
-{
-    return qvl_run_events_until(condition);
-}
-
 // One dispatched event: key pair, value, mode, source.
 using qvl_io_record = std::tuple<int, int, float, int, int>;
 

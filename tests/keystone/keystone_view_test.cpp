@@ -12,7 +12,6 @@
 #include "mixer/qvl_editor.h"
 #include "widgets/qvl_widgetregistry.h"
 
-#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <memory>
@@ -119,12 +118,11 @@ TEST_F(keystone_view_test, pointer_bands_select_pivots_or_surfaces_and_shift_pic
     EXPECT_EQ(keystone().selection(), std::vector<qvl_ptr<qvl_keystone2element>>{surface});
     EXPECT_EQ(keystone().notebook().page_at(qvl_keystone2::page_side).title, "Element");
 
-    wxUIActionSimulator keys;
-    keys.KeyDown(WXK_SHIFT);
-    ASSERT_TRUE(qvl_wait_for([] { return wxGetKeyState(WXK_SHIFT); }));
+    qvl_hold_shift(true);
+    ASSERT_TRUE(wxGetKeyState(WXK_SHIFT));
     band_around(whole);
-    keys.KeyUp(WXK_SHIFT);
-    ASSERT_TRUE(qvl_wait_for([] { return !wxGetKeyState(WXK_SHIFT); }));
+    qvl_hold_shift(false);
+    ASSERT_FALSE(wxGetKeyState(WXK_SHIFT));
     EXPECT_EQ(sorted(qvl_keystone2pivot::get_selected()), sorted(all));
     EXPECT_EQ(keystone().notebook().page_at(qvl_keystone2::page_side).title, "Pivot");
 }

@@ -97,14 +97,14 @@ namespace {
 
 void hold_modifier(wxKeyCode key, bool down)
 {
+    if (wxGetKeyState(key) == down)
+        return;
     wxUIActionSimulator keyboard;
-    for (int attempt = 0; attempt < 20 && wxGetKeyState(key) != down; ++attempt) {
-        if (down)
-            keyboard.KeyDown(key);
-        else
-            keyboard.KeyUp(key);
-        qvl_run_events(20);
-    }
+    if (down)
+        keyboard.KeyDown(key);
+    else
+        keyboard.KeyUp(key);
+    qvl_run_events_until([key, down] { return wxGetKeyState(key) == down; });
 }
 
 } // namespace
