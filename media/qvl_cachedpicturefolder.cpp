@@ -97,8 +97,10 @@ int qvl_cachedpicturefolder::collect_sequence_files(const wxString& file_name, w
     const wxString pattern =
         folder + name.Left(name.length() - digits) + wxString('?', digits) + "." + file.GetExt();
     qvl_traverser traverser(&files, pattern);
+    // The folder's own files, as the traverser looks at them: its sub
+    // folders (the whole disk below a clip at the top) stay out.
     wxArrayString all_files;
-    const size_t counted = wxDir::GetAllFiles(folder, &all_files, "", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+    const size_t counted = wxDir::GetAllFiles(folder, &all_files, "", wxDIR_FILES | wxDIR_HIDDEN);
     qvl_traverser::step = counted ? 1.0f / float(counted) : 0;
     wxDir dir(folder);
     if (dir.IsOpened())

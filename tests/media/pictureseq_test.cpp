@@ -5,6 +5,7 @@
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_cachedpicturefolder.h"
 #include "media/qvl_clip.h"
+#include "media/qvl_traverser.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -180,6 +182,21 @@ TEST_F(picture_sequence, series_matches_any_character_ignores_case_and_sub_folde
     wxArrayString none;
     EXPECT_EQ(qvl_cachedpicturefolder::collect_sequence_files(media_path("s/clip.png"), none), 0);
     EXPECT_TRUE(none.empty());
+}
+
+// A clip named like a frame of a sequence is looked for among the files of
+// its own folder only: below a clip at the top of the disk, or in a folder
+// holding a link to itself, a walk through the sub folders holds the frame
+// loop for minutes. The progress the search shows counts the same files.
+TEST_F(picture_sequence, search_for_a_series_counts_only_the_files_of_its_folder)
+{
+    for (const char* name : {"s/a001.png", "s/a002.png", "s/a003.png", "s/clip.png", "s/sub/a004.png"})
+        write_picture(name, colour(1));
+    ASSERT_EQ(symlink(".", media_path("s/loop").utf8_string().c_str()), 0);
+    wxArrayString files;
+    EXPECT_EQ(qvl_cachedpicturefolder::collect_sequence_files(media_path("s/a001.png"), files), 3);
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_FLOAT_EQ(qvl_traverser::step, 1.0f / 4) << "the progress counts the four files of the folder";
 }
 
 TEST_F(picture_sequence, other_sizes_are_scaled_and_transparency_makes_dxt5)
