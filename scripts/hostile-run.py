@@ -1,0 +1,772 @@
+#!/usr/bin/env python3
+"""Throws hostile inputs at the whole running program, as a show technician's
+mistakes and an attacker's files and datagrams would come: damaged files of
+every kind it reads, loaded over OSC (a show file, a keystone layout, a
+layer's clip) or given at start (config.xml, the start document, an effect
+pack, dome maps), and malformed datagrams on its ports (OSC, TUIO, Art-Net).
+The inputs come from scripts/qvl_hostile_inputs.py.
+
+    scripts/hostile-run.py [--inputs N | --minutes M | --hours H] [--seed N]
+                           [--kinds K,K] [--build FOLDER] [--findings FOLDER]
+    scripts/hostile-run.py --replay FINDING [--build FOLDER]
+
+After each input it checks:
+
+- the process lives (else a crash);
+- frames keep coming: the program publishes every output frame (frame
+  sharing, turned on in its settings) and the runner watches their sequence
+  number. The frame loop counts as stalled when the program's main thread
+  spent a second of its own processor time without a frame (a loaded
+  machine gives it less time, never more), or when no frame came for a
+  minute at all (a thread that waits for good uses no time);
+- the output is not black where it was not: an output gone black must show
+  the picture again once a good show (the demo set and a plain keystone
+  layout) is loaded;
+- memory stays under its bound (the resident memory may grow by
+  --memory-mb over what the instance held after start);
+- no box opened;
+- whatever the log says about the input names the file or the datagram
+  (its address or its sender).
+
+Each input is "refused" when the log names it and "accepted" otherwise.
+An input that fails a check is tried again alone in a fresh instance; the
+input (or the inputs before it, when it fails only after them) is kept in
+the findings folder with its log and a file input.json, which --replay
+feeds again. The program runs with its log on stderr
+(tests/support/loggedprogram), under an X server of its own and, when the
+runner is root, in a network namespace of its own, so that its ports are
+its own. The exit code is 1 when an input failed a check.
+"""
+import argparse
+import collections
+import json
+import os
+import re
+import shutil
+import socket
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+
+import qvl_hostile_inputs as hostile
+from qvl_whole_program import (ROOT, WITH_THE_TOOL, folders, kill, reason_of, run_under_own_display,
+                               top_level_titles, windows_state)
+
+# The frame loop's stall: a second of the main thread's own processor time
+# without a frame, or a minute of any time (the harness's generous limit).
+STALL_CPU_S = 1.0
+STALL_WALL_S = 60.0
+# How long a start may take to show its first frame (a sanitizer build on a
+# loaded machine is slow).
+START_LIMIT_S = 120.0
+# Frames the program draws after an input has been dispatched before it is
+# judged: a picture or clip opens on a worker and arrives frames later.
+SETTLE_FRAMES = 25
+# When an input is tried again alone, it is watched longer.
+REPRODUCE_SETTLE_FRAMES = 100
+POLL_S = 0.02
+MEMORY_MB = 1024
+# Inputs an instance takes before it starts afresh (the log reports ten
+# errors a run, then stops reporting).
+INPUTS_PER_INSTANCE = 30
+STOPPED_REPORTING = "stop reporting now"
+OSC_PORT = 7000
+FRAME_SERVER = "hostile"
+# The frame file's header: magic, version, width, height, row bytes, format,
+# reserved, sequence, application and server names.
+FRAME_HEADER = struct.Struct("<8sIIIIIIQ64s64s")
+# A pixel darker than this in every channel is black.
+BLACK_LEVEL = 16
+BLACK_GRID = 16
+MARK = "hostile mark "
+# How the logged program starts its log lines, and how the log summarises
+# repeated ones.
+LOG_PREFIX = "log "
+REPEATS = re.compile(r"\.\.\. repeated \d+ times$")
+OUTCOMES = ("tried", "refused", "accepted", "crashes", "hangs", "black outputs", "memory overruns", "boxes",
+            "unnamed")
+FAILURES = ("crashes", "hangs", "black outputs", "memory overruns", "boxes", "unnamed")
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    amount = parser.add_mutually_exclusive_group()
+    amount.add_argument("--inputs", type=int, help="inputs to try")
+    amount.add_argument("--minutes", type=float, help="minutes to run")
+    amount.add_argument("--hours", type=float, help="hours to run")
+    parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--kinds", default=None, help="kinds of input, separated by commas (default: all): " +
+                        ", ".join(hostile.generator.KINDS))
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--findings", default=None, help="folder for the inputs that failed a check")
+    parser.add_argument("--memory-mb", type=int, default=MEMORY_MB,
+                        help="how far the resident memory may grow over what the instance held after start")
+    parser.add_argument("--replay", default=None, help="a finding's folder: feeds its input again")
+    return parser.parse_args()
+
+
+def own_network():
+    """Runs this script again in a network namespace of its own (root only),
+    its loopback up: the program's ports are then nobody else's."""
+    if os.environ.get("QVL_HOSTILE_NETWORK") or os.geteuid() != 0 or not shutil.which("unshare"):
+        return
+    environment = dict(os.environ, QVL_HOSTILE_NETWORK="1")
+    command = ["unshare", "--net", "--", "sh", "-c", 'ip link set lo up && exec "$0" "$@"', sys.executable] + sys.argv
+    os.execvpe(command[0], command, environment)
+
+
+def in_own_network():
+    return bool(os.environ.get("QVL_HOSTILE_NETWORK"))
+
+
+def free_port(kind):
+    with socket.socket(socket.AF_INET, kind) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def processor_seconds(pid):
+    """The main thread's processor time (user and system)."""
+    with open("/proc/%d/task/%d/stat" % (pid, pid)) as source:
+        fields = source.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def resident_mb(pid):
+    with open("/proc/%d/status" % pid) as source:
+        for line in source:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0
+
+
+def letters(number):
+    """The number in letters: the log summarises lines that differ only in
+    their numbers, so the runner's marks and folders differ in letters."""
+    text = ""
+    while True:
+        number, digit = divmod(number, 26)
+        text = chr(ord("a") + digit) + text
+        if number == 0:
+            return text
+
+
+def osc_text_message(address, *texts):
+    return hostile.osc_message(address, [("s", text) for text in texts])
+
+
+# ---- One instance of the program ----
+
+class verdict(Exception):
+    """An input failed a check: the outcome (one of FAILURES) and why."""
+
+    def __init__(self, outcome, reason):
+        super().__init__(reason)
+        self.outcome = outcome
+        self.reason = reason
+
+
+class instance:
+    """The program running in user folders of its own, its log read from
+    stderr, its frames from the frame file it publishes."""
+
+    def __init__(self, program, base, memory_mb, shared_cache):
+        self.program = program
+        self.base = base
+        self.memory_mb = memory_mb
+        shutil.rmtree(base, ignore_errors=True)
+        self.user = folders(base)
+        self.user.cache = shared_cache
+        self.feed = os.path.join(base, "feed")
+        os.makedirs(self.feed)
+        self.process = None
+        self.lines = []
+        self.lock = threading.Lock()
+        self.frames_fd = None
+        self.marks = 0
+        self.inputs = 0
+        self.start_memory = 0
+        # False when the instance started without the runner's settings: it
+        # cannot be watched, and takes no further inputs.
+        self.observable = True
+        self.osc = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        # In a network namespace of its own the program's ports are its
+        # own; otherwise the OSC port is a free one.
+        self.osc_port = OSC_PORT if in_own_network() else free_port(socket.SOCK_DGRAM)
+
+    # Starting and ending.
+    def settings(self):
+        """The runner's own settings: OSC from this machine with the feed
+        folder open to loads, frame sharing, no splash, remote log lines."""
+        return {"/osc/": {"receive": "1"},
+                "/osc/receiving/": {"port": str(self.osc_port), "address": "127.0.0.1", "allowed_senders": "",
+                                    "load_folders": self.feed},
+                "/media/virtual/": {"start_syphon_server": "1", "syphon_server_name": FRAME_SERVER},
+                "/windows/misc/": {"showsplash": "0"},
+                "/windows/out/": {"posX": "1250", "posY": "700"},
+                "/stability/": {"loglevel": "2"},
+                "/io/dmx/artnet/": {"open_artnet": "1", "networkinterface": "127.0.0.1"}}
+
+    def start(self, start_input=None):
+        os.makedirs(os.path.dirname(self.user.settings_file()), exist_ok=True)
+        config = hostile.settings_document(start_input.settings if start_input else [], self.settings())
+        arguments = [self.program]
+        if start_input:
+            for name, data in start_input.files.items():
+                if name == "config.xml":
+                    config = data
+                elif name.startswith("data/"):
+                    lay_out(os.path.join(self.user.data, "quorvelle", name[len("data/"):]), data, self.feed)
+            if start_input.feed == "start document":
+                lay_out_input(start_input, self.feed)
+                arguments.append(os.path.join(self.feed, start_input.name))
+        with open(self.user.settings_file(), "wb") as out:
+            out.write(config)
+        self.log_file = open(os.path.join(self.base, "program.log"), "wb")
+        environment = self.user.environment()
+        if "LP_NUM_THREADS" not in os.environ:
+            # The renderer draws on threads of its own, as on the user's
+            # machine: the main thread's time is the frame loop's own.
+            del environment["LP_NUM_THREADS"]
+        self.process = subprocess.Popen(WITH_THE_TOOL + arguments, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        env=environment, cwd=self.base)
+        threading.Thread(target=self.read_log, daemon=True).start()
+        deadline = time.monotonic() + START_LIMIT_S
+        while time.monotonic() < deadline:
+            self.check_alive()
+            if self.open_frames() and self.sequence() > 0:
+                break
+            time.sleep(POLL_S * 5)
+        else:
+            if start_input and start_input.files.get("config.xml"):
+                self.observable = False
+                return self.started_without_frames(deadline)
+            raise verdict("hangs", "no frame within %d s of the start" % START_LIMIT_S)
+        self.start_memory = resident_mb(self.process.pid)
+        return True
+
+    def started_without_frames(self, deadline):
+        """A settings file refused whole starts the program with its
+        defaults: no frame sharing, no OSC. Its windows must show."""
+        while time.monotonic() < deadline + START_LIMIT_S:
+            self.check_alive()
+            state = windows_state(top_level_titles(self.process.pid))
+            if state == "box":
+                raise verdict("boxes", "a box at start: " + ", ".join(top_level_titles(self.process.pid)))
+            if state == "started":
+                return False
+            time.sleep(POLL_S * 5)
+        raise verdict("hangs", "no windows within %d s of the start" % START_LIMIT_S)
+
+    def read_log(self):
+        for raw in self.process.stdout:
+            self.log_file.write(raw)
+            self.log_file.flush()
+            with self.lock:
+                self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+
+    def end(self):
+        if self.process:
+            kill(self.process)
+            self.process.wait()
+        if self.frames_fd is not None:
+            os.close(self.frames_fd)
+            self.frames_fd = None
+        self.osc.close()
+
+    # What the instance shows.
+    def check_alive(self):
+        if self.process.poll() is not None:
+            self.process.wait()
+            time.sleep(0.2)  # the rest of its log
+            raise verdict("crashes", reason_of(os.path.join(self.base, "program.log"), self.process.returncode))
+        try:
+            memory = resident_mb(self.process.pid)
+        except OSError:
+            return self.check_alive()
+        if self.start_memory and memory > self.start_memory + self.memory_mb:
+            kill(self.process)
+            raise verdict("memory overruns", "resident memory %d MB, %d MB after start" % (memory, self.start_memory))
+
+    def open_frames(self):
+        """Opens the frame file the instance publishes (read with pread, so
+        that a file the program makes smaller never faults a mapping)."""
+        if self.frames_fd is not None:
+            return True
+        name = os.path.join(self.user.runtime, "quorvelle-frames", "%s-%d.frames" % (FRAME_SERVER, self.process.pid))
+        try:
+            self.frames_fd = os.open(name, os.O_RDONLY)
+        except OSError:
+            return False
+        return True
+
+    def header(self):
+        data = os.pread(self.frames_fd, FRAME_HEADER.size, 0) if self.frames_fd is not None else b""
+        return FRAME_HEADER.unpack(data) if len(data) == FRAME_HEADER.size else None
+
+    def sequence(self):
+        header = self.header()
+        return header[7] if header else 0
+
+    def frame_is_black(self):
+        """Whether the newest whole frame is black on a grid of its pixels;
+        None when no whole frame could be read."""
+        for _ in range(100):
+            header = self.header()
+            if not header or header[7] % 2 or header[2] == 0:
+                time.sleep(POLL_S)
+                continue
+            width, height, row_bytes, sequence = header[2], header[3], header[4], header[7]
+            black = True
+            for j in range(1, BLACK_GRID):
+                row = os.pread(self.frames_fd, row_bytes, FRAME_HEADER.size + row_bytes * (height * j // BLACK_GRID))
+                for i in range(1, BLACK_GRID):
+                    at = 4 * (width * i // BLACK_GRID)
+                    if max(row[at:at + 3] or b"\0") >= BLACK_LEVEL:
+                        black = False
+            if self.sequence() == sequence:
+                return black
+        return None
+
+    def log_since(self, start):
+        with self.lock:
+            return self.lines[start:]
+
+    def log_length(self):
+        with self.lock:
+            return len(self.lines)
+
+    # Feeding.
+    def send(self, data, port=None):
+        try:
+            self.osc.sendto(data, ("127.0.0.1", port or self.osc_port))
+        except OSError:
+            pass  # a datagram too large for UDP is not sent, as on a network
+
+    def mark(self):
+        """A log line sent after an input: the frame step dispatches OSC
+        messages in their order, so when it shows, what came before it has
+        been dispatched."""
+        self.marks += 1
+        self.send(osc_text_message("/qvl/log", "loglevel1" + MARK + letters(self.marks)))
+        return MARK + letters(self.marks)
+
+    def watch(self, until_mark, settle_frames):
+        try:
+            self.watch_frames(until_mark, settle_frames)
+        except OSError:
+            self.process.wait()
+            self.check_alive()
+            raise
+
+    def watch_frames(self, until_mark, settle_frames):
+        """Watches the instance until the mark shows in its log and the
+        settle frames have been drawn after it: the process must live, its
+        frames come and its memory stay under the bound."""
+        last_sequence = self.sequence()
+        last_cpu = processor_seconds(self.process.pid)
+        last_wall = time.monotonic()
+        frames_after_mark = None
+        start = self.log_length() - 1
+        while True:
+            self.check_alive()
+            sequence = self.sequence()
+            if sequence != last_sequence:
+                if frames_after_mark is not None:
+                    frames_after_mark += max(1, (sequence - last_sequence) // 2)
+                last_sequence, last_cpu, last_wall = sequence, processor_seconds(self.process.pid), time.monotonic()
+            else:
+                spent = processor_seconds(self.process.pid) - last_cpu
+                if spent > STALL_CPU_S:
+                    self.stack()
+                    raise verdict("hangs", "the main thread spent %.1f s of processor time without a frame" % spent)
+                if time.monotonic() - last_wall > STALL_WALL_S:
+                    self.stack()
+                    raise verdict("hangs", "no frame for %d s" % STALL_WALL_S)
+            if frames_after_mark is None and any(until_mark in line for line in self.log_since(max(0, start))):
+                frames_after_mark = 0
+            if frames_after_mark is not None and frames_after_mark >= settle_frames:
+                return
+            if frames_after_mark is None and time.monotonic() - last_wall < POLL_S and \
+                    time.monotonic() - self.mark_sent > STALL_WALL_S:
+                raise verdict("hangs", "the program drew frames but did not dispatch OSC for %d s" % STALL_WALL_S)
+            time.sleep(POLL_S)
+
+    def stack(self):
+        """The main thread's stack into the log, for the finding."""
+        if shutil.which("gdb"):
+            result = subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-ex", "thread 1", "-ex", "bt 30"],
+                                    capture_output=True, text=True, timeout=120)
+            self.log_file.write(("\n---- main thread ----\n" + result.stdout).encode())
+            self.log_file.flush()
+
+    def dispatched(self, settle_frames):
+        mark = self.mark()
+        self.mark_sent = time.monotonic()
+        self.watch(mark, settle_frames)
+
+    def load_good_show(self, settle_frames):
+        """Loads the good show and plays its first patch (the set plays a
+        patch when its value changes: the second first, then the first)."""
+        self.send(osc_text_message("/qvl/master/load_showfile", self.good_set))
+        self.send(osc_text_message("/qvl/master/load_keystonefile", self.good_keystone))
+        for patch in (2.0, 1.0):
+            self.send(hostile.osc_message("/qvl/set", [("f", patch)]))
+            self.dispatched(settle_frames)
+
+    def lay_out_good_show(self):
+        folder = os.path.join(self.feed, "good")
+        os.makedirs(folder)
+        self.good_set = os.path.join(folder, "good.qvs")
+        self.good_keystone = os.path.join(folder, "good.qvlkeystone2")
+        lay_out(self.good_set, hostile.demo_set(), folder)
+        lay_out(self.good_keystone, hostile.plain_keystone(), folder)
+
+    def shows_a_picture(self, settle_frames):
+        """Whether the output shows a picture, with the good show loaded
+        again when it does not."""
+        if self.frame_is_black() is False:
+            return True
+        self.load_good_show(settle_frames)
+        return self.frame_is_black() is False
+
+
+# ---- Laying out inputs ----
+
+def lay_out(path, data, feed):
+    """Writes a file of an input, or makes the special file it names."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    if isinstance(data, bytes):
+        with open(path, "wb") as out:
+            out.write(data.replace(hostile.FEED.encode(), feed.encode()))
+    elif data == "fifo":
+        os.mkfifo(path)
+    elif data == "device":
+        try:
+            os.mknod(path, stat.S_IFCHR | 0o600, os.makedev(1, 5))  # reads as endless zeros
+        except PermissionError:
+            os.mkfifo(path)
+    elif data == "folder":
+        os.makedirs(path, exist_ok=True)
+    elif data == "link loop":
+        os.symlink(os.path.basename(path), path)
+    elif data == "dangling link":
+        os.symlink(os.path.join(feed, "nothing-here"), path)
+    elif data == "empty":
+        open(path, "wb").close()
+    elif data == "sparse":
+        with open(path, "wb") as out:
+            out.truncate(hostile.SPARSE_BYTES)
+
+
+def lay_out_input(made, feed):
+    for name, data in made.files.items():
+        if not name.startswith("data/") and name != "config.xml":
+            lay_out(os.path.join(feed, name), data, feed)
+
+
+# ---- Judging one input ----
+
+def is_start(made):
+    """Whether the input is read at start (a fresh instance starts with it)."""
+    return made.feed in ("start", "start document")
+
+
+def names_of(made, feed):
+    """What a log line about the input may name it by."""
+    if made.datagrams:
+        return ["127.0.0.1"] + [made.damage.split(":")[0]] if made.damage.startswith("/") else ["127.0.0.1"]
+    return [feed] + [os.path.basename(name) for name in made.files]
+
+
+def said_of_input(line):
+    """Whether a line is the program's log saying something an input may
+    have caused: not a library's own output on stderr, not the runner's
+    marks, not a summary of repeats."""
+    return line.startswith(LOG_PREFIX) and MARK not in line and not REPEATS.search(line)
+
+
+def feed_input(program, made, index):
+    """Feeds the input to the running instance (or starts one with it) and
+    judges what it did: returns "refused" or "accepted", raises a verdict."""
+    feed = os.path.join(program.feed, "input-" + letters(index))
+    os.makedirs(feed)
+    if is_start(made):
+        observed = program.start(made)
+        feed = program.feed
+        start = 0
+        if not observed:
+            return "accepted"
+    else:
+        if not program.shows_a_picture(SETTLE_FRAMES):
+            raise verdict("black outputs", "black before the input, also with the good show loaded")
+        start = program.log_length()
+        lay_out_input(made, feed)
+        path = os.path.join(feed, made.name) if made.name else None
+        if made.feed == "showfile":
+            program.send(osc_text_message("/qvl/master/load_showfile", path))
+        elif made.feed == "keystone":
+            program.send(osc_text_message("/qvl/master/load_keystonefile", path))
+        elif made.feed == "layer":
+            program.send(osc_text_message("/qvl/track/1/layer/1", "load", path))
+        for datagram in made.datagrams:
+            program.send(datagram, made.port)
+    program.dispatched(program.settle_frames)
+    titles = top_level_titles(program.process.pid)
+    if windows_state(titles) == "box":
+        raise verdict("boxes", "a box opened: " + ", ".join(titles))
+    lines = [line for line in program.log_since(start) if said_of_input(line)]
+    if made.feed != "start" and not program.shows_a_picture(program.settle_frames):
+        raise verdict("black outputs", "the output is black, also with the good show loaded")
+    names = names_of(made, feed)
+    if any(name and name in line for line in lines for name in names):
+        return "refused"
+    if any(re.search(r"(^|[\s'\"(])/\S", line) for line in lines):
+        return "accepted"  # it names the files the input names
+    if lines and not is_start(made):
+        raise verdict("unnamed", "the log says of it, without naming it: " + " | ".join(lines)[:300])
+    return "accepted"
+
+
+# ---- The run ----
+
+class run:
+    def __init__(self, arguments, base):
+        self.arguments = arguments
+        self.base = base
+        self.program_path = os.path.join(os.path.abspath(arguments.build), "tests", "support", "loggedprogram",
+                                         "qvl_logged_program")
+        self.findings = arguments.findings or os.path.join(base, "findings")
+        os.makedirs(self.findings, exist_ok=True)
+        self.cache = os.path.join(base, "cache")
+        os.makedirs(self.cache, exist_ok=True)
+        self.counts = collections.OrderedDict()
+        self.program = None
+        self.recent = []
+        self.instances = 0
+        self.failures = []
+
+    def fresh_instance(self, made=None, settle_frames=SETTLE_FRAMES):
+        self.end_instance()
+        self.instances += 1
+        self.program = instance(self.program_path, os.path.join(self.base, "instance"), self.arguments.memory_mb,
+                                self.cache)
+        self.program.settle_frames = settle_frames
+        self.program.lay_out_good_show()
+        self.recent = []
+        if made is None:
+            self.program.start()
+            self.program.dispatched(settle_frames)
+
+    def end_instance(self):
+        if self.program:
+            self.program.end()
+        self.program = None
+
+    def needs_fresh_instance(self, made):
+        program = self.program
+        return (program is None or program.process is None or program.process.poll() is not None or
+                not program.observable or
+                program.inputs >= INPUTS_PER_INSTANCE or is_start(made) or
+                any(STOPPED_REPORTING in line for line in program.log_since(0)))
+
+    def count(self, kind, outcome):
+        row = self.counts.setdefault(kind, collections.OrderedDict((o, 0) for o in OUTCOMES))
+        row[outcome] += 1
+
+    def try_input(self, made, index):
+        """Feeds one input; a failure is tried again alone and kept."""
+        self.count(made.kind, "tried")
+        try:
+            if self.needs_fresh_instance(made):
+                self.fresh_instance(made if is_start(made) else None)
+            self.program.inputs += 1
+            self.recent.append((index, made))
+            outcome = feed_input(self.program, made, index)
+            self.count(made.kind, outcome)
+            return
+        except verdict as failed:
+            failure = failed
+        except Exception:  # the runner's own fault: say so, keep the input
+            failure = verdict("crashes", "runner error: " + traceback.format_exc())
+        self.count(made.kind, failure.outcome)
+        suspects = list(self.recent)
+        log = os.path.join(self.program.base, "program.log")
+        kept = self.keep(index, made, failure, log, suspects)
+        self.end_instance()
+        print("input %d, %s: %s: %s (kept in %s)" % (index, made.describe()[:200], failure.outcome, failure.reason, kept),
+              flush=True)
+        self.failures.append(kept)
+
+    def keep(self, index, made, failure, log, suspects):
+        """Keeps the input that failed; when it does not fail again alone in
+        a fresh instance, the inputs the instance took before it too."""
+        folder = os.path.join(self.findings, "%04d-%s-%s" % (index, failure.outcome.replace(" ", "-"),
+                                                             made.kind.replace(" ", "-")))
+        os.makedirs(folder, exist_ok=True)
+        if os.path.exists(log):
+            shutil.copy(log, os.path.join(folder, "program.log"))
+        subprocess.run(["import", "-window", "root", os.path.join(folder, "screen.png")], capture_output=True)
+        alone = self.reproduce(made)
+        save_input(made, os.path.join(folder, "input"), failure, alone)
+        if alone is None and len(suspects) > 1:
+            for number, (earlier, before) in enumerate(suspects[:-1]):
+                save_input(before, os.path.join(folder, "before-%02d-input-%d" % (number, earlier)), None, None)
+        return folder
+
+    def reproduce(self, made):
+        """The verdict of the input alone in a fresh instance, watched
+        longer; None when it passes alone."""
+        try:
+            self.fresh_instance(made if is_start(made) else None, settle_frames=REPRODUCE_SETTLE_FRAMES)
+            feed_input(self.program, made, 0)
+            return None
+        except verdict as failed:
+            return failed
+        except Exception as error:
+            return verdict("crashes", "runner error: %r" % error)
+        finally:
+            self.end_instance()
+
+    def summary(self):
+        width = max([len(kind) for kind in self.counts] + [8])
+        lines = ["%-*s %s" % (width, "kind", " ".join("%9s" % o.split()[0] for o in OUTCOMES))]
+        total = collections.OrderedDict((o, 0) for o in OUTCOMES)
+        for kind, row in self.counts.items():
+            lines.append("%-*s %s" % (width, kind, " ".join("%9d" % row[o] for o in OUTCOMES)))
+            for outcome in OUTCOMES:
+                total[outcome] += row[outcome]
+        lines.append("%-*s %s" % (width, "all", " ".join("%9d" % total[o] for o in OUTCOMES)))
+        return "\n".join(lines)
+
+
+def save_input(made, folder, failure, alone):
+    """The input as files: its files (special ones by their kind in
+    input.json), its datagrams, what was done to it and how it failed."""
+    os.makedirs(folder, exist_ok=True)
+    special = {}
+    for name, data in made.files.items():
+        if isinstance(data, bytes):
+            path = os.path.join(folder, "files", name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as out:
+                out.write(data)
+        else:
+            special[name] = data
+    for number, datagram in enumerate(made.datagrams):
+        with open(os.path.join(folder, "datagram-%d.bin" % number), "wb") as out:
+            out.write(datagram)
+    description = {"kind": made.kind, "feed": made.feed, "damage": made.damage, "name": made.name,
+                   "settings": made.settings, "special files": special, "port": made.port,
+                   "datagrams": len(made.datagrams)}
+    if failure:
+        description.update(outcome=failure.outcome, reason=failure.reason,
+                           alone=(alone.outcome + ": " + alone.reason) if alone else "passes alone")
+    with open(os.path.join(folder, "input.json"), "w") as out:
+        json.dump(description, out, indent=1)
+
+
+def load_input(folder):
+    with open(os.path.join(folder, "input.json")) as source:
+        description = json.load(source)
+    files = dict(description["special files"])
+    root = os.path.join(folder, "files")
+    for base, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(base, name)
+            with open(path, "rb") as source:
+                files[os.path.relpath(path, root)] = source.read()
+    datagrams = []
+    for number in range(description["datagrams"]):
+        with open(os.path.join(folder, "datagram-%d.bin" % number), "rb") as source:
+            datagrams.append(source.read())
+    made = hostile.hostile_input(description["kind"], description["feed"], description["damage"],
+                                 description["name"], files, datagrams, description["port"])
+    made.settings = [tuple(setting) for setting in description["settings"]]
+    return made
+
+
+def replay(arguments, base):
+    """Feeds a kept finding again (and the inputs kept before it, in order)."""
+    runner = run(arguments, base)
+    folders_to_feed = sorted(f for f in os.listdir(arguments.replay) if f.startswith("before-")) + ["input"]
+    inputs = [load_input(os.path.join(arguments.replay, f)) for f in folders_to_feed]
+    for index, made in enumerate(inputs):
+        print("feeding %s" % made.describe(), flush=True)
+        runner.try_input(made, index)
+    runner.end_instance()
+    print(runner.summary())
+    return 1 if runner.failures else 0
+
+
+def main():
+    arguments = parse_arguments()
+    if not os.environ.get("QVL_HOSTILE_DISPLAY"):
+        run_under_own_display("QVL_HOSTILE_DISPLAY")
+    own_network()
+    program = os.path.join(os.path.abspath(arguments.build), "tests", "support", "loggedprogram",
+                           "qvl_logged_program")
+    if not os.access(program, os.X_OK):
+        print("No program at %s: build it first (scripts/build.sh)" % program, file=sys.stderr)
+        return 2
+    base = tempfile.mkdtemp(prefix="qvl-hostile-")
+    if arguments.replay:
+        return replay(arguments, base)
+    seed = arguments.seed if arguments.seed is not None else int.from_bytes(os.urandom(4), "little")
+    kinds = [k.strip() for k in arguments.kinds.split(",")] if arguments.kinds else None
+    unknown = set(kinds or []) - set(hostile.generator.KINDS)
+    if unknown:
+        print("Unknown kinds: %s" % ", ".join(sorted(unknown)), file=sys.stderr)
+        return 2
+    if not in_own_network() and "Art-Net" in (kinds or hostile.generator.KINDS):
+        # Art-Net's port is fixed: shared with the machine, it is left out.
+        print("not root: no network namespace of its own, Art-Net left out", flush=True)
+        kinds = [k for k in (kinds or hostile.generator.KINDS) if k != "Art-Net"]
+    runner = run(arguments, base)
+    inputs = hostile.generator(seed, kinds, instance_settings_stub())
+    end = None
+    if arguments.minutes or arguments.hours:
+        end = time.monotonic() + 60 * (arguments.minutes or 0) + 3600 * (arguments.hours or 0)
+    limit = arguments.inputs if arguments.inputs is not None else (None if end else 100)
+    print("hostile run: seed %d, kinds %s, %s, findings in %s" % (
+        seed, ", ".join(kinds or hostile.generator.KINDS),
+        "%d inputs" % limit if limit else "until %s" % time.strftime("%H:%M", time.localtime(time.time() + end -
+                                                                                             time.monotonic())),
+        runner.findings), flush=True)
+    index = 0
+    last_summary = time.monotonic()
+    try:
+        while (limit is None or index < limit) and (end is None or time.monotonic() < end):
+            index += 1
+            runner.try_input(inputs.next(), index)
+            if time.monotonic() - last_summary > 600:
+                print("%d inputs, %d instances:\n%s" % (index, runner.instances, runner.summary()), flush=True)
+                last_summary = time.monotonic()
+    finally:
+        runner.end_instance()
+    summary = runner.summary()
+    print("hostile run done: %d inputs, %d instances, seed %d\n%s" % (index, runner.instances, seed, summary),
+          flush=True)
+    with open(os.path.join(runner.findings, "counts.txt"), "w") as out:
+        out.write("seed %d, %d inputs\n%s\n" % (seed, index, summary))
+    if runner.failures:
+        print("findings: %s" % runner.findings)
+        return 1
+    if not arguments.findings:
+        shutil.rmtree(base, ignore_errors=True)
+    return 0
+
+
+def instance_settings_stub():
+    """The runner's settings as an instance has them, for the generator's
+    whole-file damage (the feed folder is a stand-in)."""
+    return instance.settings(type("stub", (), {"feed": hostile.FEED, "osc_port": OSC_PORT})())
+
+
+if __name__ == "__main__":
+    sys.exit(main())
