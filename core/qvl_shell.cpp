@@ -46,10 +46,15 @@ wxWindow* the_main_canvas_window()
 
 bool operator_can_answer()
 {
-    if (!the_main_window() || qvl_log_only_errors::active())
-        return false;
+    return the_main_window() && !operator_is_away();
+}
+
+bool operator_is_away()
+{
+    if (qvl_log_only_errors::active())
+        return true;
     qvl_use<qvl_settings> settings;
-    return !settings->get_bool("/windows/misc/", "kiosk_mode", false);
+    return settings->get_bool("/windows/misc/", "kiosk_mode", false);
 }
 
 void render_size_for(const wxTopLevelWindow* output, int& width, int& height)

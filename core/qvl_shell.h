@@ -64,6 +64,11 @@ wxWindow* the_main_canvas_window();
 // mode is off and no message of another program is being handled (whoever
 // sent a remote command sees no dialog, and the show must not wait for one).
 bool operator_can_answer();
+// Whether the operator is away from a question whatever windows there are:
+// kiosk mode, or a message of another program being handled. A question
+// asked without a parent window (one that works before the main window
+// exists) waits for the operator only then.
+bool operator_is_away();
 
 // The render size of the running program; where the application object
 // does not run (single parts, tests) the one the settings give.

@@ -4,6 +4,7 @@
 #include "core/qvl_messagebox.h"
 #include "core/qvl_preloadloadprogress.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_check_media_cache.h"
 #include "media/qvl_traverser.h"
@@ -130,7 +131,9 @@ bool qvl_cachedpicturefolder::is_image_sequence(const wxString& file_name)
         return true;
     if (answer == read_as_picture)
         return false;
-    if (!wxThread::IsMain())
+    // Nobody to ask (a worker, a load asked for over OSC, kiosk mode): the
+    // series plays as a sequence, and the question waits for the operator.
+    if (!wxThread::IsMain() || operator_is_away())
         return true;
     return ask_about_sequence(file, series.size(), size_t(digits), folder_key);
 }

@@ -1,11 +1,13 @@
 #include "tests/media/qvl_media_test.h"
 
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_texturepool.h"
 #include "core/qvl_utils.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_cachedpicturefolder.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_traverser.h"
+#include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -138,6 +140,24 @@ TEST_F(picture_sequence, the_question_is_asked_once_per_folder)
         const wxString other = media_path(folder + "/shot0004.png");
         EXPECT_EQ(qvl_cachedpicturefolder::is_image_sequence(other), c.button == wxID_YES);
     }
+}
+
+// A numbered picture loaded over OSC (whose sender sees no box, and the
+// show must not wait for one) asks nothing: the series plays as a sequence,
+// and the question waits for the operator.
+TEST_F(picture_sequence, a_series_loaded_for_a_remote_command_asks_nothing)
+{
+    const wxString first = write_shots("remote");
+    qvl_dialog_counter boxes;
+    qvl_cached_media* medium = nullptr;
+    {
+        const qvl_log_only_errors remote;
+        medium = manager->open_media(first, false, false);
+    }
+    EXPECT_EQ(boxes.count, 0);
+    ASSERT_NE(medium, nullptr);
+    EXPECT_EQ(medium->get_kind(), media_kind_picture_folder);
+    EXPECT_EQ(stored_answer("remote"), "unknown");
 }
 
 TEST_F(picture_sequence, frame_rate_setting_gives_the_frame_time)
