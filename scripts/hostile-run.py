@@ -236,16 +236,19 @@ class instance:
         self.process = subprocess.Popen(WITH_THE_TOOL + arguments, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         env=environment, cwd=self.base)
         threading.Thread(target=self.read_log, daemon=True).start()
+        own_settings = not (start_input and "config.xml" in start_input.files)
         deadline = time.monotonic() + START_LIMIT_S
         while time.monotonic() < deadline:
             self.check_alive()
             if self.open_frames() and self.sequence() > 0:
                 break
-            time.sleep(POLL_S * 5)
-        else:
-            if start_input and start_input.files.get("config.xml"):
+            if not own_settings and windows_state(top_level_titles(self.process.pid)) and not self.open_frames():
+                # Its windows show without frame sharing: the settings file
+                # was not read, and the defaults have it off.
                 self.observable = False
                 return self.started_without_frames(deadline)
+            time.sleep(POLL_S * 5)
+        else:
             raise verdict("hangs", "no frame within %d s of the start" % START_LIMIT_S)
         self.start_memory = resident_mb(self.process.pid)
         return True
@@ -553,6 +556,8 @@ class run:
 
     def fresh_instance(self, made=None, settle_frames=SETTLE_FRAMES):
         self.end_instance()
+        if subprocess.run(["xwininfo", "-root"], capture_output=True).returncode != 0:
+            raise SystemExit("the X server of the run is gone: the run ends here")
         self.instances += 1
         self.program = instance(self.program_path, os.path.join(self.base, "instance"), self.arguments.memory_mb,
                                 self.cache)
