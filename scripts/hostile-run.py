@@ -3,12 +3,21 @@
 mistakes and an attacker's files and datagrams would come: damaged files of
 every kind it reads, loaded over OSC (a show file, a keystone layout, a
 layer's clip) or given at start (config.xml, the start document, an effect
-pack, dome maps), and malformed datagrams on its ports (OSC, TUIO, Art-Net).
-The inputs come from scripts/qvl_hostile_inputs.py.
+pack, dome maps, the kiosk dialog's list), malformed datagrams on its ports
+(OSC, TUIO, Art-Net, MIDI through PortMidi's loopback pair), and hostile
+peers (scripts/qvl_hostile_peers.py): an RTSP client of the network
+stream's server, the pixel server the UVRA grabber connects to, and a
+program that writes the shared regions of the jitter bridge and a video
+bridge. The inputs come from scripts/qvl_hostile_inputs.py.
 
-    scripts/hostile-run.py [--inputs N | --minutes M | --hours H] [--seed N]
+    scripts/hostile-run.py [--inputs N | --each-kind | --minutes M | --hours H] [--seed N]
                            [--kinds K,K] [--build FOLDER] [--findings FOLDER]
     scripts/hostile-run.py --replay FINDING [--build FOLDER]
+
+A build folder made with -DQVL_SANITIZE=ON (build-asan) runs the sanitized
+program: its limits on time and memory are then those of a program the
+sanitizers slow down and enlarge, and a sanitizer's report ends the
+instance as a crash.
 
 After each input it checks:
 
@@ -35,7 +44,8 @@ the findings folder with its log and a file input.json, which --replay
 feeds again. The program runs with its log on stderr
 (tests/support/loggedprogram), under an X server of its own and, when the
 runner is root, in a network namespace of its own, so that its ports are
-its own. The exit code is 1 when an input failed a check.
+its own, with a /tmp and /dev/shm of its own for each instance. The exit
+code is 1 when an input failed a check.
 """
 import argparse
 import collections
@@ -54,8 +64,9 @@ import time
 import traceback
 
 import qvl_hostile_inputs as hostile
-from qvl_whole_program import (ROOT, WITH_THE_TOOL, folders, kill, reason_of, run_under_own_display,
-                               top_level_titles, windows_state)
+import qvl_hostile_peers as peers
+from qvl_whole_program import (MAIN_TITLES, ROOT, WITH_THE_TOOL, folders, kill, reason_of,
+                               run_under_own_display, top_level_titles, windows_state)
 
 # The frame loop's stall: a second of the main thread's own processor time
 # without a frame, or a minute of any time (the harness's generous limit).
@@ -71,6 +82,22 @@ SETTLE_FRAMES = 25
 REPRODUCE_SETTLE_FRAMES = 100
 POLL_S = 0.02
 MEMORY_MB = 1024
+# The sanitized program: the main thread's work for a frame takes this many
+# times as long, and the resident memory grows by the sanitizers' own (the
+# freed blocks they hold back, the shadow of the heap).
+SANITIZED_SLOWER = 4
+SANITIZED_MEMORY_MB = 3072
+# While an instance shows no frame yet, its windows are looked at this often
+# for a box that holds the start up.
+START_BOX_CHECK_S = 1.0
+# Windows the operator may see while a start document loads.
+PROGRESS_TITLE = "Progress"
+UVRA_PORT = 9321
+MIDI_PORT = 7011
+# The MIDI device the logged program adds (PortMidi's loopback pair).
+MIDI_DEVICE = "QVL Loop"
+# A peer waits for the program at most while it draws this many frames.
+PEER_FRAMES = 600
 # Inputs an instance takes before it starts afresh (the log reports ten
 # errors a run, then stops reporting).
 INPUTS_PER_INSTANCE = 30
@@ -97,6 +124,7 @@ def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     amount = parser.add_mutually_exclusive_group()
     amount.add_argument("--inputs", type=int, help="inputs to try")
+    amount.add_argument("--each-kind", action="store_true", help="one input of each kind")
     amount.add_argument("--minutes", type=float, help="minutes to run")
     amount.add_argument("--hours", type=float, help="hours to run")
     parser.add_argument("--seed", type=int, default=None)
@@ -104,8 +132,9 @@ def parse_arguments():
                         ", ".join(hostile.generator.KINDS))
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--findings", default=None, help="folder for the inputs that failed a check")
-    parser.add_argument("--memory-mb", type=int, default=MEMORY_MB,
-                        help="how far the resident memory may grow over what the instance held after start")
+    parser.add_argument("--memory-mb", type=int, default=None,
+                        help="how far the resident memory may grow over what the instance held after start "
+                             "(%d MB, %d MB in a sanitized build)" % (MEMORY_MB, SANITIZED_MEMORY_MB))
     parser.add_argument("--replay", default=None, help="a finding's folder: feeds its input again")
     return parser.parse_args()
 
@@ -116,12 +145,39 @@ def own_network():
     if os.environ.get("QVL_HOSTILE_NETWORK") or os.geteuid() != 0 or not shutil.which("unshare"):
         return
     environment = dict(os.environ, QVL_HOSTILE_NETWORK="1")
-    command = ["unshare", "--net", "--", "sh", "-c", 'ip link set lo up && exec "$0" "$@"', sys.executable] + sys.argv
+    # Multicast (the network stream's group) goes over the loopback too.
+    command = ["unshare", "--net", "--", "sh", "-c", 'ip link set lo up && ip link set lo multicast on && '
+               'ip route add 224.0.0.0/4 dev lo && exec "$0" "$@"', sys.executable] + sys.argv
     os.execvpe(command[0], command, environment)
 
 
 def in_own_network():
     return bool(os.environ.get("QVL_HOSTILE_NETWORK"))
+
+
+def sanitized(build):
+    """Whether the build folder was made with the sanitizers."""
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as cache:
+            return any(re.match(r"QVL_SANITIZE:BOOL=(ON|1|TRUE)$", line.strip(), re.I) for line in cache)
+    except OSError:
+        return False
+
+
+class machine:
+    """What the instances of a run share: the ports of the peers, the
+    pixel server, whether each instance gets a /tmp of its own, and how much
+    slower than a plain build the program is."""
+
+    def __init__(self, base, build):
+        own = in_own_network()
+        self.base = base
+        self.private_tmp = own
+        self.uvra_port = UVRA_PORT if own else free_port(socket.SOCK_STREAM)
+        self.midi_port = MIDI_PORT if own else free_port(socket.SOCK_DGRAM)
+        self.pixel_server = peers.pixel_server(self.uvra_port)
+        self.sanitized = sanitized(build)
+        self.slower = SANITIZED_SLOWER if self.sanitized else 1
 
 
 def free_port(kind):
@@ -175,15 +231,19 @@ class instance:
     """The program running in user folders of its own, its log read from
     stderr, its frames from the frame file it publishes."""
 
-    def __init__(self, program, base, memory_mb, shared_cache):
+    def __init__(self, program, base, memory_mb, shared_cache, machine):
         self.program = program
         self.base = base
         self.memory_mb = memory_mb
+        self.machine = machine
         shutil.rmtree(base, ignore_errors=True)
         self.user = folders(base)
         self.user.cache = shared_cache
         self.feed = os.path.join(base, "feed")
         os.makedirs(self.feed)
+        # The instance's /tmp, where the shared regions lie.
+        self.view = os.path.join(base, "tmpview")
+        os.makedirs(self.view)
         self.process = None
         self.lines = []
         self.lock = threading.Lock()
@@ -210,7 +270,9 @@ class instance:
                 "/windows/misc/": {"showsplash": "0"},
                 "/windows/out/": {"posX": "1250", "posY": "700"},
                 "/stability/": {"loglevel": "2"},
-                "/io/dmx/artnet/": {"open_artnet": "1", "networkinterface": "127.0.0.1"}}
+                "/io/dmx/artnet/": {"open_artnet": "1", "networkinterface": "127.0.0.1"},
+                "/io/uvra/": {"server_host": "127.0.0.1", "server_port": str(self.machine.uvra_port)},
+                "/io/midi/devices/active_midi_devices/": {"string_array_count": "1", "item_0": MIDI_DEVICE}}
 
     def start(self, start_input=None):
         os.makedirs(os.path.dirname(self.user.settings_file()), exist_ok=True)
@@ -222,41 +284,59 @@ class instance:
                     config = data
                 elif name.startswith("data/"):
                     lay_out(os.path.join(self.user.data, "quorvelle", name[len("data/"):]), data, self.feed)
+                elif name.startswith("config/"):
+                    lay_out(os.path.join(self.user.config, "quorvelle", name[len("config/"):]), data, self.feed)
+                elif name.startswith("tmp/"):
+                    lay_out(os.path.join(self.view, name[len("tmp/"):]), data, self.feed)
             if start_input.feed == "start document":
-                lay_out_input(start_input, self.feed)
+                lay_out_input(start_input, self.feed, self.view)
                 arguments.append(os.path.join(self.feed, start_input.name))
         with open(self.user.settings_file(), "wb") as out:
             out.write(config)
         self.log_file = open(os.path.join(self.base, "program.log"), "wb")
         environment = self.user.environment()
+        environment["QVL_LOGGED_MIDI_PORT"] = str(self.machine.midi_port)
         if "LP_NUM_THREADS" not in os.environ:
             # The renderer draws on threads of its own, as on the user's
             # machine: the main thread's time is the frame loop's own.
             del environment["LP_NUM_THREADS"]
-        self.process = subprocess.Popen(WITH_THE_TOOL + arguments, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                        env=environment, cwd=self.base)
+        # The program's working folder is the feed folder: names the
+        # program resolves against it (a live medium's) are then loadable.
+        command = arguments
+        if self.machine.private_tmp:
+            command = peers.private_tmp_command(self.view, self.machine.base, self.feed, arguments)
+        self.process = subprocess.Popen(WITH_THE_TOOL + command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        env=environment, cwd=self.feed)
         threading.Thread(target=self.read_log, daemon=True).start()
         own_settings = not (start_input and "config.xml" in start_input.files)
-        deadline = time.monotonic() + START_LIMIT_S
+        start_limit = START_LIMIT_S * self.machine.slower
+        deadline = time.monotonic() + start_limit
+        next_box_check = time.monotonic() + START_BOX_CHECK_S
         while time.monotonic() < deadline:
             self.check_alive()
             if self.open_frames() and self.sequence() > 0:
                 break
-            if not own_settings and windows_state(top_level_titles(self.process.pid)) and not self.open_frames():
-                # Its windows show without frame sharing: the settings file
-                # was not read, and the defaults have it off.
-                self.observable = False
-                return self.started_without_frames(deadline)
+            if time.monotonic() > next_box_check:
+                state = windows_state(top_level_titles(self.process.pid), (PROGRESS_TITLE,))
+                if state == "box":
+                    raise verdict("boxes", "a box before the first frame: " +
+                                  ", ".join(top_level_titles(self.process.pid)))
+                if not own_settings and state and not self.open_frames():
+                    # Its windows show without frame sharing: the settings
+                    # file was not read, and the defaults have it off.
+                    self.observable = False
+                    return self.started_without_frames(deadline)
+                next_box_check = time.monotonic() + START_BOX_CHECK_S
             time.sleep(POLL_S * 5)
         else:
-            raise verdict("hangs", "no frame within %d s of the start" % START_LIMIT_S)
+            raise verdict("hangs", "no frame within %d s of the start" % start_limit)
         self.start_memory = resident_mb(self.process.pid)
         return True
 
     def started_without_frames(self, deadline):
         """A settings file refused whole starts the program with its
         defaults: no frame sharing, no OSC. Its windows must show."""
-        while time.monotonic() < deadline + START_LIMIT_S:
+        while time.monotonic() < deadline + START_LIMIT_S * self.machine.slower:
             self.check_alive()
             state = windows_state(top_level_titles(self.process.pid))
             if state == "box":
@@ -264,7 +344,7 @@ class instance:
             if state == "started":
                 return False
             time.sleep(POLL_S * 5)
-        raise verdict("hangs", "no windows within %d s of the start" % START_LIMIT_S)
+        raise verdict("hangs", "no windows within %d s of the start" % (START_LIMIT_S * self.machine.slower))
 
     def read_log(self):
         for raw in self.process.stdout:
@@ -359,18 +439,19 @@ class instance:
         self.send(osc_text_message("/qvl/log", "loglevel1" + MARK + letters(self.marks)))
         return MARK + letters(self.marks)
 
-    def watch(self, until_mark, settle_frames):
+    def watch(self, until_mark, settle_frames, busy=None):
         try:
-            self.watch_frames(until_mark, settle_frames)
+            self.watch_frames(until_mark, settle_frames, busy)
         except OSError:
             self.process.wait()
             self.check_alive()
             raise
 
-    def watch_frames(self, until_mark, settle_frames):
+    def watch_frames(self, until_mark, settle_frames, busy=None):
         """Watches the instance until the mark shows in its log and the
-        settle frames have been drawn after it: the process must live, its
-        frames come and its memory stay under the bound."""
+        settle frames have been drawn after it (and, when busy is given,
+        until busy() is false): the process must live, its frames come and
+        its memory stay under the bound."""
         last_sequence = self.sequence()
         last_cpu = processor_seconds(self.process.pid)
         last_wall = time.monotonic()
@@ -385,7 +466,7 @@ class instance:
                 last_sequence, last_cpu, last_wall = sequence, processor_seconds(self.process.pid), time.monotonic()
             else:
                 spent = processor_seconds(self.process.pid) - last_cpu
-                if spent > STALL_CPU_S:
+                if spent > STALL_CPU_S * self.machine.slower:
                     self.stack()
                     raise verdict("hangs", "the main thread spent %.1f s of processor time without a frame" % spent)
                 if time.monotonic() - last_wall > STALL_WALL_S:
@@ -393,7 +474,7 @@ class instance:
                     raise verdict("hangs", "no frame for %d s" % STALL_WALL_S)
             if frames_after_mark is None and any(until_mark in line for line in self.log_since(max(0, start))):
                 frames_after_mark = 0
-            if frames_after_mark is not None and frames_after_mark >= settle_frames:
+            if frames_after_mark is not None and frames_after_mark >= settle_frames and not (busy and busy()):
                 return
             if frames_after_mark is None and time.monotonic() - last_wall < POLL_S and \
                     time.monotonic() - self.mark_sent > STALL_WALL_S:
@@ -412,6 +493,21 @@ class instance:
         mark = self.mark()
         self.mark_sent = time.monotonic()
         self.watch(mark, settle_frames)
+
+    def with_peer(self, work):
+        """Runs work(over) on a thread of its own (a peer that waits on the
+        program) while the instance is watched as after an input; over()
+        tells the peer that the program has drawn PEER_FRAMES since, the
+        peer's limit on the program's own clock. What work returned."""
+        first = self.sequence()
+        result = []
+        worker = threading.Thread(target=lambda: result.append(work(
+            lambda: self.sequence() - first >= 2 * PEER_FRAMES or self.process.poll() is not None)), daemon=True)
+        worker.start()
+        mark = self.mark()
+        self.mark_sent = time.monotonic()
+        self.watch(mark, self.settle_frames, busy=worker.is_alive)
+        return result[0] if result else None
 
     def load_good_show(self, settle_frames):
         """Loads the good show and plays its first patch (the set plays a
@@ -467,9 +563,13 @@ def lay_out(path, data, feed):
             out.truncate(hostile.SPARSE_BYTES)
 
 
-def lay_out_input(made, feed):
+def lay_out_input(made, feed, view):
+    """Lays out the files of an input that is not read at start: in the
+    feed folder, those under tmp/ in the instance's /tmp."""
     for name, data in made.files.items():
-        if not name.startswith("data/") and name != "config.xml":
+        if name.startswith("tmp/"):
+            lay_out(os.path.join(view, name[len("tmp/"):]), data, feed)
+        elif not name.startswith(("data/", "config/")) and name != "config.xml":
             lay_out(os.path.join(feed, name), data, feed)
 
 
@@ -482,9 +582,22 @@ def is_start(made):
 
 def names_of(made, feed):
     """What a log line about the input may name it by."""
+    if made.feed == "midi":
+        return [MIDI_DEVICE, "MIDI", "midi"]
     if made.datagrams:
         return ["127.0.0.1"] + [made.damage.split(":")[0]] if made.damage.startswith("/") else ["127.0.0.1"]
-    return [feed] + [os.path.basename(name) for name in made.files]
+    names = [feed] + [os.path.basename(name) for name in made.files]
+    if "uvra" in made.peer or "rtsp" in made.peer:
+        names.append("127.0.0.1")
+    if "load" in made.peer:
+        names += [made.peer["load"], "jitter bridge"]
+    return names
+
+
+def is_connection(made):
+    """Whether the input is a peer that connects: the pixel server, an
+    RTSP client, a MIDI device."""
+    return made.feed == "midi" or "uvra" in made.peer or "rtsp" in made.peer
 
 
 def said_of_input(line):
@@ -509,7 +622,9 @@ def feed_input(program, made, index):
         if not program.shows_a_picture(SETTLE_FRAMES):
             raise verdict("black outputs", "black before the input, also with the good show loaded")
         start = program.log_length()
-        lay_out_input(made, feed)
+        lay_out_input(made, feed, program.view)
+        if "uvra" in made.peer:
+            program.machine.pixel_server.arm(made.peer["uvra"])
         path = os.path.join(feed, made.name) if made.name else None
         if made.feed == "showfile":
             program.send(osc_text_message("/qvl/master/load_showfile", path))
@@ -518,8 +633,9 @@ def feed_input(program, made, index):
         elif made.feed == "layer":
             program.send(osc_text_message("/qvl/track/1/layer/1", "load", path))
         for datagram in made.datagrams:
-            program.send(datagram, made.port)
+            program.send(datagram, program.machine.midi_port if made.feed == "midi" else made.port)
     program.dispatched(program.settle_frames)
+    play_peer(program, made)
     titles = top_level_titles(program.process.pid)
     if windows_state(titles) == "box":
         raise verdict("boxes", "a box opened: " + ", ".join(titles))
@@ -531,9 +647,67 @@ def feed_input(program, made, index):
         return "refused"
     if any(re.search(r"(^|[\s'\"(])/\S", line) for line in lines):
         return "accepted"  # it names the files the input names
+    if is_connection(made):
+        # A peer's connection is told in notes of its state (a server's
+        # greeting in the program's fixed words): only what the program
+        # says is wrong must name the peer.
+        lines = [line for line in lines if not line.startswith(LOG_PREFIX + "note:")]
     if lines and not is_start(made):
         raise verdict("unnamed", "the log says of it, without naming it: " + " | ".join(lines)[:300])
     return "accepted"
+
+
+def play_peer(program, made):
+    """What the input's hostile peer does once the input is loaded."""
+    peer = made.peer
+    if "load" in peer:
+        # A live medium onto the layer (its name is relative to the
+        # program's working folder, the feed folder).
+        program.send(osc_text_message("/qvl/track/1/layer/1", "load", peer["load"]))
+        program.dispatched(program.settle_frames)
+    if "region" in peer:
+        peers.region_steps(program.view, peer["region"])
+        program.dispatched(program.settle_frames)
+    if "rtsp" in peer:
+        requests, connections = peer["rtsp"], peer.get("connections", 1)
+        if not program.with_peer(lambda over: peers.rtsp_client(requests, connections, over)):
+            print("%s: the RTSP server did not answer within %d frames" % (made.describe()[:80], PEER_FRAMES),
+                  flush=True)
+    if "uvra" in peer:
+        server = program.machine.pixel_server
+        program.with_peer(lambda over: wait_for(lambda: server.accepted > 0 or over()))
+        if not server.accepted:
+            print("%s: the UVRA grabber did not connect within %d frames" % (made.describe()[:80], PEER_FRAMES),
+                  flush=True)
+        server.arm(None)
+    if peer.get("kiosk"):
+        play_kiosk_operator(program)
+
+
+def play_kiosk_operator(program):
+    """The operator opens the kiosk dialog on the kiosk label and closes it;
+    a dialog that does not open is said, not counted."""
+    pid = program.process.pid
+    if not peers.open_kiosk_dialog(pid, MAIN_TITLES[0]):
+        print("kiosk dialog: no main window to click", flush=True)
+        return
+    opened = program.with_peer(lambda over: wait_for(lambda: peers.windows_titled(pid, peers.KIOSK_TITLE) or over()))
+    titles = top_level_titles(pid)
+    if windows_state(titles, (peers.KIOSK_TITLE,)) == "box":
+        raise verdict("boxes", "a box besides the kiosk dialog: " + ", ".join(titles))
+    if not opened or not peers.windows_titled(pid, peers.KIOSK_TITLE):
+        print("kiosk dialog: did not open", flush=True)
+        return
+    peers.close_kiosk_dialog(pid)
+    program.with_peer(lambda over: wait_for(lambda: not peers.windows_titled(pid, peers.KIOSK_TITLE) or over()))
+
+
+def wait_for(condition):
+    while True:
+        value = condition()
+        if value:
+            return value
+        time.sleep(POLL_S * 5)
 
 
 # ---- The run ----
@@ -549,6 +723,9 @@ class run:
         self.cache = os.path.join(base, "cache")
         os.makedirs(self.cache, exist_ok=True)
         self.counts = collections.OrderedDict()
+        self.machine = machine(base, arguments.build)
+        if arguments.memory_mb is None:
+            arguments.memory_mb = SANITIZED_MEMORY_MB if self.machine.sanitized else MEMORY_MB
         self.program = None
         self.recent = []
         self.instances = 0
@@ -560,7 +737,7 @@ class run:
             raise SystemExit("the X server of the run is gone: the run ends here")
         self.instances += 1
         self.program = instance(self.program_path, os.path.join(self.base, "instance"), self.arguments.memory_mb,
-                                self.cache)
+                                self.cache, self.machine)
         self.program.settle_frames = settle_frames
         self.program.lay_out_good_show()
         self.recent = []
@@ -668,7 +845,7 @@ def save_input(made, folder, failure, alone):
             out.write(datagram)
     description = {"kind": made.kind, "feed": made.feed, "damage": made.damage, "name": made.name,
                    "settings": made.settings, "special files": special, "port": made.port,
-                   "datagrams": len(made.datagrams)}
+                   "datagrams": len(made.datagrams), "peer": made.peer}
     if failure:
         description.update(outcome=failure.outcome, reason=failure.reason,
                            alone=(alone.outcome + ": " + alone.reason) if alone else "passes alone")
@@ -693,6 +870,7 @@ def load_input(folder):
     made = hostile.hostile_input(description["kind"], description["feed"], description["damage"],
                                  description["name"], files, datagrams, description["port"])
     made.settings = [tuple(setting) for setting in description["settings"]]
+    made.peer = description.get("peer", {})
     return made
 
 
@@ -728,16 +906,20 @@ def main():
     if unknown:
         print("Unknown kinds: %s" % ", ".join(sorted(unknown)), file=sys.stderr)
         return 2
-    if not in_own_network() and "Art-Net" in (kinds or hostile.generator.KINDS):
-        # Art-Net's port is fixed: shared with the machine, it is left out.
-        print("not root: no network namespace of its own, Art-Net left out", flush=True)
-        kinds = [k for k in (kinds or hostile.generator.KINDS) if k != "Art-Net"]
+    left_out = [k for k in (kinds or hostile.generator.KINDS) if k in hostile.generator.OWN_MACHINE_KINDS]
+    if not in_own_network() and left_out:
+        # Fixed ports and region names: shared with the machine, they are
+        # left out.
+        print("not root: no network namespace and /tmp of its own, %s left out" % ", ".join(left_out), flush=True)
+        kinds = [k for k in (kinds or hostile.generator.KINDS) if k not in left_out]
     runner = run(arguments, base)
     inputs = hostile.generator(seed, kinds, instance_settings_stub())
     end = None
     if arguments.minutes or arguments.hours:
         end = time.monotonic() + 60 * (arguments.minutes or 0) + 3600 * (arguments.hours or 0)
     limit = arguments.inputs if arguments.inputs is not None else (None if end else 100)
+    if arguments.each_kind:
+        limit = len(kinds or hostile.generator.KINDS)
     print("hostile run: seed %d, kinds %s, %s, findings in %s" % (
         seed, ", ".join(kinds or hostile.generator.KINDS),
         "%d inputs" % limit if limit else "until %s" % time.strftime("%H:%M", time.localtime(time.time() + end -
@@ -754,6 +936,7 @@ def main():
                 last_summary = time.monotonic()
     finally:
         runner.end_instance()
+        runner.machine.pixel_server.close()
     summary = runner.summary()
     print("hostile run done: %d inputs, %d instances, seed %d\n%s" % (index, runner.instances, seed, summary),
           flush=True)
@@ -770,7 +953,8 @@ def main():
 def instance_settings_stub():
     """The runner's settings as an instance has them, for the generator's
     whole-file damage (the feed folder is a stand-in)."""
-    return instance.settings(type("stub", (), {"feed": hostile.FEED, "osc_port": OSC_PORT})())
+    ports = type("ports", (), {"uvra_port": UVRA_PORT})
+    return instance.settings(type("stub", (), {"feed": hostile.FEED, "osc_port": OSC_PORT, "machine": ports})())
 
 
 if __name__ == "__main__":

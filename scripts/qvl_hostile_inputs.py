@@ -61,6 +61,10 @@ class hostile_input:
         self.port = port
         # Settings changed for a start: (path, key, value).
         self.settings = []
+        # What a hostile peer does once the input is loaded (the runner's
+        # peers read it; bytes as hexadecimal text): {"rtsp": [requests]},
+        # {"uvra": {...}}, {"region": [steps]}, {"kiosk": true}.
+        self.peer = {}
 
     def describe(self):
         return "%s (%s): %s" % (self.kind, self.feed, self.damage)
@@ -351,9 +355,13 @@ class generator:
 
     FILE_KINDS = ("set", "packed show", "preload bank", "playlist", "keystone", "show-file list", "mapping",
                   "3DS scene", "picture", "picture sequence", "video", "SWF", "special file", "clip naming")
-    START_KINDS = ("config.xml", "start document", "effect pack", "dome map")
-    NETWORK_KINDS = ("OSC", "TUIO", "Art-Net")
-    KINDS = FILE_KINDS + START_KINDS + NETWORK_KINDS
+    START_KINDS = ("config.xml", "start document", "effect pack", "dome map", "kioskmode.xml", "jitter bridge")
+    NETWORK_KINDS = ("OSC", "TUIO", "Art-Net", "RTSP", "UVRA", "MIDI")
+    PEER_KINDS = ("video bridge",)
+    KINDS = FILE_KINDS + START_KINDS + NETWORK_KINDS + PEER_KINDS
+    # Kinds that need ports or names of the machine that only a network and
+    # a view of /tmp of the run's own make safe to use.
+    OWN_MACHINE_KINDS = ("Art-Net", "RTSP", "jitter bridge", "video bridge")
 
     def __init__(self, seed, kinds=None, base_settings=None):
         self.rng = random.Random(seed)
@@ -655,6 +663,181 @@ class generator:
             data, damage = damaged_bytes(b"Art-Net\x00\x00\x50\x00\x0e\x01\x00\x00\x00\x00\x04\x0a\x14\x1e\x00", self.rng)
         return hostile_input(None, "artnet", damage, None, {}, [data], port=6454)
 
+    # Read at start: the kiosk dialog's list of shows.
+    def make_kioskmode_xml(self):
+        """The kiosk dialog's list of shows damaged; the program starts in
+        kiosk mode and the runner opens the dialog as the operator would."""
+        data, damage = damaged_xml(kiosk_list(), self.rng)
+        if self.rng.random() < 0.15:
+            data = self.rng.choice(SPECIALS)
+            damage = "the list is a special file: %s" % data
+        made = hostile_input(None, "start", damage, None, {"config/kioskmode.xml": data})
+        made.settings = [("/windows/misc/", "kiosk_mode", "1")]
+        made.peer = {"kiosk": True}
+        return made
+
+    # Shared memory written by a hostile peer.
+    def make_jitter_bridge(self):
+        """The patching environment's table and channels as a hostile peer
+        writes them: sizes at and beyond their range, a channel shorter than
+        its frame, a special file, and sequence numbers that change while
+        the program reads."""
+        control = bytearray(JITTER_CONTROL_SIZE)
+        sizes = []
+        for channel in range(JITTER_CHANNELS):
+            width, height = self.rng.choice(JITTER_SIZES)
+            entry = JITTER_FIRST_ENTRY + JITTER_ENTRY_SIZE * channel
+            name = (JITTER_CONTROL + str(channel)).encode()
+            control[entry:entry + len(name)] = name
+            control[entry + 264:entry + 280] = struct.pack("<qq", width, height)
+            sizes.append("%d x %d" % (width, height))
+        files = {"tmp/" + JITTER_CONTROL: bytes(control)}
+        channel = self.rng.randrange(JITTER_CHANNELS)
+        region = JITTER_CONTROL + str(channel)
+        choice = self.rng.random()
+        if choice < 0.2:
+            files["tmp/" + region] = self.rng.choice(SPECIALS)
+            damage = "channel %d is a %s" % (channel, files["tmp/" + region])
+        elif choice < 0.35:
+            files["tmp/" + region] = bytes(self.rng.choice((0, 1, 4096)))
+            damage = "channel %d holds %d bytes" % (channel, len(files["tmp/" + region]))
+        else:
+            damage = "channel %d" % channel
+        steps = self.region_steps(region, JITTER_CONTROL, JITTER_FIRST_SEQUENCE + 8 * channel)
+        made = hostile_input(None, "start", "table %s; %s; then %s" % (", ".join(sizes), damage, describe_steps(steps)),
+                             None, files)
+        made.settings = [("/media/jitter_bridges/", "open", str(JITTER_CHANNELS))]
+        made.peer = {"load": "Jitter %d" % (channel + 1), "region": steps}
+        return made
+
+    def region_steps(self, region, control, sequence_at):
+        """What the peer does to a region the program has open: cut it
+        short, write over it, or number a frame as new (an even number) so
+        that the program copies it."""
+        steps = []
+        for _ in range(self.rng.choice((1, 2, 3))):
+            choice = self.rng.random()
+            if choice < 0.35:
+                steps.append({"do": "truncate", "region": region, "size": self.rng.choice((0, 1, 415, 416, 4096))})
+            elif choice < 0.6 and control:
+                steps.append({"do": "write", "region": control, "at": sequence_at,
+                              "bytes": struct.pack("<Q", self.rng.choice((2, 4, 0xfffffffffffffffe, 3))).hex()})
+            elif choice < 0.8:
+                at = self.rng.choice((0, 128, 256, 384, 392, 400, 408))
+                steps.append({"do": "write", "region": region, "at": at,
+                              "bytes": bytes(self.rng.randrange(256) for _ in range(self.rng.choice((4, 8, 16)))).hex()})
+            else:
+                steps.append({"do": "replace", "region": region, "by": self.rng.choice(("fifo", "empty", "folder"))})
+        if control:
+            steps.append({"do": "write", "region": control, "at": sequence_at, "bytes": struct.pack("<Q", 6).hex()})
+        return steps
+
+    def make_video_bridge(self):
+        """A bridge description, damaged or naming a region that a hostile
+        peer made first or changes once the program has it open."""
+        sizeX, sizeY = self.rng.choice(((16, 16), (64, 32), (16384, 16384), (16385, 1), (1, 1)))
+        channels = self.rng.choice((3, 4, 4, 5, 0))
+        description = bridge_description(sizeX, sizeY, channels)
+        name = "input.qvlbridge"
+        region = BRIDGE_TYPE + "0"
+        choice = self.rng.random()
+        if choice < 0.3:
+            data, damage = damaged_xml(description, self.rng)
+            return hostile_input(None, "layer", damage, name, {name: data})
+        files = {name: description}
+        damage = "a bridge of %d x %d x %d" % (sizeX, sizeY, channels)
+        if choice < 0.55:
+            header, lie = self.bridge_header_lying()
+            files["tmp/" + region] = header
+            damage += ", its region made first: %s" % lie
+        steps = self.region_steps(region, None, 0)
+        made = hostile_input(None, "layer", "%s; then %s" % (damage, describe_steps(steps)), name, files)
+        made.peer = {"region": steps}
+        return made
+
+    def bridge_header_lying(self):
+        """A region whose header states sizes the file does not hold."""
+        sizeX, sizeY, channels = self.rng.choice(((16, 16, 4), (16384, 16384, 4), (-1, 16, 4), (16, 16, 7),
+                                                  (0x7fffffff, 0x7fffffff, 4)))
+        total = self.rng.choice((416 + 16 * 16 * 4, 0, -1, 1 << 40))
+        header_size = self.rng.choice((416, 0, -416, 1 << 40))
+        magic = "ThisIsAQVLVideoIPC" if self.rng.random() < 0.8 else "SomethingElse"
+        header = bytes(128) + "qvlhostile0".encode("utf-32-le").ljust(128, b"\0") + \
+            magic.encode("utf-32-le").ljust(128, b"\0") + struct.pack("<iiiiqq", 0, channels, sizeX, sizeY, total,
+                                                                    header_size)
+        held = self.rng.choice((0, 64, 16 * 16 * 4))
+        return header + bytes(held), "%d x %d x %d, total %d, header %d, %d bytes after it" % (
+            sizeX, sizeY, channels, total, header_size, held)
+
+    # Peers on the network.
+    def make_rtsp(self):
+        """Requests of a hostile client to the RTSP server of a running
+        network stream (port 9000)."""
+        requests = [self.rng.choice(RTSP_REQUESTS)() for _ in range(self.rng.choice((1, 2, 3)))]
+        choice = self.rng.random()
+        if choice < 0.3:
+            data, damage = damaged_bytes(requests[-1], self.rng)
+            requests[-1] = data
+            damage = "a request %s" % damage
+        elif choice < 0.45:
+            requests.append(b"$\x00" + struct.pack(">H", self.rng.choice((0, 4, 0xffff))) + b"\x80" * 16)
+            damage = "an interleaved frame stating more than it holds"
+        else:
+            damage = "requests"
+        summary = "; ".join(r.split(b"\r\n")[0][:60].decode("latin-1") for r in requests)
+        made = hostile_input(None, "keystone", "%s: %s" % (damage, summary), "stream.qvlkeystone2",
+                             {"stream.qvlkeystone2": streaming_layout()})
+        made.peer = {"rtsp": [r.hex() for r in requests], "connections": self.rng.choice((1, 1, 1, 50))}
+        return made
+
+    def make_uvra(self):
+        """A pixel server that answers the UVRA grabber's connection with a
+        damaged greeting, bytes it should not send, or not at all."""
+        greeting = struct.pack(">hhh", *[self.rng.choice((1, 16, 8, -1, 0, 0x7fff, -0x8000)) for _ in range(3)])
+        choice = self.rng.random()
+        if choice < 0.2:
+            greeting = greeting[:self.rng.randrange(6)]
+        extra = b""
+        if self.rng.random() < 0.4:
+            extra = bytes(self.rng.randrange(256) for _ in range(self.rng.choice((1, 7, 1000, 65536))))
+        mode = self.rng.choice(UVRA_MODES)
+        width, height = self.rng.choice(((16, 8), (1, 1), (0, 0), (1920, 1080)))
+        made = hostile_input(None, "keystone", "the server greets with %s, then %d bytes, and %s; a grab of %d x %d" % (
+            greeting.hex() or "nothing", len(extra), mode, width, height), "uvra.qvlkeystone2",
+            {"uvra.qvlkeystone2": uvra_layout(width, height)})
+        made.peer = {"uvra": {"greeting": greeting.hex(), "extra": extra.hex(), "mode": mode}}
+        return made
+
+    def make_midi(self):
+        """Words and system-exclusive bytes on the MIDI input: status bytes
+        of every kind, data bytes with the high bit set, sysex cut short or
+        long, floods of clock and time code."""
+        choice = self.rng.random()
+        if choice < 0.25:
+            words = [self.rng.randrange(1 << 24) for _ in range(self.rng.choice((1, 10, 500)))]
+            damage = "%d random words" % len(words)
+            datagrams = [pack_words(words[i:i + 1000]) for i in range(0, len(words), 1000)]
+        elif choice < 0.45:
+            status = self.rng.choice((0xF1, 0xF2, 0xF3, 0xF8, 0xFA, 0xFB, 0xFC, 0xFF))
+            count = self.rng.choice((8, 1000, 5000))
+            words = [status | (self.rng.randrange(256) << 8) | (self.rng.randrange(256) << 16) for _ in range(count)]
+            damage = "%d words of status 0x%02X" % (count, status)
+            datagrams = [pack_words(words[i:i + 1000]) for i in range(0, len(words), 1000)]
+        elif choice < 0.7:
+            length = self.rng.choice((1, 2, 3, 100, 60000))
+            body = bytes(self.rng.randrange(128) for _ in range(length))
+            end = self.rng.choice((b"\xF7", b"", b"\x90\x40\x7F"))
+            datagrams = [b"\xF0" + body + end]
+            damage = "sysex of %d bytes ending %s" % (length, end.hex() or "nowhere")
+        else:
+            words = []
+            for _ in range(self.rng.choice((1, 128, 2000))):
+                status = self.rng.choice((0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0)) | self.rng.randrange(16)
+                words.append(status | (self.rng.randrange(256) << 8) | (self.rng.randrange(256) << 16))
+            damage = "%d channel messages, data bytes up to 0xFF" % len(words)
+            datagrams = [pack_words(words[i:i + 1000]) for i in range(0, len(words), 1000)]
+        return hostile_input(None, "midi", damage, None, {}, datagrams)
+
 
 # ---- OSC ----
 
@@ -737,6 +920,110 @@ KNOWN_DATAGRAMS = (
     bytes.fromhex("2f780000 2c626262 0058595a 00000008 7fffff00 7ffffff0 00000000 00000000".replace(" ", "")),
     osc_padded(b"/qvl/track/1/layer/1/opacity")[:28].ljust(32, b"\x00") + bytes.fromhex("2c620058 00000000 7ffffff0"),
 )
+
+# ---- Peers: the kiosk list, shared memory, RTSP, UVRA, MIDI ----
+
+def kiosk_list():
+    return ('<?xml version="1.0" encoding="UTF-8"?><kioskmode>'
+            '<show EntryTitle="Morning" EntryCommand="/qvl/set 1" EntryDescription="The first show"/>'
+            '<show EntryTitle="Evening" EntryCommand="/qvl/set 2" EntryDescription="The second show"/>'
+            '</kioskmode>').encode()
+
+
+# The jitter bridge's regions as the plug-in writes them (their layout is
+# the program's platform/qvl_jitterbridge_layout.h).
+JITTER_CONTROL = "quorvelle-jitter-bridge"
+JITTER_CONTROL_SIZE = 4096
+JITTER_CHANNELS = 4
+JITTER_FIRST_ENTRY = 8
+JITTER_ENTRY_SIZE = 280
+JITTER_FIRST_SEQUENCE = 1128
+JITTER_SIZES = ((16, 16), (320, 240), (1023, 1023), (1024, 1), (0, 0), (555, 666), (-1, 16), (1 << 40, 1),
+                (0x7fffffff, 0x7fffffff))
+# The video bridge's regions are named by their type and index; the runner
+# gives the program a /tmp of its own, so the name is nobody else's.
+BRIDGE_TYPE = "qvlhostile"
+
+
+def bridge_description(sizeX, sizeY, channels):
+    return ('<QuorvelleBridge><Bridge type="%s" name="hostile" channels="%d" index="0" sizeX="%d" sizeY="%d"/>'
+            '</QuorvelleBridge>' % (BRIDGE_TYPE, channels, sizeX, sizeY)).encode()
+
+
+def describe_steps(steps):
+    parts = []
+    for step in steps:
+        if step["do"] == "truncate":
+            parts.append("%s cut to %d bytes" % (step["region"], step["size"]))
+        elif step["do"] == "write":
+            parts.append("%s at %d written %s" % (step["region"], step["at"], step["bytes"][:16]))
+        else:
+            parts.append("%s replaced by a %s" % (step["region"], step["by"]))
+    return ", ".join(parts)
+
+
+def surface_pivots(half):
+    return "".join('<Keystone2Pivot u_coord="%d" v_coord="%d"><Pivot transX="%s" transY="%s"/></Keystone2Pivot>'
+                   % (u, v, -half if u == 0 else half, half if v == 0 else -half) for u in (0, 1) for v in (0, 1))
+
+
+def streaming_layout():
+    """The plain surface and a network grabber over the whole output: its
+    stream starts the RTSP server."""
+    return plain_keystone().replace(
+        b"</QuorvelleKeystone2File>",
+        ('<Keystone2Grabber_IPSink grabsize_x="320" grabsize_y="240"><Keystone2Element iprecision="3" inumpivots="2" '
+         'type="10" element_name="Net Grabber"><Pivot transX="0.5" transY="0.5"/>%s</Keystone2Element>'
+         '</Keystone2Grabber_IPSink></QuorvelleKeystone2File>' % surface_pivots(0.5)).encode())
+
+
+def uvra_layout(width, height):
+    """The plain surface and a UVRA grabber of the size over a quarter of
+    the output."""
+    return plain_keystone().replace(
+        b"</QuorvelleKeystone2File>",
+        ('<Keystone2Grabber_UVRA grabsize_x="%d" grabsize_y="%d"><Keystone2Element iprecision="3" inumpivots="2" '
+         'type="8"><Pivot transX="0.25" transY="0.25"/>%s</Keystone2Element></Keystone2Grabber_UVRA>'
+         '</QuorvelleKeystone2File>' % (width, height, surface_pivots(0.25))).encode())
+
+
+# How the hostile pixel server treats a connection after its greeting.
+UVRA_MODES = ("reads everything", "never reads", "closes at once", "resets", "sends bytes slowly")
+RTSP_STREAM = "rtsp://127.0.0.1:9000/qvlstream_1"
+
+
+def rtsp_request(method, url=RTSP_STREAM, headers=(), body=b""):
+    lines = ["%s %s RTSP/1.0" % (method, url), "CSeq: 1"] + list(headers)
+    if body:
+        lines.append("Content-Length: %d" % len(body))
+    return ("\r\n".join(lines) + "\r\n\r\n").encode() + body
+
+
+RTSP_REQUESTS = (
+    lambda: rtsp_request("OPTIONS"),
+    lambda: rtsp_request("DESCRIBE", headers=["Accept: application/sdp"]),
+    lambda: rtsp_request("SETUP", RTSP_STREAM + "/stream=0",
+                         ["Transport: RTP/AVP;multicast;destination=239.255.42.42;port=8888-8889"]),
+    lambda: rtsp_request("SETUP", RTSP_STREAM + "/stream=0", ["Transport: RTP/AVP;unicast;client_port=0-0"]),
+    lambda: rtsp_request("SETUP", RTSP_STREAM + "/stream=0", ["Transport: RTP/AVP/TCP;interleaved=0-1"]),
+    lambda: rtsp_request("SETUP", RTSP_STREAM + "/stream=99999999", ["Transport: RTP/AVP;unicast;client_port=5000-5001"]),
+    lambda: rtsp_request("PLAY", headers=["Session: 12345678", "Range: npt=99999999999-"]),
+    lambda: rtsp_request("TEARDOWN", headers=["Session: %s" % ("9" * 4000)]),
+    lambda: rtsp_request("GET_PARAMETER", body=b"x" * 70000),
+    lambda: rtsp_request("DESCRIBE", headers=["Content-Length: 2147483647"]),
+    lambda: rtsp_request("DESCRIBE", "rtsp://127.0.0.1:9000/" + "a/" * 20000),
+    lambda: rtsp_request("ANNOUNCE", body=b"v=0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 \xff\xfe\r\n"),
+    lambda: rtsp_request("OPTIONS", "*", ["%s: %s" % ("H" * 100, "v" * 100)] * 500),
+    lambda: b"\x00" * 64,
+    lambda: b"OPTIONS rtsp://127.0.0.1:9000/ RTSP/1.0\r\n" + b"X-Long: " + b"y" * 300000,
+)
+
+
+def pack_words(words):
+    """MIDI words as the logged program takes them: four bytes each,
+    little-endian."""
+    return b"".join(struct.pack("<I", word & 0xffffffff) for word in words)
+
 
 # ---- Settings and show-file lists ----
 

@@ -106,12 +106,12 @@ def top_level_titles(pid):
     return titles
 
 
-def windows_state(titles):
+def windows_state(titles, allowed=()):
     """'started' when the main and output windows show, 'box' when another
-    titled window shows, else None."""
+    titled window shows (other than those allowed), else None."""
     main = any(t.startswith(MAIN_TITLES) for t in titles)
     output = OUTPUT_TITLE in titles
-    own = (OUTPUT_TITLE,) + EXPECTED_TITLES
+    own = (OUTPUT_TITLE,) + EXPECTED_TITLES + tuple(allowed)
     others = [t for t in titles if t and not t.startswith(MAIN_TITLES) and t not in own]
     if others:
         return "box"
