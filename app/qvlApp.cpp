@@ -15,6 +15,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_leftovers.h"
 #include "core/qvl_log.h"
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_setting_defaults.h"
 #include "core/qvl_settings.h"
@@ -237,7 +238,13 @@ bool qvlApp::OnInit()
     warn_display_refresh();
     starting_up = false;
 
-    open_start_document(file_to_open_);
+    {
+        // Nobody at this machine asked for the start document: what its
+        // load meets goes to the log, and no question holds up the first
+        // frame.
+        const qvl_log_only_errors unattended;
+        open_start_document(file_to_open_);
+    }
     const wxString start_command = qvl_read(*settings, qvl_defaults::start_io_command);
     if (!start_command.empty())
         simulate_event_list(start_command);

@@ -1,8 +1,9 @@
 #pragma once
 // While one lives, the errors that its thread reports (QVL_ERROR) go into the
-// log only, never into a message box: they are caused by a message of another
-// program (a remote control), whose sender sees no box, and a box for each
-// would stop the show for the operator. Scopes nest.
+// log only, never into a message box, and no question is asked: they are
+// caused by a message of another program (a remote control), whose sender
+// sees no box, or by the start document, which nobody at the machine asked
+// for; a box for each would stop the show for the operator. Scopes nest.
 class qvl_log_only_errors {
 public:
     qvl_log_only_errors();

@@ -181,9 +181,9 @@ int qvl_run_app(const std::function<void()>& script, const std::string& start_do
     return run_app(script, start_document, after_main_loop, false);
 }
 
-int qvl_run_app_opening_no_box(const std::function<void()>& script)
+int qvl_run_app_opening_no_box(const std::function<void()>& script, const std::string& start_document)
 {
-    return run_app(script, "", {}, true);
+    return run_app(script, start_document, {}, true);
 }
 
 bool qvl_run_frames(int count)
