@@ -90,8 +90,9 @@ SANITIZED_MEMORY_MB = 3072
 # While an instance shows no frame yet, its windows are looked at this often
 # for a box that holds the start up.
 START_BOX_CHECK_S = 1.0
-# Windows the operator may see while a start document loads.
-PROGRESS_TITLE = "Progress"
+# Windows the operator may see while a start document loads: the progress
+# windows of a show-file list and of a preload bank.
+PROGRESS_TITLES = ("Progress", "Load Progress")
 UVRA_PORT = 9321
 MIDI_PORT = 7011
 # The MIDI device the logged program adds (PortMidi's loopback pair).
@@ -317,7 +318,7 @@ class instance:
             if self.open_frames() and self.sequence() > 0:
                 break
             if time.monotonic() > next_box_check:
-                state = windows_state(top_level_titles(self.process.pid), (PROGRESS_TITLE,))
+                state = windows_state(top_level_titles(self.process.pid), PROGRESS_TITLES)
                 if state == "box":
                     raise verdict("boxes", "a box before the first frame: " +
                                   ", ".join(top_level_titles(self.process.pid)))
@@ -675,11 +676,13 @@ def play_peer(program, made):
                   flush=True)
     if "uvra" in peer:
         server = program.machine.pixel_server
-        program.with_peer(lambda over: wait_for(lambda: server.accepted > 0 or over()))
-        if not server.accepted:
-            print("%s: the UVRA grabber did not connect within %d frames" % (made.describe()[:80], PEER_FRAMES),
-                  flush=True)
-        server.arm(None)
+        try:
+            program.with_peer(lambda over: wait_for(lambda: server.accepted > 0 or over()))
+            if not server.accepted:
+                print("%s: the UVRA grabber did not connect within %d frames" % (made.describe()[:80],
+                                                                                   PEER_FRAMES), flush=True)
+        finally:
+            server.arm(None)
     if peer.get("kiosk"):
         play_kiosk_operator(program)
 
