@@ -797,11 +797,15 @@ class run:
         if os.path.exists(log):
             shutil.copy(log, os.path.join(folder, "program.log"))
         subprocess.run(["import", "-window", "root", os.path.join(folder, "screen.png")], capture_output=True)
+        # Kept before it is tried again, should the run end meanwhile.
+        for number, (earlier, before) in enumerate(suspects[:-1]):
+            save_input(before, os.path.join(folder, "before-%02d-input-%d" % (number, earlier)), None, None)
+        save_input(made, os.path.join(folder, "input"), failure, verdict("not tried alone", "the run ended first"))
         alone = self.reproduce(made)
         save_input(made, os.path.join(folder, "input"), failure, alone)
-        if alone is None and len(suspects) > 1:
-            for number, (earlier, before) in enumerate(suspects[:-1]):
-                save_input(before, os.path.join(folder, "before-%02d-input-%d" % (number, earlier)), None, None)
+        if alone is not None:
+            for number, (earlier, _) in enumerate(suspects[:-1]):
+                shutil.rmtree(os.path.join(folder, "before-%02d-input-%d" % (number, earlier)))
         return folder
 
     def reproduce(self, made):
@@ -930,6 +934,7 @@ def main():
         runner.findings), flush=True)
     index = 0
     last_summary = time.monotonic()
+    ended_early = False
     try:
         while (limit is None or index < limit) and (end is None or time.monotonic() < end):
             index += 1
@@ -937,6 +942,9 @@ def main():
             if time.monotonic() - last_summary > 600:
                 print("%d inputs, %d instances:\n%s" % (index, runner.instances, runner.summary()), flush=True)
                 last_summary = time.monotonic()
+    except SystemExit as gone:
+        print(gone, flush=True)
+        ended_early = True
     finally:
         runner.end_instance()
         runner.machine.pixel_server.close()
@@ -945,7 +953,7 @@ def main():
           flush=True)
     with open(os.path.join(runner.findings, "counts.txt"), "w") as out:
         out.write("seed %d, %d inputs\n%s\n" % (seed, index, summary))
-    if runner.failures:
+    if runner.failures or ended_early:
         print("findings: %s" % runner.findings)
         return 1
     if not arguments.findings:
