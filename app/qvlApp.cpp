@@ -17,6 +17,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_setting_defaults.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_system.h"
 #include "core/qvl_utils.h"
@@ -230,7 +231,7 @@ bool qvlApp::OnInit()
     output_frame_->place(main_frame_->GetRect());
     main_frame_->SetFocus();
     if (settings->get_bool("/windows/misc/", "kiosk_mode", false)) {
-        warp_mouse(qvl_read(*settings, qvl_defaults::main_x), qvl_read(*settings, qvl_defaults::main_y));
+        warp_mouse(settings->get(qvl_ranges::main_x), settings->get(qvl_ranges::main_y));
         set_screensaver_idle(false);
         output_frame_->SetFocus();
     }

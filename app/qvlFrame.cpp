@@ -14,7 +14,9 @@
 #include "core/qvl_messagebox.h"
 #include "core/qvl_progressdialog.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_screen_place.h"
 #include "core/qvl_setting_defaults.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_showfile.h"
 #include "dialogs/tools/qvl_dialogshowfile.h"
@@ -96,15 +98,17 @@ bool geometry_specified(qvl_settings& settings)
     return qvl_read(settings, qvl_defaults::main_geometry_specified);
 }
 
-// The main window's stored geometry: the one specified (no prefix) or the one
-// it was left with ("last").
-wxRect main_geometry(qvl_settings& settings, const wxString& prefix)
+// The main window's stored geometry: the one specified, or the one it was
+// left with.
+enum class main_geometry_kind { specified, last };
+
+wxRect main_geometry(qvl_settings& settings, main_geometry_kind kind)
 {
-    const auto read = [&](const qvl_setting<int>& setting) {
-        return settings.get_int(setting.path, prefix + setting.key, setting.fallback);
-    };
-    return wxRect(read(qvl_defaults::main_x), read(qvl_defaults::main_y), read(qvl_defaults::main_width),
-                  read(qvl_defaults::main_height));
+    if (kind == main_geometry_kind::specified)
+        return wxRect(settings.get(qvl_ranges::main_x), settings.get(qvl_ranges::main_y),
+                      settings.get(qvl_ranges::main_width), settings.get(qvl_ranges::main_height));
+    return wxRect(settings.get(qvl_ranges::main_last_x), settings.get(qvl_ranges::main_last_y),
+                  settings.get(qvl_ranges::main_last_width), settings.get(qvl_ranges::main_last_height));
 }
 
 // Menu items that only call into another subsystem.
@@ -413,8 +417,10 @@ wxMenu* qvlFrame::build_menu_bar()
 void qvlFrame::initial_geometry(wxPoint& position, wxSize& size)
 {
     qvl_use<qvl_settings> settings;
-    const wxString prefix = geometry_specified(*settings) ? "" : "last";
-    const wxRect geometry = main_geometry(*settings, prefix);
+    const wxRect stored = main_geometry(
+        *settings, geometry_specified(*settings) ? main_geometry_kind::specified : main_geometry_kind::last);
+    const qvl_screen_place screens;
+    const wxRect geometry = screens.holds(stored) ? stored : screens.brought_back(stored);
     position = geometry.GetPosition();
     size = geometry.GetSize();
 }
@@ -422,11 +428,21 @@ void qvlFrame::initial_geometry(wxPoint& position, wxSize& size)
 void qvlFrame::place_windows()
 {
     qvl_use<qvl_settings> settings;
-    if (geometry_specified(*settings)) {
+    const bool specified = geometry_specified(*settings);
+    const wxRect stored =
+        main_geometry(*settings, specified ? main_geometry_kind::specified : main_geometry_kind::last);
+    const wxRect geometry = qvl_screen_place().place(stored, _("main window"));
+    if (geometry != stored) {
+        const qvl_int_setting& x = specified ? qvl_ranges::main_x : qvl_ranges::main_last_x;
+        const qvl_int_setting& y = specified ? qvl_ranges::main_y : qvl_ranges::main_last_y;
+        settings->set_int(x.path, x.key, geometry.x);
+        settings->set_int(y.path, y.key, geometry.y);
+    }
+    if (specified) {
         take_specified_geometry(*settings);
         return;
     }
-    SetSize(main_geometry(*settings, "last"));
+    SetSize(geometry);
 }
 
 void qvlFrame::shut_down()
@@ -534,7 +550,7 @@ void qvlFrame::on_move(wxMoveEvent&)
 
 void qvlFrame::take_specified_geometry(qvl_settings& settings)
 {
-    const wxRect geometry = main_geometry(settings, "");
+    const wxRect geometry = main_geometry(settings, main_geometry_kind::specified);
     SetClientSize(geometry.GetSize());
     Move(geometry.GetPosition());
 }

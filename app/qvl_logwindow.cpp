@@ -1,6 +1,7 @@
 #include "app/qvl_logwindow.h"
 
 #include "core/qvl_log_only_errors.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 
 #include <wx/frame.h>
@@ -128,7 +129,7 @@ void qvl_logwindow::level_filter(const wxString& text)
     int allowed = 0;
     {
         qvl_use<qvl_settings> settings;
-        allowed = settings->get_int("/stability/", "loglevel", 1);
+        allowed = settings->get(qvl_ranges::log_level);
     }
     wxString rest;
     if (allowed == 0 || !text.StartsWith(remote_prefix, &rest))

@@ -6,6 +6,7 @@
 #include "core/qvl_bufferpool.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_render.h"
@@ -81,7 +82,7 @@ void qvlGLCanvas::destroy_object_graph()
     tear_down_member(destroy_input_devices);
     tear_down_member([] {
         graph_settings->set_int("/stability/", "runcount",
-                                graph_settings->get_int("/stability/", "runcount", 0) + 1);
+                                graph_settings->get(qvl_ranges::run_count) + 1);
     });
     tear_down_member([] { graph_settings->save(); });
     tear_down_member(save_last_set);

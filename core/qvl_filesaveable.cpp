@@ -1,6 +1,7 @@
 #include "core/qvl_filesaveable.h"
 
 #include "core/qvl_resources.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 
@@ -12,7 +13,6 @@
 namespace {
 
 const wxString last_file_path = "/filesaving/lastfile/";
-const wxString dialog_path = "filedialogproperties";
 
 } // namespace
 
@@ -42,8 +42,8 @@ bool qvl_filesaveable::check_file(const wxFileName&, wxString&)
 wxPoint qvl_filesaveable::dialog_position(const wxString& settings_name, const wxSize& display)
 {
     qvl_use<qvl_settings> settings;
-    const int x = settings->get_int(dialog_path, settings_name + "posx", 10);
-    const int y = settings->get_int(dialog_path, settings_name + "posy", 10);
+    const int x = settings->get(qvl_ranges::file_dialog_x, settings_name);
+    const int y = settings->get(qvl_ranges::file_dialog_y, settings_name);
     return wxPoint(std::min(x, display.x - 100), std::min(y, display.y - 100));
 }
 

@@ -1,5 +1,6 @@
 #include "core/qvl_preloadloadprogress.h"
 
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 
 #include <wx/app.h>
@@ -68,7 +69,7 @@ void qvl_preloadloadprogress::show_if_slow()
     if (!current_ || current_->IsShown())
         return;
     qvl_use<qvl_settings> settings;
-    const long delay = settings->get_int("/performance/", "millis_before_progress_dialog_showing_up", 0);
+    const long delay = settings->get(qvl_ranges::progress_delay_ms);
     if (current_->watch_.Time() >= delay)
         current_->Show();
 }

@@ -6,10 +6,15 @@
 #include "core/qvl_xml_text.h"
 
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/tokenzr.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <functional>
 #include <type_traits>
 
 static_assert(std::is_same<wxStringCharType, wchar_t>::value,
@@ -38,6 +43,18 @@ wxString unused_bad_name(const wxString& file_name)
     for (int copy = 1; wxFileName::Exists(name); ++copy)
         name = wxString::Format("%s.bad.%d", file_name, copy);
     return name;
+}
+
+// Appends the pattern of a setting's path or key, its "*" filled with the
+// name, as the cache keys are written (a read from the cache makes nothing).
+void append_filled(std::wstring& text, const char* pattern, const wxString& name)
+{
+    for (const char* c = pattern; *c; ++c) {
+        if (*c == qvl_setting_name_mark)
+            text.append(name.wx_str(), name.length());
+        else
+            text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*c)));
+    }
 }
 
 } // namespace
@@ -134,24 +151,37 @@ TiXmlElement* qvl_settings::path_element(const wxString& path)
     return element;
 }
 
-int qvl_settings::get_int(const wxString& path, const wxString& key, int default_value)
+int qvl_settings::get(const qvl_int_setting& setting, const wxString& name)
 {
-    wxMutexLocker lock(mutex_);
-    cache_key_.assign(path.wx_str(), path.length());
-    cache_key_.append(key.wx_str(), key.length());
-    const auto cached = int_cache_.find(cache_key_);
-    if (cached != int_cache_.end())
-        return cached->second;
-
-    int result = -99999;
-    if (TiXmlElement* element = path_element(path)) {
-        const std::string name = utf8(key);
-        if (element->QueryIntAttribute(name.c_str(), &result) != TIXML_SUCCESS) {
-            element->SetAttribute(name.c_str(), default_value);
-            element->QueryIntAttribute(name.c_str(), &result);
-        }
+    wxString replaced;
+    int result = setting.fallback;
+    {
+        wxMutexLocker lock(mutex_);
+        cache_key_.clear();
+        append_filled(cache_key_, setting.path, name);
+        append_filled(cache_key_, setting.key, name);
+        const auto cached = int_cache_.find(cache_key_);
+        if (cached != int_cache_.end())
+            return cached->second;
+        result = read_whole(setting.path_for(name), setting.key_for(name),
+                            {setting.fallback, setting.least, setting.most}, replaced);
+        int_cache_.emplace(cache_key_, result);
     }
-    int_cache_.emplace(cache_key_, result);
+    if (!replaced.empty())
+        QVL_INFO(replaced);
+    return result;
+}
+
+double qvl_settings::get(const qvl_double_setting& setting, const wxString& name)
+{
+    wxString replaced;
+    double result = setting.fallback;
+    {
+        wxMutexLocker lock(mutex_);
+        result = read_real(setting.path_for(name), setting.key_for(name), setting, replaced);
+    }
+    if (!replaced.empty())
+        QVL_INFO(replaced);
     return result;
 }
 
@@ -164,21 +194,79 @@ bool qvl_settings::has(const wxString& path, const wxString& key)
 
 bool qvl_settings::get_bool(const wxString& path, const wxString& key, bool default_value)
 {
-    return get_int(path, key, default_value ? 1 : 0) > 0;
+    wxString replaced;
+    int result = 0;
+    {
+        wxMutexLocker lock(mutex_);
+        result = read_whole(path, key, {default_value ? 1 : 0, INT_MIN, INT_MAX}, replaced);
+    }
+    if (!replaced.empty())
+        QVL_INFO(replaced);
+    return result > 0;
 }
 
-double qvl_settings::get_double(const wxString& path, const wxString& key, double default_value)
+// Reads a whole number as TinyXML does (blanks, a sign, the digits, anything
+// after them ignored), in 64 bits so that a number beyond int is seen.
+int qvl_settings::read_whole(const wxString& path, const wxString& key, const whole_range& range,
+                             wxString& replaced)
 {
-    wxMutexLocker lock(mutex_);
-    double result = -99999.0;
-    if (TiXmlElement* element = path_element(path)) {
-        const std::string name = utf8(key);
-        if (!parse_xml_double(element->Attribute(name.c_str()), result)) {
-            element->SetAttribute(name, format_xml_double(default_value));
-            parse_xml_double(element->Attribute(name.c_str()), result);
-        }
-    }
-    return result;
+    int value = range.fallback;
+    const auto take = [&](const char* stored) {
+        char* end = nullptr;
+        errno = 0;
+        const long long number = std::strtoll(stored, &end, 10);
+        if (end == stored || errno != 0 || number < range.least || number > range.most)
+            return false;
+        value = static_cast<int>(number);
+        return true;
+    };
+    take_or_replace(path, key, take, std::to_string(range.fallback),
+                    wxString::Format("%d to %d", range.least, range.most), replaced);
+    return value;
+}
+
+double qvl_settings::read_real(const wxString& path, const wxString& key, const qvl_double_setting& range,
+                               wxString& replaced)
+{
+    // The default as the file holds it (six significant digits).
+    const std::string written = format_xml_double(range.fallback);
+    double value = range.fallback;
+    parse_xml_double(written.c_str(), value);
+    const auto take = [&](const char* stored) {
+        double number = 0;
+        if (!parse_xml_double(stored, number) || !range.holds(number))
+            return false;
+        value = number;
+        return true;
+    };
+    take_or_replace(path, key, take, written,
+                    wxString::FromUTF8(format_xml_double(range.least) + " to " + format_xml_double(range.most)),
+                    replaced);
+    return value;
+}
+
+void qvl_settings::take_or_replace(const wxString& path, const wxString& key,
+                                   const std::function<bool(const char*)>& take, const std::string& fallback,
+                                   const wxString& range, wxString& replaced)
+{
+    TiXmlElement* element = path_element(path);
+    if (!element)
+        return;
+    const std::string name = utf8(key);
+    const char* stored = element->Attribute(name.c_str());
+    if (stored && take(stored))
+        return;
+    if (stored)
+        replaced = replacement_line(path, key, stored, range, wxString::FromUTF8(fallback));
+    element->SetAttribute(name, fallback);
+}
+
+wxString qvl_settings::replacement_line(const wxString& path, const wxString& key, const char* stored,
+                                        const wxString& range, const wxString& fallback) const
+{
+    return wxString::Format(_("Settings: %s under %s in %s holds \"%s\", not a number from %s; "
+                              "its default %s is used."),
+                            key, path, file_name_, from_utf8(stored), range, fallback);
 }
 
 wxString qvl_settings::get_string(const wxString& path, const wxString& key,

@@ -1,11 +1,11 @@
 #include "core/qvl_utils.h"
 
-#include "core/qvl_frame_pacer.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_leftovers.h"
 #include "core/qvl_log.h"
 #include "core/qvl_pointer_snapshot.h"
 #include "core/qvl_preloadloadprogress.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 
@@ -49,7 +49,7 @@ int64_t last_mouse_milliseconds = 0;
 int framerate_setting()
 {
     qvl_use<qvl_settings> settings;
-    return usable_framerate(settings->get_int("/performance/", "framerate", 25));
+    return settings->get(qvl_ranges::framerate);
 }
 
 // Truncates towards zero and keeps the result inside the int range (a NaN gives 0).
@@ -393,10 +393,7 @@ wxPoint get_dialog_position(const wxString& name)
         if (wxWindow* frame = the_main_window())
             return frame->GetPosition();
     qvl_use<qvl_settings> settings;
-    const wxString path = "/dialog" + name + "/";
-    const int y = settings->get_int(path, "posy", 50);
-    const int x = settings->get_int(path, "posx", 50);
-    return wxPoint(x, y);
+    return wxPoint(settings->get(qvl_ranges::dialog_x, name), settings->get(qvl_ranges::dialog_y, name));
 }
 
 wxDialog* find_modal_dialog()

@@ -1,5 +1,6 @@
 #include "io/qvl_dialog_timewarp.h"
 
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "io/qvl_wallclock.h"
@@ -111,11 +112,10 @@ int64_t qvl_dialog_timewarp::start_date(qvl_settings& settings)
 void qvl_dialog_timewarp::fill_from_settings()
 {
     qvl_use<qvl_settings> settings;
-    start_type->SetSelection(settings->get_int(settings_path, "starttimetype", 0) == 0 ? 0 : 1);
+    start_type->SetSelection(settings->get(qvl_ranges::time_warp_start));
     show_in_combo(speed, settings->get_string(settings_path, "warpspeed", "10.0"));
     show_in_combo(step_count, settings->get_string(settings_path, "stepcount", "10"));
-    const int type = settings->get_int(settings_path, "steptype", 0);
-    step_type->SetSelection(type >= 0 && type < int(step_type->GetCount()) ? type : 0);
+    step_type->SetSelection(settings->get(qvl_ranges::time_warp_step));
     start_time->SetValue(settings->get_string(settings_path, "starttime", "00:00:00"));
     const wxDateTime date = date_of(start_date(*settings));
     if (date.IsValid())

@@ -3,6 +3,7 @@
 #include "core/qvl_animvalue.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_singleton.h"
 #include "core/qvl_utils.h"
@@ -360,7 +361,7 @@ void qvl_iobase::send_feedback(const wxString& address, float value)
 wxString qvl_iobase::current_config_path() const
 {
     qvl_use<qvl_settings> settings;
-    const int number = settings->get_int("/" + mapping_name_ + "/", "currentconfig", 0);
+    const int number = settings->get(qvl_ranges::mapping_config, mapping_name_);
     return wxString::Format("/%s/config%d/", mapping_name_, number);
 }
 

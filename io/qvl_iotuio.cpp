@@ -1,6 +1,7 @@
 #include "io/qvl_iotuio.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 
 #include <cstring>
@@ -8,8 +9,6 @@
 qvl_iotuio* the_tuio_device = nullptr;
 
 namespace {
-
-constexpr int default_max_tap_count = 5;
 
 wxString event_name(const wxString& profile, int tap, const wxString& parameter)
 {
@@ -22,7 +21,7 @@ qvl_iotuio::qvl_iotuio() : qvl_iobase("tuiomappings")
 {
     {
         qvl_use<qvl_settings> settings;
-        max_tap_count_ = settings->get_int("/io/tuio", "max_tap_count", default_max_tap_count);
+        max_tap_count_ = settings->get(qvl_ranges::tuio_taps);
     }
     profiles_["2Dcur"] = {"s", "x", "y", "X", "Y", "m"};
     build_key_tables();

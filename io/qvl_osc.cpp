@@ -4,6 +4,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_log_only_errors.h"
 #include "core/qvl_setting_defaults.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "io/qvl_addressresolver.h"
@@ -40,10 +41,7 @@ constexpr char message_id_prefix[] = "MSGID";
 constexpr int midi_timecode_words = 4;
 // What the text-line translation divides numbers by with "translate_int" on.
 constexpr double translated_int_scale = 65535.0;
-constexpr int default_framerate = 25;
-// Destinations of a fresh configuration.
-constexpr int default_receiving_port = 7000;
-constexpr int default_sending_port = 7001;
+// The destination of a fresh configuration.
 const char* const default_host = "10.0.0.2";
 
 // "MSGID" followed by a whole decimal integer.
@@ -159,7 +157,7 @@ qvl_osc::qvl_osc()
         qvl_use<qvl_settings> settings;
         allowed_senders_ = qvl_oscsenders(settings->get_string("/osc/receiving/", "allowed_senders", ""));
         if (settings->get_bool("/osc/", "receive", false)) {
-            start_receiving(settings->get_int("/osc/receiving/", "port", default_receiving_port),
+            start_receiving(settings->get(qvl_ranges::osc_receive_port),
                             settings->get_string("/osc/receiving/", "address", "-1"));
         }
     }
@@ -529,7 +527,7 @@ void qvl_osc::send_to_host(const wxString& host, int port, const char* packet, s
     sendCore(packet, size, port, address);
 }
 
-void qvl_osc::send_to_configured(const char* host_path, const char* port_path, int default_port, const char* packet,
+void qvl_osc::send_to_configured(const char* host_path, const qvl_int_setting& port_setting, const char* packet,
                                  size_t size)
 {
     wxString host;
@@ -537,7 +535,7 @@ void qvl_osc::send_to_configured(const char* host_path, const char* port_path, i
     {
         qvl_use<qvl_settings> settings;
         host = address_host(settings->get_string(host_path, "address", default_host));
-        port = settings->get_int(port_path, "port", default_port);
+        port = settings->get(port_setting);
     }
     send_to_host(host, port, packet, size);
 }
@@ -549,13 +547,12 @@ void qvl_osc::send_reply(const char* packet, size_t size)
         if (!settings->get_bool("/osc/", "sendingreply", false))
             return;
     }
-    send_to_configured("/osc/sendingreply/", qvl_defaults::osc_reply_port.path, qvl_defaults::osc_reply_port.fallback,
-                       packet, size);
+    send_to_configured("/osc/sendingreply/", qvl_ranges::osc_reply_port, packet, size);
 }
 
 void qvl_osc::send_target(const char* packet, size_t size)
 {
-    send_to_configured("/osc/sending/", "/osc/sending/", default_sending_port, packet, size);
+    send_to_configured("/osc/sending/", qvl_ranges::osc_send_port, packet, size);
 }
 
 // To the port every machine listens on; nothing while the host is unknown
@@ -565,10 +562,10 @@ void qvl_osc::send_broadcast(const char* packet, size_t size)
     const uint32_t address = broadcast_address_;
     if (address == 0)
         return;
-    int port = default_receiving_port;
+    int port = 0;
     {
         qvl_use<qvl_settings> settings;
-        port = settings->get_int("/osc/receiving/", "port", default_receiving_port);
+        port = settings->get(qvl_ranges::osc_receive_port);
     }
     sendCore(packet, size, port, address);
 }
@@ -732,12 +729,12 @@ void qvl_osc::forward_io_event(const qvl_iobase& device, int key_a, int key_b, q
 
 void qvl_osc::broadcast_time()
 {
-    int framerate = default_framerate;
+    int framerate = 0;
     {
         qvl_use<qvl_settings> settings;
-        framerate = settings->get_int("/performance/", "framerate", default_framerate);
+        framerate = settings->get(qvl_ranges::framerate);
     }
-    const int64_t time = global_clock + 1000 / std::max(1, framerate);
+    const int64_t time = global_clock + 1000 / framerate;
     std::vector<char> buffer(packet_room);
     osc::OutboundPacketStream stream(buffer.data(), buffer.size());
     stream << osc::BeginBundle(time_tag_now) << osc::BeginMessage("/qvl/broadcast") << "time_signal"

@@ -11,6 +11,7 @@
 // machine's loopback senders may have files opened, send packed tracks or
 // simulate input events; with a list only its senders are heard at all. A
 // path that a sender names must also pass qvl_remotepaths.
+#include "core/qvl_ranged_setting.h"
 #include "io/qvl_oscqueue.h"
 #include "widgets/qvl_iovalue.h"
 #include "io/qvl_oscsenders.h"
@@ -145,7 +146,7 @@ private:
     UdpSocket& socket_for(uint32_t address, int port);
     // To the host of "address" under the one path and the port of "port"
     // under the other, read anew for every packet.
-    void send_to_configured(const char* host_path, const char* port_path, int default_port, const char* packet,
+    void send_to_configured(const char* host_path, const qvl_int_setting& port_setting, const char* packet,
                             size_t size);
     uint32_t resolve_host(const wxString& host) const;
     // Main thread: looks the broadcast host up when its setting changed.

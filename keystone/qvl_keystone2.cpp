@@ -1,6 +1,7 @@
 #include "keystone/qvl_keystone2.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "keystone/qvl_keystone2_controls.h"
@@ -75,7 +76,7 @@ int keystone_sample_count()
     qvl_use<qvl_settings> settings;
     GLint largest = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &largest);
-    const int wanted = settings->get_int("/performance/", "keystone_multisampling_size", 0);
+    const int wanted = settings->get(qvl_ranges::keystone_multisampling);
     const int count = std::min(wanted, static_cast<int>(largest));
     settings->set_int("/performance/", "keystone_multisampling_size", count);
     return count;

@@ -38,12 +38,10 @@
 class qvl_keystone2grabber_uvra : public qvl_keystone2grabber, public wxEvtHandler {
 public:
     static constexpr int socket_id = 100;
-    static constexpr int default_port = 9321;
     static constexpr const char* default_host = "localhost";
     static constexpr long io_timeout_seconds = 1;
     static constexpr int greeting_bytes = 6;
     static constexpr int clock_bytes = 4;
-    static constexpr int largest_port = 65535;
     static constexpr std::chrono::seconds first_retry_pause{1};
     static constexpr std::chrono::seconds longest_retry_pause{60};
     // The link id of the panel's "Open settings dialog".
@@ -121,7 +119,7 @@ private:
     connection_state state = state_unconnected;
     long timeout_ms = 0;
     wxString host;
-    int port = default_port;
+    int port = 0;
     std::unique_ptr<qvl_host_lookup> lookup;
     wxIPV4address server_address;
     std::unique_ptr<wxSocketClient> socket;

@@ -1,6 +1,7 @@
 #include "keystone/qvl_scene3ds.h"
 
 #include "core/qvl_glstate_guard.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
 #include "core/qvl_utils.h"
@@ -30,7 +31,6 @@ const char* const first_viewer = "viewer_1";
 const char* const aim_suffix = "_tgt";
 const char* const dummy_node = "$$$DUMMY";
 const size_t fewest_meshes = 3;
-const int default_edge = 1024;
 const double near_plane = 0.1;
 const double far_plane = 100.0;
 const double square = 1.0;
@@ -184,12 +184,12 @@ qvl_scene3ds::~qvl_scene3ds()
 
 int qvl_scene3ds::edge_from_settings()
 {
-    int wanted = default_edge;
+    int wanted = 0;
     {
         qvl_use<qvl_settings> settings;
-        wanted = settings->get_int("/performance/", "keystone_3ds_fbo_edgesize", default_edge);
+        wanted = settings->get(qvl_ranges::scene3ds_edge);
     }
-    const uint32_t rounded = next_pow2(static_cast<uint32_t>(std::max(wanted, 1)));
+    const uint32_t rounded = next_pow2(static_cast<uint32_t>(wanted));
     const int largest = largest_target_side();
     return rounded == 0 || rounded > static_cast<uint32_t>(largest) ? largest : static_cast<int>(rounded);
 }

@@ -1,6 +1,7 @@
 #include "media/qvl_cached_pic.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
 #include "core/qvl_utils.h"
@@ -19,7 +20,6 @@ std::atomic<int> pictures_loading{0};
 namespace {
 
 const int decode_priority = 10;
-const int default_static_texture_limit = 67108864;
 
 } // namespace
 
@@ -30,8 +30,7 @@ uint32_t static_texture_limit()
     static std::atomic<int> limit{0};
     if (limit == 0) {
         qvl_use<qvl_settings> settings;
-        limit = settings->get_int("/media/images/", "image_maxbytes_for_static_texture",
-                                  default_static_texture_limit);
+        limit = settings->get(qvl_ranges::picture_texture_bytes);
     }
     return uint32_t(limit.load());
 }
@@ -167,8 +166,8 @@ unsigned char* qvl_cached_pic::decode()
         error_text = "FreeImage_FIFSupportsReading failed ";
         return nullptr;
     }
-    if (settings->get_int("/media/images/", "shrink", 0) == 1)
-        max_edge = std::min(max_edge, settings->get_int("/media/images/", "maxedge", 1024));
+    if (settings->get(qvl_ranges::picture_shrink) == 1)
+        max_edge = std::min(max_edge, settings->get(qvl_ranges::picture_largest_edge));
     const int loaded_edge = int(std::max(FreeImage_GetWidth(bitmaps.loaded),
                                          FreeImage_GetHeight(bitmaps.loaded)));
     if (!internal && loaded_edge > max_edge)

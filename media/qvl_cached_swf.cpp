@@ -3,6 +3,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_glstate_guard.h"
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
 #include "media/qvl_cached_pic.h"
@@ -98,7 +99,7 @@ void qvl_cached_swf::load_frame(uint32_t frame, int)
     int limit = 10;
     {
         qvl_use<qvl_settings> settings;
-        limit = settings->get_int("/media/swf/", "ASlimit", 10);
+        limit = settings->get(qvl_ranges::swf_frame_limit);
     }
     const bool follows_position = uint32_t(limit) < frame_count;
     texture_id = acquire_texture(int(width), int(height), texture_tag_frame, texture_kind_plain,

@@ -3,6 +3,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_messagebox.h"
 #include "core/qvl_preloadloadprogress.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_check_media_cache.h"
@@ -151,7 +152,7 @@ void qvl_cachedpicturefolder::read_modification_times()
 
 bool qvl_cachedpicturefolder::frame_time_from_settings()
 {
-    const int choice = qvl_use<qvl_settings>()->get_int("/compression/", "framespersecond", 0);
+    const int choice = qvl_use<qvl_settings>()->get(qvl_ranges::compression_fps);
     if (choice < 0 || choice >= int(std::size(ms_per_frame_choices))) {
         error_text = "Wrong FPS";
         return false;

@@ -5,6 +5,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "media/qvl_cachechunk.h"
 #include "media/qvl_cached_pic.h"
@@ -192,7 +193,7 @@ qvl_mediamanager::qvl_mediamanager() : free_memory_at_start(free_system_memory()
 // that open are live media.
 void qvl_mediamanager::open_jitter_bridges()
 {
-    const int channels = qvl_use<qvl_settings>()->get_int("/media/jitter_bridges/", "open", 0);
+    const int channels = qvl_use<qvl_settings>()->get(qvl_ranges::jitter_bridges);
     for (int channel = 0; channel < channels; ++channel) {
         std::unique_ptr<qvl_cached_media> medium = make_medium(media_kind_jitter, wxString());
         if (!medium->open(wxString::Format("%d", channel)))
@@ -574,10 +575,10 @@ void qvl_mediamanager::memory_level(int& level, double& budget, int64_t& total) 
 {
     qvl_use<qvl_settings> settings;
     if (settings->get_string("/memory/", "scheme", "fixed") == "fixed")
-        budget = double(settings->get_int("/memory/fixed/", "amount", 512)) * (1 << 20);
+        budget = double(settings->get(qvl_ranges::memory_fixed_mb)) * (1 << 20);
     else
         budget = double(free_memory_at_start) *
-                 (settings->get_int("/memory/relative/", "amount", 75) / 100.0);
+                 (settings->get(qvl_ranges::memory_relative_percent) / 100.0);
     total = texture_bytes + cached_frame_bytes;
     const double ratio = 2.0 * double(total) / budget;
     level = ratio > memory_level_max ? memory_level_max : !(ratio >= 0) ? 0 : int(ratio);

@@ -6,6 +6,7 @@
 #include "core/qvl_palette.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_scissor_guard.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "media/qvl_clip.h"
@@ -134,8 +135,8 @@ qvl_editor::qvl_editor()
     });
     const qvl_ptr<qvl_widget> self(this);
     qvl_use<qvl_settings> settings;
-    preload_bank_.create_places(settings->get_int("/windows/misc/preload", "rows", 5),
-                                settings->get_int("/windows/misc/preload", "cols", 3));
+    preload_bank_.create_places(settings->get(qvl_ranges::preload_rows),
+                                settings->get(qvl_ranges::preload_columns));
     tab_kinds_.assign(std::begin(tab_order), std::end(tab_order));
     set_label(_("editor - doubleclick to open file dialog"));
     for (int i = 0; i < tab_count(); ++i) {
@@ -164,7 +165,7 @@ qvl_editor::qvl_editor()
         add_child(command_names[i], receivers_[i]);
         receivers_[i]->link_to(self, link_add + static_cast<int>(i));
     }
-    show_tab(settings->get_int("/windows/misc/editor", "last_active_tab", 0));
+    show_tab(settings->get(qvl_ranges::editor_tab));
     kiosk_mode_ = settings->get_bool("/windows/misc/", "kiosk_mode", false);
     kiosk_label_->link_to(self, link_kiosk_label);
     kiosk_label_->set_shade(0);
@@ -635,7 +636,7 @@ void qvl_editor::update_clip_pool()
         }
     }
     qvl_use<qvl_settings> settings;
-    const int size = settings->get_int("/performance/clips/", "clip_pool_size", 10);
+    const int size = settings->get(qvl_ranges::clip_pool_size);
     const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
     const bool held = registry && (registry->captured() || registry->hover());
     if (static_cast<int>(pool_.size()) < size && frame_counter % pool_refill_period == 0 && !held)

@@ -5,6 +5,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_glstate.h"
 #include "core/qvl_palette.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
@@ -81,7 +82,7 @@ const float preload_panel_share = 0.65f;
 int layer_fade_time()
 {
     qvl_use<qvl_settings> settings;
-    return settings->get_int("/windows/misc/", "layer_default_fadein", 500);
+    return settings->get(qvl_ranges::layer_fade_in);
 }
 
 float pow2_float(float size)
@@ -424,7 +425,7 @@ void qvl_layer::load_from_osc(const qvl_oscmessage& message, size_t index)
     clip_ = qvl_ptr<qvl_clip>();
     {
         qvl_use<qvl_settings> settings;
-        select_repeat_mode(settings->get_int("/windows/misc/", "repeatmode", 0));
+        select_repeat_mode(settings->get(qvl_ranges::repeat_mode));
     }
     qvl_editor* editor = qvl_editor::instance();
     if (!editor || index >= message.arguments.size())
@@ -919,7 +920,7 @@ void qvl_layer::reset()
 {
     qvl_use<qvl_settings> settings;
     const float opacity_value =
-        static_cast<float>(settings->get_double("/windows/misc/", "layer_default_fadein_value", 1));
+        static_cast<float>(settings->get(qvl_ranges::layer_fade_in_value));
     const std::pair<slider_row, float> defaults[] = {
         {row_opacity, opacity_value}, {row_rotation, 0.5f},    {row_translation_y, 0.5f},
         {row_translation_x, 0.5f},    {row_scale_ratio, 0.5f}, {row_scale, 0.2f},
@@ -929,8 +930,8 @@ void qvl_layer::reset()
         sliders_[row]->set_default_value(value);
     }
     reset_media_controls();
-    select_scale_mode(settings->get_int("/windows/misc/", "scalemode", 0));
-    select_repeat_mode(settings->get_int("/windows/misc/", "repeatmode", 0));
+    select_scale_mode(settings->get(qvl_ranges::scale_mode));
+    select_repeat_mode(settings->get(qvl_ranges::repeat_mode));
     chain_->set_value(0);
     update_handles(true, true);
     push_state(qvl_ptr<qvl_widget>(this));

@@ -7,6 +7,7 @@
 #include "core/qvl_messagebox.h"
 #include "core/qvl_palette.h"
 #include "core/qvl_scissor_guard.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
 #include "core/qvl_utils.h"
@@ -45,8 +46,7 @@ const qvl_color title_highlight{0.55f, 0.1f, 0.1f, 1};
 int track_fade_time()
 {
     qvl_use<qvl_settings> settings;
-    return std::clamp(settings->get_int("/windows/misc/", "track_default_fadein", 2000), 0,
-                      qvl_patch::longest_fade);
+    return settings->get(qvl_ranges::track_fade_in);
 }
 
 bool all_digits(const wxString& text)

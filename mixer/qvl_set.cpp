@@ -9,6 +9,7 @@
 #include "core/qvl_palette.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_scissor_guard.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
@@ -310,7 +311,7 @@ void qvl_set::set_value(float x)
         const float index = 128 * x - 1;
         requested_index_ = index > 0 ? static_cast<int64_t>(index) : 0;
         qvl_use<qvl_settings> settings;
-        request_delay_ = settings->get_int("/io/dmx/", "patchloadingdelay", 50);
+        request_delay_ = settings->get(qvl_ranges::dmx_patch_delay_ms);
     } else {
         requested_index_ = static_cast<int64_t>(x);
         request_delay_ = 0;
@@ -602,7 +603,7 @@ bool qvl_set::import_set_dialog()
 void qvl_set::load_default_set()
 {
     qvl_use<qvl_settings> settings;
-    const int type = settings->get_int("/windows/defaultset/", "type", default_last);
+    const int type = settings->get(qvl_ranges::start_set);
     const wxString path = settings->get_string("/windows/defaultset/", "defaultsetpath", "");
     if (type == default_specific && !path.empty())
         add_set_file(path);
@@ -613,7 +614,7 @@ void qvl_set::load_default_set()
 void qvl_set::save_last_set()
 {
     qvl_use<qvl_settings> settings;
-    if (settings->get_int("/windows/defaultset/", "type", default_last) == default_last)
+    if (settings->get(qvl_ranges::start_set) == default_last)
         save_set_file(user_data_folder() + last_set_name);
 }
 

@@ -3,6 +3,7 @@
 #include "core/qvl_filedropevent.h"
 #include "core/qvl_filedroptarget.h"
 #include "core/qvl_messagebox.h"
+#include "core/qvl_number_validator.h"
 #include "playlist/qvl_wizard_text.h"
 
 #include <wx/button.h>
@@ -40,8 +41,10 @@ const char* const trigger_modes[] = {"default", "auto", "manual", "manual, end c
 
 wxSpinCtrl* make_spin(wxWindow* parent, int low, int high, int value)
 {
-    return new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, low,
-                          high, value);
+    auto* spin = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                                low, high, value);
+    qvl_number_validator::attach(spin);
+    return spin;
 }
 
 } // namespace

@@ -53,10 +53,6 @@ public:
     // The most a playlist holds; a file that would make more is refused.
     static constexpr int max_pages = 100;
     static constexpr int64_t max_cells = 100000;
-    // The grid that "Clear Playlist" and new pages take from the settings
-    // (/windows/misc/playlistgrid cols and rows) lies within these.
-    static constexpr int max_grid_columns = 10;
-    static constexpr int max_grid_rows = 1000;
 
     qvl_playlist();
     ~qvl_playlist() override;

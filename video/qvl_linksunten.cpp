@@ -3,6 +3,7 @@
 #include "core/qvl_gldraw.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_palette.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "video/qvl_audiomanager.h"
 #include "video/qvl_fft.h"
@@ -90,10 +91,10 @@ qvl_linksunten::qvl_linksunten()
         const qvl_ptr<qvl_slider> damping(new qvl_slider);
         damping->set_label(_("audiodampcontroller"));
         damping->set_name("/qvl/audiochannel/dampcontroller");
-        damping->set_value(static_cast<float>(settings->get_double(generators, "dampvalue", 0.5)));
+        damping->set_value(static_cast<float>(settings->get(qvl_ranges::audio_damping)));
         damping_ = damping->get_scaled_value();
         sliders_.push_back(damping);
-        const int bands = std::clamp(settings->get_int(generators, "audiocontrols", 16), 0, max_bands);
+        const int bands = settings->get(qvl_ranges::audio_bands);
         for (int i = 0; i < bands; ++i) {
             const qvl_ptr<qvl_slider> band(new qvl_slider);
             band->set_label(_("audio channel ") + wxString::Format("%d", i) + _(" / shift-drag to create link"));
@@ -171,7 +172,7 @@ void qvl_linksunten::add_midi_clock_stamp(uint64_t milliseconds)
 int qvl_linksunten::beat_source_setting()
 {
     qvl_use<qvl_settings> settings;
-    return settings->get_int(generators, "beatdetectiontype", beat_automatic);
+    return settings->get(qvl_ranges::beat_source);
 }
 
 float qvl_linksunten::get_bpm()

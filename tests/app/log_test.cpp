@@ -6,6 +6,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_settings.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_stored_setting.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 
@@ -107,8 +108,8 @@ TEST(error_reporter, damps_repeats_and_floods)
         EXPECT_EQ(recorder.texts(), c.shown);
         EXPECT_TRUE(recorder.paused_while_logging);
         EXPECT_FALSE(drawing_paused);
-        EXPECT_EQ(settings->get_int("/stability/", "lasterrcount", -1), c.lasterrcount);
-        EXPECT_EQ(settings->get_int("/stability/", "allerrcount", -1), c.allerrcount);
+        EXPECT_EQ(qvl_stored_number("/stability/", "lasterrcount", -1), c.lasterrcount);
+        EXPECT_EQ(qvl_stored_number("/stability/", "allerrcount", -1), c.allerrcount);
         EXPECT_EQ(settings->get_string("/stability/", "lasterror", "").utf8_string(), c.lasterror);
     }
 }

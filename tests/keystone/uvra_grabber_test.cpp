@@ -3,6 +3,7 @@
 // nothing of old memory), a server that goes away, stops reading or sends
 // half a greeting, a server that is not there; its settings dialog, its side
 // page and its element in the keystone file.
+#include "core/qvl_setting_ranges.h"
 #include "tests/keystone/qvl_grabber_test.h"
 #include "tests/support/qvl_boxing_log.h"
 #include "tests/support/qvl_dialog_counter.h"
@@ -177,7 +178,7 @@ TEST_F(uvra_grabber_test, with_default_settings_the_grabber_asks_the_local_machi
     EXPECT_EQ(grabber.server_port(), 9321);
     EXPECT_EQ(grabber.server_host(), "localhost");
     qvl_use<qvl_settings> settings;
-    EXPECT_EQ(settings->get_int("/io/uvra/", "server_port", 0), 9321);
+    EXPECT_EQ(settings->get(qvl_ranges::uvra_port), 9321);
 }
 
 TEST_F(uvra_grabber_test, a_frame_is_the_clock_the_regions_pixels_row_by_row_from_y0_and_zeros)
@@ -359,7 +360,8 @@ TEST_F(uvra_grabber_test, the_servers_host_is_looked_up_off_the_main_thread)
     steps_until_received(server, 4 + 8 * 8 * 4);
 }
 
-// A port beyond 16 bits is refused, not cut to the port it would name.
+// A port beyond 16 bits is refused by name, not cut to the port it would
+// name.
 TEST_F(uvra_grabber_test, a_port_beyond_the_tcp_ports_is_refused_and_connects_nowhere)
 {
     qvl_pixel_server server(v1_greeting);
@@ -374,15 +376,20 @@ TEST_F(uvra_grabber_test, a_port_beyond_the_tcp_ports_is_refused_and_connects_no
     EXPECT_FALSE(grabber.connected());
     EXPECT_EQ(server.connections(), 0);
     const std::vector<std::string> lines = log.texts();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("the port " + std::to_string(beyond) + " of the server"), std::string::npos) << lines[0];
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) {
+                                return line.find("server_port under /io/uvra/ in ") != std::string::npos &&
+                                       line.find("holds \"" + std::to_string(beyond) + "\"") != std::string::npos;
+                            }),
+              1)
+        << ::testing::PrintToString(lines);
 }
 
 TEST_F(uvra_grabber_test, a_server_that_is_not_there_holds_up_no_frame_step)
 {
     qvl_netns_pair machines;
     ASSERT_TRUE(machines.ready()) << qvl_netns_pair::unavailable();
-    serve_at("198.18.1.30", qvl_keystone2grabber_uvra::default_port);
+    serve_at("198.18.1.30", qvl_ranges::uvra_port.fallback);
     qvl_recorded_log log;
     qvl_keystone2grabber_uvra* grabber = nullptr;
     std::chrono::steady_clock::duration longest{};

@@ -4,6 +4,7 @@
 #include "tests/mixer/qvl_mixer_test.h"
 #include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_stored_setting.h"
 
 #include "core/qvl_globals.h"
 #include "core/qvl_settings.h"
@@ -94,7 +95,7 @@ TEST_F(editor_test, the_saved_tab_comes_back_except_the_keystone_tab_without_a_k
         {1, false, 1, playlist_label},
         {3, false, 3, editor_label},
         {4, false, 4, capture_label},
-        {7, false, 0, editor_label}, // out of range: ignored
+        {7, false, 0, preload_label}, // beyond its range: the default, the first tab
         {1, true, 4, capture_label}, // kiosk mode shows the capture tab
     };
     const char* const titles[] = {"Preload", "Playlist", "Keystone 2", "Live Editor", "Capture"};
@@ -111,7 +112,7 @@ TEST_F(editor_test, the_saved_tab_comes_back_except_the_keystone_tab_without_a_k
             built.show_tab(3);
         }
         qvl_use<qvl_settings> settings;
-        EXPECT_EQ(settings->get_int("/windows/misc/editor", "last_active_tab", -1), 3) << "written at the end";
+        EXPECT_EQ(qvl_stored_number("/windows/misc/editor", "last_active_tab", -1), 3) << "written at the end";
     }
 }
 

@@ -17,6 +17,7 @@
 #include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_stored_setting.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
@@ -94,7 +95,7 @@ TEST(demo_show, a_first_start_plays_the_demo_show_in_the_output_window_own_displ
                   qvl_run_events(2500);
                   {
                       qvl_use<qvl_settings> settings;
-                      EXPECT_EQ(settings->get_int("/stability/", "allerrcount", -1), 0) << "no error at start";
+                      EXPECT_EQ(qvl_stored_number("/stability/", "allerrcount", -1), 0) << "no error at start";
                   }
                   qvl_set* set = qvl_set::instance();
                   ASSERT_NE(set, nullptr);

@@ -1,5 +1,6 @@
 #include "core/qvl_settings.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_stored_setting.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "video/qvl_audiomanager.h"
 
@@ -107,10 +108,10 @@ TEST_F(audiomanager_test, pulse_first_start_opens_the_default_devices_and_keeps_
 {
     qvl_use<qvl_audiomanager> audio;
     EXPECT_EQ(audio->get_sample_rate(), 44100);
-    EXPECT_EQ(settings->get_int(output_settings, "samplerate", -1), 44100);
-    EXPECT_DOUBLE_EQ(settings->get_double(output_settings, "latency", -1), audio->get_latency(false));
-    EXPECT_EQ(settings->get_int(output_settings, "device", -2), audio->get_device_index(false));
-    EXPECT_EQ(settings->get_int("/audiomanager/in/", "device", -2), audio->get_device_index(true));
+    EXPECT_EQ(qvl_stored_number(output_settings, "samplerate", -1), 44100);
+    EXPECT_DOUBLE_EQ(qvl_stored_real(output_settings, "latency", -1), audio->get_latency(false));
+    EXPECT_EQ(qvl_stored_number(output_settings, "device", -2), audio->get_device_index(false));
+    EXPECT_EQ(qvl_stored_number("/audiomanager/in/", "device", -2), audio->get_device_index(true));
     EXPECT_GE(audio->get_device_index(true), 0);
     EXPECT_EQ(audio->channel_count(), 32);
     EXPECT_TRUE(plays_blocks_of(*audio, 4410)) << audio->block_frames();
