@@ -3,6 +3,7 @@
 #include "core/qvl_utils.h"
 #include "media/qvl_cached_pic.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_test_gui.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -61,7 +62,7 @@ protected:
     void wait_for_decoder(qvl_cached_media& medium)
     {
         const auto& picture = dynamic_cast<qvl_cached_pic&>(medium);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qvl_wait_limit_ms);
         while (picture.is_decoding() && std::chrono::steady_clock::now() < end)
             wxMilliSleep(5);
         wxLog::FlushActive();
