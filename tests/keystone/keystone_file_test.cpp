@@ -183,7 +183,7 @@ TEST_F(keystone_file_test, a_save_that_cannot_be_written_reports_and_leaves_the_
             const qvl_file_size_limit limit(64);
             EXPECT_FALSE(save("kept.qvlkeystone2"));
         }
-        EXPECT_EQ(log.lines.size(), 1u) << "reported once";
+        EXPECT_EQ(log.lines.size(), 1u) << "reported once: " << ::testing::PrintToString(log.texts());
     }
     EXPECT_EQ(qvl_read_file(path("kept.qvlkeystone2")), old);
 }
