@@ -238,7 +238,9 @@ private:
                                              const qvl_floatrect& texture_range, double x, double y);
 
     // The editor view.
-    // The view, clipped to the window rectangle clip.
+    // The view, clipped to the window rectangle clip: the output's rectangle
+    // in the output's aspect on the screen, whatever the shape of the GUI
+    // space's units.
     void draw_view(const qvl_floatrect& clip);
     void draw_unit_frame();
     void draw_view_labels(const qvl_floatrect& clip);

@@ -193,9 +193,10 @@ public:
     void enter_kiosk_mode();
     bool is_kiosk_mode() const { return kiosk_mode_; }
     // While the flag is set, the tinted kiosk label over the whole canvas up
-    // to the editor's top, with its caption: drawn at the end of the frame,
-    // in front of every widget. The editor's own drawing places the label
-    // (clear) where it records the nearest hit rectangle.
+    // to the editor's top, with its caption on a plate of its own: drawn at
+    // the end of the frame, in front of every widget. The editor's own
+    // drawing places the label (clear) where it records the nearest hit
+    // rectangle.
     void draw_kiosk_label();
     // The kiosk dialog; afterwards the flag is the negation of its leave flag.
     void run_kiosk_dialog();
@@ -225,6 +226,7 @@ private:
     void draw_tab_bar();
     void draw_branding();
     void draw_kiosk_cover(const qvl_color& colour);
+    void draw_kiosk_caption_plate(const wxString& caption);
     float panel_height() const;
 
     static inline std::atomic<qvl_editor*> instance_{nullptr};

@@ -77,6 +77,26 @@ bool hovering_over(const wxPoint& at)
            y <= std::max(rect.y1, rect.y2);
 }
 
+// A press at from, a drag in steps to to until reached holds, held while
+// the button is still down, and the release.
+void drag(const wxPoint& from, const wxPoint& to, const std::function<bool()>& reached,
+          const std::function<void()>& held)
+{
+    wxUIActionSimulator pointer;
+    press_at(pointer, from);
+    // A hand's first move is a pixel: the widget under the pointer then holds
+    // the mouse, also when the press made widgets (which ends a capture).
+    const wxPoint towards = to - from;
+    pointer_to(pointer, from + wxPoint(sign(towards.x), sign(towards.y)));
+    wait_for_the_press();
+    for (int i = 1; i <= drag_steps; ++i)
+        pointer_to(pointer, from + (to - from) * i / drag_steps);
+    EXPECT_TRUE(qvl_run_events_until(reached)) << "the drag reaches its target";
+    if (held)
+        held();
+    release_button(pointer);
+}
+
 } // namespace
 
 wxPoint qvl_screen_point_of(const qvl_widget& widget, float fx, float fy)
@@ -107,15 +127,11 @@ void qvl_pointer_click_until(const wxPoint& at, const std::function<bool()>& pre
 
 void qvl_pointer_drag(const wxPoint& from, const wxPoint& to)
 {
-    wxUIActionSimulator pointer;
-    press_at(pointer, from);
-    // A hand's first move is a pixel: the widget under the pointer then holds
-    // the mouse, also when the press made widgets (which ends a capture).
-    const wxPoint towards = to - from;
-    pointer_to(pointer, from + wxPoint(sign(towards.x), sign(towards.y)));
-    wait_for_the_press();
-    for (int i = 1; i <= drag_steps; ++i)
-        pointer_to(pointer, from + (to - from) * i / drag_steps);
-    EXPECT_TRUE(qvl_run_events_until([&] { return hovering_over(to); })) << "the drag reaches its target";
-    release_button(pointer);
+    drag(from, to, [&to] { return hovering_over(to); }, {});
+}
+
+void qvl_pointer_drag_within(const wxPoint& from, const wxPoint& to, const std::function<bool()>& reached,
+                             const std::function<void()>& held)
+{
+    drag(from, to, reached, held);
 }

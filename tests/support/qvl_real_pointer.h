@@ -24,3 +24,9 @@ void qvl_pointer_click_until(const wxPoint& at, const std::function<bool()>& pre
 // A press at from, a drag in steps to to (until the widget under the pointer
 // is the one at to), the release there and two frames more.
 void qvl_pointer_drag(const wxPoint& from, const wxPoint& to);
+
+// The same within the widget pressed (a slider's bar): the drag goes on
+// until reached holds, held runs while the button is still held there, then
+// the release follows.
+void qvl_pointer_drag_within(const wxPoint& from, const wxPoint& to, const std::function<bool()>& reached,
+                             const std::function<void()>& held);
