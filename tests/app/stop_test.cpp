@@ -1,0 +1,179 @@
+// A stop (SIGTERM, SIGINT) of the program as a user runs it: it begins at
+// once in every state, closes every box, keeps the settings and ends the
+// process with exit status 0, within the stop's time by the program's own
+// clock (the line it ends with).
+#include "app/qvl_stop.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_xml_text.h"
+#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_private_display.h"
+#include "tests/support/qvl_running_program.h"
+#include "tests/support/qvl_temp_folder.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_files.h"
+#include "tests/support/qvl_test_gui.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+
+namespace {
+
+// The longest a stop may take, from the signal to the end of the process.
+constexpr long stop_limit_ms = 5000;
+
+// Settings that a start on defaults would lose (OSC receiving), with the
+// output window beside the main window.
+void write_settings_of_a_show_machine(const std::string& home)
+{
+    std::filesystem::create_directories(home + "/.config/quorvelle");
+    std::ofstream(home + "/.config/quorvelle/config.xml")
+        << "<QuorvelleConfiguration20><Configuration0><windows><out posX=\"1250\" posY=\"700\"/></windows>"
+           "<osc receive=\"1\"/></Configuration0></QuorvelleConfiguration20>";
+}
+
+// The setting /osc/ receive in the home folder's config.xml, as the next
+// start reads it; "unreadable" when the file is not read.
+std::string osc_receiving(const std::string& home)
+{
+    TiXmlDocument document;
+    wxString problem;
+    if (!load_xml_file(home + "/.config/quorvelle/config.xml", document, problem))
+        return "unreadable: " + problem.utf8_string();
+    const TiXmlElement* root = document.FirstChildElement("QuorvelleConfiguration20");
+    const TiXmlElement* osc =
+        root && root->FirstChildElement("Configuration0") ? root->FirstChildElement("Configuration0")->FirstChildElement("osc")
+                                                          : nullptr;
+    const char* receive = osc ? osc->Attribute("receive") : nullptr;
+    return receive ? receive : "missing";
+}
+
+// How long after its beginning the stop ended, by the program's own clock
+// (its last line); -1 when it did not say.
+long stop_time_ms(const std::string& log)
+{
+    static const std::regex line("The program ends ([0-9]+) ms after it was asked to end\\.");
+    const std::string text = qvl_read_file(log);
+    long time = -1;
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), line); match != std::sregex_iterator(); ++match)
+        time = std::stol((*match)[1]);
+    return time;
+}
+
+// Whether a dialog of the program shows (a window of the dialog type, as
+// the toolkit marks its boxes and dialogs).
+bool a_dialog_shows(Display* display)
+{
+    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    for (const auto& [window, title] : qvl_titled_windows(display)) {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, type, 0, 1, False, XA_ATOM, &actual, &format, &count, &after,
+                               &data) != Success)
+            continue;
+        const bool is_dialog = data && count == 1 && *reinterpret_cast<Atom*>(data) == dialog;
+        XFree(data);
+        XWindowAttributes attributes{};
+        if (is_dialog && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            return true;
+    }
+    return false;
+}
+
+// Whether both windows of the program show and the output a picture.
+bool the_show_plays(Display* display)
+{
+    const auto output = qvl_program_window(display, true);
+    const auto main = qvl_program_window(display, false);
+    return output && main && qvl_window_shows_a_picture(display, *output);
+}
+
+} // namespace
+
+// A start document that cannot be loaded (a packed show that is no archive)
+// no longer hides the start: the program comes up and plays what a start
+// without it plays, and then tells the refusal in a box over the running
+// show. A stop with that box open closes it and ends the program, keeping
+// its settings.
+TEST(stop, own_display_a_stop_closes_the_box_of_a_refused_start_document)
+{
+    qvl_own_display_if_asked();
+    const qvl_temp_folder root;
+    const std::string home = root.path() + "/home";
+    write_settings_of_a_show_machine(home);
+    const std::string show = root.path() + "/refused.qvl";
+    std::ofstream(show) << "no archive";
+    const std::string log = root.path() + "/quorvelle.log";
+    const pid_t program =
+        qvl_start_user_program(std::string(QVL_BUILD_FOLDER) + "/bin/quorvelle", root.path(), home, log, {show});
+    ASSERT_GT(program, 0);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    EXPECT_TRUE(qvl_wait_for([&] { return a_dialog_shows(display); })) << "the refusal in a box";
+    EXPECT_TRUE(the_show_plays(display)) << "the show plays under the box";
+    XCloseDisplay(display);
+    kill(program, SIGTERM);
+    EXPECT_EQ(qvl_child_result_within(program, qvl_wait_limit_ms), 0) << qvl_read_file(log);
+    const long stop_time = stop_time_ms(log);
+    EXPECT_GE(stop_time, 0) << qvl_read_file(log);
+    EXPECT_LE(stop_time, stop_limit_ms);
+    EXPECT_EQ(osc_receiving(home), "1");
+}
+
+// A stop that came before the program's main ran (whoever started it held
+// the signal back) ends the start at once, with exit status 0.
+TEST(stop, own_display_a_stop_before_main_ends_the_start)
+{
+    qvl_own_display_if_asked();
+    const qvl_temp_folder root;
+    const std::string home = root.path() + "/home";
+    write_settings_of_a_show_machine(home);
+    const std::string log = root.path() + "/quorvelle.log";
+    const pid_t program = qvl_start_user_program(std::string(QVL_BUILD_FOLDER) + "/bin/quorvelle", root.path(),
+                                                 home, log, {}, [] {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigprocmask(SIG_BLOCK, &held, nullptr);
+        raise(SIGINT);
+    });
+    ASSERT_GT(program, 0);
+    EXPECT_EQ(qvl_child_result_within(program, qvl_wait_limit_ms), 0) << qvl_read_file(log);
+    const long stop_time = stop_time_ms(log);
+    EXPECT_GE(stop_time, 0) << qvl_read_file(log);
+    EXPECT_LE(stop_time, stop_limit_ms);
+    EXPECT_EQ(osc_receiving(home), "1");
+}
+
+// A main thread that never comes back to a loop after a stop began (here
+// held by a script; on a loaded machine an X server that does not answer)
+// does not hold the stop: at its deadline the process ends with exit status
+// 0, the settings written.
+TEST(stop, a_main_thread_that_does_not_come_back_ends_at_the_deadline_with_the_settings_kept)
+{
+    qvl_temp_resources resources;
+    EXPECT_EQ(qvl_run_app([] {
+                  qvl_use<qvl_settings> settings;
+                  settings->set_string("/osc/", "receive", "1");
+                  raise(SIGTERM);
+                  for (;;)
+                      std::this_thread::sleep_for(qvl_stop::deadline);
+              }),
+              0);
+    EXPECT_NE(resources.read_settings("config.xml").find("<osc receive=\"1\""), std::string::npos)
+        << resources.read_settings("config.xml");
+}
