@@ -98,6 +98,33 @@ void put_names_right(TiXmlElement& element)
         put_names_right(*child);
 }
 
+// Whether the node stays in the settings document: a damaged or foreign
+// file may leave what the store never reads and XML does not allow (nodes
+// TinyXML could not tell, such as an element whose name is no name; a
+// declaration past the first; elements and text beside the settings root).
+bool stays(const TiXmlNode& parent, const TiXmlNode& child, const TiXmlElement& root)
+{
+    if (child.ToUnknown())
+        return false;
+    if (child.ToDeclaration())
+        return parent.ToDocument() && parent.FirstChild() == &child;
+    return !parent.ToDocument() || child.ToComment() || &child == &root;
+}
+
+// Removes below the node what does not stay, so that every file written
+// reads as XML.
+void drop_what_is_not_read(TiXmlNode& node, const TiXmlElement& root)
+{
+    for (TiXmlNode* child = node.FirstChild(); child;) {
+        TiXmlNode* next = child->NextSibling();
+        if (stays(node, *child, root))
+            drop_what_is_not_read(*child, root);
+        else
+            node.RemoveChild(child);
+        child = next;
+    }
+}
+
 // The name under which the key is stored.
 std::string stored_name(const wxString& key)
 {
@@ -123,6 +150,7 @@ qvl_settings::qvl_settings()
         root = root->NextSiblingElement();
     if (!root)
         root = LinkEndChild(new TiXmlElement(settings_root))->ToElement();
+    drop_what_is_not_read(*this, *root);
     put_names_right(*root);
     configuration_ = child_element(configuration_name, root);
 }

@@ -1,9 +1,12 @@
+#include "app/qvlFrame.h"
+#include "app/qvlApp.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_xml_text.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
+#include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -97,6 +100,12 @@ TEST(settings, reads_and_writes_as_the_program_expects)
          "<!-- kept -->" + qvl_settings_document("<a b=\"1\"/>"),
          [](qvl_settings&) {},
          {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<!-- kept -->"}, {}},
+        {"what a damaged file leaves that the store never reads is not written: a broken declaration, an "
+         "element whose name is no name, a root of another program",
+         "<?xml version=\"1.0\" ?>\n<?xm>\n<Other/>" +
+             qvl_settings_document("<media><2_usb_camera opening_state=\"1\"/></media><performance framerate=\"30\"/>"),
+         [](qvl_settings& s) { EXPECT_EQ(s.get_int("/performance/", "framerate", 25), 30); },
+         {"framerate=\"30\"", "<media />"}, {"<?xm>", "<Other", "2_usb_camera"}},
         {"an old declaration is replaced",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>" + qvl_settings_document(""),
          [](qvl_settings&) {},
@@ -319,4 +328,35 @@ TEST(settings, only_the_newest_unreadable_files_are_kept)
     EXPECT_EQ(kept, (std::vector<std::string>{"config.xml.bad.2", "config.xml.bad.3", "config.xml.bad.4"}));
     EXPECT_EQ(resources.read_settings("config.xml.bad.4"), garbage[4]);
     EXPECT_EQ(resources.read_settings("config.xml.bad.2"), garbage[2]);
+}
+
+// A keystone layout whose surface shows a 3DS scene (the start document)
+// has the scene read its setting, whose key begins with a digit; a normal
+// exit writes it, and the next start reads the file whole: the scene's
+// setting, and OSC receiving with it.
+TEST(settings, the_setting_of_a_3ds_scene_is_written_and_read_back_at_the_next_start)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    resources.write_settings("config.xml", qvl_settings_document("<osc receive=\"1\"/>"));
+    resources.write_user_data("scene.qvlkeystone2", qvl_keystone_layout_with_scene(QVL_SCENE3DS_ROOM));
+    const auto scene_setting_stored = [] {
+        qvl_use<qvl_settings> settings;
+        return settings->has("/keystone/", "3ds_use_mesh_matrix");
+    };
+    ASSERT_EQ(qvl_run_app(
+                  [&] {
+                      EXPECT_TRUE(qvl_run_events_until(scene_setting_stored)) << "the scene read its setting";
+                      the_main_frame()->close_program();
+                  },
+                  resources.data_folder() + "/scene.qvlkeystone2"),
+              0);
+    ASSERT_EQ(qvl_run_app([&] {
+                  EXPECT_TRUE(scene_setting_stored());
+                  qvl_use<qvl_settings> settings;
+                  EXPECT_EQ(settings->get_int("/osc/", "receive", 0), 1);
+                  the_main_frame()->close_program();
+              }),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(resources.settings_folder() + "/config.xml.bad"));
 }

@@ -42,20 +42,19 @@ void write_settings_of_a_show_machine(const std::string& home)
            "<osc receive=\"1\"/></Configuration0></QuorvelleConfiguration20>";
 }
 
-// The setting /osc/ receive in the home folder's config.xml, as the next
-// start reads it; "unreadable" when the file is not read.
-std::string osc_receiving(const std::string& home)
+// A setting in the home folder's config.xml, as the next start reads it;
+// "unreadable" when the file is not read.
+std::string saved_setting(const std::string& home, const char* element, const char* key)
 {
     TiXmlDocument document;
     wxString problem;
     if (!load_xml_file(home + "/.config/quorvelle/config.xml", document, problem))
         return "unreadable: " + problem.utf8_string();
     const TiXmlElement* root = document.FirstChildElement("QuorvelleConfiguration20");
-    const TiXmlElement* osc =
-        root && root->FirstChildElement("Configuration0") ? root->FirstChildElement("Configuration0")->FirstChildElement("osc")
-                                                          : nullptr;
-    const char* receive = osc ? osc->Attribute("receive") : nullptr;
-    return receive ? receive : "missing";
+    const TiXmlElement* configuration = root ? root->FirstChildElement("Configuration0") : nullptr;
+    const TiXmlElement* parent = configuration ? configuration->FirstChildElement(element) : nullptr;
+    const char* value = parent ? parent->Attribute(key) : nullptr;
+    return value ? value : "missing";
 }
 
 // How long after its beginning the stop ended, by the program's own clock
@@ -131,7 +130,8 @@ TEST(stop, own_display_a_stop_closes_the_box_of_a_refused_start_document)
     const long stop_time = stop_time_ms(log);
     EXPECT_GE(stop_time, 0) << qvl_read_file(log);
     EXPECT_LE(stop_time, stop_limit_ms);
-    EXPECT_EQ(osc_receiving(home), "1");
+    EXPECT_EQ(saved_setting(home, "osc", "receive"), "1");
+    EXPECT_EQ(saved_setting(home, "stability", "runcount"), "1") << "the shutdown ran";
 }
 
 // A stop that came before the program's main ran (whoever started it held
@@ -156,7 +156,7 @@ TEST(stop, own_display_a_stop_before_main_ends_the_start)
     const long stop_time = stop_time_ms(log);
     EXPECT_GE(stop_time, 0) << qvl_read_file(log);
     EXPECT_LE(stop_time, stop_limit_ms);
-    EXPECT_EQ(osc_receiving(home), "1");
+    EXPECT_EQ(saved_setting(home, "osc", "receive"), "1");
 }
 
 // A main thread that never comes back to a loop after a stop began (here
