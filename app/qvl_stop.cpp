@@ -80,15 +80,16 @@ void on_signal(int signal)
 }
 
 // Says on the standard error how long after its beginning the stop ends,
-// without the standard library's locks, which another thread may hold.
-void tell_stop_time()
+// and whether at its deadline, without the standard library's locks, which
+// another thread may hold.
+void tell_stop_time(const char* how)
 {
     const int64_t began = stop_moment;
     if (began == 0)
         return;
-    char line[96];
-    const int length = std::snprintf(line, sizeof line, "The program ends %lld ms after it was asked to end.\n",
-                                     static_cast<long long>((now_ns() - began) / nanoseconds_per_millisecond));
+    char line[128];
+    const int length = std::snprintf(line, sizeof line, "The program ends %lld ms after it was asked to end%s.\n",
+                                     static_cast<long long>((now_ns() - began) / nanoseconds_per_millisecond), how);
     if (length > 0)
         (void)!write(STDERR_FILENO, line, static_cast<size_t>(length));
 }
@@ -98,7 +99,7 @@ void tell_stop_time()
 [[noreturn]] void end_at_deadline()
 {
     qvl_settings::write_if_held(settings_wait_ms);
-    tell_stop_time();
+    tell_stop_time(", at the stop's deadline");
     _exit(0);
 }
 
@@ -225,7 +226,7 @@ void qvl_stop::end_process(int code)
     qvl_settings::write_if_held(settings_wait_ms);
     remove_private_temp_folder();
     std::fflush(nullptr);
-    tell_stop_time();
+    tell_stop_time("");
     _exit(code);
 }
 

@@ -251,7 +251,7 @@ TEST(settings, every_name_it_writes_reads_back_at_the_next_start)
 }
 
 // An element that a dialog hands in whole with a name that is no XML name
-// is written under one that is.
+// is written under one that is, and read back under its own.
 TEST(settings, an_element_handed_in_whole_is_written_under_a_name_that_reads_back)
 {
     qvl_temp_resources resources;
@@ -265,6 +265,8 @@ TEST(settings, an_element_handed_in_whole_is_written_under_a_name_that_reads_bac
     TiXmlDocument document;
     wxString problem;
     EXPECT_TRUE(load_xml_file(resources.config_file(), document, problem)) << problem;
+    qvl_use<qvl_settings> settings;
+    EXPECT_EQ(settings->get_string("/dialog/9lives/", "2nd", "none"), "b");
 }
 
 // A file of an earlier version that holds a key under a name TinyXML reads

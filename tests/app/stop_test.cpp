@@ -61,12 +61,18 @@ std::string saved_setting(const std::string& home, const char* element, const ch
 // (its last line); -1 when it did not say.
 long stop_time_ms(const std::string& log)
 {
-    static const std::regex line("The program ends ([0-9]+) ms after it was asked to end\\.");
+    static const std::regex line("The program ends ([0-9]+) ms after it was asked to end(, at the stop's deadline)?\\.");
     const std::string text = qvl_read_file(log);
     long time = -1;
     for (auto match = std::sregex_iterator(text.begin(), text.end(), line); match != std::sregex_iterator(); ++match)
         time = std::stol((*match)[1]);
     return time;
+}
+
+// Whether the program said that it ended at the stop's deadline.
+bool ended_at_the_deadline(const std::string& log)
+{
+    return qvl_read_file(log).find("at the stop's deadline") != std::string::npos;
 }
 
 // Whether a dialog of the program shows (a window of the dialog type, as
@@ -132,6 +138,32 @@ TEST(stop, own_display_a_stop_closes_the_box_of_a_refused_start_document)
     EXPECT_LE(stop_time, stop_limit_ms);
     EXPECT_EQ(saved_setting(home, "osc", "receive"), "1");
     EXPECT_EQ(saved_setting(home, "stability", "runcount"), "1") << "the shutdown ran";
+    EXPECT_FALSE(ended_at_the_deadline(log)) << "the box held the stop";
+}
+
+// A box that the toolkit runs itself (here the start-up protocol's, which
+// the settings ask for) is closed by a stop, which then ends the start.
+TEST(stop, own_display_a_stop_closes_a_box_the_toolkit_runs_at_start_up)
+{
+    qvl_own_display_if_asked();
+    const qvl_temp_folder root;
+    const std::string home = root.path() + "/home";
+    std::filesystem::create_directories(home + "/.config/quorvelle");
+    std::ofstream(home + "/.config/quorvelle/config.xml")
+        << "<QuorvelleConfiguration20><Configuration0><stability show_message_during_startup=\"1\"/>"
+           "</Configuration0></QuorvelleConfiguration20>";
+    const std::string log = root.path() + "/quorvelle.log";
+    const pid_t program =
+        qvl_start_user_program(std::string(QVL_BUILD_FOLDER) + "/bin/quorvelle", root.path(), home, log);
+    ASSERT_GT(program, 0);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    EXPECT_TRUE(qvl_wait_for([&] { return a_dialog_shows(display); })) << "the start-up protocol's box";
+    XCloseDisplay(display);
+    kill(program, SIGINT);
+    EXPECT_EQ(qvl_child_result_within(program, qvl_wait_limit_ms), 0) << qvl_read_file(log);
+    EXPECT_GE(stop_time_ms(log), 0) << qvl_read_file(log);
+    EXPECT_FALSE(ended_at_the_deadline(log)) << "the box held the stop";
 }
 
 // A stop that came before the program's main ran (whoever started it held
