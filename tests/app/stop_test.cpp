@@ -22,10 +22,12 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -107,6 +109,30 @@ bool the_show_plays(Display* display)
     return output && main && qvl_window_shows_a_picture(display, *output);
 }
 
+// Starts the program of this build with the home folder and the arguments,
+// waits for a box of it to show, looks at the screen then, and stops the
+// program with the signal: it ends with exit status 0 within the stop's time
+// by its own clock, the box not holding it until the deadline.
+void stop_with_a_box_open(int signal, const std::string& root, const std::string& home,
+                          const std::vector<std::string>& arguments, const std::function<void(Display*)>& at_the_box)
+{
+    const std::string log = root + "/quorvelle.log";
+    const pid_t program =
+        qvl_start_user_program(std::string(QVL_BUILD_FOLDER) + "/bin/quorvelle", root, home, log, arguments);
+    ASSERT_GT(program, 0);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    EXPECT_TRUE(qvl_wait_for([&] { return a_dialog_shows(display); })) << "a box";
+    at_the_box(display);
+    XCloseDisplay(display);
+    kill(program, signal);
+    EXPECT_EQ(qvl_child_result_within(program, qvl_wait_limit_ms), 0) << qvl_read_file(log);
+    const long stop_time = stop_time_ms(log);
+    EXPECT_GE(stop_time, 0) << qvl_read_file(log);
+    EXPECT_LE(stop_time, stop_limit_ms);
+    EXPECT_FALSE(ended_at_the_deadline(log)) << "the box held the stop";
+}
+
 } // namespace
 
 // A start document that cannot be loaded (a packed show that is no archive)
@@ -122,23 +148,11 @@ TEST(stop, own_display_a_stop_closes_the_box_of_a_refused_start_document)
     write_settings_of_a_show_machine(home);
     const std::string show = root.path() + "/refused.qvl";
     std::ofstream(show) << "no archive";
-    const std::string log = root.path() + "/quorvelle.log";
-    const pid_t program =
-        qvl_start_user_program(std::string(QVL_BUILD_FOLDER) + "/bin/quorvelle", root.path(), home, log, {show});
-    ASSERT_GT(program, 0);
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    EXPECT_TRUE(qvl_wait_for([&] { return a_dialog_shows(display); })) << "the refusal in a box";
-    EXPECT_TRUE(the_show_plays(display)) << "the show plays under the box";
-    XCloseDisplay(display);
-    kill(program, SIGTERM);
-    EXPECT_EQ(qvl_child_result_within(program, qvl_wait_limit_ms), 0) << qvl_read_file(log);
-    const long stop_time = stop_time_ms(log);
-    EXPECT_GE(stop_time, 0) << qvl_read_file(log);
-    EXPECT_LE(stop_time, stop_limit_ms);
+    stop_with_a_box_open(SIGTERM, root.path(), home, {show}, [](Display* display) {
+        EXPECT_TRUE(the_show_plays(display)) << "the show plays under the box";
+    });
     EXPECT_EQ(saved_setting(home, "osc", "receive"), "1");
     EXPECT_EQ(saved_setting(home, "stability", "runcount"), "1") << "the shutdown ran";
-    EXPECT_FALSE(ended_at_the_deadline(log)) << "the box held the stop";
 }
 
 // A box that the toolkit runs itself (here the start-up protocol's, which
@@ -152,18 +166,7 @@ TEST(stop, own_display_a_stop_closes_a_box_the_toolkit_runs_at_start_up)
     std::ofstream(home + "/.config/quorvelle/config.xml")
         << "<QuorvelleConfiguration20><Configuration0><stability show_message_during_startup=\"1\"/>"
            "</Configuration0></QuorvelleConfiguration20>";
-    const std::string log = root.path() + "/quorvelle.log";
-    const pid_t program =
-        qvl_start_user_program(std::string(QVL_BUILD_FOLDER) + "/bin/quorvelle", root.path(), home, log);
-    ASSERT_GT(program, 0);
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    EXPECT_TRUE(qvl_wait_for([&] { return a_dialog_shows(display); })) << "the start-up protocol's box";
-    XCloseDisplay(display);
-    kill(program, SIGINT);
-    EXPECT_EQ(qvl_child_result_within(program, qvl_wait_limit_ms), 0) << qvl_read_file(log);
-    EXPECT_GE(stop_time_ms(log), 0) << qvl_read_file(log);
-    EXPECT_FALSE(ended_at_the_deadline(log)) << "the box held the stop";
+    stop_with_a_box_open(SIGINT, root.path(), home, {}, [](Display*) {});
 }
 
 // A stop that came before the program's main ran (whoever started it held
