@@ -261,8 +261,8 @@ bool qvlApp::OnInit()
     warn_display_refresh();
     starting_up = false;
     qvl_settings::release(settings);
-    // The show opens once the windows are up and the main loop runs.
-    CallAfter(&qvlApp::open_start_show);
+    // The show opens once the windows are up.
+    open_start_show();
     return true;
 }
 
