@@ -328,6 +328,8 @@ class start_loop:
     def stop(self, process, settings_before, log_file):
         """Sends SIGTERM or SIGINT and waits for the end; why the stop
         failed, None when it did not."""
+        if not takes_signals(process.pid):
+            return "it did not take SIGTERM and SIGINT within %d s" % START_LIMIT_S
         sent = time.monotonic()
         try:
             os.kill(process.pid, self.rng.choice(STOP_SIGNALS))
