@@ -60,12 +60,22 @@ wxAppConsole* create_app()
 
 wxAppInitializer app_initializer(create_app);
 
-// Shows a start-up step in a blocking box when the settings ask for it.
+// A stop that began during start-up ends the start here, keeping the
+// settings.
+void end_start_if_stopped()
+{
+    if (qvl_stop::begun())
+        qvl_stop::end_process(0);
+}
+
+// Shows a start-up step in a blocking box when the settings ask for it; a
+// stop ends the start at the next step.
 class startup_protocol {
 public:
     explicit startup_protocol(bool on) : on_(on) {}
     void announce(const wxString& text) const
     {
+        end_start_if_stopped();
         if (on_)
             wxSafeShowMessage("Init protocol", text);
     }
@@ -75,14 +85,6 @@ private:
 };
 
 // The output window's pointer: a two-pixel mark or nothing at all.
-// A stop that began during start-up ends the start here, keeping the
-// settings.
-void end_start_if_stopped()
-{
-    if (qvl_stop::begun())
-        qvl_stop::end_process(0);
-}
-
 wxCursor output_window_cursor(bool visible)
 {
     wxImage picture(32, 32);
@@ -240,10 +242,8 @@ bool qvlApp::OnInit()
             qvl_stop::wait(splash_time);
             splash->Destroy();
         }
-        end_start_if_stopped();
         protocol.announce("destroy splash");
         canvas->create_object_graph();
-        end_start_if_stopped();
         protocol.announce("init gl");
         main_frame_->SetEvtHandlerEnabled(true);
         canvas->SetEvtHandlerEnabled(true);
