@@ -7,6 +7,7 @@
 #include "app/qvl_msgsender.h"
 #include "app/qvl_neighbour_services.h"
 #include "app/qvl_objectgraph.h"
+#include "app/qvl_stop.h"
 #include "app/qvl_update_check.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
@@ -441,6 +442,7 @@ void qvlFrame::shut_down()
 
 void qvlFrame::close_program()
 {
+    qvl_stop::begin_here();
     qvl_use<qvl_settings> settings;
     settings->set_bool("/io/dialog_timewarp", "do_only_warps", only_warps_checked());
     if (canvas_)
@@ -677,41 +679,38 @@ void qvlFrame::on_recent_file(wxCommandEvent& event)
         load_showfile(file_history_.GetHistoryFile(index));
 }
 
-void qvlFrame::load_showfile(const wxString& name, qvl_load_origin origin)
+bool qvlFrame::load_showfile(const wxString& name, qvl_load_origin origin)
 {
     wxString document = name;
     if (document.empty()) {
         // A start without the file opens nothing.
         document = default_show_file();
         if (!wxFileName::FileExists(document))
-            return;
+            return false;
     }
     if (document.empty())
-        return;
+        return false;
     const wxString extension = wxFileName(document).GetExt();
     const auto single = single_members.find(extension);
-    if (extension == "qvs") {
-        if (may_load(document, origin))
-            load_set_file(document);
-    } else if (extension == "qvl") {
+    if (extension == "qvs")
+        return may_load(document, origin) && load_set_file(document);
+    if (extension == "qvl") {
         qvl_editor* editor = qvl_editor::instance();
-        if (editor && may_load(document, origin))
-            editor->load_from(document);
-    } else if (single != single_members.end()) {
-        const showfile_loader& loader = showfile_loaders()[single->second];
-        if (loader && may_load(document, origin))
-            loader(document);
-    } else {
-        load_showfile_members(document, origin);
+        return editor && may_load(document, origin) && editor->load_from(document);
     }
+    if (single != single_members.end()) {
+        const showfile_loader& loader = showfile_loaders()[single->second];
+        return loader && may_load(document, origin) && loader(document);
+    }
+    return load_showfile_members(document, origin);
 }
 
-void qvlFrame::load_showfile_members(const wxString& name, qvl_load_origin origin)
+bool qvlFrame::load_showfile_members(const wxString& name, qvl_load_origin origin)
 {
     qvl_showfile list;
     if (list.read(name) != qvl_showfile::read_result::list) {
         report_unread_list(name, list);
-        return;
+        return false;
     }
     qvl_progressdialog progress(this, wxID_ANY, _("Progress..."));
     progress.first_label()->SetLabel(_("Load showfile ") + wxFileName(name).GetFullName());
@@ -727,6 +726,7 @@ void qvlFrame::load_showfile_members(const wxString& name, qvl_load_origin origi
         if (!path.empty() && loader && may_load(path, origin))
             loader(path);
     }
+    return true;
 }
 
 void qvlFrame::save_showfile(const qvl_dialogshowfile& dialog, const wxString& name)

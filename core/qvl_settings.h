@@ -2,7 +2,11 @@
 // The settings store: config.xml in the user's settings folder, held in memory
 // as one XML document with typed getters and setters addressed by a slash
 // path of elements and an attribute name. Every getter names its default and
-// writes it back when the setting is missing.
+// writes it back when the setting is missing. A path element or key that is
+// no XML name is stored under the name xml_name_of gives it (core/qvl_xml_name.h);
+// a file of an earlier version that holds it under its own name is read so too.
+// A file that cannot be read is kept aside (config.xml.bad, .bad.1, ...; the
+// newest three copies are kept).
 #include "core/qvl_singleton.h"
 
 #include <tinyxml.h>
@@ -38,9 +42,14 @@ public:
     void set_children(const wxString& path, const TiXmlElement& source);
     void set_child(const wxString& path, const TiXmlElement& child);
 
-    // Writes the document to config.xml (through a temporary file); a failure
-    // is reported and leaves the previous file as it was.
+    // Writes the document to config.xml (through a temporary file, read back
+    // before it replaces the file); a failure is reported and leaves the
+    // previous file as it was.
     bool save();
+    // Writes config.xml while the store lives (a stop that ends the process
+    // before every use has ended), waiting for the store's locks at most the
+    // time given; whether it was written. Nothing is reported.
+    static bool write_if_held(unsigned long wait_ms);
 
     // A device, file or stream name as a setting name: [^A-Za-z0-9] becomes
     // "_", then lower case.
