@@ -15,7 +15,7 @@ TOTAL="${QVL_FUZZ_SECONDS:-600}"
 CC=clang-14 CXX=clang++-14 QVL_BUILD_DIR="$BUILD" QVL_BUILD_TARGET=fuzz_targets \
   "$ROOT/scripts/build.sh" -DQVL_FUZZ=ON -DQVL_BUILD_BENCH=OFF
 
-network_targets=" osc_packet_fuzz tuio_fuzz artnet_fuzz uvra_socket_fuzz "
+network_targets=" osc_packet_fuzz tuio_fuzz artnet_fuzz uvra_socket_fuzz rtsp_fuzz "
 network_shares=4
 
 shares_of() {
