@@ -16,6 +16,9 @@
 #include "mixer/qvl_patch.h"
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_trackmanager.h"
+#include "playlist/qvl_playlist.h"
+#include "playlist/qvl_playlistcontainer.h"
+#include "playlist/qvl_playlistitem.h"
 #include "tests/mixer/qvl_mixer_test.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_dialog_counter.h"
@@ -102,6 +105,54 @@ int osc_program_run(qvl_temp_resources& resources, const std::string& more,
         });
     }
     return result;
+}
+
+// A datagram of the 32-bit words, each in network order.
+std::vector<char> osc_program_words(std::initializer_list<uint32_t> words)
+{
+    std::vector<char> bytes;
+    for (const uint32_t word : words)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<char>(word >> shift));
+    return bytes;
+}
+
+std::vector<char> osc_program_joined(std::vector<char> first, const std::vector<char>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// The datagrams whose type tags end, for the OSC reader, at a later word
+// than at their first zero byte, followed by blob sizes far beyond the
+// datagram: alone, inside a bundle, and to a layer's opacity.
+std::vector<std::vector<char>> osc_program_lying_datagrams()
+{
+    const std::vector<char> loose_blobs = osc_program_words(
+        {0x2f780000, 0x2c626262, 0x0058595a, 0x00000008, 0x7fffff00, 0x7ffffff0, 0x00000000, 0x00000000});
+    std::string address = "/qvl/track/1/layer/1/opacity";
+    address.resize(32, '\0');
+    return {
+        loose_blobs,
+        osc_program_joined(osc_program_joined(std::vector<char>{'#', 'b', 'u', 'n', 'd', 'l', 'e', '\0'},
+                                              osc_program_words({0, 1, static_cast<uint32_t>(loose_blobs.size())})),
+                           loose_blobs),
+        osc_program_joined(std::vector<char>(address.begin(), address.end()),
+                           osc_program_words({0x2c620058, 0x00000000, 0x7ffffff0})),
+    };
+}
+
+// How many refused messages the log has counted.
+size_t osc_program_refused(const qvl_recorded_log& log)
+{
+    const wxString start = "OSC: messages refused as not well-formed OSC: ";
+    size_t refused = 0;
+    for (const wxString& line : log.lines) {
+        unsigned long count = 0;
+        if (line.StartsWith(start) && line.substr(start.size()).BeforeFirst(',').ToULong(&count))
+            refused += count;
+    }
+    return refused;
 }
 
 } // namespace
@@ -304,6 +355,55 @@ TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_d
         EXPECT_EQ(set->patch_count(), 3u);
         EXPECT_EQ(set->patch_at(0)->title(), "waves");
         EXPECT_EQ(set->current_file().GetFullPath(), demo_file);
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// Datagrams that lie about where their arguments begin and how long their
+// blobs are, sent to the receiving port; then a playlist whose one cell plays
+// its own playlist, loaded and played over OSC. The program refuses the
+// datagrams naming their sender, cuts the chain of events once with one line
+// in the log, and goes on drawing and answering.
+TEST(osc_program, lying_datagrams_and_a_cell_that_plays_its_own_playlist_leave_the_program_running)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    resources.write("itself.qvlplaylist",
+                    "<quorvelle_playlist_file QuorvellePlaylistVersion2=\"2008\"><QuorvellePlaylistContainerVersion2>"
+                    "<PlaylistContainerCol><PlaylistItem PosCol=\"0\" PosRow=\"0\" Type=\"5\" "
+                    "IOCommand=\"/qvl/playlist/play 0\"/><i/></PlaylistContainerCol>"
+                    "</QuorvellePlaylistContainerVersion2></quorvelle_playlist_file>");
+    const std::string playlist_file = resources.folder() + "/itself.qvlplaylist";
+    const int result = osc_program_run(resources, "", [&playlist_file](int port, qvl_oscdump& dump) {
+        ASSERT_TRUE(qvl_run_frames(2));
+        qvl_recorded_log log;
+        const std::vector<std::vector<char>> datagrams = osc_program_lying_datagrams();
+        for (const std::vector<char>& datagram : datagrams)
+            qvl_send_udp(datagram, port);
+        EXPECT_TRUE(qvl_run_events_until([&] { return osc_program_refused(log) == datagrams.size(); }))
+            << ::testing::PrintToString(log.texts());
+        for (const wxString& line : log.lines) {
+            if (line.StartsWith("OSC: messages refused"))
+                EXPECT_TRUE(line.Contains(", the last from 127.0.0.1:")) << line;
+        }
+
+        qvl_playlist& playlist = dynamic_cast<qvl_playlist&>(*qvl_editor::instance()->playlist());
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", playlist_file}), 0);
+        ASSERT_TRUE(qvl_run_events_until([&playlist] {
+            const qvl_ptr<qvl_playlistitem> cell = playlist.page(0).cell_at(0, 0);
+            return cell && cell->type == qvl_playlistitem::type_io_command;
+        }));
+        const std::string cut = "Events set one another off more than 16 deep: dropped \"/qvl/playlist/play 0\"";
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/playlist/play", "f", "0"}), 0);
+        EXPECT_TRUE(qvl_run_events_until([&] { return log.count_starting_with(cut) > 0; }))
+            << ::testing::PrintToString(log.texts());
+        EXPECT_TRUE(qvl_run_frames(5)) << "the program draws on";
+        EXPECT_EQ(log.count_starting_with(cut), 1u);
+
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/sync", "si", "MSGID9", "1000"}), 0);
+        EXPECT_TRUE(qvl_run_events_until(
+            [&] { return dump.count_beginning("/qvl/reply ssth \"MSGID9\" \"/qvl/sync\"") == 1; }));
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
