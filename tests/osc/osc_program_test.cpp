@@ -40,7 +40,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -290,8 +292,18 @@ TEST(osc_program, a_remote_keystone_load_whose_scene_is_gone_asks_no_one)
 // the program opens: a set with numbers no set holds, a packed show whose
 // keyboard mapping is damaged after a set that would load, a keystone file
 // of a version no program wrote, a show-file list of binary data, a playlist
-// of columns without rows and a set too large to read. Each is refused with
-// its name in the log, and the demo plays on in the output window as it did.
+// of columns without rows and a set too large to read; and files beyond what
+// the program holds, which froze or blacked out the output or took memory
+// without bound: a set of 100,000 patches, alone and as the set of a packed
+// show, a patch whose fade-in time is beyond every whole number, a layer
+// placed beyond the slots, one that names no clip, a layout whose pivots
+// show nothing left of the picture, a preload file of more descriptions than
+// a bank has places and a playlist of 100,000 text cells in one row. Each is
+// refused with its name in the log, and the demo plays on in the output
+// window as it did, also when its patches are played after those that
+// damaged the output. Then a set whose first patch empties the tracks,
+// played, and the demo loaded again: asked for, the demo's first patch
+// plays again.
 TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_demo_plays_on)
 {
     qvl_temp_resources resources;
@@ -313,11 +325,43 @@ TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_d
         resources.write(name, qvl_source_file(seed));
     resources.write("damaged/large.qvs", "<QuorvelleSet_V2_0><!--");
     std::filesystem::resize_file(resources.folder() + "/damaged/large.qvs", size_t(50) << 20);
-    std::vector<std::string> files = {"damaged/show.qvl", "damaged/large.qvs"};
+    std::string patches = "<QuorvelleSet_V2_0>";
+    for (int i = 0; i < 100000; ++i)
+        patches += "<QuorvellePatch_V2_0 fade_in_mode=\"Plain\" fade_in_time=\"0\" keep_running=\"0\" title=\"p\" />";
+    patches += "</QuorvelleSet_V2_0>";
+    resources.write("damaged/patches.qvs", patches);
+    resources.write("damaged/patches.qvl", qvl_packedshow::write_entries({{"qvl_saved.qvs", patches}}));
+    const auto demo_with = [&demo_set](const std::string& from, const std::string& to) {
+        std::string text = demo_set;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    resources.write("damaged/fade.qvs", demo_with("fade_in_time=\"0\"", "fade_in_time=\"1e308\""));
+    resources.write("damaged/place.qvs",
+                    demo_with("positioninstack=\"0\"", "positioninstack=\"99999999999999999999\""));
+    resources.write("damaged/clip.qvs", demo_with("clipid=\"10\"", "clipid=\"\""));
+    std::string places = "<quorvelle_preload_file version=\"2008\">";
+    for (int i = 0; i <= 1000; ++i)
+        places += "<clipdescription/>";
+    resources.write("damaged/places.qvlpreload", places + "</quorvelle_preload_file>");
+    std::string cells = "<quorvelle_playlist_file QuorvellePlaylistVersion2=\"2008\"><QuorvellePlaylistContainerVersion2>";
+    for (int i = 0; i < 100000; ++i)
+        cells += "<PlaylistContainerCol><PlaylistItem Type=\"1\" PreloadTriggerTextOrMedia=\"text\"/></PlaylistContainerCol>";
+    resources.write("damaged/cells.qvlplaylist",
+                    cells + "</QuorvellePlaylistContainerVersion2></quorvelle_playlist_file>");
+    const size_t first_track = demo_set.find("<Track>");
+    const size_t first_track_end = demo_set.find("</Track>", first_track) + 8;
+    std::string blank = demo_set;
+    resources.write("blank.qvs", blank.replace(first_track, first_track_end - first_track, "<Track/><Track/>"));
+    // The files that froze or blacked out the output when their patches played.
+    const std::set<std::string> played = {"damaged/fade.qvs", "damaged/place.qvs", "damaged/clip.qvs",
+                                          "damaged/texture.qvlkeystone2"};
+    std::vector<std::string> files = {"damaged/show.qvl", "damaged/large.qvs", "damaged/patches.qvs",
+                                      "damaged/patches.qvl", "damaged/places.qvlpreload", "damaged/cells.qvlplaylist"};
+    files.insert(files.end(), played.begin(), played.end());
     for (const auto& [name, seed] : seeds)
         files.push_back(name);
     const std::string folder = resources.folder();
-    const int result = osc_program_run(resources, "", [&files, &folder](int port, qvl_oscdump&) {
+    const int result = osc_program_run(resources, "", [&files, &played, &folder](int port, qvl_oscdump&) {
         qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
         const auto output_grid = [output] {
             output->Refresh();
@@ -333,28 +377,64 @@ TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_d
             });
             return picture && qvl_run_events_until([&] { return output_grid() != first; });
         };
+        const auto send = [port](const char* address, const char* type, const std::string& value) {
+            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), address, type, value}), 0);
+        };
         qvl_set* set = qvl_set::instance();
         ASSERT_NE(set, nullptr);
+        // Patch 3 (of one track, which fades in the first and so out the
+        // second), then patch 1 of the open set, each once it played: the
+        // second of two requests for one patch is dropped.
+        const auto play_third_then_first = [&] {
+            send("/qvl/set", "f", "3");
+            EXPECT_TRUE(qvl_run_events_until([set] { return set->current_index() == 2; }));
+            send("/qvl/set", "f", "1");
+            EXPECT_TRUE(qvl_run_events_until([set] { return set->current_index() == 0; }));
+        };
         ASSERT_TRUE(qvl_run_events_until([&] { return set->current_index() == 0; })) << "the demo's first patch";
         ASSERT_TRUE(plays_the_demo());
         const wxString demo_file = set->current_file().GetFullPath();
+        const std::string texture = folder + "/damaged/texture.qvlkeystone2";
+        ASSERT_TRUE(qvl_editor::instance()->keystone().save_file(wxFileName(wxString::FromUTF8(texture))));
+        const std::string layout = qvl_read_file(texture);
+        std::ofstream(texture, std::ios::binary | std::ios::trunc)
+            << std::regex_replace(layout, std::regex("u_coord=\"[^\"]*\""), "u_coord=\"-1\"");
         qvl_recorded_log log;
         for (const std::string& name : files) {
             SCOPED_TRACE(name);
             const std::string path = folder + "/" + name;
-            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", path}), 0);
+            {
+                // Every refusal is reported: the count of reports starts again.
+                qvl_use<qvl_settings> settings;
+                settings->set_int("/stability/", "allerrcount", 0);
+            }
+            send("/qvl/master/load_showfile", "s", path);
             const auto named = [&log, &path] {
                 const std::vector<std::string> lines = log.texts();
                 return std::any_of(lines.begin(), lines.end(),
                                    [&path](const std::string& line) { return line.find(path) != std::string::npos; });
             };
             EXPECT_TRUE(qvl_run_events_until(named)) << ::testing::PrintToString(log.texts());
+            if (played.count(name))
+                play_third_then_first();
             EXPECT_TRUE(plays_the_demo());
         }
         EXPECT_EQ(log.lines.size(), files.size()) << ::testing::PrintToString(log.texts());
         EXPECT_EQ(set->patch_count(), 3u);
         EXPECT_EQ(set->patch_at(0)->title(), "waves");
         EXPECT_EQ(set->current_file().GetFullPath(), demo_file);
+
+        send("/qvl/master/load_showfile", "s", folder + "/blank.qvs");
+        EXPECT_TRUE(qvl_run_events_until([set] { return set->current_file().GetFullName() == "blank.qvs"; }));
+        send("/qvl/set", "f", "1");
+        EXPECT_TRUE(qvl_run_events_until([&] {
+            const std::vector<std::array<uint8_t, 3>> grid = output_grid();
+            return std::set<std::array<uint8_t, 3>>(grid.begin(), grid.end()).size() == 1;
+        })) << "the emptied track shows nothing";
+        send("/qvl/master/load_showfile", "s", folder + "/demo/demo.qvs");
+        EXPECT_TRUE(qvl_run_events_until([set] { return set->current_file().GetFullName() == "demo.qvs"; }));
+        send("/qvl/set", "f", "1");
+        EXPECT_TRUE(plays_the_demo()) << "the demo's first patch plays again";
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
