@@ -119,3 +119,23 @@ void qvl_pointer_drag(const wxPoint& from, const wxPoint& to)
     EXPECT_TRUE(qvl_run_events_until([&] { return hovering_over(to); })) << "the drag reaches its target";
     release_button(pointer);
 }
+
+bool qvl_pointer_jump_drag(const wxPoint& from, const std::vector<wxPoint>& stops,
+                           const std::function<bool()>& pressed,
+                           const std::function<bool(const wxPoint&)>& arrived)
+{
+    wxUIActionSimulator pointer;
+    press_at(pointer, from);
+    EXPECT_TRUE(qvl_run_events_until(pressed)) << "the press arrives";
+    last_press_seen = std::chrono::steady_clock::now();
+    bool followed = true;
+    for (const wxPoint& stop : stops) {
+        pointer.MouseMove(stop);
+        followed = qvl_run_events_until([&] { return arrived(stop); });
+        EXPECT_TRUE(followed) << "the drag follows a jump to " << stop.x << ", " << stop.y;
+        if (!followed)
+            break;
+    }
+    release_button(pointer);
+    return followed;
+}

@@ -6,6 +6,7 @@
 #include <wx/gdicmn.h>
 
 #include <functional>
+#include <vector>
 
 class qvl_widget;
 
@@ -24,3 +25,13 @@ void qvl_pointer_click_until(const wxPoint& at, const std::function<bool()>& pre
 // A press at from, a drag in steps to to (until the widget under the pointer
 // is the one at to), the release there and two frames more.
 void qvl_pointer_drag(const wxPoint& from, const wxPoint& to);
+
+// A press at from, seen when pressed holds; then the pointer jumps straight
+// to each stop in turn, with no step between (a quick hand, or a program
+// busy drawing, gives a first move far off the pressed widget), each jump
+// seen when arrived holds for its stop; then the release at the last stop.
+// False (the failure counted) when a jump was not followed: the drag ends
+// there.
+bool qvl_pointer_jump_drag(const wxPoint& from, const std::vector<wxPoint>& stops,
+                           const std::function<bool()>& pressed,
+                           const std::function<bool(const wxPoint&)>& arrived);
