@@ -66,18 +66,21 @@ void release_button(wxUIActionSimulator& pointer)
 bool hovering_over(const wxPoint& at)
 {
     const qvl_ptr<qvl_widget>& hover = qvl_widgetregistry::instance()->hover();
-    if (!hover)
-        return false;
+    return hover && qvl_widget_covers(*hover, at);
+}
+
+} // namespace
+
+bool qvl_widget_covers(const qvl_widget& widget, const wxPoint& at)
+{
     qvlGLCanvas* canvas = the_main_canvas();
     const wxPoint in_window = canvas->ScreenToClient(at);
     const float x = static_cast<float>(in_window.x);
     const float y = static_cast<float>(canvas->GetClientSize().y - in_window.y);
-    const qvl_floatrect rect = hover->get_screen_rect();
+    const qvl_floatrect rect = widget.get_screen_rect();
     return x >= std::min(rect.x1, rect.x2) && x <= std::max(rect.x1, rect.x2) && y >= std::min(rect.y1, rect.y2) &&
            y <= std::max(rect.y1, rect.y2);
 }
-
-} // namespace
 
 wxPoint qvl_screen_point_of(const qvl_widget& widget, float fx, float fy)
 {

@@ -14,6 +14,9 @@ class qvl_widget;
 // drawn, at fractions of its width and height from its lower left corner.
 wxPoint qvl_screen_point_of(const qvl_widget& widget, float fx = 0.5f, float fy = 0.5f);
 
+// Whether the widget's screen rectangle as last drawn holds the screen point.
+bool qvl_widget_covers(const qvl_widget& widget, const wxPoint& at);
+
 // A press and release of the left button there.
 void qvl_pointer_click(const wxPoint& at);
 
