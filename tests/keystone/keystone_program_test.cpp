@@ -107,6 +107,9 @@ TEST(keystone_program, a_show_file_list_warps_the_output_window_through_its_keys
               0);
 }
 
+// The pivot follows a hand's drag, and holds the drag whatever the pointer's
+// first jump (a press rebuilds the editor's side page; a slow frame rate
+// gives first moves far off the pivot).
 TEST(keystone_program, pointer_drag_of_a_pivot_moves_it_with_the_pointer)
 {
     qvl_temp_resources resources;
@@ -132,30 +135,11 @@ TEST(keystone_program, pointer_drag_of_a_pivot_moves_it_with_the_pointer)
                   const wxPoint shown = qvl_screen_point_of(*corner);
                   EXPECT_NEAR(shown.x, to.x, 2);
                   EXPECT_NEAR(shown.y, to.y, 2);
-                  wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
-              }),
-              0);
-}
 
-// A press on a pivot rebuilds the editor's side page; the pivot holds the
-// drag whatever the pointer's first jump, as a slow frame rate gives it.
-TEST(keystone_program, pointer_jumps_drag_a_pivot_whatever_the_first_jump)
-{
-    qvl_temp_resources resources;
-    resources.copy_shipped_mixing();
-    resources.write_settings("config.xml", qvl_output_beside_main_config);
-    ASSERT_EQ(qvl_run_app([] {
-                  qvl_editor& editor = *qvl_editor::instance();
-                  for (int i = 0; i < editor.tab_count(); ++i) {
-                      if (editor.tab_kind(i) == qvl_editor::tab_keystone)
-                          editor.show_tab(i);
-                  }
-                  ASSERT_TRUE(qvl_run_frames(2));
-                  const qvl_ptr<qvl_keystone2pivot> corner = editor.keystone().elements().at(0)->pivot(3);
                   const std::vector<qvl_ptr<qvl_keystone2pivot>> only_the_corner{corner};
                   const auto shown_at = [&corner](const wxPoint& at) {
-                      const wxPoint shown = qvl_screen_point_of(*corner);
-                      return std::abs(shown.x - at.x) <= 2 && std::abs(shown.y - at.y) <= 2;
+                      const wxPoint now = qvl_screen_point_of(*corner);
+                      return std::abs(now.x - at.x) <= 2 && std::abs(now.y - at.y) <= 2;
                   };
                   // First jumps of 10 to 40 pixels, then a second move.
                   const struct {
@@ -163,16 +147,16 @@ TEST(keystone_program, pointer_jumps_drag_a_pivot_whatever_the_first_jump)
                       wxPoint second;
                   } drags[] = {
                       {{-10, 0}, {-20, 15}},
-                      {{0, 20}, {-25, 0}},
-                      {{-28, 28}, {10, 10}},
-                      {{-40, 0}, {0, -30}},
+                      {{0, -20}, {25, 0}},
+                      {{-28, 28}, {10, -10}},
+                      {{40, 0}, {0, -30}},
                   };
                   for (const auto& drag : drags) {
                       SCOPED_TRACE(drag.first.x * 1000 + drag.first.y);
-                      const wxPoint from = qvl_screen_point_of(*corner);
-                      const wxPoint first = from + drag.first;
+                      const wxPoint start = qvl_screen_point_of(*corner);
+                      const wxPoint first = start + drag.first;
                       ASSERT_TRUE(qvl_pointer_jump_drag(
-                          from, {first, first + drag.second},
+                          start, {first, first + drag.second},
                           [&] { return qvl_keystone2pivot::get_selected() == only_the_corner; }, shown_at));
                       EXPECT_EQ(qvl_keystone2pivot::get_selected(), only_the_corner) << "no other pivot lit";
                       EXPECT_TRUE(shown_at(first + drag.second)) << "left where the release was";

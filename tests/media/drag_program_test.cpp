@@ -64,6 +64,9 @@ void show_editor_tab(int kind)
 
 } // namespace
 
+// A clip dropped on a layer, or on an empty slot of the layer column, plays
+// on a new layer of the active track; its ghost follows the pointer off the
+// editor, over a track and a layer's preview, on the way.
 TEST(drag_program, pointer_drag_of_a_clip_onto_a_layer_plays_it_on_a_new_layer)
 {
     run_with_pictures([](const wxString& green, const wxString& blue) {
@@ -85,26 +88,7 @@ TEST(drag_program, pointer_drag_of_a_clip_onto_a_layer_plays_it_on_a_new_layer)
         EXPECT_TRUE(track.layer_at(1)->holds_clip(dragged.get())) << "the active track's first free slot";
         EXPECT_FLOAT_EQ(dragged->translation_x, x) << "the clip goes back to its place";
         EXPECT_FLOAT_EQ(dragged->translation_y, y);
-    });
-}
 
-// The clip's ghost follows the pointer off the editor, over a track and a
-// layer's preview, and a drop on an empty slot of the layer column plays the
-// clip on a new layer of the active track.
-TEST(drag_program, pointer_drag_of_a_clip_follows_the_pointer_onto_an_empty_layer_slot)
-{
-    run_with_pictures([](const wxString& green, const wxString& blue) {
-        show_editor_tab(qvl_editor::tab_live_editor);
-        qvl_editor& editor = *qvl_editor::instance();
-        const qvl_ptr<qvl_clip> dragged = editor.create_clip_for_media(the_media_manager->open_media(green, false, false));
-        const qvl_ptr<qvl_clip> playing = editor.create_clip_for_media(the_media_manager->open_media(blue, false, false));
-        ASSERT_TRUE(dragged && playing);
-        dragged->set_translation(0.2f, 4);
-        playing->set_translation(4.5f, 4);
-        qvl_trackmanager& tracks = *qvl_trackmanager::instance();
-        ASSERT_TRUE(tracks.add_layer(playing, 0, 0));
-        qvl_track& track = *tracks.tracks().at(0);
-        ASSERT_TRUE(qvl_run_frames(2));
         const qvl_layermanager& manager = *qvl_layermanager::instance();
         // Slot 3 lies three rows, each a tenth of the manager, above slot 0.
         const qvl_floatrect column = manager.get_screen_rect();
@@ -112,8 +96,6 @@ TEST(drag_program, pointer_drag_of_a_clip_follows_the_pointer_onto_an_empty_laye
         const wxPoint filled_slot = qvl_screen_point_of(*manager.preview(0));
         const wxPoint empty_slot = filled_slot - wxPoint(0, 3 * row);
         const wxPoint second_track = qvl_screen_point_of(*tracks.tracks().at(1), 0.5f, 0.4f);
-        const float x = dragged->translation_x;
-        const float y = dragged->translation_y;
         const auto ghost_under_pointer = [&](const wxPoint& at) {
             const qvl_ptr<qvl_widget>& under = qvl_widgetregistry::instance()->hover();
             const bool over_the_slot = at != empty_slot || (under && under->get_type() == qvl_kind_layermanager);
@@ -122,9 +104,9 @@ TEST(drag_program, pointer_drag_of_a_clip_follows_the_pointer_onto_an_empty_laye
         ASSERT_TRUE(qvl_pointer_jump_drag(
             qvl_screen_point_of(*dragged, 0.3f, 0.6f), {second_track, filled_slot, empty_slot},
             [&] { return qvl_widgetregistry::instance()->captured().get() == dragged.get(); }, ghost_under_pointer));
-        ASSERT_EQ(dragged->layer_count(), 1);
-        EXPECT_TRUE(track.layer_at(1) && track.layer_at(1)->holds_clip(dragged.get())) << "the first free slot";
-        EXPECT_FLOAT_EQ(dragged->translation_x, x) << "the clip goes back to its place";
+        ASSERT_EQ(dragged->layer_count(), 2);
+        EXPECT_TRUE(track.layer_at(2) && track.layer_at(2)->holds_clip(dragged.get())) << "the next free slot";
+        EXPECT_FLOAT_EQ(dragged->translation_x, x) << "the clip goes back to its place again";
         EXPECT_FLOAT_EQ(dragged->translation_y, y);
     });
 }

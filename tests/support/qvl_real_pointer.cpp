@@ -112,8 +112,7 @@ void qvl_pointer_drag(const wxPoint& from, const wxPoint& to)
 {
     wxUIActionSimulator pointer;
     press_at(pointer, from);
-    // A hand's first move is a pixel: the widget under the pointer then holds
-    // the mouse, also when the press made widgets (which ends a capture).
+    // A hand's first move is a pixel; the pressed widget holds the mouse.
     const wxPoint towards = to - from;
     pointer_to(pointer, from + wxPoint(sign(towards.x), sign(towards.y)));
     wait_for_the_press();

@@ -20,9 +20,8 @@ bool qvl_widget_covers(const qvl_widget& widget, const wxPoint& at);
 // A press and release of the left button there.
 void qvl_pointer_click(const wxPoint& at);
 
-// The same for a press that makes widgets, which ends the widget's hold on
-// the mouse: the press counts as seen when the condition holds (what the
-// press shows), and the release follows.
+// The same for a press whose arrival the condition tells (what the press
+// shows): the press counts as seen when it holds, and the release follows.
 void qvl_pointer_click_until(const wxPoint& at, const std::function<bool()>& pressed);
 
 // A press at from, a drag in steps to to (until the widget under the pointer
