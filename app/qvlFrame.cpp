@@ -9,6 +9,7 @@
 #include "app/qvl_objectgraph.h"
 #include "app/qvl_stop.h"
 #include "app/qvl_update_check.h"
+#include "core/qvl_dialog_folder.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
@@ -187,6 +188,9 @@ const int recent_file_count = 9;
 const char* const shipped_demo_show = "demo/demo.qvs";
 const wxString recent_path = "/filesaving/lastfile/";
 const char* const showfile_wildcard = "*.qvlshowfile";
+// The kind of the show-file dialogs (load, edit and save), whose last chosen
+// list is remembered.
+const char* const showfile_dialog_kind = "lastshowfile";
 
 wxString recent_key(size_t index)
 {
@@ -237,13 +241,17 @@ wxString default_show_file()
     return settings->get_string("/windows/misc/", "defaultshowfile", copy);
 }
 
-// An open dialog for a show-file list; empty when cancelled.
+// An open dialog for a show-file list, where the last show-file dialog was
+// left; empty when cancelled.
 wxString ask_showfile(wxWindow* parent)
 {
-    wxFileDialog dialog(parent, _("Load Showfile"), wxEmptyString, wxEmptyString, showfile_wildcard,
-                        wxFD_OPEN);
+    wxFileDialog dialog(parent, _("Load Showfile"), dialog_start_folder(showfile_dialog_kind), wxEmptyString,
+                        showfile_wildcard, wxFD_OPEN);
     dialog.Centre();
-    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+    if (dialog.ShowModal() != wxID_OK)
+        return wxString();
+    remember_dialog_choice(showfile_dialog_kind, dialog.GetPath());
+    return dialog.GetPath();
 }
 
 struct menu_entry {
@@ -768,9 +776,11 @@ void qvlFrame::on_create_showfile(wxCommandEvent&)
     qvl_dialogshowfile dialog(this, wxID_ANY, _("Assemble a Showfile"));
     if (dialog.ShowModal() != wxID_OK)
         return;
-    wxFileDialog chooser(this, _("Save Showfile As ..."), wxEmptyString, wxEmptyString, showfile_wildcard,
-                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog chooser(this, _("Save Showfile As ..."), dialog_start_folder(showfile_dialog_kind), wxEmptyString,
+                         showfile_wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     chooser.Centre();
-    if (chooser.ShowModal() == wxID_OK && !chooser.GetPath().empty())
-        save_showfile(dialog, chooser.GetPath());
+    if (chooser.ShowModal() != wxID_OK || chooser.GetPath().empty())
+        return;
+    remember_dialog_choice(showfile_dialog_kind, chooser.GetPath());
+    save_showfile(dialog, chooser.GetPath());
 }

@@ -1,6 +1,7 @@
 #include "media/qvl_mediamanager.h"
 
 #include "core/qvl_bufferpool.h"
+#include "core/qvl_dialog_folder.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
@@ -44,8 +45,7 @@ const int compressor_priority = 10;
 const int loader_priority = 20;
 const int64_t housekeeping_interval_ms = 1000;
 const int64_t buffer_pool_age_ms = 3000;
-// The open dialog's folder is remembered under this settings path and key.
-const char* const open_media_folder_path = "filedialogproperties";
+// The kind of the open dialog, whose last chosen file is remembered.
 const char* const open_media_folder_key = "lastopenmedia";
 // The default clip's file name, in the footage folder.
 const char* const default_clip_file = "WalkingMan_Outline_Loop_.avi";
@@ -445,16 +445,14 @@ void qvl_mediamanager::open_media_dialog(bool ask)
 {
     wxArrayString names;
     if (ask) {
-        const wxString folder =
-            qvl_use<qvl_settings>()->get_string(open_media_folder_path, open_media_folder_key, wxString());
-        wxFileDialog dialog(nullptr, _("Open Media"), folder, wxString(),
+        wxFileDialog dialog(nullptr, _("Open Media"), dialog_start_folder(open_media_folder_key), wxString(),
                             "Media files (*.jpg;*.avi;*.swf;*.*)|*.jpg;*.avi;*.swf;*.*",
                             wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
         if (dialog.ShowModal() != wxID_OK)
             return;
         dialog.GetPaths(names);
         if (!names.empty())
-            qvl_use<qvl_settings>()->set_string(open_media_folder_path, open_media_folder_key, names[0]);
+            remember_dialog_choice(open_media_folder_key, names[0]);
     } else {
         const wxString standard = wxString("footage") + get_path_separator(wxPATH_NATIVE) + default_clip_file;
         wxFileName file(qvl_use<qvl_settings>()->get_string("/windows/misc/", "defaultclip", standard));

@@ -320,11 +320,24 @@ void qvl_editor::show_tab(int index)
         break;
     case tab_keystone:
         listen_to_keyboard(&keystone_, true);
+        warn_of_remote_keystrokes();
         [[fallthrough]];
     case tab_playlist:
         set_label(_("playlist - arrange and play preloads sequentially"));
         break;
     }
+}
+
+// While other machines set our clock over OSC they also reach the pivots
+// with their keystrokes; said once a run, also when the error reporter is
+// silent just then.
+void qvl_editor::warn_of_remote_keystrokes()
+{
+    if (keystone_warning_given_ || !qvl_use<qvl_settings>()->get_bool("/osc/broadcast/", "timesync", false))
+        return;
+    keystone_warning_given_ = true;
+    QVL_ERROR(_("\nWarning: OSC timesync activated and Keystone Tab active,\nother computers may move our pivots "
+                "with their keystrokes.\nPlease *disable* OSC receiving during Keystone operations."));
 }
 
 void qvl_editor::show_live_editor_tab()

@@ -220,6 +220,9 @@ private:
     // the ones before it; when all are taken, the steps start over.
     void place_new_clip(qvl_clip& clip, float x, float y) const;
     void trigger_preload(int link_id, float value);
+    // The warning that other machines reach the pivots, given once a run
+    // when the keystone tab shows while "/osc/broadcast/" timesync is on.
+    void warn_of_remote_keystrokes();
     void apply_tab_transform(float a, float b) const;
     void draw_tab_content(int kind);
     void draw_live_editor_tab();
@@ -230,6 +233,7 @@ private:
     float panel_height() const;
 
     static inline std::atomic<qvl_editor*> instance_{nullptr};
+    static inline bool keystone_warning_given_ = false;
 
     bool kiosk_mode_ = false;
     qvl_ptr<qvl_textbutton> kiosk_label_;
