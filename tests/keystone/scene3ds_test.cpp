@@ -15,7 +15,6 @@
 #include "keystone/qvl_scene3ds.h"
 #include "widgets/qvl_widgetregistry.h"
 
-#include <malloc.h>
 #include <tinyxml.h>
 #include <unistd.h>
 
@@ -246,13 +245,6 @@ TEST_F(scene3ds_test, a_keystone_file_whose_scene_is_gone_keeps_its_path)
 
 namespace {
 
-// The heap's bytes in use (the graphics library's textures included).
-size_t scene3ds_heap_in_use()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
 // A keystone file of surfaces naming the scene, each seen with its field of
 // view.
 std::string scene3ds_layout(const std::string& scene, const std::vector<int>& fields_of_view)
@@ -312,13 +304,13 @@ TEST_F(scene3ds_test, surfaces_naming_one_scene_share_it_and_the_next_layout_giv
     EXPECT_NE(keystone().elements().front()->scene_texture(), 0u);
     EXPECT_EQ(keystone().elements().back()->scene_texture(), 0u);
 
-    // Once more with another copy of the scene, after what the graphics
-    // library keeps of drawing such scenes at all (compiled shaders).
+    // Once more with another copy of the scene.
     load_and_draw("plain.qvlkeystone2");
-    const size_t before = scene3ds_heap_in_use();
+    const int64_t before = texture_bytes;
     ASSERT_TRUE(qvl_write_scene(path("other.3ds"), qvl_test_room()));
     resources->write("other.qvlkeystone2", scene3ds_layout(path("other.3ds"), fields_of_view));
     load_and_draw("other.qvlkeystone2");
+    EXPECT_NE(keystone().elements().front()->scene_texture(), 0u) << "the views of the layout before were given back";
     load_and_draw("plain.qvlkeystone2");
-    EXPECT_LT(scene3ds_heap_in_use(), before + (size_t(8) << 20)) << "the scene and its pictures are given back";
+    EXPECT_LE(texture_bytes, before) << "the pictures' textures are given back";
 }

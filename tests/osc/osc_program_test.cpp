@@ -382,6 +382,7 @@ TEST(osc_program, own_display_a_huge_picture_and_a_named_pipe_sent_to_the_demo_a
         EXPECT_TRUE(qvl_run_events_until([&] { return set->patch_count() == 3 && set->patch_at(0)->title() == "other"; }));
         EXPECT_TRUE(qvl_run_events_until([&] { return osc_program_logged(log, pipe_path + " -- it is a named pipe"); }))
             << ::testing::PrintToString(log.texts());
+        EXPECT_EQ(pipe.readers_seen(), 0) << "the preload bank's clip opened the pipe";
         EXPECT_TRUE(osc_program_plays_the_demo());
 
         EXPECT_EQ(qvl_oscsend({"127.0.0.1", to_port, "/qvl/master/load_showfile", "s", folder + "/hostile/pipe.qvs"}),
@@ -392,7 +393,7 @@ TEST(osc_program, own_display_a_huge_picture_and_a_named_pipe_sent_to_the_demo_a
             set->play_next();
             EXPECT_TRUE(qvl_run_frames(5)) << "patch " << patch;
         }
-        EXPECT_EQ(pipe.readers_seen(), 0) << "the pipe was opened, which holds the program until someone writes";
+        EXPECT_EQ(pipe.readers_seen(), 0) << "the set's clip opened the pipe, which holds the program until someone writes";
         EXPECT_TRUE(qvl_run_frames(25));
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
