@@ -84,6 +84,10 @@ bool qvl_cached_pic::open(const wxString& name)
         }
     }
     set_file(name);
+    if (!wxFileName::Exists(name, wxFILE_EXISTS_ANY)) {
+        error_text = "file does not exist";
+        return false;
+    }
     // The file is opened and its stated size checked here, before the
     // decoding thread takes memory for its pixels.
     reader = std::make_unique<qvl_picture_reader>(name);

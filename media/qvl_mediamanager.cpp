@@ -346,10 +346,10 @@ qvl_cached_media* qvl_mediamanager::open_media(const wxString& name, bool intern
     if (kind == media_kind_refused_avi || kind == media_kind_refused_mov)
         return nullptr;
     if (kind == media_kind_unrecognised) {
-        // Said plainly for a file that cannot be opened at all (a pipe, a
-        // device, a missing file) rather than as a kind no class serves.
+        // Said plainly for a file that is there but cannot be opened (a
+        // pipe, a device) rather than as a kind no class serves.
         const qvl_show_file file(full_path);
-        if (!file.is_open() && wxThread::IsMain()) {
+        if (!file.is_open() && wxFileName::Exists(full_path, wxFILE_EXISTS_ANY) && wxThread::IsMain()) {
             QVL_ERROR(wxString::Format("not opening %s -- %s", full_path, file.refusal()));
             return nullptr;
         }

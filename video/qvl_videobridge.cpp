@@ -61,10 +61,8 @@ bool qvl_videobridge::open(const wxString& name)
     set_file(name);
     TiXmlDocument document;
     wxString problem;
-    if (!load_xml_file(name, document, problem)) {
-        error_text = problem;
+    if (!load_xml_file(name, document, problem))
         return false;
-    }
     const TiXmlElement* root = document.RootElement();
     if (!root || root->ValueStr() != "QuorvelleBridge") {
         error_text = "Malformed XML: QuorvelleBridge not defined";
