@@ -7,6 +7,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_show_file.h"
 #include "media/qvl_cachechunk.h"
 #include "media/qvl_cached_pic.h"
 #include "media/qvl_cached_swf.h"
@@ -133,7 +134,7 @@ void swf_log_callback(bool, const char* text)
 
 FILE* swf_file_opener(const char* path)
 {
-    return fopen(path, "rb");
+    return qvl_show_file(wxString::FromUTF8(path)).stream();
 }
 
 wxString normalised_path(const wxString& name)
@@ -344,6 +345,15 @@ qvl_cached_media* qvl_mediamanager::open_media(const wxString& name, bool intern
     const int kind = detect_kind(full_path);
     if (kind == media_kind_refused_avi || kind == media_kind_refused_mov)
         return nullptr;
+    if (kind == media_kind_unrecognised) {
+        // Said plainly for a file that is there but cannot be opened (a
+        // pipe, a device) rather than as a kind no class serves.
+        const qvl_show_file file(full_path);
+        if (!file.is_open() && wxFileName::Exists(full_path, wxFILE_EXISTS_ANY) && wxThread::IsMain()) {
+            QVL_ERROR(wxString::Format("not opening %s -- %s", full_path, file.refusal()));
+            return nullptr;
+        }
+    }
     std::unique_ptr<qvl_cached_media> medium = make_medium(kind, full_path);
     return medium ? open_and_register(std::move(medium), full_path, internal) : nullptr;
 }

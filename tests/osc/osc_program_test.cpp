@@ -15,6 +15,7 @@
 #include "mixer/qvl_packedshow.h"
 #include "mixer/qvl_patch.h"
 #include "mixer/qvl_set.h"
+#include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "playlist/qvl_playlist.h"
 #include "playlist/qvl_playlistcontainer.h"
@@ -24,11 +25,13 @@
 #include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_oscdump.h"
+#include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_solid_media.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
+#include "tests/support/qvl_watched_fifo.h"
 #include "tests/support/qvl_window_pixels.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -39,6 +42,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -155,6 +159,35 @@ size_t osc_program_refused(const qvl_recorded_log& log)
             refused += count;
     }
     return refused;
+}
+
+// In the script: the output window's picture as a grid of colours.
+std::vector<std::array<uint8_t, 3>> osc_program_output_grid()
+{
+    qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
+    output->Refresh();
+    qvl_run_events(100);
+    return window_grid(output);
+}
+
+// In the script: whether the output window shows a picture of several
+// colours that moves on, as the demo's does.
+bool osc_program_plays_the_demo()
+{
+    std::vector<std::array<uint8_t, 3>> first;
+    const bool picture = qvl_run_events_until([&] {
+        first = osc_program_output_grid();
+        return std::set<std::array<uint8_t, 3>>(first.begin(), first.end()).size() > 1;
+    });
+    return picture && qvl_run_events_until([&] { return osc_program_output_grid() != first; });
+}
+
+// In the script: whether a line of the log holds the text.
+bool osc_program_logged(const qvl_recorded_log& log, const std::string& text)
+{
+    const std::vector<std::string> lines = log.texts();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&text](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
 } // namespace
@@ -362,21 +395,8 @@ TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_d
         files.push_back(name);
     const std::string folder = resources.folder();
     const int result = osc_program_run(resources, "", [&files, &played, &folder](int port, qvl_oscdump&) {
-        qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
-        const auto output_grid = [output] {
-            output->Refresh();
-            qvl_run_events(100);
-            return window_grid(output);
-        };
-        // A picture of several colours that moves on.
-        const auto plays_the_demo = [&output_grid] {
-            std::vector<std::array<uint8_t, 3>> first;
-            const bool picture = qvl_run_events_until([&] {
-                first = output_grid();
-                return std::set<std::array<uint8_t, 3>>(first.begin(), first.end()).size() > 1;
-            });
-            return picture && qvl_run_events_until([&] { return output_grid() != first; });
-        };
+        const auto plays_the_demo = osc_program_plays_the_demo;
+        const auto output_grid = osc_program_output_grid;
         const auto send = [port](const char* address, const char* type, const std::string& value) {
             EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), address, type, value}), 0);
         };
@@ -409,12 +429,8 @@ TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_d
                 settings->set_int("/stability/", "allerrcount", 0);
             }
             send("/qvl/master/load_showfile", "s", path);
-            const auto named = [&log, &path] {
-                const std::vector<std::string> lines = log.texts();
-                return std::any_of(lines.begin(), lines.end(),
-                                   [&path](const std::string& line) { return line.find(path) != std::string::npos; });
-            };
-            EXPECT_TRUE(qvl_run_events_until(named)) << ::testing::PrintToString(log.texts());
+            EXPECT_TRUE(qvl_run_events_until([&log, &path] { return osc_program_logged(log, path); }))
+                << ::testing::PrintToString(log.texts());
             if (played.count(name))
                 play_third_then_first();
             EXPECT_TRUE(plays_the_demo());
@@ -484,6 +500,85 @@ TEST(osc_program, lying_datagrams_and_a_cell_that_plays_its_own_playlist_leave_t
         EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/sync", "si", "MSGID9", "1000"}), 0);
         EXPECT_TRUE(qvl_run_events_until(
             [&] { return dump.count_beginning("/qvl/reply ssth \"MSGID9\" \"/qvl/sync\"") == 1; }));
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// Files sent to the playing demo over OSC that name what may not be opened
+// as it is: a picture of 68 bytes stating 60000 x 60000 pixels loaded onto
+// a layer, a packed show whose preload bank names that picture and a named
+// pipe, and a set whose clip is the pipe, played. Each is named in the log
+// with its reason; the pipe is never opened (its open would hold the program
+// for good), the layer keeps its clip, memory stays far below the picture's
+// pixels, and the program draws on (the demo plays on until the pipe's set
+// replaces it).
+TEST(osc_program, own_display_a_huge_picture_and_a_named_pipe_sent_to_the_demo_are_refused_and_it_plays_on)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    const std::string demo_set = resources.read("demo/demo.qvs");
+    ASSERT_FALSE(demo_set.empty());
+    const std::string folder = resources.folder();
+    const std::string huge = folder + "/hostile/huge.png";
+    const std::string pipe_path = folder + "/hostile/pipe.mp4";
+    resources.write("hostile/huge.png", qvl_source_file("fuzz/corpus/picture_fuzz/stated_60000.png"));
+    std::string other_set = demo_set;
+    other_set.replace(other_set.find("title=\"waves\""), 13, "title=\"other\"");
+    const std::string bank = "<quorvelle_preload_file version=\"2008\"><clipdescription place=\"0\"><Clip movie=\"" +
+                             pipe_path + "\"/></clipdescription><clipdescription place=\"1\"><Clip movie=\"" + huge +
+                             "\"/></clipdescription></quorvelle_preload_file>";
+    resources.write("hostile/preload.qvl", qvl_packedshow::write_entries({{"qvl_saved.qvs", other_set},
+                                                                          {"qvl_saved.qvlpreload", bank}}));
+    std::string pipe_set = demo_set;
+    for (size_t at = 0; (at = pipe_set.find("demo/sequence/wave_0001.png", at)) != std::string::npos;)
+        pipe_set.replace(at, std::strlen("demo/sequence/wave_0001.png"), pipe_path);
+    resources.write("hostile/pipe.qvs", pipe_set);
+    const int result = osc_program_run(resources, "", [&](int port, qvl_oscdump&) {
+        const qvl_watched_fifo pipe(pipe_path);
+        const std::string to_port = std::to_string(port);
+        qvl_set* set = qvl_set::instance();
+        ASSERT_NE(set, nullptr);
+        ASSERT_TRUE(qvl_run_events_until([&] { return set->current_index() == 0; })) << "the demo's first patch";
+        ASSERT_TRUE(osc_program_plays_the_demo());
+        const qvl_ptr<qvl_track> track = qvl_trackmanager::instance()->tracks().at(0);
+        const qvl_ptr<qvl_clip> clip = track->layer_at(0)->get_clip();
+        ASSERT_TRUE(clip);
+        qvl_recorded_log log;
+
+        // Far below one picture's pixels (10 GB), as it grows without end when
+        // they are decoded.
+        const size_t most_growth = size_t(256) << 20;
+        const size_t growth = qvl_peak_memory_growth([&] {
+            const size_t before = qvl_resident_memory();
+            EXPECT_EQ(qvl_oscsend({"127.0.0.1", to_port, "/qvl/track/1/layer/1", "ss", "load", huge}), 0);
+            EXPECT_TRUE(qvl_run_events_until([&] {
+                return osc_program_logged(log, huge) || qvl_resident_memory() > before + most_growth;
+            }));
+        });
+        EXPECT_LT(growth, most_growth);
+        EXPECT_TRUE(osc_program_logged(log, "60000 x 60000")) << ::testing::PrintToString(log.texts());
+        EXPECT_EQ(track->layer_at(0)->get_clip(), clip) << "the layer keeps its clip";
+        EXPECT_TRUE(osc_program_plays_the_demo());
+
+        const std::string show = folder + "/hostile/preload.qvl";
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", to_port, "/qvl/master/load_showfile", "s", show}), 0);
+        EXPECT_TRUE(qvl_run_events_until([&] { return set->patch_count() == 3 && set->patch_at(0)->title() == "other"; }));
+        EXPECT_TRUE(qvl_run_events_until([&] { return osc_program_logged(log, pipe_path + " -- it is a named pipe"); }))
+            << ::testing::PrintToString(log.texts());
+        EXPECT_EQ(pipe.readers_seen(), 0) << "the preload bank's clip opened the pipe";
+        EXPECT_TRUE(osc_program_plays_the_demo());
+
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", to_port, "/qvl/master/load_showfile", "s", folder + "/hostile/pipe.qvs"}),
+                  0);
+        EXPECT_TRUE(qvl_run_events_until(
+            [&] { return set->current_file().GetFullPath() == wxString::FromUTF8(folder + "/hostile/pipe.qvs"); }));
+        for (size_t patch = 0; patch < set->patch_count(); ++patch) {
+            set->play_next();
+            EXPECT_TRUE(qvl_run_frames(5)) << "patch " << patch;
+        }
+        EXPECT_EQ(pipe.readers_seen(), 0) << "the set's clip opened the pipe, which holds the program until someone writes";
+        EXPECT_TRUE(qvl_run_frames(25));
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
