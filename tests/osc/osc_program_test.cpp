@@ -480,8 +480,9 @@ TEST(osc_program, lying_datagrams_and_a_cell_that_plays_its_own_playlist_leave_t
         EXPECT_TRUE(qvl_run_events_until([&] { return osc_program_refused(log) == datagrams.size(); }))
             << ::testing::PrintToString(log.texts());
         for (const wxString& line : log.lines) {
-            if (line.StartsWith("OSC: messages refused"))
+            if (line.StartsWith("OSC: messages refused")) {
                 EXPECT_TRUE(line.Contains(", the last from 127.0.0.1:")) << line;
+            }
         }
 
         qvl_playlist& playlist = dynamic_cast<qvl_playlist&>(*qvl_editor::instance()->playlist());
