@@ -1,7 +1,13 @@
 # The sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer, less
 # the vptr check, which the windowing library's own cast macro (wxDynamicCast
-# casts down before it asks the class information) trips on every miss.
+# casts down before it asks the class information) trips on every miss, and
+# less clang's function-type check: the patching environment's plug-in
+# interface stores every method of a box class under one generic pointer and
+# calls it with the method's own arguments, as its plug-ins are written.
 set(QVL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND QVL_SANITIZER_FLAGS -fno-sanitize=function)
+endif()
 # The thread sanitizer build (QVL_SANITIZE_THREAD), for the code that worker
 # threads share with the main thread.
 set(QVL_THREAD_SANITIZER_FLAGS -fsanitize=thread)
