@@ -1,5 +1,6 @@
 #include "app/qvl_logwindow.h"
 
+#include "app/qvl_log_formatter.h"
 #include "core/qvl_log_only_errors.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
@@ -48,6 +49,7 @@ qvl_logwindow::qvl_logwindow(wxWindow* parent, const wxString& title, bool show,
     : wxLogWindow(parent, title, show, pass_on)
 {
     GetFrame()->SetSize(50, 50, 600, 400);
+    delete SetFormatter(new qvl_log_formatter);
     for (wxWindow* child : GetFrame()->GetChildren())
         if (auto* text = wxDynamicCast(child, wxTextCtrl))
             text_ = text;

@@ -1,5 +1,6 @@
 #include "core/qvl_filesaveable.h"
 
+#include "core/qvl_dialog_folder.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
@@ -75,9 +76,8 @@ bool qvl_filesaveable::ask_for_path(bool open, bool overwrite_prompt, wxString& 
     const wxPoint position = dialog_position(settings_name_, wxDisplay(0u).GetGeometry().GetSize());
     // The user's files go to the user's data folder unless the current file
     // shows another; the shipped files are only read.
-    wxString folder = current_file_.GetPath(wxPATH_GET_VOLUME);
-    if (folder.empty() || is_shipped_path(current_file_.GetFullPath()))
-        folder = user_data_folder();
+    const wxString current = current_file_.GetFullPath();
+    const wxString folder = is_shipped_path(current) ? user_data_folder() : dialog_folder_of(current);
     wxFileDialog dialog(the_main_window(), title_ + " ", folder, current_file_.GetFullName(), wildcard_, style,
                         position);
     if (dialog.ShowModal() != wxID_OK)

@@ -2,6 +2,7 @@
 
 #include "core/qvl_drawing_pause.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_held_errors.h"
 #include "core/qvl_log_only_errors.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
@@ -39,10 +40,14 @@ void log_error_line(const wxString& line)
 
 void QVL_ERROR(const wxString& text)
 {
+    if (qvl_held_errors::hold(text))
+        return;
     qvl_use<qvl_settings> settings;
     if (settings->get(qvl_ranges::log_level) == 0)
         return;
-    if (settings->get_bool("/windows/misc/", "kiosk_mode", false))
+    // In kiosk mode nobody answers a box: only errors meant for the log
+    // alone are told.
+    if (settings->get_bool("/windows/misc/", "kiosk_mode", false) && !qvl_log_only_errors::active())
         return;
     int repeats = settings->get(qvl_ranges::error_repeats);
     const int reported = settings->get(qvl_ranges::errors_reported);

@@ -3,8 +3,10 @@
 #include "core/qvl_log.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_utils.h"
+#include "core/qvl_xml_name.h"
 #include "core/qvl_xml_text.h"
 
+#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -15,6 +17,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <type_traits>
 
 static_assert(std::is_same<wxStringCharType, wchar_t>::value,
@@ -35,14 +38,102 @@ wxString from_utf8(const char* text)
     return text ? wxString::FromUTF8(text) : wxString();
 }
 
-// The first free name for an unreadable settings file: config.xml.bad, then
-// config.xml.bad.1, config.xml.bad.2, ...; earlier copies are kept.
-wxString unused_bad_name(const wxString& file_name)
+// Unreadable settings files kept at most: the newest ones.
+const int kept_unreadable_copies = 3;
+
+// The kept copies of unreadable settings files beside the file, by their
+// number: config.xml.bad is 0, config.xml.bad.N is N.
+std::map<unsigned long, wxString> unreadable_copies(const wxString& file_name)
 {
-    wxString name = file_name + ".bad";
-    for (int copy = 1; wxFileName::Exists(name); ++copy)
-        name = wxString::Format("%s.bad.%d", file_name, copy);
-    return name;
+    std::map<unsigned long, wxString> copies;
+    const wxFileName file(file_name);
+    const wxString first = file.GetFullName() + ".bad";
+    wxArrayString names;
+    wxDir::GetAllFiles(file.GetPath(), &names, first + "*", wxDIR_FILES | wxDIR_HIDDEN);
+    for (const wxString& path : names) {
+        const wxString name = wxFileName(path).GetFullName();
+        wxString number;
+        unsigned long n = 0;
+        if (name == first)
+            copies[0] = path;
+        else if (name.StartsWith(first + ".", &number) && number.ToCULong(&n) && n > 0)
+            copies[n] = path;
+    }
+    return copies;
+}
+
+// The name of the next copy of an unreadable settings file: config.xml.bad,
+// then config.xml.bad.1, config.xml.bad.2, ..., one above the newest kept.
+wxString next_unreadable_copy(const std::map<unsigned long, wxString>& copies, const wxString& file_name)
+{
+    if (copies.empty())
+        return file_name + ".bad";
+    return wxString::Format("%s.bad.%lu", file_name, copies.rbegin()->first + 1);
+}
+
+// Removes the older copies past the newest kept_unreadable_copies.
+void remove_older_copies(const wxString& file_name)
+{
+    const std::map<unsigned long, wxString> copies = unreadable_copies(file_name);
+    int past = static_cast<int>(copies.size()) - kept_unreadable_copies;
+    for (auto copy = copies.begin(); past > 0; ++copy, --past)
+        wxRemoveFile(copy->second);
+}
+
+// Gives every element and attribute below the element a name that XML
+// allows (settings files of earlier versions, and elements handed in whole).
+void put_names_right(TiXmlElement& element)
+{
+    const wxString name = from_utf8(element.Value());
+    if (!is_xml_name(name))
+        element.SetValue(utf8(xml_name_of(name)));
+    for (TiXmlAttribute* attribute = element.FirstAttribute(); attribute;) {
+        TiXmlAttribute* next = attribute->Next();
+        const wxString key = from_utf8(attribute->Name());
+        if (!is_xml_name(key)) {
+            const std::string stored = utf8(xml_name_of(key));
+            // A value stored under the right name already is the newer one.
+            if (!element.Attribute(stored.c_str()))
+                element.SetAttribute(stored, attribute->ValueStr());
+            element.RemoveAttribute(attribute->Name());
+        }
+        attribute = next;
+    }
+    for (TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement())
+        put_names_right(*child);
+}
+
+// Whether the node stays in the settings document: a damaged or foreign
+// file may leave what the store never reads and XML does not allow (nodes
+// TinyXML could not tell, such as an element whose name is no name; a
+// declaration past the first; elements and text beside the settings root).
+bool stays(const TiXmlNode& parent, const TiXmlNode& child, const TiXmlElement& root)
+{
+    if (child.ToUnknown())
+        return false;
+    if (child.ToDeclaration())
+        return parent.ToDocument() && parent.FirstChild() == &child;
+    return !parent.ToDocument() || child.ToComment() || &child == &root;
+}
+
+// Removes below the node what does not stay, so that every file written
+// reads as XML.
+void drop_what_is_not_read(TiXmlNode& node, const TiXmlElement& root)
+{
+    for (TiXmlNode* child = node.FirstChild(); child;) {
+        TiXmlNode* next = child->NextSibling();
+        if (stays(node, *child, root))
+            drop_what_is_not_read(*child, root);
+        else
+            node.RemoveChild(child);
+        child = next;
+    }
+}
+
+// The name under which the key is stored.
+std::string stored_name(const wxString& key)
+{
+    return utf8(xml_name_of(key));
 }
 
 // Appends the pattern of a setting's path or key, its "*" filled with the
@@ -76,6 +167,8 @@ qvl_settings::qvl_settings()
         root = root->NextSiblingElement();
     if (!root)
         root = LinkEndChild(new TiXmlElement(settings_root))->ToElement();
+    drop_what_is_not_read(*this, *root);
+    put_names_right(*root);
     configuration_ = child_element(configuration_name, root);
 }
 
@@ -97,7 +190,7 @@ void qvl_settings::load()
         return;
     Clear();
     ClearError();
-    const wxString kept = unused_bad_name(file_name_);
+    const wxString kept = next_unreadable_copy(unreadable_copies(file_name_), file_name_);
     if (!wxRenameFile(file_name_, kept, false)) {
         load_problem_ = wxString::Format(
             "The settings file %s could not be read (%s) nor be kept aside; "
@@ -105,6 +198,7 @@ void qvl_settings::load()
             file_name_, reason);
         return;
     }
+    remove_older_copies(file_name_);
     load_problem_ = wxString::Format(
         "The settings file %s could not be read (%s). It was kept as %s "
         "and the default settings are used.",
@@ -147,7 +241,7 @@ TiXmlElement* qvl_settings::path_element(const wxString& path)
     TiXmlElement* element = configuration_;
     wxStringTokenizer tokens(path, "/", wxTOKEN_STRTOK);
     while (element && tokens.HasMoreTokens())
-        element = child_element(utf8(tokens.GetNextToken()).c_str(), element);
+        element = child_element(stored_name(tokens.GetNextToken()).c_str(), element);
     return element;
 }
 
@@ -189,7 +283,7 @@ bool qvl_settings::has(const wxString& path, const wxString& key)
 {
     wxMutexLocker lock(mutex_);
     const TiXmlElement* element = path_element(path);
-    return element && element->Attribute(utf8(key).c_str());
+    return element && element->Attribute(stored_name(key).c_str());
 }
 
 bool qvl_settings::get_bool(const wxString& path, const wxString& key, bool default_value)
@@ -252,7 +346,7 @@ void qvl_settings::take_or_replace(const wxString& path, const wxString& key,
     TiXmlElement* element = path_element(path);
     if (!element)
         return;
-    const std::string name = utf8(key);
+    const std::string name = stored_name(key);
     const char* stored = element->Attribute(name.c_str());
     if (stored && take(stored))
         return;
@@ -276,7 +370,7 @@ wxString qvl_settings::get_string(const wxString& path, const wxString& key,
     TiXmlElement* element = path_element(path);
     if (!element)
         return wxString();
-    const std::string name = utf8(key);
+    const std::string name = stored_name(key);
     const char* value = element->Attribute(name.c_str());
     if (!value || !*value) {
         element->SetAttribute(name, utf8(default_value));
@@ -290,7 +384,7 @@ wxArrayString qvl_settings::get_string_array(const wxString& path, const wxStrin
     wxMutexLocker lock(mutex_);
     wxArrayString strings;
     TiXmlElement* element = path_element(path);
-    TiXmlElement* array = element ? element->FirstChildElement(utf8(key).c_str()) : nullptr;
+    TiXmlElement* array = element ? element->FirstChildElement(stored_name(key).c_str()) : nullptr;
     if (!array)
         return strings;
     int count = 0;
@@ -311,7 +405,7 @@ void qvl_settings::set_int(const wxString& path, const wxString& key, int value)
     wxMutexLocker lock(mutex_);
     int_cache_.clear();
     if (TiXmlElement* element = path_element(path))
-        element->SetAttribute(utf8(key).c_str(), value);
+        element->SetAttribute(stored_name(key).c_str(), value);
 }
 
 void qvl_settings::set_bool(const wxString& path, const wxString& key, bool value)
@@ -323,14 +417,14 @@ void qvl_settings::set_double(const wxString& path, const wxString& key, double 
 {
     wxMutexLocker lock(mutex_);
     if (TiXmlElement* element = path_element(path))
-        element->SetAttribute(utf8(key), format_xml_double(value));
+        element->SetAttribute(stored_name(key), format_xml_double(value));
 }
 
 void qvl_settings::set_string(const wxString& path, const wxString& key, const wxString& value)
 {
     wxMutexLocker lock(mutex_);
     if (TiXmlElement* element = path_element(path))
-        element->SetAttribute(utf8(key), utf8(value));
+        element->SetAttribute(stored_name(key), utf8(value));
 }
 
 void qvl_settings::set_string_array(const wxString& path, const wxString& key,
@@ -340,7 +434,7 @@ void qvl_settings::set_string_array(const wxString& path, const wxString& key,
     TiXmlElement* element = path_element(path);
     if (!element)
         return;
-    const std::string name = utf8(key);
+    const std::string name = stored_name(key);
     if (TiXmlElement* old = element->FirstChildElement(name.c_str()))
         element->RemoveChild(old);
     auto* array = new TiXmlElement(name.c_str());
@@ -400,12 +494,35 @@ bool qvl_settings::save()
     return written;
 }
 
+// The file replaces the last good one only once its text reads back as
+// the next start will read it.
 bool qvl_settings::write_file(wxString& problem)
 {
     wxMutexLocker lock(mutex_);
+    if (TiXmlElement* root = RootElement())
+        put_names_right(*root);
     TiXmlPrinter printer;
     Accept(&printer);
+    TiXmlDocument read_back;
+    wxString unreadable;
+    if (!parse_xml_text(printer.Str(), read_back, unreadable)) {
+        problem = wxString::Format("the settings would not read back (%s); the last good file is kept", unreadable);
+        return false;
+    }
     return replace_file(file_name_, printer.Str(), problem);
+}
+
+bool qvl_settings::write_if_held(unsigned long wait_ms)
+{
+    bool written = false;
+    with_existing(wait_ms, [&](qvl_settings& settings) {
+        if (settings.mutex_.LockTimeout(wait_ms) != wxMUTEX_NO_ERROR)
+            return;
+        wxString problem;
+        written = settings.write_file(problem);
+        settings.mutex_.Unlock();
+    });
+    return written;
 }
 
 wxString qvl_settings::make_key(const wxString& name)

@@ -6,6 +6,11 @@
 // their entries of the table of ranges (core/qvl_setting_ranges.h): a stored
 // number beyond its range, or a value that is no number, is replaced by the
 // default with one line in the log that names the setting and the file.
+// A path element or key that is no XML name is stored under the name
+// xml_name_of gives it (core/qvl_xml_name.h); a file of an earlier version
+// that holds it under its own name is read so too. A file that cannot be
+// read is kept aside (config.xml.bad, .bad.1, ...; the newest three copies
+// are kept).
 #include "core/qvl_ranged_setting.h"
 #include "core/qvl_singleton.h"
 
@@ -46,9 +51,14 @@ public:
     void set_children(const wxString& path, const TiXmlElement& source);
     void set_child(const wxString& path, const TiXmlElement& child);
 
-    // Writes the document to config.xml (through a temporary file); a failure
-    // is reported and leaves the previous file as it was.
+    // Writes the document to config.xml (through a temporary file, read back
+    // before it replaces the file); a failure is reported and leaves the
+    // previous file as it was.
     bool save();
+    // Writes config.xml while the store lives (a stop that ends the process
+    // before every use has ended), waiting for the store's locks at most the
+    // time given; whether it was written. Nothing is reported.
+    static bool write_if_held(unsigned long wait_ms);
 
     // A device, file or stream name as a setting name: [^A-Za-z0-9] becomes
     // "_", then lower case.

@@ -45,12 +45,14 @@ wxWindow* the_main_canvas_window()
     return shell ? shell->main_canvas_window() : nullptr;
 }
 
+bool kiosk_mode_set()
+{
+    return qvl_use<qvl_settings>()->get_bool("/windows/misc/", "kiosk_mode", false);
+}
+
 bool operator_can_answer()
 {
-    if (!the_main_window() || qvl_log_only_errors::active())
-        return false;
-    qvl_use<qvl_settings> settings;
-    return !settings->get_bool("/windows/misc/", "kiosk_mode", false);
+    return the_main_window() && !qvl_log_only_errors::active() && !kiosk_mode_set();
 }
 
 void render_size_for(const wxTopLevelWindow* output, int& width, int& height)

@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <locale.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -437,30 +436,9 @@ bool read_whole_file(const wxString& file_name, std::string& bytes)
     return read_file_within(file_name, SIZE_MAX, bytes) == qvl_file_read::complete;
 }
 
-// The size stated first decides; a file that grows while it is read is cut
-// off one byte past the bound, and refused.
 qvl_file_read read_file_within(const wxString& file_name, size_t largest, std::string& bytes)
 {
-    std::ifstream in(file_name.utf8_string(), std::ios::binary | std::ios::ate);
-    if (!in)
-        return qvl_file_read::unreadable;
-    const std::streamoff stated = in.tellg();
-    if (stated < 0)
-        return qvl_file_read::unreadable;
-    if (static_cast<uintmax_t>(stated) > largest)
-        return qvl_file_read::too_large;
-    in.seekg(0);
-    bytes.assign(static_cast<size_t>(stated), '\0');
-    in.read(bytes.data(), stated);
-    if (in.bad() || in.gcount() != stated)
-        return qvl_file_read::unreadable;
-    char more[65536];
-    while (in.read(more, sizeof more) || in.gcount() > 0) {
-        if (static_cast<size_t>(in.gcount()) > largest - bytes.size())
-            return qvl_file_read::too_large;
-        bytes.append(more, static_cast<size_t>(in.gcount()));
-    }
-    return in.bad() ? qvl_file_read::unreadable : qvl_file_read::complete;
+    return qvl_show_file(file_name).read_all(largest, bytes);
 }
 
 bool replace_file(const wxString& file_name, const std::string& bytes, wxString& problem,

@@ -19,6 +19,7 @@ namespace {
 
 const wxString settings_path = "/io/dialog_timewarp/";
 constexpr int64_t milliseconds_per_second = 1000;
+constexpr int days_per_week = 7;
 
 // The combo box shows the text, added as an item first when none is equal
 // to it (letter case aside).
@@ -53,6 +54,7 @@ void qvl_dialog_timewarp::lay_out()
                                 2, start_types, 1, wxRA_SPECIFY_ROWS);
     calendar = new wxCalendarCtrl(this, wxID_ANY, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
                                   wxCAL_SHOW_HOLIDAYS, "CalendarCtrl");
+    widen_day_columns();
     start_time = new wxTextCtrl(this, wxID_ANY, "00:00:00");
     start_time->SetToolTip(_("Enter time here, format 'hh:mm:ss'"));
     auto* speed_label = new wxStaticText(this, wxID_ANY, _("Warp speed factor"));
@@ -90,6 +92,15 @@ void qvl_dialog_timewarp::lay_out()
     top->Add(columns, 1, wxEXPAND);
     top->Add(buttons, 0, wxALIGN_CENTER);
     SetSizerAndFit(top);
+}
+
+// The calendar spreads its seven columns over the width it is given: a space
+// beside each of its day names keeps them apart (at its least width they
+// run together, "SunMonTue").
+void qvl_dialog_timewarp::widen_day_columns()
+{
+    const int space = calendar->GetTextExtent(" ").x;
+    calendar->SetMinSize(wxSize(calendar->GetBestSize().x + days_per_week * space, wxDefaultCoord));
 }
 
 void qvl_dialog_timewarp::run()

@@ -217,7 +217,7 @@ const std::vector<qvl_iobase*>& qvl_iobase::devices()
 void qvl_iobase::post_event(int key_a, int key_b, qvl_iovalue value, int source)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    pending_[key_a][key_b] = {value.value, value.mode, source};
+    pending_[key_a][key_b] = {value.value, value.mode, source, qvl_eventchain::here()};
     if (qvl_osc* osc = qvl_osc::instance())
         osc->forward_io_event(*this, key_a, key_b, value);
 }
@@ -232,8 +232,12 @@ void qvl_iobase::process_pending()
         const auto row = pending_.begin();
         while (!row->second.empty()) {
             const int key_b = row->second.begin()->first;
+            const int key_a = row->first;
             const pending_event event = row->second.begin()->second;
-            dispatch_event(row->first, key_b, {event.value, event.mode}, event.source);
+            const qvl_eventchain::level level([&] { return device_name() + " " + key_to_text(key_a, key_b); },
+                                              event.origin);
+            if (level.entered())
+                dispatch_event(key_a, key_b, {event.value, event.mode}, event.source);
             row->second.erase(key_b);
         }
         pending_.erase(row);
@@ -528,6 +532,9 @@ std::vector<qvl_iofacetpreview> qvl_iobase::facet_previews(int key_a, int key_b)
 
 void qvl_iobase::simulate_event_list(const wxString& text)
 {
+    const qvl_eventchain::level level([&text] { return text; });
+    if (!level.entered())
+        return;
     wxStringTokenizer items(text, ",", wxTOKEN_RET_EMPTY);
     while (items.HasMoreTokens()) {
         wxString item = items.GetNextToken();

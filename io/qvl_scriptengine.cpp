@@ -3,6 +3,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iomapline.h"
 #include "io/qvl_jsproxies.h"
@@ -164,9 +165,13 @@ void report_program_error()
     QVL_ERROR("Javascript error, stop execution");
 }
 
+// In kiosk mode no window opens by itself: the report goes to the log, and
+// the console keeps it for whoever opens it.
 void show_in_console(const wxString& text)
 {
-    if (const qvl_scriptengine::console& shown = registered_console(); shown.show)
+    if (kiosk_mode_set())
+        QVL_INFO(wxString(text).Trim());
+    else if (const qvl_scriptengine::console& shown = registered_console(); shown.show)
         shown.show(true);
     qvl_scriptengine::print_to_console(report_separator + text);
 }

@@ -41,11 +41,17 @@ const wxColour layout_rgb_colour(200, 0, 0);
 const wxColour layout_after_colour(0, 100, 0);
 const char* const layout_rgb_marks[] = {"r", "g", "b"};
 
+// A field shows this many digits whole, more than any of its values has: a
+// number typed too long reads as typed, not with a digit cut at the edge
+// ("1000" as "l000").
+const int layout_field_digits = 5;
+
 wxSpinCtrl* layout_spin_control(wxWindow* parent, int id, int largest)
 {
     auto* spin = new wxSpinCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
                                 largest, 0);
     qvl_number_validator::attach(spin);
+    spin->SetMinSize(spin->GetSizeFromTextSize(spin->GetTextExtent(wxString('0', layout_field_digits)).x));
     return spin;
 }
 

@@ -36,7 +36,6 @@ const float overlap_right = 4;
 const float bitmap_button_right = 9.5f;
 const float bitmap_field_right = 7.5f;
 const int most_beamers = 8;
-const double largest_overlap = 0.2;
 const float overlap_start = 0.5f;
 const int largest_pen = 400;
 const int largest_pen_value = 100;
@@ -149,7 +148,7 @@ void qvl_keystone2::set_up_keystone_page(const qvl_ptr<qvl_widget>& self)
     beamer_count.set_x2(beamers_right);
     set_up_text_button(softedges_caption, _("Add Softedges"), softedges_right, self, -1);
     softedges.set_value(1);
-    overlap.set_range(0, largest_overlap);
+    overlap.set_range(0, qvl_keystone2::largest_overlap);
     overlap.set_value(overlap_start);
     overlap.set_x2(overlap_right);
     overlap.set_label(_("Overlap in percent"));

@@ -192,7 +192,15 @@ void qvl_keystone2grabber_uvra::OnSocketEvent(wxSocketEvent& event)
 qvl_keystone2grabber_uvra::transfer_result qvl_keystone2grabber_uvra::transfer(uint8_t* bytes, int64_t length,
                                                                                 bool reading)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto start = std::chrono::steady_clock::now();
+    const transfer_result result = transfer_until(bytes, length, reading, start + std::chrono::milliseconds(timeout_ms));
+    longest_transfer_ = std::max(longest_transfer_, std::chrono::steady_clock::now() - start);
+    return result;
+}
+
+qvl_keystone2grabber_uvra::transfer_result qvl_keystone2grabber_uvra::transfer_until(
+    uint8_t* bytes, int64_t length, bool reading, std::chrono::steady_clock::time_point deadline)
+{
     int64_t done = 0;
     while (done < length) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

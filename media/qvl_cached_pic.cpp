@@ -1,6 +1,7 @@
 #include "media/qvl_cached_pic.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_picture_reader.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
@@ -82,8 +83,16 @@ bool qvl_cached_pic::open(const wxString& name)
         }
     }
     set_file(name);
-    if (!wxFileName::FileExists(name)) {
+    if (!wxFileName::Exists(name, wxFILE_EXISTS_ANY)) {
         error_text = "file does not exist";
+        return false;
+    }
+    // The file is opened and its stated size checked here, before the
+    // decoding thread takes memory for its pixels.
+    reader = std::make_unique<qvl_picture_reader>(name);
+    if (!reader->acceptable()) {
+        error_text = reader->refusal();
+        reader.reset();
         return false;
     }
     GLint max_size = 0;
@@ -137,6 +146,7 @@ void qvl_cached_pic::decode_and_publish()
         pixels.store(decoded, std::memory_order_release);
     else
         QVL_ERROR("not opening " + wxString(decode_path.c_str(), wxConvFile) + " -- " + error_text);
+    reader.reset();
     --pictures_loading;
 }
 
@@ -148,22 +158,10 @@ bool qvl_cached_pic::too_big_for_static_texture() const
 unsigned char* qvl_cached_pic::decode()
 {
     qvl_use<qvl_settings> settings;
-    const char* path = decode_path.c_str();
-    FREE_IMAGE_FORMAT type = FreeImage_GetFileType(path, 0);
-    if (type == FIF_UNKNOWN)
-        type = FreeImage_GetFIFFromFilename(path);
-    if (type == FIF_UNKNOWN) {
-        error_text = "unknown image format ";
-        return nullptr;
-    }
-    if (!FreeImage_FIFSupportsReading(type)) {
-        error_text = "FreeImage_FIFSupportsReading returned false ";
-        return nullptr;
-    }
     bitmap_pair bitmaps;
-    bitmaps.loaded = FreeImage_Load(type, path, 0);
+    bitmaps.loaded = reader->decode().release();
     if (!bitmaps.loaded) {
-        error_text = "FreeImage_FIFSupportsReading failed ";
+        error_text = reader->refusal();
         return nullptr;
     }
     if (settings->get(qvl_ranges::picture_shrink) == 1)

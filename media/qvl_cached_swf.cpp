@@ -5,6 +5,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_show_file.h"
 #include "core/qvl_texturepool.h"
 #include "media/qvl_cached_pic.h"
 #include "platform/qvl_swfinstance.h"
@@ -57,6 +58,11 @@ bool qvl_cached_swf::open(const wxString& name)
             return false;
     }
     set_file(name);
+    const qvl_show_file file(name);
+    if (!file.is_open()) {
+        error_text = file.refusal();
+        return false;
+    }
     const std::string path = name.utf8_string();
     const qvl_swfheader info = swf_movie_info(path);
     if (info.version == 0) {

@@ -408,15 +408,25 @@ bool qvl_layer::on_osc(const qvl_oscmessage& message, const wxString& message_id
     return true;
 }
 
-// A file that the sender may not have opened leaves the layer as it is (the
-// refusal is reported). Otherwise the old clip goes first, so an argument
-// that names nothing leaves the layer empty.
+// A file that the sender may not have opened, or that does not open (a
+// pipe, a picture larger than a picture may be, ...), leaves the layer as it
+// is (the refusal is reported). Otherwise the old clip goes first, so an
+// argument that names nothing ("null", a place that is not there) leaves the
+// layer empty.
 void qvl_layer::load_from_osc(const qvl_oscmessage& message, size_t index)
 {
     const std::string* name = index < message.arguments.size() ? std::get_if<std::string>(&message.arguments[index])
                                                                : nullptr;
     if (name && !qvl_osclink::admits_path(wxString::FromUTF8(*name)))
         return;
+    qvl_editor* editor = qvl_editor::instance();
+    qvl_cached_media* media = nullptr;
+    if (name && editor) {
+        const wxString file = wxString::FromUTF8(*name);
+        media = the_media_manager ? the_media_manager->open_media(file, false, false) : nullptr;
+        if (!media && !file.IsSameAs("null", false))
+            return;
+    }
     const qvl_ptr<qvl_layer> self(this);
     if (qvl_trackmanager* manager = qvl_trackmanager::instance())
         manager->mark_track_changed(track_);
@@ -427,12 +437,9 @@ void qvl_layer::load_from_osc(const qvl_oscmessage& message, size_t index)
         qvl_use<qvl_settings> settings;
         select_repeat_mode(settings->get(qvl_ranges::repeat_mode));
     }
-    qvl_editor* editor = qvl_editor::instance();
     if (!editor || index >= message.arguments.size())
         return;
     if (name) {
-        qvl_cached_media* media =
-            the_media_manager ? the_media_manager->open_media(wxString::FromUTF8(*name), false, false) : nullptr;
         if (media)
             clip_ = editor->create_clip_for_media(media);
     } else {

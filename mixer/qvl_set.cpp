@@ -14,6 +14,7 @@
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
+#include "mixer/qvl_clip_ranges.h"
 #include "mixer/qvl_dialog_replacepatch.h"
 #include "mixer/qvl_patch.h"
 #include "mixer/qvl_render.h"
@@ -50,12 +51,25 @@ bool is_last_set(const wxString& name)
     return wxFileName(name).GetFullName() == qvl_set::last_set_name;
 }
 
-// The decimals the widgets of a set read: values and output ranges, boxes,
-// a track's value, a clip's frame, place, scale and volume, colours.
-const std::initializer_list<const char*> set_numbers = {
-    "value",  "loval",        "hival",  "Value",  "bboxx1",       "bboxx2", "bboxy1", "bboxy2",
-    "scale",  "transX",       "transY", "transZ", "currentFrame", "clip_audio_fade",
-    "Red",    "Green",        "Blue",   "Alpha"};
+// What a set may hold: the numbers of its clips and layers, a patch's
+// settings, and the patches, tracks, clips and layers one patch holds (a
+// track of a patch holds a clip for each of its layers).
+const qvl_document_bounds& set_bounds()
+{
+    static const qvl_document_bounds bounds = [] {
+        std::vector<qvl_number_range> numbers = clip_and_layer_ranges();
+        numbers.push_back({"fade_in_time", 0, qvl_patch::longest_fade, true});
+        numbers.push_back({"keep_running", 0, 1, true});
+        const int64_t slots = qvl_track::slot_count();
+        return qvl_document_bounds(
+            wxTRANSLATE("a set"), numbers,
+            {{patch_name, qvl_set::most_patches, wxTRANSLATE("patches")},
+             {"Track", qvl_set::most_patch_tracks, wxTRANSLATE("tracks in one patch")},
+             {"Layer", slots, wxTRANSLATE("layers in one track of a patch")},
+             {"Clip", slots, wxTRANSLATE("clips in one track of a patch")}});
+    }();
+    return bounds;
+}
 
 // Patches are checked in file order, counted from 1 as the panel shows them.
 wxString set_fault(const TiXmlElement& root)
@@ -71,15 +85,9 @@ wxString set_fault(const TiXmlElement& root)
                                   : wxString::Format(_("patch %d (\"%s\")"), number, title)) +
                    ": " + fault;
     }
-    const wxString beyond = number_beyond(root, set_numbers, qvl_set::largest_number);
-    if (!beyond.empty())
-        return wxString::Format(_("the number %s lies outside what a set can hold (-%.0f to %.0f)"), beyond,
-                                qvl_set::largest_number, qvl_set::largest_number);
-    return wxString();
+    return set_bounds().fault(root);
 }
 
-// The deepest element nesting of XML text, counted from its tags; TinyXML
-// reads nested elements by recursion, so deeper text is refused unread.
 // Patch requests by value and OSC: NaN asks for 0, and positions are
 // clamped before they are truncated.
 float sane_value(float x)
@@ -513,8 +521,12 @@ bool qvl_set::add_set(const wxString& name, bool replace)
     if (!read_set(name, document))
         return false;
     set_saved_state(true);
-    if (replace)
+    if (replace) {
         clear();
+        // The patch played last was one of the set replaced: a request for
+        // a patch of this set is no repeat of it.
+        last_delayed_index_ = none;
+    }
     const TiXmlElement& root = *document.FirstChildElement(root_name);
     if (!root.FirstChildElement(patch_name))
         return true;

@@ -4,6 +4,7 @@
 #include "core/qvl_filedroptarget.h"
 #include "core/qvl_messagebox.h"
 #include "core/qvl_number_validator.h"
+#include "core/qvl_show_file.h"
 #include "playlist/qvl_wizard_text.h"
 
 #include <wx/button.h>
@@ -18,10 +19,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 namespace {
 
@@ -181,19 +178,20 @@ void qvl_dialog_preload2playlist::on_file_dropped(qvl_filedropevent& event)
 
 void qvl_dialog_preload2playlist::load_text_file(const wxString& path)
 {
-    const std::filesystem::path file(path.utf8_string());
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(file, error);
-    if (error)
-        return refuse_text_file(path, _("it cannot be read"));
-    if (size > max_text_bytes)
+    const qvl_show_file file(path);
+    if (!file.is_open())
+        return refuse_text_file(path, file.refusal());
+    std::string bytes;
+    switch (file.read_all(max_text_bytes, bytes)) {
+    case qvl_file_read::complete:
+        break;
+    case qvl_file_read::too_large:
         return refuse_text_file(path, wxString::Format(_("it is larger than %d MB"),
                                                        static_cast<int>(max_text_bytes >> 20)));
-    std::ifstream stream(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    const std::optional<wxString> decoded = decode_wizard_text(bytes);
-    if (!stream.good() && !stream.eof())
+    case qvl_file_read::unreadable:
         return refuse_text_file(path, _("it cannot be read"));
+    }
+    const std::optional<wxString> decoded = decode_wizard_text(bytes);
     if (!decoded)
         return refuse_text_file(path, _("its text does not follow the encoding its first bytes name"));
     const wxArrayString file_lines = split_wizard_lines(*decoded, max_lines);

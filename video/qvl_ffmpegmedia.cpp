@@ -143,7 +143,8 @@ bool qvl_ffmpegmedia::open(const wxString& name)
         return false;
     }
     if (opened != fobs::OkCode) {
-        error_text = "cannot open stream";
+        error_text = decoder->get_refusal().empty() ? wxString("cannot open stream")
+                                                    : wxString::FromUTF8(decoder->get_refusal());
         return false;
     }
     if (!decoder->has_video()) {

@@ -44,7 +44,6 @@ constexpr float sample_scale = 32768.0f;
 
 // Layout in the panel's units.
 constexpr float hint_shift = 3;
-constexpr float hint_baseline = 0.3f; // of the panel's height
 constexpr unsigned hint_font_size = 11;
 constexpr float sliders_left = 1.4f;
 constexpr float sliders_width = 1.6f;
@@ -352,12 +351,13 @@ void qvl_linksunten::draw()
         update_auto_bpm();
 }
 
-// The hint line's caption, 3 units in; only its text is drawn, so items
-// dropped on it land on the panel, the deletion area.
+// The hint line's caption, 3 units in and centred in the panel's height
+// (clear of its outline); only its text is drawn, so items dropped on it
+// land on the panel, the deletion area.
 void qvl_linksunten::draw_hint_label()
 {
     gl_set_color(colour_text);
-    glRasterPos2f(box_.x1 + hint_shift, box_.y1 + hint_baseline * (box_.y2 - box_.y1));
+    glRasterPos2f(box_.x1 + hint_shift, box_.y1);
     const qvl_floatrect rect = get_screen_rect();
     qvl_use<qvl_gltext> text;
     text->draw_label(hint_label_->get_text(), hint_font_size, 0, rect.x1, rect.y1, rect.x2, rect.y2);

@@ -416,7 +416,8 @@ void qvl_dialogwindows::do_layout()
 void qvl_dialogwindows::lay_out_window_ui_page()
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    for (wxWindow* item : std::initializer_list<wxWindow*>{radio_main_specify, spin_main_pos_x, label_main_pos_x,
+    // Each field after its label, as "Width" and "Height".
+    for (wxWindow* item : std::initializer_list<wxWindow*>{radio_main_specify, label_main_pos_x, spin_main_pos_x,
                                                            label_main_pos_y, spin_main_pos_y, label_main_size_x,
                                                            spin_main_size_x, label_main_size_y, spin_main_size_y})
         row->Add(item, 0, wxALL | wxALIGN_CENTER_VERTICAL, windows_border);
@@ -448,7 +449,7 @@ void qvl_dialogwindows::lay_out_window_output_page()
     group->Add(grid);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(qvl_preference_row({checkbox_out_open, checkbox_out_remove_decoration}, windows_border));
-    sizer->Add(group, 0, wxALL, windows_border);
+    sizer->Add(group, 0, wxEXPAND | wxALL, windows_border);
     panel_window_output->SetSizer(sizer);
     panel_window_output->SetScrollRate(scroll_step, scroll_step);
 }

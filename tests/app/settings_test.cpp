@@ -1,12 +1,17 @@
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_xml_text.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_stored_setting.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
+#include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 #include <wx/log.h>
 
 #include <algorithm>
@@ -103,6 +108,12 @@ TEST(settings, reads_and_writes_as_the_program_expects)
          "<!-- kept -->" + qvl_settings_document("<a b=\"1\"/>"),
          [](qvl_settings&) {},
          {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<!-- kept -->"}, {}},
+        {"what a damaged file leaves that the store never reads is not written: a broken declaration, an "
+         "element whose name is no name, a root of another program",
+         "<?xml version=\"1.0\" ?>\n<?xm>\n<Other/>" +
+             qvl_settings_document("<media><2_usb_camera opening_state=\"1\"/></media><performance framerate=\"30\"/>"),
+         [](qvl_settings& s) { EXPECT_EQ(s.get(qvl_ranges::framerate), 30); },
+         {"framerate=\"30\"", "<media />"}, {"<?xm>", "<Other", "2_usb_camera"}},
         {"an old declaration is replaced",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>" + qvl_settings_document(""),
          [](qvl_settings&) {},
@@ -345,4 +356,152 @@ TEST(settings, every_setting_beyond_its_range_is_replaced_by_its_default_with_on
                 << setting->key;
         EXPECT_TRUE(log.lines.empty()) << ::testing::PrintToString(log.texts());
     }
+}
+// Every name the store writes reads back, at the next start, under the key
+// the program reads: keys and path elements that are no XML names (a digit
+// first, a blank, nothing) as well as an element handed in whole.
+TEST(settings, every_name_it_writes_reads_back_at_the_next_start)
+{
+    struct name_case {
+        const char* name;
+        const char* path;
+        const char* key;
+    };
+    const name_case cases[] = {
+        {"a key with a digit first", "/keystone/", "3ds_use_mesh_matrix"},
+        {"a path element with a digit first", "/media/live/2_usb_camera/", "opening_state"},
+        {"a key with a blank", "/windows/", "frame rate"},
+        {"an empty key", "/windows/", ""},
+    };
+    for (const name_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvl_temp_resources resources;
+        {
+            qvl_use<qvl_settings> settings;
+            settings->set_string("/osc/", "receive", "1");
+            settings->set_string(c.path, c.key, "kept");
+            EXPECT_EQ(settings->get_string(c.path, c.key, "default"), "kept");
+        }
+        TiXmlDocument document;
+        wxString problem;
+        EXPECT_TRUE(load_xml_file(resources.config_file(), document, problem)) << problem;
+        qvl_recorded_log log;
+        qvl_use<qvl_settings> settings;
+        EXPECT_EQ(settings->get_string(c.path, c.key, "default"), "kept");
+        EXPECT_EQ(settings->get_string("/osc/", "receive", "0"), "1");
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    }
+}
+
+// An element that a dialog hands in whole with a name that is no XML name
+// is written under one that is, and read back under its own.
+TEST(settings, an_element_handed_in_whole_is_written_under_a_name_that_reads_back)
+{
+    qvl_temp_resources resources;
+    {
+        qvl_use<qvl_settings> settings;
+        TiXmlElement child("9lives");
+        child.SetAttribute("2nd", "b");
+        settings->set_child("/dialog/", child);
+        EXPECT_TRUE(settings->save());
+    }
+    TiXmlDocument document;
+    wxString problem;
+    EXPECT_TRUE(load_xml_file(resources.config_file(), document, problem)) << problem;
+    qvl_use<qvl_settings> settings;
+    EXPECT_EQ(settings->get_string("/dialog/9lives/", "2nd", "none"), "b");
+}
+
+// A file of an earlier version that holds a key under a name TinyXML reads
+// but XML does not allow is read under the key, and written under the name
+// the store gives it.
+TEST(settings, an_earlier_file_is_read_under_the_key_it_holds)
+{
+    const std::string key = u8"a\u00D7b"; // the multiplication sign is no name character
+    qvl_temp_resources resources;
+    resources.write_settings("config.xml", qvl_settings_document("<keystone " + key + "=\"1\"/>"));
+    {
+        qvl_use<qvl_settings> settings;
+        EXPECT_EQ(settings->get_string("/keystone/", wxString::FromUTF8(key), "0"), "1");
+    }
+    const std::string saved = resources.read_settings("config.xml");
+    EXPECT_EQ(saved.find(key), std::string::npos) << saved;
+    qvl_use<qvl_settings> settings;
+    EXPECT_EQ(settings->get_string("/keystone/", wxString::FromUTF8(key), "0"), "1");
+}
+
+// A settings text that would not read back (here nested deeper than any
+// file is read) never replaces the last good file, and the failed save says
+// so.
+TEST(settings, a_text_that_would_not_read_back_keeps_the_last_good_file)
+{
+    qvl_temp_resources resources;
+    const std::string good = qvl_settings_document("<performance framerate=\"30\"/>");
+    resources.write_settings("config.xml", good);
+    qvl_recorded_log log;
+    qvl_use<qvl_settings> settings;
+    TiXmlElement deep("deep");
+    for (int level = 0; level < deepest_xml_nesting; ++level) {
+        TiXmlElement outer("deep");
+        outer.InsertEndChild(deep);
+        deep = outer;
+    }
+    settings->set_child("/dialog/", deep);
+    EXPECT_FALSE(settings->save());
+    EXPECT_EQ(resources.read_settings("config.xml"), good);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].Contains("would not read back")) << log.lines[0];
+    settings->remove("/dialog/");
+}
+
+// Of the unreadable files set aside one start after another only the newest
+// three are kept, each under a name of its own.
+TEST(settings, only_the_newest_unreadable_files_are_kept)
+{
+    qvl_temp_resources resources;
+    const std::vector<std::string> garbage = {"<first", "<second", "<third", "<fourth", "<fifth"};
+    for (const std::string& text : garbage) {
+        resources.write_settings("config.xml", text);
+        qvl_recorded_log log;
+        qvl_use<qvl_settings> settings;
+    }
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(resources.settings_folder()))
+        if (entry.path().filename().string().rfind("config.xml.bad", 0) == 0)
+            kept.push_back(entry.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"config.xml.bad.2", "config.xml.bad.3", "config.xml.bad.4"}));
+    EXPECT_EQ(resources.read_settings("config.xml.bad.4"), garbage[4]);
+    EXPECT_EQ(resources.read_settings("config.xml.bad.2"), garbage[2]);
+}
+
+// A keystone layout whose surface shows a 3DS scene (the start document)
+// has the scene read its setting, whose key begins with a digit; a normal
+// exit writes it, and the next start reads the file whole: the scene's
+// setting, and OSC receiving with it.
+TEST(settings, the_setting_of_a_3ds_scene_is_written_and_read_back_at_the_next_start)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    resources.write_settings("config.xml", qvl_settings_document("<osc receive=\"1\"/>"));
+    resources.write_user_data("scene.qvlkeystone2", qvl_keystone_layout_with_scene(QVL_SCENE3DS_ROOM));
+    const auto scene_setting_stored = [] {
+        qvl_use<qvl_settings> settings;
+        return settings->has("/keystone/", "3ds_use_mesh_matrix");
+    };
+    ASSERT_EQ(qvl_run_app(
+                  [&] {
+                      EXPECT_TRUE(qvl_run_events_until(scene_setting_stored)) << "the scene read its setting";
+                      the_main_frame()->close_program();
+                  },
+                  resources.data_folder() + "/scene.qvlkeystone2"),
+              0);
+    ASSERT_EQ(qvl_run_app([&] {
+                  EXPECT_TRUE(scene_setting_stored());
+                  qvl_use<qvl_settings> settings;
+                  EXPECT_TRUE(settings->get_bool("/osc/", "receive", false));
+                  the_main_frame()->close_program();
+              }),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(resources.settings_folder() + "/config.xml.bad"));
 }

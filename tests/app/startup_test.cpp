@@ -14,6 +14,7 @@
 #include "tests/support/qvl_stored_setting.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
+#include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
 
@@ -125,4 +126,27 @@ TEST(startup, own_display_a_damaged_effect_pack_of_the_show_opens_no_box_and_the
     resources.write("effects/Brightness.fxpack", pack.substr(0, pack.size() / 2));
     resources.write_settings("config.xml", qvl_output_beside_main_config);
     demo_shows_and_logs("Brightness");
+}
+
+// In kiosk mode a start document that cannot be loaded (a packed show that
+// is no archive) is told in the log, never in a box, and the show that a
+// start without it plays is seen.
+TEST(startup, own_display_in_kiosk_mode_a_start_document_that_cannot_be_loaded_is_told_in_the_log)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    resources.write_settings("config.xml", qvl_settings_document("<windows><out posX=\"1250\" posY=\"700\"/>"
+                                                                 "<misc kiosk_mode=\"1\"/></windows>"));
+    resources.write_user_data("refused.qvl", "no archive");
+    const int result = qvl_run_app_opening_no_box(
+        [] {
+            EXPECT_TRUE(qvl_run_events_until(
+                [] { return qvl_log_window_text().Contains("The packed show was not loaded"); }))
+                << qvl_log_window_text();
+            EXPECT_TRUE(qvl_output_shows_a_picture()) << "the show of a start without the document";
+            EXPECT_EQ(qvl_other_shown_windows(), std::vector<std::string>());
+            the_main_frame()->shut_down();
+        },
+        resources.data_folder() + "/refused.qvl");
+    EXPECT_EQ(result, 0);
 }

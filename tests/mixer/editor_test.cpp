@@ -299,6 +299,27 @@ TEST_F(editor_test, opened_media_files_away_from_every_widget_each_get_a_clip)
     EXPECT_EQ(qvl_use<qvl_settings>()->get_string("filedialogproperties", "lastopenmedia", ""), wxString::FromUTF8(second));
 }
 
+// The open dialog starts in the user's data folder, then in the folder of the
+// file chosen last, and in the data folder again once that folder is gone.
+TEST_F(editor_test, the_open_dialog_starts_in_the_data_folder_then_where_the_last_file_was_chosen)
+{
+    make_editor();
+    const std::string picture = picture_file("pictures/first.png");
+    const std::string picture_folder = resources->folder() + "/pictures";
+    const auto start_folder = [this] {
+        qvl_file_dialog_offer offer;
+        wxTEST_DIALOG(media_manager->open_media_dialog(true), qvl_expect_file_dialog("", wxID_CANCEL, &offer));
+        return qvl_folder_name(offer.folder);
+    };
+    EXPECT_EQ(start_folder(), resources->data_folder());
+    wxTEST_DIALOG(media_manager->open_media_dialog(true), qvl_expect_file_dialog(wxString::FromUTF8(picture)));
+    EXPECT_EQ(start_folder(), picture_folder);
+    EXPECT_EQ(start_folder(), picture_folder) << "a cancel keeps it";
+    qvl_use<qvl_settings>()->set_string("filedialogproperties", "lastopenmedia",
+                                        wxString::FromUTF8(resources->folder() + "/gone/first.png"));
+    EXPECT_EQ(start_folder(), resources->data_folder());
+}
+
 TEST_F(editor_test, keystone_requests_reach_the_keystone_editor_which_refuses_foreign_files_unchanged)
 {
     qvl_editor& e = make_editor();

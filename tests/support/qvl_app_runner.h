@@ -27,7 +27,7 @@ int qvl_run_app(const std::function<void()>& script, const std::string& start_do
 // the windowing library's own target, which shows them in boxes. Every box
 // that opens while the program runs (start-up included) fails the test and is
 // closed at once, unless the script expects it with wxTEST_DIALOG.
-int qvl_run_app_opening_no_box(const std::function<void()>& script);
+int qvl_run_app_opening_no_box(const std::function<void()>& script, const std::string& start_document = "");
 
 // In the script: runs events until the program has drawn the given number of
 // frames more (at most qvl_wait_limit_ms); returns whether it has.

@@ -2,6 +2,7 @@
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_stored_setting.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_gui.h"
 #include "video/qvl_audiomanager.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,10 @@ const char* const output_settings = "/audiomanager/out/";
 // A fresh settings store; the test acquires the audio manager itself.
 class audiomanager_test : public ::testing::Test {
 protected:
-    // Waits up to ten seconds for the condition.
+    // Waits for the condition up to the harness's generous limit.
     static bool eventually(const std::function<bool()>& condition)
     {
-        const audio_clock::time_point end = audio_clock::now() + std::chrono::seconds(10);
+        const audio_clock::time_point end = audio_clock::now() + std::chrono::milliseconds(qvl_wait_limit_ms);
         while (!condition()) {
             if (audio_clock::now() > end)
                 return false;
