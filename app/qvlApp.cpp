@@ -8,16 +8,18 @@
 #include "app/qvl_droptarget.h"
 #include "app/qvl_logwindow.h"
 #include "app/qvl_neighbour_services.h"
-#include "app/qvl_termination_signals.h"
 #include "app/qvl_startup_log.h"
+#include "app/qvl_stop.h"
 #include "core/qvl_glattributes.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_held_errors.h"
 #include "core/qvl_leftovers.h"
 #include "core/qvl_log.h"
 #include "core/qvl_log_only_errors.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_setting_defaults.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_system.h"
 #include "core/qvl_utils.h"
@@ -31,11 +33,13 @@
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/splash.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include "core/qvl_freeimage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 
 namespace {
@@ -43,6 +47,12 @@ namespace {
 const char* const product_name = "Quorvelle";
 const int build_number = 2008;
 const char* const support_forum = "the Quorvelle user forum";
+// How long the splash shows at start-up.
+constexpr std::chrono::milliseconds splash_time{5000};
+// Frames the start show plays before the start document's refusal is told
+// over it, and how often the program looks whether they are drawn.
+const int64_t frames_before_the_refusal = 2;
+const int refusal_look_ms = 40;
 
 wxAppConsole* create_app()
 {
@@ -52,12 +62,22 @@ wxAppConsole* create_app()
 
 wxAppInitializer app_initializer(create_app);
 
-// Shows a start-up step in a blocking box when the settings ask for it.
+// A stop that began during start-up ends the start here, keeping the
+// settings.
+void end_start_if_stopped()
+{
+    if (qvl_stop::begun())
+        qvl_stop::end_process(0);
+}
+
+// Shows a start-up step in a blocking box when the settings ask for it; a
+// stop ends the start at the next step.
 class startup_protocol {
 public:
     explicit startup_protocol(bool on) : on_(on) {}
     void announce(const wxString& text) const
     {
+        end_start_if_stopped();
         if (on_)
             wxSafeShowMessage("Init protocol", text);
     }
@@ -131,10 +151,14 @@ bool qvlApp::OnInit()
         MacOpenFile(argv[1]);
 
     starting_up = true;
-    termination_signals_ = std::make_unique<qvl_termination_signals>(*this, [this] {
+    // The program's main took the signals already; the test harness runs
+    // the application without it.
+    qvl_stop::take_signals();
+    qvl_stop::set_shut_down([this] {
         if (main_frame_)
             main_frame_->close_program();
     });
+    end_start_if_stopped();
     locale_ = nullptr;
     log_window_ = nullptr;
     // What start-up reports before the log window exists (an unreadable
@@ -142,6 +166,7 @@ bool qvlApp::OnInit()
     qvl_startup_log early_log;
     init_thread_hook();
     qvl_settings* settings = qvl_settings::acquire();
+    end_start_if_stopped();
     remove_leftovers_of_ended_instances();
     const startup_protocol protocol(settings->get_bool("/stability/", "show_message_during_startup", false));
     settings->set_int("/stability/", "lasterrcount", 0);
@@ -216,7 +241,7 @@ bool qvlApp::OnInit()
         }
         protocol.announce("check ext.");
         if (splash) {
-            wxMilliSleep(5000);
+            qvl_stop::wait(splash_time);
             splash->Destroy();
         }
         protocol.announce("destroy splash");
@@ -231,31 +256,59 @@ bool qvlApp::OnInit()
     output_frame_->place(main_frame_->GetRect());
     main_frame_->SetFocus();
     if (settings->get_bool("/windows/misc/", "kiosk_mode", false)) {
-        warp_mouse(qvl_read(*settings, qvl_defaults::main_x), qvl_read(*settings, qvl_defaults::main_y));
+        warp_mouse(settings->get(qvl_ranges::main_x), settings->get(qvl_ranges::main_y));
         set_screensaver_idle(false);
         output_frame_->SetFocus();
     }
     warn_display_refresh();
     starting_up = false;
+    qvl_settings::release(settings);
+    // The show opens once the windows are up.
+    open_start_show();
+    return true;
+}
 
+void qvlApp::open_start_show()
+{
+    // The start document's refusal is told once the show that a start
+    // without it plays is seen: an operator answers it in a box, a kiosk
+    // reads it in the log.
+    std::vector<wxString> refusal;
     {
-        // Nobody at this machine asked for the start document: what its
-        // load meets goes to the log, and no question holds up the first
-        // frame.
+        // Nobody at this machine asked for the start document: its load
+        // asks no question that would hold up the first frame.
         const qvl_log_only_errors unattended;
-        open_start_document(file_to_open_);
+        qvl_held_errors held;
+        if (file_to_open_.empty() || !open_start_document(file_to_open_))
+            open_start_document(wxEmptyString);
+        refusal = held.hand_over();
     }
+    tell_once_the_show_plays(std::move(refusal));
+    qvl_use<qvl_settings> settings;
     const wxString start_command = qvl_read(*settings, qvl_defaults::start_io_command);
     if (!start_command.empty())
         simulate_event_list(start_command);
     fire_system_start_event();
-    qvl_settings::release(settings);
-    return true;
+}
+
+void qvlApp::tell_once_the_show_plays(std::vector<wxString> errors)
+{
+    if (errors.empty())
+        return;
+    const int64_t played = frame_counter + frames_before_the_refusal;
+    refusal_timer_ = std::make_unique<wxTimer>();
+    refusal_timer_->Bind(wxEVT_TIMER, [this, errors = std::move(errors), played](wxTimerEvent&) {
+        if (frame_counter < played)
+            return;
+        refusal_timer_->Stop();
+        qvl_held_errors::tell(errors);
+    });
+    refusal_timer_->Start(refusal_look_ms);
 }
 
 int qvlApp::OnExit()
 {
-    termination_signals_.reset();
+    refusal_timer_.reset();
     while (Pending()) {
         Dispatch();
         wxMilliSleep(1);

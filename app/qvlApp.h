@@ -9,14 +9,15 @@
 #include <wx/string.h>
 
 #include <memory>
+#include <vector>
 
 class qvlFrame;
 class qvlGLCanvas;
 class qvlSlaveframe;
 class qvl_logwindow;
-class qvl_termination_signals;
 class wxLocale;
 class wxMenu;
+class wxTimer;
 
 class qvlApp : public wxApp, public qvl_shell {
 public:
@@ -65,6 +66,13 @@ public:
 private:
     void create_windows();
     void create_output_window();
+    // Opens the start document, or what a start without one plays when
+    // there is none or it cannot be loaded; then runs the start-up IO
+    // command and the system start event.
+    void open_start_show();
+    // Tells the errors (qvl_held_errors) once the show has played a few
+    // frames.
+    void tell_once_the_show_plays(std::vector<wxString> errors);
 
     wxMenu* capture_menu_ = nullptr;
     wxString file_to_open_;
@@ -75,7 +83,7 @@ private:
     wxLocale* locale_ = nullptr;
     bool catalogue_loaded_ = false;
     qvl_logwindow* log_window_ = nullptr;
-    std::unique_ptr<qvl_termination_signals> termination_signals_;
+    std::unique_ptr<wxTimer> refusal_timer_;
 
     friend class qvlFrame;
 };

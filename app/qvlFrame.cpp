@@ -7,14 +7,18 @@
 #include "app/qvl_msgsender.h"
 #include "app/qvl_neighbour_services.h"
 #include "app/qvl_objectgraph.h"
+#include "app/qvl_stop.h"
 #include "app/qvl_update_check.h"
+#include "core/qvl_dialog_folder.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_messagebox.h"
 #include "core/qvl_progressdialog.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_screen_place.h"
 #include "core/qvl_setting_defaults.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_showfile.h"
 #include "dialogs/tools/qvl_dialogshowfile.h"
@@ -96,15 +100,17 @@ bool geometry_specified(qvl_settings& settings)
     return qvl_read(settings, qvl_defaults::main_geometry_specified);
 }
 
-// The main window's stored geometry: the one specified (no prefix) or the one
-// it was left with ("last").
-wxRect main_geometry(qvl_settings& settings, const wxString& prefix)
+// The main window's stored geometry: the one specified, or the one it was
+// left with.
+enum class main_geometry_kind { specified, last };
+
+wxRect main_geometry(qvl_settings& settings, main_geometry_kind kind)
 {
-    const auto read = [&](const qvl_setting<int>& setting) {
-        return settings.get_int(setting.path, prefix + setting.key, setting.fallback);
-    };
-    return wxRect(read(qvl_defaults::main_x), read(qvl_defaults::main_y), read(qvl_defaults::main_width),
-                  read(qvl_defaults::main_height));
+    if (kind == main_geometry_kind::specified)
+        return wxRect(settings.get(qvl_ranges::main_x), settings.get(qvl_ranges::main_y),
+                      settings.get(qvl_ranges::main_width), settings.get(qvl_ranges::main_height));
+    return wxRect(settings.get(qvl_ranges::main_last_x), settings.get(qvl_ranges::main_last_y),
+                  settings.get(qvl_ranges::main_last_width), settings.get(qvl_ranges::main_last_height));
 }
 
 // Menu items that only call into another subsystem.
@@ -186,6 +192,9 @@ const int recent_file_count = 9;
 const char* const shipped_demo_show = "demo/demo.qvs";
 const wxString recent_path = "/filesaving/lastfile/";
 const char* const showfile_wildcard = "*.qvlshowfile";
+// The kind of the show-file dialogs (load, edit and save), whose last chosen
+// list is remembered.
+const char* const showfile_dialog_kind = "lastshowfile";
 
 wxString recent_key(size_t index)
 {
@@ -236,13 +245,17 @@ wxString default_show_file()
     return settings->get_string("/windows/misc/", "defaultshowfile", copy);
 }
 
-// An open dialog for a show-file list; empty when cancelled.
+// An open dialog for a show-file list, where the last show-file dialog was
+// left; empty when cancelled.
 wxString ask_showfile(wxWindow* parent)
 {
-    wxFileDialog dialog(parent, _("Load Showfile"), wxEmptyString, wxEmptyString, showfile_wildcard,
-                        wxFD_OPEN);
+    wxFileDialog dialog(parent, _("Load Showfile"), dialog_start_folder(showfile_dialog_kind), wxEmptyString,
+                        showfile_wildcard, wxFD_OPEN);
     dialog.Centre();
-    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+    if (dialog.ShowModal() != wxID_OK)
+        return wxString();
+    remember_dialog_choice(showfile_dialog_kind, dialog.GetPath());
+    return dialog.GetPath();
 }
 
 struct menu_entry {
@@ -413,8 +426,10 @@ wxMenu* qvlFrame::build_menu_bar()
 void qvlFrame::initial_geometry(wxPoint& position, wxSize& size)
 {
     qvl_use<qvl_settings> settings;
-    const wxString prefix = geometry_specified(*settings) ? "" : "last";
-    const wxRect geometry = main_geometry(*settings, prefix);
+    const wxRect stored = main_geometry(
+        *settings, geometry_specified(*settings) ? main_geometry_kind::specified : main_geometry_kind::last);
+    const qvl_screen_place screens;
+    const wxRect geometry = screens.holds(stored) ? stored : screens.brought_back(stored);
     position = geometry.GetPosition();
     size = geometry.GetSize();
 }
@@ -422,11 +437,21 @@ void qvlFrame::initial_geometry(wxPoint& position, wxSize& size)
 void qvlFrame::place_windows()
 {
     qvl_use<qvl_settings> settings;
-    if (geometry_specified(*settings)) {
+    const bool specified = geometry_specified(*settings);
+    const wxRect stored =
+        main_geometry(*settings, specified ? main_geometry_kind::specified : main_geometry_kind::last);
+    const wxRect geometry = qvl_screen_place().place(stored, _("main window"));
+    if (geometry != stored) {
+        const qvl_int_setting& x = specified ? qvl_ranges::main_x : qvl_ranges::main_last_x;
+        const qvl_int_setting& y = specified ? qvl_ranges::main_y : qvl_ranges::main_last_y;
+        settings->set_int(x.path, x.key, geometry.x);
+        settings->set_int(y.path, y.key, geometry.y);
+    }
+    if (specified) {
         take_specified_geometry(*settings);
         return;
     }
-    SetSize(main_geometry(*settings, "last"));
+    SetSize(geometry);
 }
 
 void qvlFrame::shut_down()
@@ -441,6 +466,7 @@ void qvlFrame::shut_down()
 
 void qvlFrame::close_program()
 {
+    qvl_stop::begin_here();
     qvl_use<qvl_settings> settings;
     settings->set_bool("/io/dialog_timewarp", "do_only_warps", only_warps_checked());
     if (canvas_)
@@ -534,7 +560,7 @@ void qvlFrame::on_move(wxMoveEvent&)
 
 void qvlFrame::take_specified_geometry(qvl_settings& settings)
 {
-    const wxRect geometry = main_geometry(settings, "");
+    const wxRect geometry = main_geometry(settings, main_geometry_kind::specified);
     SetClientSize(geometry.GetSize());
     Move(geometry.GetPosition());
 }
@@ -677,41 +703,38 @@ void qvlFrame::on_recent_file(wxCommandEvent& event)
         load_showfile(file_history_.GetHistoryFile(index));
 }
 
-void qvlFrame::load_showfile(const wxString& name, qvl_load_origin origin)
+bool qvlFrame::load_showfile(const wxString& name, qvl_load_origin origin)
 {
     wxString document = name;
     if (document.empty()) {
         // A start without the file opens nothing.
         document = default_show_file();
         if (!wxFileName::FileExists(document))
-            return;
+            return false;
     }
     if (document.empty())
-        return;
+        return false;
     const wxString extension = wxFileName(document).GetExt();
     const auto single = single_members.find(extension);
-    if (extension == "qvs") {
-        if (may_load(document, origin))
-            load_set_file(document);
-    } else if (extension == "qvl") {
+    if (extension == "qvs")
+        return may_load(document, origin) && load_set_file(document);
+    if (extension == "qvl") {
         qvl_editor* editor = qvl_editor::instance();
-        if (editor && may_load(document, origin))
-            editor->load_from(document);
-    } else if (single != single_members.end()) {
-        const showfile_loader& loader = showfile_loaders()[single->second];
-        if (loader && may_load(document, origin))
-            loader(document);
-    } else {
-        load_showfile_members(document, origin);
+        return editor && may_load(document, origin) && editor->load_from(document);
     }
+    if (single != single_members.end()) {
+        const showfile_loader& loader = showfile_loaders()[single->second];
+        return loader && may_load(document, origin) && loader(document);
+    }
+    return load_showfile_members(document, origin);
 }
 
-void qvlFrame::load_showfile_members(const wxString& name, qvl_load_origin origin)
+bool qvlFrame::load_showfile_members(const wxString& name, qvl_load_origin origin)
 {
     qvl_showfile list;
     if (list.read(name) != qvl_showfile::read_result::list) {
         report_unread_list(name, list);
-        return;
+        return false;
     }
     qvl_progressdialog progress(this, wxID_ANY, _("Progress..."));
     progress.first_label()->SetLabel(_("Load showfile ") + wxFileName(name).GetFullName());
@@ -727,6 +750,7 @@ void qvlFrame::load_showfile_members(const wxString& name, qvl_load_origin origi
         if (!path.empty() && loader && may_load(path, origin))
             loader(path);
     }
+    return true;
 }
 
 void qvlFrame::save_showfile(const qvl_dialogshowfile& dialog, const wxString& name)
@@ -768,9 +792,11 @@ void qvlFrame::on_create_showfile(wxCommandEvent&)
     qvl_dialogshowfile dialog(this, wxID_ANY, _("Assemble a Showfile"));
     if (dialog.ShowModal() != wxID_OK)
         return;
-    wxFileDialog chooser(this, _("Save Showfile As ..."), wxEmptyString, wxEmptyString, showfile_wildcard,
-                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog chooser(this, _("Save Showfile As ..."), dialog_start_folder(showfile_dialog_kind), wxEmptyString,
+                         showfile_wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     chooser.Centre();
-    if (chooser.ShowModal() == wxID_OK && !chooser.GetPath().empty())
-        save_showfile(dialog, chooser.GetPath());
+    if (chooser.ShowModal() != wxID_OK || chooser.GetPath().empty())
+        return;
+    remember_dialog_choice(showfile_dialog_kind, chooser.GetPath());
+    save_showfile(dialog, chooser.GetPath());
 }

@@ -42,7 +42,8 @@ public:
     // Opens a document by name: a set (".qvs"), a packed show (".qvl"), a
     // preload bank, keystone layout or playlist by its own loader, or a
     // show-file list; an empty name opens /windows/misc/ defaultshowfile.
-    void load_showfile(const wxString& name, qvl_load_origin origin = qvl_load_origin::local);
+    // Whether it loaded (a show-file list: whether the list could be read).
+    bool load_showfile(const wxString& name, qvl_load_origin origin = qvl_load_origin::local);
     // Writes a show-file list from the dialog's seven fields.
     void save_showfile(const qvl_dialogshowfile& dialog, const wxString& name);
     // Puts the path at the front of the recent list and stores the list.
@@ -78,7 +79,7 @@ private:
     void on_recent_file(wxCommandEvent& event);
     void on_neighbour_item(wxCommandEvent& event);
     void on_settings_item(wxCommandEvent& event);
-    void load_showfile_members(const wxString& name, qvl_load_origin origin);
+    bool load_showfile_members(const wxString& name, qvl_load_origin origin);
     // Whether the operator goes on with the shutdown.
     bool shutdown_confirmed();
     bool unsaved_work_handled();

@@ -9,7 +9,7 @@
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log_only_errors.h"
-#include "core/qvl_setting_defaults.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
 #include "video/qvl_audiomanager.h"
@@ -211,7 +211,7 @@ void qvlGLCanvas::on_mouse(wxMouseEvent& event)
     {
         qvl_use<qvl_settings> settings;
         target = settings->get_string("/windows/misc/", "defaulttarget", "---");
-        step = qvl_read(*settings, qvl_defaults::wheel_sensitivity) * 0.001;
+        step = settings->get(qvl_ranges::wheel_sensitivity) * 0.001;
     }
     if (event.GetEventType() == wxEVT_MOUSEWHEEL) {
         if (event.GetWheelRotation() == -120)
@@ -313,7 +313,7 @@ void qvlGLCanvas::advance_clock()
         global_clock = canvas_clock_.load();
     } else {
         qvl_use<qvl_settings> settings;
-        global_clock = fixed_clock_.advance(global_clock, settings->get_int("/performance/", "framerate", 25));
+        global_clock = fixed_clock_.advance(global_clock, settings->get(qvl_ranges::framerate));
     }
     global_clock_real = static_cast<double>(global_clock);
 }

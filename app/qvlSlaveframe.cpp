@@ -5,10 +5,12 @@
 #include "app/qvlGLSlaveCanvas.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_messagebox.h"
-#include "core/qvl_setting_defaults.h"
+#include "core/qvl_screen_place.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 
 #include <wx/display.h>
+#include <wx/intl.h>
 
 #include <algorithm>
 
@@ -63,9 +65,16 @@ void qvlSlaveframe::SetFocus()
 void qvlSlaveframe::place(const wxRect& main_window)
 {
     qvl_use<qvl_settings> settings;
-    SetClientSize(settings->get_int(out_path, "sizeX", 320), settings->get_int(out_path, "sizeY", 240));
+    SetClientSize(settings->get(qvl_ranges::output_width), settings->get(qvl_ranges::output_height));
     if (settings->has(out_path, "posX") && settings->has(out_path, "posY")) {
-        Move(qvl_read(*settings, qvl_defaults::output_x), qvl_read(*settings, qvl_defaults::output_y));
+        const wxRect stored(wxPoint(settings->get(qvl_ranges::output_x), settings->get(qvl_ranges::output_y)),
+                            GetSize());
+        const wxRect placed = qvl_screen_place().place(stored, _("output window"));
+        Move(placed.GetPosition());
+        if (placed != stored) {
+            settings->set_int(out_path, "posX", placed.x);
+            settings->set_int(out_path, "posY", placed.y);
+        }
         return;
     }
     std::vector<wxRect> areas;

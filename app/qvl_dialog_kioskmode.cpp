@@ -57,7 +57,8 @@ qvl_dialog_kioskmode::qvl_dialog_kioskmode(wxWindow* parent, wxWindowID id, cons
     auto* leave_sizer = new wxStaticBoxSizer(leave_box, wxHORIZONTAL);
     leave_sizer->Add(password_field_, 1, wxALL, 5);
     leave_sizer->Add(end, 0, wxALL, 5);
-    main->Add(leave_sizer, 0);
+    // As wide as the box above it, the password field taking the room.
+    main->Add(leave_sizer, 0, wxEXPAND);
     SetSizer(main);
     main->Fit(this);
     Layout();

@@ -1,6 +1,8 @@
 #include "app/qvl_logwindow.h"
 
+#include "app/qvl_log_formatter.h"
 #include "core/qvl_log_only_errors.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 
 #include <wx/frame.h>
@@ -47,6 +49,7 @@ qvl_logwindow::qvl_logwindow(wxWindow* parent, const wxString& title, bool show,
     : wxLogWindow(parent, title, show, pass_on)
 {
     GetFrame()->SetSize(50, 50, 600, 400);
+    delete SetFormatter(new qvl_log_formatter);
     for (wxWindow* child : GetFrame()->GetChildren())
         if (auto* text = wxDynamicCast(child, wxTextCtrl))
             text_ = text;
@@ -128,7 +131,7 @@ void qvl_logwindow::level_filter(const wxString& text)
     int allowed = 0;
     {
         qvl_use<qvl_settings> settings;
-        allowed = settings->get_int("/stability/", "loglevel", 1);
+        allowed = settings->get(qvl_ranges::log_level);
     }
     wxString rest;
     if (allowed == 0 || !text.StartsWith(remote_prefix, &rest))

@@ -3,6 +3,8 @@
 // start-up. Lines logged on the main thread appear at once; lines logged on
 // worker threads wait in a queue until the frame step calls flush. Every
 // record is also passed on to the previous log target when asked to.
+// Each line begins with its time and, for an error or a warning, the level's
+// word, unless its text names its level itself (qvl_log_formatter).
 // Repeated lines are summarised (qvl_log_repeats), and the window keeps the
 // newest entries: past its limit the oldest note goes, or the oldest error
 // or warning when it shows nothing else.

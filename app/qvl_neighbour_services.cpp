@@ -316,10 +316,10 @@ void give_char_to_clip_under_pointer(const wxKeyEvent& event)
     }
 }
 
-void open_start_document(const wxString& name)
+bool open_start_document(const wxString& name)
 {
-    if (qvlFrame* frame = the_main_frame())
-        frame->load_showfile(name);
+    qvlFrame* frame = the_main_frame();
+    return frame && frame->load_showfile(name);
 }
 
 void simulate_event_list(const wxString& command)
@@ -337,11 +337,10 @@ bool password_gate_passes()
     return qvl_password_protector::gate();
 }
 
-void load_set_file(const wxString& name)
+bool load_set_file(const wxString& name)
 {
     const showfile_loader& loader = showfile_loaders()[qvl_showfile::setfile];
-    if (loader)
-        loader(name);
+    return loader && loader(name);
 }
 
 void open_media_files_at(const wxArrayString& names, int x, int y)

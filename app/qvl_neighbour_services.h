@@ -50,12 +50,12 @@ void give_key_to_keyboard(wxKeyEvent& event, bool down); // control inputs
 void give_char_to_clip_under_pointer(const wxKeyEvent& event); // media and clips
 
 // Start-up and shutdown.
-void open_start_document(const wxString& name);  // application core: show-file lists
+bool open_start_document(const wxString& name);  // application core: show-file lists; whether it loaded
 void simulate_event_list(const wxString& command); // control inputs
 void fire_system_start_event();                  // control inputs
 bool password_gate_passes();                     // application core: password lock
 bool save_show(); // mixer: the packed show or the set the title names (a shipped one to another file)
-void load_set_file(const wxString& name);                          // mixer
+bool load_set_file(const wxString& name);                          // mixer; whether it loaded
 void open_media_files_at(const wxArrayString& names, int x, int y); // media and clips
 
 // Show-file lists: the loader of each member, indexed by qvl_showfile::member;

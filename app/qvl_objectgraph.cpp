@@ -6,6 +6,7 @@
 #include "core/qvl_bufferpool.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_render.h"
@@ -71,6 +72,14 @@ void qvlGLCanvas::destroy_object_graph()
     delete frame_timer_;
     frame_timer_ = nullptr;
     wxMilliSleep(200);
+    // What must be written is written first: a stop's deadline may end the
+    // process before the rest of the teardown is done.
+    tear_down_member([] {
+        graph_settings->set_int("/stability/", "runcount",
+                                graph_settings->get(qvl_ranges::run_count) + 1);
+    });
+    tear_down_member([] { graph_settings->save(); });
+    tear_down_member(save_last_set);
     // The cache threads and the input devices' threads report to the
     // editor, the beat panel and the OSC manager: they stop before anything
     // else goes.
@@ -79,12 +88,6 @@ void qvlGLCanvas::destroy_object_graph()
             the_media_manager->stop_threads();
     });
     tear_down_member(destroy_input_devices);
-    tear_down_member([] {
-        graph_settings->set_int("/stability/", "runcount",
-                                graph_settings->get_int("/stability/", "runcount", 0) + 1);
-    });
-    tear_down_member([] { graph_settings->save(); });
-    tear_down_member(save_last_set);
     tear_down_member(destroy_osc_manager);
     tear_down_member(release_address_resolver);
     tear_down_member([] {

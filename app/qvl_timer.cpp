@@ -3,6 +3,7 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "widgets/qvl_framestats.h"
 
@@ -12,13 +13,13 @@ void qvl_timer::Notify()
     if (!frame)
         return;
     qvl_use<qvl_settings> settings;
-    const int framerate = settings->get_int("/performance/", "framerate", 25);
+    const int framerate = settings->get(qvl_ranges::framerate);
     Start(pacer_.next_interval(framerate, get_last_frame_interval()), wxTIMER_CONTINUOUS);
 
     qvlGLCanvas* canvas = frame->canvas();
     if (!canvas)
         return;
-    const bool post_always = settings->get_int("/performance/", "perf_vj_or_mediaserver_mode", 0) != 0;
+    const bool post_always = settings->get(qvl_ranges::frame_mode) != 0;
     if (!post_always && canvas->frame_event_pending())
         return;
     canvas->update_clock();

@@ -1,6 +1,7 @@
 #include "app/qvl_update_check.h"
 
 #include "app/qvlApp.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
 
@@ -31,8 +32,8 @@ update_server read_server()
     qvl_use<qvl_settings> settings;
     update_server server;
     const wxString address = settings->get_string("/update/", "server", "");
-    server.attempts = settings->get_int("/update/", "attempts", 5);
-    server.retry_pause_ms = settings->get_int("/update/", "retry_pause_ms", 5000);
+    server.attempts = settings->get(qvl_ranges::update_attempts);
+    server.retry_pause_ms = settings->get(qvl_ranges::update_pause_ms);
     server.website = settings->get_string("/update/", "website", "");
     server.host = address.BeforeLast(':');
     unsigned long port = 0;

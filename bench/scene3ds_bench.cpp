@@ -215,14 +215,15 @@ void render_against_bare(benchmark::State& state)
     qvl_make_gl_current();
     qvl_temp_resources resources;
     const std::string path = write_room(resources.folder());
-    const std::unique_ptr<qvl_scene3ds> scene = qvl_scene3ds::read(wxString::FromUTF8(path), edge);
+    const std::shared_ptr<qvl_scene3ds> scene = qvl_scene3ds::open(wxString::FromUTF8(path));
     bare_scene bare(path);
     const GLuint composite = new_composite();
-    const qvl_scene3ds::view seen{"beamer_1", "viewer_1", field_of_view, field_of_view};
+    const std::shared_ptr<qvl_scene3ds::picture> picture =
+        scene->picture_of({"beamer_1", "viewer_1", field_of_view, field_of_view}, edge);
     qvl_bench_against(
         state, qvl_gl_timed_ms, [&] { bare.render(composite); },
         [&] {
-            scene->render(seen, composite, 1, 1);
+            scene->render(*picture, composite, 1, 1);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
         },
         "bare_ms", "scene_ms");

@@ -1,5 +1,6 @@
 // Integer settings are read inside the frame loop: with a warm cache a read
 // should cost about one ordered-map lookup.
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "tests/support/qvl_temp_resources.h"
 
@@ -16,19 +17,19 @@ void settings_int_read(benchmark::State& state)
 {
     qvl_temp_resources resources;
     qvl_use<qvl_settings> settings;
-    const wxString path("/performance/");
-    const wxString key("framerate");
-    qvl_bench_rounds(state, [&] { benchmark::DoNotOptimize(settings->get_int(path, key, 25)); });
+    qvl_bench_rounds(state, [&] { benchmark::DoNotOptimize(settings->get(qvl_ranges::framerate)); });
 }
 BENCHMARK(settings_int_read);
 
-void settings_int_read_from_literals(benchmark::State& state)
+// A setting read for a name (a dialog's place) builds its path each time.
+void settings_named_int_read(benchmark::State& state)
 {
     qvl_temp_resources resources;
     qvl_use<qvl_settings> settings;
-    qvl_bench_rounds(state, [&] { benchmark::DoNotOptimize(settings->get_int("/performance/", "framerate", 25)); });
+    const wxString name("route");
+    qvl_bench_rounds(state, [&] { benchmark::DoNotOptimize(settings->get(qvl_ranges::dialog_x, name)); });
 }
-BENCHMARK(settings_int_read_from_literals);
+BENCHMARK(settings_named_int_read);
 
 void plain_map_lookup(benchmark::State& state)
 {
@@ -47,10 +48,8 @@ void settings_int_read_in_a_full_cache(benchmark::State& state)
     qvl_temp_resources resources;
     qvl_use<qvl_settings> settings;
     for (int i = 0; i < 100; ++i)
-        settings->get_int("/some/path/", wxString::Format("key%d", i), i);
-    const wxString path("/performance/");
-    const wxString key("framerate");
-    qvl_bench_rounds(state, [&] { benchmark::DoNotOptimize(settings->get_int(path, key, 25)); });
+        settings->get(qvl_ranges::dialog_x, wxString::Format("name%d", i));
+    qvl_bench_rounds(state, [&] { benchmark::DoNotOptimize(settings->get(qvl_ranges::framerate)); });
 }
 BENCHMARK(settings_int_read_in_a_full_cache);
 

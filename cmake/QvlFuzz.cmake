@@ -1,7 +1,8 @@
 # libFuzzer targets (fuzz/), built with clang in a build folder of their own:
 #   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DQVL_FUZZ=ON
 # Every library is instrumented for coverage and AddressSanitizer; each target
-# links libFuzzer's main. With QVL_FUZZ_COVERAGE the code is instrumented for
+# links libFuzzer's main. With QVL_SANITIZE as well, one build serves the
+# sanitizer build of the tests and the fuzz targets (CI builds it so). With QVL_FUZZ_COVERAGE the code is instrumented for
 # clang's source-based coverage instead of AddressSanitizer, to see which
 # functions the seeds reach (scripts/fuzz-reach.sh).
 option(QVL_FUZZ "Build the libFuzzer targets in fuzz/ (clang only)" OFF)

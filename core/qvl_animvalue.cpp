@@ -1,6 +1,7 @@
 #include "core/qvl_animvalue.h"
 
 #include "core/qvl_globals.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 
 #include <climits>
@@ -125,7 +126,7 @@ double qvl_animvalue::ping_pong(double progress) const
 double qvl_animvalue::system_gamma()
 {
     qvl_use<qvl_settings> settings;
-    return settings->get_double("/performance/constants/", "system_gamma", 1.0);
+    return settings->get(qvl_ranges::system_gamma);
 }
 
 // A uniform value in 0..1, as an integer of 0..INT_MAX divided by INT_MAX.

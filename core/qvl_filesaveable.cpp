@@ -1,6 +1,8 @@
 #include "core/qvl_filesaveable.h"
 
+#include "core/qvl_dialog_folder.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 
@@ -12,7 +14,6 @@
 namespace {
 
 const wxString last_file_path = "/filesaving/lastfile/";
-const wxString dialog_path = "filedialogproperties";
 
 } // namespace
 
@@ -42,8 +43,8 @@ bool qvl_filesaveable::check_file(const wxFileName&, wxString&)
 wxPoint qvl_filesaveable::dialog_position(const wxString& settings_name, const wxSize& display)
 {
     qvl_use<qvl_settings> settings;
-    const int x = settings->get_int(dialog_path, settings_name + "posx", 10);
-    const int y = settings->get_int(dialog_path, settings_name + "posy", 10);
+    const int x = settings->get(qvl_ranges::file_dialog_x, settings_name);
+    const int y = settings->get(qvl_ranges::file_dialog_y, settings_name);
     return wxPoint(std::min(x, display.x - 100), std::min(y, display.y - 100));
 }
 
@@ -75,9 +76,8 @@ bool qvl_filesaveable::ask_for_path(bool open, bool overwrite_prompt, wxString& 
     const wxPoint position = dialog_position(settings_name_, wxDisplay(0u).GetGeometry().GetSize());
     // The user's files go to the user's data folder unless the current file
     // shows another; the shipped files are only read.
-    wxString folder = current_file_.GetPath(wxPATH_GET_VOLUME);
-    if (folder.empty() || is_shipped_path(current_file_.GetFullPath()))
-        folder = user_data_folder();
+    const wxString current = current_file_.GetFullPath();
+    const wxString folder = is_shipped_path(current) ? user_data_folder() : dialog_folder_of(current);
     wxFileDialog dialog(the_main_window(), title_ + " ", folder, current_file_.GetFullName(), wildcard_, style,
                         position);
     if (dialog.ShowModal() != wxID_OK)

@@ -6,3 +6,10 @@
 // header, which takes the guard back.
 #include <FreeImage.h>
 #undef _WINDOWS_
+
+#include <memory>
+
+struct qvl_freeimage_unloader {
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using qvl_freeimage_bitmap = std::unique_ptr<FIBITMAP, qvl_freeimage_unloader>;

@@ -2,7 +2,9 @@
 
 #include "core/qvl_drawing_pause.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_held_errors.h"
 #include "core/qvl_log_only_errors.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 
 #include <wx/intl.h>
@@ -38,13 +40,17 @@ void log_error_line(const wxString& line)
 
 void QVL_ERROR(const wxString& text)
 {
+    if (qvl_held_errors::hold(text))
+        return;
     qvl_use<qvl_settings> settings;
-    if (settings->get_int("/stability/", "loglevel", 1) == 0)
+    if (settings->get(qvl_ranges::log_level) == 0)
         return;
-    if (settings->get_bool("/windows/misc/", "kiosk_mode", false))
+    // In kiosk mode nobody answers a box: only errors meant for the log
+    // alone are told.
+    if (settings->get_bool("/windows/misc/", "kiosk_mode", false) && !qvl_log_only_errors::active())
         return;
-    int repeats = settings->get_int("/stability/", "lasterrcount", 0);
-    const int reported = settings->get_int("/stability/", "allerrcount", 0);
+    int repeats = settings->get(qvl_ranges::error_repeats);
+    const int reported = settings->get(qvl_ranges::errors_reported);
     const wxString previous = settings->get_string("/stability/", "lasterror", "noerror");
     repeats = previous == text ? repeats + 1 : 0;
     if (repeats <= 4) {

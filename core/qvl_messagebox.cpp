@@ -1,5 +1,6 @@
 #include "core/qvl_messagebox.h"
 
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 
 #include <wx/button.h>
@@ -9,7 +10,9 @@
 
 namespace {
 
-const wxString position_path = "/dialog_message/";
+// Where boxes open: the dialog position setting of this name.
+const wxString position_name = "_message";
+const wxString position_path = "/dialog" + position_name + "/";
 
 } // namespace
 
@@ -75,7 +78,5 @@ void qvl_messagebox::apply_style(long style, wxButton* yes, wxButton* no, wxButt
 void qvl_messagebox::move_to_stored_position()
 {
     qvl_use<qvl_settings> settings;
-    const int y = settings->get_int(position_path, "posy", 50);
-    const int x = settings->get_int(position_path, "posx", 50);
-    Move(x, y);
+    Move(settings->get(qvl_ranges::dialog_x, position_name), settings->get(qvl_ranges::dialog_y, position_name));
 }

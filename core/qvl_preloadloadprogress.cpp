@@ -1,5 +1,6 @@
 #include "core/qvl_preloadloadprogress.h"
 
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 
 #include <wx/app.h>
@@ -68,7 +69,7 @@ void qvl_preloadloadprogress::show_if_slow()
     if (!current_ || current_->IsShown())
         return;
     qvl_use<qvl_settings> settings;
-    const long delay = settings->get_int("/performance/", "millis_before_progress_dialog_showing_up", 0);
+    const long delay = settings->get(qvl_ranges::progress_delay_ms);
     if (current_->watch_.Time() >= delay)
         current_->Show();
 }
@@ -110,7 +111,6 @@ void qvl_preloadloadprogress::set_text(wxStaticText* qvl_preloadloadprogress::*l
         return;
     show_if_slow();
     (current_->*label)->SetLabelText(fit_line(text, line_length));
-    current_->repaint_after_pause();
 }
 
 void qvl_preloadloadprogress::set_fraction(wxGauge* qvl_preloadloadprogress::*gauge, double fraction)
@@ -121,19 +121,29 @@ void qvl_preloadloadprogress::set_fraction(wxGauge* qvl_preloadloadprogress::*ga
         return;
     show_if_slow();
     wxGauge* target = current_->*gauge;
-    target->SetValue(gauge_value(target, fraction));
+    const int value = gauge_value(target, fraction);
+    if (target->GetValue() != value)
+        target->SetValue(value);
+    const int step = target->GetRange() > 0 ? value * progress_steps / target->GetRange() : 0;
+    int& shown = current_->shown_step(target);
+    if (step == shown || !current_->IsShown())
+        return;
+    shown = step;
     current_->repaint_after_pause();
+}
+
+int& qvl_preloadloadprogress::shown_step(const wxGauge* gauge)
+{
+    return gauge == first_gauge_ ? first_step_ : second_step_;
 }
 
 // Progress calls come while the main thread is busy loading: the window is
 // repainted at once instead of waiting for the event loop. The pause lets the
-// user read a shown window; a window that has not shown itself yet waits for
-// nothing.
+// user read a shown window.
 void qvl_preloadloadprogress::repaint_after_pause()
 {
-    if (!IsShown())
-        return;
-    wxMilliSleep(50);
+    const unsigned long reading_pause_ms = 50;
+    wxMilliSleep(reading_pause_ms);
     Refresh();
     Update();
     ++repaints_;

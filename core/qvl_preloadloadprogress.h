@@ -5,6 +5,12 @@
 // call after /performance/ millis_before_progress_dialog_showing_up. The
 // setters may be called from any thread: a worker's call is handed to the
 // main thread, which alone touches windows.
+//
+// A shown window is repainted at once, after a short pause of the main
+// thread that lets it be read, only when one of its gauges passes into
+// another of progress_steps steps: however often a load reports (once an
+// element of a file of a hundred thousand), it shows in a few steps. Labels
+// and gauge values are set at every call and show with the next repaint.
 #include <wx/dialog.h>
 #include <wx/stopwatch.h>
 
@@ -34,6 +40,9 @@ public:
     // pause.
     static long repaints() { return repaints_; }
 
+    // The steps in which a gauge's progress is repainted.
+    static constexpr int progress_steps = 20;
+
 private:
     static constexpr size_t line_length = 40;
 
@@ -42,6 +51,8 @@ private:
     static bool handed_to_main_thread(std::function<void()> call);
     static void set_text(wxStaticText* qvl_preloadloadprogress::*label, const wxString& text);
     static void set_fraction(wxGauge* qvl_preloadloadprogress::*gauge, double fraction);
+    // The step last repainted of the gauge.
+    int& shown_step(const wxGauge* gauge);
     void repaint_after_pause();
 
     inline static qvl_preloadloadprogress* current_ = nullptr;
@@ -52,4 +63,7 @@ private:
     wxStaticText* second_label_;
     wxGauge* first_gauge_;
     wxGauge* second_gauge_;
+    // Gauges start at step 0, which needs no repaint.
+    int first_step_ = 0;
+    int second_step_ = 0;
 };

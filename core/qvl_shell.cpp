@@ -1,6 +1,7 @@
 #include "core/qvl_shell.h"
 
 #include "core/qvl_log_only_errors.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
 
@@ -21,8 +22,8 @@ void output_window_size(const wxTopLevelWindow* output, int& width, int& height)
         return;
     }
     qvl_use<qvl_settings> settings;
-    width = settings->get_int("/windows/out/", "sizeX", 320);
-    height = settings->get_int("/windows/out/", "sizeY", 240);
+    width = settings->get(qvl_ranges::output_width);
+    height = settings->get(qvl_ranges::output_height);
 }
 
 } // namespace
@@ -44,6 +45,11 @@ wxWindow* the_main_canvas_window()
     return shell ? shell->main_canvas_window() : nullptr;
 }
 
+bool kiosk_mode_set()
+{
+    return qvl_use<qvl_settings>()->get_bool("/windows/misc/", "kiosk_mode", false);
+}
+
 bool operator_can_answer()
 {
     return the_main_window() && !operator_is_away();
@@ -51,18 +57,15 @@ bool operator_can_answer()
 
 bool operator_is_away()
 {
-    if (qvl_log_only_errors::active())
-        return true;
-    qvl_use<qvl_settings> settings;
-    return settings->get_bool("/windows/misc/", "kiosk_mode", false);
+    return qvl_log_only_errors::active() || kiosk_mode_set();
 }
 
 void render_size_for(const wxTopLevelWindow* output, int& width, int& height)
 {
     qvl_use<qvl_settings> settings;
     if (settings->get_bool("/windows/out/", "use_different_rendersize", false)) {
-        width = settings->get_int("/windows/out/", "rendersizeX", 320);
-        height = settings->get_int("/windows/out/", "rendersizeY", 240);
+        width = settings->get(qvl_ranges::render_width);
+        height = settings->get(qvl_ranges::render_height);
     } else {
         output_window_size(output, width, height);
     }

@@ -60,6 +60,10 @@ wxWindow* the_main_window();
 // The main canvas; none where there is no shell or no canvas yet.
 wxWindow* the_main_canvas_window();
 
+// Whether the setting of kiosk mode is on: no window then opens by itself,
+// and what the program meets goes to the log.
+bool kiosk_mode_set();
+
 // Whether a dialog may ask the operator now: there is a main window, kiosk
 // mode is off and no message of another program is being handled (whoever
 // sent a remote command sees no dialog, and the show must not wait for one).

@@ -33,6 +33,22 @@ public:
         delete doomed;
     }
 
+    // Calls the function with the object while one lives, waiting for the
+    // kind's lock at most the time given (never creates one); whether it
+    // was called.
+    template <class Function>
+    static bool with_existing(unsigned long wait_ms, Function function)
+    {
+        wxMutex& mutex = kind_mutex();
+        if (mutex.LockTimeout(wait_ms) != wxMUTEX_NO_ERROR)
+            return false;
+        T* existing = instance_;
+        if (existing)
+            function(*existing);
+        mutex.Unlock();
+        return existing != nullptr;
+    }
+
     static uint16_t use_count()
     {
         wxMutexLocker lock(kind_mutex());

@@ -3,6 +3,7 @@
 #include "core/qvl_frame_pacer.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
@@ -25,7 +26,7 @@ double previous_frame_time = 0.0; // milliseconds of the time source
 
 int engine_framerate(qvl_settings& settings)
 {
-    return usable_framerate(settings.get_int("/performance/", "framerate", 25));
+    return settings.get(qvl_ranges::framerate);
 }
 
 // The frame period of the last output frame, measured on the time source.

@@ -3,6 +3,7 @@
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_log.h"
 #include "core/qvl_pbo_guard.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
 
@@ -54,7 +55,7 @@ int64_t texture_size(const qvl_textureinfo& info)
 GLint texture_filter()
 {
     qvl_use<qvl_settings> settings;
-    return settings->get_int("/performance/", "perf_render_nearest_or_linear", 0) == 0 ? GL_LINEAR
+    return settings->get(qvl_ranges::texture_filter) == 0 ? GL_LINEAR
                                                                                        : GL_NEAREST;
 }
 

@@ -1,11 +1,11 @@
 #include "core/qvl_utils.h"
 
-#include "core/qvl_frame_pacer.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_leftovers.h"
 #include "core/qvl_log.h"
 #include "core/qvl_pointer_snapshot.h"
 #include "core/qvl_preloadloadprogress.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 
@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <locale.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -49,7 +48,7 @@ int64_t last_mouse_milliseconds = 0;
 int framerate_setting()
 {
     qvl_use<qvl_settings> settings;
-    return usable_framerate(settings->get_int("/performance/", "framerate", 25));
+    return settings->get(qvl_ranges::framerate);
 }
 
 // Truncates towards zero and keeps the result inside the int range (a NaN gives 0).
@@ -393,10 +392,7 @@ wxPoint get_dialog_position(const wxString& name)
         if (wxWindow* frame = the_main_window())
             return frame->GetPosition();
     qvl_use<qvl_settings> settings;
-    const wxString path = "/dialog" + name + "/";
-    const int y = settings->get_int(path, "posy", 50);
-    const int x = settings->get_int(path, "posx", 50);
-    return wxPoint(x, y);
+    return wxPoint(settings->get(qvl_ranges::dialog_x, name), settings->get(qvl_ranges::dialog_y, name));
 }
 
 wxDialog* find_modal_dialog()
@@ -440,30 +436,9 @@ bool read_whole_file(const wxString& file_name, std::string& bytes)
     return read_file_within(file_name, SIZE_MAX, bytes) == qvl_file_read::complete;
 }
 
-// The size stated first decides; a file that grows while it is read is cut
-// off one byte past the bound, and refused.
 qvl_file_read read_file_within(const wxString& file_name, size_t largest, std::string& bytes)
 {
-    std::ifstream in(file_name.utf8_string(), std::ios::binary | std::ios::ate);
-    if (!in)
-        return qvl_file_read::unreadable;
-    const std::streamoff stated = in.tellg();
-    if (stated < 0)
-        return qvl_file_read::unreadable;
-    if (static_cast<uintmax_t>(stated) > largest)
-        return qvl_file_read::too_large;
-    in.seekg(0);
-    bytes.assign(static_cast<size_t>(stated), '\0');
-    in.read(bytes.data(), stated);
-    if (in.bad() || in.gcount() != stated)
-        return qvl_file_read::unreadable;
-    char more[65536];
-    while (in.read(more, sizeof more) || in.gcount() > 0) {
-        if (static_cast<size_t>(in.gcount()) > largest - bytes.size())
-            return qvl_file_read::too_large;
-        bytes.append(more, static_cast<size_t>(in.gcount()));
-    }
-    return in.bad() ? qvl_file_read::unreadable : qvl_file_read::complete;
+    return qvl_show_file(file_name).read_all(largest, bytes);
 }
 
 bool replace_file(const wxString& file_name, const std::string& bytes, wxString& problem,

@@ -4,6 +4,7 @@
 // positions, PNG files, powers of two and in-place pixel conversions.
 #include "core/qvl_color.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_show_file.h"
 
 #include <wx/gdicmn.h>
 #include <wx/string.h>
@@ -99,9 +100,9 @@ enum class qvl_file_access {
 // Reads the whole file into bytes; false when it cannot be opened or read.
 bool read_whole_file(const wxString& file_name, std::string& bytes);
 
-enum class qvl_file_read { complete, unreadable, too_large };
-// Reads the whole file into bytes unless it holds more than largest bytes:
-// a larger file is refused before anything of it is read.
+// Reads the whole file into bytes through the opener of show files (a pipe
+// or a device is refused) unless it holds more than largest bytes: a larger
+// file is refused before anything of it is read.
 qvl_file_read read_file_within(const wxString& file_name, size_t largest, std::string& bytes);
 
 // Writes the bytes to a new temporary copy beside the target (created

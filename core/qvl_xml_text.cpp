@@ -3,7 +3,6 @@
 #include "core/qvl_utils.h"
 
 #include <tinyxml.h>
-#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/strconv.h>
 
@@ -87,7 +86,8 @@ bool parse_xml_text(const std::string& text, TiXmlDocument& document, wxString& 
 
 bool read_xml_file(const wxString& file_name, std::string& text, wxString& problem)
 {
-    switch (read_file_within(file_name, largest_xml_file, text)) {
+    const qvl_show_file file(file_name);
+    switch (file.read_all(largest_xml_file, text)) {
     case qvl_file_read::complete:
         return true;
     case qvl_file_read::too_large:
@@ -96,7 +96,7 @@ bool read_xml_file(const wxString& file_name, std::string& text, wxString& probl
     case qvl_file_read::unreadable:
         break;
     }
-    problem = wxFileName::FileExists(file_name) ? _("the file cannot be read") : _("there is no such file");
+    problem = file.is_open() ? _("the file cannot be read") : file.refusal();
     return false;
 }
 

@@ -29,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     qvl_fuzz_make_gl_current();
     try {
-        const std::unique_ptr<qvl_scene3ds> scene = qvl_scene3ds::read(wxString::FromUTF8(path), fuzz_edge);
-        scene->render({scene->beamer_names()[0], scene->viewer_names()[0], 60, 60}, 0, 1, 1);
+        const std::shared_ptr<qvl_scene3ds> scene = qvl_scene3ds::open(wxString::FromUTF8(path));
+        const std::shared_ptr<qvl_scene3ds::picture> picture =
+            scene->picture_of({scene->beamer_names()[0], scene->viewer_names()[0], 60, 60}, fuzz_edge);
+        scene->render(*picture, 0, 1, 1);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     } catch (const qvl_scene3ds_failure&) {
     }

@@ -1,6 +1,8 @@
 // The settings store reading a config.xml of any content: it either loads it
-// or puts it aside, and then answers every kind of getter.
+// or puts it aside, and then answers every kind of getter, every number of
+// the table of ranges among them.
 #include "core/qvl_resources.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "fuzz/qvl_fuzz_environment.h"
 
@@ -20,9 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
     qvl_use<qvl_settings> settings;
-    settings->get_int("/stability/", "runcount", 0);
+    for (const qvl_int_setting* setting : qvl_int_setting::all())
+        settings->get(*setting, "fuzz");
+    for (const qvl_double_setting* setting : qvl_double_setting::all())
+        settings->get(*setting, "fuzz");
     settings->get_bool("/windows/misc/", "kiosk_mode", false);
-    settings->get_double("/mixer/", "framerate", 25.0);
     settings->get_string("/stability/", "lasterror", "noerror");
     settings->get_string_array("/files/", "recent");
     settings->set_int("/stability/", "runcount", 1);

@@ -1,5 +1,6 @@
 #include "io/qvl_dialog_timewarp.h"
 
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "io/qvl_wallclock.h"
@@ -18,6 +19,7 @@ namespace {
 
 const wxString settings_path = "/io/dialog_timewarp/";
 constexpr int64_t milliseconds_per_second = 1000;
+constexpr int days_per_week = 7;
 
 // The combo box shows the text, added as an item first when none is equal
 // to it (letter case aside).
@@ -52,6 +54,7 @@ void qvl_dialog_timewarp::lay_out()
                                 2, start_types, 1, wxRA_SPECIFY_ROWS);
     calendar = new wxCalendarCtrl(this, wxID_ANY, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
                                   wxCAL_SHOW_HOLIDAYS, "CalendarCtrl");
+    widen_day_columns();
     start_time = new wxTextCtrl(this, wxID_ANY, "00:00:00");
     start_time->SetToolTip(_("Enter time here, format 'hh:mm:ss'"));
     auto* speed_label = new wxStaticText(this, wxID_ANY, _("Warp speed factor"));
@@ -91,6 +94,15 @@ void qvl_dialog_timewarp::lay_out()
     SetSizerAndFit(top);
 }
 
+// The calendar spreads its seven columns over the width it is given: a space
+// beside each of its day names keeps them apart (at its least width they
+// run together, "SunMonTue").
+void qvl_dialog_timewarp::widen_day_columns()
+{
+    const int space = calendar->GetTextExtent(" ").x;
+    calendar->SetMinSize(wxSize(calendar->GetBestSize().x + days_per_week * space, wxDefaultCoord));
+}
+
 void qvl_dialog_timewarp::run()
 {
     qvl_dialog_timewarp dialog(the_main_window());
@@ -111,11 +123,10 @@ int64_t qvl_dialog_timewarp::start_date(qvl_settings& settings)
 void qvl_dialog_timewarp::fill_from_settings()
 {
     qvl_use<qvl_settings> settings;
-    start_type->SetSelection(settings->get_int(settings_path, "starttimetype", 0) == 0 ? 0 : 1);
+    start_type->SetSelection(settings->get(qvl_ranges::time_warp_start));
     show_in_combo(speed, settings->get_string(settings_path, "warpspeed", "10.0"));
     show_in_combo(step_count, settings->get_string(settings_path, "stepcount", "10"));
-    const int type = settings->get_int(settings_path, "steptype", 0);
-    step_type->SetSelection(type >= 0 && type < int(step_type->GetCount()) ? type : 0);
+    step_type->SetSelection(settings->get(qvl_ranges::time_warp_step));
     start_time->SetValue(settings->get_string(settings_path, "starttime", "00:00:00"));
     const wxDateTime date = date_of(start_date(*settings));
     if (date.IsValid())

@@ -42,4 +42,5 @@ public:
 
 private:
     void lay_out();
+    void widen_day_columns();
 };

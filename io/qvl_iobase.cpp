@@ -3,6 +3,7 @@
 #include "core/qvl_animvalue.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_singleton.h"
 #include "core/qvl_utils.h"
@@ -216,7 +217,7 @@ const std::vector<qvl_iobase*>& qvl_iobase::devices()
 void qvl_iobase::post_event(int key_a, int key_b, qvl_iovalue value, int source)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    pending_[key_a][key_b] = {value.value, value.mode, source};
+    pending_[key_a][key_b] = {value.value, value.mode, source, qvl_eventchain::here()};
     if (qvl_osc* osc = qvl_osc::instance())
         osc->forward_io_event(*this, key_a, key_b, value);
 }
@@ -231,8 +232,12 @@ void qvl_iobase::process_pending()
         const auto row = pending_.begin();
         while (!row->second.empty()) {
             const int key_b = row->second.begin()->first;
+            const int key_a = row->first;
             const pending_event event = row->second.begin()->second;
-            dispatch_event(row->first, key_b, {event.value, event.mode}, event.source);
+            const qvl_eventchain::level level([&] { return device_name() + " " + key_to_text(key_a, key_b); },
+                                              event.origin);
+            if (level.entered())
+                dispatch_event(key_a, key_b, {event.value, event.mode}, event.source);
             row->second.erase(key_b);
         }
         pending_.erase(row);
@@ -360,7 +365,7 @@ void qvl_iobase::send_feedback(const wxString& address, float value)
 wxString qvl_iobase::current_config_path() const
 {
     qvl_use<qvl_settings> settings;
-    const int number = settings->get_int("/" + mapping_name_ + "/", "currentconfig", 0);
+    const int number = settings->get(qvl_ranges::mapping_config, mapping_name_);
     return wxString::Format("/%s/config%d/", mapping_name_, number);
 }
 
@@ -527,6 +532,9 @@ std::vector<qvl_iofacetpreview> qvl_iobase::facet_previews(int key_a, int key_b)
 
 void qvl_iobase::simulate_event_list(const wxString& text)
 {
+    const qvl_eventchain::level level([&text] { return text; });
+    if (!level.entered())
+        return;
     wxStringTokenizer items(text, ",", wxTOKEN_RET_EMPTY);
     while (items.HasMoreTokens()) {
         wxString item = items.GetNextToken();

@@ -16,6 +16,7 @@
 //
 // Everything but post_event runs on the main thread.
 #include "core/qvl_filesaveable.h"
+#include "io/qvl_eventchain.h"
 #include "io/qvl_iokeymapping.h"
 #include "widgets/qvl_iolistener.h"
 #include "widgets/qvl_iovalue.h"
@@ -51,8 +52,9 @@ public:
     // Any thread. Stores the event for the next frame step, replacing one of
     // the same key pair, and offers it to the OSC manager for forwarding.
     void post_event(int key_a, int key_b, qvl_iovalue value, int source);
-    // Dispatches the pending events in ascending key order, then runs the
-    // scripts' repeating hooks. Devices with work of their own per frame do
+    // Dispatches the pending events in ascending key order, each one level
+    // deeper than where it was posted (none where its chain is cut), then
+    // runs the scripts' repeating hooks. Devices with work of their own per frame do
     // it first and then call this.
     virtual void process_pending();
     // One event through listeners, learn controls, mapping lines and facets.
@@ -142,7 +144,9 @@ public:
     std::vector<qvl_iofacetpreview> facet_previews(int key_a, int key_b);
 
     // Runs an IO command: its comma-separated items, trimmed, in order; an
-    // error in one is reported and the next still runs. An item that begins
+    // error in one is reported and the next still runs. The command runs one
+    // level deeper in its chain of events (qvl_eventchain) and not at all
+    // where the chain is cut. An item that begins
     // with "/" is a text OSC line, a receiver address with an optional
     // decimal number, given to the widget of that address. Values are
     // decimal numbers only ("nan", "inf" and hexadecimal are reported).
@@ -160,6 +164,8 @@ private:
         float value;
         int mode;
         int source;
+        // Where it was posted: it runs one level deeper (see qvl_eventchain).
+        qvl_eventchain::origin origin;
     };
 
     qvl_iokeymapping& key_mapping(int key_a, int key_b);

@@ -3,6 +3,7 @@
 #include "core/qvl_bufferpool.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_singleton.h"
 #include "io/qvl_artnetnode.h"
@@ -128,7 +129,7 @@ void qvl_iodmx::store_input(const uint8_t* channels)
     int mode = merge_none;
     {
         qvl_use<qvl_settings> settings;
-        mode = static_cast<int>(settings->get_int(dmx_path, "dmx_merge_mode", merge_none));
+        mode = settings->get(qvl_ranges::dmx_merge_mode);
     }
     // One universe at a time, from comparing to posting: the changes of a
     // universe stored later are posted later, whichever thread stores it.
@@ -196,7 +197,7 @@ bool qvl_iodmx::start_artnet()
 {
     qvl_use<qvl_settings> settings;
     const wxString address = settings->get_string(artnet_path, "networkinterface", default_interface);
-    settings->get_int(artnet_path, "verbose", 0);
+    settings->get(qvl_ranges::artnet_verbose);
     auto node = std::make_unique<qvl_artnetnode>();
     std::string error;
     if (!node->open(address.utf8_string(), error)) {
@@ -205,8 +206,8 @@ bool qvl_iodmx::start_artnet()
     }
     node->set_short_name(settings->get_string(artnet_path, "shortname", default_short_name).utf8_string());
     node->set_long_name(settings->get_string(artnet_path, "longname", default_long_name).utf8_string());
-    node->set_sub_net(static_cast<int>(settings->get_int(artnet_path, "subnet", 0)));
-    node->set_port(static_cast<int>(settings->get_int(artnet_path, "port", 0)));
+    node->set_sub_net(settings->get(qvl_ranges::artnet_subnet));
+    node->set_port(settings->get(qvl_ranges::artnet_port));
     if (!node->start([this](const uint8_t* channels) { store_input(channels); })) {
         QVL_ERROR("Unable to start artnet");
         return false;

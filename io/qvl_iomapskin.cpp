@@ -2,6 +2,7 @@
 
 #include "core/qvl_gldraw.h"
 #include "core/qvl_log.h"
+#include "core/qvl_picture_reader.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_texturepool.h"
 #include "io/qvl_iodmx.h"
@@ -97,7 +98,7 @@ qvl_iomapskin::~qvl_iomapskin()
 
 void qvl_iomapskin::load_picture(const wxString& path)
 {
-    const qvl_freeimage_bitmap picture = load_32_bit_picture(path);
+    const qvl_freeimage_bitmap picture = qvl_picture_reader(path).decode_32_bits();
     if (!picture) {
         QVL_ERROR("cannot load skin texture");
         return;

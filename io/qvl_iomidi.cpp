@@ -1,6 +1,7 @@
 #include "io/qvl_iomidi.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_singleton.h"
@@ -102,7 +103,7 @@ void qvl_iomidi::read_settings()
 {
     qvl_use<qvl_settings> settings;
     active_devices_ = settings->get_string_array(devices_path, "active_midi_devices");
-    input_buffer_size_ = static_cast<int>(settings->get_int(devices_path, "inputbuffersize", 4096));
+    input_buffer_size_ = settings->get(qvl_ranges::midi_input_buffer);
     note_translation_ = settings->get_bool(midi_path, "translate_note_on_off", false);
     timecode_to_clock_ = settings->get_bool(midi_path, "timesynctomtc", true);
     timecode_to_playlist_ = settings->get_bool(midi_path, "sendtimecodetoplaylist", true);

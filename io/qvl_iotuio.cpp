@@ -1,6 +1,7 @@
 #include "io/qvl_iotuio.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 
 #include <cstring>
@@ -8,8 +9,6 @@
 qvl_iotuio* the_tuio_device = nullptr;
 
 namespace {
-
-constexpr int default_max_tap_count = 5;
 
 wxString event_name(const wxString& profile, int tap, const wxString& parameter)
 {
@@ -22,7 +21,7 @@ qvl_iotuio::qvl_iotuio() : qvl_iobase("tuiomappings")
 {
     {
         qvl_use<qvl_settings> settings;
-        max_tap_count_ = settings->get_int("/io/tuio", "max_tap_count", default_max_tap_count);
+        max_tap_count_ = settings->get(qvl_ranges::tuio_taps);
     }
     profiles_["2Dcur"] = {"s", "x", "y", "X", "Y", "m"};
     build_key_tables();
@@ -61,58 +60,62 @@ void qvl_iotuio::text_to_key(const wxString& text, int& key_a, int& key_b) const
     key_b = key == text_to_key_.end() ? qvl_no_key : key->second.second;
 }
 
-void qvl_iotuio::handle_osc(const osc::ReceivedMessage& message, const IpEndpointName&)
+void qvl_iotuio::handle_osc(const qvl_oscreceived& message, const IpEndpointName&)
 {
-    auto argument = message.ArgumentsBegin();
-    if (argument == message.ArgumentsEnd()) {
+    if (message.argument_count() == 0) {
         QVL_ERROR("TUIO IO: no command found");
         return;
     }
-    if (!argument->IsString())
+    const char* command = message.string_at(0);
+    if (!command)
         return;
-    const char* command = argument->AsStringUnchecked();
-    ++argument;
     if (std::strcmp(command, "alive") == 0)
-        handle_alive(argument, message.ArgumentsEnd());
+        handle_alive(message, 1);
     else if (std::strcmp(command, "set") == 0)
-        handle_set(message, argument);
+        handle_set(message, 1);
 }
 
-void qvl_iotuio::handle_alive(osc::ReceivedMessageArgumentIterator argument, osc::ReceivedMessageArgumentIterator end)
+void qvl_iotuio::handle_alive(const qvl_oscreceived& message, size_t first)
 {
     sessions_.clear();
-    for (int tap = 0; argument != end && argument->IsInt32(); ++argument, ++tap)
-        sessions_[argument->AsInt32Unchecked()] = tap;
+    int tap = 0;
+    for (size_t i = first; i < message.argument_count(); ++i, ++tap) {
+        const std::optional<int32_t> session = message.int32_at(i);
+        if (!session)
+            break;
+        sessions_[*session] = tap;
+    }
 }
 
-void qvl_iotuio::handle_set(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator argument)
+void qvl_iotuio::handle_set(const qvl_oscreceived& message, size_t first)
 {
-    const auto end = message.ArgumentsEnd();
-    if (argument == end) {
+    if (first >= message.argument_count()) {
         QVL_ERROR("TUIO IO: set command has no index");
         return;
     }
-    if (!argument->IsInt32()) {
+    const std::optional<int32_t> session_id = message.int32_at(first);
+    if (!session_id) {
         QVL_ERROR("TUIO IO: set index is not a number");
         return;
     }
-    const auto session = sessions_.find(argument->AsInt32Unchecked());
+    const auto session = sessions_.find(*session_id);
     if (session == sessions_.end()) {
         QVL_ERROR("TUIO IO: Session ID (temporary object ID) unknown");
         return;
     }
-    const char* address = message.AddressPattern();
+    const char* address = message.address();
     const wxString profile = std::strlen(address) > profile_prefix_length ? wxString(address + profile_prefix_length) : wxString();
     const auto parameters = profiles_.find(profile);
     if (parameters == profiles_.end())
         return;
     for (size_t k = 1; k < parameters->second.size(); ++k) {
-        ++argument;
-        if (argument == end) {
+        const size_t index = first + k;
+        if (index >= message.argument_count()) {
             QVL_ERROR("TUIO IO: set command missing values");
             return;
         }
-        if (!argument->IsFloat()) {
+        const std::optional<float> value = message.float_at(index);
+        if (!value) {
             QVL_ERROR("TUIO IO: set command value is not a float");
             return;
         }
@@ -121,6 +124,6 @@ void qvl_iotuio::handle_set(const osc::ReceivedMessage& message, osc::ReceivedMe
         text_to_key(event_name(profile, session->second, parameters->second[k]), key_a, key_b);
         // Taps beyond the configured count have no keys and drive nothing.
         if (key_a != qvl_no_key)
-            post_event(key_a, key_b, {argument->AsFloatUnchecked(), qvl_iovalue::mode_set}, source_tuio);
+            post_event(key_a, key_b, {*value, qvl_iovalue::mode_set}, source_tuio);
     }
 }

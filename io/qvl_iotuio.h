@@ -6,8 +6,9 @@
 // "tuiomappings"; event names such as "2Dcur_Tap00_x".
 #include "io/qvl_iobase.h"
 
+#include "io/qvl_oscreceived.h"
+
 #include <oscpack/ip/IpEndpointName.h>
-#include <oscpack/osc/OscReceivedElements.h>
 
 #include <map>
 #include <utility>
@@ -27,12 +28,13 @@ public:
     wxArrayString event_suggestions() const override { return suggestions_; }
 
     // One TUIO message; main thread. The sender is not used.
-    void handle_osc(const osc::ReceivedMessage& message, const IpEndpointName& sender);
+    void handle_osc(const qvl_oscreceived& message, const IpEndpointName& sender);
 
 private:
     void build_key_tables();
-    void handle_alive(osc::ReceivedMessageArgumentIterator argument, osc::ReceivedMessageArgumentIterator end);
-    void handle_set(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator argument);
+    // The arguments from the index on.
+    void handle_alive(const qvl_oscreceived& message, size_t first);
+    void handle_set(const qvl_oscreceived& message, size_t first);
 
     int max_tap_count_ = 0;
     std::map<wxString, std::pair<int, int>> text_to_key_;

@@ -4,13 +4,13 @@
 #include "core/qvl_log.h"
 #include "core/qvl_log_only_errors.h"
 #include "core/qvl_setting_defaults.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "io/qvl_addressresolver.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iomidi.h"
 #include "io/qvl_iotuio.h"
-#include "io/qvl_oscpacketcheck.h"
 #include "io/qvl_oscthread.h"
 #include "io/qvl_patchblob.h"
 #include "io/qvl_remotepaths.h"
@@ -40,10 +40,7 @@ constexpr char message_id_prefix[] = "MSGID";
 constexpr int midi_timecode_words = 4;
 // What the text-line translation divides numbers by with "translate_int" on.
 constexpr double translated_int_scale = 65535.0;
-constexpr int default_framerate = 25;
-// Destinations of a fresh configuration.
-constexpr int default_receiving_port = 7000;
-constexpr int default_sending_port = 7001;
+// The destination of a fresh configuration.
 const char* const default_host = "10.0.0.2";
 
 // "MSGID" followed by a whole decimal integer.
@@ -54,32 +51,6 @@ bool is_message_id(const char* text)
     long number = 0;
     const wxString rest = wxString::FromUTF8(text + sizeof message_id_prefix - 1);
     return !rest.empty() && rest.ToLong(&number);
-}
-
-qvl_oscargument argument_of(const osc::ReceivedMessageArgument& argument)
-{
-    if (argument.IsInt32())
-        return argument.AsInt32Unchecked();
-    if (argument.IsFloat())
-        return argument.AsFloatUnchecked();
-    if (argument.IsString())
-        return std::string(argument.AsStringUnchecked());
-    if (argument.IsBlob()) {
-        const void* data = nullptr;
-        osc::osc_bundle_element_size_t size = 0;
-        argument.AsBlobUnchecked(data, size);
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        return qvl_oscblob{std::vector<uint8_t>(bytes, bytes + size)};
-    }
-    return qvl_oscother{};
-}
-
-qvl_oscmessage widget_message(const osc::ReceivedMessage& message)
-{
-    qvl_oscmessage converted{message.AddressPattern(), {}};
-    for (auto argument = message.ArgumentsBegin(); argument != message.ArgumentsEnd(); ++argument)
-        converted.arguments.push_back(argument_of(*argument));
-    return converted;
 }
 
 wxString sender_text(const IpEndpointName& sender)
@@ -159,7 +130,7 @@ qvl_osc::qvl_osc()
         qvl_use<qvl_settings> settings;
         allowed_senders_ = qvl_oscsenders(settings->get_string("/osc/receiving/", "allowed_senders", ""));
         if (settings->get_bool("/osc/", "receive", false)) {
-            start_receiving(settings->get_int("/osc/receiving/", "port", default_receiving_port),
+            start_receiving(settings->get(qvl_ranges::osc_receive_port),
                             settings->get_string("/osc/receiving/", "address", "-1"));
         }
     }
@@ -224,6 +195,7 @@ void qvl_osc::poll()
         dispatch_element(data, size, sender);
     });
     report_dropped_packets();
+    report_refused_messages();
     send_livesign();
     bool publish = false;
     bool timesync = false;
@@ -250,15 +222,35 @@ void qvl_osc::report_dropped_packets()
     last_drop_report_ = global_clock;
 }
 
+void qvl_osc::report_refused_messages()
+{
+    IpEndpointName bundle_sender;
+    if (const size_t bundles = queue_.take_refused(bundle_sender); bundles > 0) {
+        refused_messages_ += bundles;
+        last_refused_sender_ = bundle_sender;
+    }
+    if (refused_messages_ == 0 ||
+        (last_refusal_report_ && global_clock - *last_refusal_report_ < drop_report_interval))
+        return;
+    QVL_INFO(wxString::Format("OSC: messages refused as not well-formed OSC: %zu, the last from %s; check what that "
+                              "sender sends",
+                              refused_messages_, sender_text(last_refused_sender_)));
+    refused_messages_ = 0;
+    last_refusal_report_ = global_clock;
+}
+
 // A message whose arguments do not fit it, or a handler that fails on it,
 // spares the others.
 void qvl_osc::dispatch_element(const char* data, size_t size, const IpEndpointName& sender)
 {
-    if (!qvl_oscpacketcheck::is_well_formed_message(data, size))
+    const std::optional<qvl_oscreceived> message = qvl_oscreceived::read(data, size);
+    if (!message) {
+        ++refused_messages_;
+        last_refused_sender_ = sender;
         return;
+    }
     try {
-        dispatch_message(osc::ReceivedMessage(osc::ReceivedPacket(data, static_cast<osc::osc_bundle_element_size_t>(size))),
-                         sender);
+        dispatch_message(*message, sender);
     } catch (...) {
         // The next message is dispatched normally.
     }
@@ -272,22 +264,22 @@ bool qvl_osc::is_gated_off() const
     return !receive && !rs232;
 }
 
-void qvl_osc::dispatch_message(const osc::ReceivedMessage& message, const IpEndpointName& sender)
+void qvl_osc::dispatch_message(const qvl_oscreceived& message, const IpEndpointName& sender)
 {
     if (shutting_down || is_gated_off())
         return;
-    auto cursor = message.ArgumentsBegin();
+    size_t first = 0;
     wxString message_id;
-    if (cursor != message.ArgumentsEnd() && cursor->IsString() && is_message_id(cursor->AsStringUnchecked())) {
-        message_id = wxString::FromUTF8(cursor->AsStringUnchecked());
-        ++cursor;
+    if (const char* text = message.string_at(0); text && is_message_id(text)) {
+        message_id = wxString::FromUTF8(text);
+        first = 1;
     }
-    dump_message(message, cursor);
+    dump_message(message, first);
     const qvl_log_only_errors remote;
     const IpEndpointName* outer_sender = dispatching_sender_;
     dispatching_sender_ = &sender;
     try {
-        route_message(message, cursor, message_id, sender);
+        route_message(message, first, message_id, sender);
     } catch (...) {
         dispatching_sender_ = outer_sender;
         throw;
@@ -295,7 +287,7 @@ void qvl_osc::dispatch_message(const osc::ReceivedMessage& message, const IpEndp
     dispatching_sender_ = outer_sender;
 }
 
-void qvl_osc::dump_message(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor) const
+void qvl_osc::dump_message(const qvl_oscreceived& message, size_t first) const
 {
     {
         qvl_use<qvl_settings> settings;
@@ -303,39 +295,38 @@ void qvl_osc::dump_message(const osc::ReceivedMessage& message, osc::ReceivedMes
             return;
     }
     wxString line = wxString::Format("%8lu:%s", static_cast<unsigned long>(global_clock),
-                                     wxString::FromUTF8(message.AddressPattern()));
-    if (cursor != message.ArgumentsEnd() && cursor->IsFloat())
-        line += wxString::Format(" %f", static_cast<double>(cursor->AsFloatUnchecked()));
-    else if (cursor != message.ArgumentsEnd() && cursor->IsString())
-        line += " " + wxString::FromUTF8(cursor->AsStringUnchecked());
+                                     wxString::FromUTF8(message.address()));
+    if (const std::optional<float> number = message.float_at(first))
+        line += wxString::Format(" %f", static_cast<double>(*number));
+    else if (const char* text = message.string_at(first))
+        line += " " + wxString::FromUTF8(text);
     QVL_INFO(line);
 }
 
-void qvl_osc::route_message(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor,
-                            const wxString& message_id, const IpEndpointName& sender)
+void qvl_osc::route_message(const qvl_oscreceived& message, size_t first, const wxString& message_id,
+                            const IpEndpointName& sender)
 {
-    const std::string address = message.AddressPattern();
-    const auto end = message.ArgumentsEnd();
-    const bool has_string = cursor != end && cursor->IsString();
+    const std::string address = message.address();
+    const char* text = message.string_at(first);
     if (address.find("/tuio") != std::string::npos) {
         if (the_tuio_device)
             the_tuio_device->handle_osc(message, sender);
     } else if (address.find("/qvl/log") != std::string::npos) {
-        if (qvl_shell* shell = the_shell(); shell && has_string)
-            shell->log_remote_line(wxString::FromUTF8(cursor->AsStringUnchecked()));
+        if (qvl_shell* shell = the_shell(); shell && text)
+            shell->log_remote_line(wxString::FromUTF8(text));
     } else if (address.find("/qvl/io/simulate") != std::string::npos) {
-        if (has_string)
-            simulate(wxString::FromUTF8(cursor->AsStringUnchecked()), sender);
+        if (text)
+            simulate(wxString::FromUTF8(text), sender);
     } else if (address == "/qvl/broadcast") {
-        handle_time_signal(cursor, end, sender);
+        handle_time_signal(message, first, sender);
     } else if (address == "/qvl/midi") {
         handle_midi(message);
     } else if (address == "/qvl/sync") {
-        handle_sync(cursor, end, message_id);
+        handle_sync(message, first, message_id);
     } else if (address.find("/qvl/master") != std::string::npos) {
-        handle_master(message, cursor);
+        handle_master(message, first);
     } else {
-        dispatch_to_widget(message, cursor, message_id, sender);
+        dispatch_to_widget(message, first, message_id, sender);
     }
 }
 
@@ -355,36 +346,30 @@ void qvl_osc::simulate(const wxString& text, const IpEndpointName& sender)
 
 // Each argument's first 32-bit word, read big-endian whatever its type;
 // arguments without bytes (T, F, N, I) make the message unreadable.
-bool qvl_osc::handle_midi(const osc::ReceivedMessage& message)
+bool qvl_osc::handle_midi(const qvl_oscreceived& message)
 {
-    if (message.ArgumentCount() != midi_timecode_words)
+    if (message.argument_count() != midi_timecode_words)
         return false;
-    const char* tags = message.TypeTags();
-    const char* tag_string = tags - 1;
-    const size_t tags_length = (std::strlen(tag_string) + 1 + 3) & ~size_t(3);
-    const char* argument = tag_string + tags_length;
     int32_t words[midi_timecode_words] = {};
-    for (int n = 0; n < midi_timecode_words; ++n) {
-        size_t length = 0;
-        if (!qvl_oscpacketcheck::argument_length(tags[n], argument, SIZE_MAX, length) || length == 0)
+    for (size_t n = 0; n < midi_timecode_words; ++n) {
+        const std::optional<uint32_t> word = message.first_word(n);
+        if (!word)
             return false;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(argument);
-        words[n] = static_cast<int32_t>((uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
-                                        (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]));
-        argument += length;
+        words[n] = static_cast<int32_t>(*word);
     }
     if (the_midi_device)
         the_midi_device->apply_packed_timecode(words[0], words[1], words[2], words[3]);
     return true;
 }
 
-void qvl_osc::handle_master(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor)
+void qvl_osc::handle_master(const qvl_oscreceived& message, size_t first)
 {
-    if (cursor == message.ArgumentsEnd() || !cursor->IsString())
+    const char* text = message.string_at(first);
+    if (!text)
         return;
-    const wxString address = wxString::FromUTF8(message.AddressPattern());
+    const wxString address = wxString::FromUTF8(message.address());
     const wxString command = address.AfterLast('/');
-    const wxString path = wxString::FromUTF8(cursor->AsStringUnchecked());
+    const wxString path = wxString::FromUTF8(text);
     if (command.IsSameAs("load_showfile", false)) {
         if (qvl_shell* shell = the_shell(); shell && shell->main_window() && admits_path(path))
             shell->load_showfile(path, qvl_load_origin::remote);
@@ -394,19 +379,21 @@ void qvl_osc::handle_master(const osc::ReceivedMessage& message, osc::ReceivedMe
     }
 }
 
-void qvl_osc::dispatch_to_widget(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor,
-                                 const wxString& message_id, const IpEndpointName& sender)
+void qvl_osc::dispatch_to_widget(const qvl_oscreceived& message, size_t first, const wxString& message_id,
+                                 const IpEndpointName& sender)
 {
-    const wxString address = wxString::FromUTF8(message.AddressPattern());
+    const wxString address = wxString::FromUTF8(message.address());
     qvl_use<qvl_addressresolver> resolver;
     const qvl_ptr<qvl_widget> widget = resolver->resolve(address);
     if (!widget) {
         QVL_ERROR("could not resolve " + address);
         return;
     }
-    if (widget->on_osc(widget_message(message), message_id) || cursor == message.ArgumentsEnd())
+    if (widget->on_osc(message.widget_message(), message_id) || first == message.argument_count())
         return;
-    if (!cursor->IsBlob()) {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (!message.blob_at(first, data, size)) {
         QVL_ERROR("could not handle unknown command to " + address);
         return;
     }
@@ -415,10 +402,7 @@ void qvl_osc::dispatch_to_widget(const osc::ReceivedMessage& message, osc::Recei
                   sender_text(sender));
         return;
     }
-    const void* data = nullptr;
-    osc::osc_bundle_element_size_t size = 0;
-    cursor->AsBlobUnchecked(data, size);
-    qvl_patchblob::load(data, static_cast<size_t>(size));
+    qvl_patchblob::load(data, size);
 }
 
 void qvl_osc::translate_rs232(const wxString& text, const IpEndpointName& sender)
@@ -529,7 +513,7 @@ void qvl_osc::send_to_host(const wxString& host, int port, const char* packet, s
     sendCore(packet, size, port, address);
 }
 
-void qvl_osc::send_to_configured(const char* host_path, const char* port_path, int default_port, const char* packet,
+void qvl_osc::send_to_configured(const char* host_path, const qvl_int_setting& port_setting, const char* packet,
                                  size_t size)
 {
     wxString host;
@@ -537,7 +521,7 @@ void qvl_osc::send_to_configured(const char* host_path, const char* port_path, i
     {
         qvl_use<qvl_settings> settings;
         host = address_host(settings->get_string(host_path, "address", default_host));
-        port = settings->get_int(port_path, "port", default_port);
+        port = settings->get(port_setting);
     }
     send_to_host(host, port, packet, size);
 }
@@ -549,13 +533,12 @@ void qvl_osc::send_reply(const char* packet, size_t size)
         if (!settings->get_bool("/osc/", "sendingreply", false))
             return;
     }
-    send_to_configured("/osc/sendingreply/", qvl_defaults::osc_reply_port.path, qvl_defaults::osc_reply_port.fallback,
-                       packet, size);
+    send_to_configured("/osc/sendingreply/", qvl_ranges::osc_reply_port, packet, size);
 }
 
 void qvl_osc::send_target(const char* packet, size_t size)
 {
-    send_to_configured("/osc/sending/", "/osc/sending/", default_sending_port, packet, size);
+    send_to_configured("/osc/sending/", qvl_ranges::osc_send_port, packet, size);
 }
 
 // To the port every machine listens on; nothing while the host is unknown
@@ -565,10 +548,10 @@ void qvl_osc::send_broadcast(const char* packet, size_t size)
     const uint32_t address = broadcast_address_;
     if (address == 0)
         return;
-    int port = default_receiving_port;
+    int port = 0;
     {
         qvl_use<qvl_settings> settings;
-        port = settings->get_int("/osc/receiving/", "port", default_receiving_port);
+        port = settings->get(qvl_ranges::osc_receive_port);
     }
     sendCore(packet, size, port, address);
 }
@@ -732,12 +715,12 @@ void qvl_osc::forward_io_event(const qvl_iobase& device, int key_a, int key_b, q
 
 void qvl_osc::broadcast_time()
 {
-    int framerate = default_framerate;
+    int framerate = 0;
     {
         qvl_use<qvl_settings> settings;
-        framerate = settings->get_int("/performance/", "framerate", default_framerate);
+        framerate = settings->get(qvl_ranges::framerate);
     }
-    const int64_t time = global_clock + 1000 / std::max(1, framerate);
+    const int64_t time = global_clock + 1000 / framerate;
     std::vector<char> buffer(packet_room);
     osc::OutboundPacketStream stream(buffer.data(), buffer.size());
     stream << osc::BeginBundle(time_tag_now) << osc::BeginMessage("/qvl/broadcast") << "time_signal"
@@ -765,8 +748,7 @@ int qvl_osc::compare_sender(const IpEndpointName& sender)
     return result;
 }
 
-void qvl_osc::handle_time_signal(osc::ReceivedMessageArgumentIterator cursor, osc::ReceivedMessageArgumentIterator end,
-                                 const IpEndpointName& sender)
+void qvl_osc::handle_time_signal(const qvl_oscreceived& message, size_t first, const IpEndpointName& sender)
 {
     bool force = false;
     {
@@ -775,26 +757,26 @@ void qvl_osc::handle_time_signal(osc::ReceivedMessageArgumentIterator cursor, os
             return;
         force = settings->get_bool("/osc/broadcast/", "force_listen_timesync_regardless_ip", false);
     }
-    if (cursor == end || !cursor->IsString() || std::strcmp(cursor->AsStringUnchecked(), "time_signal") != 0)
+    const char* signal = message.string_at(first);
+    if (!signal || std::strcmp(signal, "time_signal") != 0)
         return;
-    ++cursor;
-    if (cursor == end || !cursor->IsInt64() || cursor->AsInt64Unchecked() < 0)
+    const std::optional<int64_t> signalled = message.int64_at(first + 1);
+    if (!signalled || *signalled < 0)
         return;
-    const int64_t time = cursor->AsInt64Unchecked();
+    const int64_t time = *signalled;
     const int order = compare_sender(sender);
     qvl_shell* shell = the_shell();
     if (shell && (order == 1 || (order == -1 && force)))
         shell->set_clock(time);
 }
 
-void qvl_osc::handle_sync(osc::ReceivedMessageArgumentIterator cursor, osc::ReceivedMessageArgumentIterator end,
-                          const wxString& message_id)
+void qvl_osc::handle_sync(const qvl_oscreceived& message, size_t first, const wxString& message_id)
 {
     double requested = 0;
-    if (cursor != end && cursor->IsFloat())
-        requested = cursor->AsFloatUnchecked();
-    else if (cursor != end && cursor->IsInt32())
-        requested = cursor->AsInt32Unchecked();
+    if (const std::optional<float> number = message.float_at(first))
+        requested = *number;
+    else if (const std::optional<int32_t> whole = message.int32_at(first))
+        requested = *whole;
     const int64_t time = sync_time_of(requested);
     qvl_shell* shell = the_shell();
     const int64_t running = shell ? shell->uptime() : 0;

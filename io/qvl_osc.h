@@ -11,14 +11,14 @@
 // machine's loopback senders may have files opened, send packed tracks or
 // simulate input events; with a list only its senders are heard at all. A
 // path that a sender names must also pass qvl_remotepaths.
+#include "core/qvl_ranged_setting.h"
 #include "io/qvl_oscqueue.h"
-#include "widgets/qvl_iovalue.h"
+#include "io/qvl_oscreceived.h"
 #include "io/qvl_oscsenders.h"
 #include "widgets/qvl_iovalue.h"
 #include "widgets/qvl_osclink.h"
 
 #include <oscpack/ip/IpEndpointName.h>
-#include <oscpack/osc/OscReceivedElements.h>
 #include <wx/string.h>
 
 #include <atomic>
@@ -44,6 +44,7 @@ public:
     static constexpr size_t queue_packet_limit = qvl_oscqueue::packet_limit;
     static constexpr size_t queue_byte_limit = qvl_oscqueue::byte_limit;
     static constexpr size_t dispatch_limit = qvl_oscqueue::dispatch_limit;
+    // Dropped and refused datagrams are reported at most once in this time.
     static constexpr int64_t drop_report_interval = 1000; // ms
     // Room of the packets the manager builds; a packed track may take up to
     // the largest UDP payload.
@@ -74,9 +75,10 @@ public:
     // requests first, at most dispatch_limit), then sends the live sign,
     // the changed values and the time signal.
     void poll();
-    void dispatch_message(const osc::ReceivedMessage& message, const IpEndpointName& sender);
-    bool handle_midi(const osc::ReceivedMessage& message);
-    void handle_master(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor);
+    // Handlers take the index of the first argument after a message id.
+    void dispatch_message(const qvl_oscreceived& message, const IpEndpointName& sender);
+    bool handle_midi(const qvl_oscreceived& message);
+    void handle_master(const qvl_oscreceived& message, size_t first);
     // A text OSC line: queued as a message of its own, from the same sender.
     void translate_rs232(const wxString& text, const IpEndpointName& sender);
 
@@ -116,10 +118,8 @@ public:
     // ---- Machine time ----
 
     void broadcast_time();
-    void handle_time_signal(osc::ReceivedMessageArgumentIterator cursor, osc::ReceivedMessageArgumentIterator end,
-                            const IpEndpointName& sender);
-    void handle_sync(osc::ReceivedMessageArgumentIterator cursor, osc::ReceivedMessageArgumentIterator end,
-                     const wxString& message_id);
+    void handle_time_signal(const qvl_oscreceived& message, size_t first, const IpEndpointName& sender);
+    void handle_sync(const qvl_oscreceived& message, size_t first, const wxString& message_id);
     // 1 when the sender's machine is the master towards this one (a lower
     // address), -1 when it is a slave, 0 when it is this machine.
     int compare_sender(const IpEndpointName& sender);
@@ -129,11 +129,11 @@ private:
     // One message of a datagram, checked before the reader looks at it.
     void dispatch_element(const char* data, size_t size, const IpEndpointName& sender);
     bool is_gated_off() const;
-    void route_message(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor,
-                       const wxString& message_id, const IpEndpointName& sender);
-    void dump_message(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor) const;
-    void dispatch_to_widget(const osc::ReceivedMessage& message, osc::ReceivedMessageArgumentIterator cursor,
-                            const wxString& message_id, const IpEndpointName& sender);
+    void route_message(const qvl_oscreceived& message, size_t first, const wxString& message_id,
+                       const IpEndpointName& sender);
+    void dump_message(const qvl_oscreceived& message, size_t first) const;
+    void dispatch_to_widget(const qvl_oscreceived& message, size_t first, const wxString& message_id,
+                            const IpEndpointName& sender);
     void simulate(const wxString& text, const IpEndpointName& sender);
     // Whether the datagram came from a socket this manager sends from (an
     // input event it forwarded, back at this machine); any thread.
@@ -141,11 +141,13 @@ private:
     bool sender_may_load(const IpEndpointName& sender) const;
     bool admits_dispatched_path(const wxString& path) const override;
     void report_dropped_packets();
+    // At most one line a second, naming the sender of the last refused.
+    void report_refused_messages();
     void send_track();
     UdpSocket& socket_for(uint32_t address, int port);
     // To the host of "address" under the one path and the port of "port"
     // under the other, read anew for every packet.
-    void send_to_configured(const char* host_path, const char* port_path, int default_port, const char* packet,
+    void send_to_configured(const char* host_path, const qvl_int_setting& port_setting, const char* packet,
                             size_t size);
     uint32_t resolve_host(const wxString& host) const;
     // Main thread: looks the broadcast host up when its setting changed.
@@ -159,6 +161,11 @@ private:
     // Dropped datagrams not yet in the log, and when the log last had some.
     size_t dropped_packets_ = 0;
     std::optional<int64_t> last_drop_report_;
+    // Messages and bundles refused as malformed, not yet in the log, the
+    // sender of the last, and when the log last had some.
+    size_t refused_messages_ = 0;
+    IpEndpointName last_refused_sender_;
+    std::optional<int64_t> last_refusal_report_;
     qvl_oscsenders allowed_senders_;
     // Senders outside the allowed list that were reported once.
     std::mutex refused_mutex_;

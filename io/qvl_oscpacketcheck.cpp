@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr size_t osc_word = 4;
+constexpr size_t osc_word = qvl_oscpacketcheck::word_size;
 constexpr char bundle_marker[] = "#bundle";
 // The marker with its zero byte, then the 8-byte time tag.
 constexpr size_t bundle_header = sizeof bundle_marker + 8;
@@ -49,6 +49,13 @@ bool qvl_oscpacketcheck::is_well_formed_bundle(const char* data, size_t size, in
 
 bool qvl_oscpacketcheck::is_well_formed_message(const char* data, size_t size)
 {
+    std::vector<argument_span> arguments;
+    return read_message(data, size, arguments);
+}
+
+bool qvl_oscpacketcheck::read_message(const char* data, size_t size, std::vector<argument_span>& arguments)
+{
+    arguments.clear();
     if (size == 0 || size % osc_word != 0)
         return false;
     const size_t address_length = padded_string_length(data, size);
@@ -59,27 +66,48 @@ bool qvl_oscpacketcheck::is_well_formed_message(const char* data, size_t size)
         return true; // no type tags: a message without arguments
     if (data[at] != ',')
         return false;
+    const char* tags = data + at + 1;
+    if (*tags == '\0')
+        return true; // a comma alone: the reader looks no further
     const size_t tags_length = padded_string_length(data + at, size - at);
-    if (tags_length == 0)
+    if (tags_length == 0 || !arrays_close(tags))
         return false;
-    const char* tag = data + at + 1;
     at += tags_length;
-    for (; *tag; ++tag) {
+    for (const char* tag = tags; *tag; ++tag) {
         size_t length = 0;
         if (!argument_length(*tag, data + at, size - at, length))
             return false;
+        arguments.push_back({*tag, at, length});
         at += length;
     }
     return true;
 }
 
+// Where the reader finds the end: a string that begins with its zero byte
+// takes one word; any other ends with the first word whose last byte is zero.
 size_t qvl_oscpacketcheck::padded_string_length(const char* data, size_t size)
 {
-    const void* end = std::memchr(data, '\0', size);
-    if (!end)
+    if (size < osc_word)
         return 0;
-    const size_t length = padded(static_cast<size_t>(static_cast<const char*>(end) - data) + 1);
-    return length <= size ? length : 0;
+    if (data[0] == '\0')
+        return osc_word;
+    for (size_t last = osc_word - 1; last < size; last += osc_word) {
+        if (data[last] == '\0')
+            return last + 1;
+    }
+    return 0;
+}
+
+bool qvl_oscpacketcheck::arrays_close(const char* tags)
+{
+    unsigned int level = 0;
+    for (const char* tag = tags; *tag; ++tag) {
+        if (*tag == '[')
+            ++level;
+        else if (*tag == ']')
+            --level;
+    }
+    return level == 0;
 }
 
 bool qvl_oscpacketcheck::argument_length(char tag, const char* data, size_t size, size_t& length)

@@ -56,6 +56,12 @@ void qvl_oscqueue::dispatch(const handler& handle)
     held_bytes_ -= done.bytes;
 }
 
+size_t qvl_oscqueue::take_refused(IpEndpointName& last_sender)
+{
+    last_sender = last_refused_sender_;
+    return std::exchange(refused_, 0);
+}
+
 size_t qvl_oscqueue::take_dropped()
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -116,6 +122,10 @@ size_t qvl_oscqueue::dispatch_from(std::deque<packet>& packets, size_t budget, c
     size_t used = 0;
     while (!packets.empty() && used < budget) {
         packet& datagram = packets.front();
+        if (datagram.next == 0 && !has_sound_frame(datagram)) {
+            ++refused_;
+            last_refused_sender_ = datagram.sender;
+        }
         size_t index = 0;
         const bool finished = for_each_message(datagram, [&](const char* data, size_t size) {
             if (index < datagram.next) {
@@ -143,13 +153,20 @@ size_t qvl_oscqueue::dispatch_from(std::deque<packet>& packets, size_t budget, c
     return used;
 }
 
+bool qvl_oscqueue::has_sound_frame(const packet& datagram)
+{
+    const char* data = datagram.bytes.data();
+    const size_t size = datagram.bytes.size();
+    return !qvl_oscpacketcheck::is_bundle(data, size) || qvl_oscpacketcheck::is_well_formed_bundle(data, size);
+}
+
 bool qvl_oscqueue::for_each_message(const packet& datagram, const message_visit& visit)
 {
     const char* data = datagram.bytes.data();
     const size_t size = datagram.bytes.size();
     if (!qvl_oscpacketcheck::is_bundle(data, size))
         return visit(data, size);
-    if (!qvl_oscpacketcheck::is_well_formed_bundle(data, size))
+    if (!has_sound_frame(datagram))
         return true;
     try {
         return walk_bundle(osc::ReceivedBundle(osc::ReceivedPacket(data, static_cast<osc::osc_bundle_element_size_t>(size))),

@@ -37,6 +37,9 @@ public:
     void dispatch(const handler& handle);
     // The datagrams dropped since the last call. Any thread.
     size_t take_dropped();
+    // The datagrams handed on as none since the last call because their
+    // bundle frame is malformed, and the sender of the last. Main thread.
+    size_t take_refused(IpEndpointName& last_sender);
     // Drops everything that waits, without handing it on.
     void clear();
 
@@ -64,6 +67,7 @@ private:
     // true; whether it came to the end. A bundle whose frame is malformed
     // holds no message.
     static bool for_each_message(const packet& datagram, const std::function<bool(const char*, size_t)>& visit);
+    static bool has_sound_frame(const packet& datagram);
     static bool is_sync(const char* data, size_t size);
 
     std::mutex mutex_;
@@ -76,4 +80,6 @@ private:
     // Main thread only.
     std::deque<packet> syncs_;
     std::deque<packet> waiting_;
+    size_t refused_ = 0;
+    IpEndpointName last_refused_sender_;
 };

@@ -1,7 +1,9 @@
 #include "io/qvl_scriptengine.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_shell.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iomapline.h"
 #include "io/qvl_jsproxies.h"
@@ -33,12 +35,8 @@ qvl_scriptengine::console& registered_console()
 
 // The bounds of the scripts: the processor time of one call, and the memory
 // of all scripts together (the garbage collector's heap alone refuses to
-// grow past it too). The smallest bounds taken keep a script working.
+// grow past it too), settings whose least values keep a script working.
 const char* const limits_path = "/io/script/";
-constexpr int default_time_limit_ms = 50;
-constexpr int default_memory_limit_mb = 64;
-constexpr int least_time_limit_ms = 1;
-constexpr int least_memory_limit_mb = 8;
 constexpr size_t bytes_per_mb = size_t(1) << 20;
 
 // The longest error text shown, in bytes.
@@ -167,9 +165,13 @@ void report_program_error()
     QVL_ERROR("Javascript error, stop execution");
 }
 
+// In kiosk mode no window opens by itself: the report goes to the log, and
+// the console keeps it for whoever opens it.
 void show_in_console(const wxString& text)
 {
-    if (const qvl_scriptengine::console& shown = registered_console(); shown.show)
+    if (kiosk_mode_set())
+        QVL_INFO(wxString(text).Trim());
+    else if (const qvl_scriptengine::console& shown = registered_console(); shown.show)
         shown.show(true);
     qvl_scriptengine::print_to_console(report_separator + text);
 }
@@ -281,13 +283,12 @@ void qvl_scriptengine::acquire_runtime()
 {
     if (runtime_users++ > 0 || !start_engine())
         return;
-    int time_limit_ms = default_time_limit_ms;
-    int memory_limit_mb = default_memory_limit_mb;
+    int time_limit_ms = 0;
+    int memory_limit_mb = 0;
     {
         qvl_use<qvl_settings> settings;
-        time_limit_ms = std::max(least_time_limit_ms, settings->get_int(limits_path, "time_limit_ms", time_limit_ms));
-        memory_limit_mb =
-            std::max(least_memory_limit_mb, settings->get_int(limits_path, "memory_limit_mb", memory_limit_mb));
+        time_limit_ms = settings->get(qvl_ranges::script_time_limit_ms);
+        memory_limit_mb = settings->get(qvl_ranges::script_memory_limit_mb);
     }
     const size_t memory_limit = size_t(memory_limit_mb) * bytes_per_mb;
     runtime = JS_NewContext(static_cast<uint32_t>(std::min<size_t>(memory_limit, UINT32_MAX)));

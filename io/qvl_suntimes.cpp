@@ -1,5 +1,6 @@
 #include "io/qvl_suntimes.h"
 
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "io/qvl_wallclock.h"
 
@@ -112,7 +113,7 @@ bool is_daytime(int64_t t)
         qvl_use<qvl_settings> settings;
         latitude = read_degrees(*settings, "latitude", default_latitude);
         longitude = read_degrees(*settings, "longitude", default_longitude);
-        widening = settings->get_int("/windows/misc/", "suntimes_trigger_offset", 0);
+        widening = settings->get(qvl_ranges::suntimes_offset);
     }
     const std::tm local = qvl_wallclock::local_fields(t);
     double rise = 0;

@@ -2,6 +2,7 @@
 
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
 #include "io/qvl_dialog_timewarp.h"
@@ -55,11 +56,11 @@ void qvl_timewarp::start()
         QVL_ERROR(_("Error: Cannot read  step count, try eg. 10"));
         return;
     }
-    clock.warp_step_type = settings->get_int(settings_path, "steptype", events_triggered);
+    clock.warp_step_type = settings->get(qvl_ranges::time_warp_step);
     clock.warp_speed = speed;
     clock.warp_steps_left = count;
     clock.warp_start_clock = global_clock;
-    if (settings->get_int(settings_path, "starttimetype", start_now) == start_now) {
+    if (settings->get(qvl_ranges::time_warp_start) == start_now) {
         clock.timer_clock = qvl_wallclock::now();
     } else {
         const int64_t date = qvl_dialog_timewarp::start_date(*settings) * 1000;

@@ -69,11 +69,6 @@ public:
     void undo() override { step_back(); }
     void redo() override { step_forward(); }
 
-    // The most pixels an imported picture may have (as many as the largest
-    // video picture, 8192 x 4352): the mask and each of its undo steps hold
-    // four bytes a pixel.
-    static constexpr int64_t largest_import_pixels = int64_t(8192) * 4352;
-
     // Export: the mask as a picture in the format of the file name's
     // extension; false, reported, when the format is unknown, cannot hold
     // the picture or the file cannot be written (an earlier file stays).
@@ -83,7 +78,8 @@ public:
     // brings back the mask as it was. False, reported with the file's name
     // and the mask kept, when the format is unknown, the picture's size
     // cannot be read before its pixels or is larger than the graphics card
-    // or largest_import_pixels takes, or the picture cannot be read.
+    // takes or than a picture may have (qvl_picture_reader), or the picture
+    // cannot be read.
     bool load_file(const wxFileName& file_name) override;
 
     qvl_mask_state get_state() override;
@@ -155,8 +151,6 @@ private:
 
     // The graphics card's largest texture side.
     static int largest_texture_side();
-    // Pictures.
-    bool refuse_picture_size(const wxString& path, int64_t picture_width, int64_t picture_height) const;
 
     int width = 0;
     int height = 0;

@@ -2,10 +2,9 @@
 // extension, import from any picture the image library reads.
 #include "keystone/qvl_bitmask.h"
 
-#include "core/qvl_freeimage.h"
 #include "core/qvl_log.h"
+#include "core/qvl_picture_reader.h"
 #include "core/qvl_utils.h"
-#include "widgets/qvl_picturefile.h"
 
 #include <wx/intl.h>
 
@@ -13,7 +12,6 @@
 
 namespace {
 
-const int mask_bits_per_pixel = 32;
 const int mask_bytes_per_pixel = 4;
 
 void report_import(const wxString& path, const wxString& reason)
@@ -46,50 +44,21 @@ bool qvl_bitmask::save_file(const wxFileName& file_name)
 bool qvl_bitmask::load_file(const wxFileName& file_name)
 {
     const wxString path = file_name.GetFullPath();
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(path.fn_str());
-    if (format == FIF_UNKNOWN) {
+    if (FreeImage_GetFIFFromFilename(path.fn_str()) == FIF_UNKNOWN) {
         report_import(path, unknown_format_reason());
         return false;
     }
-    int64_t stated_width = 0;
-    int64_t stated_height = 0;
-    if (!stated_picture_size(path, format, stated_width, stated_height)) {
-        report_import(path, wxString::Format(_("it holds no %s picture whose size can be read before its pixels "
-                                               "(PNG, BMP, JPEG and TIFF pictures can be)"),
-                                             FreeImage_GetFormatFromFIF(format)));
+    qvl_picture_reader reader(path);
+    const qvl_freeimage_bitmap picture = reader.acceptable(largest_texture_side()) ? reader.decode_32_bits() : nullptr;
+    if (!picture) {
+        report_import(path, reader.refusal());
         return false;
     }
-    if (refuse_picture_size(path, stated_width, stated_height))
-        return false;
-    const qvl_freeimage_bitmap picture = load_32_bit_picture(path);
-    if (!picture || FreeImage_GetBPP(picture.get()) != mask_bits_per_pixel) {
-        report_import(path, _("its picture cannot be read"));
-        return false;
-    }
-    const int picture_width = static_cast<int>(FreeImage_GetWidth(picture.get()));
-    const int picture_height = static_cast<int>(FreeImage_GetHeight(picture.get()));
-    if (refuse_picture_size(path, picture_width, picture_height))
-        return false;
-    resize(picture_width, picture_height);
+    resize(static_cast<int>(FreeImage_GetWidth(picture.get())), static_cast<int>(FreeImage_GetHeight(picture.get())));
     const size_t row = static_cast<size_t>(width) * mask_bytes_per_pixel;
     for (int y = 0; y < height; ++y)
         std::memcpy(pixels.data() + row * y, FreeImage_GetScanLine(picture.get(), y), row);
     upload();
     record_step();
-    return true;
-}
-
-// Sides beyond the graphics card's largest texture, more pixels than
-// largest_import_pixels, or none at all.
-bool qvl_bitmask::refuse_picture_size(const wxString& path, int64_t picture_width, int64_t picture_height) const
-{
-    const int largest = largest_texture_side();
-    if (picture_width > 0 && picture_height > 0 && picture_width <= largest && picture_height <= largest &&
-        picture_width * picture_height <= largest_import_pixels)
-        return false;
-    report_import(path, wxString::Format(_("the picture of %lld x %lld pixels must have sides of 1 to %d pixels "
-                                           "and at most %lld pixels (8192 x 4352)"),
-                                         static_cast<long long>(picture_width), static_cast<long long>(picture_height),
-                                         largest, static_cast<long long>(largest_import_pixels)));
     return true;
 }

@@ -1,5 +1,7 @@
 #include "keystone/qvl_dialog_grabber.h"
 
+#include "core/qvl_number_validator.h"
+
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
@@ -24,6 +26,7 @@ qvl_dialog_grabber::qvl_dialog_grabber(wxWindow* parent)
         grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALL, grab_size_border);
         auto* spin = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                     wxSP_ARROW_KEYS, 0, grab_size_first_range, 0);
+        qvl_number_validator::attach(spin);
         grid->Add(spin);
         return spin;
     };

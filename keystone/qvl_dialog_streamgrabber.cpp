@@ -1,5 +1,6 @@
 #include "keystone/qvl_dialog_streamgrabber.h"
 
+#include "core/qvl_number_validator.h"
 #include "keystone/qvl_keystone2grabber.h"
 
 #include <wx/button.h>
@@ -50,6 +51,7 @@ qvl_dialog_streamgrabber::qvl_dialog_streamgrabber(wxWindow* parent, const texts
         add_label(label);
         auto* spin = new wxSpinCtrl(box->GetStaticBox(), wxID_ANY, value, wxDefaultPosition, wxDefaultSize,
                                     wxSP_ARROW_KEYS, 0, largest_side, wxAtoi(value));
+        qvl_number_validator::attach(spin);
         grid->Add(spin);
         return spin;
     };

@@ -1,5 +1,6 @@
 #include "keystone/qvl_dialogdmxgrabber.h"
 
+#include "core/qvl_number_validator.h"
 #include "core/qvl_shell.h"
 #include "keystone/qvl_dmx_fixture.h"
 #include "keystone/qvl_fixturesaver.h"
@@ -40,10 +41,18 @@ const wxColour layout_rgb_colour(200, 0, 0);
 const wxColour layout_after_colour(0, 100, 0);
 const char* const layout_rgb_marks[] = {"r", "g", "b"};
 
+// A field shows this many digits whole, more than any of its values has: a
+// number typed too long reads as typed, not with a digit cut at the edge
+// ("1000" as "l000").
+const int layout_field_digits = 5;
+
 wxSpinCtrl* layout_spin_control(wxWindow* parent, int id, int largest)
 {
-    return new wxSpinCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, largest,
-                          0);
+    auto* spin = new wxSpinCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
+                                largest, 0);
+    qvl_number_validator::attach(spin);
+    spin->SetMinSize(spin->GetSizeFromTextSize(spin->GetTextExtent(wxString('0', layout_field_digits)).x));
+    return spin;
 }
 
 // The width of the widest channel number of the grid in its cells' font.
@@ -94,6 +103,12 @@ void qvl_dialogdmxgrabber::create_controls()
     before_label = new wxStaticText(this, wxID_ANY, _("DMX channels before RGB"));
     colour_label = new wxStaticText(this, wxID_ANY, _("Pixel Color in RGB ( 3 Channels )"));
     after_label = new wxStaticText(this, wxID_ANY, _("DMX channels after RGB"));
+    // OK refuses a layout larger than a universe, at the field that makes it so.
+    for (wxSpinCtrl* field : {matrix_width, matrix_height, channels_before, channels_after})
+        qvl_number_validator::attach(field, [this, field](int value) {
+            return layout_channels(field, value) > grid_cells ? wxString(_("Warning: sum greater than one Universe!"))
+                                                              : wxString();
+        });
     preview = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
     preview->CreateGrid(grid_rows, grid_columns);
     preview->EnableEditing(false);
@@ -208,6 +223,15 @@ void qvl_dialogdmxgrabber::build_fixture()
 
 // ---- Preview ----
 
+int qvl_dialogdmxgrabber::layout_channels(const wxSpinCtrl* field, int value) const
+{
+    const auto taken = [field, value](const wxSpinCtrl* control) {
+        return control == field ? value : control->GetValue();
+    };
+    const int per_pixel = taken(channels_before) + layout_colour_channels + taken(channels_after);
+    return per_pixel * taken(matrix_width) * taken(matrix_height);
+}
+
 void qvl_dialogdmxgrabber::mark_cell(int index, const wxColour& background, const wxString& text)
 {
     const int cell = index % grid_cells;
@@ -230,9 +254,8 @@ void qvl_dialogdmxgrabber::paint_preview()
     }
     const int before = channels_before->GetValue();
     const int after = channels_after->GetValue();
-    const int per_pixel = before + layout_colour_channels + after;
     const int pixels = matrix_width->GetValue() * matrix_height->GetValue();
-    if (per_pixel * pixels > grid_cells) {
+    if (layout_channels(nullptr, 0) > grid_cells) {
         preview->EndBatch();
         wxMessageBox(_("Warning: sum greater than one Universe!"), _("Grabber exceeded"), wxOK | wxICON_ERROR, this);
         return;

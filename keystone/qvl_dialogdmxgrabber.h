@@ -74,6 +74,8 @@ protected:
     virtual void on_save_fixture(wxCommandEvent& event);
 
 private:
+    // The channels the layout takes, with the field's value where given.
+    int layout_channels(const wxSpinCtrl* field, int value) const;
     void create_controls();
     void lay_out();
     void mark_cell(int index, const wxColour& background, const wxString& text);

@@ -6,9 +6,9 @@
 #include "core/qvl_log.h"
 #include "core/qvl_log_only_errors.h"
 #include "core/qvl_pbo_guard.h"
+#include "core/qvl_picture_reader.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_shell.h"
-#include "widgets/qvl_picturefile.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -20,7 +20,6 @@ namespace {
 const unsigned dome_units = 4;
 const GLubyte full_byte = 255;
 const GLubyte empty_byte = 0;
-const int map_bits_per_pixel = 32;
 
 // The warp map gives each pixel's source as two 16-bit numbers, x from the
 // left and y from the top, over (0.5 x 65536) / 256 steps per render side
@@ -98,33 +97,27 @@ GLuint qvl_domecorrection::load_dome_map(const wxString& name)
     const wxString path = find_map(name);
     if (path.empty())
         return 0;
-    const wxCharBuffer file = path.fn_str();
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(file, 0);
-    int64_t stated_width = 0;
-    int64_t stated_height = 0;
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-    if (!stated_picture_size(path, format, stated_width, stated_height) || stated_width > largest ||
-        stated_height > largest)
-        return 0;
-    qvl_freeimage_bitmap picture(FreeImage_Load(format, file));
-    if (picture && FreeImage_GetBPP(picture.get()) != map_bits_per_pixel)
-        picture.reset(FreeImage_ConvertTo32Bits(picture.get()));
-    if (!picture || !FreeImage_HasPixels(picture.get()) || FreeImage_GetWidth(picture.get()) == 0 ||
-        FreeImage_GetHeight(picture.get()) == 0)
+    qvl_picture_reader reader(path);
+    const qvl_freeimage_bitmap picture = reader.acceptable(largest) ? reader.decode_32_bits() : nullptr;
+    if (!picture)
         return 0;
     return rectangle_texture(static_cast<int>(FreeImage_GetWidth(picture.get())),
                              static_cast<int>(FreeImage_GetHeight(picture.get())), FreeImage_GetBits(picture.get()));
 }
 
+// A map whose size cannot be read fits here: loading it fails and says so.
 bool qvl_domecorrection::map_fits(const wxString& name, int width, int height)
 {
     const wxString path = find_map(name);
-    int64_t stated_width = 0;
-    int64_t stated_height = 0;
-    if (path.empty() ||
-        !stated_picture_size(path, FreeImage_GetFileType(path.fn_str(), 0), stated_width, stated_height) ||
-        (stated_width == width && stated_height == height))
+    if (path.empty())
+        return true;
+    qvl_picture_reader reader(path);
+    reader.acceptable();
+    const int64_t stated_width = reader.stated_width();
+    const int64_t stated_height = reader.stated_height();
+    if (stated_width == 0 || (stated_width == width && stated_height == height))
         return true;
     QVL_ERROR(wxString::Format(_("Dome projection correction: the map %s is %lld x %lld pixels, but the output "
                                  "renders at %d x %d; the correction is left out and the output shown as it is. "

@@ -1,6 +1,7 @@
 #include "keystone/qvl_domeprojectionwizard.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_picture_reader.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_utils.h"
 #include "keystone/qvl_domecorrection.h"
@@ -42,15 +43,10 @@ wxString tile_path(const wxString& folder_prefix, long index)
 // The picture of the tile file; none with the reason.
 qvl_freeimage_bitmap load_tile(const wxString& path, wxString& reason)
 {
-    const wxCharBuffer file = path.fn_str();
-    if (!wxFileExists(path)) {
-        reason = _("there is no such file");
-        return nullptr;
-    }
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(file, 0);
-    qvl_freeimage_bitmap tile(format == FIF_UNKNOWN ? nullptr : FreeImage_Load(format, file));
+    qvl_picture_reader reader(path);
+    qvl_freeimage_bitmap tile = reader.decode();
     if (!tile) {
-        reason = _("it is no picture that can be read");
+        reason = reader.refusal();
         return nullptr;
     }
     if (FreeImage_GetBPP(tile.get()) != map_bits) {

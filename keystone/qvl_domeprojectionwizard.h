@@ -4,7 +4,7 @@
 // "blackLevelAdjust_<i>", each ".png", else ".bmp") into the three maps of
 // the correction pass, tiling them as the user lays the projectors out.
 // Main thread only.
-#include "widgets/qvl_picturefile.h"
+#include "core/qvl_freeimage.h"
 
 #include <wx/string.h>
 

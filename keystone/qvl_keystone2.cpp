@@ -1,6 +1,7 @@
 #include "keystone/qvl_keystone2.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "keystone/qvl_keystone2_controls.h"
@@ -35,7 +36,6 @@ const float overlap_right = 4;
 const float bitmap_button_right = 9.5f;
 const float bitmap_field_right = 7.5f;
 const int most_beamers = 8;
-const double largest_overlap = 0.2;
 const float overlap_start = 0.5f;
 const int largest_pen = 400;
 const int largest_pen_value = 100;
@@ -75,7 +75,7 @@ int keystone_sample_count()
     qvl_use<qvl_settings> settings;
     GLint largest = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &largest);
-    const int wanted = settings->get_int("/performance/", "keystone_multisampling_size", 0);
+    const int wanted = settings->get(qvl_ranges::keystone_multisampling);
     const int count = std::min(wanted, static_cast<int>(largest));
     settings->set_int("/performance/", "keystone_multisampling_size", count);
     return count;
@@ -148,7 +148,7 @@ void qvl_keystone2::set_up_keystone_page(const qvl_ptr<qvl_widget>& self)
     beamer_count.set_x2(beamers_right);
     set_up_text_button(softedges_caption, _("Add Softedges"), softedges_right, self, -1);
     softedges.set_value(1);
-    overlap.set_range(0, largest_overlap);
+    overlap.set_range(0, qvl_keystone2::largest_overlap);
     overlap.set_value(overlap_start);
     overlap.set_x2(overlap_right);
     overlap.set_label(_("Overlap in percent"));

@@ -74,10 +74,14 @@ public:
     // A keystone file is read up to this many surfaces and pivots in all.
     static constexpr int most_file_elements = 256;
     static constexpr size_t most_file_pivots = 4096;
-    // The largest number, either way, of a file's positions, texture
-    // coordinates, scales, angles and colours, in output widths and degrees;
-    // a file with a larger one is refused.
+    // The largest number, either way, of a file's positions, scales, angles
+    // and colours, in output widths and degrees; a file with a larger one,
+    // or with a surface's texture coordinate outside its picture and
+    // overlap, is refused.
     static constexpr double largest_layout_number = 1e4;
+    // The largest soft overlap of a surface, as a share of its picture's
+    // width: its texture coordinates reach that far beyond the picture.
+    static constexpr double largest_overlap = 0.2;
 
     // Makes the element of a file's child element.
     using element_maker = std::function<qvl_keystone2element*(qvl_keystone2& editor)>;
@@ -116,8 +120,7 @@ public:
     bool save_file(const wxFileName& file_name) override;
     // Replaces the layout with the file's. A file that cannot be read, holds
     // no keystone layout, names a version this reader does not know or holds
-    // a number beyond largest_layout_number is reported and changes nothing:
-    // false.
+    // a number beyond its range is reported and changes nothing: false.
     bool load_file(const wxFileName& file_name) override;
     bool check_file(const wxFileName& file_name, wxString& problem) override;
     // Why the layout under the root cannot be loaded; empty when it can.
@@ -238,7 +241,9 @@ private:
                                              const qvl_floatrect& texture_range, double x, double y);
 
     // The editor view.
-    // The view, clipped to the window rectangle clip.
+    // The view, clipped to the window rectangle clip: the output's rectangle
+    // in the output's aspect on the screen, whatever the shape of the GUI
+    // space's units.
     void draw_view(const qvl_floatrect& clip);
     void draw_unit_frame();
     void draw_view_labels(const qvl_floatrect& clip);

@@ -1,8 +1,7 @@
 #include "keystone/qvl_keystone2DomeProFolderPage.h"
 
-#include "core/qvl_freeimage.h"
 #include "core/qvl_messagebox.h"
-#include "widgets/qvl_picturefile.h"
+#include "core/qvl_picture_reader.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -33,14 +32,11 @@ bool qvl_keystone2DomeProFolderPage::TransferDataFromWindow()
     if (count > most_projectors)
         return refuse(wxString::Format("More than %u warpmaps found in %s: at most %u projectors can be laid out",
                                        most_projectors, folder(), most_projectors));
-    const wxCharBuffer first = warp_tile_path(folder(), 0).fn_str();
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(first, 0);
-    const qvl_freeimage_bitmap header(format == FIF_UNKNOWN ? nullptr
-                                                            : FreeImage_Load(format, first, FIF_LOAD_NOPIXELS));
-    if (!header)
+    qvl_picture_reader header(warp_tile_path(folder(), 0));
+    if (!header.acceptable())
         return refuse("Cannot open warpmap");
-    width = static_cast<int>(FreeImage_GetWidth(header.get()));
-    height = static_cast<int>(FreeImage_GetHeight(header.get()));
+    width = static_cast<int>(header.stated_width());
+    height = static_cast<int>(header.stated_height());
     return true;
 }
 

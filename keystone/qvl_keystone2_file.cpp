@@ -2,6 +2,7 @@
 // elements in list order, then "Bitmask" and "AnimationController".
 #include "keystone/qvl_keystone2.h"
 
+#include "core/qvl_document_bounds.h"
 #include "core/qvl_drawing_pause.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
@@ -10,7 +11,6 @@
 #include "core/qvl_xml_text.h"
 #include "keystone/qvl_keystone_file_reading.h"
 #include "widgets/qvl_widgetregistry.h"
-#include "widgets/qvl_xml_attributes.h"
 
 #include <tinyxml.h>
 #include <wx/filename.h>
@@ -23,11 +23,28 @@ namespace {
 const char* const root_name = "QuorvelleKeystone2File";
 const int first_version = 1;
 
-// The decimals of a layout: positions, scales, rotations, texture
-// coordinates, fields of view and colours.
-const std::initializer_list<const char*> layout_numbers = {
-    "transX",   "transY",        "transZ",      "scale",   "u_coord", "v_coord", "frotation",
-    "mesh_fov", "projector_fov", "viewer_fov",  "r",       "g",       "b",       "a"};
+const char* const surface_name = "Keystone2Element";
+
+// What a layout may hold: positions, scales, rotations, texture coordinates
+// (those of a grabber and of the mask in pixels), fields of view and colours
+// within +-largest_layout_number, and a surface's texture coordinates within
+// the picture it shows, across by its soft overlap more (beyond it a surface
+// shows the picture's edge, or nothing at all).
+const qvl_document_bounds& layout_bounds()
+{
+    static const qvl_document_bounds bounds = [] {
+        const double largest = qvl_keystone2::largest_layout_number;
+        std::vector<qvl_number_range> numbers;
+        for (const char* decimal : {"transX", "transY", "transZ", "scale", "u_coord", "v_coord", "frotation",
+                                    "mesh_fov", "projector_fov", "viewer_fov", "r", "g", "b", "a"})
+            numbers.push_back({decimal, -largest, largest, false});
+        const double overlap = qvl_keystone2::largest_overlap;
+        numbers.push_back({"u_coord", -overlap, 1 + overlap, false, surface_name});
+        numbers.push_back({"v_coord", 0, 1, false, surface_name});
+        return qvl_document_bounds(wxTRANSLATE("a layout"), numbers, {});
+    }();
+    return bounds;
+}
 
 } // namespace
 
@@ -100,11 +117,7 @@ wxString qvl_keystone2::layout_fault(const TiXmlElement& root)
          version > file_version))
         return wxString::Format(_("its version \"%s\" is none this program knows (%d to %d)"),
                                 wxString::FromUTF8(root.Attribute("Version")), first_version, file_version);
-    const wxString beyond = number_beyond(root, layout_numbers, largest_layout_number);
-    if (!beyond.empty())
-        return wxString::Format(_("the number %s lies outside what a layout can hold (-%.0f to %.0f)"), beyond,
-                                largest_layout_number, largest_layout_number);
-    return wxString();
+    return layout_bounds().fault(root);
 }
 
 // One pass over the root's children in file order: every element name of

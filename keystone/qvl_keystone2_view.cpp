@@ -14,6 +14,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -53,6 +54,17 @@ bool lies_inside(const qvl_floatrect& rect, const qvl_floatrect& band)
 {
     const qvl_floatrect r = ordered(rect);
     return r.x1 >= band.x1 && r.x2 <= band.x2 && r.y1 >= band.y1 && r.y2 <= band.y2;
+}
+
+// How many times wider than high the current model-view space draws a unit
+// square: a height scaled by it spans as many window pixels as the same
+// width.
+float square_pixel_factor()
+{
+    const qvl_floatrect unit = window_rect_of({0, 0, 1, 1});
+    const float wide = std::abs(unit.x2 - unit.x1);
+    const float high = std::abs(unit.y2 - unit.y1);
+    return wide > 0 && high > 0 ? wide / high : 1;
 }
 
 float render_aspect()
@@ -118,12 +130,13 @@ void qvl_keystone2::draw()
 void qvl_keystone2::draw_view(const qvl_floatrect& clip)
 {
     const float a = render_aspect();
+    const float square = square_pixel_factor();
     glTranslatef(view_centre_x, view_centre_y, qvl_depth_step);
     const float scale = view_side / std::max(1.0f, a);
     glScalef(scale, scale, 1);
     glScalef(1, a, 1);
     glTranslatef(-0.5f, -0.5f, 0);
-    glScalef(1, get_width() / get_height(), 1);
+    glScalef(1, square, 1);
     navigator.apply_view();
     if (!bitmap_page)
         draw_unit_frame();

@@ -325,7 +325,7 @@ void qvl_keystone2element::bind_source_texture()
     if (!helper_texture.empty())
         texture = helper_picture().texture;
     else if (scene)
-        texture = scene->texture();
+        texture = scene_texture();
     else if (is_soft_edge())
         texture = own_texture;
     else if (qvl_output_stage* render = qvl_output_stage::instance())

@@ -28,6 +28,7 @@
 #include <vector>
 
 class qvl_scene3ds;
+class qvl_scene3ds_picture;
 class qvl_splinecontrol;
 
 class qvl_keystone2element : public qvl_selectablepivot<qvl_keystone2element> {
@@ -173,10 +174,14 @@ public:
     // degrees; the former scene is freed. A file that gives no scene is
     // reported and changes nothing.
     void load_3ds_scene(const wxString& path);
-    // This frame's picture of the scene; nothing without a scene.
+    // This frame's picture of the scene; nothing without a scene. A view
+    // beyond those the scenes may draw is reported once and drawn without
+    // the scene.
     void render_3ds_scene();
     bool has_scene() const { return static_cast<bool>(scene); }
     const qvl_scene3ds* scene_3ds() const { return scene.get(); }
+    // The texture the scene was drawn into last; 0 without one.
+    GLuint scene_texture() const;
 
 private:
     // The file's scene, keeping the viewer, the beamer and their fields of
@@ -210,7 +215,9 @@ private:
     qvl_ptr<qvl_splinecontrol> spline;
     qvl_editabletextbutton name_button;
     GLuint own_texture = 0;
-    std::unique_ptr<qvl_scene3ds> scene;
+    std::shared_ptr<qvl_scene3ds> scene;
+    std::shared_ptr<qvl_scene3ds_picture> scene_picture;
+    bool scene_views_reported = false;
     int32_t previous_scale = 100;
     double previous_rotation = 0;
     bool pivots_missing = false;

@@ -35,8 +35,10 @@ void qvl_keystone2element::load_3ds_scene(const wxString& path)
 void qvl_keystone2element::open_3ds_scene(const wxString& path, bool keep_cameras)
 {
     try {
-        std::unique_ptr<qvl_scene3ds> loaded = qvl_scene3ds::read(path, qvl_scene3ds::edge_from_settings());
+        std::shared_ptr<qvl_scene3ds> loaded = qvl_scene3ds::open(path);
         scene = std::move(loaded);
+        scene_picture.reset();
+        scene_views_reported = false;
     } catch (const qvl_scene3ds_failure& failure) {
         wxString text = failure.message + "\n" + wxString::Format(_("3DS file: %s"), path);
         if (!failure.detail.empty())
@@ -103,9 +105,29 @@ void qvl_keystone2element::render_3ds_scene()
     qvl_output_stage* render = qvl_output_stage::instance();
     if (!scene || !render)
         return;
+    const qvl_scene3ds::view seen{mesh_current_projector, mesh_current_viewer, projector_fov, viewer_fov};
+    if (!scene_picture || !(scene_picture->seen() == seen)) {
+        scene_picture.reset();
+        scene_picture = scene->picture_of(seen, qvl_scene3ds::edge_from_settings());
+    }
+    if (!scene_picture) {
+        if (!scene_views_reported)
+            QVL_ERROR(wxString::Format(_("3DS file %s: the surface \"%s\" is drawn without its scene, as %zu views "
+                                         "of 3DS scenes are drawn already and no more may be. Give the surfaces "
+                                         "that show a scene the same beamer, viewer and fields of view, or fewer "
+                                         "scenes."),
+                                       mesh_file, get_element_name(), qvl_scene3ds::most_pictures));
+        scene_views_reported = true;
+        return;
+    }
+    scene_views_reported = false;
     double s = 1;
     double t = 1;
     render_texcoord_max(s, t);
-    scene->render({mesh_current_projector, mesh_current_viewer, projector_fov, viewer_fov}, render->history_texture(0),
-                  s, t);
+    scene->render(*scene_picture, render->history_texture(0), s, t);
+}
+
+GLuint qvl_keystone2element::scene_texture() const
+{
+    return scene_picture ? scene_picture->texture() : 0;
 }

@@ -16,7 +16,6 @@
 #include <wx/filedlg.h>
 #include <wx/intl.h>
 
-#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -55,16 +54,6 @@ qvl_keystone2grabber_ipsink::~qvl_keystone2grabber_ipsink()
 void qvl_keystone2grabber_ipsink::stream_thread()
 {
     const c_rtsp_scheduler_thread::stream_ports ports = c_rtsp_scheduler_thread::create_rtsp_server();
-    if (const std::optional<int64_t> refused = ports.refused_base) {
-        report_on_main_thread([refused] {
-            return wxString::Format(_("The setting base_port under /io/rtp is %lld: a stream's RTP port and its RTCP "
-                                      "port above it must lie within 1 and 65535, so the network streams use the "
-                                      "ports from %d on. Set base_port to a port from %d to %d."),
-                                    static_cast<long long>(*refused), c_rtsp_scheduler_thread::default_base_port,
-                                    c_rtsp_scheduler_thread::lowest_base_port,
-                                    c_rtsp_scheduler_thread::highest_base_port);
-        });
-    }
     run_stream(ports.rtp);
     std::lock_guard<std::mutex> hold(lock);
     ended = true;

@@ -4,6 +4,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_log_only_errors.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "keystone/qvl_dialog_uvragrabber.h"
@@ -52,7 +53,7 @@ qvl_keystone2grabber_uvra::qvl_keystone2grabber_uvra() : qvl_keystone2grabber(ty
     {
         qvl_use<qvl_settings> settings;
         host = settings->get_string(uvra_settings_path, "server_host", default_host);
-        port = settings->get_int(uvra_settings_path, "server_port", default_port);
+        port = settings->get(qvl_ranges::uvra_port);
     }
     // Reads and writes take what is there at once: each transfer waits for
     // the socket itself against one deadline and lets no window events run
@@ -98,13 +99,6 @@ void qvl_keystone2grabber_uvra::open_connection()
     socket->Close();
     state = state_unconnected;
     greeted = false;
-    if (port < 1 || port > largest_port) {
-        QVL_ERROR(wxString::Format(_("UVRA Grabber \"%s\": the port %d of the server (setting server_port under "
-                                     "/io/uvra) is no TCP port, which lies within 1 and %d. Correct the setting, "
-                                     "then open the grabber's settings dialog to connect."),
-                                   get_element_name(), port, largest_port));
-        return;
-    }
     // An address is known at once; the answer for a name just asked for is
     // taken by a frame step.
     const bool asked_before = lookup != nullptr;
@@ -198,7 +192,15 @@ void qvl_keystone2grabber_uvra::OnSocketEvent(wxSocketEvent& event)
 qvl_keystone2grabber_uvra::transfer_result qvl_keystone2grabber_uvra::transfer(uint8_t* bytes, int64_t length,
                                                                                 bool reading)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto start = std::chrono::steady_clock::now();
+    const transfer_result result = transfer_until(bytes, length, reading, start + std::chrono::milliseconds(timeout_ms));
+    longest_transfer_ = std::max(longest_transfer_, std::chrono::steady_clock::now() - start);
+    return result;
+}
+
+qvl_keystone2grabber_uvra::transfer_result qvl_keystone2grabber_uvra::transfer_until(
+    uint8_t* bytes, int64_t length, bool reading, std::chrono::steady_clock::time_point deadline)
+{
     int64_t done = 0;
     while (done < length) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -38,12 +38,10 @@
 class qvl_keystone2grabber_uvra : public qvl_keystone2grabber, public wxEvtHandler {
 public:
     static constexpr int socket_id = 100;
-    static constexpr int default_port = 9321;
     static constexpr const char* default_host = "localhost";
     static constexpr long io_timeout_seconds = 1;
     static constexpr int greeting_bytes = 6;
     static constexpr int clock_bytes = 4;
-    static constexpr int largest_port = 65535;
     static constexpr std::chrono::seconds first_retry_pause{1};
     static constexpr std::chrono::seconds longest_retry_pause{60};
     // The link id of the panel's "Open settings dialog".
@@ -83,6 +81,8 @@ public:
     bool connected() const;
     // The server's host is being looked up.
     bool looking_up() const { return state == state_looking_up; }
+    // The connection to the server is under way.
+    bool connecting() const { return state == state_connecting; }
     // The pause before the next try after the server broke the protocol.
     std::chrono::seconds retry_pause() const { return pause; }
     // The server as the settings name it: host text and port.
@@ -91,6 +91,9 @@ public:
     // A read or write of the socket waits this long at most in all (whole
     // seconds; 0: not at all, what is not there at once counts as missing).
     void set_io_timeout(long seconds);
+    // The longest that one read or write has held the frame step since the
+    // grabber was made, on the clock its time-out is read on.
+    std::chrono::steady_clock::duration longest_transfer() const { return longest_transfer_; }
 
     // The socket's notifications: a greeting to read, the connection made,
     // the connection lost.
@@ -108,6 +111,8 @@ private:
     void connect_to_address();
     // Reads or writes all length bytes before the time-out runs out.
     transfer_result transfer(uint8_t* bytes, int64_t length, bool reading);
+    transfer_result transfer_until(uint8_t* bytes, int64_t length, bool reading,
+                                   std::chrono::steady_clock::time_point deadline);
     void read_greeting();
     void send_frame();
     void close_connection(const wxString& reason);
@@ -121,7 +126,7 @@ private:
     connection_state state = state_unconnected;
     long timeout_ms = 0;
     wxString host;
-    int port = default_port;
+    int port = 0;
     std::unique_ptr<qvl_host_lookup> lookup;
     wxIPV4address server_address;
     std::unique_ptr<wxSocketClient> socket;
@@ -129,6 +134,7 @@ private:
     std::set<line_kind> logged;
     std::chrono::seconds pause = first_retry_pause;
     std::optional<std::chrono::steady_clock::time_point> retry_at;
+    std::chrono::steady_clock::duration longest_transfer_{};
 
     wxDECLARE_EVENT_TABLE();
 };

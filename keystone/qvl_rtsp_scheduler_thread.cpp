@@ -1,5 +1,6 @@
 #include "keystone/qvl_rtsp_scheduler_thread.h"
 
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "keystone/qvl_rtsp_client.h"
 
@@ -70,16 +71,10 @@ c_rtsp_scheduler_thread::stream_ports c_rtsp_scheduler_thread::create_rtsp_serve
     stream_ports ports;
     if (!rtsp_set_up) {
         rtsp_set_up = true;
-        int64_t base = default_base_port;
         {
             qvl_use<qvl_settings> settings;
-            base = settings->get_int("/io/rtp", "base_port", default_base_port);
+            rtsp_base_port = settings->get(qvl_ranges::rtp_base_port);
         }
-        if (base < lowest_base_port || base > highest_base_port) {
-            ports.refused_base = base;
-            base = default_base_port;
-        }
-        rtsp_base_port = static_cast<int>(base);
         rtsp_next_port = rtsp_base_port;
         gst_init(nullptr, nullptr);
         qvl_rtsp_client_make_class();
@@ -87,7 +82,7 @@ c_rtsp_scheduler_thread::stream_ports c_rtsp_scheduler_thread::create_rtsp_serve
         rtsp_server = make_server(context);
         std::thread(run, context).detach();
     }
-    if (rtsp_next_port <= highest_base_port) {
+    if (rtsp_next_port <= qvl_ranges::rtp_base_port.most) {
         ports.rtp = static_cast<uint16_t>(rtsp_next_port);
         rtsp_next_port += rtsp_port_step;
     }

@@ -9,23 +9,14 @@
 #include <gst/rtsp-server/rtsp-server.h>
 
 #include <cstdint>
-#include <optional>
 
 class c_rtsp_scheduler_thread {
 public:
-    // The base port when the setting names none that an RTP and an RTCP
-    // port can follow, and the range it must lie in.
-    static constexpr int default_base_port = 8888;
-    static constexpr int lowest_base_port = 1;
-    static constexpr int highest_base_port = 65534;
-
     // The ports of a new stream: RTP on rtp, RTCP one above; rtp is 0 when
-    // no pair is left below 65536.
+    // no pair is left below 65536. The setting base_port is the first RTP
+    // port (its range leaves room for the RTCP port above it).
     struct stream_ports {
         uint16_t rtp = 0;
-        // The setting base_port, when the first stream found it outside
-        // lowest_base_port..highest_base_port and took default_base_port.
-        std::optional<int64_t> refused_base;
     };
 
     // A new stream's ports; makes the server on the first call. Any thread.

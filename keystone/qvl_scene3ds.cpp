@@ -1,7 +1,9 @@
 #include "keystone/qvl_scene3ds.h"
 
 #include "core/qvl_glstate_guard.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_show_file.h"
 #include "core/qvl_texturepool.h"
 #include "core/qvl_utils.h"
 #include "keystone/qvl_3dschunkcheck.h"
@@ -12,13 +14,13 @@
 #include <lib3ds/matrix.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
-#include <wx/filename.h>
 #include <wx/intl.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <tuple>
 #include <vector>
 
@@ -30,7 +32,6 @@ const char* const first_viewer = "viewer_1";
 const char* const aim_suffix = "_tgt";
 const char* const dummy_node = "$$$DUMMY";
 const size_t fewest_meshes = 3;
-const int default_edge = 1024;
 const double near_plane = 0.1;
 const double far_plane = 100.0;
 const double square = 1.0;
@@ -97,18 +98,38 @@ size_t stream_write(void*, const void*, size_t)
     throw qvl_scene3ds_failure{message, detail};
 }
 
-// The file's bytes once they passed the chunk check.
-std::string checked_bytes(const wxString& path)
+// The scenes held, by the identity of their files.
+std::map<std::string, std::weak_ptr<qvl_scene3ds>>& held_scenes()
 {
-    if (!wxFileExists(path))
-        refuse(qvl_scene3ds::loading_failed, _("there is no such file"));
-    const wxULongLong length = wxFileName::GetSize(path);
-    if (length == wxInvalidSize || length > qvl_scene3ds::largest_file)
+    static std::map<std::string, std::weak_ptr<qvl_scene3ds>> scenes;
+    return scenes;
+}
+
+// The scene held for the file, none when it is not; forgets the scenes let go.
+std::shared_ptr<qvl_scene3ds> held_scene(const std::string& identity)
+{
+    std::map<std::string, std::weak_ptr<qvl_scene3ds>>& scenes = held_scenes();
+    for (auto entry = scenes.begin(); entry != scenes.end();)
+        entry = entry->second.expired() ? scenes.erase(entry) : std::next(entry);
+    const auto found = scenes.find(identity);
+    return found == scenes.end() ? nullptr : found->second.lock();
+}
+
+// The file's bytes once they passed the chunk check.
+std::string checked_bytes(const qvl_show_file& file)
+{
+    if (!file.is_open())
+        refuse(qvl_scene3ds::loading_failed, file.refusal());
+    std::string bytes;
+    switch (file.read_all(qvl_scene3ds::largest_file, bytes)) {
+    case qvl_file_read::complete:
+        break;
+    case qvl_file_read::too_large:
         refuse(qvl_scene3ds::loading_failed, wxString::Format(_("the file is larger than %zu MB"),
                                                               qvl_scene3ds::largest_file >> 20));
-    std::string bytes;
-    if (!read_whole_file(path, bytes))
+    case qvl_file_read::unreadable:
         refuse(qvl_scene3ds::loading_failed, _("the file cannot be read"));
+    }
     wxString reason;
     if (!qvl_3dschunkcheck::check(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), reason))
         refuse(qvl_scene3ds::loading_failed, reason);
@@ -156,17 +177,29 @@ int largest_target_side()
 
 } // namespace
 
-std::unique_ptr<qvl_scene3ds> qvl_scene3ds::read(const wxString& path, int edge)
+std::shared_ptr<qvl_scene3ds> qvl_scene3ds::open(const wxString& path)
 {
-    const std::string bytes = checked_bytes(path);
-    std::unique_ptr<qvl_scene3ds> made(new qvl_scene3ds(parsed(bytes)));
+    const qvl_show_file file(path);
+    if (std::shared_ptr<qvl_scene3ds> held = file.is_open() ? held_scene(file.identity()) : nullptr)
+        return held;
+    size_t held_bytes = 0;
+    for (const auto& [identity, scene] : held_scenes())
+        if (const std::shared_ptr<qvl_scene3ds> alive = scene.lock())
+            held_bytes += alive->bytes;
+    if (file.is_open() && static_cast<uint64_t>(file.size()) > most_held_bytes - std::min(held_bytes, most_held_bytes))
+        refuse(loading_failed,
+               wxString::Format(_("the 3DS scenes in use hold files of %zu MB already, and together they may have "
+                                  "at most %zu MB: use fewer or smaller scenes"),
+                                held_bytes >> 20, most_held_bytes >> 20));
+    const std::string bytes = checked_bytes(file);
+    std::shared_ptr<qvl_scene3ds> made(new qvl_scene3ds(parsed(bytes), bytes.size()));
     made->check_names();
     lib3ds_file_eval(made->scene, 0);
-    made->make_target(edge);
+    held_scenes()[file.identity()] = made;
     return made;
 }
 
-qvl_scene3ds::qvl_scene3ds(Lib3dsFile* file) : scene(file)
+qvl_scene3ds::qvl_scene3ds(Lib3dsFile* file, size_t file_bytes) : scene(file), bytes(file_bytes)
 {
 }
 
@@ -177,19 +210,33 @@ qvl_scene3ds::~qvl_scene3ds()
             glDeleteLists(mesh->user.d, 1);
     }
     lib3ds_file_free(scene);
-    release_texture(scene_texture);
-    if (depth_buffer != 0)
-        glDeleteRenderbuffers(1, &depth_buffer);
+}
+
+std::shared_ptr<qvl_scene3ds::picture> qvl_scene3ds::picture_of(const view& seen, int edge)
+{
+    pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
+                                  [](const std::weak_ptr<picture>& held) { return held.expired(); }),
+                   pictures.end());
+    for (const std::weak_ptr<picture>& held : pictures) {
+        std::shared_ptr<picture> alive = held.lock();
+        if (alive && alive->edge() == edge && alive->seen() == seen)
+            return alive;
+    }
+    if (picture::alive() >= most_pictures)
+        return nullptr;
+    auto made = std::make_shared<picture>(seen, edge);
+    pictures.push_back(made);
+    return made;
 }
 
 int qvl_scene3ds::edge_from_settings()
 {
-    int wanted = default_edge;
+    int wanted = 0;
     {
         qvl_use<qvl_settings> settings;
-        wanted = settings->get_int("/performance/", "keystone_3ds_fbo_edgesize", default_edge);
+        wanted = settings->get(qvl_ranges::scene3ds_edge);
     }
-    const uint32_t rounded = next_pow2(static_cast<uint32_t>(std::max(wanted, 1)));
+    const uint32_t rounded = next_pow2(static_cast<uint32_t>(wanted));
     const int largest = largest_target_side();
     return rounded == 0 || rounded > static_cast<uint32_t>(largest) ? largest : static_cast<int>(rounded);
 }
@@ -237,17 +284,6 @@ void qvl_scene3ds::check_names()
         refuse(viewer_without_aim);
 }
 
-void qvl_scene3ds::make_target(int edge)
-{
-    edge_size = edge;
-    scene_texture = acquire_texture(edge, edge, texture_tag_kept, texture_kind_plain, GL_RGBA);
-    glGenRenderbuffers(1, &depth_buffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_buffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, edge, edge);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    framebuffer = std::make_unique<qvl_framebufferobject>();
-}
-
 // The middle of the named mesh's bounding box; the origin for a name
 // without a mesh. (The library's own box starts its largest values at the
 // smallest positive float, which puts a mesh lying wholly below 0 on an
@@ -270,8 +306,9 @@ void qvl_scene3ds::centre_of(const wxString& name, float centre[3]) const
     }
 }
 
-void qvl_scene3ds::render(const view& seen, GLuint composite, double s_extent, double t_extent)
+void qvl_scene3ds::render(picture& target, GLuint composite, double s_extent, double t_extent)
 {
+    const view& seen = target.seen();
     float beamer[3];
     float beamer_aim[3];
     float viewer[3];
@@ -322,11 +359,7 @@ void qvl_scene3ds::render(const view& seen, GLuint composite, double s_extent, d
     }
     glEnable(GL_TEXTURE_2D);
 
-    framebuffer->bind();
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    framebuffer->attach_texture(scene_texture);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_buffer);
-    glViewport(0, 0, edge_size, edge_size);
+    target.bind_for_drawing();
     glClearColor(opaque_black[0], opaque_black[1], opaque_black[2], opaque_black[3]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (Lib3dsNode* node = scene->nodes; node; node = node->next) {

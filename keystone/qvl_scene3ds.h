@@ -1,15 +1,20 @@
 #pragma once
-// A 3D model of the room that a keystone element takes its picture from
+// A 3D model of the room that keystone elements take their picture from
 // (3DS file, read by the 3DS library): the projection surface is the mesh
 // "target", the projectors are meshes "beamer_1", "beamer_2", ... and the
 // viewers "viewer_1", ..., each aiming at a mesh of its name with "_tgt"
 // appended. Mesh names are compared in lower case. Every frame the scene is
 // drawn as the chosen viewer sees it, with the composite projected onto
-// the surface from the chosen beamer, into a square texture of its own.
+// the surface from the chosen beamer, into a square texture of the view.
+//
+// A file is read once however many surfaces name it: its scene is shared,
+// and so is the texture of each view that several surfaces have. What the
+// scenes may hold is bounded (most_held_bytes of files, most_pictures
+// views); the last surface to let a scene go gives its memory back.
 //
 // Main thread only, with the main canvas's context current.
 #include "core/qvl_floatrect.h"
-#include "platform/qvl_framebufferobject.h"
+#include "keystone/qvl_scene3ds_picture.h"
 
 #include <GL/glew.h>
 #include <wx/arrstr.h>
@@ -18,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct Lib3dsFile;
 struct Lib3dsMesh;
@@ -49,19 +55,18 @@ public:
     // The near rectangle of a camera's view, from a half size of 0.025.
     static constexpr qvl_floatrect camera_rectangle{-0.025f, -0.025f, 0.025f, 0.025f};
 
-    // The beamer and the viewer in use and their vertical fields of view in
-    // degrees.
-    struct view {
-        wxString projector;
-        wxString viewer;
-        double projector_fov = 60;
-        double viewer_fov = 60;
-    };
+    // The scenes held at once may come from files of this many bytes
+    // together, and this many views of them may be drawn: a surface of a
+    // view beyond is drawn without its scene.
+    static constexpr size_t most_held_bytes = 256u << 20;
+    static constexpr size_t most_pictures = 16;
 
-    // The checked scene of the file, with its square texture of the edge
-    // (pixels, a power of two) and its depth buffer; throws
-    // qvl_scene3ds_failure.
-    static std::unique_ptr<qvl_scene3ds> read(const wxString& path, int edge);
+    using view = qvl_scene3ds_view;
+    using picture = qvl_scene3ds_picture;
+
+    // The checked scene of the file, the one already held when the same
+    // file (unchanged) was read before; throws qvl_scene3ds_failure.
+    static std::shared_ptr<qvl_scene3ds> open(const wxString& path);
     ~qvl_scene3ds();
     qvl_scene3ds(const qvl_scene3ds&) = delete;
     qvl_scene3ds& operator=(const qvl_scene3ds&) = delete;
@@ -70,33 +75,32 @@ public:
     // asks for: a power of two the graphics card takes.
     static int edge_from_settings();
 
-    // Draws the top-level nodes named "target" as the viewer sees them, lit
-    // by the composite (a 2D texture whose picture covers s_extent x
-    // t_extent of it) from the projector, into the texture; around them
+    // The picture of the view at the edge, shared by those that ask for the
+    // same; none when most_pictures are held already.
+    std::shared_ptr<picture> picture_of(const view& seen, int edge);
+
+    // Draws the top-level nodes named "target" as the picture's viewer sees
+    // them, lit by the composite (a 2D texture whose picture covers s_extent
+    // x t_extent of it) from the projector, into the picture; around them
     // (0, 0, 0, 1), where the projector does not reach (0, 0, 0, 0).
-    void render(const view& seen, GLuint composite, double s_extent, double t_extent);
+    void render(picture& target, GLuint composite, double s_extent, double t_extent);
 
     // Lower-case mesh names containing "beamer" or "viewer" but not "tgt",
     // in the scene's order.
     const wxArrayString& beamer_names() const { return beamers; }
     const wxArrayString& viewer_names() const { return viewers; }
-    GLuint texture() const { return scene_texture; }
-    int edge() const { return edge_size; }
 
 private:
-    explicit qvl_scene3ds(Lib3dsFile* file);
+    qvl_scene3ds(Lib3dsFile* file, size_t file_bytes);
     void check_names();
-    void make_target(int edge);
     void centre_of(const wxString& name, float centre[3]) const;
     void render_node(Lib3dsNode* node);
     void compile(Lib3dsMesh* mesh) const;
 
     Lib3dsFile* scene = nullptr;
+    size_t bytes = 0;
     std::map<std::string, Lib3dsMesh*> meshes;
     wxArrayString beamers;
     wxArrayString viewers;
-    int edge_size = 0;
-    GLuint scene_texture = 0;
-    GLuint depth_buffer = 0;
-    std::unique_ptr<qvl_framebufferobject> framebuffer;
+    std::vector<std::weak_ptr<picture>> pictures;
 };

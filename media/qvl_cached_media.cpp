@@ -2,6 +2,7 @@
 
 #include "core/qvl_log.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_system.h"
 #include "core/qvl_texturepool.h"
@@ -69,7 +70,7 @@ wxString folder_beside(const wxFileName& file, int kind)
 
 wxString cache_folder_for(const wxString& file_name, int kind)
 {
-    int mode = qvl_use<qvl_settings>()->get_int("/filecache/", "usecache", cache_absolute);
+    int mode = qvl_use<qvl_settings>()->get(qvl_ranges::cache_mode);
     if (kind == media_kind_picture_folder)
         mode = cache_relative;
     const wxFileName file(file_name);

@@ -1,6 +1,8 @@
 #include "media/qvl_cached_pic.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_picture_reader.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
 #include "core/qvl_utils.h"
@@ -19,7 +21,6 @@ std::atomic<int> pictures_loading{0};
 namespace {
 
 const int decode_priority = 10;
-const int default_static_texture_limit = 67108864;
 
 } // namespace
 
@@ -30,8 +31,7 @@ uint32_t static_texture_limit()
     static std::atomic<int> limit{0};
     if (limit == 0) {
         qvl_use<qvl_settings> settings;
-        limit = settings->get_int("/media/images/", "image_maxbytes_for_static_texture",
-                                  default_static_texture_limit);
+        limit = settings->get(qvl_ranges::picture_texture_bytes);
     }
     return uint32_t(limit.load());
 }
@@ -83,8 +83,16 @@ bool qvl_cached_pic::open(const wxString& name)
         }
     }
     set_file(name);
-    if (!wxFileName::FileExists(name)) {
+    if (!wxFileName::Exists(name, wxFILE_EXISTS_ANY)) {
         error_text = "file does not exist";
+        return false;
+    }
+    // The file is opened and its stated size checked here, before the
+    // decoding thread takes memory for its pixels.
+    reader = std::make_unique<qvl_picture_reader>(name);
+    if (!reader->acceptable()) {
+        error_text = reader->refusal();
+        reader.reset();
         return false;
     }
     GLint max_size = 0;
@@ -138,6 +146,7 @@ void qvl_cached_pic::decode_and_publish()
         pixels.store(decoded, std::memory_order_release);
     else
         QVL_ERROR("not opening " + wxString(decode_path.c_str(), wxConvFile) + " -- " + error_text);
+    reader.reset();
     --pictures_loading;
 }
 
@@ -149,26 +158,14 @@ bool qvl_cached_pic::too_big_for_static_texture() const
 unsigned char* qvl_cached_pic::decode()
 {
     qvl_use<qvl_settings> settings;
-    const char* path = decode_path.c_str();
-    FREE_IMAGE_FORMAT type = FreeImage_GetFileType(path, 0);
-    if (type == FIF_UNKNOWN)
-        type = FreeImage_GetFIFFromFilename(path);
-    if (type == FIF_UNKNOWN) {
-        error_text = "unknown image format ";
-        return nullptr;
-    }
-    if (!FreeImage_FIFSupportsReading(type)) {
-        error_text = "FreeImage_FIFSupportsReading returned false ";
-        return nullptr;
-    }
     bitmap_pair bitmaps;
-    bitmaps.loaded = FreeImage_Load(type, path, 0);
+    bitmaps.loaded = reader->decode().release();
     if (!bitmaps.loaded) {
-        error_text = "FreeImage_FIFSupportsReading failed ";
+        error_text = reader->refusal();
         return nullptr;
     }
-    if (settings->get_int("/media/images/", "shrink", 0) == 1)
-        max_edge = std::min(max_edge, settings->get_int("/media/images/", "maxedge", 1024));
+    if (settings->get(qvl_ranges::picture_shrink) == 1)
+        max_edge = std::min(max_edge, settings->get(qvl_ranges::picture_largest_edge));
     const int loaded_edge = int(std::max(FreeImage_GetWidth(bitmaps.loaded),
                                          FreeImage_GetHeight(bitmaps.loaded)));
     if (!internal && loaded_edge > max_edge)

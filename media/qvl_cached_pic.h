@@ -10,6 +10,7 @@
 #include <string>
 
 class qvl_picturedecoder;
+class qvl_picture_reader;
 
 class qvl_cached_pic : public qvl_cached_media {
 public:
@@ -47,6 +48,9 @@ private:
     // The file's name as the file system takes it, made on the main thread
     // before the decoding starts: the decoder never touches file_name.
     std::string decode_path;
+    // The opened file, checked on the main thread and decoded by the
+    // decoding thread, which lets it go.
+    std::unique_ptr<qvl_picture_reader> reader;
     std::unique_ptr<qvl_picturedecoder> decoder;
 };
 

@@ -3,7 +3,9 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_glstate_guard.h"
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_show_file.h"
 #include "core/qvl_texturepool.h"
 #include "media/qvl_cached_pic.h"
 #include "platform/qvl_swfinstance.h"
@@ -56,6 +58,11 @@ bool qvl_cached_swf::open(const wxString& name)
             return false;
     }
     set_file(name);
+    const qvl_show_file file(name);
+    if (!file.is_open()) {
+        error_text = file.refusal();
+        return false;
+    }
     const std::string path = name.utf8_string();
     const qvl_swfheader info = swf_movie_info(path);
     if (info.version == 0) {
@@ -98,7 +105,7 @@ void qvl_cached_swf::load_frame(uint32_t frame, int)
     int limit = 10;
     {
         qvl_use<qvl_settings> settings;
-        limit = settings->get_int("/media/swf/", "ASlimit", 10);
+        limit = settings->get(qvl_ranges::swf_frame_limit);
     }
     const bool follows_position = uint32_t(limit) < frame_count;
     texture_id = acquire_texture(int(width), int(height), texture_tag_frame, texture_kind_plain,

@@ -2,7 +2,9 @@
 
 #include "core/qvl_log.h"
 #include "core/qvl_messagebox.h"
+#include "core/qvl_picture_reader.h"
 #include "core/qvl_preloadloadprogress.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "media/qvl_cachedframe.h"
@@ -65,19 +67,12 @@ bool ask_about_sequence(const wxFileName& file, size_t count, size_t digits,
 }
 
 // The picture of the file as 32-bit pixels of the size, or none.
-FIBITMAP* load_picture(const wxString& path, uint32_t w, uint32_t h)
+qvl_freeimage_bitmap load_picture(const wxString& path, uint32_t w, uint32_t h)
 {
-    const wxCharBuffer name = path.fn_str();
-    FIBITMAP* loaded = FreeImage_Load(FreeImage_GetFIFFromFilename(name.data()), name.data(), 0);
-    if (!loaded)
-        return nullptr;
-    FIBITMAP* converted = FreeImage_ConvertTo32Bits(loaded);
-    FreeImage_Unload(loaded);
-    if (!converted || (FreeImage_GetWidth(converted) == w && FreeImage_GetHeight(converted) == h))
+    qvl_freeimage_bitmap converted = qvl_picture_reader(path).decode_32_bits();
+    if (!converted || (FreeImage_GetWidth(converted.get()) == w && FreeImage_GetHeight(converted.get()) == h))
         return converted;
-    FIBITMAP* scaled = FreeImage_Rescale(converted, int(w), int(h), FILTER_BILINEAR);
-    FreeImage_Unload(converted);
-    return scaled;
+    return qvl_freeimage_bitmap(FreeImage_Rescale(converted.get(), int(w), int(h), FILTER_BILINEAR));
 }
 
 } // namespace
@@ -156,7 +151,7 @@ void qvl_cachedpicturefolder::read_modification_times()
 
 bool qvl_cachedpicturefolder::frame_time_from_settings()
 {
-    const int choice = qvl_use<qvl_settings>()->get_int("/compression/", "framespersecond", 0);
+    const int choice = qvl_use<qvl_settings>()->get(qvl_ranges::compression_fps);
     if (choice < 0 || choice >= int(std::size(ms_per_frame_choices))) {
         error_text = "Wrong FPS";
         return false;
@@ -180,22 +175,15 @@ bool qvl_cachedpicturefolder::open(const wxString& name)
     bool transparent = false;
     {
         wxMutexLocker lock(picture_load_mutex);
-        const wxCharBuffer first = files[0].fn_str();
-        const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(first.data());
-        if (format == FIF_UNKNOWN) {
-            error_text = "do not know image format, fif == FIF_UNKNOWN";
+        qvl_picture_reader first(files[0]);
+        const qvl_freeimage_bitmap picture = first.decode();
+        if (!picture) {
+            error_text = first.refusal();
             return false;
         }
-        FIBITMAP* picture = FreeImage_Load(format, first.data(), 0);
-        if (!picture || !FreeImage_HasPixels(picture)) {
-            FreeImage_Unload(picture);
-            error_text = "cannot open pic";
-            return false;
-        }
-        w = FreeImage_GetWidth(picture);
-        h = FreeImage_GetHeight(picture);
-        transparent = FreeImage_IsTransparent(picture);
-        FreeImage_Unload(picture);
+        w = FreeImage_GetWidth(picture.get());
+        h = FreeImage_GetHeight(picture.get());
+        transparent = FreeImage_IsTransparent(picture.get());
     }
     if (!set_format(w, h, uint32_t(files.size()), transparent, false, default_ms_per_frame)) {
         error_text = "setDimensions failed";
@@ -212,17 +200,17 @@ void qvl_cachedpicturefolder::load_frame(uint32_t frame, int)
     qvl_cachedframe* buffer = get_frame_buffer(frame);
     if (!buffer || buffer->get_length() > 0 || cache_complete || frame >= files.size())
         return;
-    FIBITMAP* picture = nullptr;
+    qvl_freeimage_bitmap picture;
     {
         wxMutexLocker lock(picture_load_mutex);
         picture = load_picture(files[frame], width, height);
     }
     if (!picture)
         return;
-    if (FreeImage_HasPixels(picture))
-        buffer->set_data(FreeImage_GetBits(picture), int32_t(width * height * 4), GL_BGRA);
+    if (FreeImage_HasPixels(picture.get()))
+        buffer->set_data(FreeImage_GetBits(picture.get()), int32_t(width * height * 4), GL_BGRA);
     wxMutexLocker lock(picture_load_mutex);
-    FreeImage_Unload(picture);
+    picture.reset();
 }
 
 void qvl_cachedpicturefolder::get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame)

@@ -1,6 +1,7 @@
 #include "media/qvl_cachedtext.h"
 
 #include "core/qvl_glcontext_guard.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_texturepool.h"
@@ -55,8 +56,6 @@ bool is_utf8(const std::string& text)
 }
 
 const wxString text_settings = "/media/text/";
-const wxString foreground_settings = "/media/text/textFG";
-const wxString background_settings = "/media/text/textBG";
 const wxString text_prefix = "(qvl_text)";
 const char* const text_element = "MediaText";
 const char* const text_attribute = "Text";
@@ -90,23 +89,34 @@ uint32_t name_counter = 0;
 
 int background_alpha()
 {
-    return qvl_use<qvl_settings>()->get_int(text_settings, "text_bg_alpha", 255);
+    return qvl_use<qvl_settings>()->get(qvl_ranges::text_background_alpha);
 }
 
-wxColour colour_setting(const wxString& path, const wxColour& fallback)
+// The settings of a colour's red, green and blue.
+struct colour_settings {
+    const qvl_int_setting& red;
+    const qvl_int_setting& green;
+    const qvl_int_setting& blue;
+};
+
+const colour_settings foreground_settings{qvl_ranges::text_foreground_red, qvl_ranges::text_foreground_green,
+                                          qvl_ranges::text_foreground_blue};
+const colour_settings background_settings{qvl_ranges::text_background_red, qvl_ranges::text_background_green,
+                                          qvl_ranges::text_background_blue};
+
+wxColour colour_setting(const colour_settings& colour)
 {
     qvl_use<qvl_settings> settings;
-    return wxColour(uint8_t(settings->get_int(path, "col_r", fallback.Red())),
-                    uint8_t(settings->get_int(path, "col_g", fallback.Green())),
-                    uint8_t(settings->get_int(path, "col_b", fallback.Blue())), 255);
+    return wxColour(uint8_t(settings->get(colour.red)), uint8_t(settings->get(colour.green)),
+                    uint8_t(settings->get(colour.blue)), 255);
 }
 
-void store_colour_setting(const wxString& path, const wxColour& colour)
+void store_colour_setting(const colour_settings& setting, const wxColour& colour)
 {
     qvl_use<qvl_settings> settings;
-    settings->set_int(path, "col_r", colour.Red());
-    settings->set_int(path, "col_g", colour.Green());
-    settings->set_int(path, "col_b", colour.Blue());
+    settings->set_int(setting.red.path, setting.red.key, colour.Red());
+    settings->set_int(setting.green.path, setting.green.key, colour.Green());
+    settings->set_int(setting.blue.path, setting.blue.key, colour.Blue());
 }
 
 // Fills the last drawn region of the bound shared texture with the background.
@@ -200,12 +210,12 @@ wxFont qvl_cachedtext::get_font_setting()
 
 wxColour qvl_cachedtext::get_fg_colour_setting()
 {
-    return colour_setting(foreground_settings, *wxWHITE);
+    return colour_setting(foreground_settings);
 }
 
 wxColour qvl_cachedtext::get_bg_colour_setting()
 {
-    return colour_setting(background_settings, *wxBLACK);
+    return colour_setting(background_settings);
 }
 
 void qvl_cachedtext::set_fg_colour_setting(const wxColour& colour)
@@ -271,7 +281,7 @@ void qvl_cachedtext::render()
     dc.SetBackground(wxBrush(get_bg_colour_setting()));
     dc.Clear();
     dc.SetTextForeground(foreground);
-    const int alignment = qvl_use<qvl_settings>()->get_int(text_settings, "text_Halignment", align_centre);
+    const int alignment = qvl_use<qvl_settings>()->get(qvl_ranges::text_horizontal_alignment);
     dc.DrawLabel(shown, wxRect(0, 0, std::max<wxCoord>(width, 1), std::max<wxCoord>(height, 1)),
                  label_alignment(alignment));
     dc.SelectObject(wxNullBitmap);
@@ -308,10 +318,10 @@ void qvl_cachedtext::compile_list()
 {
     {
         qvl_use<qvl_settings> settings;
-        const int horizontal = settings->get_int(text_settings, "text_Halignment", align_centre);
-        const int vertical = settings->get_int(text_settings, "text_Valignment", anchor_bottom);
-        const int anchor_h = settings->get_int(text_settings, "text_anchorH", 0);
-        const int anchor_v = settings->get_int(text_settings, "text_anchorV", 20);
+        const int horizontal = settings->get(qvl_ranges::text_horizontal_alignment);
+        const int vertical = settings->get(qvl_ranges::text_vertical_alignment);
+        const int anchor_h = settings->get(qvl_ranges::text_offset_horizontal);
+        const int anchor_v = settings->get(qvl_ranges::text_offset_vertical);
         if (vertical == anchor_bottom)
             y = anchor_v;
         else if (vertical == anchor_top)

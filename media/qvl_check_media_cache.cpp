@@ -3,6 +3,7 @@
 #include "core/qvl_messagebox.h"
 #include "core/qvl_preloadloadprogress.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "media/qvl_cached_media.h"
@@ -117,17 +118,17 @@ bool check_media_cache(qvl_cached_media& medium)
         return true;
     qvl_use<qvl_settings> settings;
     if (is_shipped_path(medium.file_name)) {
-        queue_shipped_medium(medium, missing, settings->get_int("/compression/", "quality", 0));
+        queue_shipped_medium(medium, missing, settings->get(qvl_ranges::compression_quality));
         return true;
     }
-    if (settings->get_int("/stability/", "runcount", 0) == 0)
+    if (settings->get(qvl_ranges::run_count) == 0)
         return true;
     const uint32_t width = medium.width;
     const uint32_t height = medium.height;
     qvl_compression_answer answer =
         registered_question()(wxFileName(medium.file_name).GetFullName(), width, height,
-                              settings->get_int("/compression/", "quality", 0),
-                              settings->get_int("/compression/", "framespersecond", 0));
+                              settings->get(qvl_ranges::compression_quality),
+                              settings->get(qvl_ranges::compression_fps));
     if (!answer.import || !quality_accepted(answer, width, height))
         return false;
     settings->set_int("/compression/", "quality", answer.quality);

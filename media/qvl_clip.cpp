@@ -2,6 +2,7 @@
 
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
 #include "core/qvl_utils.h"
@@ -238,7 +239,7 @@ void qvl_clip::set_media(qvl_cached_media* media)
     }
     qvl_use<qvl_settings> settings;
     const double pixels = double(media_->picture_width()) * media_->frame_count * media_->picture_height();
-    if (settings->get_int("/filecache/", "usecache", 2) >= 1 && get_type() != qvl_kind_preloadclip &&
+    if (settings->get(qvl_ranges::cache_mode) >= 1 && get_type() != qvl_kind_preloadclip &&
         media_->get_kind() <= media_kind_last_file_cached && !media_->cache_complete &&
         pixels > uncached_start_limit)
         speed_->set_value(float(stand_still));

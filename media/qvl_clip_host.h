@@ -11,7 +11,6 @@
 class qvl_cached_media;
 class qvl_clip;
 class qvl_layer;
-struct qvl_floatrect;
 
 class qvl_clip_host {
 public:
@@ -29,8 +28,6 @@ public:
     // Where the panel of a clip that the layer plays (none: a free clip)
     // sits on the editor; false without an editor.
     virtual bool clip_position(const qvl_ptr<qvl_layer>& layer, double& x, double& y) = 0;
-    // The editor's screen rectangle; false without an editor.
-    virtual bool editor_rect(qvl_floatrect& rect) = 0;
 
     // ---- Tracks and layers ----
 

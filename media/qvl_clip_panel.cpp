@@ -100,7 +100,6 @@ const float snap_x = 1.5f;
 const float snap_y = 2;
 const float hover_highlight = 0.8f;
 const float top_band = 0.25f;
-const float editor_margin = 0.1f;
 // A text medium's edit point lies a little below the box's own.
 const float medium_y_offset = 0.1f;
 const float medium_y_scale = 1.25f;
@@ -597,7 +596,8 @@ void qvl_clip::release(const qvl_mouseevent& event)
 }
 
 // Over the beat panel a clip that no layer shows is given back; elsewhere
-// it follows the pointer, smaller the higher it is.
+// it follows the pointer over the whole canvas (onto the layers and the
+// tracks too), smaller the higher it is.
 void qvl_clip::drag(const qvl_mouseevent& event)
 {
     const qvl_ptr<qvl_widget> under = widget_under_pointer(*this, event);
@@ -605,15 +605,8 @@ void qvl_clip::drag(const qvl_mouseevent& event)
         give_back_when_unused();
         return;
     }
-    qvl_floatrect area{0, 0, static_cast<float>(event.canvas_width), static_cast<float>(event.canvas_height)};
-    qvl_clip_host* host = qvl_clip_host::registered();
-    qvl_floatrect editor_area;
-    if (host && !(under && under->get_type() == qvl_kind_layermanager) && host->editor_rect(editor_area)) {
-        area = editor_area;
-        rect_inset(area, editor_margin * (area.x2 - area.x1));
-    }
-    const float x = std::floor(std::clamp(static_cast<float>(event.x), area.x1, std::max(area.x1, area.x2)));
-    const float y = std::floor(std::clamp(static_cast<float>(event.y), area.y1, std::max(area.y1, area.y2)));
+    const float x = std::floor(std::clamp(static_cast<float>(event.x), 0.0f, static_cast<float>(event.canvas_width)));
+    const float y = std::floor(std::clamp(static_cast<float>(event.y), 0.0f, static_cast<float>(event.canvas_height)));
     const float height = static_cast<float>(std::max(event.canvas_height, 1));
     const float units = static_cast<float>(std::max(event.canvas_width, 1)) / gui_units_wide;
     live_scale = std::clamp((-scale_by_height * y + height) / height * scale_range, minimized_scale, largest_scale);

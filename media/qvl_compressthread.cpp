@@ -2,6 +2,7 @@
 
 #include "core/qvl_bufferpool.h"
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
 #include "media/qvl_cached_media.h"
@@ -283,7 +284,7 @@ void qvl_compressthread::build_chunk(qvl_cached_media& medium, int64_t start)
     }
     for (int64_t idx = start; idx < end; ++idx)
         medium.get_frame_buffer(uint32_t(idx))->pinned = true;
-    const int quality = qvl_use<qvl_settings>()->get_int("/compression/", "quality", 0);
+    const int quality = qvl_use<qvl_settings>()->get(qvl_ranges::compression_quality);
     for (int64_t idx = start; outcome == chunk_done && idx < end; ++idx) {
         if (TestDestroy()) {
             outcome = chunk_stopped;

@@ -1,11 +1,14 @@
 #include "media/qvl_mediamanager.h"
 
 #include "core/qvl_bufferpool.h"
+#include "core/qvl_dialog_folder.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_show_file.h"
 #include "media/qvl_cachechunk.h"
 #include "media/qvl_cached_pic.h"
 #include "media/qvl_cached_swf.h"
@@ -44,8 +47,7 @@ const int compressor_priority = 10;
 const int loader_priority = 20;
 const int64_t housekeeping_interval_ms = 1000;
 const int64_t buffer_pool_age_ms = 3000;
-// The open dialog's folder is remembered under this settings path and key.
-const char* const open_media_folder_path = "filedialogproperties";
+// The kind of the open dialog, whose last chosen file is remembered.
 const char* const open_media_folder_key = "lastopenmedia";
 // The default clip's file name, in the footage folder.
 const char* const default_clip_file = "WalkingMan_Outline_Loop_.avi";
@@ -133,7 +135,7 @@ void swf_log_callback(bool, const char* text)
 
 FILE* swf_file_opener(const char* path)
 {
-    return fopen(path, "rb");
+    return qvl_show_file(wxString::FromUTF8(path)).stream();
 }
 
 wxString normalised_path(const wxString& name)
@@ -192,7 +194,7 @@ qvl_mediamanager::qvl_mediamanager() : free_memory_at_start(free_system_memory()
 // that open are live media.
 void qvl_mediamanager::open_jitter_bridges()
 {
-    const int channels = qvl_use<qvl_settings>()->get_int("/media/jitter_bridges/", "open", 0);
+    const int channels = qvl_use<qvl_settings>()->get(qvl_ranges::jitter_bridges);
     for (int channel = 0; channel < channels; ++channel) {
         std::unique_ptr<qvl_cached_media> medium = make_medium(media_kind_jitter, wxString());
         if (!medium->open(wxString::Format("%d", channel)))
@@ -344,6 +346,15 @@ qvl_cached_media* qvl_mediamanager::open_media(const wxString& name, bool intern
     const int kind = detect_kind(full_path);
     if (kind == media_kind_refused_avi || kind == media_kind_refused_mov)
         return nullptr;
+    if (kind == media_kind_unrecognised) {
+        // Said plainly for a file that is there but cannot be opened (a
+        // pipe, a device) rather than as a kind no class serves.
+        const qvl_show_file file(full_path);
+        if (!file.is_open() && wxFileName::Exists(full_path, wxFILE_EXISTS_ANY) && wxThread::IsMain()) {
+            QVL_ERROR(wxString::Format("not opening %s -- %s", full_path, file.refusal()));
+            return nullptr;
+        }
+    }
     std::unique_ptr<qvl_cached_media> medium = make_medium(kind, full_path);
     return medium ? open_and_register(std::move(medium), full_path, internal) : nullptr;
 }
@@ -445,16 +456,14 @@ void qvl_mediamanager::open_media_dialog(bool ask)
 {
     wxArrayString names;
     if (ask) {
-        const wxString folder =
-            qvl_use<qvl_settings>()->get_string(open_media_folder_path, open_media_folder_key, wxString());
-        wxFileDialog dialog(nullptr, _("Open Media"), folder, wxString(),
+        wxFileDialog dialog(nullptr, _("Open Media"), dialog_start_folder(open_media_folder_key), wxString(),
                             "Media files (*.jpg;*.avi;*.swf;*.*)|*.jpg;*.avi;*.swf;*.*",
                             wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
         if (dialog.ShowModal() != wxID_OK)
             return;
         dialog.GetPaths(names);
         if (!names.empty())
-            qvl_use<qvl_settings>()->set_string(open_media_folder_path, open_media_folder_key, names[0]);
+            remember_dialog_choice(open_media_folder_key, names[0]);
     } else {
         const wxString standard = wxString("footage") + get_path_separator(wxPATH_NATIVE) + default_clip_file;
         wxFileName file(qvl_use<qvl_settings>()->get_string("/windows/misc/", "defaultclip", standard));
@@ -574,10 +583,10 @@ void qvl_mediamanager::memory_level(int& level, double& budget, int64_t& total) 
 {
     qvl_use<qvl_settings> settings;
     if (settings->get_string("/memory/", "scheme", "fixed") == "fixed")
-        budget = double(settings->get_int("/memory/fixed/", "amount", 512)) * (1 << 20);
+        budget = double(settings->get(qvl_ranges::memory_fixed_mb)) * (1 << 20);
     else
         budget = double(free_memory_at_start) *
-                 (settings->get_int("/memory/relative/", "amount", 75) / 100.0);
+                 (settings->get(qvl_ranges::memory_relative_percent) / 100.0);
     total = texture_bytes + cached_frame_bytes;
     const double ratio = 2.0 * double(total) / budget;
     level = ratio > memory_level_max ? memory_level_max : !(ratio >= 0) ? 0 : int(ratio);

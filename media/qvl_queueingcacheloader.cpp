@@ -1,6 +1,7 @@
 #include "media/qvl_queueingcacheloader.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_show_file.h"
 #include "media/qvl_cachechunk.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_cachedframe.h"
@@ -45,7 +46,7 @@ FILE* open_unlocked(const wxString& path)
     wxMutexLocker lock(chunk_marker_mutex);
     if (path == chunk_being_written || path == chunk_being_read)
         return nullptr;
-    FILE* file = fopen(path.fn_str(), "rb");
+    FILE* file = qvl_show_file(path).stream();
     if (file)
         chunk_being_read = path;
     return file;

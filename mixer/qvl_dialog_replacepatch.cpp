@@ -1,5 +1,7 @@
 #include "mixer/qvl_dialog_replacepatch.h"
 
+#include "core/qvl_number_validator.h"
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/intl.h>
@@ -21,6 +23,7 @@ qvl_dialog_replacepatch::qvl_dialog_replacepatch(wxWindow* parent, wxWindowID id
     mode_choice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, modes);
     patch_number = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                   wxSP_ARROW_KEYS, 0, 100, 0);
+    qvl_number_validator::attach(patch_number);
     auto* ok = new wxButton(this, wxID_OK);
     auto* cancel = new wxButton(this, wxID_CANCEL);
     SetTitle(_("Replace Or Create New Patch?"));

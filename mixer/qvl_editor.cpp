@@ -6,6 +6,7 @@
 #include "core/qvl_palette.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_scissor_guard.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "media/qvl_clip.h"
@@ -66,6 +67,9 @@ const float gui_width = 17.0f;
 const qvl_color kiosk_caption_color = {1.0f, 1.0f, 1.0f, 1.0f};
 const unsigned kiosk_caption_size = 24;
 const int kiosk_caption_strip = 60;
+// The caption's opaque plate, in the panels' grey, reaches this far past the
+// caption.
+const float kiosk_plate_margin = 6.0f;
 
 const qvl_color dark_grey = {0.15f, 0.15f, 0.15f, 1.0f};
 const qvl_color light_grey = {0.75f, 0.75f, 0.75f, 1.0f};
@@ -134,8 +138,8 @@ qvl_editor::qvl_editor()
     });
     const qvl_ptr<qvl_widget> self(this);
     qvl_use<qvl_settings> settings;
-    preload_bank_.create_places(settings->get_int("/windows/misc/preload", "rows", 5),
-                                settings->get_int("/windows/misc/preload", "cols", 3));
+    preload_bank_.create_places(settings->get(qvl_ranges::preload_rows),
+                                settings->get(qvl_ranges::preload_columns));
     tab_kinds_.assign(std::begin(tab_order), std::end(tab_order));
     set_label(_("editor - doubleclick to open file dialog"));
     for (int i = 0; i < tab_count(); ++i) {
@@ -164,7 +168,7 @@ qvl_editor::qvl_editor()
         add_child(command_names[i], receivers_[i]);
         receivers_[i]->link_to(self, link_add + static_cast<int>(i));
     }
-    show_tab(settings->get_int("/windows/misc/editor", "last_active_tab", 0));
+    show_tab(settings->get(qvl_ranges::editor_tab));
     kiosk_mode_ = settings->get_bool("/windows/misc/", "kiosk_mode", false);
     kiosk_label_->link_to(self, link_kiosk_label);
     kiosk_label_->set_shade(0);
@@ -317,11 +321,24 @@ void qvl_editor::show_tab(int index)
         break;
     case tab_keystone:
         listen_to_keyboard(&keystone_, true);
+        warn_of_remote_keystrokes();
         [[fallthrough]];
     case tab_playlist:
         set_label(_("playlist - arrange and play preloads sequentially"));
         break;
     }
+}
+
+// While other machines set our clock over OSC they also reach the pivots
+// with their keystrokes; said once a run, also when the error reporter is
+// silent just then.
+void qvl_editor::warn_of_remote_keystrokes()
+{
+    if (keystone_warning_given_ || !qvl_use<qvl_settings>()->get_bool("/osc/broadcast/", "timesync", false))
+        return;
+    keystone_warning_given_ = true;
+    QVL_ERROR(_("\nWarning: OSC timesync activated and Keystone Tab active,\nother computers may move our pivots "
+                "with their keystrokes.\nPlease *disable* OSC receiving during Keystone operations."));
 }
 
 void qvl_editor::show_live_editor_tab()
@@ -635,7 +652,7 @@ void qvl_editor::update_clip_pool()
         }
     }
     qvl_use<qvl_settings> settings;
-    const int size = settings->get_int("/performance/clips/", "clip_pool_size", 10);
+    const int size = settings->get(qvl_ranges::clip_pool_size);
     const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
     const bool held = registry && (registry->captured() || registry->hover());
     if (static_cast<int>(pool_.size()) < size && frame_counter % pool_refill_period == 0 && !held)
@@ -714,12 +731,40 @@ void qvl_editor::draw_kiosk_label()
     draw_kiosk_cover(kiosk_tint);
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
     glDisable(GL_DEPTH_TEST);
+    const wxString caption = _("Kiosk Mode");
+    draw_kiosk_caption_plate(caption);
     gl_set_color(kiosk_caption_color);
     glWindowPos2i(0, 0);
     qvl_use<qvl_gltext> text;
-    text->draw_label(_("Kiosk Mode"), kiosk_caption_size, 1, 0, 0, static_cast<float>(canvas_width),
-                     kiosk_caption_strip);
+    text->draw_label(caption, kiosk_caption_size, 1, 0, 0, static_cast<float>(canvas_width), kiosk_caption_strip);
     glPopAttrib();
+}
+
+// The caption's plate, centred in the strip in window pixels, hides the
+// widgets under the caption: seen through the tint they ran into its letters.
+void qvl_editor::draw_kiosk_caption_plate(const wxString& caption)
+{
+    qvl_use<qvl_gltext> text;
+    const float half_width = text->aligned_width(caption, kiosk_caption_size) / 2 + kiosk_plate_margin;
+    const float half_height = static_cast<float>(kiosk_caption_size) / 2 + kiosk_plate_margin;
+    const float middle_x = static_cast<float>(canvas_width) / 2;
+    const float middle_y = static_cast<float>(kiosk_caption_strip) / 2;
+    const qvl_floatrect plate{middle_x - half_width, middle_y - half_height, middle_x + half_width,
+                              middle_y + half_height};
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, canvas_width, 0, canvas_height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    gl_set_color(colour_panel);
+    glRectf(plate.x1, plate.y1, plate.x2, plate.y2);
+    text->record_cover(plate);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
 }
 
 // The label as a text button without caption over the whole GUI space up to
@@ -736,6 +781,8 @@ void qvl_editor::draw_kiosk_cover(const qvl_color& colour)
     kiosk_label_->set_x2(gui_width);
     kiosk_label_->set_y2(box_.y2);
     gl_set_color(colour);
+    if (colour.a > 0)
+        qvl_use<qvl_gltext>()->record_cover(kiosk_label_->get_box());
     kiosk_label_->draw();
     glPopMatrix();
     glPopAttrib();

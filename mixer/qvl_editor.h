@@ -193,9 +193,10 @@ public:
     void enter_kiosk_mode();
     bool is_kiosk_mode() const { return kiosk_mode_; }
     // While the flag is set, the tinted kiosk label over the whole canvas up
-    // to the editor's top, with its caption: drawn at the end of the frame,
-    // in front of every widget. The editor's own drawing places the label
-    // (clear) where it records the nearest hit rectangle.
+    // to the editor's top, with its caption on a plate of its own: drawn at
+    // the end of the frame, in front of every widget. The editor's own
+    // drawing places the label (clear) where it records the nearest hit
+    // rectangle.
     void draw_kiosk_label();
     // The kiosk dialog; afterwards the flag is the negation of its leave flag.
     void run_kiosk_dialog();
@@ -219,15 +220,20 @@ private:
     // the ones before it; when all are taken, the steps start over.
     void place_new_clip(qvl_clip& clip, float x, float y) const;
     void trigger_preload(int link_id, float value);
+    // The warning that other machines reach the pivots, given once a run
+    // when the keystone tab shows while "/osc/broadcast/" timesync is on.
+    void warn_of_remote_keystrokes();
     void apply_tab_transform(float a, float b) const;
     void draw_tab_content(int kind);
     void draw_live_editor_tab();
     void draw_tab_bar();
     void draw_branding();
     void draw_kiosk_cover(const qvl_color& colour);
+    void draw_kiosk_caption_plate(const wxString& caption);
     float panel_height() const;
 
     static inline std::atomic<qvl_editor*> instance_{nullptr};
+    static inline bool keystone_warning_given_ = false;
 
     bool kiosk_mode_ = false;
     qvl_ptr<qvl_textbutton> kiosk_label_;

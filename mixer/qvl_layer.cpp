@@ -5,6 +5,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_glstate.h"
 #include "core/qvl_palette.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
@@ -81,7 +82,7 @@ const float preload_panel_share = 0.65f;
 int layer_fade_time()
 {
     qvl_use<qvl_settings> settings;
-    return settings->get_int("/windows/misc/", "layer_default_fadein", 500);
+    return settings->get(qvl_ranges::layer_fade_in);
 }
 
 float pow2_float(float size)
@@ -407,15 +408,25 @@ bool qvl_layer::on_osc(const qvl_oscmessage& message, const wxString& message_id
     return true;
 }
 
-// A file that the sender may not have opened leaves the layer as it is (the
-// refusal is reported). Otherwise the old clip goes first, so an argument
-// that names nothing leaves the layer empty.
+// A file that the sender may not have opened, or that does not open (a
+// pipe, a picture larger than a picture may be, ...), leaves the layer as it
+// is (the refusal is reported). Otherwise the old clip goes first, so an
+// argument that names nothing ("null", a place that is not there) leaves the
+// layer empty.
 void qvl_layer::load_from_osc(const qvl_oscmessage& message, size_t index)
 {
     const std::string* name = index < message.arguments.size() ? std::get_if<std::string>(&message.arguments[index])
                                                                : nullptr;
     if (name && !qvl_osclink::admits_path(wxString::FromUTF8(*name)))
         return;
+    qvl_editor* editor = qvl_editor::instance();
+    qvl_cached_media* media = nullptr;
+    if (name && editor) {
+        const wxString file = wxString::FromUTF8(*name);
+        media = the_media_manager ? the_media_manager->open_media(file, false, false) : nullptr;
+        if (!media && !file.IsSameAs("null", false))
+            return;
+    }
     const qvl_ptr<qvl_layer> self(this);
     if (qvl_trackmanager* manager = qvl_trackmanager::instance())
         manager->mark_track_changed(track_);
@@ -424,14 +435,11 @@ void qvl_layer::load_from_osc(const qvl_oscmessage& message, size_t index)
     clip_ = qvl_ptr<qvl_clip>();
     {
         qvl_use<qvl_settings> settings;
-        select_repeat_mode(settings->get_int("/windows/misc/", "repeatmode", 0));
+        select_repeat_mode(settings->get(qvl_ranges::repeat_mode));
     }
-    qvl_editor* editor = qvl_editor::instance();
     if (!editor || index >= message.arguments.size())
         return;
     if (name) {
-        qvl_cached_media* media =
-            the_media_manager ? the_media_manager->open_media(wxString::FromUTF8(*name), false, false) : nullptr;
         if (media)
             clip_ = editor->create_clip_for_media(media);
     } else {
@@ -919,7 +927,7 @@ void qvl_layer::reset()
 {
     qvl_use<qvl_settings> settings;
     const float opacity_value =
-        static_cast<float>(settings->get_double("/windows/misc/", "layer_default_fadein_value", 1));
+        static_cast<float>(settings->get(qvl_ranges::layer_fade_in_value));
     const std::pair<slider_row, float> defaults[] = {
         {row_opacity, opacity_value}, {row_rotation, 0.5f},    {row_translation_y, 0.5f},
         {row_translation_x, 0.5f},    {row_scale_ratio, 0.5f}, {row_scale, 0.2f},
@@ -929,8 +937,8 @@ void qvl_layer::reset()
         sliders_[row]->set_default_value(value);
     }
     reset_media_controls();
-    select_scale_mode(settings->get_int("/windows/misc/", "scalemode", 0));
-    select_repeat_mode(settings->get_int("/windows/misc/", "repeatmode", 0));
+    select_scale_mode(settings->get(qvl_ranges::scale_mode));
+    select_repeat_mode(settings->get(qvl_ranges::repeat_mode));
     chain_->set_value(0);
     update_handles(true, true);
     push_state(qvl_ptr<qvl_widget>(this));

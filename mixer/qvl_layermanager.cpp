@@ -44,6 +44,10 @@ const float chain_toggle_scale = 0.2f;
 // The active layer's panel starts this far inside the top left corner and
 // keeps as far from the previews.
 const float panel_inset = 0.05f;
+// Without an active layer, "Create Patch" and the track count are drawn this
+// far below the top at this scale, or smaller to fit.
+const float create_patch_drop = 0.3f;
+const float create_patch_scale = 0.25f;
 
 qvl_track& active_track()
 {
@@ -184,8 +188,13 @@ void qvl_layermanager::draw()
         glTranslatef(box_.x1 + panel_inset, box_.y2 - panel_inset, 2 * qvl_depth_step);
         track->draw_active_layer();
     } else {
-        glTranslatef(box_.x1 + panel_inset + get_width() / 2, box_.y2 - 0.3f, 2 * qvl_depth_step);
-        glScalef(0.25f, 0.25f, 1);
+        // Centred in the room the active layer's panel would take, and
+        // smaller where that is narrow: the drop-down ends inside it.
+        const float room = active_panel_room().top_width;
+        const float scale = std::min(create_patch_scale, room / create_patch_row_width());
+        glTranslatef(box_.x1 + panel_inset + (room - scale * create_patch_row_width()) / 2,
+                     box_.y2 - create_patch_drop, 2 * qvl_depth_step);
+        glScalef(scale, scale, 1);
         draw_create_patch();
     }
     glPopMatrix();

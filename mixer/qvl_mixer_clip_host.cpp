@@ -44,15 +44,6 @@ bool qvl_mixer_clip_host::clip_position(const qvl_ptr<qvl_layer>& layer, double&
     return true;
 }
 
-bool qvl_mixer_clip_host::editor_rect(qvl_floatrect& rect)
-{
-    const qvl_editor* editor = qvl_editor::instance();
-    if (!editor)
-        return false;
-    rect = editor->get_screen_rect();
-    return true;
-}
-
 void qvl_mixer_clip_host::put_on_active_track(const qvl_ptr<qvl_clip>& clip, bool fade_in)
 {
     qvl_trackmanager* manager = qvl_trackmanager::instance();

@@ -14,7 +14,6 @@ public:
     void touch_clip(const qvl_ptr<qvl_clip>& clip) override;
     void create_clip_for_media(qvl_cached_media* medium) override;
     bool clip_position(const qvl_ptr<qvl_layer>& layer, double& x, double& y) override;
-    bool editor_rect(qvl_floatrect& rect) override;
     void put_on_active_track(const qvl_ptr<qvl_clip>& clip, bool fade_in) override;
     bool on_active_layer(const qvl_clip& clip) override;
     double layer_gain(const qvl_ptr<qvl_layer>& layer, double gain) override;

@@ -6,7 +6,9 @@
 #include "core/qvl_matrix_guard.h"
 #include "core/qvl_messagebox.h"
 #include "core/qvl_palette.h"
+#include "core/qvl_picture_reader.h"
 #include "core/qvl_scissor_guard.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
 #include "core/qvl_utils.h"
@@ -45,8 +47,7 @@ const qvl_color title_highlight{0.55f, 0.1f, 0.1f, 1};
 int track_fade_time()
 {
     qvl_use<qvl_settings> settings;
-    return std::clamp(settings->get_int("/windows/misc/", "track_default_fadein", 2000), 0,
-                      qvl_patch::longest_fade);
+    return settings->get(qvl_ranges::track_fade_in);
 }
 
 bool all_digits(const wxString& text)
@@ -206,15 +207,18 @@ void qvl_patch::read_preview(const TiXmlElement& element)
     wxMemoryBuffer bytes = wxBase64Decode(data, wxNO_LEN, wxBase64DecodeMode_Strict, &error_at);
     if (bytes.IsEmpty())
         return;
-    memory_stream stream(FreeImage_OpenMemory(static_cast<BYTE*>(bytes.GetData()),
-                                              static_cast<DWORD>(bytes.GetDataLen())));
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(stream.memory, 0);
-    if (format == FIF_UNKNOWN)
+    // A preview of no picture format shows none; one whose stated size is
+    // beyond a picture's is refused before its pixels are decoded.
+    qvl_picture_reader reader(static_cast<const unsigned char*>(bytes.GetData()), bytes.GetDataLen(), "PreviewPic");
+    const bool acceptable = reader.acceptable();
+    if (!acceptable && reader.format() == FIF_UNKNOWN)
         return;
-    bitmap decoded(FreeImage_LoadFromMemory(format, stream.memory, 0));
-    if (!decoded.picture)
+    if (!acceptable && reader.stated_width() > 0)
+        throw std::runtime_error("its preview picture is refused: " + reader.refusal().utf8_string());
+    const qvl_freeimage_bitmap decoded = reader.decode();
+    if (!decoded)
         throw std::runtime_error("its preview picture cannot be decoded");
-    bitmap rgb(FreeImage_ConvertTo24Bits(decoded.picture));
+    bitmap rgb(FreeImage_ConvertTo24Bits(decoded.get()));
     bitmap scaled(rgb.picture ? FreeImage_Rescale(rgb.picture, preview_size, preview_size, FILTER_BILINEAR)
                               : nullptr);
     if (!scaled.picture)

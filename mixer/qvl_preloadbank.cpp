@@ -10,6 +10,7 @@
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
+#include "mixer/qvl_clip_ranges.h"
 #include "mixer/qvl_preloadbutton.h"
 #include "mixer/qvl_preloadclip.h"
 #include "mixer/qvl_preloadspacebase.h"
@@ -44,6 +45,21 @@ const float largest_enlarged_scale = 0.8f;
 const float enlarged_room_below = 3;
 const float enlarged_drop = 0.75f;
 const float enlarged_depth = 0.1f;
+
+// What a preload file may hold: a description for each place (every element
+// under the root is read as one), each within the places and with the
+// numbers of its clip and layer.
+const qvl_document_bounds& preload_bounds()
+{
+    static const qvl_document_bounds bounds = [] {
+        std::vector<qvl_number_range> numbers = clip_and_layer_ranges();
+        numbers.push_back({"place", 0, qvl_preloadbank::most_places - 1, true});
+        return qvl_document_bounds(wxTRANSLATE("a preload bank"), numbers,
+                                   {{"*", qvl_preloadbank::most_places, wxTRANSLATE("clip descriptions"),
+                                     root_name}});
+    }();
+    return bounds;
+}
 
 } // namespace
 
@@ -178,10 +194,9 @@ bool qvl_preloadbank::read_preload_document(const wxString& name, TiXmlDocument&
 {
     if (!load_xml_file(name, document, problem))
         return false;
-    if (document.FirstChildElement(root_name))
-        return true;
-    problem = _("it is no preload file");
-    return false;
+    const TiXmlElement* root = document.FirstChildElement(root_name);
+    problem = root ? preload_bounds().fault(*root) : _("it is no preload file");
+    return problem.empty();
 }
 
 // The bank is emptied only once the file has read as a preload file.

@@ -12,6 +12,7 @@
 #include "core/qvl_filesaveable.h"
 #include "widgets/qvl_widget.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ class qvl_scrollbar;
 class qvl_preloadbank : public qvl_widget, public qvl_filesaveable {
 public:
     static constexpr int file_version = 2008;
+    // The most places a bank holds (100 rows of 10), and so the most clip
+    // descriptions a preload file holds; a file with more is refused.
+    static constexpr int64_t most_places = 1000;
 
     qvl_preloadbank();
     ~qvl_preloadbank() override;
@@ -73,7 +77,8 @@ public:
     qvl_button& backdrop() const { return *backdrop_; }
 
 private:
-    // The file read as a preload file; false with the reason.
+    // The file read as a preload file and checked whole; false with the
+    // reason.
     static bool read_preload_document(const wxString& name, TiXmlDocument& document, wxString& problem);
     void delete_places();
     void fill_places(const TiXmlElement& root);

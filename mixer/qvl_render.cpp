@@ -9,6 +9,7 @@
 #include "core/qvl_palette.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_screenshot_folder.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_texturepool.h"
@@ -45,8 +46,6 @@ const int virtual_height = 480;
 const int luminance_size = 16;
 const float scale_factor = 5.0f;
 const float full_turn = 360.0f;
-const int default_history_cap = 25;
-const int default_luminance_queue = 5;
 const float effect_list_width = 20.0f;
 const int effect_list_rows = 12;
 const float reset_width = 6.0f;
@@ -461,7 +460,7 @@ GLuint qvl_render::history_texture(int64_t n)
     if (n >= 0)
         return composite_tex_;
     qvl_use<qvl_settings> settings;
-    const int cap = std::max(0, settings->get_int("/performance/engine/", "max_history_depth", default_history_cap));
+    const int cap = settings->get(qvl_ranges::history_depth);
     // A pack may name any offset: from the cap back, every offset asks for
     // the oldest frame kept.
     const int back = n < -static_cast<int64_t>(cap) ? cap : static_cast<int>(-n);
@@ -519,7 +518,7 @@ float qvl_render::averaged_luminance()
                                0.114f * luminance_color_[2]);
     qvl_use<qvl_settings> settings;
     const int limit =
-        settings->get_int("/performance/engine/", "output_luminance_averageing_queue", default_luminance_queue);
+        settings->get(qvl_ranges::luminance_queue);
     if (limit < static_cast<int>(luminance_queue_.size()))
         luminance_queue_.pop_front();
     return std::accumulate(luminance_queue_.begin(), luminance_queue_.end(), 0.0f) /

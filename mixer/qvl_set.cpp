@@ -9,10 +9,12 @@
 #include "core/qvl_palette.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_scissor_guard.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
+#include "mixer/qvl_clip_ranges.h"
 #include "mixer/qvl_dialog_replacepatch.h"
 #include "mixer/qvl_patch.h"
 #include "mixer/qvl_render.h"
@@ -49,12 +51,25 @@ bool is_last_set(const wxString& name)
     return wxFileName(name).GetFullName() == qvl_set::last_set_name;
 }
 
-// The decimals the widgets of a set read: values and output ranges, boxes,
-// a track's value, a clip's frame, place, scale and volume, colours.
-const std::initializer_list<const char*> set_numbers = {
-    "value",  "loval",        "hival",  "Value",  "bboxx1",       "bboxx2", "bboxy1", "bboxy2",
-    "scale",  "transX",       "transY", "transZ", "currentFrame", "clip_audio_fade",
-    "Red",    "Green",        "Blue",   "Alpha"};
+// What a set may hold: the numbers of its clips and layers, a patch's
+// settings, and the patches, tracks, clips and layers one patch holds (a
+// track of a patch holds a clip for each of its layers).
+const qvl_document_bounds& set_bounds()
+{
+    static const qvl_document_bounds bounds = [] {
+        std::vector<qvl_number_range> numbers = clip_and_layer_ranges();
+        numbers.push_back({"fade_in_time", 0, qvl_patch::longest_fade, true});
+        numbers.push_back({"keep_running", 0, 1, true});
+        const int64_t slots = qvl_track::slot_count();
+        return qvl_document_bounds(
+            wxTRANSLATE("a set"), numbers,
+            {{patch_name, qvl_set::most_patches, wxTRANSLATE("patches")},
+             {"Track", qvl_set::most_patch_tracks, wxTRANSLATE("tracks in one patch")},
+             {"Layer", slots, wxTRANSLATE("layers in one track of a patch")},
+             {"Clip", slots, wxTRANSLATE("clips in one track of a patch")}});
+    }();
+    return bounds;
+}
 
 // Patches are checked in file order, counted from 1 as the panel shows them.
 wxString set_fault(const TiXmlElement& root)
@@ -70,15 +85,9 @@ wxString set_fault(const TiXmlElement& root)
                                   : wxString::Format(_("patch %d (\"%s\")"), number, title)) +
                    ": " + fault;
     }
-    const wxString beyond = number_beyond(root, set_numbers, qvl_set::largest_number);
-    if (!beyond.empty())
-        return wxString::Format(_("the number %s lies outside what a set can hold (-%.0f to %.0f)"), beyond,
-                                qvl_set::largest_number, qvl_set::largest_number);
-    return wxString();
+    return set_bounds().fault(root);
 }
 
-// The deepest element nesting of XML text, counted from its tags; TinyXML
-// reads nested elements by recursion, so deeper text is refused unread.
 // Patch requests by value and OSC: NaN asks for 0, and positions are
 // clamped before they are truncated.
 float sane_value(float x)
@@ -310,7 +319,7 @@ void qvl_set::set_value(float x)
         const float index = 128 * x - 1;
         requested_index_ = index > 0 ? static_cast<int64_t>(index) : 0;
         qvl_use<qvl_settings> settings;
-        request_delay_ = settings->get_int("/io/dmx/", "patchloadingdelay", 50);
+        request_delay_ = settings->get(qvl_ranges::dmx_patch_delay_ms);
     } else {
         requested_index_ = static_cast<int64_t>(x);
         request_delay_ = 0;
@@ -512,8 +521,12 @@ bool qvl_set::add_set(const wxString& name, bool replace)
     if (!read_set(name, document))
         return false;
     set_saved_state(true);
-    if (replace)
+    if (replace) {
         clear();
+        // The patch played last was one of the set replaced: a request for
+        // a patch of this set is no repeat of it.
+        last_delayed_index_ = none;
+    }
     const TiXmlElement& root = *document.FirstChildElement(root_name);
     if (!root.FirstChildElement(patch_name))
         return true;
@@ -602,7 +615,7 @@ bool qvl_set::import_set_dialog()
 void qvl_set::load_default_set()
 {
     qvl_use<qvl_settings> settings;
-    const int type = settings->get_int("/windows/defaultset/", "type", default_last);
+    const int type = settings->get(qvl_ranges::start_set);
     const wxString path = settings->get_string("/windows/defaultset/", "defaultsetpath", "");
     if (type == default_specific && !path.empty())
         add_set_file(path);
@@ -613,7 +626,7 @@ void qvl_set::load_default_set()
 void qvl_set::save_last_set()
 {
     qvl_use<qvl_settings> settings;
-    if (settings->get_int("/windows/defaultset/", "type", default_last) == default_last)
+    if (settings->get(qvl_ranges::start_set) == default_last)
         save_set_file(user_data_folder() + last_set_name);
 }
 

@@ -31,10 +31,11 @@ public:
     static constexpr const char* root_name = "QuorvelleSet_V2_0";
     static constexpr const char* last_set_name = ".lastset.qvs";
     static constexpr int64_t none = -33;
-    // The largest number, either way, of a set's values, ranges, boxes,
-    // positions, scales, colours and frames (a frame of a clip eleven hours
-    // in at 25 frames a second); a set with a larger one is refused.
-    static constexpr double largest_number = 1e6;
+    // The most patches a set holds and tracks a patch holds (each loads
+    // its clips and layers when the patch plays); a set with more is
+    // refused.
+    static constexpr int64_t most_patches = 1000;
+    static constexpr int64_t most_patch_tracks = 16;
     static constexpr int first_selected = -1;
     // Link ids of the transport buttons.
     enum control_link { link_first = 0, link_play = 1, link_prev = 2, link_next = 3 };
@@ -114,8 +115,8 @@ public:
     std::string document_text();
     // Reads a set document and checks it whole: false with the reason, in
     // the user's words, for text that is no XML, a document without the set
-    // root, a patch whose settings cannot be read or a number beyond
-    // largest_number.
+    // root, a patch whose settings cannot be read, or a number or count
+    // beyond what a set holds.
     static bool parse_set(const std::string& text, TiXmlDocument& document, wxString& problem);
 
 private:

@@ -7,6 +7,7 @@
 #include "core/qvl_glstate.h"
 #include "core/qvl_glstate_guard.h"
 #include "core/qvl_palette.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_texturepool.h"
@@ -642,7 +643,7 @@ void qvl_track::housekeeping(bool final)
         detached_.pop_back();
     }
     qvl_use<qvl_settings> settings;
-    const size_t pool_size = static_cast<size_t>(settings->get_int("/performance/layer/", "layer_pool_size", 10));
+    const size_t pool_size = static_cast<size_t>(settings->get(qvl_ranges::layer_pool_size));
     const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
     const bool mouse_busy = registry && (registry->captured() || registry->hover());
     if (layer_pool_.size() < pool_size && frame_counter % pool_refill_period == 0 && !mouse_busy)

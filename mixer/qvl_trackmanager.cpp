@@ -4,6 +4,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_palette.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
@@ -59,7 +60,7 @@ qvl_trackmanager::qvl_trackmanager()
     qvl_mixer_clip_host::register_host();
     {
         qvl_use<qvl_settings> settings;
-        configured_count_ = settings->get_int("/windows/misc/", "track_count", default_track_count());
+        configured_count_ = settings->get(qvl_ranges::track_count);
     }
     read_wipe_modes();
     read_layer_modes();

@@ -1,20 +1,12 @@
 #include "platform/qvl_window_group.h"
 
-#include <dlfcn.h>
+#include "platform/qvl_toolkit_function.h"
 
 namespace {
 
 using group_new = void* (*)();
 using group_add_window = void (*)(void* group, void* window);
 using object_unref = void (*)(void* object);
-
-// The toolkit's function of that name, looked up in the program: the
-// windowing library brought the toolkit in.
-template <class function>
-function toolkit_function(const char* name)
-{
-    return reinterpret_cast<function>(dlsym(RTLD_DEFAULT, name));
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "playlist/qvl_dialog_insertplaylist.h"
 
+#include "core/qvl_number_validator.h"
+
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
@@ -17,8 +19,10 @@ const int button_row_border = 5;
 
 wxSpinCtrl* make_spin(wxWindow* parent)
 {
-    return new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                          wxSP_ARROW_KEYS, 0, largest_place, 0, "wxSpinCtrl");
+    auto* spin = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, 0, largest_place, 0, "wxSpinCtrl");
+    qvl_number_validator::attach(spin);
+    return spin;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "core/qvl_filedropevent.h"
 #include "core/qvl_filedroptarget.h"
 #include "core/qvl_messagebox.h"
+#include "core/qvl_number_validator.h"
+#include "core/qvl_show_file.h"
 #include "playlist/qvl_wizard_text.h"
 
 #include <wx/button.h>
@@ -17,10 +19,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 namespace {
 
@@ -40,8 +38,10 @@ const char* const trigger_modes[] = {"default", "auto", "manual", "manual, end c
 
 wxSpinCtrl* make_spin(wxWindow* parent, int low, int high, int value)
 {
-    return new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, low,
-                          high, value);
+    auto* spin = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                                low, high, value);
+    qvl_number_validator::attach(spin);
+    return spin;
 }
 
 } // namespace
@@ -178,19 +178,20 @@ void qvl_dialog_preload2playlist::on_file_dropped(qvl_filedropevent& event)
 
 void qvl_dialog_preload2playlist::load_text_file(const wxString& path)
 {
-    const std::filesystem::path file(path.utf8_string());
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(file, error);
-    if (error)
-        return refuse_text_file(path, _("it cannot be read"));
-    if (size > max_text_bytes)
+    const qvl_show_file file(path);
+    if (!file.is_open())
+        return refuse_text_file(path, file.refusal());
+    std::string bytes;
+    switch (file.read_all(max_text_bytes, bytes)) {
+    case qvl_file_read::complete:
+        break;
+    case qvl_file_read::too_large:
         return refuse_text_file(path, wxString::Format(_("it is larger than %d MB"),
                                                        static_cast<int>(max_text_bytes >> 20)));
-    std::ifstream stream(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    const std::optional<wxString> decoded = decode_wizard_text(bytes);
-    if (!stream.good() && !stream.eof())
+    case qvl_file_read::unreadable:
         return refuse_text_file(path, _("it cannot be read"));
+    }
+    const std::optional<wxString> decoded = decode_wizard_text(bytes);
     if (!decoded)
         return refuse_text_file(path, _("its text does not follow the encoding its first bytes name"));
     const wxArrayString file_lines = split_wizard_lines(*decoded, max_lines);

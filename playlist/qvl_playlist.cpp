@@ -1,6 +1,7 @@
 #include "playlist/qvl_playlist.h"
 
 #include "core/qvl_preloadloadprogress.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_xml_text.h"
 #include "playlist/qvl_internalvalueforwarding_textbutton.h"
@@ -29,8 +30,6 @@
 namespace {
 
 const char* const grid_path = "/windows/misc/playlistgrid";
-const int default_grid_columns = 3;
-const int default_grid_rows = 20;
 const float icon_width = 1.95f;
 const float icon_height = 1.5f;
 const float time_field_width = 8.8f;
@@ -169,9 +168,7 @@ void qvl_playlist::delete_pages()
 std::pair<int, int> qvl_playlist::grid_settings()
 {
     qvl_use<qvl_settings> settings;
-    const int columns = settings->get_int(grid_path, "cols", default_grid_columns);
-    const int rows = settings->get_int(grid_path, "rows", default_grid_rows);
-    return {std::clamp(columns, 1, max_grid_columns), std::clamp(rows, 1, max_grid_rows)};
+    return {settings->get(qvl_ranges::playlist_columns), settings->get(qvl_ranges::playlist_rows)};
 }
 
 void qvl_playlist::apply_grid_settings()

@@ -50,13 +50,12 @@ public:
         link_skip_to_next = 1012,
         link_go_to_cue = 1013,
     };
-    // The most a playlist holds; a file that would make more is refused.
+    // The most a playlist holds; a file that would make more is refused. A
+    // row fires all its columns' cells at once, each of which may make a
+    // clip and a layer: a page's columns bound what one row holds.
     static constexpr int max_pages = 100;
     static constexpr int64_t max_cells = 100000;
-    // The grid that "Clear Playlist" and new pages take from the settings
-    // (/windows/misc/playlistgrid cols and rows) lies within these.
-    static constexpr int max_grid_columns = 10;
-    static constexpr int max_grid_rows = 1000;
+    static constexpr int max_columns = 100;
 
     qvl_playlist();
     ~qvl_playlist() override;
@@ -214,5 +213,4 @@ private:
     std::unique_ptr<qvl_preloadloadprogress> progress;
     int64_t cells_to_read = 0;
     int64_t cells_read = 0;
-    int64_t steps_shown = 0;
 };

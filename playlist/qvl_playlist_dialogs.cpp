@@ -1,4 +1,5 @@
 // The playlist's dialogs: inserting a playlist file and the creation wizard.
+#include "core/qvl_setting_ranges.h"
 #include "playlist/qvl_playlist.h"
 
 #include "core/qvl_drawing_pause.h"
@@ -80,10 +81,11 @@ void qvl_playlist::preload_to_playlist()
     const int start = wizard.start_spin->GetValue();
     if (!has_current_page())
         return;
-    if (count > max_grid_rows) {
+    const int most_rows = qvl_ranges::playlist_rows.most;
+    if (count > most_rows) {
         refuse_wizard(wxString::Format(_("The text has %d lines, but a page holds at most %d rows.\nPlease "
                                          "shorten the text and run the wizard again."),
-                                       count, max_grid_rows),
+                                       count, most_rows),
                       _("Too many lines"));
         return;
     }

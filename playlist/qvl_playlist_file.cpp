@@ -12,7 +12,6 @@
 #include "playlist/qvl_playlist_tree_writer.h"
 #include "playlist/qvl_playlistcontainer.h"
 
-#include <algorithm>
 #include <tinyxml.h>
 #include <wx/intl.h>
 
@@ -24,10 +23,6 @@ const char* const legacy_page_element = "playlistcontainer";
 const int file_version = 2008;
 // Loads of this many cells show their progress.
 const int64_t cells_shown_loading = 2000;
-// The steps in which a load's progress shows: each step repaints the window
-// after a pause of the main thread, so a file of many small columns must not
-// make a step of each.
-const int64_t progress_steps = 20;
 
 } // namespace
 
@@ -126,7 +121,6 @@ bool qvl_playlist::load_xml(const TiXmlDocument& document, int column, int row)
         progress = std::make_unique<qvl_preloadloadprogress>(the_main_window(), wxID_ANY);
     cells_to_read = cells;
     cells_read = 0;
-    steps_shown = 0;
     read_pages(*root, column, row);
     progress.reset();
     current_page = 0;
@@ -156,9 +150,9 @@ void qvl_playlist::read_pages(const TiXmlElement& root, int column, int row)
     }
 }
 
-// Whether the pages and cells that reading the root makes stay within a
-// playlist's bounds, no page with columns but no rows (columns that take
-// no cell would escape the bound on cells); cells gets their number,
+// Whether the pages, columns and cells that reading the root makes stay
+// within a playlist's bounds, no page with columns but no rows (columns that
+// take no cell would escape the bound on cells); cells gets their number,
 // problem the reason when they do not.
 bool qvl_playlist::fits_in(const TiXmlElement& root, int column, int row, int64_t& cells, wxString& problem) const
 {
@@ -192,6 +186,10 @@ bool qvl_playlist::fits_in(const TiXmlElement& root, int column, int row, int64_
             problem = wxString::Format(_("its page %d has columns but no rows"), i + 1);
             return false;
         }
+        if (grid.first > max_columns) {
+            problem = wxString::Format(_("its page %d would have more than %d columns"), i + 1, max_columns);
+            return false;
+        }
         if (!add(grid))
             return false;
     }
@@ -206,11 +204,6 @@ bool qvl_playlist::fits_in(const TiXmlElement& root, int column, int row, int64_
 void qvl_playlist::report_cells_read(int64_t count)
 {
     cells_read += count;
-    if (!progress || cells_to_read <= 0)
-        return;
-    const int64_t step = std::min(cells_read, cells_to_read) * progress_steps / cells_to_read;
-    if (step == steps_shown)
-        return;
-    steps_shown = step;
-    progress_set_fraction1(static_cast<double>(step) / static_cast<double>(progress_steps));
+    if (progress && cells_to_read > 0)
+        progress_set_fraction1(static_cast<double>(cells_read) / static_cast<double>(cells_to_read));
 }

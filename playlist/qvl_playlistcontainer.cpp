@@ -149,6 +149,10 @@ void qvl_playlistcontainer::edit_grid(int column, int row, bool insert, bool who
         QVL_ERROR(_("The last column of a playlist page cannot be removed. Clear its cells instead."));
         return;
     }
+    if (insert && whole_column && column_count() >= qvl_playlist::max_columns) {
+        QVL_ERROR(wxString::Format(_("A playlist page holds at most %d columns."), qvl_playlist::max_columns));
+        return;
+    }
     if (insert && whole_row)
         insert_row(row);
     else if (insert && whole_column)

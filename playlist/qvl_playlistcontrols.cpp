@@ -1,5 +1,6 @@
 #include "playlist/qvl_playlistcontrols.h"
 
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "widgets/qvl_choice.h"
 #include "widgets/qvl_choice2.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-const char* const fade_settings_path = "/windows/misc/playlistgrid";
-const int default_max_fade_time = 100000;
-const int default_max_fade_time_step = 250;
 const int max_preload_index = 250;
 const int max_repeat = 100;
 const int max_dmx = 255;
@@ -182,12 +180,12 @@ void qvl_playlistcontrols::create()
 
 void qvl_playlistcontrols::configure()
 {
-    int max_fade_time = default_max_fade_time;
-    int max_fade_time_step = default_max_fade_time_step;
+    int max_fade_time = 0;
+    int max_fade_time_step = 0;
     {
         qvl_use<qvl_settings> settings;
-        max_fade_time = settings->get_int(fade_settings_path, "max_fade_time", default_max_fade_time);
-        max_fade_time_step = settings->get_int(fade_settings_path, "max_fade_time_step", default_max_fade_time_step);
+        max_fade_time = settings->get(qvl_ranges::playlist_longest_fade);
+        max_fade_time_step = settings->get(qvl_ranges::playlist_fade_step);
     }
     label_button->set_press_highlight(false);
     set_range(*preload_index_control, 1, max_preload_index, 1, narrow_width);

@@ -1,5 +1,6 @@
 // What a playlist cell does when its row fires, and the later steps that its
 // conditions bring back to it.
+#include "core/qvl_setting_ranges.h"
 #include "playlist/qvl_playlistitem.h"
 
 #include "core/qvl_animvalue.h"
@@ -33,9 +34,6 @@ namespace {
 
 // The medium that asks the media manager for a new text.
 const char* const text_medium_name = "(qvl_text)";
-const char* const text_settings_path = "/media/text/";
-const int default_text_layer_slot = 7;
-const int default_text_track = 0;
 // The linear curve of the animated value.
 const int linear_curve = 3;
 const double dmx_full_level = 255;
@@ -182,8 +180,8 @@ bool qvl_playlistitem::place_text()
     if (!clip)
         return false;
     qvl_use<qvl_settings> settings;
-    const int slot = settings->get_int(text_settings_path, "text_layer_pos", default_text_layer_slot);
-    const int track = settings->get_int(text_settings_path, "text_track_pos", default_text_track);
+    const int slot = settings->get(qvl_ranges::text_layer);
+    const int track = settings->get(qvl_ranges::text_track);
     layer = tracks->add_layer(clip, track, slot);
     return true;
 }

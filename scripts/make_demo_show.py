@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Draws the demo show's media and writes the show under resources/demo/.
 
-The show is a set of three patches over two tracks: a numbered picture
-sequence of moving colour waves under a text clip with the show's title, and
-two still pictures, with the Brightness effect as final effect. Media paths in the set are relative to the resources
+The show is a set of three patches of one track each, played onto the active
+track: a numbered picture sequence of moving colour waves under a text clip
+with the show's title, and two still pictures, with the Brightness effect as
+final effect. A patch of two tracks would fade both in at once, and the
+tracks' crossfade would leave only the second one showing. Media paths in the set are relative to the resources
 folder. Everything is drawn here; the output is the same on every run.
 """
 
@@ -136,7 +138,7 @@ def main():
     # the show's title over the waves.
     patches = [
         patch("waves", [[(0, sequence), (1, title("Quorvelle"))]], [frames[0]], 0),
-        patch("grid", [[(0, "demo/stills/grid.png")], [(0, sequence)]], [grid_rows, frames[0]], 1000),
+        patch("grid", [[(0, "demo/stills/grid.png")]], [grid_rows], 1000),
         patch("sun", [[(0, "demo/stills/sun.png")]], [sun_rows], 1000),
     ]
     show = ('<QuorvelleSet_V2_0><Environment><Tracks /><Render><RenderOutput>'

@@ -1,5 +1,6 @@
 #include "video/qvl_audioemitter.h"
 
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "video/qvl_audiomanager.h"
 
@@ -46,7 +47,7 @@ SwrContext* make_converter(int channels, int output_rate, int source_rate)
 qvl_audioemitter::qvl_audioemitter()
 {
     qvl_use<qvl_settings> settings;
-    synctype_ = settings->get_int("/audiomanager/audioemitter/", "synctype", synctype_audio);
+    synctype_ = settings->get(qvl_ranges::audio_sync);
 }
 
 qvl_audioemitter::~qvl_audioemitter()

@@ -2,6 +2,7 @@
 
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "video/qvl_linksunten.h"
 #include "video/qvl_sound_library_log.h"
@@ -210,9 +211,9 @@ void qvl_audiomanager::open_from_settings()
     int result = 0;
     {
         qvl_use<qvl_settings> settings;
-        result = open_streams(settings->get_int(out_path, "device", -1), settings->get_int(in_path, "device", -1),
-                              settings->get_int(out_path, "samplerate", 0),
-                              settings->get_double(out_path, "latency", 0));
+        result = open_streams(settings->get(qvl_ranges::audio_output_device),
+                              settings->get(qvl_ranges::audio_input_device),
+                              settings->get(qvl_ranges::audio_sample_rate), settings->get(qvl_ranges::audio_latency));
     }
     if (result != paNoError && open_default_streams() == paNoError)
         save_settings();

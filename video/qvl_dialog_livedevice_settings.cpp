@@ -1,5 +1,8 @@
 #include "video/qvl_dialog_livedevice_settings.h"
 
+#include "core/qvl_number_validator.h"
+#include "core/qvl_setting_ranges.h"
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/intl.h>
@@ -11,18 +14,18 @@
 
 namespace {
 
-constexpr int largest_size = 5000;
-constexpr int largest_rate = 1000;
 constexpr int cell_border = 10;
 constexpr int grid_rows = 5;
 constexpr int grid_columns = 2;
 // Wide enough for long device names once the dialog has fitted itself.
 const char* const placeholder = "------------------------------------------";
 
-wxSpinCtrl* make_spin(wxWindow* parent, int largest)
+wxSpinCtrl* make_spin(wxWindow* parent, const qvl_int_setting& setting)
 {
-    return new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                          wxSP_ARROW_KEYS, 0, largest, 0);
+    auto* spin = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                                setting.least, setting.most, setting.fallback);
+    qvl_number_validator::attach(spin);
+    return spin;
 }
 
 } // namespace
@@ -40,11 +43,11 @@ qvl_dialog_livedevice_settings::qvl_dialog_livedevice_settings(wxWindow* parent,
     const wxString states[] = {_("open"), _("do not open"), _("fail")};
     state_choice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 3, states);
     width_label = new wxStaticText(this, wxID_ANY, _("Capture Width"));
-    width_spin = make_spin(this, largest_size);
+    width_spin = make_spin(this, qvl_ranges::live_width);
     height_label = new wxStaticText(this, wxID_ANY, _("Capture Height"));
-    height_spin = make_spin(this, largest_size);
+    height_spin = make_spin(this, qvl_ranges::live_height);
     fps_label = new wxStaticText(this, wxID_ANY, _("Capture Frames per Second"));
-    fps_spin = make_spin(this, largest_rate);
+    fps_spin = make_spin(this, qvl_ranges::live_fps);
     ok_button = new wxButton(this, wxID_OK);
     cancel_button = new wxButton(this, wxID_CANCEL);
 

@@ -2,6 +2,7 @@
 
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_log.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
 #include "media/qvl_clip.h"
@@ -142,7 +143,8 @@ bool qvl_ffmpegmedia::open(const wxString& name)
         return false;
     }
     if (opened != fobs::OkCode) {
-        error_text = "cannot open stream";
+        error_text = decoder->get_refusal().empty() ? wxString("cannot open stream")
+                                                    : wxString::FromUTF8(decoder->get_refusal());
         return false;
     }
     if (!decoder->has_video()) {
@@ -228,8 +230,7 @@ void qvl_ffmpegmedia::release_consumer_decoder(qvl_clip* consumer)
     let_go(found->second);
     decoders_.erase(found);
     if (decoders_.empty())
-        drain_spare_decoders(static_cast<size_t>(
-            std::max(qvl_use<qvl_settings>()->get_int("/media/ffmpeg/", "preloaded_decoders", 0), 0)));
+        drain_spare_decoders(static_cast<size_t>(qvl_use<qvl_settings>()->get(qvl_ranges::preloaded_decoders)));
 }
 
 void qvl_ffmpegmedia::drain_spare_decoders(size_t keep)
@@ -334,8 +335,7 @@ wxString qvl_ffmpegmedia::slow_motion_effect() const
 
 void qvl_ffmpegmedia::preload()
 {
-    const size_t wanted =
-        static_cast<size_t>(std::max(qvl_use<qvl_settings>()->get_int("/media/ffmpeg/", "preloaded_decoders", 0), 0));
+    const size_t wanted = static_cast<size_t>(qvl_use<qvl_settings>()->get(qvl_ranges::preloaded_decoders));
     while (spare_decoders_.size() < wanted) {
         t_decoder* spare = create_decoder_thread(make_decoder(file_name));
         if (!spare)

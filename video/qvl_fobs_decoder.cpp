@@ -1,5 +1,7 @@
 #include "video/qvl_fobs_decoder.h"
 
+#include "video/qvl_fobs_fileinput.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
@@ -148,11 +150,18 @@ ReturnCode Decoder::open_streams()
     return OkCode;
 }
 
+// The file is opened through the opener of show files, and the container
+// read from what it opened.
 ReturnCode Decoder::open_container()
 {
-    format_ = nullptr;
-    if (avformat_open_input(&format_, file_name_.c_str(), nullptr, nullptr) < 0) {
+    refusal_.clear();
+    input_ = std::make_unique<FileInput>(file_name_);
+    format_ = input_->make_context();
+    if (!format_ || avformat_open_input(&format_, file_name_.c_str(), nullptr, nullptr) < 0) {
+        avformat_free_context(format_);
         format_ = nullptr;
+        refusal_ = input_->refusal().utf8_string();
+        input_.reset();
         return FileOpenError;
     }
     // The size the header states is checked before the stream information
@@ -165,8 +174,10 @@ ReturnCode Decoder::open_container()
         else if (video_stream_ < 0 && audio_stream_ < 0)
             code = NoVideoStream;
     }
-    if (code != OkCode)
+    if (code != OkCode) {
         avformat_close_input(&format_);
+        input_.reset();
+    }
     return code;
 }
 
@@ -257,6 +268,7 @@ ReturnCode Decoder::close()
     avcodec_free_context(&video_codec_);
     avcodec_free_context(&audio_codec_);
     avformat_close_input(&format_);
+    input_.reset();
     sws_freeContext(converter_);
     converter_ = nullptr;
     swr_free(&resampler_);

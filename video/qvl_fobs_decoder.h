@@ -16,6 +16,7 @@
 #include "video/qvl_fobs_returncode.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct SwrContext;
 struct SwsContext;
 
 namespace fobs {
+
+class FileInput;
 
 class Decoder {
 public:
@@ -56,6 +59,9 @@ public:
     // stream was refused; 0 before a stream was found.
     uint32_t get_stated_width() const { return static_cast<uint32_t>(stated_width_); }
     uint32_t get_stated_height() const { return static_cast<uint32_t>(stated_height_); }
+    // Why the file did not open (code 13), in the user's words (UTF-8);
+    // empty when the file opened and its content was refused.
+    const std::string& get_refusal() const { return refusal_; }
 
     // ---- Packets ----
 
@@ -168,6 +174,7 @@ private:
 
     int video_stream_ = -1;
     int audio_stream_ = -1;
+    std::unique_ptr<FileInput> input_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* video_codec_ = nullptr;
     AVCodecContext* audio_codec_ = nullptr;
@@ -189,6 +196,7 @@ private:
     // The video codec was told that no packets follow.
     bool draining_ = false;
     std::string file_name_;
+    std::string refusal_;
     bool no_time_stamps_ = false;
     int64_t duration_ = 0;
     int64_t video_time_ = 0;

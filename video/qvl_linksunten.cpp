@@ -3,6 +3,7 @@
 #include "core/qvl_gldraw.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_palette.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "video/qvl_audiomanager.h"
 #include "video/qvl_fft.h"
@@ -43,7 +44,6 @@ constexpr float sample_scale = 32768.0f;
 
 // Layout in the panel's units.
 constexpr float hint_shift = 3;
-constexpr float hint_baseline = 0.3f; // of the panel's height
 constexpr unsigned hint_font_size = 11;
 constexpr float sliders_left = 1.4f;
 constexpr float sliders_width = 1.6f;
@@ -90,10 +90,10 @@ qvl_linksunten::qvl_linksunten()
         const qvl_ptr<qvl_slider> damping(new qvl_slider);
         damping->set_label(_("audiodampcontroller"));
         damping->set_name("/qvl/audiochannel/dampcontroller");
-        damping->set_value(static_cast<float>(settings->get_double(generators, "dampvalue", 0.5)));
+        damping->set_value(static_cast<float>(settings->get(qvl_ranges::audio_damping)));
         damping_ = damping->get_scaled_value();
         sliders_.push_back(damping);
-        const int bands = std::clamp(settings->get_int(generators, "audiocontrols", 16), 0, max_bands);
+        const int bands = settings->get(qvl_ranges::audio_bands);
         for (int i = 0; i < bands; ++i) {
             const qvl_ptr<qvl_slider> band(new qvl_slider);
             band->set_label(_("audio channel ") + wxString::Format("%d", i) + _(" / shift-drag to create link"));
@@ -171,7 +171,7 @@ void qvl_linksunten::add_midi_clock_stamp(uint64_t milliseconds)
 int qvl_linksunten::beat_source_setting()
 {
     qvl_use<qvl_settings> settings;
-    return settings->get_int(generators, "beatdetectiontype", beat_automatic);
+    return settings->get(qvl_ranges::beat_source);
 }
 
 float qvl_linksunten::get_bpm()
@@ -351,12 +351,13 @@ void qvl_linksunten::draw()
         update_auto_bpm();
 }
 
-// The hint line's caption, 3 units in; only its text is drawn, so items
-// dropped on it land on the panel, the deletion area.
+// The hint line's caption, 3 units in and centred in the panel's height
+// (clear of its outline); only its text is drawn, so items dropped on it
+// land on the panel, the deletion area.
 void qvl_linksunten::draw_hint_label()
 {
     gl_set_color(colour_text);
-    glRasterPos2f(box_.x1 + hint_shift, box_.y1 + hint_baseline * (box_.y2 - box_.y1));
+    glRasterPos2f(box_.x1 + hint_shift, box_.y1);
     const qvl_floatrect rect = get_screen_rect();
     qvl_use<qvl_gltext> text;
     text->draw_label(hint_label_->get_text(), hint_font_size, 0, rect.x1, rect.y1, rect.x2, rect.y2);

@@ -1,6 +1,7 @@
 #include "video/qvl_livecapture.h"
 
 #include "core/qvl_glcontext_guard.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
 #include "media/qvl_output_stage.h"
@@ -23,9 +24,6 @@ constexpr uint32_t virtual_width = 640;
 constexpr uint32_t virtual_height = 480;
 constexpr uint32_t sharing_width = 1280;
 constexpr uint32_t sharing_height = 720;
-constexpr int default_fps = 25;
-constexpr int default_width = 640;
-constexpr int default_height = 480;
 const char* const could_not_open = "livemedia osx: could not open";
 
 // Part i of the name split at every "/", empty parts kept; empty when missing.
@@ -99,11 +97,12 @@ bool qvl_livecapture::open_sharing_source(const wxString& name)
 bool qvl_livecapture::open_capture_device(const wxString& name)
 {
     qvl_use<qvl_settings> settings;
-    settings_path_ = "/media/live/" + qvl_settings::make_key(name);
+    const wxString key = qvl_settings::make_key(name);
+    settings_path_ = qvl_ranges::live_fps.path_for(key);
     settings->set_string(settings_path_, "friendly_name", name);
-    int64_t fps = settings->get_int(settings_path_, "fps", default_fps);
-    int64_t width = settings->get_int(settings_path_, "size_w", default_width);
-    int64_t height = settings->get_int(settings_path_, "size_h", default_height);
+    int64_t fps = settings->get(qvl_ranges::live_fps, key);
+    int64_t width = settings->get(qvl_ranges::live_width, key);
+    int64_t height = settings->get(qvl_ranges::live_height, key);
     capture_ = std::make_unique<qvl_capture_v4l2>([this](const uint8_t* argb, int64_t bytes, int64_t frame) {
         ring_->submit(argb, bytes, frame);
     });

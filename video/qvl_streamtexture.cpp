@@ -1,9 +1,9 @@
 #include "video/qvl_streamtexture.h"
 
 #include "core/qvl_bufferpool.h"
-#include "core/qvl_frame_pacer.h"
 #include "core/qvl_log.h"
 #include "core/qvl_pbo_guard.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
 
@@ -70,7 +70,7 @@ void delete_fence(GLuint* fence)
 unsigned long buffer_wait_ms()
 {
     qvl_use<qvl_settings> settings;
-    const int framerate = usable_framerate(settings->get_int("/performance/", "framerate", 25));
+    const int framerate = settings->get(qvl_ranges::framerate);
     return static_cast<unsigned long>(buffer_wait_periods * (1000.0f / static_cast<float>(framerate)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/qvl_gldraw.h"
 #include "core/qvl_utils.h"
+#include "widgets/qvl_icondraw.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <tinyxml.h>
@@ -22,7 +23,11 @@ std::set<qvl_choice2*>& all_choices()
 const qvl_color grey = ui_palette[4];
 const float list_depth = 1;
 const float scroll_width = 0.9f;
-const float arrow_shade = 0.4f;
+// The arrow's square, in the label's height: its side, and how far it stays
+// from the right and bottom edges.
+const float arrow_side = 0.6f;
+const float arrow_right = 0.2f;
+const float arrow_bottom = 0.2f;
 const float odd_row_shade = 0.95f;
 const float wheel_rows = 2;
 // Below 1 a value counts hundredths; the small addition keeps a value such as
@@ -254,20 +259,15 @@ void qvl_choice2::draw()
     glTranslatef(0, 0, qvl_depth_step);
     const float w = box_.x2 - box_.x1;
     const float h = box_.y2 - box_.y1;
-    gl_set_color(scaled(grey, arrow_shade, 1));
-    glEnable(GL_POLYGON_SMOOTH);
-    glBegin(GL_TRIANGLES);
-    if (open) {
-        glVertex2f(w - 0.8f * h, 0.8f * h);
-        glVertex2f(w - 0.2f * h, 0.8f * h);
-        glVertex2f(w - 0.5f * h, 0.3f * h);
-    } else {
-        glVertex2f(w - 0.2f * h, 0.8f * h);
-        glVertex2f(w - 0.8f * h, 0.5f * h);
-        glVertex2f(w - 0.2f * h, 0.2f * h);
-    }
-    glEnd();
-    glDisable(GL_POLYGON_SMOOTH);
+    const qvl_floatrect arrow{w - arrow_right * h - arrow_side * h, arrow_bottom * h, w - arrow_right * h,
+                              (arrow_bottom + arrow_side) * h};
+    gl_set_color(grey);
+    draw_icon(icon_black, arrow, [this, &arrow] {
+        if (open)
+            draw_icon_triangles(arrow, {{0, 1}, {1, 1}, {0.5, 1.0 / 6}});
+        else
+            draw_icon_triangles(arrow, {{1, 1}, {0, 0.5}, {1, 0}});
+    });
 
     glTranslatef(0, 0, qvl_depth_step);
     label.set_active_flag(get_active_flag());

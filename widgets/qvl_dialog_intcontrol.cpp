@@ -1,5 +1,6 @@
 #include "widgets/qvl_dialog_intcontrol.h"
 
+#include "core/qvl_number_validator.h"
 #include "core/qvl_utils.h"
 
 #include <wx/button.h>
@@ -44,6 +45,7 @@ void qvl_dialog_intcontrol::create_controls()
                                 2, types, 0, wxRA_SPECIFY_ROWS);
     number_spinner = new wxSpinCtrl(static_box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                     wxSP_ARROW_KEYS, 0, spinner_max, 0);
+    qvl_number_validator::attach(number_spinner);
     time_text = new wxTextCtrl(static_box, wxID_ANY, wxEmptyString);
     pool_text = new wxTextCtrl(static_box, wxID_ANY, initial_pool_text);
     const wxString formats[] = {_("Milliseconds"), _("Standard Time"), _("SMTPE")};

@@ -199,6 +199,7 @@ void qvl_gltext::set_recording(bool on)
     recording_ = on;
     recorded_.clear();
     recorded_icons_.clear();
+    recorded_covers_.clear();
     next_whole_.clear();
 }
 
@@ -220,9 +221,27 @@ void qvl_gltext::record_icon(const qvl_floatrect& box, const qvl_color& colour)
 {
     if (!recording_ || compiling_a_list())
         return;
+    forget_earlier_frames();
+    recorded_icons_.push_back({window_rect_of(box), colour, reach_of_drawing(), frame_counter});
+}
+
+void qvl_gltext::record_cover(const qvl_floatrect& box)
+{
+    if (!recording_ || compiling_a_list())
+        return;
+    forget_earlier_frames();
+    recorded_covers_.push_back(
+        {window_rect_of(box), current_gl_color(), recorded_.size(), recorded_icons_.size(), frame_counter});
+}
+
+void qvl_gltext::forget_earlier_frames()
+{
+    if (!recorded_.empty() && recorded_.back().frame != frame_counter)
+        recorded_.clear();
     if (!recorded_icons_.empty() && recorded_icons_.back().frame != frame_counter)
         recorded_icons_.clear();
-    recorded_icons_.push_back({window_rect_of(box), colour, reach_of_drawing(), frame_counter});
+    if (!recorded_covers_.empty() && recorded_covers_.back().frame != frame_counter)
+        recorded_covers_.clear();
 }
 
 // Where the bitmap that draw_text_bitmap is about to draw lands in the
@@ -239,8 +258,7 @@ void qvl_gltext::record(const wxString& text, unsigned size, const qvl_floatrect
     const std::vector<uint8_t> pixels = render(text, size, opaque);
     if (pixels.empty())
         return;
-    if (!recorded_.empty() && recorded_.back().frame != frame_counter)
-        recorded_.clear();
+    forget_earlier_frames();
     qvl_drawn_text drawn;
     drawn.text = text;
     drawn.whole = whole;

@@ -56,6 +56,18 @@ struct qvl_drawn_icon {
     int64_t frame = 0;
 };
 
+// A surface drawn on purpose over what was drawn before it (the kiosk
+// label's tint, the plate of its caption), kept while the renderer records:
+// its box in window pixels from the bottom, its colour, and how many texts
+// and icons of its frame were drawn before it.
+struct qvl_drawn_cover {
+    qvl_floatrect box;
+    qvl_color colour;
+    std::size_t texts_before = 0;
+    std::size_t icons_before = 0;
+    int64_t frame = 0;
+};
+
 class qvl_gltext : public qvl_singleton<qvl_gltext> {
 public:
     // The interface font; its absence is reported once and leaves every
@@ -82,8 +94,8 @@ public:
     std::size_t cached_texts() const { return cache_.size(); }
 
     // While recording, every text drawn is kept with where it went, the
-    // texts of one frame at a time: the first text of a new frame drops those
-    // of the frame before.
+    // texts of one frame at a time: the first text, icon or cover recorded of
+    // a new frame drops what was recorded of the frame before.
     void set_recording(bool on);
     const std::vector<qvl_drawn_text>& recorded_texts() const { return recorded_; }
     // While recording: the next text drawn is the caption shortened to fit.
@@ -92,6 +104,15 @@ public:
     // current model-view space). The icons are kept as the texts are.
     void record_icon(const qvl_floatrect& box, const qvl_color& colour);
     const std::vector<qvl_drawn_icon>& recorded_icons() const { return recorded_icons_; }
+    // While recording: a surface in the current colour is drawn over the box
+    // (in the current model-view space) to cover what is under it. The
+    // covers are kept as the texts are.
+    void record_cover(const qvl_floatrect& box);
+    const std::vector<qvl_drawn_cover>& recorded_covers() const { return recorded_covers_; }
+
+    // The width of the text's glyphs in pixels at the size, at least the
+    // estimate of half the size per character.
+    float aligned_width(const wxString& text, unsigned size);
 
 private:
     friend class qvl_singleton<qvl_gltext>;
@@ -101,9 +122,8 @@ private:
     qvl_gltext& operator=(const qvl_gltext&) = delete;
 
     void draw_text_bitmap(const wxString& text, unsigned size);
-    // The width of the text's glyphs in pixels, at least the estimate of half
-    // the size per character.
-    float aligned_width(const wxString& text, unsigned size);
+    // Drops what was recorded of a frame before the current one.
+    void forget_earlier_frames();
     // How many rows up from the bitmap's bottom the baseline lies at the size:
     // 2, or as many as the face reaches below the baseline.
     int baseline_row(unsigned size);
@@ -121,5 +141,6 @@ private:
     bool recording_ = false;
     std::vector<qvl_drawn_text> recorded_;
     std::vector<qvl_drawn_icon> recorded_icons_;
+    std::vector<qvl_drawn_cover> recorded_covers_;
     wxString next_whole_;
 };

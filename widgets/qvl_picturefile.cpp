@@ -2,33 +2,6 @@
 
 #include "core/qvl_pbo_guard.h"
 
-qvl_freeimage_bitmap load_32_bit_picture(const wxString& path)
-{
-    const wxCharBuffer file = path.fn_str();
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(file);
-    if (format == FIF_UNKNOWN)
-        return nullptr;
-    const qvl_freeimage_bitmap picture(FreeImage_Load(format, file));
-    if (!picture)
-        return nullptr;
-    qvl_freeimage_bitmap converted(FreeImage_ConvertTo32Bits(picture.get()));
-    if (!converted || !FreeImage_HasPixels(converted.get()) || !FreeImage_GetBits(converted.get()))
-        return nullptr;
-    return converted;
-}
-
-bool stated_picture_size(const wxString& path, FREE_IMAGE_FORMAT format, int64_t& width, int64_t& height)
-{
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsNoPixels(format))
-        return false;
-    const qvl_freeimage_bitmap header(FreeImage_Load(format, path.fn_str(), FIF_LOAD_NOPIXELS));
-    if (!header)
-        return false;
-    width = FreeImage_GetWidth(header.get());
-    height = FreeImage_GetHeight(header.get());
-    return true;
-}
-
 void upload_picture(GLuint texture, FIBITMAP* picture)
 {
     qvl_pbo_guard unbound_pixel_buffers(true);

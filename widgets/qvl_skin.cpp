@@ -2,6 +2,7 @@
 
 #include "core/qvl_gldraw.h"
 #include "core/qvl_log.h"
+#include "core/qvl_picture_reader.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_texturepool.h"
 
@@ -38,7 +39,7 @@ qvl_skin::qvl_skin()
 
 void qvl_skin::load_atlas()
 {
-    const qvl_freeimage_bitmap picture = load_32_bit_picture(absolute_resource("./skin/default.bmp"));
+    const qvl_freeimage_bitmap picture = qvl_picture_reader(absolute_resource("./skin/default.bmp")).decode_32_bits();
     if (!picture) {
         QVL_ERROR("cannot load skin texture");
         return;

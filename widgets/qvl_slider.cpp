@@ -1,6 +1,7 @@
 #include "widgets/qvl_slider.h"
 
 #include "core/qvl_gldraw.h"
+#include "core/qvl_palette.h"
 #include "core/qvl_utils.h"
 #include "widgets/qvl_gltext.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -18,6 +19,8 @@ const float expanded_lightening = 0.2f;
 const float outline_lightening = 0.1f;
 const qvl_color fill_orange{1, 0.6314f, 0, 1};
 const unsigned value_font_size = 11;
+// The value's plate reaches this many pixels past its text on either side.
+const float value_plate_margin = 3;
 
 bool same_box(const qvl_floatrect& a, const qvl_floatrect& b)
 {
@@ -164,12 +167,9 @@ void qvl_slider::draw()
         glVertex2f(f, box_.y2 - e);
         glEnd();
         if (is_mouse_inside()) {
-            gl_set_color(ui_palette[11]);
-            const qvl_floatrect rect = get_screen_rect();
-            glRasterPos2f(box_.x1, box_.y1);
-            qvl_use<qvl_gltext> gltext;
-            gltext->draw_label(wxString::Format("%.4f", get_scaled_value()), value_font_size, 0, rect.x1,
-                               rect.y1, rect.x2, rect.y2);
+            glTranslatef(0, 0, qvl_depth_step);
+            depth += qvl_depth_step;
+            draw_value();
         }
     } else {
         const float w = box_.x2 - box_.x1;
@@ -182,6 +182,25 @@ void qvl_slider::draw()
     gl_set_color(lighter(base, outline_lightening));
     draw_outline();
     glTranslatef(0, 0, -depth);
+}
+
+// The value in white on a dark plate at the left end: over the orange fill
+// and the light face alike it reads with the same contrast.
+void qvl_slider::draw_value()
+{
+    const wxString text = wxString::Format("%.4f", get_scaled_value());
+    const qvl_floatrect rect = get_screen_rect();
+    qvl_use<qvl_gltext> gltext;
+    const float pixels = std::abs(rect.x2 - rect.x1);
+    if (pixels > 0) {
+        const float units_per_pixel = (box_.x2 - box_.x1) / pixels;
+        const float plate = (gltext->aligned_width(text, value_font_size) + 2 * value_plate_margin) * units_per_pixel;
+        gl_set_color(colour_panel);
+        glRectf(box_.x1, box_.y1, std::min(box_.x2, box_.x1 + plate), box_.y2);
+    }
+    gl_set_color(colour_white);
+    glRasterPos2f(box_.x1, box_.y1);
+    gltext->draw_label(text, value_font_size, 0, rect.x1, rect.y1, rect.x2, rect.y2);
 }
 
 // ---- XML ----

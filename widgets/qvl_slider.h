@@ -21,7 +21,8 @@ public:
     void on_idle_timeout() override { collapse(); }
     bool is_expanded() const override;
     void on_mouse(qvl_mouseevent& event) override;
-    // The owner sets the colour; the bar is lighter while expanded.
+    // The owner sets the colour; the bar is lighter while expanded. A
+    // horizontal slider under the pointer shows its value on a dark plate.
     void draw() override;
     void save_xml(TiXmlElement& parent) override;
     void load_xml(const TiXmlElement* element, int64_t load_offset) override;
@@ -43,6 +44,9 @@ protected:
     // Where the pointer lies along the slider, 0..1 in steps of 1/1000.
     static float pointer_fraction(const qvl_mouseevent& event);
     void notify_link_target(float value, int state);
+    // While the pointer is over a horizontal slider: its value at the left
+    // end, on a plate of its own.
+    void draw_value();
 
     qvl_floatrect enlarged_box{0, -2, 1, 4};
     qvl_floatrect normal_box{0, 0, 0, 0};

@@ -97,7 +97,6 @@ uint32_t qvl_widgetregistry::register_widget(qvl_widget* widget)
     entry.owner = std::make_unique<qvl_strongptr>(widget);
     entry.last_state = 3;
     widgets_[widget] = id;
-    captured_.release();
     return id;
 }
 

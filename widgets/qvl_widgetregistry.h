@@ -42,7 +42,9 @@ public:
     // last to the first and the widgets queued for deletion.
     void clear();
 
-    // Called by the widget constructor and destructor.
+    // Called by the widget constructor and destructor. A widget made while
+    // another holds the mouse (a press that rebuilds a panel) leaves the
+    // hold as it is: the pressed widget keeps the mouse until the release.
     uint32_t register_widget(qvl_widget* widget);
     void unregister_widget(qvl_widget* widget);
 

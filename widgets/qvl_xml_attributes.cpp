@@ -39,20 +39,3 @@ wxString text_attribute(const TiXmlElement& element, const char* name)
     const char* text = element.Attribute(name);
     return text ? wxString::FromUTF8(text) : wxString();
 }
-
-wxString number_beyond(const TiXmlElement& element, std::initializer_list<const char*> names, double largest)
-{
-    for (const char* name : names) {
-        double value = 0;
-        const char* text = element.Attribute(name);
-        if (text && parse_xml_double(text, value) && std::isfinite(value) && std::fabs(value) > largest)
-            return wxString::Format("%s=\"%s\" of %s", name, wxString::FromUTF8(text),
-                                    wxString::FromUTF8(element.Value()));
-    }
-    for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
-        const wxString found = number_beyond(*child, names, largest);
-        if (!found.empty())
-            return found;
-    }
-    return wxString();
-}

@@ -4,8 +4,6 @@
 // texts as UTF-8.
 #include <wx/string.h>
 
-#include <initializer_list>
-
 class TiXmlElement;
 
 // Finite numbers only: "nan", "inf" and numbers beyond a float leave the field.
@@ -16,10 +14,3 @@ void read_double_attribute(const TiXmlElement& element, const char* name, double
 void read_int_attribute(const TiXmlElement& element, const char* name, int& field);
 // The attribute's text read as UTF-8, whatever the locale; empty when missing.
 wxString text_attribute(const TiXmlElement& element, const char* name);
-
-// The first finite number, among the attributes of the names in the element
-// and the elements inside it, that lies beyond largest either way, told as
-// it stands ("loval=\"1e+30\" of Slider"); empty when every one lies within.
-// Attributes that hold no number, or no finite one, are not looked at: the
-// readers of this file refuse those value by value.
-wxString number_beyond(const TiXmlElement& element, std::initializer_list<const char*> names, double largest);

@@ -1,6 +1,9 @@
 #include "app/qvlApp.h"
+#include "app/qvl_stop.h"
 
 int main(int argc, char** argv)
 {
-    return app_main(argc, argv);
+    // A stop may come at any moment from here on.
+    qvl_stop::take_signals();
+    qvl_stop::end_process(app_main(argc, argv));
 }

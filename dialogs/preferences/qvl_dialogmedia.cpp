@@ -1,6 +1,7 @@
 #include "dialogs/preferences/qvl_dialogmedia.h"
 
 #include "core/qvl_glcontext_guard.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "dialogs/preferences/qvl_preference_controls.h"
@@ -43,10 +44,7 @@ constexpr int smallest_font_size = 5;
 constexpr int largest_font_size = 500;
 // A font size the prompt's own minimum cannot be told from a cancel by.
 constexpr int smallest_applied_font_size = 6;
-constexpr int smallest_edge = 64;
 constexpr int largest_edge = 4096;
-constexpr int default_edge = 1024;
-constexpr int largest_offset = 100000;
 
 const wxString live_path = "/media/live/";
 const wxString text_path = "/media/text/";
@@ -150,7 +148,7 @@ void qvl_dialogmedia::create_avi_qt_page()
     checkbox_avi_prefer_external = qvl_preference_check(panel_avi_qt, wxID_ANY, _("Prefer external codecs"));
     checkbox_open_quicktime = qvl_preference_check(panel_avi_qt, id_open_quicktime, _("Open Quicktime Media"));
     checkbox_quicktime_prefer_external = qvl_preference_check(panel_avi_qt, wxID_ANY, _("Prefer external codecs"));
-    spin_preloaded_decoders = qvl_preference_spin(panel_avi_qt, wxID_ANY, 0, 2, 0);
+    spin_preloaded_decoders = qvl_preference_spin(panel_avi_qt, wxID_ANY, qvl_ranges::preloaded_decoders);
     label_preloaded_decoders = qvl_preference_label(panel_avi_qt, _("Max. preloaded decoders ( gm )"));
 }
 
@@ -177,8 +175,8 @@ void qvl_dialogmedia::create_image_sequences_page()
     checkbox_open_image_sequences =
         qvl_preference_check(panel_image_sequences, id_open_image_sequences, _("Check for image sequences"));
     radio_sequence_size_control = size_control_radio(panel_image_sequences, id_sequence_size_control);
-    spin_sequence_max_edge = qvl_preference_spin(panel_image_sequences, id_sequence_max_edge, smallest_edge,
-                                                 largest_edge, default_edge);
+    spin_sequence_max_edge =
+        qvl_preference_spin(panel_image_sequences, id_sequence_max_edge, qvl_ranges::sequence_largest_edge);
     label_sequence_max_edge = qvl_preference_label(panel_image_sequences, _("Maximum Edge Length"));
 }
 
@@ -189,7 +187,7 @@ void qvl_dialogmedia::create_pictures_page()
     checkbox_open_images = qvl_preference_check(panel_pictures, id_open_images, _("Open Images"));
     radio_image_size_control = size_control_radio(panel_pictures, id_image_size_control);
     spin_image_max_edge =
-        qvl_preference_spin(panel_pictures, id_image_max_edge, smallest_edge, largest_edge, default_edge);
+        qvl_preference_spin(panel_pictures, id_image_max_edge, qvl_ranges::picture_largest_edge);
     label_image_max_edge = qvl_preference_label(panel_pictures, _("Maximum Edge Length"));
     checkbox_gl_compress = qvl_preference_check(panel_pictures, id_gl_compress, _("GL Compress"));
 }
@@ -207,7 +205,7 @@ void qvl_dialogmedia::create_live_devices_page()
                                        wxLC_REPORT | wxSUNKEN_BORDER);
     checkbox_ignore_unknown_devices = qvl_preference_check(panel_live_devices, id_ignore_unknown_devices,
                                                            _("Ignore New and Unknown Devices(r)"));
-    spin_max_frame_queue = qvl_preference_spin(panel_live_devices, wxID_ANY, 0, 100, 0);
+    spin_max_frame_queue = qvl_preference_spin(panel_live_devices, wxID_ANY, qvl_ranges::live_frame_queue);
     label_max_frame_queue = qvl_preference_label(panel_live_devices, _("Max Frame Queue Length (r)"));
     checkbox_show_live_settings_on_start =
         qvl_preference_check(panel_live_devices, wxID_ANY, _("Open Live Device Settings on Start"));
@@ -245,7 +243,7 @@ void qvl_dialogmedia::create_jitter_page()
     label_jitter_heading->SetLabelMarkup("<b>" + _("\nJitter To Quorvelle Bridge") + "</b>");
     label_jitter_bridges =
         qvl_preference_label(panel_jitter, _("Amount of Jitter Bridges (0 = dont create any )(r)"));
-    spin_jitter_bridges = qvl_preference_spin(panel_jitter, wxID_ANY, 0, 4, 0);
+    spin_jitter_bridges = qvl_preference_spin(panel_jitter, wxID_ANY, qvl_ranges::jitter_bridges);
     label_jitter_hint = qvl_preference_label(
         panel_jitter, _("If you want to send video ( matrix ) data from Jitter(r) to qvl, \n"
                         "get the jit.quorvelle external from the download page of the Quorvelle \n"
@@ -269,17 +267,17 @@ void qvl_dialogmedia::create_text_page()
     slider_text_bg_alpha = new wxSlider(panel_text, wxID_ANY, 0, 0, 255, wxDefaultPosition, wxDefaultSize,
                                         wxSL_HORIZONTAL | wxSL_LABELS);
     label_text_offset_vertical = qvl_preference_label(panel_text, _("Text Offset Vertical"));
-    spin_text_offset_vertical = qvl_preference_spin(panel_text, wxID_ANY, 0, largest_offset, 0);
+    spin_text_offset_vertical = qvl_preference_spin(panel_text, wxID_ANY, qvl_ranges::text_offset_vertical);
     label_text_offset_horizontal = qvl_preference_label(panel_text, _("Text Offset Horizontal"));
-    spin_text_offset_horizontal = qvl_preference_spin(panel_text, wxID_ANY, 0, largest_offset, 0);
+    spin_text_offset_horizontal = qvl_preference_spin(panel_text, wxID_ANY, qvl_ranges::text_offset_horizontal);
     radio_text_valign =
         one_column_radio(panel_text, wxID_ANY, _("Text Alignment Vertical"), {_("From Top"), _("From Bottom")});
     radio_text_halign = one_column_radio(panel_text, wxID_ANY, _("Text Alignment Horizontal"),
                                          {_("Left"), _("Center"), _("Right")});
     label_text_layer_pos = qvl_preference_label(panel_text, _("Layer Position"));
-    spin_text_layer_pos = qvl_preference_spin(panel_text, wxID_ANY, 1, 8, 0);
+    spin_text_layer_pos = qvl_preference_spin(panel_text, wxID_ANY, qvl_ranges::text_layer, wxDefaultCoord, 1);
     label_text_track_pos = qvl_preference_label(panel_text, _("Track Position"));
-    spin_text_track_pos = qvl_preference_spin(panel_text, wxID_ANY, 1, 4, 0);
+    spin_text_track_pos = qvl_preference_spin(panel_text, wxID_ANY, qvl_ranges::text_track, wxDefaultCoord, 1);
 }
 
 void qvl_dialogmedia::set_properties()
@@ -467,18 +465,18 @@ void qvl_dialogmedia::fill_from_settings()
     checkbox_open_avi->SetValue(settings->get_bool("/media/avi/", "open", true));
     checkbox_open_quicktime->SetValue(settings->get_bool("/media/quicktime/", "open", true));
     checkbox_open_flash->SetValue(settings->get_bool("/media/swf/", "open", true));
-    radio_flash_player->SetSelection(settings->get_int("/media/swf/", "handler", 0));
+    radio_flash_player->SetSelection(settings->get(qvl_ranges::swf_player));
 
     checkbox_open_image_sequences->SetValue(settings->get_bool("/media/imagesequences/", "open", true));
-    radio_sequence_size_control->SetSelection(settings->get_int("/media/imagesequences/", "shrink", original_size));
-    spin_sequence_max_edge->SetValue(settings->get_int("/media/imagesequences/", "maxedge", default_edge));
+    radio_sequence_size_control->SetSelection(settings->get(qvl_ranges::sequence_shrink));
+    spin_sequence_max_edge->SetValue(settings->get(qvl_ranges::sequence_largest_edge));
     radio_sequence_size_control->Disable();
     spin_sequence_max_edge->Disable();
     label_sequence_max_edge->Disable();
 
     checkbox_open_images->SetValue(settings->get_bool("/media/images/", "open", true));
-    radio_image_size_control->SetSelection(settings->get_int("/media/images/", "shrink", original_size));
-    spin_image_max_edge->SetValue(settings->get_int("/media/images/", "maxedge", default_edge));
+    radio_image_size_control->SetSelection(settings->get(qvl_ranges::picture_shrink));
+    spin_image_max_edge->SetValue(settings->get(qvl_ranges::picture_largest_edge));
 
     checkbox_open_live_devices->SetValue(settings->get_bool(live_path, "open", true));
     checkbox_open_syphon_devices->SetValue(settings->get_bool(live_path, "open_syphon", true));
@@ -504,7 +502,7 @@ void qvl_dialogmedia::fill_live_devices()
             const long row = list_live_devices->InsertItem(list_live_devices->GetItemCount(), name);
             list_live_devices->SetItem(row, column_state,
                                        live_device_is_set_to_open(name) ? _("open") : _("do not open"));
-            show_device_sizes(row, device_path(name), true);
+            show_device_sizes(row, name, true);
         }
     }
     for (int column = 0; column < list_live_devices->GetColumnCount(); ++column) {
@@ -514,12 +512,15 @@ void qvl_dialogmedia::fill_live_devices()
     }
 }
 
-void qvl_dialogmedia::show_device_sizes(long row, const wxString& path, bool zero_as_dash)
+void qvl_dialogmedia::show_device_sizes(long row, const wxString& name, bool zero_as_dash)
 {
     qvl_use<qvl_settings> settings;
-    list_live_devices->SetItem(row, column_width, size_text(settings->get_int(path, "size_w", 320), zero_as_dash));
-    list_live_devices->SetItem(row, column_height, size_text(settings->get_int(path, "size_h", 240), zero_as_dash));
-    list_live_devices->SetItem(row, column_fps, size_text(settings->get_int(path, "fps", 25), zero_as_dash));
+    const wxString key = qvl_settings::make_key(name);
+    list_live_devices->SetItem(row, column_width,
+                               size_text(settings->get(qvl_ranges::live_width, key), zero_as_dash));
+    list_live_devices->SetItem(row, column_height,
+                               size_text(settings->get(qvl_ranges::live_height, key), zero_as_dash));
+    list_live_devices->SetItem(row, column_fps, size_text(settings->get(qvl_ranges::live_fps, key), zero_as_dash));
 }
 
 void qvl_dialogmedia::update_text_sample()
@@ -640,7 +641,7 @@ void qvl_dialogmedia::on_live_device_activated(wxListEvent& event)
         state = opened ? _("open") : _("fail");
     }
     list_live_devices->SetItem(row, column_state, state);
-    show_device_sizes(row, path, false);
+    show_device_sizes(row, name, false);
 }
 
 void qvl_dialogmedia::on_choose_font_size(wxCommandEvent&)

@@ -210,7 +210,7 @@ private:
     void fill_from_settings();
     void fill_live_devices();
     // Columns 2 to 4 of the row from the device's stored size and rate.
-    void show_device_sizes(long row, const wxString& path, bool zero_as_dash);
+    void show_device_sizes(long row, const wxString& name, bool zero_as_dash);
 
     wxDECLARE_EVENT_TABLE();
 };

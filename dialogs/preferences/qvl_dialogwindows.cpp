@@ -1,6 +1,7 @@
 #include "dialogs/preferences/qvl_dialogwindows.h"
 
 #include "core/qvl_messagebox.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_shell.h"
 #include "dialogs/preferences/qvl_preference_controls.h"
 #include "dialogs/tools/qvl_example_addresses.h"
@@ -44,8 +45,6 @@ constexpr int apply_min_width = 70;
 constexpr int wheel_step_min_width = 200;
 constexpr int positions_min_height = 120;
 constexpr int largest_coordinate = 10000;
-constexpr int largest_output_size = 2560;
-constexpr int largest_fade = 100000;
 constexpr int misc_margin = 20;
 constexpr int preload_playlist_columns = 4;
 const wxSize empty_cell(100, 20);
@@ -183,14 +182,14 @@ void qvl_dialogwindows::create_window_ui_page()
     radio_main_remember = new wxRadioButton(p, id_main_remember, _("Remember Last Position And Size"),
                                             wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     radio_main_specify = new wxRadioButton(p, id_main_specify, _("Specify Size and Position"));
-    spin_main_pos_x = qvl_preference_spin(p, id_main_pos_x, 0, largest_coordinate, 0, field_min_width);
+    spin_main_pos_x = qvl_preference_spin(p, id_main_pos_x, qvl_ranges::main_x, field_min_width);
     label_main_pos_x = qvl_preference_label(p, _("X"));
     label_main_pos_y = qvl_preference_label(p, _("Y"));
-    spin_main_pos_y = qvl_preference_spin(p, id_main_pos_y, 0, largest_coordinate, 0, field_min_width);
+    spin_main_pos_y = qvl_preference_spin(p, id_main_pos_y, qvl_ranges::main_y, field_min_width);
     label_main_size_x = qvl_preference_label(p, _("Width"));
-    spin_main_size_x = qvl_preference_spin(p, id_main_size_x, 10, largest_coordinate, 0, field_min_width);
+    spin_main_size_x = qvl_preference_spin(p, id_main_size_x, qvl_ranges::main_width, field_min_width);
     label_main_size_y = qvl_preference_label(p, _("Height"));
-    spin_main_size_y = qvl_preference_spin(p, id_main_size_y, 10, largest_coordinate, 0, field_min_width);
+    spin_main_size_y = qvl_preference_spin(p, id_main_size_y, qvl_ranges::main_height, field_min_width);
     checkbox_main_lock = qvl_preference_check(p, wxID_ANY, _("Lock"));
 }
 
@@ -204,20 +203,17 @@ void qvl_dialogwindows::create_window_output_page()
         qvl_preference_check(p, id_out_remove_decoration, _("Remove Window Decoration(r)"));
     box_out_geometry = qvl_preference_group(p, _("Size and Position"));
     label_out_size = qvl_preference_label(p, _("Size"));
-    spin_out_size_x = qvl_preference_spin(p, id_out_size_x, 0, largest_coordinate, 0, field_min_width);
-    spin_out_size_y = qvl_preference_spin(p, id_out_size_y, 0, largest_coordinate, 0, field_min_width);
+    spin_out_size_x = qvl_preference_spin(p, id_out_size_x, qvl_ranges::output_width, field_min_width);
+    spin_out_size_y = qvl_preference_spin(p, id_out_size_y, qvl_ranges::output_height, field_min_width);
     label_out_pos = qvl_preference_label(p, _("Position"));
-    spin_out_pos_x =
-        qvl_preference_spin(p, id_out_pos_x, -largest_coordinate, largest_coordinate, 0, field_min_width);
-    spin_out_pos_y =
-        qvl_preference_spin(p, id_out_pos_y, -largest_coordinate, largest_coordinate, 0, field_min_width);
+    spin_out_pos_x = qvl_preference_spin(p, id_out_pos_x, qvl_ranges::output_x, field_min_width);
+    spin_out_pos_y = qvl_preference_spin(p, id_out_pos_y, qvl_ranges::output_y, field_min_width);
     button_out_apply = new wxButton(p, id_out_apply, _("do!"));
     checkbox_out_rendersize = qvl_preference_check(p, id_out_rendersize, _("Different Rendering Size"));
     label_out_rendersize = qvl_preference_label(p, _("Size"));
-    spin_out_rendersize_x =
-        qvl_preference_spin(p, id_out_rendersize_x, 1, largest_coordinate, 0, field_min_width);
+    spin_out_rendersize_x = qvl_preference_spin(p, id_out_rendersize_x, qvl_ranges::render_width, field_min_width);
     spin_out_rendersize_y =
-        qvl_preference_spin(p, id_out_rendersize_y, 1, largest_coordinate, 0, field_min_width);
+        qvl_preference_spin(p, id_out_rendersize_y, qvl_ranges::render_height, field_min_width);
 }
 
 void qvl_dialogwindows::create_misc_page()
@@ -239,7 +235,7 @@ void qvl_dialogwindows::create_misc_page()
     label_longitude = qvl_preference_label(p, _("Longitude ( Berlin: +13.5 )"));
     text_longitude = windows_text_field(p, "13.5");
     label_suntimes_offset = qvl_preference_label(p, _("Trigger delay into night"));
-    spin_suntimes_offset = qvl_preference_spin(p, wxID_ANY, -180, 180, 0);
+    spin_suntimes_offset = qvl_preference_spin(p, wxID_ANY, qvl_ranges::suntimes_offset);
     box_timer = qvl_preference_group(p, _("Timer settings"));
     label_daily_time = qvl_preference_label(p, _("'Daily' event triggers at"));
     text_daily_time = windows_text_field(p, "12:00");
@@ -334,7 +330,7 @@ void qvl_dialogwindows::create_layers_page()
     text_layer_positions = new wxTextCtrl(p, wxID_ANY, "0,0,1024,768\n0,1024,1024,768\n0,2048,1024,768\n",
                                           wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
     label_layer_fade_in = qvl_preference_label(p, _("Layer fade in time (ms)"));
-    spin_layer_fade_in = qvl_preference_spin(p, wxID_ANY, 0, largest_fade, 0, field_min_width);
+    spin_layer_fade_in = qvl_preference_spin(p, wxID_ANY, qvl_ranges::layer_fade_in, field_min_width);
     label_layer_opacity = qvl_preference_label(p, _("Layer opacity default value"));
     slider_layer_opacity = new wxSlider(p, wxID_ANY, 0, 0, 100, wxDefaultPosition, wxDefaultSize,
                                         wxSL_HORIZONTAL | wxSL_LABELS);
@@ -347,25 +343,26 @@ void qvl_dialogwindows::create_small_pages()
 {
     panel_set = qvl_preference_page(notebook);
     label_track_fade_in = qvl_preference_label(panel_set, _("Default track fade in time (ms)"));
-    spin_track_fade_in = qvl_preference_spin(panel_set, wxID_ANY, 0, largest_fade, 0, field_min_width);
+    spin_track_fade_in = qvl_preference_spin(panel_set, wxID_ANY, qvl_ranges::track_fade_in, field_min_width);
 
     panel_track = qvl_preference_page(notebook);
     label_track_count = qvl_preference_label(panel_track, _("Default track count (r)"));
-    spin_track_count = qvl_preference_spin(panel_track, wxID_ANY, 0, 4, 0);
+    spin_track_count = qvl_preference_spin(panel_track, wxID_ANY, qvl_ranges::track_count);
     checkbox_crossfade_on_start = qvl_preference_check(panel_track, wxID_ANY, _("Crossfade on start"));
 
     panel_preload_playlist = qvl_preference_page(notebook);
     wxWindow* p = panel_preload_playlist;
     label_preload_cols = qvl_preference_label(p, _("Default preload cols (r)"));
-    spin_preload_cols = qvl_preference_spin(p, wxID_ANY, 1, 10, 0, grid_field_min_width);
+    spin_preload_cols = qvl_preference_spin(p, wxID_ANY, qvl_ranges::preload_columns, grid_field_min_width);
     label_preload_rows = qvl_preference_label(p, _("Default preload rows (r)"));
-    spin_preload_rows = qvl_preference_spin(p, wxID_ANY, 0, 100, 0, grid_field_min_width);
+    spin_preload_rows = qvl_preference_spin(p, wxID_ANY, qvl_ranges::preload_rows, grid_field_min_width);
     label_playlist_cols = qvl_preference_label(p, _("Default playlist cols (r)"));
-    spin_playlist_cols = qvl_preference_spin(p, wxID_ANY, 1, 10, 0, grid_field_min_width);
+    spin_playlist_cols = qvl_preference_spin(p, wxID_ANY, qvl_ranges::playlist_columns, grid_field_min_width);
     label_playlist_rows = qvl_preference_label(p, _("Default playlist rows (r)"));
-    spin_playlist_rows = qvl_preference_spin(p, wxID_ANY, 1, 1000, 0, grid_field_min_width);
+    spin_playlist_rows = qvl_preference_spin(p, wxID_ANY, qvl_ranges::playlist_rows, grid_field_min_width);
     label_playlist_max_fade = qvl_preference_label(p, _("Max fade time in ms"));
-    spin_playlist_max_fade = qvl_preference_spin(p, wxID_ANY, 0, INT_MAX, 0, field_min_width);
+    spin_playlist_max_fade =
+        qvl_preference_spin(p, wxID_ANY, qvl_ranges::playlist_longest_fade, field_min_width);
     checkbox_playlist_undo = qvl_preference_check(p, wxID_ANY, _("Enable Undo"));
 }
 
@@ -419,7 +416,8 @@ void qvl_dialogwindows::do_layout()
 void qvl_dialogwindows::lay_out_window_ui_page()
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    for (wxWindow* item : std::initializer_list<wxWindow*>{radio_main_specify, spin_main_pos_x, label_main_pos_x,
+    // Each field after its label, as "Width" and "Height".
+    for (wxWindow* item : std::initializer_list<wxWindow*>{radio_main_specify, label_main_pos_x, spin_main_pos_x,
                                                            label_main_pos_y, spin_main_pos_y, label_main_size_x,
                                                            spin_main_size_x, label_main_size_y, spin_main_size_y})
         row->Add(item, 0, wxALL | wxALIGN_CENTER_VERTICAL, windows_border);
@@ -451,7 +449,7 @@ void qvl_dialogwindows::lay_out_window_output_page()
     group->Add(grid);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(qvl_preference_row({checkbox_out_open, checkbox_out_remove_decoration}, windows_border));
-    sizer->Add(group, 0, wxALL, windows_border);
+    sizer->Add(group, 0, wxEXPAND | wxALL, windows_border);
     panel_window_output->SetSizer(sizer);
     panel_window_output->SetScrollRate(scroll_step, scroll_step);
 }
@@ -597,8 +595,6 @@ void qvl_dialogwindows::fill_lists()
         for (const wxString& name : tracks->blend_names())
             choice_layer_blit_mode->Append(name);
     }
-    spin_out_size_x->SetRange(0, largest_output_size);
-    spin_out_size_y->SetRange(0, largest_output_size);
 }
 
 void qvl_dialogwindows::on_main_geometry_mode(wxCommandEvent& event)

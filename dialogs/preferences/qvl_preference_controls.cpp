@@ -1,5 +1,7 @@
 #include "dialogs/preferences/qvl_preference_controls.h"
 
+#include "core/qvl_number_validator.h"
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
@@ -23,7 +25,15 @@ wxSpinCtrl* qvl_preference_spin(wxWindow* parent, wxWindowID id, int low, int hi
     auto* spin = new wxSpinCtrl(parent, id, wxString::Format("%d", value), wxDefaultPosition, wxDefaultSize,
                                 wxSP_ARROW_KEYS, low, high, value);
     spin->SetMinSize(wxSize(std::max(min_width, spin->GetBestSize().x), wxDefaultCoord));
+    qvl_number_validator::attach(spin);
     return spin;
+}
+
+wxSpinCtrl* qvl_preference_spin(wxWindow* parent, wxWindowID id, const qvl_int_setting& setting, int min_width,
+                                int offset)
+{
+    return qvl_preference_spin(parent, id, setting.least + offset, setting.most + offset, setting.fallback + offset,
+                               min_width);
 }
 
 wxCheckBox* qvl_preference_check(wxWindow* parent, wxWindowID id, const wxString& label)

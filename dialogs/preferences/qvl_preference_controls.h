@@ -1,5 +1,7 @@
 #pragma once
 // Small makers of the controls that the settings dialogs build by the dozen.
+#include "core/qvl_ranged_setting.h"
+
 #include <wx/defs.h>
 #include <wx/string.h>
 
@@ -17,9 +19,14 @@ class wxStaticText;
 class wxWindow;
 
 // A spin field with arrow keys, at least min_width pixels wide and always
-// wide enough for its own buttons beside the number.
+// wide enough for its own buttons beside the number; it refuses what lies
+// beyond its range where it is typed.
 wxSpinCtrl* qvl_preference_spin(wxWindow* parent, wxWindowID id, int low, int high, int value,
                                 int min_width = wxDefaultCoord);
+// The same for a setting, with its range and default, shown plus the
+// offset.
+wxSpinCtrl* qvl_preference_spin(wxWindow* parent, wxWindowID id, const qvl_int_setting& setting,
+                                int min_width = wxDefaultCoord, int offset = 0);
 
 wxCheckBox* qvl_preference_check(wxWindow* parent, wxWindowID id, const wxString& label);
 

@@ -3,6 +3,8 @@
 #include "core/qvl_setting_defaults.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_log.h"
+#include "core/qvl_screen_place.h"
+#include "core/qvl_setting_ranges.h"
 #include "dialogs/preferences/qvl_dialog_about.h"
 #include "dialogs/preferences/qvl_dialogmedia.h"
 #include "dialogs/preferences/qvl_dialogwindows.h"
@@ -57,15 +59,15 @@ std::function<void()> fill_stability(qvl_dialogperfstab& dialog, qvl_settings& s
     form->text(dialog.folder_text, "/stability/", "directory", folder);
     form->check(dialog.crash_callback_check, "/stability/", "crashmail", true);
     form->check(dialog.watchdog_check, "/stability/", "watchdog", false);
-    form->selection(dialog.loglevel_choice, "/stability/", "loglevel", 1);
+    form->selection(dialog.loglevel_choice, qvl_ranges::log_level);
     wxCommandEvent null_event;
     dialog.on_watchdog_toggled(null_event);
-    form->slider(dialog.framerate_slider, "/performance/", "framerate", 25);
-    form->slider(dialog.antialiasing_slider, "/performance/", "keystone_multisampling_size", 0);
+    form->slider(dialog.framerate_slider, qvl_ranges::framerate);
+    form->slider(dialog.antialiasing_slider, qvl_ranges::keystone_multisampling);
     form->check(dialog.vsync_check, "/performance/", "vsync", false);
-    form->selection(dialog.mode_radio, "/performance/", "perf_vj_or_mediaserver_mode", 0);
-    form->selection(dialog.rendering_radio, "/performance/", "perf_render_nearest_or_linear", 0);
-    form->slider(dialog.lookahead_slider, "/performance/", "video_disk_seconds_loadahead", 8);
+    form->selection(dialog.mode_radio, qvl_ranges::frame_mode);
+    form->selection(dialog.rendering_radio, qvl_ranges::texture_filter);
+    form->slider(dialog.lookahead_slider, qvl_ranges::video_seconds_ahead);
     return storing(form);
 }
 
@@ -95,14 +97,14 @@ void fill_send_filter(qvl_IOdialog& dialog, qvl_settings& settings, qvl_settings
 void fill_osc_page(qvl_IOdialog& dialog, qvl_settings& settings, qvl_settings_form& form)
 {
     form.check(dialog.receive_osc_check, "/osc/", "receive", false);
-    form.spin(dialog.receive_port_spin, "/osc/receiving/", "port", 7000);
+    form.spin(dialog.receive_port_spin, qvl_ranges::osc_receive_port);
     form.check(dialog.log_received_check, "/osc/", "dump_received", false);
     form.check(dialog.ignore_preload_clear_check, "/osc/", "ignore_old_PW", false);
     form.check(dialog.rs232_connect_check, "/osc/rs232/", "receive_osc_rs232", false);
-    form.spin(dialog.com_port_spin, "/osc/rs232/", "comport_number", 1);
+    form.spin(dialog.com_port_spin, qvl_ranges::osc_serial_port);
     form.check(dialog.translate_int_check, "/osc/rs232/", "translate_int", false);
     form.check(dialog.send_osc_check, "/osc/", "send", false);
-    form.spin(dialog.send_port_spin, "/osc/sending/", "port", 7001);
+    form.spin(dialog.send_port_spin, qvl_ranges::osc_send_port);
     form.text(dialog.send_address_combo, "/osc/sending/", "address", "10.0.0.2", stored_address);
     fill_send_filter(dialog, settings, form);
     form.check(dialog.timesync_check, "/osc/broadcast/", "timesync", false);
@@ -110,8 +112,7 @@ void fill_osc_page(qvl_IOdialog& dialog, qvl_settings& settings, qvl_settings_fo
     form.text(dialog.timesync_address_combo, broadcast.path, broadcast.key, broadcast.fallback, stored_address);
     form.check(dialog.forward_io_events_check, "/osc/broadcast/", "distribute_io_events", false);
     form.check(dialog.send_replies_check, "/osc/", "sendingreply", false);
-    const auto& reply_port = qvl_defaults::osc_reply_port;
-    form.spin(dialog.reply_port_spin, reply_port.path, reply_port.key, reply_port.fallback);
+    form.spin(dialog.reply_port_spin, qvl_ranges::osc_reply_port);
     form.text(dialog.reply_address_combo, "/osc/sendingreply/", "address", "10.0.0.2", stored_address);
 }
 
@@ -126,8 +127,8 @@ void fill_dmx_page(qvl_IOdialog& dialog, qvl_settings_form& form)
     form.text(dialog.short_name_text, "/io/dmx/artnet/", "shortname", "Quorvelle1");
     form.text(dialog.long_name_text, "/io/dmx/artnet/", "longname",
               "Quorvelle Mediaserver Number One ( The one behind the stage at the left side )");
-    form.spin(dialog.artnet_port_spin, "/io/dmx/artnet/", "port", 0);
-    form.spin(dialog.artnet_subnet_spin, "/io/dmx/artnet/", "subnet", 0);
+    form.spin(dialog.artnet_port_spin, qvl_ranges::artnet_port);
+    form.spin(dialog.artnet_subnet_spin, qvl_ranges::artnet_subnet);
     form.check(dialog.open_artnet_check, "/io/dmx/artnet/", "open_artnet", false);
 }
 
@@ -159,9 +160,9 @@ void fill_midi_devices(wxListBox* list, qvl_settings& settings, qvl_settings_for
 void fill_midi_page(qvl_IOdialog& dialog, qvl_settings& settings, qvl_settings_form& form)
 {
     form.check(dialog.audio_analyzer_check, "/generators/", "openaudioanalyzer", true);
-    form.spin(dialog.audio_channels_spin, "/generators/", "audiocontrols", 16);
+    form.spin(dialog.audio_channels_spin, qvl_ranges::audio_bands);
     form.check(dialog.show_beat_loop_check, "/generators/", "showtimeloop", true);
-    form.selection(dialog.beat_detection_radio, "/generators/", "beatdetectiontype", 0);
+    form.selection(dialog.beat_detection_radio, qvl_ranges::beat_source);
     form.check(dialog.translate_note_check, "/io/midi/", "translate_note_on_off", false);
     form.check(dialog.sync_mtc_check, "/io/midi/", "timesynctomtc", true);
     form.check(dialog.timecode_playlist_check, "/io/midi/", "sendtimecodetoplaylist", true);
@@ -187,7 +188,7 @@ std::function<void()> fill_io(qvl_IOdialog& dialog, qvl_settings& settings)
 std::function<void()> fill_filecache(qvl_dialogfilecache& dialog, qvl_settings& settings)
 {
     auto form = std::make_shared<qvl_settings_form>(settings);
-    form->selection(dialog.cache_mode_radiobox, "/filecache/", "usecache", 2);
+    form->selection(dialog.cache_mode_radiobox, qvl_ranges::cache_mode);
     wxCommandEvent null_event;
     dialog.on_cache_mode(null_event);
     return storing(form);
@@ -197,14 +198,14 @@ std::function<void()> fill_filecache(qvl_dialogfilecache& dialog, qvl_settings& 
 
 void fill_text_media(qvl_dialogmedia& dialog, qvl_settings_form& form)
 {
-    form.selection(dialog.radio_text_halign, "/media/text/", "text_Halignment", 1);
-    form.selection(dialog.radio_text_valign, "/media/text/", "text_Valignment", 1);
-    form.slider(dialog.slider_text_bg_alpha, "/media/text/", "text_bg_alpha", 255);
-    form.spin(dialog.spin_text_offset_horizontal, "/media/text/", "text_anchorH", 0);
-    form.spin(dialog.spin_text_offset_vertical, "/media/text/", "text_anchorV", 20);
+    form.selection(dialog.radio_text_halign, qvl_ranges::text_horizontal_alignment);
+    form.selection(dialog.radio_text_valign, qvl_ranges::text_vertical_alignment);
+    form.slider(dialog.slider_text_bg_alpha, qvl_ranges::text_background_alpha);
+    form.spin(dialog.spin_text_offset_horizontal, qvl_ranges::text_offset_horizontal);
+    form.spin(dialog.spin_text_offset_vertical, qvl_ranges::text_offset_vertical);
     // Shown counted from one, stored counted from zero.
-    form.spin(dialog.spin_text_layer_pos, "/media/text/", "text_layer_pos", 7, 1);
-    form.spin(dialog.spin_text_track_pos, "/media/text/", "text_track_pos", 0, 1);
+    form.spin(dialog.spin_text_layer_pos, qvl_ranges::text_layer, 1);
+    form.spin(dialog.spin_text_track_pos, qvl_ranges::text_track, 1);
 }
 
 // Every listed live device opens at the next start exactly when its row says
@@ -228,17 +229,17 @@ std::function<void()> fill_media(qvl_dialogmedia& dialog, qvl_settings& settings
 {
     auto form = std::make_shared<qvl_settings_form>(settings);
     form->check(dialog.checkbox_avi_prefer_external, "/media/avi/", "prefer_external", true);
-    form->spin(dialog.spin_preloaded_decoders, "/media/ffmpeg/", "preloaded_decoders", 0);
+    form->spin(dialog.spin_preloaded_decoders, qvl_ranges::preloaded_decoders);
     form->check(dialog.checkbox_quicktime_prefer_external, "/media/quicktime/", "prefer_external", true);
     form->check(dialog.checkbox_gl_compress, "/media/images/", "glcompress", false);
-    form->slider(dialog.slider_actionscript_limit, "/media/swf/", "ASlimit", 10);
+    form->slider(dialog.slider_actionscript_limit, qvl_ranges::swf_frame_limit);
     form->check(dialog.checkbox_open_live_devices, "/media/live/", "open", true);
     form->check(dialog.checkbox_open_syphon_devices, "/media/live/", "open_syphon", true);
-    form->spin(dialog.spin_max_frame_queue, "/media/live/", "max_frame_queue", 5);
+    form->spin(dialog.spin_max_frame_queue, qvl_ranges::live_frame_queue);
     form->check(dialog.checkbox_show_live_settings_on_start, "/media/live", "show_settings_dialog", false);
     form->check(dialog.checkbox_start_syphon_server, "/media/virtual/", "start_syphon_server", false);
     form->text(dialog.text_syphon_server_name, "/media/virtual/", "syphon_server_name", "Quorvelle");
-    form->spin(dialog.spin_jitter_bridges, "/media/jitter_bridges/", "open", 0);
+    form->spin(dialog.spin_jitter_bridges, qvl_ranges::jitter_bridges);
     fill_text_media(dialog, *form);
     store_max_edge(*form, settings, dialog.spin_sequence_max_edge, "/media/imagesequences/");
     store_max_edge(*form, settings, dialog.spin_image_max_edge, "/media/images/");
@@ -256,6 +257,36 @@ std::function<void()> fill_media(qvl_dialogmedia& dialog, qvl_settings& settings
 
 // ---- Output windows ----
 
+// The fields of a window's place and size.
+struct window_fields {
+    wxSpinCtrl* x;
+    wxSpinCtrl* y;
+    wxSpinCtrl* width;
+    wxSpinCtrl* height;
+};
+
+// Refuses a place of the window where less than half of it would lie on
+// the screens.
+qvl_number_validator::condition on_screens(const window_fields& fields, bool x)
+{
+    return [fields, x](int value) {
+        const wxRect window(x ? value : fields.x->GetValue(), x ? fields.y->GetValue() : value,
+                            fields.width->GetValue(), fields.height->GetValue());
+        const qvl_screen_place screens;
+        if (screens.holds(window))
+            return wxString();
+        return wxString::Format(_("a window of %d x %d at %d, %d would lie mostly off the screens (%s)."),
+                                window.width, window.height, window.x, window.y, screens.describe());
+    };
+}
+
+void place_fields(qvl_settings_form& form, const window_fields& fields, const qvl_int_setting& x,
+                  const qvl_int_setting& y)
+{
+    form.spin(fields.x, x, 0, on_screens(fields, true));
+    form.spin(fields.y, y, 0, on_screens(fields, false));
+}
+
 void fill_main_window(qvl_dialogwindows& dialog, qvl_settings& settings, qvl_settings_form& form)
 {
     const bool specified = qvl_read(settings, qvl_defaults::main_geometry_specified);
@@ -266,27 +297,25 @@ void fill_main_window(qvl_dialogwindows& dialog, qvl_settings& settings, qvl_set
         settings.set_bool(setting.path, setting.key, dialog.radio_main_specify->GetValue());
     });
     form.check(dialog.checkbox_main_lock, "/windows/main/", "lock_window", false);
-    const qvl_setting<int>* geometry[] = {&qvl_defaults::main_x, &qvl_defaults::main_y, &qvl_defaults::main_width,
-                                          &qvl_defaults::main_height};
-    wxSpinCtrl* spins[] = {dialog.spin_main_pos_x, dialog.spin_main_pos_y, dialog.spin_main_size_x,
-                           dialog.spin_main_size_y};
-    for (size_t i = 0; i < std::size(spins); ++i)
-        form.spin(spins[i], geometry[i]->path, geometry[i]->key, geometry[i]->fallback);
+    const window_fields fields{dialog.spin_main_pos_x, dialog.spin_main_pos_y, dialog.spin_main_size_x,
+                               dialog.spin_main_size_y};
+    form.spin(fields.width, qvl_ranges::main_width);
+    form.spin(fields.height, qvl_ranges::main_height);
+    place_fields(form, fields, qvl_ranges::main_x, qvl_ranges::main_y);
 }
 
 void fill_output_window(qvl_dialogwindows& dialog, qvl_settings_form& form)
 {
     form.check(dialog.checkbox_out_open, "/windows/out/", "showoutwin", true);
     form.check(dialog.checkbox_out_remove_decoration, "/windows/out/", "removedecoration", false);
-    const auto& x = qvl_defaults::output_x;
-    const auto& y = qvl_defaults::output_y;
-    form.spin(dialog.spin_out_pos_x, x.path, x.key, x.fallback);
-    form.spin(dialog.spin_out_pos_y, y.path, y.key, y.fallback);
-    form.spin(dialog.spin_out_size_x, "/windows/out/", "sizeX", 320);
-    form.spin(dialog.spin_out_size_y, "/windows/out/", "sizeY", 240);
+    const window_fields fields{dialog.spin_out_pos_x, dialog.spin_out_pos_y, dialog.spin_out_size_x,
+                               dialog.spin_out_size_y};
+    form.spin(fields.width, qvl_ranges::output_width);
+    form.spin(fields.height, qvl_ranges::output_height);
+    place_fields(form, fields, qvl_ranges::output_x, qvl_ranges::output_y);
     form.check(dialog.checkbox_out_rendersize, "/windows/out/", "use_different_rendersize", false);
-    form.spin(dialog.spin_out_rendersize_x, "/windows/out/", "rendersizeX", 320);
-    form.spin(dialog.spin_out_rendersize_y, "/windows/out/", "rendersizeY", 240);
+    form.spin(dialog.spin_out_rendersize_x, qvl_ranges::render_width);
+    form.spin(dialog.spin_out_rendersize_y, qvl_ranges::render_height);
 }
 
 // The choice selects the stored name; OK stores the selected name, or the
@@ -310,7 +339,7 @@ void fill_blit_mode(wxChoice* choice, qvl_settings& settings, qvl_settings_form&
 // the slider was moved, so that the stored value keeps its precision.
 void fill_layer_opacity(wxSlider* slider, qvl_settings& settings, qvl_settings_form& form)
 {
-    const double stored = settings.get_double("/windows/misc/", "layer_default_fadein_value", 1);
+    const double stored = settings.get(qvl_ranges::layer_fade_in_value);
     const int shown = static_cast<int>(std::lround(stored * 100));
     slider->SetValue(shown);
     form.on_store([slider, stored, shown, &settings] {
@@ -323,9 +352,8 @@ void fill_startup_and_misc(qvl_dialogwindows& dialog, qvl_settings_form& form)
 {
     const wxString default_clip = wxString("footage") + wxFileName::GetPathSeparator() + "WalkingMan_Outline_Loop_.avi";
     const auto& start_command = qvl_defaults::start_io_command;
-    const auto& sensitivity = qvl_defaults::wheel_sensitivity;
     form.text(dialog.text_start_command, start_command.path, start_command.key, start_command.fallback);
-    form.slider(dialog.slider_wheel_step, sensitivity.path, sensitivity.key, sensitivity.fallback);
+    form.slider(dialog.slider_wheel_step, qvl_ranges::wheel_sensitivity);
     form.text(dialog.combo_wheel_target, "/windows/misc/", "defaulttarget", "---");
     form.text(dialog.text_default_clip, "/windows/misc/", "defaultclip", default_clip);
     form.text(dialog.text_start_showfile, "/windows/misc/", "defaultshowfile", wxEmptyString);
@@ -335,8 +363,8 @@ void fill_startup_and_misc(qvl_dialogwindows& dialog, qvl_settings_form& form)
     form.check(dialog.checkbox_clip_changes_preload, "/windows/misc/", "clip_affect_preload", true);
     form.check(dialog.checkbox_layer_moves_preload, "/windows/misc/", "layer_affect_preload", true);
     form.check(dialog.checkbox_layer_excluding_opacity, "/windows/misc/", "layer_affect_preload_no_opacity", true);
-    form.selection(dialog.radio_layer_scale_mode, "/windows/misc/", "scalemode", 0);
-    form.selection(dialog.radio_layer_repeat_mode, "/windows/misc/", "repeatmode", 0);
+    form.selection(dialog.radio_layer_scale_mode, qvl_ranges::scale_mode);
+    form.selection(dialog.radio_layer_repeat_mode, qvl_ranges::repeat_mode);
 }
 
 void fill_layers_and_timers(qvl_dialogwindows& dialog, qvl_settings& settings, qvl_settings_form& form)
@@ -344,20 +372,20 @@ void fill_layers_and_timers(qvl_dialogwindows& dialog, qvl_settings& settings, q
     fill_blit_mode(dialog.choice_layer_blit_mode, settings, form);
     form.text(dialog.text_latitude, "/windows/misc/", "latitude", "52.5");
     form.text(dialog.text_longitude, "/windows/misc/", "longitude", "13.5");
-    form.spin(dialog.spin_suntimes_offset, "/windows/misc/", "suntimes_trigger_offset", 0);
+    form.spin(dialog.spin_suntimes_offset, qvl_ranges::suntimes_offset);
     form.text(dialog.text_daily_time, "/windows/misc/", "timer_daily_triggertime", "12:00");
     form.text(dialog.text_layer_positions, "/windows/misc/", "layer_default_layerpos",
               "0,0,1024,768/XGA 1\n1024,0,1024,768/XGA 2\n2048,0,1024,768/XGA 3");
     form.check(dialog.checkbox_out_cursor, "/windows/out/", "showoutwincursor", true);
-    form.spin(dialog.spin_layer_fade_in, "/windows/misc/", "layer_default_fadein", 500);
+    form.spin(dialog.spin_layer_fade_in, qvl_ranges::layer_fade_in);
     fill_layer_opacity(dialog.slider_layer_opacity, settings, form);
-    form.spin(dialog.spin_track_fade_in, "/windows/misc/", "track_default_fadein", 2000);
-    form.spin(dialog.spin_track_count, "/windows/misc/", "track_count", qvl_trackmanager::default_track_count());
-    form.spin(dialog.spin_preload_cols, "/windows/misc/preload", "cols", 3);
-    form.spin(dialog.spin_preload_rows, "/windows/misc/preload", "rows", 5);
-    form.spin(dialog.spin_playlist_cols, "/windows/misc/playlistgrid", "cols", 3);
-    form.spin(dialog.spin_playlist_rows, "/windows/misc/playlistgrid", "rows", 20);
-    form.spin(dialog.spin_playlist_max_fade, "/windows/misc/playlistgrid", "max_fade_time", 100000);
+    form.spin(dialog.spin_track_fade_in, qvl_ranges::track_fade_in);
+    form.spin(dialog.spin_track_count, qvl_ranges::track_count);
+    form.spin(dialog.spin_preload_cols, qvl_ranges::preload_columns);
+    form.spin(dialog.spin_preload_rows, qvl_ranges::preload_rows);
+    form.spin(dialog.spin_playlist_cols, qvl_ranges::playlist_columns);
+    form.spin(dialog.spin_playlist_rows, qvl_ranges::playlist_rows);
+    form.spin(dialog.spin_playlist_max_fade, qvl_ranges::playlist_longest_fade);
     form.check(dialog.checkbox_playlist_undo, "/windows/misc/playlistgrid", "checkbox_playlist_undo", true);
 }
 
@@ -367,11 +395,11 @@ void show_sdi_settings(qvl_dialogwindows& dialog, qvl_settings& settings)
 {
     qvl_settings_form shown(settings);
     shown.check(dialog.checkbox_sdi_enable, "/windows/sdi/", "open_on_start", false);
-    shown.selection(dialog.choice_sdi_safe_area, "/windows/sdi/", "safe_area", 0);
-    shown.selection(dialog.choice_sdi_data_format, "/windows/sdi/", "dataformat", 0);
-    shown.selection(dialog.choice_sdi_signal_format, "/windows/sdi/", "signal_format", 0);
-    shown.selection(dialog.choice_sdi_sync_source, "/windows/sdi/", "sync_source", 0);
-    shown.selection(dialog.choice_sdi_sync_type, "/windows/sdi/", "sync_type", 0);
+    shown.selection(dialog.choice_sdi_safe_area, qvl_ranges::sdi_safe_area);
+    shown.selection(dialog.choice_sdi_data_format, qvl_ranges::sdi_data_format);
+    shown.selection(dialog.choice_sdi_signal_format, qvl_ranges::sdi_signal_format);
+    shown.selection(dialog.choice_sdi_sync_source, qvl_ranges::sdi_sync_source);
+    shown.selection(dialog.choice_sdi_sync_type, qvl_ranges::sdi_sync_type);
 }
 
 std::function<void()> fill_windows(qvl_dialogwindows& dialog, qvl_settings& settings)
@@ -382,7 +410,7 @@ std::function<void()> fill_windows(qvl_dialogwindows& dialog, qvl_settings& sett
     dialog.on_main_geometry_mode(null_event);
     fill_output_window(dialog, *form);
     dialog.on_rendersize_toggled(null_event);
-    form->selection(dialog.radio_start_set, "/windows/defaultset/", "type", 1);
+    form->selection(dialog.radio_start_set, qvl_ranges::start_set);
     form->text(dialog.text_start_set, "/windows/defaultset/", "defaultsetpath", wxEmptyString);
     dialog.on_start_set_mode(null_event);
     fill_startup_and_misc(dialog, *form);

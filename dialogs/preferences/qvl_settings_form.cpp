@@ -14,25 +14,32 @@ void qvl_settings_form::check(wxCheckBox* box, const wxString& path, const wxStr
     writers_.push_back([this, box, path, key] { settings_.set_bool(path, key, box->GetValue()); });
 }
 
-void qvl_settings_form::spin(wxSpinCtrl* spin, const wxString& path, const wxString& key, int fallback, int offset)
+void qvl_settings_form::spin(wxSpinCtrl* spin, const qvl_int_setting& setting, int offset,
+                             const qvl_number_validator::condition& also)
 {
-    spin->SetValue(settings_.get_int(path, key, fallback) + offset);
-    writers_.push_back([this, spin, path, key, offset] { settings_.set_int(path, key, spin->GetValue() - offset); });
+    spin->SetRange(setting.least + offset, setting.most + offset);
+    spin->SetValue(settings_.get(setting) + offset);
+    qvl_number_validator::attach(spin, also);
+    writers_.push_back([this, spin, &setting, offset] {
+        settings_.set_int(setting.path, setting.key, spin->GetValue() - offset);
+    });
 }
 
-void qvl_settings_form::slider(wxSlider* slider, const wxString& path, const wxString& key, int fallback)
+void qvl_settings_form::slider(wxSlider* slider, const qvl_int_setting& setting)
 {
-    slider->SetValue(settings_.get_int(path, key, fallback));
-    writers_.push_back([this, slider, path, key] { settings_.set_int(path, key, slider->GetValue()); });
+    slider->SetRange(setting.least, setting.most);
+    slider->SetValue(settings_.get(setting));
+    writers_.push_back([this, slider, &setting] { settings_.set_int(setting.path, setting.key, slider->GetValue()); });
 }
 
-void qvl_settings_form::selection(wxItemContainerImmutable* items, const wxString& path, const wxString& key,
-                                  int fallback)
+void qvl_settings_form::selection(wxItemContainerImmutable* items, const qvl_int_setting& setting)
 {
-    const int stored = settings_.get_int(path, key, fallback);
-    if (stored >= 0 && static_cast<unsigned>(stored) < items->GetCount())
+    const int stored = settings_.get(setting);
+    if (static_cast<unsigned>(stored) < items->GetCount())
         items->SetSelection(stored);
-    writers_.push_back([this, items, path, key] { settings_.set_int(path, key, items->GetSelection()); });
+    writers_.push_back([this, items, &setting] {
+        settings_.set_int(setting.path, setting.key, items->GetSelection());
+    });
 }
 
 void qvl_settings_form::text(wxTextEntry* field, const wxString& path, const wxString& key, const wxString& fallback,

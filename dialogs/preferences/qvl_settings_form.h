@@ -1,7 +1,12 @@
 #pragma once
 // The controls of a settings dialog bound to their settings: each binding
 // reads its setting at once (the store writes the default of a missing key)
-// and shows it; store() writes every bound value back in binding order.
+// and shows it; store() writes every bound value back in binding order. A
+// number's control takes the setting's range, and a number field refuses
+// what lies beyond it where it is typed.
+#include "core/qvl_number_validator.h"
+#include "core/qvl_ranged_setting.h"
+
 #include <wx/string.h>
 
 #include <functional>
@@ -22,11 +27,13 @@ public:
 
     void check(wxCheckBox* box, const wxString& path, const wxString& key, bool fallback);
     // The spin shows the stored value plus the offset and stores its value
-    // minus the offset.
-    void spin(wxSpinCtrl* spin, const wxString& path, const wxString& key, int fallback, int offset = 0);
-    void slider(wxSlider* slider, const wxString& path, const wxString& key, int fallback);
+    // minus the offset; the condition, when given, refuses values of the
+    // range too.
+    void spin(wxSpinCtrl* spin, const qvl_int_setting& setting, int offset = 0,
+              const qvl_number_validator::condition& also = {});
+    void slider(wxSlider* slider, const qvl_int_setting& setting);
     // A radio box or choice: the stored value is the selected item's index.
-    void selection(wxItemContainerImmutable* items, const wxString& path, const wxString& key, int fallback);
+    void selection(wxItemContainerImmutable* items, const qvl_int_setting& setting);
     // A text field or combo box; the text stored is what the conversion makes
     // of it, when given.
     void text(wxTextEntry* field, const wxString& path, const wxString& key, const wxString& fallback,

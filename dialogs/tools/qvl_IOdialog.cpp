@@ -2,8 +2,10 @@
 
 #include "core/qvl_log.h"
 #include "core/qvl_messagebox.h"
+#include "core/qvl_number_validator.h"
 #include "core/qvl_progressdialog.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
@@ -89,12 +91,15 @@ wxArrayString translated(const wxArrayString& items)
     return array;
 }
 
-wxSpinCtrl* spin(wxWindow* page, int low, int high, int value, int min_width = wxDefaultCoord)
+// A field of a setting's range that refuses what lies beyond it where it is
+// typed.
+wxSpinCtrl* spin(wxWindow* page, const qvl_int_setting& setting, int min_width = wxDefaultCoord)
 {
-    auto* control = new wxSpinCtrl(page, wxID_ANY, wxString::Format("%d", value), wxDefaultPosition, wxDefaultSize,
-                                   wxSP_ARROW_KEYS, low, high, value);
+    auto* control = new wxSpinCtrl(page, wxID_ANY, wxString::Format("%d", setting.fallback), wxDefaultPosition,
+                                   wxDefaultSize, wxSP_ARROW_KEYS, setting.least, setting.most, setting.fallback);
     // The toolkit's spin buttons need room for their own buttons besides the number.
     control->SetMinSize(wxSize(std::max(min_width, control->GetBestSize().x), wxDefaultCoord));
+    qvl_number_validator::attach(control);
     return control;
 }
 
@@ -264,9 +269,9 @@ void qvl_IOdialog::create_dmx_page()
     network_interface_label = label(page, _("Network Interface"));
     network_interface_text = new wxTextCtrl(page, wxID_ANY, wxEmptyString);
     artnet_port_label = label(page, _("Port"));
-    artnet_port_spin = spin(page, 0, 15, 0, 60);
+    artnet_port_spin = spin(page, qvl_ranges::artnet_port, 60);
     artnet_subnet_label = label(page, _("Subnet"));
-    artnet_subnet_spin = spin(page, 0, 15, 0, 60);
+    artnet_subnet_spin = spin(page, qvl_ranges::artnet_subnet, 60);
     artnet_names_label = label(page, _("Artnet Short Name / Artnet Long Name"));
     short_name_text = new wxTextCtrl(page, wxID_ANY, wxEmptyString);
     long_name_text = new wxTextCtrl(page, wxID_ANY, wxEmptyString);
@@ -297,19 +302,19 @@ void qvl_IOdialog::create_osc_page()
                                         "e:cue, pure data, Pulsewarden etc. )"));
     receive_osc_check = check(page, _("Receive OSC(r)(s)(p)"));
     receive_port_label = label(page, _("Listen on port"));
-    receive_port_spin = spin(page, 1024, 65535, 7000, 80);
+    receive_port_spin = spin(page, qvl_ranges::osc_receive_port, 80);
     log_received_check = check(page, _("Log received data"));
     ignore_preload_clear_check = check(page, _("Ignore 'preload clear' commands"));
     osc_rs232_box = new wxStaticBox(page, wxID_ANY, _("Receive OSC over RS232"));
     rs232_connect_check = check(page, _("Connect on start (r)"));
     com_port_label = label(page, _("Com Port"));
-    com_port_spin = spin(page, 1, 64, 1, 50);
+    com_port_spin = spin(page, qvl_ranges::osc_serial_port, 50);
     translate_int_check = check(page, _("Translate Integer Range ( 0..65535, Creston etc )"));
     osc_send_box = new wxStaticBox(
         page, wxID_ANY, _("Send OSC ( Useful to sync a pool of Quorvelle systems - NOT needed for eg. Pulsewarden )"));
     send_osc_check = check(page, _("Send OSC(s)(p)"));
     send_port_label = label(page, _("To Port"));
-    send_port_spin = spin(page, 1024, 65535, 7000, 80);
+    send_port_spin = spin(page, qvl_ranges::osc_send_port, 80);
     send_address_label = label(page, _("To host/subnet"));
     send_address_combo = address_combo(page, send_addresses);
     send_filter_label = label(page, _("Filter string"));
@@ -325,7 +330,7 @@ void qvl_IOdialog::create_osc_page()
         page, wxID_ANY, _("OSC reply channel ( Reply to received osc commands. Needed for eg. Pulsewarden )"));
     send_replies_check = check(page, _("Send OSC command replies"));
     reply_port_label = label(page, _("To Port"));
-    reply_port_spin = spin(page, 1024, 65535, 7000, 80);
+    reply_port_spin = spin(page, qvl_ranges::osc_reply_port, 80);
     reply_address_label = label(page, _("to host/subnet"));
     reply_address_combo = address_combo(page, send_addresses);
     notebook->AddPage(osc_page, _("OSC"));
@@ -346,7 +351,7 @@ void qvl_IOdialog::create_midi_page()
     audio_analyzer_box = new wxStaticBox(page, wxID_ANY, _("Audio"));
     audio_analyzer_check = check(page, _("Open Audio Analyzer(r)(p)"));
     audio_channels_label = label(page, _("Number of Channels (r)"));
-    audio_channels_spin = spin(page, 2, 256, 4);
+    audio_channels_spin = spin(page, qvl_ranges::audio_bands);
     time_loop_box = new wxStaticBox(page, wxID_ANY, _("Time Loop"));
     show_beat_loop_check = check(page, _("Show beat loop(r)"));
     const wxString detection_types[] = {_("automatic"), _("manual"), _("midi sync")};
@@ -670,9 +675,9 @@ void qvl_IOdialog::select_last_device()
     int entry = dmx_entry;
     {
         qvl_use<qvl_settings> settings;
-        entry = settings->get_int(dialog_settings_path, "lastopen", dmx_entry);
+        entry = settings->get(qvl_ranges::io_dialog_device);
     }
-    device_choice->SetSelection(entry >= 0 && entry < device_entries ? entry : dmx_entry);
+    device_choice->SetSelection(entry);
     wxCommandEvent none;
     on_device_selected(none);
 }
@@ -757,7 +762,7 @@ void qvl_IOdialog::fill_event_list()
     int remembered = 0;
     {
         qvl_use<qvl_settings> settings;
-        remembered = settings->get_int(dialog_settings_path, "lastselected", 0);
+        remembered = settings->get(qvl_ranges::io_dialog_line);
     }
     select_row(std::clamp(remembered, 0, lines.size() - 1));
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class qvl_patch_attribute;
+struct qvl_patch_attribute;
 
 // A method of the host's own classes: the object and the caller's
 // remaining arguments.

@@ -212,6 +212,24 @@ TEST_F(filesaveable_test, saving_a_shipped_file_asks_in_the_users_data_folder)
     EXPECT_EQ(resources.read("demo/shipped.qvs"), "shipped");
 }
 
+// A document's dialog starts where its file lies, and in the user's data
+// folder while it has none or once that folder is gone: never in the
+// process's current folder.
+TEST_F(filesaveable_test, the_dialog_starts_beside_the_current_file_or_in_the_data_folder)
+{
+    std::filesystem::create_directories(path("elsewhere"));
+    text_document document;
+    wxString folder;
+    wxTEST_DIALOG(EXPECT_FALSE(document.save_as()), folder_noted(folder));
+    EXPECT_EQ(qvl_folder_name(folder), resources.data_folder()) << "untitled";
+    wxTEST_DIALOG(EXPECT_TRUE(document.save_as()), qvl_expect_file_dialog(wxString::FromUTF8(path("elsewhere/a.qvs"))));
+    wxTEST_DIALOG(EXPECT_FALSE(document.save_as()), folder_noted(folder));
+    EXPECT_EQ(qvl_folder_name(folder), path("elsewhere"));
+    std::filesystem::remove_all(path("elsewhere"));
+    wxTEST_DIALOG(EXPECT_FALSE(document.load_with_dialog()), folder_noted(folder));
+    EXPECT_EQ(qvl_folder_name(folder), resources.data_folder()) << "its folder gone";
+}
+
 // Save as titles the document with the file it wrote, so that the next Save
 // writes there without asking; a Save as that fails leaves the document with
 // the file and the mark it had, so that the next Save cannot go to a file

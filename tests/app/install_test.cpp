@@ -3,6 +3,7 @@
 // starts it from the desktop.
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_private_display.h"
+#include "tests/support/qvl_running_program.h"
 #include "tests/support/qvl_temp_folder.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
@@ -32,9 +33,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char* const output_window_title = "Quorvelle Output Window";
-const char* const main_window_title_start = "Quorvelle ";
 
 // Every file below the folder with its size and time of change.
 using tree_state = std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>>;
@@ -70,140 +68,6 @@ int run_logged(const std::string& command, const std::string& log)
     return std::system((command + " >'" + log + "' 2>&1").c_str());
 }
 
-// Takes the errors of requests about windows that went away between being
-// listed and being asked about (the splash screen does), instead of Xlib's
-// default handler ending the test.
-int ignore_vanished_window(Display*, XErrorEvent* error)
-{
-    if (error->error_code != BadWindow)
-        ADD_FAILURE() << "X error " << int(error->error_code) << " of request " << int(error->request_code);
-    return 0;
-}
-
-// Requests about windows that may go away, for its life.
-class vanishing_windows {
-public:
-    explicit vanishing_windows(Display* display)
-        : display_(display), previous_(XSetErrorHandler(ignore_vanished_window))
-    {
-    }
-    ~vanishing_windows()
-    {
-        XSync(display_, False);
-        XSetErrorHandler(previous_);
-    }
-    vanishing_windows(const vanishing_windows&) = delete;
-    vanishing_windows& operator=(const vanishing_windows&) = delete;
-
-private:
-    Display* display_;
-    XErrorHandler previous_;
-};
-
-// The top-level X windows and their titles.
-std::map<Window, std::string> titled_windows(Display* display)
-{
-    const vanishing_windows vanishing(display);
-    std::map<Window, std::string> windows;
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return windows;
-    for (unsigned i = 0; i < count; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name)
-            windows[children[i]] = name;
-        XFree(name);
-    }
-    XFree(children);
-    return windows;
-}
-
-std::optional<Window> window_titled(Display* display, bool output)
-{
-    for (const auto& [window, title] : titled_windows(display)) {
-        const bool is_output = title == output_window_title;
-        if (output ? is_output : !is_output && title.rfind(main_window_title_start, 0) == 0)
-            return window;
-    }
-    return std::nullopt;
-}
-
-// The window's pixels on a 6 x 6 grid, as the screen shows them; empty when
-// the window is not (yet) viewable.
-std::vector<std::array<uint8_t, 3>> window_grid(Display* display, Window window)
-{
-    std::vector<std::array<uint8_t, 3>> grid;
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
-        return grid;
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (!image)
-        return grid;
-    for (int i = 1; i <= 6; ++i)
-        for (int j = 1; j <= 6; ++j) {
-            const unsigned long pixel = XGetPixel(image, attributes.width * i / 7, attributes.height * j / 7);
-            grid.push_back({static_cast<uint8_t>((pixel & image->red_mask) >> 16),
-                            static_cast<uint8_t>((pixel & image->green_mask) >> 8),
-                            static_cast<uint8_t>(pixel & image->blue_mask)});
-        }
-    XDestroyImage(image);
-    return grid;
-}
-
-bool wait_for(const std::function<bool()>& condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qvl_wait_limit_ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
-
-// Asks the window to close, as the window manager's close button does.
-void close_window(Display* display, Window window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
-// Starts the program with the home folder given, the working folder and its
-// output in the log; the user's folders are those of the home folder.
-pid_t start_program(const std::string& program, const std::string& working_folder, const std::string& home,
-                    const std::string& log)
-{
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv("HOME", home.c_str(), 1);
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            unsetenv(variable);
-#ifdef QVL_LSAN_SUPPRESSIONS
-        setenv("ASAN_OPTIONS", "intercept_tls_get_addr=0:suppressions=" QVL_ASAN_SUPPRESSIONS, 1);
-        setenv("LSAN_OPTIONS", "suppressions=" QVL_LSAN_SUPPRESSIONS, 1);
-#endif
-        const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(output, STDOUT_FILENO);
-        dup2(output, STDERR_FILENO);
-        if (chdir(working_folder.c_str()) != 0)
-            _exit(127);
-        qvl_exec({program});
-    }
-    return child;
-}
-
 // Settings of a home folder in which the program ends without a question
 // (kiosk mode) and looks for the DMX widget at the start.
 void write_kiosk_config(const std::string& home)
@@ -227,9 +91,9 @@ bool close_main_window()
     if (!display)
         return false;
     std::optional<Window> main_window;
-    const bool found = wait_for([&] { return (main_window = window_titled(display, false)).has_value(); });
+    const bool found = qvl_wait_for([&] { return (main_window = qvl_program_window(display, false)).has_value(); });
     if (found)
-        close_window(display, *main_window);
+        qvl_close_window(display, *main_window);
     XCloseDisplay(display);
     return found;
 }
@@ -239,7 +103,7 @@ bool close_main_window()
 int result_of(pid_t child)
 {
     int status = 0;
-    if (!wait_for([&] { return waitpid(child, &status, WNOHANG) == child; })) {
+    if (!qvl_wait_for([&] { return waitpid(child, &status, WNOHANG) == child; })) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
         return -1;
@@ -276,21 +140,20 @@ TEST(install, an_installed_program_plays_the_demo_and_writes_only_into_the_home_
     write_kiosk_config(home);
     const tree_state installed = state_of(prefix);
     const std::string log = root.path() + "/quorvelle.log";
-    const pid_t program = start_program(prefix + "/bin/quorvelle", prefix, home, log);
+    const pid_t program = qvl_start_user_program(prefix + "/bin/quorvelle", prefix, home, log);
     ASSERT_GT(program, 0);
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     std::optional<Window> output;
-    EXPECT_TRUE(wait_for([&] {
-        output = window_titled(display, true);
+    EXPECT_TRUE(qvl_wait_for([&] {
+        output = qvl_program_window(display, true);
         if (!output)
             return false;
-        const auto grid = window_grid(display, *output);
-        return std::set<std::array<uint8_t, 3>>(grid.begin(), grid.end()).size() > 1;
+        return qvl_window_shows_a_picture(display, *output);
     })) << "the output shows a picture";
     if (output) {
-        const auto first = window_grid(display, *output);
-        EXPECT_TRUE(wait_for([&] { return window_grid(display, *output) != first; })) << "the demo plays on";
+        const auto first = qvl_window_grid(display, *output);
+        EXPECT_TRUE(qvl_wait_for([&] { return qvl_window_grid(display, *output) != first; })) << "the demo plays on";
     }
     EXPECT_TRUE(maps_file(program, prefix + "/lib/quorvelle/libqvl_ftd2xx.so"))
         << "the USB serial interface library, loaded from beside the program";
@@ -313,11 +176,11 @@ TEST(install, the_built_program_loads_the_library_of_its_build_tree_own_display)
     const std::string home = root.path() + "/home";
     write_kiosk_config(home);
     const std::string log = root.path() + "/quorvelle.log";
-    const pid_t program = start_program(std::string(QVL_BUILD_FOLDER) + "/bin/quorvelle", root.path(), home, log);
+    const pid_t program = qvl_start_user_program(std::string(QVL_BUILD_FOLDER) + "/bin/quorvelle", root.path(), home, log);
     ASSERT_GT(program, 0);
     const std::string library =
         std::filesystem::canonical(QVL_BUILD_FOLDER).string() + "/lib/quorvelle/libqvl_ftd2xx.so";
-    EXPECT_TRUE(wait_for([&] { return maps_file(program, library); })) << qvl_read_file(log);
+    EXPECT_TRUE(qvl_wait_for([&] { return maps_file(program, library); })) << qvl_read_file(log);
     EXPECT_TRUE(close_main_window());
     EXPECT_EQ(result_of(program), 0) << qvl_read_file(log);
 }

@@ -138,7 +138,7 @@ qvl_ptr<qvl_widget> drawn_opacity_slider()
 void draw_frames(int frames)
 {
     const int64_t first = frame_counter;
-    qvl_run_events_until([&] { return frame_counter >= first + frames; }, 20000);
+    qvl_run_events_until([&] { return frame_counter >= first + frames; });
 }
 
 } // namespace

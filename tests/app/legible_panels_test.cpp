@@ -1,12 +1,14 @@
 // Every text and icon of the main window can be read: the demo show played in
 // the whole program at two window sizes, each tab of the editor, the
 // playlist's property panel of each kind of cell, an opened preload place,
-// both pages of a clip's settings panel and each page of the keystone editor
-// (the element page also of an element with a 3DS scene) drawn, and the texts
-// and icons of each frame looked at where the screen shows them: whole, not
-// shortened, not hidden, with enough contrast.
+// both pages of a clip's settings panel, each page of the keystone editor
+// (the element page also of an element with a 3DS scene), the layer manager
+// without an active layer, a slider held by the pointer and kiosk mode
+// drawn, and the texts and icons of each frame looked at where the screen
+// shows them: whole, not shortened, not hidden, with enough contrast.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
+#include "app/qvl_dialog_kioskmode.h"
 #include "core/qvl_globals.h"
 #include "keystone/qvl_keystone2.h"
 #include "keystone/qvl_keystone2pivot.h"
@@ -15,14 +17,19 @@
 #include "mixer/qvl_preloadbank.h"
 #include "mixer/qvl_preloadclip.h"
 #include "mixer/qvl_preloadspacebase.h"
+#include "mixer/qvl_layer.h"
 #include "mixer/qvl_set.h"
+#include "mixer/qvl_track.h"
+#include "mixer/qvl_trackmanager.h"
 #include "playlist/qvl_playlist.h"
 #include "playlist/qvl_playlistcontainer.h"
 #include "playlist/qvl_playlistitem.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_dialog_legibility.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
+#include "tests/support/qvl_real_pointer.h"
 #include "tests/support/qvl_test_videos.h"
 #include "tests/support/qvl_text_legibility.h"
 
@@ -66,10 +73,10 @@ void expect_legible(const std::string& state, const std::function<void()>& step,
     const qvl_shown_frame frame = qvl_show_recorded_frame();
     ASSERT_FALSE(frame.shot.empty());
     EXPECT_FALSE(frame.texts.empty());
-    for (const std::string& fault : qvl_illegible_texts(frame.texts, frame.shot))
+    for (const std::string& fault : qvl_illegible_texts(frame.texts, frame.shot, frame.covers))
         ADD_FAILURE() << state << ": " << fault;
     EXPECT_FALSE(frame.icons.empty());
-    for (const std::string& fault : qvl_illegible_icons(frame.icons, frame.shot))
+    for (const std::string& fault : qvl_illegible_icons(frame.icons, frame.shot, frame.covers))
         ADD_FAILURE() << state << ": " << fault;
     for (const qvl_widget* button : icon_buttons)
         EXPECT_TRUE(std::any_of(frame.icons.begin(), frame.icons.end(),
@@ -218,6 +225,52 @@ void check_playlist_properties()
     cell->type = qvl_playlistitem::type_none;
 }
 
+qvl_track& active_track()
+{
+    const qvl_ptr<qvl_track> track = qvl_trackmanager::instance()->active_track();
+    EXPECT_TRUE(track);
+    return *track;
+}
+
+// Without an active layer the layer manager offers "Create Patch" with the
+// drop-down of the track count in its middle.
+void check_without_active_layer()
+{
+    qvl_track& track = active_track();
+    const int active = track.active_layer_index();
+    expect_legible("no active layer", [&track] { track.set_active_layer(qvl_track::no_slot); },
+                   {"Create Patch", "1 Track"});
+    track.set_active_layer(active);
+}
+
+// A slider of the layer panel held by the pointer halfway along shows its
+// value over its fill.
+void check_dragged_slider()
+{
+    const qvl_ptr<qvl_layer> layer = active_track().active_layer();
+    ASSERT_TRUE(layer);
+    const qvl_ptr<qvl_widget> slider = layer->find_child("TranslationX");
+    ASSERT_TRUE(slider);
+    const qvl_floatrect bar = slider->get_screen_rect();
+    const double pixel = 1.0 / std::max(1.0f, std::abs(bar.x2 - bar.x1));
+    qvl_pointer_drag_within(
+        qvl_screen_point_of(*slider, 0.2f), qvl_screen_point_of(*slider, 0.5f),
+        [&slider, pixel] { return std::abs(slider->raw_value() - 0.5) <= 2 * pixel; },
+        [] { expect_legible("a slider held by the pointer halfway", [] {}); });
+}
+
+// In kiosk mode the label's caption reads over the tinted editor; the kiosk
+// dialog its click opens ends the mode.
+void check_kiosk_mode()
+{
+    qvl_editor* editor = qvl_editor::instance();
+    expect_legible("kiosk mode", [editor] { editor->enter_kiosk_mode(); }, {"Kiosk Mode"});
+    wxTEST_DIALOG(editor->run_kiosk_dialog(),
+                  qvl_expect_legible<qvl_dialog_kioskmode>(
+                      [](qvl_dialog_kioskmode& dialog) { dialog.end_kiosk_mode(); }, wxID_OK));
+    EXPECT_FALSE(editor->is_kiosk_mode());
+}
+
 } // namespace
 
 TEST(legible_panels, every_text_of_the_main_window_can_be_read_at_two_sizes_own_display)
@@ -241,6 +294,9 @@ TEST(legible_panels, every_text_of_the_main_window_can_be_read_at_two_sizes_own_
                       check_preload_place(video);
                       check_clip_panel();
                       check_keystone_pages();
+                      check_without_active_layer();
+                      check_dragged_slider();
+                      check_kiosk_mode();
                       wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
                   }),
                   0);

@@ -6,6 +6,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_settings.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_stored_setting.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 
@@ -107,8 +108,8 @@ TEST(error_reporter, damps_repeats_and_floods)
         EXPECT_EQ(recorder.texts(), c.shown);
         EXPECT_TRUE(recorder.paused_while_logging);
         EXPECT_FALSE(drawing_paused);
-        EXPECT_EQ(settings->get_int("/stability/", "lasterrcount", -1), c.lasterrcount);
-        EXPECT_EQ(settings->get_int("/stability/", "allerrcount", -1), c.allerrcount);
+        EXPECT_EQ(qvl_stored_number("/stability/", "lasterrcount", -1), c.lasterrcount);
+        EXPECT_EQ(qvl_stored_number("/stability/", "allerrcount", -1), c.allerrcount);
         EXPECT_EQ(settings->get_string("/stability/", "lasterror", "").utf8_string(), c.lasterror);
     }
 }
@@ -333,5 +334,38 @@ TEST_F(log_window_test, level_filter_admits_remote_lines_by_level)
             EXPECT_EQ(shown_text(), before);
         }
         EXPECT_EQ(window->GetFrame()->IsShown(), c.opens);
+    }
+}
+
+// Every line says its level once: the window puts the level's word before
+// an error or a warning whose text does not begin with a level's word of its
+// own, and nothing before other lines.
+TEST_F(log_window_test, each_line_names_its_level_once)
+{
+    struct level_case {
+        wxLogLevel level;
+        const char* text;
+        const char* shown;
+    };
+    const level_case cases[] = {
+        {wxLOG_Error, "Error: Cannot read warp speed, try eg. 10.0", "Error: Cannot read warp speed, try eg. 10.0"},
+        {wxLOG_Error, "ERROR: malformed show file", "ERROR: malformed show file"},
+        {wxLOG_Error, "\nWarning: other computers may move our pivots",
+         "\nWarning: other computers may move our pivots"},
+        {wxLOG_Error, "disk full", "Error: disk full"},
+        {wxLOG_Error, "Errors of the show: none", "Error: Errors of the show: none"},
+        {wxLOG_Warning, "Warning: the output is slow", "Warning: the output is slow"},
+        {wxLOG_Warning, "the output is slow", "Warning: the output is slow"},
+        {wxLOG_Status, "Error: a remote line", "Error: a remote line"},
+    };
+    for (const level_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        delete window;
+        window = new qvl_logwindow(nullptr, "QVL Log Window", false, true);
+        log_at(c.level, c.text, wxGetUTCTimeMillis().GetValue());
+        const std::string text = shown_text();
+        EXPECT_TRUE(shows(std::string(": ") + c.shown + "\n")) << text;
+        EXPECT_FALSE(shows(std::string(": Error: ") + c.shown)) << text;
+        EXPECT_FALSE(shows(std::string(": Warning: ") + c.shown)) << text;
     }
 }

@@ -5,6 +5,7 @@
 #include "core/qvl_settings.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_stored_setting.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 
@@ -344,7 +345,7 @@ TEST(mainwindow, moved_and_resized_windows_come_back_where_they_were_left)
                   output->SetClientSize(output_place.GetSize());
                   output->Move(output_place.GetPosition());
                   const auto stored = [](const char* path, const char* key) {
-                      return qvl_use<qvl_settings>()->get_int(path, key, -1);
+                      return qvl_stored_number(path, key, -1);
                   };
                   EXPECT_TRUE(qvl_run_events_until([&] {
                       return stored("/windows/main/", "lastposX") == main_place.x &&

@@ -2,6 +2,7 @@
 #include "core/qvl_preloadloadprogress.h"
 #include "core/qvl_settings.h"
 #include "tests/support/qvl_gui_resources_test.h"
+#include "tests/support/qvl_stored_setting.h"
 #include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
@@ -101,8 +102,8 @@ TEST_F(messagebox_test, next_box_opens_where_the_last_was_left)
         qvl_run_events(50);
     }
     qvl_use<qvl_settings> settings;
-    EXPECT_EQ(settings->get_int("/dialog_message/", "posx", 0), 321);
-    EXPECT_EQ(settings->get_int("/dialog_message/", "posy", 0), 234);
+    EXPECT_EQ(qvl_stored_number("/dialog_message/", "posx", 0), 321);
+    EXPECT_EQ(qvl_stored_number("/dialog_message/", "posy", 0), 234);
     qvl_messagebox second(nullptr, "second", "Question", wxYES_NO | wxCANCEL);
     EXPECT_EQ(second.GetPosition(), wxPoint(321, 234));
 }

@@ -1,14 +1,23 @@
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_xml_text.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_stored_setting.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
+#include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -27,31 +36,36 @@ struct settings_case {
 
 TEST(settings, reads_and_writes_as_the_program_expects)
 {
+    // Settings of this test alone, in the table while it runs.
+    const qvl_int_setting a_number{"/a/", "n", 1, 0, 100};
+    const qvl_double_setting a_fraction{"/x/", "d", 0.1234567, 0, 1};
+    const qvl_int_setting a_port{"/io/rtp", "port", 9000, 1, 65535};
+    const qvl_int_setting the_port_after_a_slash{"/io/rtp/", "port", 9000, 1, 65535};
     const settings_case cases[] = {
         {"missing file: defaults are written", "",
-         [](qvl_settings& s) { EXPECT_EQ(s.get_int("/performance/", "framerate", 25), 25); },
+         [](qvl_settings& s) { EXPECT_EQ(s.get(qvl_ranges::framerate), 25); },
          {"<performance framerate=\"25\" />", "encoding=\"UTF-8\" standalone=\"no\""}, {}},
         {"an unreadable integer becomes the default", qvl_settings_document("<performance framerate=\"abc\"/>"),
-         [](qvl_settings& s) { EXPECT_EQ(s.get_int("/performance/", "framerate", 25), 25); },
+         [](qvl_settings& s) { EXPECT_EQ(s.get(qvl_ranges::framerate), 25); },
          {"framerate=\"25\""}, {"abc"}},
         {"a number before text is read and kept", qvl_settings_document("<performance framerate=\"30fps\"/>"),
-         [](qvl_settings& s) { EXPECT_EQ(s.get_int("/performance/", "framerate", 25), 30); },
+         [](qvl_settings& s) { EXPECT_EQ(s.get(qvl_ranges::framerate), 30); },
          {"framerate=\"30fps\""}, {}},
         {"the int cache ignores string writes until an int is written", "",
-         [](qvl_settings& s) {
-             EXPECT_EQ(s.get_int("/a/", "n", 1), 1);
+         [&a_number](qvl_settings& s) {
+             EXPECT_EQ(s.get(a_number), 1);
              s.set_string("/a/", "n", "7");
-             EXPECT_EQ(s.get_int("/a/", "n", 1), 1);
+             EXPECT_EQ(s.get(a_number), 1);
              s.set_bool("/b/", "flag", true);
-             EXPECT_EQ(s.get_int("/a/", "n", 1), 7);
+             EXPECT_EQ(s.get(a_number), 7);
          },
          {"n=\"7\""}, {}},
         {"an empty string counts as missing", qvl_settings_document("<media folder=\"\"/>"),
          [](qvl_settings& s) { EXPECT_EQ(s.get_string("/media/", "folder", "clips"), "clips"); },
          {"folder=\"clips\""}, {}},
         {"doubles keep six significant digits", "",
-         [](qvl_settings& s) {
-             EXPECT_DOUBLE_EQ(s.get_double("/x/", "d", 0.1234567), 0.123457);
+         [&a_fraction](qvl_settings& s) {
+             EXPECT_DOUBLE_EQ(s.get(a_fraction), 0.123457);
              s.set_double("/x/", "half", 0.5);
              s.set_double("/x/", "million", 1e6);
          },
@@ -83,17 +97,23 @@ TEST(settings, reads_and_writes_as_the_program_expects)
          [](qvl_settings& s) { s.remove("/one/two/"); },
          {"<one />"}, {"two"}},
         {"paths with and without a trailing slash name one element", "",
-         [](qvl_settings& s) {
-             EXPECT_EQ(s.get_int("/io/rtp", "port", 9000), 9000);
+         [&a_port, &the_port_after_a_slash](qvl_settings& s) {
+             EXPECT_EQ(s.get(a_port), 9000);
              s.set_string("/io/rtp/", "port", "9100");
-             EXPECT_EQ(s.get_int("/io/rtp", "port", 9000), 9000) << "cached";
-             EXPECT_EQ(s.get_int("/io/rtp/", "port", 9000), 9100) << "another cache key";
+             EXPECT_EQ(s.get(a_port), 9000) << "cached";
+             EXPECT_EQ(s.get(the_port_after_a_slash), 9100) << "another cache key";
          },
          {"<rtp port=\"9100\" />"}, {}},
         {"a first comment gets the declaration before it",
          "<!-- kept -->" + qvl_settings_document("<a b=\"1\"/>"),
          [](qvl_settings&) {},
          {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<!-- kept -->"}, {}},
+        {"what a damaged file leaves that the store never reads is not written: a broken declaration, an "
+         "element whose name is no name, a root of another program",
+         "<?xml version=\"1.0\" ?>\n<?xm>\n<Other/>" +
+             qvl_settings_document("<media><2_usb_camera opening_state=\"1\"/></media><performance framerate=\"30\"/>"),
+         [](qvl_settings& s) { EXPECT_EQ(s.get(qvl_ranges::framerate), 30); },
+         {"framerate=\"30\"", "<media />"}, {"<?xm>", "<Other", "2_usb_camera"}},
         {"an old declaration is replaced",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>" + qvl_settings_document(""),
          [](qvl_settings&) {},
@@ -148,7 +168,7 @@ TEST(settings, garbage_file_is_kept_aside_and_reported)
         qvl_recorded_log log;
         {
             qvl_use<qvl_settings> settings;
-            EXPECT_EQ(settings->get_int("/performance/", "framerate", 25), 25);
+            EXPECT_EQ(settings->get(qvl_ranges::framerate), 25);
         }
         EXPECT_EQ(resources.read_settings("config.xml.bad"), garbage);
         EXPECT_NE(resources.read_settings("config.xml").find("framerate=\"25\""), std::string::npos);
@@ -191,13 +211,297 @@ TEST(settings, read_only_config_folder_is_reported_and_keeps_the_old_file)
         }
         qvl_recorded_log log;
         qvl_use<qvl_settings> settings;
-        EXPECT_EQ(settings->get_int("/performance/", "framerate", 25), 30);
+        EXPECT_EQ(settings->get(qvl_ranges::framerate), 30);
         settings->set_int("/performance/", "framerate", 50);
         EXPECT_FALSE(settings->save());
         ASSERT_FALSE(log.lines.empty());
         EXPECT_TRUE(log.lines[0].Contains("Could not save the settings file")) << log.lines[0];
-        EXPECT_EQ(settings->get_int("/performance/", "framerate", 25), 50) << "the program keeps its values";
+        EXPECT_EQ(settings->get(qvl_ranges::framerate), 50) << "the program keeps its values";
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(resources.read_settings("config.xml"), before);
+}
+
+namespace {
+
+// The name a walk of the table gives the settings whose path or key waits
+// for one.
+const char* const walked_name = "walk";
+
+// Writes a text for every number of the table through the store, and saves.
+void store_for_every_setting(const std::function<std::string(long long least, long long most)>& whole,
+                             const std::function<std::string(double least, double most)>& real)
+{
+    qvl_use<qvl_settings> settings;
+    for (const qvl_int_setting* setting : qvl_int_setting::all())
+        settings->set_string(setting->path_for(walked_name), setting->key_for(walked_name),
+                             whole(setting->least, setting->most));
+    for (const qvl_double_setting* setting : qvl_double_setting::all())
+        settings->set_string(setting->path_for(walked_name), setting->key_for(walked_name),
+                             real(setting->least, setting->most));
+    ASSERT_TRUE(settings->save());
+}
+
+// How many log lines name the setting (its key, its path and the file).
+template <class T>
+size_t lines_naming(const qvl_recorded_log& log, const qvl_ranged_setting<T>& setting, const wxString& file)
+{
+    const wxString named = setting.key_for(walked_name) + " under " + setting.path_for(walked_name) + " in " + file;
+    return std::count_if(log.lines.begin(), log.lines.end(),
+                         [&](const wxString& line) { return line.StartsWith("Settings: " + named + " holds "); });
+}
+
+std::string number_text(long long number)
+{
+    return std::to_string(number);
+}
+
+std::string real_text(double number)
+{
+    return wxString::FromCDouble(number).utf8_string();
+}
+
+} // namespace
+
+// The table itself: every default lies in its range, and no setting is
+// named twice (a path with or without its last slash names one element).
+TEST(settings, the_table_of_ranges_holds_each_setting_once_with_its_default_in_range)
+{
+    std::set<std::string> seen;
+    const auto named_once = [&seen](const char* path, const char* key) {
+        std::string element = path;
+        if (!element.empty() && element.back() == '/')
+            element.pop_back();
+        return seen.insert(element + " " + key).second;
+    };
+    for (const qvl_int_setting* setting : qvl_int_setting::all()) {
+        EXPECT_LE(setting->least, setting->most) << setting->key;
+        EXPECT_TRUE(setting->holds(setting->fallback)) << setting->key;
+        EXPECT_TRUE(named_once(setting->path, setting->key)) << setting->path << " " << setting->key;
+    }
+    for (const qvl_double_setting* setting : qvl_double_setting::all()) {
+        EXPECT_LE(setting->least, setting->most) << setting->key;
+        EXPECT_TRUE(setting->holds(setting->fallback)) << setting->key;
+        EXPECT_TRUE(named_once(setting->path, setting->key)) << setting->path << " " << setting->key;
+    }
+    EXPECT_GT(seen.size(), 100u) << "every number the program reads";
+}
+
+// Every number of the table, stored beyond its range or as no number, is
+// read as its default, named once in the log with the file, and the file
+// holds the default after the next save; the ends of each range are taken
+// as they are, without a line.
+TEST(settings, every_setting_beyond_its_range_is_replaced_by_its_default_with_one_line)
+{
+    struct beyond_case {
+        const char* what;
+        std::function<std::string(long long, long long)> whole;
+        std::function<std::string(double, double)> real;
+    };
+    const beyond_case cases[] = {
+        {"below the range", [](long long least, long long) { return number_text(least - 1); },
+         [](double least, double) { return real_text(least - 1); }},
+        {"above the range (above 32 bits where the range ends there)",
+         [](long long, long long most) { return number_text(most + 1); },
+         [](double, double most) { return real_text(most + 1); }},
+        {"no number", [](long long, long long) { return std::string("abc"); },
+         [](double, double) { return std::string("abc"); }},
+        {"empty", [](long long, long long) { return std::string(); }, [](double, double) { return std::string(); }},
+        {"beyond 64 bits and not finite", [](long long, long long) { return std::string("99999999999999999999"); },
+         [](double, double) { return std::string("inf"); }},
+    };
+    const size_t settings_count = qvl_int_setting::all().size() + qvl_double_setting::all().size();
+    for (const beyond_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvl_temp_resources resources;
+        store_for_every_setting(c.whole, c.real);
+        const wxString file = wxString::FromUTF8(resources.config_file());
+        qvl_recorded_log log;
+        {
+            qvl_use<qvl_settings> settings;
+            for (int reading = 0; reading < 2; ++reading) {
+                for (const qvl_int_setting* setting : qvl_int_setting::all())
+                    EXPECT_EQ(settings->get(*setting, walked_name), setting->fallback) << setting->key;
+                for (const qvl_double_setting* setting : qvl_double_setting::all())
+                    EXPECT_EQ(settings->get(*setting, walked_name), setting->fallback) << setting->key;
+            }
+            EXPECT_TRUE(settings->save());
+        }
+        for (const qvl_int_setting* setting : qvl_int_setting::all()) {
+            EXPECT_EQ(lines_naming(log, *setting, file), 1u) << setting->key;
+            EXPECT_EQ(qvl_stored_number(setting->path_for(walked_name), setting->key_for(walked_name)),
+                      setting->fallback)
+                << setting->key;
+        }
+        for (const qvl_double_setting* setting : qvl_double_setting::all()) {
+            EXPECT_EQ(lines_naming(log, *setting, file), 1u) << setting->key;
+            EXPECT_EQ(qvl_stored_real(setting->path_for(walked_name), setting->key_for(walked_name)),
+                      setting->fallback)
+                << setting->key;
+        }
+        EXPECT_EQ(log.lines.size(), settings_count) << ::testing::PrintToString(log.texts());
+    }
+    for (const bool at_least : {true, false}) {
+        SCOPED_TRACE(at_least ? "the least of each range" : "the most of each range");
+        qvl_temp_resources resources;
+        store_for_every_setting(
+            [at_least](long long least, long long most) { return number_text(at_least ? least : most); },
+            [at_least](double least, double most) { return real_text(at_least ? least : most); });
+        qvl_recorded_log log;
+        qvl_use<qvl_settings> settings;
+        for (const qvl_int_setting* setting : qvl_int_setting::all())
+            EXPECT_EQ(settings->get(*setting, walked_name), at_least ? setting->least : setting->most) << setting->key;
+        for (const qvl_double_setting* setting : qvl_double_setting::all())
+            EXPECT_DOUBLE_EQ(settings->get(*setting, walked_name), at_least ? setting->least : setting->most)
+                << setting->key;
+        EXPECT_TRUE(log.lines.empty()) << ::testing::PrintToString(log.texts());
+    }
+}
+// Every name the store writes reads back, at the next start, under the key
+// the program reads: keys and path elements that are no XML names (a digit
+// first, a blank, nothing) as well as an element handed in whole.
+TEST(settings, every_name_it_writes_reads_back_at_the_next_start)
+{
+    struct name_case {
+        const char* name;
+        const char* path;
+        const char* key;
+    };
+    const name_case cases[] = {
+        {"a key with a digit first", "/keystone/", "3ds_use_mesh_matrix"},
+        {"a path element with a digit first", "/media/live/2_usb_camera/", "opening_state"},
+        {"a key with a blank", "/windows/", "frame rate"},
+        {"an empty key", "/windows/", ""},
+    };
+    for (const name_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvl_temp_resources resources;
+        {
+            qvl_use<qvl_settings> settings;
+            settings->set_string("/osc/", "receive", "1");
+            settings->set_string(c.path, c.key, "kept");
+            EXPECT_EQ(settings->get_string(c.path, c.key, "default"), "kept");
+        }
+        TiXmlDocument document;
+        wxString problem;
+        EXPECT_TRUE(load_xml_file(resources.config_file(), document, problem)) << problem;
+        qvl_recorded_log log;
+        qvl_use<qvl_settings> settings;
+        EXPECT_EQ(settings->get_string(c.path, c.key, "default"), "kept");
+        EXPECT_EQ(settings->get_string("/osc/", "receive", "0"), "1");
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    }
+}
+
+// An element that a dialog hands in whole with a name that is no XML name
+// is written under one that is, and read back under its own.
+TEST(settings, an_element_handed_in_whole_is_written_under_a_name_that_reads_back)
+{
+    qvl_temp_resources resources;
+    {
+        qvl_use<qvl_settings> settings;
+        TiXmlElement child("9lives");
+        child.SetAttribute("2nd", "b");
+        settings->set_child("/dialog/", child);
+        EXPECT_TRUE(settings->save());
+    }
+    TiXmlDocument document;
+    wxString problem;
+    EXPECT_TRUE(load_xml_file(resources.config_file(), document, problem)) << problem;
+    qvl_use<qvl_settings> settings;
+    EXPECT_EQ(settings->get_string("/dialog/9lives/", "2nd", "none"), "b");
+}
+
+// A file of an earlier version that holds a key under a name TinyXML reads
+// but XML does not allow is read under the key, and written under the name
+// the store gives it.
+TEST(settings, an_earlier_file_is_read_under_the_key_it_holds)
+{
+    const std::string key = u8"a\u00D7b"; // the multiplication sign is no name character
+    qvl_temp_resources resources;
+    resources.write_settings("config.xml", qvl_settings_document("<keystone " + key + "=\"1\"/>"));
+    {
+        qvl_use<qvl_settings> settings;
+        EXPECT_EQ(settings->get_string("/keystone/", wxString::FromUTF8(key), "0"), "1");
+    }
+    const std::string saved = resources.read_settings("config.xml");
+    EXPECT_EQ(saved.find(key), std::string::npos) << saved;
+    qvl_use<qvl_settings> settings;
+    EXPECT_EQ(settings->get_string("/keystone/", wxString::FromUTF8(key), "0"), "1");
+}
+
+// A settings text that would not read back (here nested deeper than any
+// file is read) never replaces the last good file, and the failed save says
+// so.
+TEST(settings, a_text_that_would_not_read_back_keeps_the_last_good_file)
+{
+    qvl_temp_resources resources;
+    const std::string good = qvl_settings_document("<performance framerate=\"30\"/>");
+    resources.write_settings("config.xml", good);
+    qvl_recorded_log log;
+    qvl_use<qvl_settings> settings;
+    TiXmlElement deep("deep");
+    for (int level = 0; level < deepest_xml_nesting; ++level) {
+        TiXmlElement outer("deep");
+        outer.InsertEndChild(deep);
+        deep = outer;
+    }
+    settings->set_child("/dialog/", deep);
+    EXPECT_FALSE(settings->save());
+    EXPECT_EQ(resources.read_settings("config.xml"), good);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].Contains("would not read back")) << log.lines[0];
+    settings->remove("/dialog/");
+}
+
+// Of the unreadable files set aside one start after another only the newest
+// three are kept, each under a name of its own.
+TEST(settings, only_the_newest_unreadable_files_are_kept)
+{
+    qvl_temp_resources resources;
+    const std::vector<std::string> garbage = {"<first", "<second", "<third", "<fourth", "<fifth"};
+    for (const std::string& text : garbage) {
+        resources.write_settings("config.xml", text);
+        qvl_recorded_log log;
+        qvl_use<qvl_settings> settings;
+    }
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(resources.settings_folder()))
+        if (entry.path().filename().string().rfind("config.xml.bad", 0) == 0)
+            kept.push_back(entry.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"config.xml.bad.2", "config.xml.bad.3", "config.xml.bad.4"}));
+    EXPECT_EQ(resources.read_settings("config.xml.bad.4"), garbage[4]);
+    EXPECT_EQ(resources.read_settings("config.xml.bad.2"), garbage[2]);
+}
+
+// A keystone layout whose surface shows a 3DS scene (the start document)
+// has the scene read its setting, whose key begins with a digit; a normal
+// exit writes it, and the next start reads the file whole: the scene's
+// setting, and OSC receiving with it.
+TEST(settings, the_setting_of_a_3ds_scene_is_written_and_read_back_at_the_next_start)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    resources.write_settings("config.xml", qvl_settings_document("<osc receive=\"1\"/>"));
+    resources.write_user_data("scene.qvlkeystone2", qvl_keystone_layout_with_scene(QVL_SCENE3DS_ROOM));
+    const auto scene_setting_stored = [] {
+        qvl_use<qvl_settings> settings;
+        return settings->has("/keystone/", "3ds_use_mesh_matrix");
+    };
+    ASSERT_EQ(qvl_run_app(
+                  [&] {
+                      EXPECT_TRUE(qvl_run_events_until(scene_setting_stored)) << "the scene read its setting";
+                      the_main_frame()->close_program();
+                  },
+                  resources.data_folder() + "/scene.qvlkeystone2"),
+              0);
+    ASSERT_EQ(qvl_run_app([&] {
+                  EXPECT_TRUE(scene_setting_stored());
+                  qvl_use<qvl_settings> settings;
+                  EXPECT_TRUE(settings->get_bool("/osc/", "receive", false));
+                  the_main_frame()->close_program();
+              }),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(resources.settings_folder() + "/config.xml.bad"));
 }

@@ -18,6 +18,7 @@
 #include <wx/stattext.h>
 
 #include <clocale>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -322,4 +323,36 @@ TEST_F(showfile_test, the_recent_list_keeps_the_nine_newest_and_a_new_window_res
     EXPECT_EQ(calls[0].path, path("show9.qvs")) << "id 5051 opens entry 0";
     EXPECT_EQ(wxID_FILE1, 5051);
     second->Destroy();
+}
+
+// The show-file dialogs (Load, Edit and Create's save) start in the user's
+// data folder, then where the last of them was left: in the folder of the
+// list chosen or saved last.
+TEST_F(showfile_test, the_show_file_dialogs_start_in_the_data_folder_then_where_the_last_was_left)
+{
+    std::filesystem::create_directories(path("shows/saved"));
+    std::filesystem::create_directories(path("shows/loaded"));
+    resources.write("shows/loaded/show.qvlshowfile", "<qvl_showfile qvl_showfile=\"2008\"><showfilemembers/></qvl_showfile>");
+    // The folder each dialog starts in, cancelled there.
+    const auto start_folders = [this] {
+        std::vector<std::string> folders;
+        for (const int id : {id_load_showfile, id_edit_showfile}) {
+            qvl_file_dialog_offer offer;
+            wxTEST_DIALOG(menu(id), qvl_expect_file_dialog("", wxID_CANCEL, &offer));
+            folders.push_back(qvl_folder_name(offer.folder));
+        }
+        qvl_file_dialog_offer offer;
+        wxTEST_DIALOG(menu(id_create_showfile), wxExpectModal<qvl_dialogshowfile>({}),
+                      qvl_expect_file_dialog("", wxID_CANCEL, &offer));
+        folders.push_back(qvl_folder_name(offer.folder));
+        return folders;
+    };
+    const std::string data = resources.data_folder();
+    EXPECT_EQ(start_folders(), std::vector<std::string>(3, data));
+    wxTEST_DIALOG(menu(id_create_showfile), wxExpectModal<qvl_dialogshowfile>({}),
+                  qvl_expect_file_dialog(wx_path("shows/saved/new.qvlshowfile")));
+    ASSERT_TRUE(std::filesystem::exists(path("shows/saved/new.qvlshowfile")));
+    EXPECT_EQ(start_folders(), std::vector<std::string>(3, path("shows/saved")));
+    wxTEST_DIALOG(menu(id_load_showfile), qvl_expect_file_dialog(wx_path("shows/loaded/show.qvlshowfile")));
+    EXPECT_EQ(start_folders(), std::vector<std::string>(3, path("shows/loaded")));
 }

@@ -6,6 +6,7 @@
 #include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/log.h>
 #include <wx/splash.h>
 

@@ -79,11 +79,11 @@ TEST_F(utils_with_settings, timecodes_follow_the_framerate_setting)
     EXPECT_EQ(format_time(1500, 2), "00:00:01:15");
     EXPECT_EQ(parse_time("00:00:00:15"), 500);
     EXPECT_EQ(parse_time("00:00:01:01"), 1033); // 1000 + 33.33, cut
-    for (const int nonsense : {0, -5}) { // counts as one frame a second
+    for (const int nonsense : {0, -5}) { // beyond the range: the default, 25 frames a second
         set_framerate(nonsense);
-        EXPECT_EQ(format_time(1500, 2), "00:00:01:00") << nonsense;
-        EXPECT_EQ(format_time(2999, 2), "00:00:02:00") << nonsense;
-        EXPECT_EQ(parse_time("00:00:01:05"), 6000) << nonsense;
+        EXPECT_EQ(format_time(1500, 2), "00:00:01:12") << nonsense;
+        EXPECT_EQ(format_time(2999, 2), "00:00:02:24") << nonsense;
+        EXPECT_EQ(parse_time("00:00:01:05"), 1200) << nonsense;
     }
 }
 

@@ -1,5 +1,6 @@
 // XML files from outside: what is refused is refused before the parser or
 // memory meets it, with the reason in words the user can act on.
+#include "core/qvl_document_bounds.h"
 #include "core/qvl_xml_text.h"
 #include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_temp_resources.h"
@@ -78,4 +79,53 @@ TEST(xml_text, a_file_above_the_size_bound_is_refused_unread)
     EXPECT_EQ(text.size(), largest_xml_file);
     EXPECT_FALSE(read_xml_file(wxString::FromUTF8(resources.folder() + "/missing.xml"), text, problem));
     EXPECT_EQ(problem.utf8_string(), "there is no such file");
+}
+
+// A file kind's bounds find the first number or count beyond them in
+// document order: whole numbers as the program writes them (any other text
+// would be read in part), decimals that are numbers (by a range of their
+// own in the root's elements of a name), counts per element and per element
+// of one name; a decimal that is no number is its reader's.
+TEST(xml_text, the_first_number_or_count_beyond_a_file_kind_s_bounds_is_told)
+{
+    const qvl_document_bounds bounds("a test file",
+                                     {{"slot", -33, 7, true},
+                                      {"scale", 0, 1, false, "frame"},
+                                      {"scale", -10, 10, false}},
+                                     {{"item", 3, "items in a box"}, {"*", 4, "entries", "list"}});
+    const struct {
+        const char* text;
+        std::string fault;
+    } cases[] = {
+        {"<root slot=\"7\" scale=\"-10\"><box slot=\"-33\" scale=\"nan\"/><box scale=\"junk\"/></root>", ""},
+        {"<root slot=\"8\"/>", "the number slot=\"8\" of root lies outside what a test file can hold (-33 to 7)"},
+        {"<root slot=\"99999999999999999999\"/>",
+         "the number slot=\"99999999999999999999\" of root lies outside what a test file can hold (-33 to 7)"},
+        {"<root><box slot=\"\"/></root>", "slot=\"\" of box is no whole number"},
+        {"<root><box slot=\"1e0\"/></root>", "slot=\"1e0\" of box is no whole number"},
+        {"<root><box slot=\"2abc\"/></root>", "slot=\"2abc\" of box is no whole number"},
+        {"<root><box scale=\"1e308\"/></root>",
+         "the number scale=\"1e308\" of box lies outside what a test file can hold (-10 to 10)"},
+        {"<root><box scale=\"0.5\"/><box scale=\"-10.5\"/></root>",
+         "the number scale=\"-10.5\" of box lies outside what a test file can hold (-10 to 10)"},
+        {"<root scale=\"-2\"><frame><box scale=\"1\"/></frame><box scale=\"2\"/><box><frame scale=\"2\"/></box></root>",
+         ""},
+        {"<root><frame><box><deeper scale=\"2\"/></box></frame></root>",
+         "the number scale=\"2\" of deeper lies outside what a test file can hold (0 to 1)"},
+        {"<root><item/><item/><item/><other/></root>", ""},
+        {"<root><item/><item/><item/><item/></root>", "it holds more than 3 items in a box"},
+        {"<root><box><item/><item/><item/><item/></box></root>", "it holds more than 3 items in a box"},
+        {"<root><a/><b/><c/><d/><e/></root>", ""},
+        {"<list><a/><b/><c/><d/></list>", ""},
+        {"<list><a/><b/><c/><d/><e/></list>", "it holds more than 4 entries"},
+        {"<root slot=\"9\"><item/><item/><item/><item/></root>",
+         "the number slot=\"9\" of root lies outside what a test file can hold (-33 to 7)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TiXmlDocument document;
+        document.Parse(c.text);
+        ASSERT_NE(document.RootElement(), nullptr);
+        EXPECT_EQ(bounds.fault(*document.RootElement()).utf8_string(), c.fault);
+    }
 }

@@ -23,7 +23,7 @@
 #include "video/qvl_linksunten.h"
 #include "widgets/qvl_choice2.h"
 #include "widgets/qvl_openpanelchoice.h"
-#include "widgets/qvl_picturefile.h"
+#include "core/qvl_picture_reader.h"
 #include "widgets/qvl_textbutton.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -167,7 +167,7 @@ struct picture_match {
 picture_match match_picture(const qvl_programmablemap& map, const std::string& file, const qvl_iomapskin& picture)
 {
     picture_match match;
-    const qvl_freeimage_bitmap bitmap = load_32_bit_picture(wxString::FromUTF8(file));
+    const qvl_freeimage_bitmap bitmap = qvl_picture_reader(wxString::FromUTF8(file)).decode_32_bits();
     EXPECT_TRUE(bitmap) << file;
     if (!bitmap)
         return match;

@@ -2,11 +2,13 @@
 #include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_setting_ranges.h"
 #include "io/qvl_iokeyboard.h"
 #include "mixer/qvl_editor.h"
 #include "tests/io/qvl_io_test.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_gui.h"
 #include "widgets/qvl_pivot.h"
 #include "widgets/qvl_route.h"
@@ -17,6 +19,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -278,5 +282,76 @@ TEST_F(keyboard_test, the_keystone_editor_hears_the_keyboard_while_its_tab_is_sh
     events_of({down(WXK_LEFT), up(WXK_LEFT)});
     EXPECT_NEAR(pivot.get_position().x, 0.5 + 1.0 / 400, 1e-6) << "not heard on another tab";
     qvl_pivot::drag_set().clear();
+    the_keyboard_device = nullptr;
+}
+
+namespace {
+
+const char* const remote_keystrokes_warning =
+    "\nWarning: OSC timesync activated and Keystone Tab active,\nother computers may move our pivots with their "
+    "keystrokes.\nPlease *disable* OSC receiving during Keystone operations.";
+
+// The first tab of the kind.
+int tab_of_kind(const qvl_editor& editor, int kind)
+{
+    for (int i = 0; i < editor.tab_count(); ++i) {
+        if (editor.tab_kind(i) == kind)
+            return i;
+    }
+    return -1;
+}
+
+// Shows another tab, then the keystone tab again.
+void show_keystone_tab_again(qvl_editor& editor)
+{
+    editor.show_tab(tab_of_kind(editor, qvl_editor::tab_live_editor));
+    editor.show_tab(tab_of_kind(editor, qvl_editor::tab_keystone));
+}
+
+} // namespace
+
+// While other machines set our clock over OSC they reach the pivots with
+// their keystrokes too: the keystone tab says so in the log, once a run.
+TEST_F(keyboard_test, the_keystone_tab_warns_once_a_run_while_osc_timesync_is_on)
+{
+    if (!qvl_test_runs_alone())
+        return;
+    qvl_test_gui();
+    the_keyboard_device = &keyboard_;
+    auto* editor = new qvl_editor;
+    bring_to_front(editor);
+    qvl_recorded_log log;
+    show_keystone_tab_again(*editor);
+    EXPECT_EQ(log.texts(), std::vector<std::string>()) << "timesync off";
+    settings_->set_bool("/osc/broadcast/", "timesync", true);
+    show_keystone_tab_again(*editor);
+    EXPECT_EQ(log.texts(), std::vector<std::string>{remote_keystrokes_warning});
+    show_keystone_tab_again(*editor);
+    editor->show_tab(tab_of_kind(*editor, qvl_editor::tab_preload));
+    EXPECT_EQ(log.lines.size(), 1u) << "once a run";
+    the_keyboard_device = nullptr;
+}
+
+// The error reporter is silent after its tenth error of a run; the warning
+// given to it then is given all the same, and not again.
+TEST_F(keyboard_test, the_keystone_warning_given_while_the_error_reporter_is_silent_is_not_given_again)
+{
+    if (!qvl_test_runs_alone())
+        return;
+    qvl_test_gui();
+    the_keyboard_device = &keyboard_;
+    settings_->set_bool("/osc/broadcast/", "timesync", true);
+    auto* editor = new qvl_editor;
+    bring_to_front(editor);
+    qvl_recorded_log log;
+    settings_->set_int("/stability/", "allerrcount", 11);
+    show_keystone_tab_again(*editor);
+    EXPECT_EQ(log.lines.size(), 0u) << "silent";
+    EXPECT_EQ(settings_->get_string("/stability/", "lasterror", ""), remote_keystrokes_warning)
+        << "but given to the reporter";
+    settings_->set_int("/stability/", "allerrcount", 0);
+    show_keystone_tab_again(*editor);
+    EXPECT_EQ(log.lines.size(), 0u) << "not given again";
+    EXPECT_EQ(settings_->get(qvl_ranges::errors_reported), 0);
     the_keyboard_device = nullptr;
 }

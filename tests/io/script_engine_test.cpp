@@ -279,6 +279,35 @@ TEST_F(script_engine_test, a_call_that_runs_past_its_time_is_stopped_and_the_fra
     }
 }
 
+// In kiosk mode no window opens by itself: a script stopped for its time and
+// one that fails are reported in the log, once each, and the console stays
+// hidden, keeping the report for whoever opens it.
+TEST_F(script_engine_test, in_kiosk_mode_script_reports_go_to_the_log_and_no_console_opens)
+{
+    settings_->set_bool("/windows/misc/", "kiosk_mode", true);
+    const struct {
+        const char* script;
+        std::string report;
+    } cases[] = {
+        {"var n = 0;\nwhile (true) { n++; }",
+         stopped_report("at line 2 of its top level",
+                        "it ran longer than 50 ms. Make the script quicker or raise /io/script/ time_limit_ms.")},
+        {"\nnothing_here();",
+         "A Javascript error occurred in Script (JS for keyboardmappings), line 2:\nnothing_here is not defined"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        start_reports_afresh();
+        qvl_recorded_log log;
+        load_scripts({c.script});
+        frame();
+        wxLog::FlushActive();
+        EXPECT_EQ(log.texts(), std::vector<std::string>{c.report});
+        EXPECT_TRUE(!console() || !console()->IsShown()) << "no window opens by itself";
+        EXPECT_EQ(count_of(console_text(), c.report), 1);
+    }
+}
+
 TEST_F(script_engine_test, a_script_that_takes_the_memory_past_its_bound_is_stopped_and_gives_it_back)
 {
     // The runtime starts again, bounded to 16 MB and given all the time it

@@ -1,5 +1,6 @@
 // IO commands: texts that post events to the MIDI, DMX and keyboard devices
 // as if they had come in, and the reports of what cannot be read.
+#include "io/qvl_eventchain.h"
 #include "io/qvl_iodmx.h"
 #include "io/qvl_iokeyboard.h"
 #include "io/qvl_iomidi.h"
@@ -26,6 +27,23 @@ public:
 private:
     wxString name_;
     std::vector<simulated_record>& records_;
+};
+
+// A control that runs an IO command whenever its value is set, as a playlist
+// cell of that kind does when its row plays.
+class commanding_slider : public qvl_slider {
+public:
+    commanding_slider(const char* name, const char* command) : command_(command) { set_name(name); }
+    void set_value(float value) override
+    {
+        ++sets;
+        qvl_slider::set_value(value);
+        qvl_iobase::simulate_event_list(command_);
+    }
+    int sets = 0;
+
+private:
+    wxString command_;
 };
 
 class simulate_test : public qvl_io_test {
@@ -161,5 +179,43 @@ TEST_F(simulate_test, an_osc_line_takes_decimal_numbers_only)
         run(command.command);
         EXPECT_FLOAT_EQ(slider.get_value(), command.value) << command.command;
         EXPECT_EQ(log.texts(), command.reports) << command.command;
+    }
+}
+
+// A command that sets off itself, straight through a control's text OSC
+// line or through two keys whose mapping lines set off each other, is cut
+// where its chain would go deeper than the bound, with one line in the log;
+// the same command given again runs as far again.
+TEST_F(simulate_test, events_that_set_off_themselves_stop_at_the_depth_bound_and_are_reported_once)
+{
+    commanding_slider echo("/qvl/echo", "/qvl/echo 1");
+    commanding_slider ping("/qvl/ping", "Keyboard (shift+)a 1");
+    commanding_slider pong("/qvl/pong", "Keyboard (shift+)b 1");
+    keyboard_->load_mapping_lines(qvl_lines({qvl_line(1, 'a', "/qvl/pong"), qvl_line(1, 'b', "/qvl/ping")}));
+    const struct {
+        const char* command;
+        const commanding_slider& control;
+        const char* dropped;
+    } cases[] = {
+        {"/qvl/echo 1", echo, "/qvl/echo 1"},
+        {"Keyboard (shift+)a 1", pong, "Keyboard (shift+)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        int first_run = 0;
+        for (int run_number = 0; run_number < 2; ++run_number) {
+            const int before = c.control.sets;
+            qvl_recorded_log log;
+            run(c.command);
+            const int sets = c.control.sets - before;
+            EXPECT_GT(sets, 1) << "the chain runs";
+            EXPECT_LE(sets, qvl_eventchain::max_depth) << "and ends";
+            if (run_number == 0)
+                first_run = sets;
+            EXPECT_EQ(sets, first_run);
+            ASSERT_EQ(log.texts().size(), 1u) << ::testing::PrintToString(log.texts());
+            EXPECT_EQ(log.texts()[0].rfind("Events set one another off more than 16 deep: dropped \"", 0), 0u);
+            EXPECT_NE(log.texts()[0].find(c.dropped), std::string::npos);
+        }
     }
 }

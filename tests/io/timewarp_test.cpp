@@ -4,6 +4,7 @@
 #include "io/qvl_timewarp.h"
 #include "io/qvl_wallclock.h"
 #include "tests/io/qvl_io_test.h"
+#include "tests/support/qvl_dialog_legibility.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_gui.h"
 
@@ -191,4 +192,13 @@ TEST_F(timewarp_test, a_speed_typed_in_the_dialog_and_a_date_after_2038_come_bac
     frame();
     EXPECT_EQ(warped_date_text(), "2040-06-01");
     EXPECT_EQ(warped_time_text(), "06:30:03") << "from 06:29:59, 40 ms at 120 times";
+}
+
+// The set-up dialog can be read as it opens and with a date to choose: every
+// caption whole and the calendar's day names apart.
+TEST_F(timewarp_test, the_set_up_dialog_shows_its_captions_and_day_names_whole)
+{
+    qvl_test_gui();
+    set_up_warp("3600.0 (1sec ~ 1hr)", "100000", qvl_timewarp::seconds_simulated, qvl_local_ms(2040, 6, 1, 0, 0, 0));
+    wxTEST_DIALOG(qvl_timewarp::run_setup(), qvl_expect_legible<qvl_dialog_timewarp>());
 }

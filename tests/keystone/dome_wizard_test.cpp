@@ -9,6 +9,7 @@
 #include "tests/support/qvl_test_files.h"
 
 #include "core/qvl_messagebox.h"
+#include "core/qvl_picture_reader.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
 #include "keystone/qvl_domecorrection.h"
@@ -391,7 +392,7 @@ TEST_F(dome_wizard_test, a_wizard_run_writes_the_maps_it_can_and_names_the_tile_
     qvl_recorded_log log;
     EXPECT_TRUE(run_dome_projection_wizard());
     const wxString folder = qvl_domecorrection::map_folder();
-    const qvl_freeimage_bitmap warp = load_32_bit_picture(folder + qvl_domecorrection::warp_map_name);
+    const qvl_freeimage_bitmap warp = qvl_picture_reader(folder + qvl_domecorrection::warp_map_name).decode_32_bits();
     ASSERT_TRUE(warp);
     EXPECT_EQ(FreeImage_GetWidth(warp.get()), 128u);
     EXPECT_EQ(FreeImage_GetHeight(warp.get()), 16u);

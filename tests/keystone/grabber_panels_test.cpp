@@ -2,18 +2,27 @@
 // a universe, its Art-Net mode and its event table, the "DMX" page, and the
 // "Element" page's controls.
 #include "tests/keystone/qvl_grabber_test.h"
+#include "tests/support/qvl_control_pointer.h"
 #include "tests/support/qvl_dialog_counter.h"
+#include "tests/support/qvl_expect_dialog.h"
+#include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_test_gui.h"
 
+#include "core/qvl_messagebox.h"
+#include "core/qvl_number_validator.h"
 #include "core/qvl_settings.h"
 #include "keystone/qvl_dialogdmxgrabber.h"
+#include "keystone/qvl_keystone2grabber_dmx.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/msgdlg.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include <memory>
 
@@ -112,6 +121,67 @@ TEST_F(grabber_panels_test, the_preview_marks_each_pixels_channels_from_the_star
     EXPECT_EQ(message, "Warning: sum greater than one Universe!");
     EXPECT_EQ(caption, "Grabber exceeded");
     EXPECT_TRUE(marked(*dialog.preview).empty());
+}
+
+// "Size in Pixels" 1000 typed with the keys stays in its field, marked, and
+// OK says why instead of taking 20; a layout larger than a universe is
+// refused at OK, not one dialog later. The grabber keeps its fixture.
+TEST_F(grabber_panels_test, pointer_a_size_or_layout_the_fixture_cannot_take_is_refused_at_ok)
+{
+    start(320, 240);
+    qvl_keystone2grabber_dmx& grabber = create_dmx_grabber();
+    const size_t pixels_before = grabber.fixture.subfixtures.size();
+    wxString first_answer;
+    wxString second_answer;
+    bool done = false;
+    wxTheApp->CallAfter([&] {
+        qvl_dialogdmxgrabber* dialog = nullptr;
+        ASSERT_TRUE(qvl_run_events_until([&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if ((dialog = dynamic_cast<qvl_dialogdmxgrabber*>(window)) && dialog->IsModal())
+                    return dialog->matrix_width->IsShownOnScreen();
+            return false;
+        }));
+        const auto press_ok = [dialog](wxString& said) {
+            wxTEST_DIALOG(
+                {
+                    qvl_pointer_click_control(dialog->FindWindow(wxID_OK));
+                    EXPECT_TRUE(qvl_run_events_until([&] { return !said.empty() || !dialog->IsModal(); }));
+                },
+                qvl_expect_dialog<qvl_messagebox>([&said](qvl_messagebox* box) {
+                    said = qvl_messagebox_text(*box);
+                    return wxID_YES;
+                }));
+        };
+        qvl_pointer_click_control(dialog->matrix_width);
+        ASSERT_TRUE(qvl_run_events_until([&] { return dialog->matrix_width->HasFocus(); }));
+        wxUIActionSimulator keys;
+        keys.Char('a', wxMOD_CONTROL);
+        keys.Text("1000");
+        ASSERT_TRUE(qvl_run_events_until([&] { return dialog->matrix_width->GetTextValue() == "1000"; }));
+        EXPECT_EQ(dialog->matrix_width->GetBackgroundColour(), qvl_number_validator::marked_colour);
+        press_ok(first_answer);
+        ASSERT_TRUE(dialog->IsModal()) << "OK is refused";
+        EXPECT_EQ(dialog->matrix_width->GetTextValue(), "1000") << "not cut to 20";
+
+        dialog->matrix_width->SetValue(10);
+        dialog->matrix_height->SetValue(10);
+        dialog->channels_before->SetValue(3);
+        dialog->channels_after->SetValue(3);
+        press_ok(second_answer);
+        ASSERT_TRUE(dialog->IsModal()) << "OK is refused";
+        dialog->EndModal(wxID_CANCEL);
+        done = true;
+    });
+    qvl_dialogdmxgrabber::open_layout_dialog(grabber);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(first_answer, "Size in Pixels ( X / Y ): \"1000\" is no whole number from 0 to 20.");
+    EXPECT_EQ(second_answer, "Size in Pixels ( X / Y ): Warning: sum greater than one Universe!");
+    EXPECT_EQ(grabber.fixture.subfixtures.size(), pixels_before);
+    qvl_dialog_counter boxes;
+    qvl_dialogdmxgrabber again(nullptr, grabber.fixture);
+    again.refresh_from_fixture();
+    EXPECT_EQ(boxes.count, 0) << "the dialog opens again without a warning";
 }
 
 TEST_F(grabber_panels_test, in_artnet_mode_only_the_start_universe_can_be_changed)

@@ -183,7 +183,7 @@ TEST_F(keystone_file_test, a_save_that_cannot_be_written_reports_and_leaves_the_
             const qvl_file_size_limit limit(64);
             EXPECT_FALSE(save("kept.qvlkeystone2"));
         }
-        EXPECT_EQ(log.lines.size(), 1u) << "reported once";
+        EXPECT_EQ(log.lines.size(), 1u) << "reported once: " << ::testing::PrintToString(log.texts());
     }
     EXPECT_EQ(qvl_read_file(path("kept.qvlkeystone2")), old);
 }
@@ -341,7 +341,7 @@ TEST_F(keystone_file_test, nan_and_infinite_pivot_and_colour_values_are_refused)
 
 // A file of a version this reader does not know, which would be read as an
 // old file or as a new one by guess, and a file with a number no layout
-// holds, are refused with their name and reason: the layout that was loaded
+// holds (a texture coordinate outside the picture among them), are refused with their name and reason: the layout that was loaded
 // before stays on the output, its corner pulled in, where each file would
 // show the plain surface or none.
 TEST_F(keystone_file_test, an_unknown_version_or_a_number_beyond_a_layout_is_refused_and_the_layout_stays)
@@ -371,7 +371,11 @@ TEST_F(keystone_file_test, an_unknown_version_or_a_number_beyond_a_layout_is_ref
         {"a version that is no number", with_attribute(plain, "<QuorvelleKeystone2File", "Version", "v2"),
          "its version \"v2\" is none this program knows (1 to 2008)"},
         {"a texture coordinate", with_attribute(plain, "<Keystone2Pivot", "u_coord", "1e30"),
-         "the number u_coord=\"1e30\" of Keystone2Pivot lies outside what a layout can hold (-10000 to 10000)"},
+         "the number u_coord=\"1e30\" of Keystone2Pivot lies outside what a layout can hold (-0.2 to 1.2)"},
+        {"a texture coordinate left of the picture", with_attribute(plain, "<Keystone2Pivot", "u_coord", "-1"),
+         "the number u_coord=\"-1\" of Keystone2Pivot lies outside what a layout can hold (-0.2 to 1.2)"},
+        {"a texture coordinate below the picture", with_attribute(plain, "<Keystone2Pivot", "v_coord", "1.5"),
+         "the number v_coord=\"1.5\" of Keystone2Pivot lies outside what a layout can hold (0 to 1)"},
         {"a surface's place", with_attribute(plain, "<Pivot ", "transY", "-20000"),
          "the number transY=\"-20000\" of Pivot lies outside what a layout can hold (-10000 to 10000)"},
         {"the fuzz seed", qvl_source_file("fuzz/corpus/keystone_file_fuzz/garbage_version.xml"),

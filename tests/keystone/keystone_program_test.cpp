@@ -1,6 +1,7 @@
 // The whole program: a show-file list naming a keystone file loads the
 // layout, and the output window shows the composite warped through it; a
-// pivot dragged with the real pointer on the keystone tab follows it; a
+// pivot dragged with the real pointer on the keystone tab follows it, also
+// when the pointer's first move jumps far off the pivot; a
 // keystone file whose 3DS scene has moved asks the operator where it is,
 // unless no one can answer.
 #include "app/qvlApp.h"
@@ -30,8 +31,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,6 +107,9 @@ TEST(keystone_program, a_show_file_list_warps_the_output_window_through_its_keys
               0);
 }
 
+// The pivot follows a hand's drag, and holds the drag whatever the pointer's
+// first jump (a press rebuilds the editor's side page; a slow frame rate
+// gives first moves far off the pivot).
 TEST(keystone_program, pointer_drag_of_a_pivot_moves_it_with_the_pointer)
 {
     qvl_temp_resources resources;
@@ -129,6 +135,32 @@ TEST(keystone_program, pointer_drag_of_a_pivot_moves_it_with_the_pointer)
                   const wxPoint shown = qvl_screen_point_of(*corner);
                   EXPECT_NEAR(shown.x, to.x, 2);
                   EXPECT_NEAR(shown.y, to.y, 2);
+
+                  const std::vector<qvl_ptr<qvl_keystone2pivot>> only_the_corner{corner};
+                  const auto shown_at = [&corner](const wxPoint& at) {
+                      const wxPoint now = qvl_screen_point_of(*corner);
+                      return std::abs(now.x - at.x) <= 2 && std::abs(now.y - at.y) <= 2;
+                  };
+                  // First jumps of 10 to 40 pixels, then a second move.
+                  const struct {
+                      wxPoint first;
+                      wxPoint second;
+                  } drags[] = {
+                      {{-10, 0}, {-20, 15}},
+                      {{0, -20}, {25, 0}},
+                      {{-28, 28}, {10, -10}},
+                      {{40, 0}, {0, -30}},
+                  };
+                  for (const auto& drag : drags) {
+                      SCOPED_TRACE(drag.first.x * 1000 + drag.first.y);
+                      const wxPoint start = qvl_screen_point_of(*corner);
+                      const wxPoint first = start + drag.first;
+                      ASSERT_TRUE(qvl_pointer_jump_drag(
+                          start, {first, first + drag.second},
+                          [&] { return qvl_keystone2pivot::get_selected() == only_the_corner; }, shown_at));
+                      EXPECT_EQ(qvl_keystone2pivot::get_selected(), only_the_corner) << "no other pivot lit";
+                      EXPECT_TRUE(shown_at(first + drag.second)) << "left where the release was";
+                  }
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),
               0);

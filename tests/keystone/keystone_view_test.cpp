@@ -155,3 +155,19 @@ TEST_F(keystone_view_test, the_pivot_page_of_the_selected_pivots_is_drawn_when_s
     EXPECT_GT(page.x2 - page.x1, 50);
     EXPECT_GT(page.y2 - page.y1, 20);
 }
+
+// The view draws the output's rectangle in the output's shape (16:9 here),
+// whatever the shape of the GUI space's units: the pivots at the corners of
+// a surface over the whole output lie as far apart as the render size's
+// sides are long, to two pixels.
+TEST_F(keystone_view_test, the_view_shows_the_output_in_its_own_aspect)
+{
+    const qvl_floatrect corners = joined(grid());
+    const float wide = corners.x2 - corners.x1;
+    const float high = corners.y2 - corners.y1;
+    ASSERT_GT(wide, 0);
+    const float pivot = grid().front()->get_screen_rect().x2 - grid().front()->get_screen_rect().x1;
+    const float output_aspect = static_cast<float>(width) / static_cast<float>(height);
+    EXPECT_NEAR(high - std::abs(pivot), (wide - std::abs(pivot)) / output_aspect, 2)
+        << "the view draws the output " << wide << " x " << high << " pixels large";
+}

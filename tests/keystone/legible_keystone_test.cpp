@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/grid.h>
+#include <wx/spinctrl.h>
 
 #include <cstdint>
 #include <functional>
@@ -27,7 +28,18 @@ protected:
         wxTEST_DIALOG(keystone().dmx_grabber_page().on_linked_value(
                           {qvl_keystone2grabbercontrol_dmx::link_define_fixture, 0,
                            static_cast<float>(qvl_mouse::release)}),
-                      qvl_expect_legible<qvl_dialogdmxgrabber>(expect_whole_universe_shown));
+                      qvl_expect_legible<qvl_dialogdmxgrabber>([](qvl_dialogdmxgrabber& dialog) {
+                          expect_whole_universe_shown(dialog);
+                          expect_typed_sizes_whole(dialog);
+                      }));
+    }
+
+    // A size typed one digit or more too long shows as typed in its field.
+    static void expect_typed_sizes_whole(qvl_dialogdmxgrabber& dialog)
+    {
+        for (wxSpinCtrl* field : {dialog.matrix_width, dialog.matrix_height})
+            qvl_show_typed_text(*field, "1000");
+        qvl_expect_legible_window(dialog, qvl_pages::shown);
     }
 
     // The preview shows every channel of the universe, the last one too,

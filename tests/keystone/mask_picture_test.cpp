@@ -78,6 +78,11 @@ TEST_F(mask_picture_test, an_imported_picture_gives_the_mask_its_size)
 TEST_F(mask_picture_test, a_picture_that_cannot_be_read_or_written_is_reported_and_the_mask_kept)
 {
     resources->write("x.png", "this is text, not a picture");
+    // 2 x 2 red pixels, in a format that cannot tell its size before them.
+    resources->write("x.gif", std::string("\x47\x49\x46\x38\x39\x61\x02\x00\x02\x00\xf0\x00\x00\xff\x00\x00"
+                                          "\x00\x00\x00\x21\xf9\x04\x00\x00\x00\x00\x00\x2c\x00\x00\x00\x00"
+                                          "\x02\x00\x02\x00\x00\x02\x02\x84\x51\x00\x3b",
+                                          43));
     resources->write("x.qqq", "this is text, not a picture");
     const std::vector<unsigned char> painted = noise();
     mask().set_pixels(painted);
@@ -88,7 +93,7 @@ TEST_F(mask_picture_test, a_picture_that_cannot_be_read_or_written_is_reported_a
     } cases[] = {
         {"x.png", true, "whose size can be read"},
         {"x.qqq", true, "names no picture format"},
-        {"missing.png", true, "whose size can be read"},
+        {"missing.png", true, "there is no such file"},
         {"x.gif", true, "whose size can be read before its pixels"},
         {"x.jpg", false, "the JPEG format cannot hold"},
         {"x.qqq", false, "names no picture format"},

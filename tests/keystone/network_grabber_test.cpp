@@ -393,7 +393,9 @@ TEST_F(network_grabber_test, a_base_port_no_port_pair_can_follow_is_reported_and
     const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) {
-                                return line.find("The setting base_port under /io/rtp is 0: ") == 0;
+                                return line.find("Settings: base_port under /io/rtp in ") == 0 &&
+                                       line.find("holds \"0\", not a number from 1 to 65534; its default 8888 "
+                                                 "is used.") != std::string::npos;
                             }),
               1)
         << ::testing::PrintToString(lines);

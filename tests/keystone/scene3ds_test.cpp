@@ -10,6 +10,8 @@
 #include "tests/support/qvl_test_files.h"
 
 #include "core/qvl_settings.h"
+#include "core/qvl_texturepool.h"
+#include "keystone/qvl_keystone2.h"
 #include "keystone/qvl_scene3ds.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -54,15 +56,16 @@ protected:
         glBindTexture(GL_TEXTURE_2D, 0);
     }
 
-    // The scene's picture at (x, y) from the bottom left.
+    // The scene's picture at (x, y) from the bottom left, of the 256 pixels
+    // a side the setting asks for.
     qvl_rgba scene_pixel(int x, int y) const
     {
-        const qvl_scene3ds* scene = element().scene_3ds();
-        std::vector<qvl_rgba> pixels(static_cast<size_t>(scene->edge()) * scene->edge());
-        glBindTexture(GL_TEXTURE_2D, scene->texture());
+        const int edge = 256;
+        std::vector<qvl_rgba> pixels(static_cast<size_t>(edge) * edge);
+        glBindTexture(GL_TEXTURE_2D, element().scene_texture());
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         glBindTexture(GL_TEXTURE_2D, 0);
-        return pixels.at(static_cast<size_t>(y) * scene->edge() + x);
+        return pixels.at(static_cast<size_t>(y) * edge + x);
     }
 };
 
@@ -84,7 +87,12 @@ TEST_F(scene3ds_test, a_room_loads_with_its_first_beamer_and_viewer)
     EXPECT_EQ(element().mesh_current_viewer, "viewer_1");
     EXPECT_EQ(element().projector_fov, 60);
     EXPECT_EQ(element().viewer_fov, 60);
-    EXPECT_EQ(element().scene_3ds()->edge(), 256);
+    keystone().update();
+    GLint edge = 0;
+    glBindTexture(GL_TEXTURE_2D, element().scene_texture());
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &edge);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(edge, 256);
 
     element().load_3ds_scene(wx_path("room.3ds"));
     EXPECT_EQ(element().projector_names.GetCount(), 1u) << "a second load gives each name once";
@@ -233,4 +241,76 @@ TEST_F(scene3ds_test, a_keystone_file_whose_scene_is_gone_keeps_its_path)
     EXPECT_TRUE(log.lines[0].StartsWith("3DS file not found: " + wx_path("room.3ds"))) << log.lines[0];
     EXPECT_FALSE(element().has_scene());
     EXPECT_EQ(element().mesh_file, wx_path("room.3ds")) << "saved again with the file";
+}
+
+namespace {
+
+// A keystone file of surfaces naming the scene, each seen with its field of
+// view.
+std::string scene3ds_layout(const std::string& scene, const std::vector<int>& fields_of_view)
+{
+    const std::string one = qvl_keystone_layout_with_scene(scene);
+    const size_t begin = one.find("<Keystone2Element");
+    const size_t end = one.find("</QuorvelleKeystone2File>");
+    std::string layout = one.substr(0, begin);
+    for (const int fov : fields_of_view) {
+        std::string surface = one.substr(begin, end - begin);
+        surface.insert(std::string("<Keystone2Element").size(),
+                       " mesh_current_projector=\"beamer_1\" mesh_current_viewer=\"viewer_1\" projector_fov=\"" +
+                           std::to_string(fov) + "\"");
+        layout += surface;
+    }
+    return layout + "</QuorvelleKeystone2File>";
+}
+
+} // namespace
+
+// As many surfaces as a keystone file may have name one scene: the file is
+// read once, the surfaces that see it alike share one picture, and a view
+// beyond those the scenes may draw is reported once and drawn without the
+// scene. The layout loaded after it gives the memory back.
+TEST_F(scene3ds_test, surfaces_naming_one_scene_share_it_and_the_next_layout_gives_the_memory_back)
+{
+    set_setting("/performance/", "keystone_3ds_fbo_edgesize", 512);
+    ASSERT_TRUE(qvl_write_scene(path("room.3ds"), qvl_test_room()));
+    // The surfaces seen alike first, then views more than may be drawn.
+    const size_t beyond = 4;
+    const size_t distinct = qvl_scene3ds::most_pictures - 1 + beyond;
+    std::vector<int> fields_of_view(qvl_keystone2::most_file_elements - distinct, 60);
+    for (size_t i = 0; i < distinct; ++i)
+        fields_of_view.push_back(20 + static_cast<int>(i));
+    resources->write("many.qvlkeystone2", scene3ds_layout(path("room.3ds"), fields_of_view));
+    resources->write("plain.qvlkeystone2", scene3ds_layout("", {60}));
+    const auto load_and_draw = [&](const char* name) {
+        ASSERT_TRUE(keystone().load_file(wxFileName(wx_path(name))));
+        keystone().update();
+        keystone().update();
+        qvl_widgetregistry::instance()->delete_queued();
+        purge_free_textures();
+        glFinish();
+    };
+    load_and_draw("plain.qvlkeystone2");
+
+    qvl_recorded_log log;
+    const size_t growth = qvl_peak_memory_growth([&] { load_and_draw("many.qvlkeystone2"); });
+    // Sixteen pictures of 512 x 512 pixels with their depth take 32 MB; one
+    // for each surface would take 512 MB.
+    EXPECT_LT(growth, size_t(128) << 20);
+    ASSERT_EQ(keystone().elements().size(), fields_of_view.size());
+    for (const auto& surface : keystone().elements())
+        EXPECT_EQ(surface->scene_3ds(), element().scene_3ds()) << "the scene is read once";
+    EXPECT_EQ(log.count_starting_with("3DS file " + wx_path("room.3ds") + ": the surface"), beyond)
+        << "once for each surface beyond";
+    EXPECT_NE(keystone().elements().front()->scene_texture(), 0u);
+    EXPECT_EQ(keystone().elements().back()->scene_texture(), 0u);
+
+    // Once more with another copy of the scene.
+    load_and_draw("plain.qvlkeystone2");
+    const int64_t before = texture_bytes;
+    ASSERT_TRUE(qvl_write_scene(path("other.3ds"), qvl_test_room()));
+    resources->write("other.qvlkeystone2", scene3ds_layout(path("other.3ds"), fields_of_view));
+    load_and_draw("other.qvlkeystone2");
+    EXPECT_NE(keystone().elements().front()->scene_texture(), 0u) << "the views of the layout before were given back";
+    load_and_draw("plain.qvlkeystone2");
+    EXPECT_LE(texture_bytes, before) << "the pictures' textures are given back";
 }

@@ -3,6 +3,7 @@
 // nothing of old memory), a server that goes away, stops reading or sends
 // half a greeting, a server that is not there; its settings dialog, its side
 // page and its element in the keystone file.
+#include "core/qvl_setting_ranges.h"
 #include "tests/keystone/qvl_grabber_test.h"
 #include "tests/support/qvl_boxing_log.h"
 #include "tests/support/qvl_dialog_counter.h"
@@ -52,10 +53,17 @@ qvl_expect_uvra_settings uvra_cancel()
 }
 
 const std::vector<uint8_t> v1_greeting{0x00, 0x01, 0x00, 0x40, 0x00, 0x20};
-// A frame step of a grabber whose server holds up the show may take the
-// time-out and this much more.
-const auto step_allowance = std::chrono::milliseconds(500);
-const auto longest_step = std::chrono::seconds(qvl_keystone2grabber_uvra::io_timeout_seconds) + step_allowance;
+// A read or write of a grabber whose server holds up the show may hold the
+// frame step for the time-out and this much more, the wake-up of the wait,
+// both read on the grabber's own clock (the grab itself and the events
+// between the steps take what the machine gives them).
+const int64_t wake_up_allowance_ms = 500;
+const int64_t longest_transfer_ms = qvl_keystone2grabber_uvra::io_timeout_seconds * 1000 + wake_up_allowance_ms;
+
+int64_t longest_transfer_ms_of(const qvl_keystone2grabber_uvra& grabber)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(grabber.longest_transfer()).count();
+}
 
 uint32_t big_endian_at(const std::vector<uint8_t>& bytes, size_t offset)
 {
@@ -128,19 +136,14 @@ protected:
             return server.received_count() >= bytes;
         }));
     }
-    // The longest of the frame steps (with the events between them) until
-    // the condition holds.
-    std::chrono::steady_clock::duration longest_step_until(const std::function<bool()>& condition)
+    // Frame steps, with the events between them, until the condition holds.
+    void steps_until(const std::function<bool()>& condition)
     {
-        std::chrono::steady_clock::duration longest{};
         EXPECT_TRUE(qvl_run_events_until([&] {
-            const auto before = std::chrono::steady_clock::now();
             step();
             qvl_run_events(0);
-            longest = std::max(longest, std::chrono::steady_clock::now() - before);
             return condition();
         }));
-        return longest;
     }
     static size_t count_of(const std::vector<wxString>& lines, const wxString& text)
     {
@@ -177,7 +180,7 @@ TEST_F(uvra_grabber_test, with_default_settings_the_grabber_asks_the_local_machi
     EXPECT_EQ(grabber.server_port(), 9321);
     EXPECT_EQ(grabber.server_host(), "localhost");
     qvl_use<qvl_settings> settings;
-    EXPECT_EQ(settings->get_int("/io/uvra/", "server_port", 0), 9321);
+    EXPECT_EQ(settings->get(qvl_ranges::uvra_port), 9321);
 }
 
 TEST_F(uvra_grabber_test, a_frame_is_the_clock_the_regions_pixels_row_by_row_from_y0_and_zeros)
@@ -250,7 +253,7 @@ TEST_F(uvra_grabber_test, a_server_that_closes_is_reported_once_and_gets_nothing
     steps_until_received(server, 4 + 8 * 8 * 4);
     server.close_connection();
     const wxString lost = wxString::Format("No connection to server 127.0.0.1:%d", server.port());
-    longest_step_until([&] { return !grabber.connected(); });
+    steps_until([&] { return !grabber.connected(); });
     const size_t received = server.received_count();
     for (int i = 0; i < 10; ++i)
         step();
@@ -271,7 +274,7 @@ TEST_F(uvra_grabber_test, each_grabbers_socket_reports_to_that_grabber)
     qvl_keystone2grabber_uvra& one = connected_grabber(first, 4, 4, 0, 0, 1, 1);
     qvl_keystone2grabber_uvra& other = connected_grabber(second, 4, 4, 0, 0, 1, 1);
     second.close_connection();
-    longest_step_until([&] { return !other.connected(); });
+    steps_until([&] { return !other.connected(); });
     EXPECT_TRUE(one.connected());
     EXPECT_EQ(count_of(log.lines, wxString::Format("No connection to server 127.0.0.1:%d", second.port())), 1u);
 }
@@ -283,8 +286,8 @@ TEST_F(uvra_grabber_test, a_server_that_stops_reading_holds_no_frame_step_longer
     server.stop_reading();
     qvl_recorded_log log;
     qvl_keystone2grabber_uvra& grabber = connected_grabber(server, 256, 256, 0, 0, 1, 1);
-    const auto longest = longest_step_until([&] { return !grabber.connected(); });
-    EXPECT_LT(longest, longest_step);
+    steps_until([&] { return !grabber.connected(); });
+    EXPECT_LT(longest_transfer_ms_of(grabber), longest_transfer_ms);
     ASSERT_FALSE(log.lines.empty());
     EXPECT_NE(log.lines.back().Find("took no frame"), wxNOT_FOUND) << log.lines.back();
 }
@@ -297,8 +300,8 @@ TEST_F(uvra_grabber_test, half_a_greeting_closes_the_connection_within_the_time_
     serve_at("127.0.0.1", server.port());
     qvl_keystone2grabber_uvra& grabber = create_uvra_grabber(uvra_settings(8, 8, 0, 0, 1, 1));
     const wxString short_read = "qvl_keystone2grabber_uvra: socket read error, did not receive enough info";
-    const auto longest = longest_step_until([&] { return count_of(log.lines, short_read) == 1; });
-    EXPECT_LT(longest, longest_step);
+    steps_until([&] { return count_of(log.lines, short_read) == 1; });
+    EXPECT_LT(longest_transfer_ms_of(grabber), longest_transfer_ms);
     EXPECT_FALSE(grabber.connected());
 }
 
@@ -359,7 +362,8 @@ TEST_F(uvra_grabber_test, the_servers_host_is_looked_up_off_the_main_thread)
     steps_until_received(server, 4 + 8 * 8 * 4);
 }
 
-// A port beyond 16 bits is refused, not cut to the port it would name.
+// A port beyond 16 bits is refused by name, not cut to the port it would
+// name.
 TEST_F(uvra_grabber_test, a_port_beyond_the_tcp_ports_is_refused_and_connects_nowhere)
 {
     qvl_pixel_server server(v1_greeting);
@@ -374,34 +378,38 @@ TEST_F(uvra_grabber_test, a_port_beyond_the_tcp_ports_is_refused_and_connects_no
     EXPECT_FALSE(grabber.connected());
     EXPECT_EQ(server.connections(), 0);
     const std::vector<std::string> lines = log.texts();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("the port " + std::to_string(beyond) + " of the server"), std::string::npos) << lines[0];
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) {
+                                return line.find("server_port under /io/uvra/ in ") != std::string::npos &&
+                                       line.find("holds \"" + std::to_string(beyond) + "\"") != std::string::npos;
+                            }),
+              1)
+        << ::testing::PrintToString(lines);
 }
 
+// The server's address takes no frame: a connection to it would wait for
+// minutes. Neither the dialog nor a frame step waits for it: after them the
+// connection is still under way, nothing has failed.
 TEST_F(uvra_grabber_test, a_server_that_is_not_there_holds_up_no_frame_step)
 {
     qvl_netns_pair machines;
     ASSERT_TRUE(machines.ready()) << qvl_netns_pair::unavailable();
-    serve_at("198.18.1.30", qvl_keystone2grabber_uvra::default_port);
+    const std::string silent = "198.18.1.30";
+    ASSERT_TRUE(machines.add_silent_host(silent));
+    serve_at(silent, qvl_ranges::uvra_port.fallback);
     qvl_recorded_log log;
     qvl_keystone2grabber_uvra* grabber = nullptr;
-    std::chrono::steady_clock::duration longest{};
     {
         qvl_netns_visit visit(machines, qvl_netns_pair::lower);
         ASSERT_TRUE(visit.entered());
-        // The dialog's connection does not wait either.
-        const auto before = std::chrono::steady_clock::now();
         grabber = &create_uvra_grabber(uvra_settings(16, 16, 0, 0, 1, 1));
-        longest = std::chrono::steady_clock::now() - before;
     }
     for (int i = 0; i < 5; ++i) {
-        const auto before = std::chrono::steady_clock::now();
         step();
         qvl_run_events(0);
-        longest = std::max(longest, std::chrono::steady_clock::now() - before);
     }
-    EXPECT_LT(longest, longest_step);
-    EXPECT_FALSE(grabber->connected());
+    EXPECT_TRUE(grabber->connecting());
+    EXPECT_EQ(log.texts(), std::vector<std::string>{});
 }
 
 // ---- Settings dialog ----

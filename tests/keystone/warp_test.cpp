@@ -7,6 +7,7 @@
 #include "core/qvl_settings.h"
 #include "io/qvl_addressresolver.h"
 #include "keystone/qvl_keystone2elementcontrol.h"
+#include "tests/support/qvl_stored_setting.h"
 
 #include <wx/image.h>
 
@@ -316,7 +317,7 @@ TEST_F(keystone_warp_test, multisampling_is_limited_to_what_the_card_takes)
 {
     start(64, 64, 16);
     EXPECT_EQ(keystone().multisample_count(), 4);
-    EXPECT_EQ(qvl_use<qvl_settings>()->get_int("/performance/", "keystone_multisampling_size", 0), 4);
+    EXPECT_EQ(qvl_stored_number("/performance/", "keystone_multisampling_size", 0), 4);
 }
 
 TEST_F(keystone_warp_test, the_dome_pass_follows_the_render_size)

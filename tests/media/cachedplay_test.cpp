@@ -12,6 +12,7 @@
 #include "mixer/qvl_editor.h"
 #include "tests/media/qvl_test_chunks.h"
 #include "tests/media/qvl_test_medium.h"
+#include "tests/support/qvl_test_gui.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <wx/filename.h>
@@ -87,7 +88,7 @@ protected:
     template <class Condition>
     bool frames_until(Condition condition)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qvl_wait_limit_ms);
         while (!condition() && std::chrono::steady_clock::now() < end) {
             manager->update();
             wxMilliSleep(10);
@@ -183,7 +184,7 @@ TEST_F(cached_play, completion_keeps_frames_already_read_from_a_chunk)
     const wxString chunk = chunk_file_name(medium->cache_folder, *medium, 0);
     // The compressor has written the chunk; the main thread has not heard
     // yet that the cache is complete, and the cache loader reads the chunk.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qvl_wait_limit_ms);
     while (!wxFileName::FileExists(chunk) && std::chrono::steady_clock::now() < end)
         wxMilliSleep(10);
     EXPECT_FALSE(medium->cache_complete);

@@ -7,6 +7,7 @@
 #include "mixer/qvl_editor.h"
 #include "tests/media/qvl_test_chunks.h"
 #include "tests/media/qvl_test_medium.h"
+#include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_udp_receiver.h"
 
 #include <liblzf/lzf.h>
@@ -63,7 +64,7 @@ protected:
     // Waits until the medium's cache is complete.
     bool wait_until_complete(qvl_cached_media& medium)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qvl_wait_limit_ms);
         while (!medium.cache_complete && std::chrono::steady_clock::now() < end) {
             manager->update();
             wxMilliSleep(20);
@@ -181,7 +182,7 @@ TEST_F(compressor, stop_during_a_slow_frame_leaves_no_chunk_file)
     medium->load_delay_ms = 200;
     manager->compressor->enqueue_chunk(medium, 60);
     const wxString path = chunk_file_name(medium->cache_folder, *medium, 50);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qvl_wait_limit_ms);
     bool writing = false;
     while (!writing && std::chrono::steady_clock::now() < end) {
         wxMilliSleep(10);
@@ -207,7 +208,7 @@ TEST_F(compressor, uncreatable_chunk_file_is_reported_and_the_next_medium_is_bui
     manager->compressor->enqueue_chunk(medium, 0);
     ASSERT_TRUE(wait_until_complete(*medium));
     EXPECT_TRUE(wxFileExists(chunk_file_name(medium->cache_folder, *medium, 0)));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qvl_wait_limit_ms);
     bool pending = true;
     while (pending && std::chrono::steady_clock::now() < end) {
         wxMilliSleep(20);

@@ -1,6 +1,7 @@
 // Drags in the whole program with the real X pointer, as the operator makes
-// them: a clip of the live editor dropped on a layer plays on a new layer,
-// and a preload clip dropped on another place of the bank copies itself
+// them: a clip of the live editor dropped on a layer, or on an empty slot of
+// the layer column (its ghost following the pointer there), plays on a new
+// layer, and a preload clip dropped on another place of the bank copies itself
 // there.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
@@ -8,6 +9,7 @@
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_layer.h"
+#include "mixer/qvl_layermanager.h"
 #include "mixer/qvl_preloadbank.h"
 #include "mixer/qvl_preloadclip.h"
 #include "mixer/qvl_preloadspacebase.h"
@@ -19,6 +21,8 @@
 #include "tests/support/qvl_real_pointer.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
+#include "widgets/qvl_layerpreviewbutton.h"
+#include "widgets/qvl_widgetregistry.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +64,9 @@ void show_editor_tab(int kind)
 
 } // namespace
 
+// A clip dropped on a layer, or on an empty slot of the layer column, plays
+// on a new layer of the active track; its ghost follows the pointer off the
+// editor, over a track and a layer's preview, on the way.
 TEST(drag_program, pointer_drag_of_a_clip_onto_a_layer_plays_it_on_a_new_layer)
 {
     run_with_pictures([](const wxString& green, const wxString& blue) {
@@ -80,6 +87,26 @@ TEST(drag_program, pointer_drag_of_a_clip_onto_a_layer_plays_it_on_a_new_layer)
         ASSERT_EQ(dragged->layer_count(), 1);
         EXPECT_TRUE(track.layer_at(1)->holds_clip(dragged.get())) << "the active track's first free slot";
         EXPECT_FLOAT_EQ(dragged->translation_x, x) << "the clip goes back to its place";
+        EXPECT_FLOAT_EQ(dragged->translation_y, y);
+
+        const qvl_layermanager& manager = *qvl_layermanager::instance();
+        // Slot 3 lies three rows, each a tenth of the manager, above slot 0.
+        const qvl_floatrect column = manager.get_screen_rect();
+        const int row = static_cast<int>((column.y2 - column.y1) / 10);
+        const wxPoint filled_slot = qvl_screen_point_of(*manager.preview(0));
+        const wxPoint empty_slot = filled_slot - wxPoint(0, 3 * row);
+        const wxPoint second_track = qvl_screen_point_of(*tracks.tracks().at(1), 0.5f, 0.4f);
+        const auto ghost_under_pointer = [&](const wxPoint& at) {
+            const qvl_ptr<qvl_widget>& under = qvl_widgetregistry::instance()->hover();
+            const bool over_the_slot = at != empty_slot || (under && under->get_type() == qvl_kind_layermanager);
+            return qvl_widget_covers(*dragged, at) && over_the_slot;
+        };
+        ASSERT_TRUE(qvl_pointer_jump_drag(
+            qvl_screen_point_of(*dragged, 0.3f, 0.6f), {second_track, filled_slot, empty_slot},
+            [&] { return qvl_widgetregistry::instance()->captured().get() == dragged.get(); }, ghost_under_pointer));
+        ASSERT_EQ(dragged->layer_count(), 2);
+        EXPECT_TRUE(track.layer_at(2) && track.layer_at(2)->holds_clip(dragged.get())) << "the next free slot";
+        EXPECT_FLOAT_EQ(dragged->translation_x, x) << "the clip goes back to its place again";
         EXPECT_FLOAT_EQ(dragged->translation_y, y);
     });
 }

@@ -44,11 +44,12 @@ constexpr int shutdown_picture_side = 256;
 // Large enough that decoding takes a while.
 constexpr int decoded_picture_side = 512;
 
-// Waits for the condition up to a generous bound, running the step meanwhile.
-bool within_seconds(int seconds, const std::function<bool()>& condition,
-                    const std::function<void()>& step = [] { wxMilliSleep(5); })
+// Waits for the condition, running the step meanwhile, up to twice the
+// harness's generous limit: compressing a sequence takes long on a loaded
+// machine, in a sanitizer build longer still.
+bool eventually(const std::function<bool()>& condition, const std::function<void()>& step = [] { wxMilliSleep(5); })
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * qvl_wait_limit_ms);
     while (!condition() && std::chrono::steady_clock::now() < end)
         step();
     return condition();
@@ -91,9 +92,7 @@ bool next_compression_status(qvl_udp_receiver& peer)
     while (!peer.receive(0).empty()) {
     }
     bool reported = false;
-    return within_seconds(
-        120,
-        [&] {
+    return eventually([&] {
             reported = reported || is_compression_status(peer.receive(10));
             return reported;
         },
@@ -149,18 +148,18 @@ TEST_F(media_threads, a_reload_while_the_cache_threads_work_keeps_the_picture_an
     ASSERT_NE(picture, nullptr);
     const qvl_ptr<qvl_clip> clip = make_clip();
     clip->set_media(picture);
-    ASSERT_TRUE(within_seconds(10, [&] { return shows(*picture, colour(1), 8); }));
+    ASSERT_TRUE(eventually([&] { return shows(*picture, colour(1), 8); }));
     ASSERT_FALSE(sequence->cache_complete) << "the compressor is still at work";
     for (int k = 2; k <= 7; ++k) {
         SCOPED_TRACE(k);
         write_picture("reload/picture.png", colour(k));
         EXPECT_EQ(manager->reload_media(path), picture);
-        EXPECT_TRUE(within_seconds(10, [&] { return shows(*picture, colour(k), 8); }));
+        EXPECT_TRUE(eventually([&] { return shows(*picture, colour(k), 8); }));
         EXPECT_EQ(clip->get_media(), picture);
         EXPECT_EQ(picture->consumer_count(), 1u);
     }
     EXPECT_EQ(manager->media.size(), 2u);
-    EXPECT_TRUE(within_seconds(60, [&] { return sequence->cache_complete.load(); }, [&] { play_frame(clips[0]); }));
+    EXPECT_TRUE(eventually([&] { return sequence->cache_complete.load(); }, [&] { play_frame(clips[0]); }));
 }
 
 TEST_F(media_threads, pictures_and_the_compressor_read_their_paths_while_the_clips_are_saved)
@@ -188,7 +187,7 @@ TEST_F(media_threads, pictures_and_the_compressor_read_their_paths_while_the_cli
             ++saves;
         } while (static_cast<qvl_cached_pic*>(picture)->is_decoding());
         EXPECT_GT(saves, 0);
-        EXPECT_TRUE(within_seconds(10, [&] { return shows(*picture, c, 8); }));
+        EXPECT_TRUE(eventually([&] { return shows(*picture, c, 8); }));
     }
 }
 
@@ -205,7 +204,7 @@ TEST_F(media_threads, frame_buffers_are_there_before_any_thread_asks_for_one)
     qvl_cachedframe* last = medium->get_frame_buffer(busy_frames + 5);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->index, int32_t(busy_frames - 1));
-    ASSERT_TRUE(within_seconds(10, [&] { return is_chunk_format(medium->get_frame_buffer(3)->get_format()); }));
+    ASSERT_TRUE(eventually([&] { return is_chunk_format(medium->get_frame_buffer(3)->get_format()); }));
     std::vector<unsigned char> frame(medium->rgba_frame_size());
     ASSERT_TRUE(medium->get_frame_buffer(3)->read(frame.data(), int32_t(frame.size())));
     EXPECT_EQ(frame, medium->frame_pixels(3));
@@ -218,9 +217,7 @@ TEST_F(media_threads, a_clip_plays_a_picture_while_it_is_decoded)
     ASSERT_NE(picture, nullptr);
     const qvl_ptr<qvl_clip> clip = make_clip();
     clip->set_media(picture);
-    ASSERT_TRUE(within_seconds(
-        20,
-        [&] {
+    ASSERT_TRUE(eventually([&] {
             return !static_cast<qvl_cached_pic*>(picture)->is_decoding() &&
                    texture_bgra(clip->output_texture(), 8, 8) == solid(colour(5), 8, 8);
         },
@@ -239,7 +236,7 @@ TEST_F(media_threads, a_chunk_read_while_its_clip_plays_brings_its_frame_time)
     write_file(chunk_file_name(medium->cache_folder, *medium, 0), chunk);
     const qvl_ptr<qvl_clip> clip = make_clip();
     clip->set_media(medium);
-    ASSERT_TRUE(within_seconds(10, [&] { return chunk_is_resident(medium, 0); }, [&] { play_frame(clip); }));
+    ASSERT_TRUE(eventually([&] { return chunk_is_resident(medium, 0); }, [&] { play_frame(clip); }));
     EXPECT_FLOAT_EQ(medium->ms_per_frame, 25);
     EXPECT_TRUE(medium->is_raw());
     play_frame(clip);
@@ -255,7 +252,7 @@ TEST_F(media_threads, the_cache_check_runs_while_the_compressor_builds_a_sequenc
     ASSERT_EQ(medium->frame_count, busy_frames);
     for (int64_t start = 0; start < busy_frames; start += chunk_frames)
         manager->compressor->enqueue_chunk(medium, start);
-    ASSERT_TRUE(within_seconds(120, [&] { return medium->cache_complete.load(); }, [&] {
+    ASSERT_TRUE(eventually([&] { return medium->cache_complete.load(); }, [&] {
         check_media_cache(*medium);
         manager->update();
         wxMilliSleep(5);
@@ -289,7 +286,7 @@ TEST(media_shutdown, the_program_stops_its_cache_threads_before_what_they_report
             the_media_manager->compressor->enqueue_chunk(medium, start);
         qvl_editor::instance()->create_clip_for_media(medium);
         const wxString chunk = chunk_file_name(medium->cache_folder, *medium, 0);
-        ASSERT_TRUE(within_seconds(120, [&] { return wxFileName::FileExists(chunk); }));
+        ASSERT_TRUE(eventually([&] { return wxFileName::FileExists(chunk); }));
         ASSERT_TRUE(next_compression_status(peer));
         EXPECT_FALSE(medium->cache_complete) << "the compressor is still at work";
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));

@@ -3,6 +3,7 @@
 #include "core/qvl_utils.h"
 #include "media/qvl_cached_pic.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_test_gui.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -61,7 +62,7 @@ protected:
     void wait_for_decoder(qvl_cached_media& medium)
     {
         const auto& picture = dynamic_cast<qvl_cached_pic&>(medium);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qvl_wait_limit_ms);
         while (picture.is_decoding() && std::chrono::steady_clock::now() < end)
             wxMilliSleep(5);
         wxLog::FlushActive();
@@ -115,20 +116,33 @@ TEST_F(still_picture, unknown_kinds_and_broken_pictures_are_reported)
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0], "Error: Cannot open this media type: " + unknown);
 
+    // A picture whose header cannot be read is refused before it is decoded.
     const wxString text = media_path("x.png");
     std::ofstream(text.utf8_string()) << "just some words";
-    qvl_cached_media* medium = manager->open_media(text, false, false);
+    EXPECT_EQ(manager->open_media(text, false, false), nullptr);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_TRUE(log.lines[1].StartsWith("not opening " + text + " -- it holds no PNG picture")) << log.lines[1];
+
+    // One whose header reads but whose pixels are cut off opens, and its
+    // decoding is reported.
+    const wxString cut = write_picture("broken/cut.png");
+    std::string whole;
+    ASSERT_TRUE(read_whole_file(cut, whole));
+    const size_t pixels_begin = whole.find("IDAT");
+    ASSERT_NE(pixels_begin, std::string::npos);
+    std::ofstream(cut.utf8_string(), std::ios::binary | std::ios::trunc) << whole.substr(0, pixels_begin + 20);
+    qvl_cached_media* medium = manager->open_media(cut, false, false);
     ASSERT_NE(medium, nullptr);
     wait_for_decoder(*medium);
     GLuint texture = 0;
     medium->get_texture(texture, nullptr, 0);
     EXPECT_EQ(texture, black_texture);
-    ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_TRUE(log.lines[1].StartsWith("not opening " + text + " -- "));
+    ASSERT_EQ(log.lines.size(), 3u) << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.lines[2].StartsWith("not opening " + cut + " -- ")) << log.lines[2];
 
     EXPECT_EQ(manager->open_media(media_path("missing.png"), false, false), nullptr);
-    ASSERT_EQ(log.lines.size(), 3u);
-    EXPECT_EQ(log.lines[2], "not opening " + media_path("missing.png") + " -- file does not exist");
+    ASSERT_EQ(log.lines.size(), 4u);
+    EXPECT_EQ(log.lines[3], "not opening " + media_path("missing.png") + " -- file does not exist");
 }
 
 TEST_F(still_picture, above_the_static_limit_shows_dxt5_in_the_request_that_filled_it)

@@ -5,6 +5,8 @@
 
 #include "app/qvl_neighbour_services.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_preloadloadprogress.h"
+#include "core/qvl_settings.h"
 #include "core/qvl_resources.h"
 #include "media/qvl_cachedpicturefolder.h"
 #include "media/qvl_pooledmedia.h"
@@ -220,6 +222,66 @@ TEST_F(preload_bank_test, descriptions_go_to_their_place_or_to_the_place_before_
     expected[3] = "second.png";
     EXPECT_EQ(place_files(), expected);
     EXPECT_EQ(preload(3).layer_choice().get_selection(), 2);
+}
+
+// A preload file of more descriptions than a bank has places, or with a
+// number beyond what a bank holds, is refused whole with its name and the
+// reason, before the bank is emptied: the bank keeps what it had.
+TEST_F(preload_bank_test, a_file_beyond_what_a_bank_holds_is_refused_whole_and_the_bank_stays)
+{
+    build_editor();
+    fill_three_places();
+    const std::vector<std::string> before = place_files();
+    const auto file = [](const std::string& descriptions) {
+        return "<quorvelle_preload_file version=\"2008\">" + descriptions + "</quorvelle_preload_file>";
+    };
+    std::string many;
+    for (int64_t i = 0; i <= qvl_preloadbank::most_places; ++i)
+        many += i % 2 ? "<clipdescription/>" : "<other/>";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"more descriptions than places", file(many), "it holds more than 1000 clip descriptions"},
+        {"a place past the largest bank", file("<clipdescription place=\"1000\"/>"),
+         "the number place=\"1000\" of clipdescription lies outside what a preload bank can hold (0 to 999)"},
+        {"a layer without its clip",
+         file("<clipdescription place=\"0\"><Layer clipid=\"\" positioninstack=\"0\"/></clipdescription>"),
+         "clipid=\"\" of Layer is no whole number"},
+    };
+    const std::string path = temp_path("beyond.qvlpreload");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text(path, c.text);
+        log.lines.clear();
+        EXPECT_FALSE(bank().read_preload_file(wxString::FromUTF8(path)));
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"Could not load preload " + path + ": " + c.reason});
+        EXPECT_EQ(place_files(), before);
+    }
+}
+
+// A long load shows its progress in a few steps, each a repaint of the
+// shown progress window after a pause of the main thread: a file of two
+// hundred descriptions, each reported on both gauges, takes no step of
+// each report.
+TEST_F(preload_bank_test, a_load_of_many_descriptions_shows_its_progress_in_a_few_steps)
+{
+    build_editor();
+    {
+        qvl_use<qvl_settings> settings;
+        settings->set_int("/performance/", "millis_before_progress_dialog_showing_up", 0);
+    }
+    std::string descriptions;
+    for (int i = 0; i < 200; ++i)
+        descriptions += "<clipdescription place=\"" + std::to_string(i % bank().place_count()) + "\"/>";
+    const std::string path = temp_path("long.qvlpreload");
+    write_text(path, "<quorvelle_preload_file version=\"2008\">" + descriptions + "</quorvelle_preload_file>");
+    const long before = qvl_preloadloadprogress::repaints();
+    ASSERT_TRUE(bank().read_preload_file(wxString::FromUTF8(path)));
+    const long repaints = qvl_preloadloadprogress::repaints() - before;
+    EXPECT_GT(repaints, 0) << "the progress window shows";
+    EXPECT_LE(repaints, 2 * qvl_preloadloadprogress::progress_steps) << "a step of each gauge's twentieth";
 }
 
 // A default file that cannot be read is reported once and left as it is,

@@ -4,6 +4,7 @@
 #include "tests/mixer/qvl_mixer_test.h"
 #include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_stored_setting.h"
 
 #include "core/qvl_globals.h"
 #include "core/qvl_settings.h"
@@ -94,7 +95,7 @@ TEST_F(editor_test, the_saved_tab_comes_back_except_the_keystone_tab_without_a_k
         {1, false, 1, playlist_label},
         {3, false, 3, editor_label},
         {4, false, 4, capture_label},
-        {7, false, 0, editor_label}, // out of range: ignored
+        {7, false, 0, preload_label}, // beyond its range: the default, the first tab
         {1, true, 4, capture_label}, // kiosk mode shows the capture tab
     };
     const char* const titles[] = {"Preload", "Playlist", "Keystone 2", "Live Editor", "Capture"};
@@ -111,7 +112,7 @@ TEST_F(editor_test, the_saved_tab_comes_back_except_the_keystone_tab_without_a_k
             built.show_tab(3);
         }
         qvl_use<qvl_settings> settings;
-        EXPECT_EQ(settings->get_int("/windows/misc/editor", "last_active_tab", -1), 3) << "written at the end";
+        EXPECT_EQ(qvl_stored_number("/windows/misc/editor", "last_active_tab", -1), 3) << "written at the end";
     }
 }
 
@@ -296,6 +297,27 @@ TEST_F(editor_test, opened_media_files_away_from_every_widget_each_get_a_clip)
     ASSERT_EQ(e.clips_in_use().size(), 3u);
     EXPECT_EQ(newest_clip_media(), second);
     EXPECT_EQ(qvl_use<qvl_settings>()->get_string("filedialogproperties", "lastopenmedia", ""), wxString::FromUTF8(second));
+}
+
+// The open dialog starts in the user's data folder, then in the folder of the
+// file chosen last, and in the data folder again once that folder is gone.
+TEST_F(editor_test, the_open_dialog_starts_in_the_data_folder_then_where_the_last_file_was_chosen)
+{
+    make_editor();
+    const std::string picture = picture_file("pictures/first.png");
+    const std::string picture_folder = resources->folder() + "/pictures";
+    const auto start_folder = [this] {
+        qvl_file_dialog_offer offer;
+        wxTEST_DIALOG(media_manager->open_media_dialog(true), qvl_expect_file_dialog("", wxID_CANCEL, &offer));
+        return qvl_folder_name(offer.folder);
+    };
+    EXPECT_EQ(start_folder(), resources->data_folder());
+    wxTEST_DIALOG(media_manager->open_media_dialog(true), qvl_expect_file_dialog(wxString::FromUTF8(picture)));
+    EXPECT_EQ(start_folder(), picture_folder);
+    EXPECT_EQ(start_folder(), picture_folder) << "a cancel keeps it";
+    qvl_use<qvl_settings>()->set_string("filedialogproperties", "lastopenmedia",
+                                        wxString::FromUTF8(resources->folder() + "/gone/first.png"));
+    EXPECT_EQ(start_folder(), resources->data_folder());
 }
 
 TEST_F(editor_test, keystone_requests_reach_the_keystone_editor_which_refuses_foreign_files_unchanged)

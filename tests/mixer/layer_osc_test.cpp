@@ -127,8 +127,11 @@ TEST_F(layer_osc_test, load_drops_the_clip_and_puts_on_what_its_argument_names)
     const struct {
         qvl_oscargument argument;
         bool loaded;
+        // A file that does not open leaves the layer as it was.
+        bool kept = false;
     } cases[] = {
-        {0, false}, {5, false}, {-1, false}, {1, true}, {4.9f, true}, {0.9f, false}, {std::string("/no/such/file.png"), false},
+        {0, false}, {5, false}, {-1, false}, {1, true}, {4.9f, true}, {0.9f, false}, {std::string("null"), false},
+        {std::string("/no/such/file.png"), false, true},
         // Floats beyond the whole numbers and no number at all.
         {4294967297.0f, false}, {-3e9f, false}, {std::numeric_limits<float>::infinity(), false},
         {std::numeric_limits<float>::quiet_NaN(), false},
@@ -141,9 +144,9 @@ TEST_F(layer_osc_test, load_drops_the_clip_and_puts_on_what_its_argument_names)
         const qvl_ptr<qvl_layer> layer = track(0).add_layer(old, 0);
         layer->select_repeat_mode(qvl_layer::repeat_xy);
         EXPECT_TRUE(osc(*layer, {std::string("load"), c.argument}));
-        EXPECT_FALSE(old->is_used_by(layer.get()));
-        EXPECT_EQ(layer->get_repeat_mode(), qvl_layer::repeat_none);
-        EXPECT_EQ(bool(layer->get_clip()), c.loaded);
+        EXPECT_EQ(old->is_used_by(layer.get()), c.kept);
+        EXPECT_EQ(layer->get_repeat_mode(), c.kept ? qvl_layer::repeat_xy : qvl_layer::repeat_none);
+        EXPECT_EQ(bool(layer->get_clip()), c.loaded || c.kept);
         if (layer->get_clip()) {
             EXPECT_TRUE(layer->get_clip()->is_used_by(layer.get()));
             for (int place = 0; place < 4; ++place)

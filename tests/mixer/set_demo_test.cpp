@@ -1,22 +1,26 @@
 // The shipped demo show, opened as a first start opens it and as the next
-// start opens it again; a picture sequence of the user's whose import into
-// the frame cache is declined.
+// start opens it again, its patches played one after another; a picture
+// sequence of the user's whose import into the frame cache is declined.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvlSlaveframe.h"
+#include "core/qvl_globals.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
 #include "media/qvl_cachedtext.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
+#include "mixer/qvl_patch.h"
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_real_pointer.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_stored_setting.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
@@ -28,6 +32,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +85,49 @@ void shut_down_confirmed()
     wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
 }
 
+// Which of the demo's pictures the output window shows: "grid" (white lines
+// on dark blue), "sun" (a warm glow on a dark ground), "waves" (colour
+// waves), "waves and title" (the waves with the white title) or "other".
+std::string what_the_output_shows()
+{
+    qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
+    output->Refresh();
+    qvl_run_events(100);
+    const qvl_window_image image(output);
+    const int step = 3;
+    int samples = 0;
+    int blue_ground = 0;
+    int white = 0;
+    bool red = false;
+    bool green = false;
+    bool blue = false;
+    for (int y = 0; y < image.height(); y += step) {
+        for (int x = 0; x < image.width(); x += step) {
+            const std::array<uint8_t, 3> p = image.at(x, y);
+            const int r = p[0];
+            const int g = p[1];
+            const int b = p[2];
+            ++samples;
+            blue_ground += b > r + 40 && b > g + 30 && r < 60 && g < 70 ? 1 : 0;
+            white += std::min({r, g, b}) > 235 ? 1 : 0;
+            red = red || (r > 200 && g < 100 && b < 150);
+            green = green || (g > 200 && r < 100);
+            blue = blue || (b > 200 && r < 100 && g < 150);
+        }
+    }
+    if (samples == 0)
+        return "other";
+    if (blue_ground * 2 > samples)
+        return "grid";
+    const std::array<uint8_t, 3> centre = image.at(image.width() / 2, image.height() / 2);
+    const std::array<uint8_t, 3> corner = image.at(step, step);
+    if (centre[0] > 200 && centre[1] > 120 && centre[2] < 90 && corner[0] < 90 && corner[1] < 60)
+        return "sun";
+    if (red && green && blue)
+        return white > 0 ? "waves and title" : "waves";
+    return "other";
+}
+
 } // namespace
 
 TEST(demo_show, a_first_start_plays_the_demo_show_in_the_output_window_own_display)
@@ -94,7 +142,7 @@ TEST(demo_show, a_first_start_plays_the_demo_show_in_the_output_window_own_displ
                   qvl_run_events(2500);
                   {
                       qvl_use<qvl_settings> settings;
-                      EXPECT_EQ(settings->get_int("/stability/", "allerrcount", -1), 0) << "no error at start";
+                      EXPECT_EQ(qvl_stored_number("/stability/", "allerrcount", -1), 0) << "no error at start";
                   }
                   qvl_set* set = qvl_set::instance();
                   ASSERT_NE(set, nullptr);
@@ -195,5 +243,42 @@ TEST(demo_show, a_sequence_whose_import_is_declined_stays_in_the_show_and_plays_
                       shut_down_confirmed();
                   },
                   resources.data_folder() + "/walk.qvs"),
+              0);
+}
+
+// The demo's patches played with the set panel's play buttons, each after
+// each (every change from one to another, the first playing at the start),
+// show what their names say once their fades are over.
+TEST(demo_show, pointer_every_patch_of_the_demo_played_after_any_other_shows_what_its_name_says)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    resources.write_settings("config.xml", qvl_output_beside_main_config);
+    ASSERT_EQ(qvl_run_app([] {
+                  qvl_set* set = qvl_set::instance();
+                  ASSERT_NE(set, nullptr);
+                  ASSERT_EQ(set->patch_count(), 3u);
+                  const std::map<std::string, std::string> shown_by = {
+                      {"waves", "waves and title"}, {"grid", "grid"}, {"sun", "sun"}};
+                  std::string look;
+                  EXPECT_TRUE(qvl_run_events_until([&] { return (look = what_the_output_shows()) == "waves and title"; }))
+                      << "at the start: " << look;
+                  for (const char* name : {"sun", "grid", "waves", "grid", "sun", "waves"}) {
+                      SCOPED_TRACE(name);
+                      int index = -1;
+                      for (size_t i = 0; i < set->patch_count(); ++i)
+                          index = set->patch_at(static_cast<int64_t>(i))->title() == name ? static_cast<int>(i) : index;
+                      ASSERT_GE(index, 0);
+                      const qvl_ptr<qvl_patch> patch = set->patch_at(index);
+                      qvl_pointer_click(qvl_screen_point_of(*patch->find_child("Play")));
+                      const int64_t faded_at = global_clock + patch->fade_in_time();
+                      ASSERT_TRUE(qvl_run_events_until([faded_at] { return global_clock > faded_at; }));
+                      ASSERT_TRUE(qvl_run_frames(2));
+                      EXPECT_EQ(set->current_index(), index) << "marked as playing";
+                      EXPECT_TRUE(qvl_run_events_until([&] { return (look = what_the_output_shows()) == shown_by.at(name); }))
+                          << "shows " << look;
+                  }
+                  shut_down_confirmed();
+              }),
               0);
 }

@@ -189,6 +189,26 @@ TEST_F(set_test, values_outside_every_position_ask_for_no_patch_or_the_first)
     }
 }
 
+// The first patch was played last, then another set replaced the set: a
+// request for its first patch plays it, for it is no repeat of the patch
+// that went with the set before.
+TEST_F(set_test, the_first_patch_of_a_set_loaded_after_the_first_patch_played_plays_when_asked)
+{
+    build_show(2);
+    add_patches({"a", "b"});
+    const std::string path = resources->folder() + "/next.qvs";
+    ASSERT_TRUE(set->save_set_file(path));
+    global_clock = 1000;
+    set->set_value(0);
+    frame(51);
+    ASSERT_EQ(played(), 0);
+    ASSERT_TRUE(set->load_set_file(path));
+    forget_played();
+    set->set_value(0);
+    frame(51);
+    EXPECT_EQ(played(), 0);
+}
+
 TEST_F(set_test, a_file_that_is_no_set_leaves_the_open_set_as_it_was)
 {
     build_show(2);
@@ -233,9 +253,11 @@ TEST_F(set_test, a_file_that_is_no_set_leaves_the_open_set_as_it_was)
 
 // A set is read and checked whole before the open one goes: a number no
 // set holds, in its tracks, its output stage or deep inside a patch, a
-// patch whose settings cannot be read, binary data and a file above the
-// size bound are refused with the file's name and the reason, and the open
-// set with its tracks and output stage stays as it was.
+// patch whose settings cannot be read, a whole number that is none (which
+// TinyXML would read in part), more patches or layers than a set holds,
+// binary data and a file above the size bound are refused with the file's
+// name and the reason, and the open set with its tracks and output stage
+// stays as it was.
 TEST_F(set_test, a_damaged_set_is_refused_whole_with_its_name_and_the_open_set_stays)
 {
     build_show(2);
@@ -253,6 +275,17 @@ TEST_F(set_test, a_damaged_set_is_refused_whole_with_its_name_and_the_open_set_s
         EXPECT_NE(at, std::string::npos) << from;
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
     };
+    const auto many_patches = [](int64_t count) {
+        std::string text = "<QuorvelleSet_V2_0>";
+        for (int64_t i = 0; i < count; ++i)
+            text += "<QuorvellePatch_V2_0 fade_in_mode=\"Plain\" fade_in_time=\"0\" keep_running=\"0\" title=\"p\" />";
+        return text + "</QuorvelleSet_V2_0>";
+    };
+    std::string layers;
+    for (int i = 0; i < 9; ++i)
+        layers += "<Layer positioninstack=\"" + std::to_string(i % 8) + "\" clipid=\"10\"/>";
+    const std::string nine_layers =
+        "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 title=\"p\"><Track>" + layers + "</Track></QuorvellePatch_V2_0></QuorvelleSet_V2_0>";
     const std::string path = resources->folder() + "/damaged.qvs";
     const std::string named = "Cannot load set: " + path + ": ";
     const struct {
@@ -268,6 +301,20 @@ TEST_F(set_test, a_damaged_set_is_refused_whole_with_its_name_and_the_open_set_s
          named + "the number scale=\"2e6\" of Clip lies outside what a set can hold (-1000000 to 1000000)"},
         {"a patch's fade-in time", replaced("fade_in_time=\"", "fade_in_time=\"x"),
          named + "patch 1 (\"keep\"): its fade_in_time is not a whole number"},
+        {"a fade-in time beyond every whole number", replaced("fade_in_time=\"", "fade_in_time=\"1e308\" was=\""),
+         named + "fade_in_time=\"1e308\" of QuorvellePatch_V2_0 is no whole number"},
+        {"a fade-in time longer than a patch fades", replaced("fade_in_time=\"", "fade_in_time=\"30001\" was=\""),
+         named + "the number fade_in_time=\"30001\" of QuorvellePatch_V2_0 lies outside what a set can hold (0 to "
+                 "30000)"},
+        {"a layer's place beyond the slots",
+         replaced("positioninstack=\"", "positioninstack=\"99999999999999999999\" was=\""),
+         named + "the number positioninstack=\"99999999999999999999\" of Layer lies outside what a set can hold (-33 "
+                 "to 7)"},
+        {"a layer without its clip", replaced("clipid=\"", "clipid=\"\" was=\""),
+         named + "clipid=\"\" of Layer is no whole number"},
+        {"more patches than a set holds", many_patches(qvl_set::most_patches + 1),
+         named + "it holds more than 1000 patches"},
+        {"more layers than a track holds", nine_layers, named + "it holds more than 8 layers in one track of a patch"},
         {"the fuzz seed", qvl_source_file("fuzz/corpus/set_fuzz/out_of_range.qvs"),
          named + "the number loval=\"1e+30\" of Slider lies outside what a set can hold (-1000000 to 1000000)"},
         {"binary junk", qvl_source_file("fuzz/corpus/set_fuzz/binary_junk.qvs"),

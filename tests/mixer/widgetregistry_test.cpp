@@ -302,13 +302,29 @@ TEST_F(widgetregistry_test, the_hover_widget_lies_behind_what_moves_with_the_poi
     }
 }
 
-TEST_F(widgetregistry_test, constructing_a_widget_ends_the_capture)
+// A press that rebuilds a panel makes widgets: the pressed widget keeps the
+// mouse through them, and a first move far off it is still its drag.
+TEST_F(widgetregistry_test, constructing_a_widget_keeps_the_capture_until_the_release)
 {
     qvl_test_widget pressed;
+    qvl_test_widget other;
     place(pressed, 0, 0);
+    place(other, 100, 0);
+    std::unique_ptr<qvl_test_widget> made_by_the_press;
+    pressed.on_mouse_hook = [&](qvl_mouseevent& event) {
+        if (event.state == 0)
+            made_by_the_press = std::make_unique<qvl_test_widget>();
+    };
     mouse(0, 25, 25);
+    ASSERT_TRUE(made_by_the_press);
     EXPECT_EQ(registry().captured().get(), &pressed);
     qvl_test_widget newcomer;
+    EXPECT_EQ(registry().captured().get(), &pressed);
+    mouse(-1, 125, 25);
+    EXPECT_EQ(registry().hover().get(), &other);
+    mouse(1, 125, 25);
+    EXPECT_EQ(pressed.states, states({0, -1, 1}));
+    EXPECT_EQ(other.states, states({5, 3}));
     EXPECT_FALSE(registry().captured());
 }
 

@@ -15,17 +15,23 @@
 #include "mixer/qvl_packedshow.h"
 #include "mixer/qvl_patch.h"
 #include "mixer/qvl_set.h"
+#include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
+#include "playlist/qvl_playlist.h"
+#include "playlist/qvl_playlistcontainer.h"
+#include "playlist/qvl_playlistitem.h"
 #include "tests/mixer/qvl_mixer_test.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_oscdump.h"
+#include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_solid_media.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
+#include "tests/support/qvl_watched_fifo.h"
 #include "tests/support/qvl_window_pixels.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -36,8 +42,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,6 +111,83 @@ int osc_program_run(qvl_temp_resources& resources, const std::string& more,
         });
     }
     return result;
+}
+
+// A datagram of the 32-bit words, each in network order.
+std::vector<char> osc_program_words(std::initializer_list<uint32_t> words)
+{
+    std::vector<char> bytes;
+    for (const uint32_t word : words)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<char>(word >> shift));
+    return bytes;
+}
+
+std::vector<char> osc_program_joined(std::vector<char> first, const std::vector<char>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// The datagrams whose type tags end, for the OSC reader, at a later word
+// than at their first zero byte, followed by blob sizes far beyond the
+// datagram: alone, inside a bundle, and to a layer's opacity.
+std::vector<std::vector<char>> osc_program_lying_datagrams()
+{
+    const std::vector<char> loose_blobs = osc_program_words(
+        {0x2f780000, 0x2c626262, 0x0058595a, 0x00000008, 0x7fffff00, 0x7ffffff0, 0x00000000, 0x00000000});
+    std::string address = "/qvl/track/1/layer/1/opacity";
+    address.resize(32, '\0');
+    return {
+        loose_blobs,
+        osc_program_joined(osc_program_joined(std::vector<char>{'#', 'b', 'u', 'n', 'd', 'l', 'e', '\0'},
+                                              osc_program_words({0, 1, static_cast<uint32_t>(loose_blobs.size())})),
+                           loose_blobs),
+        osc_program_joined(std::vector<char>(address.begin(), address.end()),
+                           osc_program_words({0x2c620058, 0x00000000, 0x7ffffff0})),
+    };
+}
+
+// How many refused messages the log has counted.
+size_t osc_program_refused(const qvl_recorded_log& log)
+{
+    const wxString start = "OSC: messages refused as not well-formed OSC: ";
+    size_t refused = 0;
+    for (const wxString& line : log.lines) {
+        unsigned long count = 0;
+        if (line.StartsWith(start) && line.substr(start.size()).BeforeFirst(',').ToULong(&count))
+            refused += count;
+    }
+    return refused;
+}
+
+// In the script: the output window's picture as a grid of colours.
+std::vector<std::array<uint8_t, 3>> osc_program_output_grid()
+{
+    qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
+    output->Refresh();
+    qvl_run_events(100);
+    return window_grid(output);
+}
+
+// In the script: whether the output window shows a picture of several
+// colours that moves on, as the demo's does.
+bool osc_program_plays_the_demo()
+{
+    std::vector<std::array<uint8_t, 3>> first;
+    const bool picture = qvl_run_events_until([&] {
+        first = osc_program_output_grid();
+        return std::set<std::array<uint8_t, 3>>(first.begin(), first.end()).size() > 1;
+    });
+    return picture && qvl_run_events_until([&] { return osc_program_output_grid() != first; });
+}
+
+// In the script: whether a line of the log holds the text.
+bool osc_program_logged(const qvl_recorded_log& log, const std::string& text)
+{
+    const std::vector<std::string> lines = log.texts();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&text](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
 } // namespace
@@ -239,8 +325,18 @@ TEST(osc_program, a_remote_keystone_load_whose_scene_is_gone_asks_no_one)
 // the program opens: a set with numbers no set holds, a packed show whose
 // keyboard mapping is damaged after a set that would load, a keystone file
 // of a version no program wrote, a show-file list of binary data, a playlist
-// of columns without rows and a set too large to read. Each is refused with
-// its name in the log, and the demo plays on in the output window as it did.
+// of columns without rows and a set too large to read; and files beyond what
+// the program holds, which froze or blacked out the output or took memory
+// without bound: a set of 100,000 patches, alone and as the set of a packed
+// show, a patch whose fade-in time is beyond every whole number, a layer
+// placed beyond the slots, one that names no clip, a layout whose pivots
+// show nothing left of the picture, a preload file of more descriptions than
+// a bank has places and a playlist of 100,000 text cells in one row. Each is
+// refused with its name in the log, and the demo plays on in the output
+// window as it did, also when its patches are played after those that
+// damaged the output. Then a set whose first patch empties the tracks,
+// played, and the demo loaded again: asked for, the demo's first patch
+// plays again.
 TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_demo_plays_on)
 {
     qvl_temp_resources resources;
@@ -262,48 +358,228 @@ TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_d
         resources.write(name, qvl_source_file(seed));
     resources.write("damaged/large.qvs", "<QuorvelleSet_V2_0><!--");
     std::filesystem::resize_file(resources.folder() + "/damaged/large.qvs", size_t(50) << 20);
-    std::vector<std::string> files = {"damaged/show.qvl", "damaged/large.qvs"};
+    std::string patches = "<QuorvelleSet_V2_0>";
+    for (int i = 0; i < 100000; ++i)
+        patches += "<QuorvellePatch_V2_0 fade_in_mode=\"Plain\" fade_in_time=\"0\" keep_running=\"0\" title=\"p\" />";
+    patches += "</QuorvelleSet_V2_0>";
+    resources.write("damaged/patches.qvs", patches);
+    resources.write("damaged/patches.qvl", qvl_packedshow::write_entries({{"qvl_saved.qvs", patches}}));
+    const auto demo_with = [&demo_set](const std::string& from, const std::string& to) {
+        std::string text = demo_set;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    resources.write("damaged/fade.qvs", demo_with("fade_in_time=\"0\"", "fade_in_time=\"1e308\""));
+    resources.write("damaged/place.qvs",
+                    demo_with("positioninstack=\"0\"", "positioninstack=\"99999999999999999999\""));
+    resources.write("damaged/clip.qvs", demo_with("clipid=\"10\"", "clipid=\"\""));
+    std::string places = "<quorvelle_preload_file version=\"2008\">";
+    for (int i = 0; i <= 1000; ++i)
+        places += "<clipdescription/>";
+    resources.write("damaged/places.qvlpreload", places + "</quorvelle_preload_file>");
+    std::string cells = "<quorvelle_playlist_file QuorvellePlaylistVersion2=\"2008\"><QuorvellePlaylistContainerVersion2>";
+    for (int i = 0; i < 100000; ++i)
+        cells += "<PlaylistContainerCol><PlaylistItem Type=\"1\" PreloadTriggerTextOrMedia=\"text\"/></PlaylistContainerCol>";
+    resources.write("damaged/cells.qvlplaylist",
+                    cells + "</QuorvellePlaylistContainerVersion2></quorvelle_playlist_file>");
+    const size_t first_track = demo_set.find("<Track>");
+    const size_t first_track_end = demo_set.find("</Track>", first_track) + 8;
+    std::string blank = demo_set;
+    resources.write("blank.qvs", blank.replace(first_track, first_track_end - first_track, "<Track/><Track/>"));
+    // The files that froze or blacked out the output when their patches played.
+    const std::set<std::string> played = {"damaged/fade.qvs", "damaged/place.qvs", "damaged/clip.qvs",
+                                          "damaged/texture.qvlkeystone2"};
+    std::vector<std::string> files = {"damaged/show.qvl", "damaged/large.qvs", "damaged/patches.qvs",
+                                      "damaged/patches.qvl", "damaged/places.qvlpreload", "damaged/cells.qvlplaylist"};
+    files.insert(files.end(), played.begin(), played.end());
     for (const auto& [name, seed] : seeds)
         files.push_back(name);
     const std::string folder = resources.folder();
-    const int result = osc_program_run(resources, "", [&files, &folder](int port, qvl_oscdump&) {
-        qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
-        const auto output_grid = [output] {
-            output->Refresh();
-            qvl_run_events(100);
-            return window_grid(output);
-        };
-        // A picture of several colours that moves on.
-        const auto plays_the_demo = [&output_grid] {
-            std::vector<std::array<uint8_t, 3>> first;
-            const bool picture = qvl_run_events_until([&] {
-                first = output_grid();
-                return std::set<std::array<uint8_t, 3>>(first.begin(), first.end()).size() > 1;
-            });
-            return picture && qvl_run_events_until([&] { return output_grid() != first; });
+    const int result = osc_program_run(resources, "", [&files, &played, &folder](int port, qvl_oscdump&) {
+        const auto plays_the_demo = osc_program_plays_the_demo;
+        const auto output_grid = osc_program_output_grid;
+        const auto send = [port](const char* address, const char* type, const std::string& value) {
+            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), address, type, value}), 0);
         };
         qvl_set* set = qvl_set::instance();
         ASSERT_NE(set, nullptr);
+        // Patch 3 (of one track, which fades in the first and so out the
+        // second), then patch 1 of the open set, each once it played: the
+        // second of two requests for one patch is dropped.
+        const auto play_third_then_first = [&] {
+            send("/qvl/set", "f", "3");
+            EXPECT_TRUE(qvl_run_events_until([set] { return set->current_index() == 2; }));
+            send("/qvl/set", "f", "1");
+            EXPECT_TRUE(qvl_run_events_until([set] { return set->current_index() == 0; }));
+        };
         ASSERT_TRUE(qvl_run_events_until([&] { return set->current_index() == 0; })) << "the demo's first patch";
         ASSERT_TRUE(plays_the_demo());
         const wxString demo_file = set->current_file().GetFullPath();
+        const std::string texture = folder + "/damaged/texture.qvlkeystone2";
+        ASSERT_TRUE(qvl_editor::instance()->keystone().save_file(wxFileName(wxString::FromUTF8(texture))));
+        const std::string layout = qvl_read_file(texture);
+        std::ofstream(texture, std::ios::binary | std::ios::trunc)
+            << std::regex_replace(layout, std::regex("u_coord=\"[^\"]*\""), "u_coord=\"-1\"");
         qvl_recorded_log log;
         for (const std::string& name : files) {
             SCOPED_TRACE(name);
             const std::string path = folder + "/" + name;
-            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", path}), 0);
-            const auto named = [&log, &path] {
-                const std::vector<std::string> lines = log.texts();
-                return std::any_of(lines.begin(), lines.end(),
-                                   [&path](const std::string& line) { return line.find(path) != std::string::npos; });
-            };
-            EXPECT_TRUE(qvl_run_events_until(named)) << ::testing::PrintToString(log.texts());
+            {
+                // Every refusal is reported: the count of reports starts again.
+                qvl_use<qvl_settings> settings;
+                settings->set_int("/stability/", "allerrcount", 0);
+            }
+            send("/qvl/master/load_showfile", "s", path);
+            EXPECT_TRUE(qvl_run_events_until([&log, &path] { return osc_program_logged(log, path); }))
+                << ::testing::PrintToString(log.texts());
+            if (played.count(name))
+                play_third_then_first();
             EXPECT_TRUE(plays_the_demo());
         }
         EXPECT_EQ(log.lines.size(), files.size()) << ::testing::PrintToString(log.texts());
         EXPECT_EQ(set->patch_count(), 3u);
         EXPECT_EQ(set->patch_at(0)->title(), "waves");
         EXPECT_EQ(set->current_file().GetFullPath(), demo_file);
+
+        send("/qvl/master/load_showfile", "s", folder + "/blank.qvs");
+        EXPECT_TRUE(qvl_run_events_until([set] { return set->current_file().GetFullName() == "blank.qvs"; }));
+        send("/qvl/set", "f", "1");
+        EXPECT_TRUE(qvl_run_events_until([&] {
+            const std::vector<std::array<uint8_t, 3>> grid = output_grid();
+            return std::set<std::array<uint8_t, 3>>(grid.begin(), grid.end()).size() == 1;
+        })) << "the emptied track shows nothing";
+        send("/qvl/master/load_showfile", "s", folder + "/demo/demo.qvs");
+        EXPECT_TRUE(qvl_run_events_until([set] { return set->current_file().GetFullName() == "demo.qvs"; }));
+        send("/qvl/set", "f", "1");
+        EXPECT_TRUE(plays_the_demo()) << "the demo's first patch plays again";
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// Datagrams that lie about where their arguments begin and how long their
+// blobs are, sent to the receiving port; then a playlist whose one cell plays
+// its own playlist, loaded and played over OSC. The program refuses the
+// datagrams naming their sender, cuts the chain of events once with one line
+// in the log, and goes on drawing and answering.
+TEST(osc_program, lying_datagrams_and_a_cell_that_plays_its_own_playlist_leave_the_program_running)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    resources.write("itself.qvlplaylist",
+                    "<quorvelle_playlist_file QuorvellePlaylistVersion2=\"2008\"><QuorvellePlaylistContainerVersion2>"
+                    "<PlaylistContainerCol><PlaylistItem PosCol=\"0\" PosRow=\"0\" Type=\"5\" "
+                    "IOCommand=\"/qvl/playlist/play 0\"/><i/></PlaylistContainerCol>"
+                    "</QuorvellePlaylistContainerVersion2></quorvelle_playlist_file>");
+    const std::string playlist_file = resources.folder() + "/itself.qvlplaylist";
+    const int result = osc_program_run(resources, "", [&playlist_file](int port, qvl_oscdump& dump) {
+        ASSERT_TRUE(qvl_run_frames(2));
+        qvl_recorded_log log;
+        const std::vector<std::vector<char>> datagrams = osc_program_lying_datagrams();
+        for (const std::vector<char>& datagram : datagrams)
+            qvl_send_udp(datagram, port);
+        EXPECT_TRUE(qvl_run_events_until([&] { return osc_program_refused(log) == datagrams.size(); }))
+            << ::testing::PrintToString(log.texts());
+        for (const wxString& line : log.lines) {
+            if (line.StartsWith("OSC: messages refused")) {
+                EXPECT_TRUE(line.Contains(", the last from 127.0.0.1:")) << line;
+            }
+        }
+
+        qvl_playlist& playlist = dynamic_cast<qvl_playlist&>(*qvl_editor::instance()->playlist());
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", playlist_file}), 0);
+        ASSERT_TRUE(qvl_run_events_until([&playlist] {
+            const qvl_ptr<qvl_playlistitem> cell = playlist.page(0).cell_at(0, 0);
+            return cell && cell->type == qvl_playlistitem::type_io_command;
+        }));
+        const std::string cut = "Events set one another off more than 16 deep: dropped \"/qvl/playlist/play 0\"";
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/playlist/play", "f", "0"}), 0);
+        EXPECT_TRUE(qvl_run_events_until([&] { return log.count_starting_with(cut) > 0; }))
+            << ::testing::PrintToString(log.texts());
+        EXPECT_TRUE(qvl_run_frames(5)) << "the program draws on";
+        EXPECT_EQ(log.count_starting_with(cut), 1u);
+
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/sync", "si", "MSGID9", "1000"}), 0);
+        EXPECT_TRUE(qvl_run_events_until(
+            [&] { return dump.count_beginning("/qvl/reply ssth \"MSGID9\" \"/qvl/sync\"") == 1; }));
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// Files sent to the playing demo over OSC that name what may not be opened
+// as it is: a picture of 68 bytes stating 60000 x 60000 pixels loaded onto
+// a layer, a packed show whose preload bank names that picture and a named
+// pipe, and a set whose clip is the pipe, played. Each is named in the log
+// with its reason; the pipe is never opened (its open would hold the program
+// for good), the layer keeps its clip, memory stays far below the picture's
+// pixels, and the program draws on (the demo plays on until the pipe's set
+// replaces it).
+TEST(osc_program, own_display_a_huge_picture_and_a_named_pipe_sent_to_the_demo_are_refused_and_it_plays_on)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    const std::string demo_set = resources.read("demo/demo.qvs");
+    ASSERT_FALSE(demo_set.empty());
+    const std::string folder = resources.folder();
+    const std::string huge = folder + "/hostile/huge.png";
+    const std::string pipe_path = folder + "/hostile/pipe.mp4";
+    resources.write("hostile/huge.png", qvl_source_file("fuzz/corpus/picture_fuzz/stated_60000.png"));
+    std::string other_set = demo_set;
+    other_set.replace(other_set.find("title=\"waves\""), 13, "title=\"other\"");
+    const std::string bank = "<quorvelle_preload_file version=\"2008\"><clipdescription place=\"0\"><Clip movie=\"" +
+                             pipe_path + "\"/></clipdescription><clipdescription place=\"1\"><Clip movie=\"" + huge +
+                             "\"/></clipdescription></quorvelle_preload_file>";
+    resources.write("hostile/preload.qvl", qvl_packedshow::write_entries({{"qvl_saved.qvs", other_set},
+                                                                          {"qvl_saved.qvlpreload", bank}}));
+    std::string pipe_set = demo_set;
+    for (size_t at = 0; (at = pipe_set.find("demo/sequence/wave_0001.png", at)) != std::string::npos;)
+        pipe_set.replace(at, std::strlen("demo/sequence/wave_0001.png"), pipe_path);
+    resources.write("hostile/pipe.qvs", pipe_set);
+    const int result = osc_program_run(resources, "", [&](int port, qvl_oscdump&) {
+        const qvl_watched_fifo pipe(pipe_path);
+        const std::string to_port = std::to_string(port);
+        qvl_set* set = qvl_set::instance();
+        ASSERT_NE(set, nullptr);
+        ASSERT_TRUE(qvl_run_events_until([&] { return set->current_index() == 0; })) << "the demo's first patch";
+        ASSERT_TRUE(osc_program_plays_the_demo());
+        const qvl_ptr<qvl_track> track = qvl_trackmanager::instance()->tracks().at(0);
+        const qvl_ptr<qvl_clip> clip = track->layer_at(0)->get_clip();
+        ASSERT_TRUE(clip);
+        qvl_recorded_log log;
+
+        // Far below one picture's pixels (10 GB), as it grows without end when
+        // they are decoded.
+        const size_t most_growth = size_t(256) << 20;
+        const size_t growth = qvl_peak_memory_growth([&] {
+            const size_t before = qvl_resident_memory();
+            EXPECT_EQ(qvl_oscsend({"127.0.0.1", to_port, "/qvl/track/1/layer/1", "ss", "load", huge}), 0);
+            EXPECT_TRUE(qvl_run_events_until([&] {
+                return osc_program_logged(log, huge) || qvl_resident_memory() > before + most_growth;
+            }));
+        });
+        EXPECT_LT(growth, most_growth);
+        EXPECT_TRUE(osc_program_logged(log, "60000 x 60000")) << ::testing::PrintToString(log.texts());
+        EXPECT_EQ(track->layer_at(0)->get_clip(), clip) << "the layer keeps its clip";
+        EXPECT_TRUE(osc_program_plays_the_demo());
+
+        const std::string show = folder + "/hostile/preload.qvl";
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", to_port, "/qvl/master/load_showfile", "s", show}), 0);
+        EXPECT_TRUE(qvl_run_events_until([&] { return set->patch_count() == 3 && set->patch_at(0)->title() == "other"; }));
+        EXPECT_TRUE(qvl_run_events_until([&] { return osc_program_logged(log, pipe_path + " -- it is a named pipe"); }))
+            << ::testing::PrintToString(log.texts());
+        EXPECT_EQ(pipe.readers_seen(), 0) << "the preload bank's clip opened the pipe";
+        EXPECT_TRUE(osc_program_plays_the_demo());
+
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", to_port, "/qvl/master/load_showfile", "s", folder + "/hostile/pipe.qvs"}),
+                  0);
+        EXPECT_TRUE(qvl_run_events_until(
+            [&] { return set->current_file().GetFullPath() == wxString::FromUTF8(folder + "/hostile/pipe.qvs"); }));
+        for (size_t patch = 0; patch < set->patch_count(); ++patch) {
+            set->play_next();
+            EXPECT_TRUE(qvl_run_frames(5)) << "patch " << patch;
+        }
+        EXPECT_EQ(pipe.readers_seen(), 0) << "the set's clip opened the pipe, which holds the program until someone writes";
+        EXPECT_TRUE(qvl_run_frames(25));
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);

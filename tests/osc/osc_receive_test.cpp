@@ -36,6 +36,12 @@ public:
     std::vector<float> values;
 };
 
+const std::string opacity_address_bytes = [] {
+    std::string bytes = "/qvl/track/1/layer/1/opacity";
+    bytes.resize(32, '\0');
+    return bytes;
+}();
+
 class osc_receive_test : public qvl_osc_test {
 protected:
     qvl_ptr<qvl_widget> opacity() const { return layer->find_child("Opacity"); }
@@ -141,6 +147,15 @@ TEST_F(osc_receive_test, the_packet_check_refuses_what_would_be_read_past_its_en
     EXPECT_FALSE(message(std::string("/x\0\0,h\0\0\0\0\0\0", 12))) << "the 64-bit number is cut";
     EXPECT_FALSE(message(std::string("/x\0\0,q\0\0", 8))) << "a type the reader does not know";
     EXPECT_FALSE(message(std::string("/x\0", 3)));
+    // Strings end where the reader ends them: with the first word whose last
+    // byte is zero, however many zeros come before it.
+    EXPECT_TRUE(message(std::string("/a\0c/b\0\0,i\0\0\0\0\0\x05", 16))) << "the address runs on past its zero";
+    EXPECT_FALSE(message(std::string("/x\0\0,i\0X\0\0\0\x05\0\0\0\0", 16)))
+        << "the type tags run on to the third word, leaving no room for the int";
+    EXPECT_FALSE(message(std::string("/x\0\0,bbb\0XYZ\0\0\0\x08\x7f\xff\xff\0\x7f\xff\xff\xf0\0\0\0\0\0\0\0\0", 32)))
+        << "the blobs begin after the fourth word and the first is longer than the rest";
+    EXPECT_TRUE(message(std::string("/x\0\0,][\0", 8))) << "arrays counted as the reader counts them";
+    EXPECT_FALSE(message(std::string("/x\0\0,[\0\0", 8))) << "an array that is not closed";
     const auto bundle = [](const std::string& bytes) {
         return qvl_oscpacketcheck::is_well_formed_bundle(bytes.data(), bytes.size());
     };
@@ -156,6 +171,57 @@ TEST_F(osc_receive_test, the_packet_check_refuses_what_would_be_read_past_its_en
         deep = header + std::string{char(size >> 24), char(size >> 16), char(size >> 8), char(size)} + deep;
     }
     EXPECT_FALSE(bundle(deep)) << "nested deeper than the limit";
+}
+
+namespace {
+
+// A message of the opacity address padded with zeros to 32 bytes, then the
+// 32-bit words in network order.
+std::vector<char> opacity_message(std::initializer_list<uint32_t> words)
+{
+    std::vector<char> bytes(opacity_address_bytes.begin(), opacity_address_bytes.end());
+    for (const uint32_t word : words)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<char>(word >> shift));
+    return bytes;
+}
+
+} // namespace
+
+// Type tags whose padding bytes are not zero end, for the OSC reader, at the
+// first word whose last byte is zero, and the arguments begin after it: a
+// float there is read, blob sizes far beyond the datagram are refused, alone
+// or in a bundle, with a line that names the sender.
+TEST_F(osc_receive_test, type_tags_end_where_the_reader_ends_them_and_blobs_beyond_the_datagram_are_refused)
+{
+    start_receiving();
+    const std::string blobs("/x\0\0,bbb\0XYZ\0\0\0\x08\x7f\xff\xff\0\x7f\xff\xff\xf0\0\0\0\0\0\0\0\0", 32);
+    const std::string bundled = std::string("#bundle\0\0\0\0\0\0\0\0\x01\0\0\0\x20", 20) + blobs;
+    const struct {
+        const char* name;
+        std::vector<char> datagram;
+        float opacity;
+    } cases[] = {
+        {"blobs past the end", {blobs.begin(), blobs.end()}, 0.125f},
+        {"the same in a bundle", {bundled.begin(), bundled.end()}, 0.125f},
+        {"a blob to the opacity", opacity_message({0x2c620058, 0x00000000, 0x7ffffff0}), 0.125f},
+        {"a float after a word of padding", opacity_message({0x2c660058, 0x00000000, 0x3f400000}), 0.75f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool refused = c.opacity == 0.125f;
+        opacity()->set_value(0.125f);
+        global_clock += qvl_osc::drop_report_interval;
+        qvl_recorded_log log;
+        qvl_send_udp(c.datagram, port);
+        dispatch_marker();
+        EXPECT_FLOAT_EQ(opacity()->get_value(), c.opacity);
+        const std::vector<std::string> lines = log.texts();
+        const auto refusal = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("OSC: messages refused as not well-formed OSC: 1, the last from 127.0.0.1:", 0) == 0;
+        });
+        EXPECT_EQ(refusal != lines.end(), refused) << ::testing::PrintToString(lines);
+    }
 }
 
 TEST_F(osc_receive_test, midi_time_code_takes_exactly_four_arguments_with_bytes)
@@ -180,8 +246,9 @@ TEST_F(osc_receive_test, midi_time_code_takes_exactly_four_arguments_with_bytes)
             }
         }
         stream << osc::EndMessage;
-        const osc::ReceivedMessage message(osc::ReceivedPacket(stream.Data(), static_cast<int>(stream.Size())));
-        EXPECT_EQ(osc->handle_midi(message), c.taken);
+        const std::optional<qvl_oscreceived> message = qvl_oscreceived::read(stream.Data(), stream.Size());
+        ASSERT_TRUE(message);
+        EXPECT_EQ(osc->handle_midi(*message), c.taken);
     }
 }
 

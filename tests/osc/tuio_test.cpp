@@ -32,8 +32,9 @@ protected:
         stream << osc::BeginMessage(address);
         static_cast<void>((stream << ... << arguments));
         stream << osc::EndMessage;
-        tuio_->handle_osc(osc::ReceivedMessage(osc::ReceivedPacket(stream.Data(), static_cast<int>(stream.Size()))),
-                          IpEndpointName());
+        const std::optional<qvl_oscreceived> message = qvl_oscreceived::read(stream.Data(), stream.Size());
+        ASSERT_TRUE(message);
+        tuio_->handle_osc(*message, IpEndpointName());
     }
 
     std::vector<qvl_io_record> dispatched()

@@ -76,6 +76,16 @@ std::string page_of_empty_columns(int columns)
     return text + "</QuorvellePlaylistContainerVersion2>";
 }
 
+// A page of that many columns of one trigger cell that puts a text on a
+// layer: each makes a clip and a layer when the row fires.
+std::string page_of_text_columns(int columns)
+{
+    std::string text = "<QuorvellePlaylistContainerVersion2>";
+    for (int c = 0; c < columns; ++c)
+        text += "<PlaylistContainerCol><PlaylistItem Type=\"1\" PreloadTriggerTextOrMedia=\"text\"/></PlaylistContainerCol>";
+    return text + "</QuorvellePlaylistContainerVersion2>";
+}
+
 // A page of one column of that many cells.
 std::string page_of_empty_cells(int64_t cells)
 {
@@ -359,6 +369,10 @@ TEST_F(playlist_file_test, a_file_that_cannot_load_is_reported_and_changes_nothi
          "its page 1 has columns but no rows"},
         {"a second page of columns without rows", playlist_text(page_text(2, 2, "a") + page_of_empty_columns(2)),
          "its page 2 has columns but no rows"},
+        {"a row of more cells than a page has columns", playlist_text(page_text(qvl_playlist::max_columns + 1, 1, "r")),
+         "its page 1 would have more than 100 columns"},
+        {"a row of 100,000 text cells", playlist_text(page_of_text_columns(100000)),
+         "its page 1 would have more than 100 columns"},
         {"the fuzz seed", qvl_source_file("fuzz/corpus/playlist_fuzz/columns_without_rows.qvlplaylist"),
          "its page 1 has columns but no rows"},
     };
@@ -470,15 +484,17 @@ TEST_F(playlist_file_test, a_save_that_fails_is_reported_and_leaves_the_old_file
 }
 
 // A long load shows its progress in a few steps, each a repaint of the
-// progress window after a pause of the main thread: a file of a thousand
-// narrow columns takes no step of each column.
+// progress window after a pause of the main thread: a file of as many
+// narrow columns as a page holds takes no step of each column.
 TEST_F(playlist_file_test, a_load_of_many_small_columns_shows_its_progress_in_a_few_steps)
 {
-    const std::string file = write("narrow.qvlplaylist", playlist_text(page_text(1000, 2, "n")));
+    const int rows = 20;
+    const std::string file =
+        write("narrow.qvlplaylist", playlist_text(page_text(qvl_playlist::max_columns, rows, "n")));
     set_setting("/performance/", "millis_before_progress_dialog_showing_up", 0);
     const long before = qvl_preloadloadprogress::repaints();
     ASSERT_TRUE(playlist->load_from(wxString::FromUTF8(file)));
-    EXPECT_EQ(page().column_count(), 1000);
+    EXPECT_EQ(page().column_count(), qvl_playlist::max_columns);
     const long repaints = qvl_preloadloadprogress::repaints() - before;
     EXPECT_GT(repaints, 0) << "the progress window shows";
     EXPECT_LE(repaints, 20) << "a step of each twentieth of the cells, not of each column";

@@ -198,7 +198,7 @@ TEST_F(playlist_transport_test, clear_playlist_takes_the_grid_of_the_settings_wi
         int rows;
         int columns_made;
         int rows_made;
-    } cases[] = {{-1, 5, 1, 5}, {30, 5000, 10, 1000}, {4, 0, 4, 1}, {2, 7, 2, 7}};
+    } cases[] = {{-1, 5, 3, 5}, {30, 5000, 3, 20}, {4, 0, 4, 20}, {10, 1000, 10, 1000}, {2, 7, 2, 7}};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.columns);
         set_setting("/windows/misc/playlistgrid", "cols", test.columns);

@@ -12,6 +12,7 @@
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_expect_number_entry.h"
 #include "tests/support/qvl_gui_resources_test.h"
+#include "tests/support/qvl_stored_setting.h"
 #include "tests/support/qvl_temp_folder.h"
 #include "tests/support/qvl_user_input.h"
 #include "video/qvl_dialog_livedevice_settings.h"
@@ -76,7 +77,7 @@ class media_dialog_test : public qvl_gui_resources_test {
 protected:
     int stored(const char* path, const char* key, int fallback = -1)
     {
-        return settings_->get_int(path, key, fallback);
+        return qvl_stored_number(path, key, fallback);
     }
 
     qvl_use<qvl_settings> settings_;
@@ -345,7 +346,7 @@ TEST(media_dialog, a_live_device_row_opens_its_dialog_and_stores_its_size_at_onc
                   EXPECT_EQ(list->GetItemText(0, 0), name);
                   EXPECT_EQ(list->GetItemText(0, 1), "do not open");
                   EXPECT_EQ(list->GetItemText(0, 2), "-") << "a stored 0";
-                  EXPECT_EQ(list->GetItemText(0, 3), "240");
+                  EXPECT_EQ(list->GetItemText(0, 3), "480") << "the capture's own default";
                   EXPECT_EQ(list->GetItemText(0, 4), "12");
 
                   device_dialog_answer seen;
@@ -353,14 +354,14 @@ TEST(media_dialog, a_live_device_row_opens_its_dialog_and_stores_its_size_at_onc
                   EXPECT_EQ(seen.label, name);
                   EXPECT_EQ(seen.state, "do not open");
                   EXPECT_EQ(seen.width, 0);
-                  EXPECT_EQ(seen.height, 240);
+                  EXPECT_EQ(seen.height, 480);
                   EXPECT_EQ(seen.fps, 12);
                   EXPECT_EQ(seen.number_inside, "0.5") << "the locale's decimal comma while the dialog is open";
 
                   qvl_use<qvl_settings> settings;
-                  EXPECT_EQ(settings->get_int(path, "size_w", -1), 640);
-                  EXPECT_EQ(settings->get_int(path, "size_h", -1), 480);
-                  EXPECT_EQ(settings->get_int(path, "fps", -1), 30);
+                  EXPECT_EQ(qvl_stored_number(path, "size_w", -1), 640);
+                  EXPECT_EQ(qvl_stored_number(path, "size_h", -1), 480);
+                  EXPECT_EQ(qvl_stored_number(path, "fps", -1), 30);
                   EXPECT_EQ(list->GetItemText(0, 1), "fail") << "no such device opens";
                   EXPECT_EQ(list->GetItemText(0, 2), "640");
                   EXPECT_EQ(list->GetItemText(0, 3), "480");

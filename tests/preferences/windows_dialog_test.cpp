@@ -3,6 +3,7 @@
 // wizard's restart advice.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "dialogs/preferences/qvl_dialogwindows.h"
@@ -56,10 +57,16 @@ TEST_F(windows_dialog_test, is_titled_windows_startup_misc_with_eleven_pages_the
 
     EXPECT_EQ(dialog.combo_wheel_target->GetStrings(), qvl_example_addresses());
     EXPECT_EQ(dialog.combo_wheel_target->GetCount(), 90u);
-    EXPECT_EQ(dialog.spin_out_size_x->GetMax(), 2560);
-    EXPECT_EQ(dialog.spin_out_size_y->GetMax(), 2560);
-    EXPECT_EQ(dialog.spin_main_size_x->GetMax(), 10000);
-    EXPECT_EQ(dialog.spin_out_rendersize_y->GetMax(), 10000);
+    // The fields take the ranges of their settings.
+    const std::pair<wxSpinCtrl*, const qvl_int_setting*> ranged[] = {
+        {dialog.spin_out_size_x, &qvl_ranges::output_width},    {dialog.spin_out_size_y, &qvl_ranges::output_height},
+        {dialog.spin_main_size_x, &qvl_ranges::main_width},     {dialog.spin_out_rendersize_y, &qvl_ranges::render_height},
+        {dialog.spin_out_pos_x, &qvl_ranges::output_x},         {dialog.spin_track_count, &qvl_ranges::track_count},
+        {dialog.spin_playlist_rows, &qvl_ranges::playlist_rows}};
+    for (const auto& [field, setting] : ranged) {
+        EXPECT_EQ(field->GetMin(), setting->least) << setting->key;
+        EXPECT_EQ(field->GetMax(), setting->most) << setting->key;
+    }
     EXPECT_TRUE(dialog.radio_main_remember->GetValue());
     EXPECT_TRUE(dialog.checkbox_out_open->GetValue());
     EXPECT_EQ(dialog.radio_start_set->GetSelection(), qvl_dialogwindows::start_last_set);

@@ -5,6 +5,7 @@
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvlSlaveframe.h"
 #include "app/qvl_logwindow.h"
+#include "app/qvl_stop.h"
 #include "core/qvl_globals.h"
 #include "tests/support/qvl_parent_death.h"
 #include "tests/support/qvl_private_display.h"
@@ -165,6 +166,7 @@ int run_app(const std::function<void()>& script, const std::string& start_docume
         char* argv[] = {name, document.empty() ? nullptr : document.data(), nullptr};
         int argc = document.empty() ? 1 : 2;
         const int code = wxEntry(argc, argv);
+        qvl_stop::leave_end_to_caller();
         if (after_main_loop)
             after_main_loop();
         std::fflush(nullptr);

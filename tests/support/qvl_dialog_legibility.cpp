@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <wx/bookctrl.h>
+#include <wx/calctrl.h>
 #include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 #include <wx/wizard.h>
@@ -64,12 +66,20 @@ struct gtk_calls {
     gtk_function<unsigned long()> container_type{"gtk_container_get_type"};
     gtk_function<const char*(GtkWidget*)> label_text{"gtk_label_get_text"};
     gtk_function<int(void* instance, unsigned long type)> instance_is_a{"g_type_check_instance_is_a"};
+    gtk_function<unsigned long()> entry_type{"gtk_entry_get_type"};
+    gtk_function<unsigned long()> spin_button_type{"gtk_spin_button_get_type"};
+    gtk_function<void*(GtkWidget*)> entry_layout{"gtk_entry_get_layout"};
+    gtk_function<void(GtkWidget*, gtk_rect*)> entry_text_area{"gtk_entry_get_text_area"};
+    gtk_function<const char*(GtkWidget*)> entry_text{"gtk_entry_get_text"};
+    gtk_function<void(GtkWidget*, const char*)> set_entry_text{"gtk_entry_set_text"};
+    gtk_function<void(void* layout, int* width, int* height)> layout_pixel_size{"pango_layout_get_pixel_size"};
 
     bool found() const
     {
         return get_allocation && get_preferred_width && get_preferred_height_for_width && is_drawable &&
                get_mapped && get_has_window && get_parent && translate_coordinates && container_forall &&
-               label_type && container_type && label_text && instance_is_a;
+               label_type && container_type && label_text && instance_is_a && entry_type && entry_layout &&
+               entry_text_area && entry_text && set_entry_text && layout_pixel_size && spin_button_type;
     }
     bool is_a(GtkWidget* widget, const gtk_function<unsigned long()>& type) const
     {
@@ -136,17 +146,31 @@ struct caption {
     gtk_rect rect; // in the window's coordinates
 };
 
-void collect_labels(GtkWidget* widget, std::vector<GtkWidget*>& labels)
+// The widgets of the type in the widget's tree, the widget too; none inside
+// one found.
+struct typed_widgets {
+    const gtk_function<unsigned long()>* type;
+    std::vector<GtkWidget*> found;
+};
+
+void collect_typed(GtkWidget* widget, typed_widgets& widgets)
 {
-    if (gtk().is_a(widget, gtk().label_type)) {
-        labels.push_back(widget);
+    if (gtk().is_a(widget, *widgets.type)) {
+        widgets.found.push_back(widget);
         return;
     }
     if (!gtk().is_a(widget, gtk().container_type))
         return;
     gtk().container_forall(
-        widget, [](GtkWidget* child, void* data) { collect_labels(child, *static_cast<std::vector<GtkWidget*>*>(data)); },
-        &labels);
+        widget, [](GtkWidget* child, void* data) { collect_typed(child, *static_cast<typed_widgets*>(data)); },
+        &widgets);
+}
+
+void collect_labels(GtkWidget* widget, std::vector<GtkWidget*>& labels)
+{
+    typed_widgets widgets{&gtk().label_type, {}};
+    collect_typed(widget, widgets);
+    labels.insert(labels.end(), widgets.found.begin(), widgets.found.end());
 }
 
 std::vector<caption> shown_captions(GtkWidget* top)
@@ -329,6 +353,151 @@ void check_grid_cells(wxWindow& window, std::vector<std::string>& faults)
     });
 }
 
+// Days in a calendar's row.
+constexpr int days_per_week = 7;
+
+// The day names of every shown calendar stand apart: each of its seven
+// columns holds the widest name and a space. (GTK's calendar draws the names
+// side by side in columns of its least width: "SunMonTueWedThu".)
+void check_calendars(wxWindow& window, std::vector<std::string>& faults)
+{
+    for_each_descendant(window, [&faults](wxWindow& child) {
+        auto* calendar = wxDynamicCast(&child, wxCalendarCtrl);
+        if (!calendar || !calendar->IsShownOnScreen())
+            return;
+        int widest = 0;
+        for (int day = wxDateTime::Sun; day <= wxDateTime::Sat; ++day)
+            widest = std::max(widest, calendar
+                                          ->GetTextExtent(wxDateTime::GetWeekDayName(
+                                              static_cast<wxDateTime::WeekDay>(day), wxDateTime::Name_Abbr))
+                                          .x);
+        const int needed = widest + calendar->GetTextExtent(" ").x;
+        const int column = calendar->GetSize().x / days_per_week;
+        if (column >= needed)
+            return;
+        std::ostringstream out;
+        out << "the calendar's day names run together: its columns are " << column
+            << " pixels wide, the widest name and a space need " << needed;
+        faults.push_back(out.str());
+    });
+}
+
+// Every shown number field shows its whole text: a text wider than the
+// field's text area is scrolled or cut at its edge, where a cut digit reads
+// as another ("1000" as "l000"). (A text field scrolls a long text, such as
+// a path, on purpose.)
+void check_number_fields(GtkWidget* top, std::vector<std::string>& faults)
+{
+    typed_widgets fields{&gtk().spin_button_type, {}};
+    collect_typed(top, fields);
+    for (GtkWidget* field : fields.found) {
+        const char* text = gtk().entry_text(field);
+        if (!gtk().is_drawable(field) || !text || !*text)
+            continue;
+        int width = 0;
+        int height = 0;
+        gtk().layout_pixel_size(gtk().entry_layout(field), &width, &height);
+        gtk_rect area;
+        gtk().entry_text_area(field, &area);
+        if (width <= area.width)
+            continue;
+        std::ostringstream out;
+        out << "the field's text \"" << text << "\" is " << width << " pixels wide; the field shows " << area.width;
+        faults.push_back(out.str());
+    }
+}
+
+bool is_label(const control_place& place)
+{
+    return wxDynamicCast(place.window, wxStaticText) != nullptr;
+}
+
+// Each one's vertical middle lies within the other's height.
+bool same_row(const gtk_rect& a, const gtk_rect& b)
+{
+    const int a_middle = a.y + a.height / 2;
+    const int b_middle = b.y + b.height / 2;
+    return a_middle >= b.y && a_middle < b.y + b.height && b_middle >= a.y && b_middle < a.y + a.height;
+}
+
+// The nearest control on the place's row to its right (or left), none when
+// nothing is there.
+const control_place* next_on_row(const control_place& place, const std::vector<control_place>& controls, bool right)
+{
+    const control_place* nearest = nullptr;
+    int nearest_gap = 0;
+    for (const control_place& other : controls) {
+        if (&other == &place || !same_row(place.rect, other.rect))
+            continue;
+        const int gap = right ? other.rect.x - (place.rect.x + place.rect.width)
+                              : place.rect.x - (other.rect.x + other.rect.width);
+        if (gap < 0 || (nearest && gap >= nearest_gap))
+            continue;
+        nearest = &other;
+        nearest_gap = gap;
+    }
+    return nearest;
+}
+
+std::string label_text(const control_place& place)
+{
+    return "\"" + place.window->GetLabel().utf8_string() + "\"";
+}
+
+// A label stands beside the field it names: two labels side by side between
+// two fields leave one of them beside a field it does not name
+// ("[100] X Y [100]").
+void check_label_places(const std::vector<control_place>& controls, std::vector<std::string>& faults)
+{
+    for (const control_place& label : controls) {
+        if (!is_label(label))
+            continue;
+        const control_place* after = next_on_row(label, controls, true);
+        if (!after || !is_label(*after))
+            continue;
+        const control_place* before = next_on_row(label, controls, false);
+        const control_place* beyond = next_on_row(*after, controls, true);
+        if (before && beyond && !is_label(*before) && !is_label(*beyond))
+            faults.push_back("the labels " + label_text(label) + " and " + label_text(*after) +
+                             " stand side by side between two fields: one of them is beside a field it does not "
+                             "name");
+    }
+}
+
+// A box may end this many pixels further from the right edge of the room it
+// lies in than from the left.
+constexpr int box_slack = 1;
+
+// A shown box with nothing beside it spans the room its window or page
+// gives, keeping as much room on its right as on its left: a box left
+// narrower ends short of the others, its controls crowded at its left.
+void check_box_widths(wxWindow& window, std::vector<std::string>& faults)
+{
+    for_each_descendant(window, [&faults](wxWindow& child) {
+        auto* box = wxDynamicCast(&child, wxStaticBox);
+        if (!box || !box->IsShownOnScreen())
+            return;
+        const wxRect r = box->GetRect();
+        for (wxWindow* sibling : box->GetParent()->GetChildren()) {
+            if (sibling == box || !sibling->IsShownOnScreen() || sibling->IsTopLevel())
+                continue;
+            const wxRect s = sibling->GetRect();
+            const bool rows_meet = s.GetTop() <= r.GetBottom() && r.GetTop() <= s.GetBottom();
+            const bool apart = s.GetRight() < r.GetLeft() || r.GetRight() < s.GetLeft();
+            if (rows_meet && apart)
+                return;
+        }
+        const int left = r.GetLeft();
+        const int right = box->GetParent()->GetClientSize().x - (r.GetRight() + 1);
+        if (right <= left + box_slack)
+            return;
+        std::ostringstream out;
+        out << "the box \"" << box->GetLabel().utf8_string() << "\" ends " << right
+            << " pixels short of the right edge of its room, " << left << " from its left";
+        faults.push_back(out.str());
+    });
+}
+
 // The windows of the window whose size GTK has not yet given them.
 bool empty(const wxSize& size)
 {
@@ -436,9 +605,22 @@ std::vector<std::string> qvl_cut_captions(wxWindow& window)
         laid_out.push_back(c);
     }
     check_overlaps(laid_out, controls, faults);
+    check_label_places(controls, faults);
+    check_box_widths(window, faults);
+    check_number_fields(top, faults);
+    check_calendars(window, faults);
     check_columns(window, faults);
     check_grid_cells(window, faults);
     return faults;
+}
+
+void qvl_show_typed_text(wxWindow& field, const wxString& text)
+{
+    typed_widgets fields{&gtk().entry_type, {}};
+    if (gtk_found())
+        collect_typed(field.GetHandle(), fields);
+    ASSERT_EQ(fields.found.size(), 1u) << "the control has one text field";
+    gtk().set_entry_text(fields.found.front(), text.utf8_str());
 }
 
 bool qvl_layout_settled(wxWindow& window)

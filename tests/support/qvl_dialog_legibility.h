@@ -4,8 +4,12 @@
 // (the room GTK gave its text is at least the text's natural size, so
 // nothing is ellipsized or clipped), inside the window's client area and
 // every part of it that clips, over no other caption and under no other
-// control; every column of a report list as wide as its heading and its
-// cells need; and the text of every grid cell inside its cell.
+// control; no two labels side by side between two fields (one of them then
+// stands beside a field it does not name); every box with nothing beside it
+// as wide as the room it lies in; the whole text of every number field in
+// its field; the day names of every calendar apart; every column of a report
+// list as wide as its heading and its cells need; and the text of every grid
+// cell inside its cell.
 #include "tests/support/qvl_expect_dialog.h"
 
 #include <wx/defs.h>
@@ -19,6 +23,11 @@ class wxWindow;
 
 // One line for each fault of what the window shows now; runs no events.
 std::vector<std::string> qvl_cut_captions(wxWindow& window);
+
+// Puts the text into the control's text field as typed keys leave it there:
+// shown, not yet taken (no Return, no change of focus), so that a number
+// field shows a value beyond its range as typed.
+void qvl_show_typed_text(wxWindow& field, const wxString& text);
 
 // Whether GTK has laid out the window's shown children where the windowing
 // library put them, so that what is measured is what is on the screen.

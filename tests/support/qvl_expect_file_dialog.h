@@ -7,6 +7,8 @@
 #include <wx/filedlg.h>
 #include <wx/testing.h>
 
+#include <string>
+
 // What a file dialog offered when it opened.
 struct qvl_file_dialog_offer {
     wxString title;
@@ -14,6 +16,9 @@ struct qvl_file_dialog_offer {
     wxString file;
     wxString wildcard;
 };
+
+// The folder as the tests compare folders: without a trailing separator.
+std::string qvl_folder_name(const wxString& folder);
 
 class qvl_expect_file_dialog : public wxExpectModalBase<wxFileDialog> {
 public:

@@ -3,7 +3,19 @@
 // library's modal-dialog hook: wxTEST_DIALOG(call, wxExpectModal<qvl_messagebox>(wxID_YES)).
 #include "core/qvl_messagebox.h"
 
+#include <wx/stattext.h>
 #include <wx/testing.h>
+
+// The text the box shows.
+inline wxString qvl_messagebox_text(const qvl_messagebox& box)
+{
+    wxString text;
+    for (wxWindow* child : box.GetChildren()) {
+        if (auto* label = wxDynamicCast(child, wxStaticText))
+            text += label->GetLabelText();
+    }
+    return text;
+}
 
 template <>
 class wxExpectModal<qvl_messagebox> : public wxExpectModalBase<qvl_messagebox> {

@@ -65,7 +65,8 @@ qvl_netns_pair::qvl_netns_pair()
     remove_leftovers();
     if (!unavailable().empty())
         return;
-    const std::string lower_link = "qvl" + std::to_string(getpid()) + "l";
+    lower_link_ = "qvl" + std::to_string(getpid()) + "l";
+    const std::string& lower_link = lower_link_;
     const std::string higher_link = "qvl" + std::to_string(getpid()) + "h";
     ready_ = run_ip({"netns", "add", lower_name_}) && run_ip({"netns", "add", higher_name_}) &&
              run_ip({"link", "add", lower_link, "netns", lower_name_, "type", "veth", "peer", "name", higher_link,
@@ -79,6 +80,13 @@ qvl_netns_pair::qvl_netns_pair()
                  run_ip({"-n", name(which), "link", "set", link, "up"}) &&
                  run_ip({"-n", name(which), "route", "add", "224.0.0.0/4", "dev", link});
     }
+}
+
+bool qvl_netns_pair::add_silent_host(const std::string& address) const
+{
+    // A hardware address that no interface has (locally administered).
+    return run_ip({"-n", lower_name_, "neigh", "replace", address, "lladdr", "02:00:5e:00:00:99", "nud", "permanent",
+                   "dev", lower_link_});
 }
 
 qvl_netns_pair::~qvl_netns_pair()

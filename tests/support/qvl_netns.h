@@ -29,6 +29,10 @@ public:
     bool enter(machine which) const;
     // The command line that runs a program on the machine.
     std::vector<std::string> run_on(machine which, const std::vector<std::string>& command) const;
+    // Makes the address, of the pair's network, a machine that never
+    // answers: the lower machine sends its frames onto the link, where no
+    // one takes them. Whether it could.
+    bool add_silent_host(const std::string& address) const;
 
 private:
     static void remove_leftovers();
@@ -36,6 +40,7 @@ private:
 
     std::string lower_name_;
     std::string higher_name_;
+    std::string lower_link_;
     bool ready_ = false;
 };
 

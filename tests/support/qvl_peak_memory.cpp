@@ -34,3 +34,8 @@ size_t qvl_peak_memory_growth(const std::function<void()>& action)
     const size_t peak = status_bytes("VmHWM:");
     return peak > before ? (peak - before) / resident_bytes_per_byte : 0;
 }
+
+size_t qvl_resident_memory()
+{
+    return status_bytes("VmRSS:") / resident_bytes_per_byte;
+}

@@ -66,15 +66,41 @@ void release_button(wxUIActionSimulator& pointer)
 bool hovering_over(const wxPoint& at)
 {
     const qvl_ptr<qvl_widget>& hover = qvl_widgetregistry::instance()->hover();
-    if (!hover)
-        return false;
+    return hover && qvl_widget_covers(*hover, at);
+}
+
+} // namespace
+
+bool qvl_widget_covers(const qvl_widget& widget, const wxPoint& at)
+{
     qvlGLCanvas* canvas = the_main_canvas();
     const wxPoint in_window = canvas->ScreenToClient(at);
     const float x = static_cast<float>(in_window.x);
     const float y = static_cast<float>(canvas->GetClientSize().y - in_window.y);
-    const qvl_floatrect rect = hover->get_screen_rect();
+    const qvl_floatrect rect = widget.get_screen_rect();
     return x >= std::min(rect.x1, rect.x2) && x <= std::max(rect.x1, rect.x2) && y >= std::min(rect.y1, rect.y2) &&
            y <= std::max(rect.y1, rect.y2);
+}
+
+namespace {
+
+// A press at from, a drag in steps to to until reached holds, held while
+// the button is still down, and the release.
+void drag(const wxPoint& from, const wxPoint& to, const std::function<bool()>& reached,
+          const std::function<void()>& held)
+{
+    wxUIActionSimulator pointer;
+    press_at(pointer, from);
+    // A hand's first move is a pixel; the pressed widget holds the mouse.
+    const wxPoint towards = to - from;
+    pointer_to(pointer, from + wxPoint(sign(towards.x), sign(towards.y)));
+    wait_for_the_press();
+    for (int i = 1; i <= drag_steps; ++i)
+        pointer_to(pointer, from + (to - from) * i / drag_steps);
+    EXPECT_TRUE(qvl_run_events_until(reached)) << "the drag reaches its target";
+    if (held)
+        held();
+    release_button(pointer);
 }
 
 } // namespace
@@ -107,15 +133,31 @@ void qvl_pointer_click_until(const wxPoint& at, const std::function<bool()>& pre
 
 void qvl_pointer_drag(const wxPoint& from, const wxPoint& to)
 {
+    drag(from, to, [&to] { return hovering_over(to); }, {});
+}
+
+void qvl_pointer_drag_within(const wxPoint& from, const wxPoint& to, const std::function<bool()>& reached,
+                             const std::function<void()>& held)
+{
+    drag(from, to, reached, held);
+}
+
+bool qvl_pointer_jump_drag(const wxPoint& from, const std::vector<wxPoint>& stops,
+                           const std::function<bool()>& pressed,
+                           const std::function<bool(const wxPoint&)>& arrived)
+{
     wxUIActionSimulator pointer;
     press_at(pointer, from);
-    // A hand's first move is a pixel: the widget under the pointer then holds
-    // the mouse, also when the press made widgets (which ends a capture).
-    const wxPoint towards = to - from;
-    pointer_to(pointer, from + wxPoint(sign(towards.x), sign(towards.y)));
-    wait_for_the_press();
-    for (int i = 1; i <= drag_steps; ++i)
-        pointer_to(pointer, from + (to - from) * i / drag_steps);
-    EXPECT_TRUE(qvl_run_events_until([&] { return hovering_over(to); })) << "the drag reaches its target";
+    EXPECT_TRUE(qvl_run_events_until(pressed)) << "the press arrives";
+    last_press_seen = std::chrono::steady_clock::now();
+    bool followed = true;
+    for (const wxPoint& stop : stops) {
+        pointer.MouseMove(stop);
+        followed = qvl_run_events_until([&] { return arrived(stop); });
+        EXPECT_TRUE(followed) << "the drag follows a jump to " << stop.x << ", " << stop.y;
+        if (!followed)
+            break;
+    }
     release_button(pointer);
+    return followed;
 }

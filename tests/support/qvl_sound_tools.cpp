@@ -1,6 +1,7 @@
 #include "tests/support/qvl_sound_tools.h"
 
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_test_gui.h"
 
 #include <algorithm>
 #include <chrono>
@@ -47,7 +48,7 @@ std::vector<int16_t> qvl_sound_tool::record_channel(const std::string& raw_file,
     qvl_sound_tool recorder = record(raw_file);
     const auto wanted =
         static_cast<std::uintmax_t>(qvl_recording_rate) * 4 * static_cast<std::uintmax_t>(milliseconds) / 1000;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qvl_wait_limit_ms);
     const auto recorded = [&raw_file] {
         std::error_code missing;
         const std::uintmax_t size = std::filesystem::file_size(raw_file, missing);

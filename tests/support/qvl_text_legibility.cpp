@@ -27,6 +27,11 @@ const double least_shown_share = 0.9;
 // A glyph may reach this many pixels past its box (rounding of the raster
 // position).
 const int box_slack = 1;
+// Of the pixels between a text's glyphs, at most this share may have less
+// than the least contrast to the text: more is a text that runs over other
+// drawing (a meter, another widget's face), even when the pixels around it
+// are dark enough on the whole.
+const double most_unclear_share = 0.05;
 
 // An integer rectangle of window pixels, y from the bottom, x2 and y2
 // excluded.
@@ -47,6 +52,11 @@ pixel_rect covering(const qvl_floatrect& r)
 {
     return {static_cast<int>(std::floor(std::min(r.x1, r.x2))), static_cast<int>(std::floor(std::min(r.y1, r.y2))),
             static_cast<int>(std::ceil(std::max(r.x1, r.x2))), static_cast<int>(std::ceil(std::max(r.y1, r.y2)))};
+}
+
+double contrast_of(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 double luminance(const rgb& c)
@@ -79,6 +89,13 @@ struct text_on_screen {
     double text_luminance = 0;
     double background_luminance = 0;
     int background_pixels = 0;
+    // The pixels between the glyphs (inside the rectangle they span), and
+    // those of them with less than the least contrast to the text.
+    int inner_background_pixels = 0;
+    int unclear_pixels = 0;
+    // Its place in draw order, and whether a cover drawn after it holds it.
+    size_t drawing = 0;
+    bool covered = false;
 };
 
 std::string describe(const text_on_screen& t)
@@ -163,8 +180,13 @@ void measure_background(text_on_screen& t, const qvl_window_image& shot)
             const int row = y - d.y;
             if (column >= 0 && column < d.width && row >= 0 && row < d.height && is_ink(d, column, row))
                 continue;
-            sum += luminance(screen_at(shot, x, y));
+            const double background = luminance(screen_at(shot, x, y));
+            sum += background;
             ++t.background_pixels;
+            t.inner_background_pixels += holds(t.reached, x, y) ? 1 : 0;
+            if (holds(t.reached, x, y) && t.shown_pixels > 0 &&
+                contrast_of(t.text_luminance, background) < qvl_least_text_contrast)
+                ++t.unclear_pixels;
         }
     if (t.background_pixels > 0)
         t.background_luminance = sum / t.background_pixels;
@@ -178,6 +200,26 @@ bool outside_window(const text_on_screen& t, const qvl_window_image& shot)
 bool same_text_at_same_place(const text_on_screen& a, const text_on_screen& b)
 {
     return a.drawn->text == b.drawn->text && a.drawn->x == b.drawn->x && a.drawn->y == b.drawn->y;
+}
+
+bool contains(const pixel_rect& outer, const pixel_rect& r)
+{
+    return r.x1 >= outer.x1 && r.y1 >= outer.y1 && r.x2 <= outer.x2 && r.y2 <= outer.y2;
+}
+
+// A cover hides what is under it wholly when it is this opaque.
+const float opaque = 0.999f;
+
+// Whether a cover drawn after the drawing number (the text or icon of that
+// place in draw order) holds the rectangle whole; only opaque covers when
+// asked.
+bool covered_after(size_t drawing, const pixel_rect& r, const std::vector<qvl_drawn_cover>& covers,
+                   size_t qvl_drawn_cover::*before, bool only_opaque)
+{
+    return std::any_of(covers.begin(), covers.end(), [&](const qvl_drawn_cover& cover) {
+        return cover.*before > drawing && (!only_opaque || cover.colour.a >= opaque) &&
+               contains(covering(cover.box), r);
+    });
 }
 
 void check_text(const text_on_screen& t, std::vector<std::string>& faults)
@@ -210,11 +252,15 @@ void check_text(const text_on_screen& t, std::vector<std::string>& faults)
             << t.reached_pixels << " glyph pixels show)";
         faults.push_back(out.str());
     }
-    const double contrast = (std::max(t.text_luminance, t.background_luminance) + 0.05) /
-                            (std::min(t.text_luminance, t.background_luminance) + 0.05);
+    const double contrast = contrast_of(t.text_luminance, t.background_luminance);
     if (contrast < qvl_least_text_contrast) {
         std::ostringstream out;
         out << describe(t) << " has a contrast of " << contrast << " to its background";
+        faults.push_back(out.str());
+    } else if (t.unclear_pixels > most_unclear_share * t.inner_background_pixels) {
+        std::ostringstream out;
+        out << describe(t) << " lies partly over other drawing: " << t.unclear_pixels << " of the "
+            << t.inner_background_pixels << " pixels between its glyphs have less than the least contrast to it";
         faults.push_back(out.str());
     }
 }
@@ -223,39 +269,48 @@ void check_text(const text_on_screen& t, std::vector<std::string>& faults)
 
 double qvl_contrast_ratio(const rgb& a, const rgb& b)
 {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return contrast_of(luminance(a), luminance(b));
 }
 
-std::vector<std::string> qvl_illegible_texts(const std::vector<qvl_drawn_text>& texts, const qvl_window_image& shot)
+std::vector<std::string> qvl_illegible_texts(const std::vector<qvl_drawn_text>& texts, const qvl_window_image& shot,
+                                             const std::vector<qvl_drawn_cover>& covers)
 {
     std::vector<std::string> faults;
     std::vector<text_on_screen> shown;
-    for (const qvl_drawn_text& d : texts) {
-        text_on_screen t = measure_glyphs(d, shot);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        text_on_screen t = measure_glyphs(texts[i], shot);
+        t.drawing = i;
         if (t.reached_pixels == 0) {
             if (t.glyph_pixels > 0 && outside_window(t, shot))
                 faults.push_back(describe(t) + " lies outside the window");
             continue;
         }
+        t.covered = covered_after(i, t.reached, covers, &qvl_drawn_cover::texts_before, false);
         measure_background(t, shot);
         shown.push_back(t);
     }
     for (size_t i = 0; i < shown.size(); ++i) {
-        check_text(shown[i], faults);
-        for (size_t j = i + 1; j < shown.size(); ++j)
-            if (!intersect(shown[i].reached, shown[j].reached).empty() && !same_text_at_same_place(shown[i], shown[j]))
-                faults.push_back(describe(shown[i]) + " overlaps " + describe(shown[j]));
+        if (!shown[i].covered)
+            check_text(shown[i], faults);
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const pixel_rect both = intersect(shown[i].reached, shown[j].reached);
+            if (both.empty() || same_text_at_same_place(shown[i], shown[j]) || (shown[i].covered && shown[j].covered) ||
+                covered_after(shown[i].drawing, both, covers, &qvl_drawn_cover::texts_before, true))
+                continue;
+            faults.push_back(describe(shown[i]) + (shown[i].covered ? " (covered)" : "") + " overlaps " +
+                             describe(shown[j]) + (shown[j].covered ? " (covered)" : ""));
+        }
     }
     return faults;
 }
 
-std::vector<std::string> qvl_illegible_icons(const std::vector<qvl_drawn_icon>& icons, const qvl_window_image& shot)
+std::vector<std::string> qvl_illegible_icons(const std::vector<qvl_drawn_icon>& icons, const qvl_window_image& shot,
+                                             const std::vector<qvl_drawn_cover>& covers)
 {
     std::vector<std::string> faults;
     const pixel_rect window{0, 0, shot.width(), shot.height()};
-    for (const qvl_drawn_icon& icon : icons) {
+    for (size_t i = 0; i < icons.size(); ++i) {
+        const qvl_drawn_icon& icon = icons[i];
         const pixel_rect box = covering(icon.box);
         const pixel_rect seen = intersect(intersect(box, covering(icon.reach)), window);
         std::ostringstream name;
@@ -264,6 +319,15 @@ std::vector<std::string> qvl_illegible_icons(const std::vector<qvl_drawn_icon>& 
             if (intersect(box, window).empty())
                 faults.push_back(name.str() + " lies outside the window");
             continue;
+        }
+        if (covered_after(i, seen, covers, &qvl_drawn_cover::icons_before, false))
+            continue;
+        const pixel_rect slack{seen.x1 - box_slack, seen.y1 - box_slack, seen.x2 + box_slack, seen.y2 + box_slack};
+        if (!contains(slack, box)) {
+            std::ostringstream out;
+            out << name.str() << " is cut off: (" << seen.x1 << ", " << seen.y1 << ")-(" << seen.x2 << ", " << seen.y2
+                << ") of it shows";
+            faults.push_back(out.str());
         }
         const rgb colour = colour_bytes(icon.colour);
         double icon_sum = 0;
@@ -329,6 +393,7 @@ qvl_shown_frame qvl_show_recorded_frame()
     // recorded frame.
     std::vector<qvl_drawn_text> texts = gltext->recorded_texts();
     std::vector<qvl_drawn_icon> icons = gltext->recorded_icons();
+    std::vector<qvl_drawn_cover> covers = gltext->recorded_covers();
     gltext->set_recording(false);
     qvlGLCanvas* canvas = the_main_canvas();
     {
@@ -336,5 +401,5 @@ qvl_shown_frame qvl_show_recorded_frame()
         canvas->SwapBuffers();
         glFinish();
     }
-    return {std::move(texts), std::move(icons), qvl_window_image(canvas)};
+    return {std::move(texts), std::move(icons), std::move(covers), qvl_window_image(canvas)};
 }

@@ -12,6 +12,7 @@
 #include "tests/media/qvl_test_medium.h"
 #include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_gl_test.h"
+#include "tests/support/qvl_stored_setting.h"
 #include "tests/support/qvl_temp_folder.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
@@ -142,7 +143,7 @@ protected:
     // Holds the compressor's work on the medium, so that its queue stays.
     void hold(qvl_cached_media* medium) { manager->compressor->toggle_suspended(medium); }
 
-    int stored(const char* key) { return settings->get_int("/compression/", key, 0); }
+    int stored(const char* key) { return qvl_stored_number("/compression/", key, 0); }
 
     qvl_temp_resources resources;
     qvl_use<qvl_settings> settings;

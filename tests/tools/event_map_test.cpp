@@ -4,6 +4,7 @@
 #include "tests/support/qvl_control_pointer.h"
 #include "tests/support/qvl_midi_loop.h"
 #include "tests/support/qvl_private_display.h"
+#include "tests/support/qvl_stored_setting.h"
 #include "tests/tools/qvl_io_dialog_test.h"
 #include "widgets/qvl_slider.h"
 
@@ -400,7 +401,7 @@ TEST_F(event_map_test, the_remembered_row_is_selected_and_every_selection_rememb
     qvl_IOdialog& dialog = open_dialog();
     EXPECT_EQ(dialog.selected_line, 1) << "beyond the table: the last row";
     select_row(0);
-    EXPECT_EQ(settings_->get_int("/io/dialogsettings/", "lastselected", -1), 0);
+    EXPECT_EQ(qvl_stored_number("/io/dialogsettings/", "lastselected", -1), 0);
 }
 
 TEST_F(event_map_test, suggestions_fill_the_event_text)

@@ -1,7 +1,9 @@
 // The IO settings dialog: its window, its settings pages as the settings
 // command fills them, and the choice of the device whose events it edits.
+#include "core/qvl_setting_ranges.h"
 #include "tests/support/qvl_private_display.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_stored_setting.h"
 #include "tests/tools/qvl_io_dialog_test.h"
 #include "video/qvl_audiomanager.h"
 
@@ -61,7 +63,7 @@ TEST_F(io_dialog_test, fresh_settings_show_its_title_size_pages_and_the_forms_in
     EXPECT_EQ(dialog.send_address_combo->GetValue(), addresses[0]);
     EXPECT_EQ(dialog.timesync_address_combo->GetValue(), addresses[2]);
     EXPECT_EQ(dialog.receive_port_spin->GetValue(), 7000);
-    EXPECT_EQ(dialog.audio_channels_spin->GetValue(), 4);
+    EXPECT_EQ(dialog.audio_channels_spin->GetValue(), qvl_ranges::audio_bands.fallback);
     EXPECT_EQ(dialog.beat_detection_radio->GetSelection(), 0);
     EXPECT_EQ(items_of(dialog.midi_devices_list), std::vector<std::string>{""});
     EXPECT_TRUE(dialog.midi_devices_list->IsSelected(0));
@@ -95,7 +97,7 @@ TEST_F(io_dialog_test, fresh_settings_show_its_title_size_pages_and_the_forms_in
 
     EXPECT_EQ(dialog.device_choice->GetSelection(), qvl_IOdialog::dmx_entry);
     EXPECT_EQ(dialog.device, the_dmx_device);
-    EXPECT_EQ(settings_->get_int("/io/dialogsettings/", "lastopen", -1), 0);
+    EXPECT_EQ(qvl_stored_number("/io/dialogsettings/", "lastopen", -1), 0);
     EXPECT_EQ(dialog.event_list->GetItemCount(), 0);
 }
 
@@ -122,15 +124,17 @@ TEST_F(io_dialog_test, the_stored_device_choice_opens_the_page_and_an_unknown_on
     make_devices();
     store_line(*settings_, "/keyboardmappings/config0/", 0, 97, "/qvl/set");
     store_line(*settings_, "/dmxmappings/config0/", 0, 5, "/qvl/render");
+    // A choice beyond the devices is replaced by the first, with one line.
     const struct {
         int stored;
         int shown;
         std::vector<std::string> rows;
+        size_t lines;
     } cases[] = {
-        {2, qvl_IOdialog::keyboard_entry, {"a | /qvl/set"}},
-        {3, qvl_IOdialog::wii_entry, {}},
-        {6, qvl_IOdialog::dmx_entry, {"5 | /qvl/render"}},
-        {-1, qvl_IOdialog::dmx_entry, {"5 | /qvl/render"}},
+        {2, qvl_IOdialog::keyboard_entry, {"a | /qvl/set"}, 0},
+        {3, qvl_IOdialog::wii_entry, {}, 0},
+        {6, qvl_IOdialog::dmx_entry, {"5 | /qvl/render"}, 1},
+        {-1, qvl_IOdialog::dmx_entry, {"5 | /qvl/render"}, 1},
     };
     for (const auto& stored : cases) {
         settings_->set_int("/io/dialogsettings/", "lastopen", stored.stored);
@@ -138,7 +142,9 @@ TEST_F(io_dialog_test, the_stored_device_choice_opens_the_page_and_an_unknown_on
         qvl_IOdialog& dialog = open_dialog();
         EXPECT_EQ(dialog.device_choice->GetSelection(), stored.shown) << stored.stored;
         EXPECT_EQ(rows(), stored.rows) << stored.stored;
-        EXPECT_TRUE(log.lines.empty()) << stored.stored;
+        EXPECT_EQ(log.count_starting_with("Settings: lastopen under /io/dialogsettings/ in "), stored.lines)
+            << stored.stored;
+        EXPECT_EQ(log.lines.size(), stored.lines) << stored.stored;
         close_dialog();
     }
 }
@@ -149,14 +155,14 @@ TEST_F(io_dialog_test, choosing_a_device_stores_it_at_once_and_wii_changes_nothi
     store_line(*settings_, "/keyboardmappings/config0/", 1, 98, "/qvl/editor");
     qvl_IOdialog& dialog = open_dialog();
     choose_device(qvl_IOdialog::keyboard_entry);
-    EXPECT_EQ(settings_->get_int("/io/dialogsettings/", "lastopen", -1), qvl_IOdialog::keyboard_entry);
+    EXPECT_EQ(qvl_stored_number("/io/dialogsettings/", "lastopen", -1), qvl_IOdialog::keyboard_entry);
     EXPECT_EQ(rows(), std::vector<std::string>{"(shift+)b | /qvl/editor"});
     choose_device(qvl_IOdialog::wii_entry);
-    EXPECT_EQ(settings_->get_int("/io/dialogsettings/", "lastopen", -1), qvl_IOdialog::keyboard_entry);
+    EXPECT_EQ(qvl_stored_number("/io/dialogsettings/", "lastopen", -1), qvl_IOdialog::keyboard_entry);
     EXPECT_EQ(dialog.device, the_keyboard_device);
     EXPECT_EQ(rows(), std::vector<std::string>{"(shift+)b | /qvl/editor"});
     choose_device(qvl_IOdialog::timer_entry);
-    EXPECT_EQ(settings_->get_int("/io/dialogsettings/", "lastopen", -1), qvl_IOdialog::timer_entry);
+    EXPECT_EQ(qvl_stored_number("/io/dialogsettings/", "lastopen", -1), qvl_IOdialog::timer_entry);
     EXPECT_EQ(dialog.device, the_timer_device);
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(dialog.learn_button->GetLabel(), "---") << "the timer's text for no event";

@@ -2,6 +2,7 @@
 #include "core/qvl_settings.h"
 #include "dialogs/tools/qvl_routedialog.h"
 #include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_stored_setting.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/widgets/qvl_route_test.h"
 
@@ -132,8 +133,8 @@ TEST_F(route_test, the_editor_applies_texts_that_compile_while_the_user_types)
     EXPECT_EQ(route.get_expression(), "mod(x, 0.5) // half");
     {
         qvl_use<qvl_settings> settings;
-        EXPECT_NE(settings->get_int("/dialogroute/", "posx", -1), -1);
-        EXPECT_NE(settings->get_int("/dialogroute/", "posy", -1), -1);
+        EXPECT_NE(qvl_stored_number("/dialogroute/", "posx", -1), -1);
+        EXPECT_NE(qvl_stored_number("/dialogroute/", "posy", -1), -1);
     }
 
     wxString shown;

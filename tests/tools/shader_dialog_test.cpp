@@ -325,8 +325,9 @@ TEST_F(shader_dialog_test, only_a_whole_pack_that_holds_something_replaces_the_o
     for (const pack_case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(file_bytes(effects / c.name), c.row == "success" ? c.bytes : older);
-        if (!c.reason.empty())
+        if (!c.reason.empty()) {
             EXPECT_TRUE(logged(*log, c.reason)) << ::testing::PrintToString(log->texts());
+        }
     }
     EXPECT_EQ(installed().size(), std::size(cases)) << "no temporary file stays";
 }

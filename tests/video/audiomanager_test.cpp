@@ -1,6 +1,8 @@
 #include "core/qvl_settings.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_stored_setting.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_gui.h"
 #include "video/qvl_audiomanager.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +24,10 @@ const char* const output_settings = "/audiomanager/out/";
 // A fresh settings store; the test acquires the audio manager itself.
 class audiomanager_test : public ::testing::Test {
 protected:
-    // Waits up to ten seconds for the condition.
+    // Waits for the condition up to the harness's generous limit.
     static bool eventually(const std::function<bool()>& condition)
     {
-        const audio_clock::time_point end = audio_clock::now() + std::chrono::seconds(10);
+        const audio_clock::time_point end = audio_clock::now() + std::chrono::milliseconds(qvl_wait_limit_ms);
         while (!condition()) {
             if (audio_clock::now() > end)
                 return false;
@@ -107,10 +109,10 @@ TEST_F(audiomanager_test, pulse_first_start_opens_the_default_devices_and_keeps_
 {
     qvl_use<qvl_audiomanager> audio;
     EXPECT_EQ(audio->get_sample_rate(), 44100);
-    EXPECT_EQ(settings->get_int(output_settings, "samplerate", -1), 44100);
-    EXPECT_DOUBLE_EQ(settings->get_double(output_settings, "latency", -1), audio->get_latency(false));
-    EXPECT_EQ(settings->get_int(output_settings, "device", -2), audio->get_device_index(false));
-    EXPECT_EQ(settings->get_int("/audiomanager/in/", "device", -2), audio->get_device_index(true));
+    EXPECT_EQ(qvl_stored_number(output_settings, "samplerate", -1), 44100);
+    EXPECT_DOUBLE_EQ(qvl_stored_real(output_settings, "latency", -1), audio->get_latency(false));
+    EXPECT_EQ(qvl_stored_number(output_settings, "device", -2), audio->get_device_index(false));
+    EXPECT_EQ(qvl_stored_number("/audiomanager/in/", "device", -2), audio->get_device_index(true));
     EXPECT_GE(audio->get_device_index(true), 0);
     EXPECT_EQ(audio->channel_count(), 32);
     EXPECT_TRUE(plays_blocks_of(*audio, 4410)) << audio->block_frames();

@@ -5,6 +5,7 @@
 
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_videos.h"
+#include "tests/support/qvl_watched_fifo.h"
 
 #include <gtest/gtest.h>
 
@@ -371,4 +372,31 @@ TEST_F(fobs_decoder_test, pictures_longer_than_the_largest_side_are_scaled_to_it
         EXPECT_LT(bgra[(pixels / 2) * 4], 32) << fit.side;
         EXPECT_EQ(bgra[(pixels / 2) * 4 + 3], 255) << fit.side;
     }
+}
+
+// A video that is a named pipe, and one that a list names (an HLS playlist
+// or a concat list, files naming other files), is refused without opening
+// the pipe, which would wait for a writer for good; the parts of a playlist
+// that are files open as before.
+TEST_F(fobs_decoder_test, a_named_pipe_is_refused_unopened_also_where_a_list_names_it)
+{
+    made_video("clip.ts", h264_codec, false);
+    const qvl_watched_fifo pipe(path("pipe.ts"));
+    const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n";
+    resources.write("pipe.m3u8", playlist + "pipe.ts\n#EXT-X-ENDLIST\n");
+    resources.write("clip.m3u8", playlist + "clip.ts\n#EXT-X-ENDLIST\n");
+    resources.write("pipe.ffconcat", "ffconcat version 1.0\nfile 'pipe.ts'\n");
+    const struct {
+        const char* name;
+        bool opens;
+    } files[] = {{"pipe.ts", false}, {"pipe.m3u8", false}, {"pipe.ffconcat", false}, {"clip.m3u8", true}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        fobs::Decoder decoder(path(file.name));
+        EXPECT_EQ(decoder.open() == fobs::OkCode, file.opens);
+        EXPECT_EQ(pipe.readers_seen(), 0) << "the pipe was opened";
+    }
+    fobs::Decoder named(path("pipe.ts"));
+    EXPECT_EQ(named.open(), fobs::FileOpenError);
+    EXPECT_NE(named.get_refusal().find("named pipe"), std::string::npos) << named.get_refusal();
 }

@@ -100,15 +100,16 @@ TEST_F(linksunten_test, sixteen_bands_share_the_bins_by_the_square_of_their_numb
     EXPECT_EQ(qvl_linksunten::band_widths(1), std::vector<int>{1024});
 }
 
-TEST_F(linksunten_test, the_number_of_band_sliders_comes_from_the_settings_within_511)
+// A count beyond the setting's range is replaced by its default.
+TEST_F(linksunten_test, the_number_of_band_sliders_comes_from_the_settings_within_its_range)
 {
     struct count_case {
         bool analyser;
         int bands;
         size_t sliders;
     };
-    for (const count_case& c : {count_case{true, 16, 17}, count_case{true, 600, 512}, count_case{true, -3, 1},
-                                count_case{false, 16, 0}}) {
+    for (const count_case& c : {count_case{true, 16, 17}, count_case{true, 256, 257}, count_case{true, 600, 17},
+                                count_case{true, -3, 17}, count_case{false, 16, 0}}) {
         settings->set_bool(generators_path, "openaudioanalyzer", c.analyser);
         settings->set_int(generators_path, "audiocontrols", c.bands);
         const std::unique_ptr<qvl_linksunten> panel = make_panel();

@@ -4,6 +4,7 @@
 // its settings and is reported.
 #include "tests/support/qvl_live_peer_process.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_stored_setting.h"
 #include "tests/video/qvl_video_test.h"
 
 #include "video/qvl_livecapture.h"
@@ -124,9 +125,9 @@ TEST_F(live_capture_test, a_camera_that_is_not_there_keeps_its_settings_and_is_r
     EXPECT_FALSE(manager->open_live_device("USB Camera #2"));
     const wxString path = "/media/live/usb_camera__2";
     EXPECT_EQ(settings->get_string(path, "friendly_name", ""), "USB Camera #2");
-    EXPECT_EQ(settings->get_int(path, "fps", 0), 25);
-    EXPECT_EQ(settings->get_int(path, "size_w", 0), 640);
-    EXPECT_EQ(settings->get_int(path, "size_h", 0), 480);
+    EXPECT_EQ(qvl_stored_number(path, "fps", 0), 25);
+    EXPECT_EQ(qvl_stored_number(path, "size_w", 0), 640);
+    EXPECT_EQ(qvl_stored_number(path, "size_h", 0), 480);
     const std::vector<std::string> lines = log.texts();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("not opening USB Camera #2"), std::string::npos) << lines.back();

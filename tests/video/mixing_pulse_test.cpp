@@ -1,6 +1,7 @@
 #include "core/qvl_settings.h"
 #include "tests/support/qvl_sound_tools.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_gui.h"
 #include "video/qvl_audioemitter.h"
 #include "video/qvl_audiomanager.h"
 
@@ -124,7 +125,7 @@ TEST_F(mixing_pulse_test, pulse_emitters_are_heard_and_fall_silent_after_detach)
     audio->detach_emitter(low.emitter());
     audio->detach_emitter(high.emitter());
     // One block fades them out, the next finds them gone.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qvl_wait_limit_ms);
     while ((audio->describe_emitter(0, low.emitter()).ring_capacity != 0 ||
             audio->describe_emitter(1, high.emitter()).ring_capacity != 0) &&
            std::chrono::steady_clock::now() < end)
@@ -132,7 +133,7 @@ TEST_F(mixing_pulse_test, pulse_emitters_are_heard_and_fall_silent_after_detach)
     // What was mixed before still drains through the sound server's buffers,
     // longer on a loaded machine: recordings are made until one is silent, or
     // the time is up.
-    const auto silence_end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto silence_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qvl_wait_limit_ms);
     std::vector<int16_t> after = record(1000, 0);
     while (!qvl_silent(after) && std::chrono::steady_clock::now() < silence_end)
         after = record(1000, 0);

@@ -1,0 +1,65 @@
+#pragma once
+// What a document from outside may hold, in one place per kind of file: the
+// range of each number the program reads from it (what the program can hold
+// and draw) and how many of an element one element may hold. A document is
+// checked whole before anything of it loads, so that a file beyond its
+// bounds is refused whole and the show in use stays. The reasons are in the
+// user's words, to follow "<what> <file>: ".
+#include <wx/string.h>
+
+#include <cstdint>
+#include <vector>
+
+class TiXmlElement;
+
+// The numbers an attribute of this name may hold, in any element.
+struct qvl_number_range {
+    const char* attribute;
+    double lowest;
+    double highest;
+    // Only whole numbers: their readers take the leading digits of any other
+    // text ("1e308" as 1, "" as none), so other text is refused. Decimals
+    // that are no finite number are left to their readers, which skip them.
+    bool whole;
+    // Only in an element of the root of this name and the elements inside
+    // it, before the ranges of the attribute without one; none: anywhere.
+    const char* inside = nullptr;
+};
+
+// How many elements of this name one element may hold; the name "*" counts
+// elements of any name.
+struct qvl_count_bound {
+    const char* element;
+    int64_t most;
+    // What they are, in the user's words ("patches").
+    const char* what;
+    // Only elements of this name are bound so; none: every element.
+    const char* parent = nullptr;
+};
+
+class qvl_document_bounds {
+public:
+    // kind names the file kind as the reasons say it ("a set").
+    qvl_document_bounds(const char* kind, std::vector<qvl_number_range> numbers, std::vector<qvl_count_bound> counts);
+
+    // The first number or count, in document order, of the element and the
+    // elements inside it that lies beyond its bound; empty when each one
+    // lies within.
+    wxString fault(const TiXmlElement& element) const;
+    // The range of the attribute of an element in the root's element of
+    // that name (none for the root's own); none when the file kind has none
+    // for it.
+    const qvl_number_range* range_of(const char* attribute, const char* root_element) const;
+    // The bound on the element's count; none when the file kind has none.
+    const qvl_count_bound* count_of(const char* element) const;
+
+private:
+    // Below the root, in its element of that name.
+    wxString fault_inside(const TiXmlElement& element, const char* root_element) const;
+    wxString number_fault(const TiXmlElement& element, const char* root_element) const;
+    wxString count_fault(const TiXmlElement& element) const;
+
+    wxString kind_;
+    std::vector<qvl_number_range> numbers_;
+    std::vector<qvl_count_bound> counts_;
+};

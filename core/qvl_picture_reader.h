@@ -1,0 +1,69 @@
+#pragma once
+// Every picture the program reads, from a file or from a document's bytes,
+// goes through here: the file through the opener of show files, the format
+// found by the image library from the content (else the name's extension),
+// the size the header states read by the library itself without a pixel
+// and checked against the one bound of a picture's size, and only then the
+// pixels decoded, from what was opened. A file of a few bytes may state any
+// size: the check comes before the library takes memory for it.
+#include "core/qvl_freeimage.h"
+#include "core/qvl_show_file.h"
+
+#include <wx/string.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class qvl_picture_reader {
+public:
+    // The most pixels a picture may have: 8192 x 4352, the largest video
+    // picture too. A picture of four bytes a pixel then holds 136 MiB.
+    static constexpr int64_t largest_picture_pixels = int64_t(8192) * 4352;
+    // The same in the user's words.
+    static const char* const largest_picture_text;
+
+    // The picture of the file (any thread).
+    explicit qvl_picture_reader(const wxString& path);
+    // The picture held in the bytes, which must outlive the reader; name is
+    // what reports call it.
+    qvl_picture_reader(const unsigned char* bytes, size_t size, const wxString& name);
+    ~qvl_picture_reader();
+    qvl_picture_reader(const qvl_picture_reader&) = delete;
+    qvl_picture_reader& operator=(const qvl_picture_reader&) = delete;
+
+    // Whether the picture may be decoded: its file opened, the library reads
+    // its format and can tell its size before its pixels, and the size has
+    // sides of 1 to largest_side pixels (0: any) and at most
+    // largest_picture_pixels. Otherwise refusal says why and what to do.
+    bool acceptable(int largest_side = 0);
+    const wxString& refusal() const { return refusal_; }
+    FREE_IMAGE_FORMAT format() const { return format_; }
+    int64_t stated_width() const { return stated_width_; }
+    int64_t stated_height() const { return stated_height_; }
+
+    // The pixels of an acceptable picture, with the library's load flags;
+    // none, with the refusal, when they cannot be read or come out larger
+    // than the bound.
+    qvl_freeimage_bitmap decode(int flags = 0);
+    // The same in 32 bits per pixel (B, G, R, A bytes, bottom row first).
+    qvl_freeimage_bitmap decode_32_bits();
+
+    // What the image library reads from.
+    struct source;
+
+private:
+    // Reads the format and the stated size once.
+    void read_header();
+    bool refuse(const wxString& reason);
+
+    std::unique_ptr<qvl_show_file> file_;
+    std::unique_ptr<source> source_;
+    wxString name_;
+    wxString refusal_;
+    FREE_IMAGE_FORMAT format_ = FIF_UNKNOWN;
+    int64_t stated_width_ = 0;
+    int64_t stated_height_ = 0;
+    bool header_read_ = false;
+    bool header_ok_ = false;
+};

@@ -1,0 +1,214 @@
+// A stop (SIGTERM, SIGINT) of the program as a user runs it: it begins at
+// once in every state, closes every box, keeps the settings and ends the
+// process with exit status 0, within the stop's time by the program's own
+// clock (the line it ends with).
+#include "app/qvl_stop.h"
+#include "core/qvl_settings.h"
+#include "core/qvl_xml_text.h"
+#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_private_display.h"
+#include "tests/support/qvl_running_program.h"
+#include "tests/support/qvl_temp_folder.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_files.h"
+#include "tests/support/qvl_test_gui.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The longest a stop may take, from the signal to the end of the process.
+constexpr long stop_limit_ms = 5000;
+
+// Settings that a start on defaults would lose (OSC receiving), with the
+// output window beside the main window.
+void write_settings_of_a_show_machine(const std::string& home)
+{
+    std::filesystem::create_directories(home + "/.config/quorvelle");
+    std::ofstream(home + "/.config/quorvelle/config.xml")
+        << "<QuorvelleConfiguration20><Configuration0><windows><out posX=\"1250\" posY=\"700\"/></windows>"
+           "<osc receive=\"1\"/></Configuration0></QuorvelleConfiguration20>";
+}
+
+// A setting in the home folder's config.xml, as the next start reads it;
+// "unreadable" when the file is not read.
+std::string saved_setting(const std::string& home, const char* element, const char* key)
+{
+    TiXmlDocument document;
+    wxString problem;
+    if (!load_xml_file(home + "/.config/quorvelle/config.xml", document, problem))
+        return "unreadable: " + problem.utf8_string();
+    const TiXmlElement* root = document.FirstChildElement("QuorvelleConfiguration20");
+    const TiXmlElement* configuration = root ? root->FirstChildElement("Configuration0") : nullptr;
+    const TiXmlElement* parent = configuration ? configuration->FirstChildElement(element) : nullptr;
+    const char* value = parent ? parent->Attribute(key) : nullptr;
+    return value ? value : "missing";
+}
+
+// How long after its beginning the stop ended, by the program's own clock
+// (its last line); -1 when it did not say.
+long stop_time_ms(const std::string& log)
+{
+    static const std::regex line("The program ends ([0-9]+) ms after it was asked to end(, at the stop's deadline)?\\.");
+    const std::string text = qvl_read_file(log);
+    long time = -1;
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), line); match != std::sregex_iterator(); ++match)
+        time = std::stol((*match)[1]);
+    return time;
+}
+
+// Whether the program said that it ended at the stop's deadline.
+bool ended_at_the_deadline(const std::string& log)
+{
+    return qvl_read_file(log).find("at the stop's deadline") != std::string::npos;
+}
+
+// Whether a dialog of the program shows (a window of the dialog type, as
+// the toolkit marks its boxes and dialogs).
+bool a_dialog_shows(Display* display)
+{
+    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    for (const auto& [window, title] : qvl_titled_windows(display)) {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, type, 0, 1, False, XA_ATOM, &actual, &format, &count, &after,
+                               &data) != Success)
+            continue;
+        const bool is_dialog = data && count == 1 && *reinterpret_cast<Atom*>(data) == dialog;
+        XFree(data);
+        XWindowAttributes attributes{};
+        if (is_dialog && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            return true;
+    }
+    return false;
+}
+
+// Whether both windows of the program show and the output a picture.
+bool the_show_plays(Display* display)
+{
+    const auto output = qvl_program_window(display, true);
+    const auto main = qvl_program_window(display, false);
+    return output && main && qvl_window_shows_a_picture(display, *output);
+}
+
+// Starts the program of this build with the home folder and the arguments,
+// waits for a box of it to show, looks at the screen then, and stops the
+// program with the signal: it ends with exit status 0 within the stop's time
+// by its own clock, the box not holding it until the deadline.
+void stop_with_a_box_open(int signal, const std::string& root, const std::string& home,
+                          const std::vector<std::string>& arguments, const std::function<void(Display*)>& at_the_box)
+{
+    const std::string log = root + "/quorvelle.log";
+    const pid_t program =
+        qvl_start_user_program(std::string(QVL_BUILD_FOLDER) + "/bin/quorvelle", root, home, log, arguments);
+    ASSERT_GT(program, 0);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    EXPECT_TRUE(qvl_wait_for([&] { return a_dialog_shows(display); })) << "a box";
+    at_the_box(display);
+    XCloseDisplay(display);
+    kill(program, signal);
+    EXPECT_EQ(qvl_child_result_within(program, qvl_wait_limit_ms), 0) << qvl_read_file(log);
+    const long stop_time = stop_time_ms(log);
+    EXPECT_GE(stop_time, 0) << qvl_read_file(log);
+    EXPECT_LE(stop_time, stop_limit_ms);
+    EXPECT_FALSE(ended_at_the_deadline(log)) << "the box held the stop";
+}
+
+} // namespace
+
+// A start document that cannot be loaded (a packed show that is no archive)
+// no longer hides the start: the program comes up and plays what a start
+// without it plays, and then tells the refusal in a box over the running
+// show. A stop with that box open closes it and ends the program, keeping
+// its settings.
+TEST(stop, own_display_a_stop_closes_the_box_of_a_refused_start_document)
+{
+    qvl_own_display_if_asked();
+    const qvl_temp_folder root;
+    const std::string home = root.path() + "/home";
+    write_settings_of_a_show_machine(home);
+    const std::string show = root.path() + "/refused.qvl";
+    std::ofstream(show) << "no archive";
+    stop_with_a_box_open(SIGTERM, root.path(), home, {show}, [](Display* display) {
+        EXPECT_TRUE(the_show_plays(display)) << "the show plays under the box";
+    });
+    EXPECT_EQ(saved_setting(home, "osc", "receive"), "1");
+    EXPECT_EQ(saved_setting(home, "stability", "runcount"), "1") << "the shutdown ran";
+}
+
+// A box that the toolkit runs itself (here the start-up protocol's, which
+// the settings ask for) is closed by a stop, which then ends the start.
+TEST(stop, own_display_a_stop_closes_a_box_the_toolkit_runs_at_start_up)
+{
+    qvl_own_display_if_asked();
+    const qvl_temp_folder root;
+    const std::string home = root.path() + "/home";
+    std::filesystem::create_directories(home + "/.config/quorvelle");
+    std::ofstream(home + "/.config/quorvelle/config.xml")
+        << "<QuorvelleConfiguration20><Configuration0><stability show_message_during_startup=\"1\"/>"
+           "</Configuration0></QuorvelleConfiguration20>";
+    stop_with_a_box_open(SIGINT, root.path(), home, {}, [](Display*) {});
+}
+
+// A stop that came before the program's main ran (whoever started it held
+// the signal back) ends the start at once, with exit status 0.
+TEST(stop, own_display_a_stop_before_main_ends_the_start)
+{
+    qvl_own_display_if_asked();
+    const qvl_temp_folder root;
+    const std::string home = root.path() + "/home";
+    write_settings_of_a_show_machine(home);
+    const std::string log = root.path() + "/quorvelle.log";
+    const pid_t program = qvl_start_user_program(std::string(QVL_BUILD_FOLDER) + "/bin/quorvelle", root.path(),
+                                                 home, log, {}, [] {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigprocmask(SIG_BLOCK, &held, nullptr);
+        raise(SIGINT);
+    });
+    ASSERT_GT(program, 0);
+    EXPECT_EQ(qvl_child_result_within(program, qvl_wait_limit_ms), 0) << qvl_read_file(log);
+    const long stop_time = stop_time_ms(log);
+    EXPECT_GE(stop_time, 0) << qvl_read_file(log);
+    EXPECT_LE(stop_time, stop_limit_ms);
+    EXPECT_EQ(saved_setting(home, "osc", "receive"), "1");
+}
+
+// A main thread that never comes back to a loop after a stop began (here
+// held by a script; on a loaded machine an X server that does not answer)
+// does not hold the stop: at its deadline the process ends with exit status
+// 0, the settings written.
+TEST(stop, a_main_thread_that_does_not_come_back_ends_at_the_deadline_with_the_settings_kept)
+{
+    qvl_temp_resources resources;
+    EXPECT_EQ(qvl_run_app([] {
+                  qvl_use<qvl_settings> settings;
+                  settings->set_string("/osc/", "receive", "1");
+                  raise(SIGTERM);
+                  for (;;)
+                      std::this_thread::sleep_for(qvl_stop::deadline);
+              }),
+              0);
+    EXPECT_NE(resources.read_settings("config.xml").find("<osc receive=\"1\""), std::string::npos)
+        << resources.read_settings("config.xml");
+}

@@ -1,0 +1,150 @@
+// Values that a dialog cannot take are refused where they are typed, in the
+// whole program, through the real pointer and real keys: the field keeps what
+// was typed and is marked at once, OK names the field and what is wrong in a
+// box and keeps the dialog open, and the setting stays as it was.
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "core/qvl_number_validator.h"
+#include "core/qvl_setting_ranges.h"
+#include "core/qvl_settings.h"
+#include "dialogs/preferences/qvl_dialogmedia.h"
+#include "dialogs/preferences/qvl_dialogwindows.h"
+#include "dialogs/tools/qvl_IOdialog.h"
+#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_control_pointer.h"
+#include "tests/support/qvl_expect_dialog.h"
+#include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_gui.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// A field of a settings dialog, a text typed into it and what OK says.
+struct refused_value {
+    const char* menu_item;
+    std::function<wxSpinCtrl*(wxDialog&)> field;
+    const qvl_int_setting& setting;
+    const char* typed;
+    const char* says;
+};
+
+wxDialog* modal_dialog()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
+            return dialog;
+    }
+    return nullptr;
+}
+
+template <class Dialog>
+std::function<wxSpinCtrl*(wxDialog&)> field_of(wxSpinCtrl* Dialog::*member)
+{
+    return [member](wxDialog& dialog) { return dynamic_cast<Dialog&>(dialog).*member; };
+}
+
+// Turns every notebook above the field to its page, as a click on the tab.
+void show_page_of(wxWindow* field)
+{
+    for (wxWindow* child = field; !child->IsTopLevel(); child = child->GetParent()) {
+        if (auto* book = wxDynamicCast(child->GetParent(), wxBookCtrlBase))
+            book->SetSelection(static_cast<size_t>(book->FindPage(child)));
+    }
+    ASSERT_TRUE(qvl_run_events_until([field] { return field->IsShownOnScreen(); }));
+}
+
+// A click into the field, all of its text selected and replaced by the keys.
+void type_into(wxSpinCtrl* field, const std::string& text)
+{
+    qvl_pointer_click_control(field);
+    ASSERT_TRUE(qvl_run_events_until([field] { return field->HasFocus(); }));
+    wxUIActionSimulator keys;
+    keys.Char('a', wxMOD_CONTROL);
+    keys.Char(WXK_DELETE);
+    if (!text.empty())
+        keys.Text(text.c_str());
+    ASSERT_TRUE(qvl_run_events_until([&] { return field->GetTextValue() == text; })) << field->GetTextValue();
+}
+
+void open_settings_dialog(const wxString& item)
+{
+    wxMenuBar* bar = the_main_frame()->GetMenuBar();
+    const int id = bar->FindMenuItem(_("Settings"), item);
+    ASSERT_NE(id, wxNOT_FOUND) << item;
+    wxCommandEvent chosen(wxEVT_MENU, id);
+    chosen.SetEventObject(bar);
+    the_main_frame()->ProcessWindowEvent(chosen);
+}
+
+// Opens the dialog, types the value and presses OK with the real pointer:
+// the box must say what is wrong while the dialog stays open with the
+// field marked; Cancel then leaves the setting as it was.
+void refuse(const refused_value& value)
+{
+    SCOPED_TRACE(value.typed);
+    const int stored = qvl_use<qvl_settings>()->get(value.setting);
+    the_main_frame()->CallAfter([&value] {
+        wxDialog* dialog = nullptr;
+        ASSERT_TRUE(qvl_run_events_until([&dialog] { return (dialog = modal_dialog()) != nullptr; }));
+        wxSpinCtrl* field = value.field(*dialog);
+        show_page_of(field);
+        type_into(field, value.typed);
+        EXPECT_EQ(field->GetBackgroundColour(), qvl_number_validator::marked_colour) << "marked while typed";
+        wxString said;
+        wxTEST_DIALOG(
+            {
+                qvl_pointer_click_control(dialog->FindWindow(wxID_OK));
+                EXPECT_TRUE(qvl_run_events_until([&] { return !said.empty() || !dialog->IsModal(); }))
+                    << "OK says what is wrong";
+            },
+            qvl_expect_dialog<qvl_messagebox>([&said](qvl_messagebox* box) {
+                said = qvl_messagebox_text(*box);
+                return wxID_YES;
+            }));
+        EXPECT_NE(said.Find(value.says), wxNOT_FOUND) << said;
+        ASSERT_TRUE(dialog->IsModal()) << "the dialog stays open";
+        EXPECT_EQ(field->GetTextValue(), value.typed) << "the field keeps what was typed";
+        dialog->EndModal(wxID_CANCEL);
+    });
+    open_settings_dialog(value.menu_item);
+    EXPECT_EQ(qvl_use<qvl_settings>()->get(value.setting), stored);
+}
+
+} // namespace
+
+TEST(refused_values, pointer_values_a_dialog_cannot_take_are_refused_where_they_are_typed)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const char* const io = "IO devices - Keyboard, Midi, DMX";
+    const char* const media = "Media - Pictures, video and live media";
+    const char* const windows = "Windows - Output and user interface";
+    const refused_value values[] = {
+        {io, field_of(&qvl_IOdialog::receive_port_spin), qvl_ranges::osc_receive_port, "99999",
+         "Listen on port: \"99999\" is no whole number from 1024 to 65535."},
+        {media, field_of(&qvl_dialogmedia::spin_text_offset_vertical), qvl_ranges::text_offset_vertical, "",
+         "Text Offset Vertical: \"\" is no whole number from 0 to 8192."},
+        {windows, field_of(&qvl_dialogwindows::spin_track_count), qvl_ranges::track_count, "9",
+         "\"9\" is no whole number from 1 to 4."},
+        {windows, field_of(&qvl_dialogwindows::spin_out_pos_x), qvl_ranges::output_x, "5000",
+         "would lie mostly off the screens"},
+        {windows, field_of(&qvl_dialogwindows::spin_out_pos_x), qvl_ranges::output_x, "99999",
+         "\"99999\" is no whole number from -32768 to 32767."},
+    };
+    ASSERT_EQ(qvl_run_app([&values] {
+                  for (const refused_value& value : values)
+                      refuse(value);
+                  wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+              }),
+              0);
+}
