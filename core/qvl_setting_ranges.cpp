@@ -18,6 +18,8 @@ const int least_user_port = 1024;
 const int most_port = 65535;
 // A colour channel or an opacity of 8 bits.
 const int most_channel = 255;
+// Tracks of the mixer: as many as a set's patch may hold.
+const int most_tracks = 16;
 // A counter the program keeps.
 const int most_count = INT_MAX;
 
@@ -45,7 +47,7 @@ const qvl_int_setting file_dialog_x{"filedialogproperties", "*posx", 10, least_c
 const qvl_int_setting file_dialog_y{"filedialogproperties", "*posy", 10, least_coordinate, most_coordinate};
 
 const qvl_int_setting wheel_sensitivity{"/windows/misc/", "fadersensivity", 50, 1, 1000};
-const qvl_int_setting track_count{"/windows/misc/", "track_count", 2, 1, 4};
+const qvl_int_setting track_count{"/windows/misc/", "track_count", 2, 1, most_tracks};
 const qvl_int_setting layer_fade_in{"/windows/misc/", "layer_default_fadein", 500, 0, 100000};
 const qvl_double_setting layer_fade_in_value{"/windows/misc/", "layer_default_fadein_value", 1, 0, 1};
 const qvl_int_setting track_fade_in{"/windows/misc/", "track_default_fadein", 2000, 0, 30000};
@@ -81,7 +83,7 @@ const qvl_int_setting clip_pool_size{"/performance/clips/", "clip_pool_size", 10
 const qvl_int_setting layer_pool_size{"/performance/layer/", "layer_pool_size", 10, 0, 100};
 const qvl_int_setting scene3ds_edge{"/performance/", "keystone_3ds_fbo_edgesize", 1024, 1, most_side};
 const qvl_double_setting system_gamma{"/performance/constants/", "system_gamma", 1, 0.1, 10};
-const qvl_int_setting log_level{"/stability/", "loglevel", 1, 0, 2};
+const qvl_int_setting log_level{"/stability/", "loglevel", 1, 0, 3};
 const qvl_int_setting run_count{"/stability/", "runcount", 0, 0, most_count};
 const qvl_int_setting error_repeats{"/stability/", "lasterrcount", 0, 0, most_count};
 const qvl_int_setting errors_reported{"/stability/", "allerrcount", 0, 0, most_count};
@@ -117,14 +119,16 @@ const qvl_int_setting live_height{"/media/live/*", "size_h", 480, 0, most_side};
 const qvl_int_setting compression_quality{"/compression/", "quality", 0, 0, 3};
 const qvl_int_setting compression_fps{"/compression/", "framespersecond", 0, 0, 5};
 const qvl_int_setting cache_mode{"/filecache/", "usecache", 2, 0, 2};
-const qvl_int_setting memory_fixed_mb{"/memory/fixed/", "amount", 512, 16, 1048576};
+const qvl_int_setting memory_fixed_mb{"/memory/fixed/", "amount", 512, 0, 1048576};
 const qvl_int_setting memory_relative_percent{"/memory/relative/", "amount", 75, 1, 100};
 
 const qvl_int_setting osc_receive_port{"/osc/receiving/", "port", 7000, least_user_port, most_port};
 const qvl_int_setting osc_send_port{"/osc/sending/", "port", 7001, least_user_port, most_port};
 const qvl_int_setting osc_reply_port{"/osc/sendingreply/", "port", 7003, least_user_port, most_port};
 const qvl_int_setting osc_serial_port{"/osc/rs232/", "comport_number", 1, 1, 64};
-const qvl_int_setting artnet_port{"/io/dmx/artnet/", "port", 0, 0, 15};
+// The node's port is 8 bits: the universe within its sub-net and, beyond the
+// first sixteen, the sub-nets above it.
+const qvl_int_setting artnet_port{"/io/dmx/artnet/", "port", 0, 0, 255};
 const qvl_int_setting artnet_subnet{"/io/dmx/artnet/", "subnet", 0, 0, 15};
 const qvl_int_setting artnet_verbose{"/io/dmx/artnet/", "verbose", 0, 0, 1};
 const qvl_int_setting dmx_merge_mode{"/io/dmx/", "dmx_merge_mode", 0, 0, 4};

@@ -149,15 +149,11 @@ void qvl_cachedpicturefolder::read_modification_times()
     }
 }
 
-bool qvl_cachedpicturefolder::frame_time_from_settings()
+void qvl_cachedpicturefolder::frame_time_from_settings()
 {
+    // The settings' range of frame rates is that of the choices.
     const int choice = qvl_use<qvl_settings>()->get(qvl_ranges::compression_fps);
-    if (choice < 0 || choice >= int(std::size(ms_per_frame_choices))) {
-        error_text = "Wrong FPS";
-        return false;
-    }
-    ms_per_frame = ms_per_frame_choices[choice];
-    return true;
+    ms_per_frame = ms_per_frame_choices[std::clamp(choice, 0, int(std::size(ms_per_frame_choices)) - 1)];
 }
 
 bool qvl_cachedpicturefolder::open(const wxString& name)
@@ -192,7 +188,9 @@ bool qvl_cachedpicturefolder::open(const wxString& name)
     if (!check_media_cache(*this))
         QVL_INFO(wxFileName(name).GetFullPath() +
                  _(": not imported into the frame cache; it plays from its pictures"));
-    return cache_complete || frame_time_from_settings();
+    if (!cache_complete)
+        frame_time_from_settings();
+    return true;
 }
 
 void qvl_cachedpicturefolder::load_frame(uint32_t frame, int)

@@ -32,6 +32,6 @@ private:
     // The latest modification time of the files, with progress.
     void read_modification_times();
     // The frame duration of an uncached sequence from the compression
-    // settings; false for an unknown setting.
-    bool frame_time_from_settings();
+    // settings.
+    void frame_time_from_settings();
 };

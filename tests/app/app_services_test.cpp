@@ -3,6 +3,7 @@
 #include "app/qvlGLCanvas.h"
 #include "app/qvlSlaveframe.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_setting_ranges.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_temp_resources.h"
@@ -100,7 +101,9 @@ TEST(app_services, render_size_comes_from_the_output_window_or_the_settings)
                   int width = 0;
                   int height = 0;
                   the_app()->get_render_size(width, height);
-                  EXPECT_EQ(wxSize(width, height), wxSize(1, 1));
+                  EXPECT_EQ(wxSize(width, height),
+                            wxSize(qvl_ranges::render_width.fallback, qvl_ranges::render_height.fallback))
+                      << "sides beyond their range are read as the defaults";
                   shut_down_confirmed();
               }),
               0);

@@ -160,12 +160,15 @@ TEST_F(picture_sequence, a_series_loaded_for_a_remote_command_asks_nothing)
     EXPECT_EQ(stored_answer("remote"), "unknown");
 }
 
+// A frame rate beyond the settings' choices plays at the default rate, and
+// the log names the setting once.
 TEST_F(picture_sequence, frame_rate_setting_gives_the_frame_time)
 {
     const struct {
         int setting;
         float ms;
-    } cases[] = {{0, 40}, {1, 33.333332f}, {3, 16.666666f}, {5, 10}, {6, 0}, {-1, 0}};
+        size_t lines;
+    } cases[] = {{0, 40, 0}, {1, 33.333332f, 0}, {3, 16.666666f, 0}, {5, 10, 0}, {6, 40, 1}, {-1, 40, 1}};
     for (const auto& c : cases) {
         const std::string folder = "fps" + std::to_string(c.setting);
         answer_for_folder(folder, "read_as_img_sequence");
@@ -173,14 +176,11 @@ TEST_F(picture_sequence, frame_rate_setting_gives_the_frame_time)
         log.lines.clear();
         const wxString first = write_shots(folder);
         qvl_cached_media* medium = manager->open_media(first, false, false);
-        if (c.ms == 0) {
-            EXPECT_EQ(medium, nullptr);
-            ASSERT_EQ(log.lines.size(), 1u);
-            EXPECT_EQ(log.lines[0], "not opening " + first + " -- Wrong FPS");
-            continue;
-        }
         ASSERT_NE(medium, nullptr) << c.setting;
         EXPECT_FLOAT_EQ(medium->ms_per_frame, c.ms);
+        ASSERT_EQ(log.lines.size(), c.lines) << c.setting;
+        if (c.lines)
+            EXPECT_TRUE(log.lines[0].StartsWith("Settings: framespersecond under /compression/")) << log.lines[0];
     }
 }
 

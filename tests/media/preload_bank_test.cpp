@@ -6,8 +6,9 @@
 #include "app/qvl_neighbour_services.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_preloadloadprogress.h"
-#include "core/qvl_settings.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_setting_ranges.h"
+#include "core/qvl_settings.h"
 #include "media/qvl_cachedpicturefolder.h"
 #include "media/qvl_pooledmedia.h"
 #include "mixer/qvl_editor.h"
@@ -357,16 +358,16 @@ TEST_F(preload_bank_test, a_save_that_cannot_be_written_fails_and_keeps_the_old_
     EXPECT_EQ(qvl_read_file(path), old_file);
 }
 
-TEST_F(preload_bank_test, no_columns_in_the_settings_still_make_and_draw_a_column)
+TEST_F(preload_bank_test, no_columns_in_the_settings_make_the_default_columns_and_draw_them)
 {
     build_editor(5, 0);
-    EXPECT_EQ(bank().columns(), 1);
-    ASSERT_EQ(bank().place_count(), 5);
+    EXPECT_EQ(bank().columns(), qvl_ranges::preload_columns.fallback);
+    ASSERT_EQ(bank().place_count(), 5 * qvl_ranges::preload_columns.fallback);
     show_bank(340, 480);
     const qvl_floatrect first = bank().place(0).button().get_screen_rect();
     const qvl_floatrect second = bank().place(1).button().get_screen_rect();
     EXPECT_GT(first.x2 - first.x1, 10);
-    EXPECT_LT(second.y2, first.y2) << "the second place lies below the first";
+    EXPECT_GT(second.x1, first.x1) << "the second place lies beside the first";
 }
 
 // The scroll bar shows while there are at least as many rows as columns and

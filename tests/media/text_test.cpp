@@ -157,7 +157,7 @@ TEST_F(text_medium, block_sits_at_its_anchor)
         {1, 0, 0, 20, 160 - w / 2, 240 - 20 - h}, // its top 20 px below the top
         {0, 1, 7, 0, 7, 0},                     // left, shifted by 7
         {2, 1, 0, 5, 320 - w, 5},               // right
-        {1, 1, -400, 20, 0, 20},                // pushed off the left: kept at 0
+        {1, 1, -400, 20, 160 - w / 2, 20},      // an offset below its range: the default
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.horizontal << " " << c.vertical << " " << c.anchor_h
