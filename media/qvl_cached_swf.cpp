@@ -66,7 +66,7 @@ bool qvl_cached_swf::open(const wxString& name)
     const std::string path = name.utf8_string();
     const qvl_swfheader info = swf_movie_info(path);
     if (info.version == 0) {
-        QVL_ERROR("flash error: can't get info");
+        QVL_ERROR("flash error: can't get info of " + name);
         error_text = wxString::FromUTF8(info.problem);
         return false;
     }

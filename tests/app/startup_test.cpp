@@ -135,9 +135,8 @@ TEST(startup, own_display_a_damaged_effect_pack_of_the_show_opens_no_box_and_the
 // The start document names the demo set and a keystone layout whose surface
 // names a 3DS scene that is not there. Nobody at the machine asked for the
 // start document: no file dialog asks for the scene and holds up the first
-// frame; the surface shows without it, the log window names the file, and
-// the show plays.
-TEST(startup, own_display_a_start_document_naming_a_missing_3ds_scene_opens_no_box_and_the_show_plays)
+// frame; the show plays, and then a box over it names the missing file.
+TEST(startup, own_display_a_start_document_naming_a_missing_3ds_scene_asks_nothing_before_the_show_plays)
 {
     qvl_temp_resources resources;
     resources.copy_shipped();
@@ -156,7 +155,20 @@ TEST(startup, own_display_a_start_document_naming_a_missing_3ds_scene_opens_no_b
     list.paths[qvl_showfile::setfile] = wxString::FromUTF8(resources.folder() + "/demo/demo.qvs");
     list.paths[qvl_showfile::keystonefile] = wxString::FromUTF8(resources.folder() + "/show/stage.qvlkeystone2");
     resources.write("show/show.qvlshowfile", list.text());
-    demo_shows_and_logs("missing_room.3ds", resources.folder() + "/show/show.qvlshowfile");
+    const int result = qvl_run_app_opening_no_box(
+        [] {
+            wxTEST_DIALOG(
+                {
+                    EXPECT_TRUE(qvl_run_events_until(qvl_output_shows_a_picture)) << "the show plays";
+                    EXPECT_TRUE(qvl_run_events_until(
+                        [] { return qvl_log_window_text().Contains("missing_room.3ds"); }));
+                },
+                wxExpectModal<wxMessageDialog>(wxID_OK));
+            EXPECT_EQ(qvl_other_shown_windows(), std::vector<std::string>());
+            wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+        },
+        resources.folder() + "/show/show.qvlshowfile");
+    EXPECT_EQ(result, 0);
 }
 
 // In kiosk mode a start document that cannot be loaded (a packed show that

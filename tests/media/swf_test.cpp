@@ -143,7 +143,7 @@ TEST_F(swf_movie, a_movie_without_frame_rate_or_stage_is_refused)
         log.lines.clear();
         EXPECT_EQ(manager->open_media(wxString::FromUTF8(path), false, false), nullptr);
         ASSERT_EQ(log.lines.size(), 2u);
-        EXPECT_EQ(log.lines[0], "flash error: can't get info");
+        EXPECT_EQ(log.lines[0].utf8_string(), "flash error: can't get info of " + path);
         EXPECT_EQ(log.lines[1].utf8_string(), "not opening " + path + " -- " + c.reason);
     }
 }
