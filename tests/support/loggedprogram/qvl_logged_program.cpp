@@ -47,9 +47,14 @@ const char* level_word(wxLogLevel level)
 
 class stderr_log : public wxLog {
 protected:
+    // One record, one line: the lines of a record of several (a message and
+    // the file it concerns) are joined, so that a reader of the log takes
+    // the record whole.
     void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo&) override
     {
-        std::fprintf(stderr, "log %s: %s\n", level_word(level), text.utf8_string().c_str());
+        wxString line = text;
+        line.Replace("\n", " | ");
+        std::fprintf(stderr, "log %s: %s\n", level_word(level), line.utf8_string().c_str());
         std::fflush(stderr);
     }
 };
