@@ -1,6 +1,7 @@
 #include "core/qvl_filesaveable.h"
 
 #include "core/qvl_dialog_folder.h"
+#include "core/qvl_log.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
@@ -8,6 +9,7 @@
 
 #include <wx/display.h>
 #include <wx/filedlg.h>
+#include <wx/intl.h>
 
 #include <algorithm>
 
@@ -102,10 +104,17 @@ bool qvl_filesaveable::load_with_dialog()
 bool qvl_filesaveable::load_from(const wxString& path)
 {
     const wxFileName previous = current_file_;
-    if (wxFileName::FileExists(path))
+    if (wxFileName::FileExists(path)) {
         current_file_ = wxFileName(path);
-    else if (!choose_file(true, false))
+    } else if (operator_is_away()) {
+        // A remote command or the start document named it: nobody is there
+        // to choose another file.
+        QVL_ERROR(wxString::Format(_("%s was not loaded: it is not a file; send the path of a %s file."), path,
+                                   wildcard_));
         return false;
+    } else if (!choose_file(true, false)) {
+        return false;
+    }
     if (load_current())
         return true;
     current_file_ = previous;

@@ -2,9 +2,12 @@
 
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_log.h"
+#include "platform/qvl_bus_guard.h"
 #include "platform/qvl_frame_sequence.h"
 #include "platform/qvl_ipcmemory.h"
 #include "platform/qvl_jitterbridge_layout.h"
+
+#include <wx/intl.h>
 
 #include <cstring>
 #include <string>
@@ -79,8 +82,13 @@ bool qvl_mediaclassjitter::open(const wxString& name)
 bool qvl_mediaclassjitter::read_size(const IPCMemory& control, int64_t index, int64_t& width, int64_t& height)
 {
     const size_t entry = layout::first_entry + layout::entry_size * static_cast<size_t>(index);
-    width = read_int64(control, entry + layout::width_offset);
-    height = read_int64(control, entry + layout::height_offset);
+    if (!qvl_bus_guard::read([&] {
+            width = read_int64(control, entry + layout::width_offset);
+            height = read_int64(control, entry + layout::height_offset);
+        })) {
+        report_cut_short();
+        return false;
+    }
     if (width == 0 || height == 0 || (width == layout::refused_width && height == layout::refused_height)) {
         QVL_ERROR("jitter bridge: jitter must send video data before connect");
         return false;
@@ -107,13 +115,30 @@ void qvl_mediaclassjitter::get_texture(GLuint& texture, qvl_clip*, uint32_t fram
 // same after it.
 bool qvl_mediaclassjitter::copy_new_frame()
 {
-    const qvl_frame_sequence sequence(layout::sequence(control_->mMemory, index_));
-    const uint64_t number = sequence.read_start();
-    if (!qvl_frame_sequence::complete(number) || number == shown_sequence_)
+    if (cut_short_)
         return false;
-    std::memcpy(frame_.data(), channel_->mMemory, frame_.size());
-    if (!sequence.unchanged_since(number))
-        return false;
-    shown_sequence_ = number;
-    return true;
+    bool copied = false;
+    const bool read = qvl_bus_guard::read([&] {
+        const qvl_frame_sequence sequence(layout::sequence(control_->mMemory, index_));
+        const uint64_t number = sequence.read_start();
+        if (!qvl_frame_sequence::complete(number) || number == shown_sequence_)
+            return;
+        std::memcpy(frame_.data(), channel_->mMemory, frame_.size());
+        if (!sequence.unchanged_since(number))
+            return;
+        shown_sequence_ = number;
+        copied = true;
+    });
+    if (!read) {
+        cut_short_ = true;
+        report_cut_short();
+    }
+    return copied;
+}
+
+void qvl_mediaclassjitter::report_cut_short() const
+{
+    QVL_ERROR(wxString::Format(_("jitter bridge: another program cut the shared memory of Jitter %lld short "
+                                 "(in %s); it shows its last frame: restart the plug-in and load the clip again"),
+                               static_cast<long long>(index_ + 1), IPCMemory::folder));
 }

@@ -32,12 +32,16 @@ private:
 
     // Copies a new whole frame into frame_; false when there is none.
     bool copy_new_frame();
+    // Reports that another program cut a shared region short.
+    void report_cut_short() const;
 
     std::unique_ptr<IPCMemory> control_;
     std::unique_ptr<IPCMemory> channel_;
     int64_t index_ = 0;
     // The sequence number of the frame in frame_ (odd: none yet).
     uint64_t shown_sequence_ = 1;
+    // A region was cut short under the channel: it shows its last frame.
+    bool cut_short_ = false;
     std::vector<uint8_t> frame_;
     std::unique_ptr<qvl_streamtexture> stream_;
 };

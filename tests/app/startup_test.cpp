@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,32 @@ TEST(startup, own_display_a_start_document_naming_a_missing_3ds_scene_asks_nothi
             wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
         },
         resources.folder() + "/show/show.qvlshowfile");
+    EXPECT_EQ(result, 0);
+}
+
+// A start document that names a folder asks for no file before the show
+// plays: the show plays, and then a box over it names the folder.
+TEST(startup, own_display_a_start_document_that_is_a_folder_asks_nothing_before_the_show_plays)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    resources.write_settings("config.xml", qvl_output_beside_main_config);
+    const std::string folder = resources.folder() + "/show.qvl";
+    std::filesystem::create_directories(folder);
+    const int result = qvl_run_app_opening_no_box(
+        [&] {
+            wxTEST_DIALOG(
+                {
+                    EXPECT_TRUE(qvl_run_events_until(qvl_output_shows_a_picture)) << "the show plays";
+                    EXPECT_TRUE(qvl_run_events_until([&] {
+                        return qvl_log_window_text().Contains(folder + " was not loaded: it is not a file");
+                    })) << qvl_log_window_text();
+                },
+                wxExpectModal<wxMessageDialog>(wxID_OK));
+            EXPECT_EQ(qvl_other_shown_windows(), std::vector<std::string>());
+            wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+        },
+        folder);
     EXPECT_EQ(result, 0);
 }
 

@@ -227,3 +227,38 @@ TEST_F(jitter_bridge_test, opening_before_the_plugin_ran_leaves_a_private_table_
     EXPECT_EQ(after.file_name, "Jitter 1");
     EXPECT_TRUE(colours_near(jitter_colour, drawn(after)));
 }
+
+// Another program of the user may cut the shared memory short under an open
+// channel (the channel's region, or the table): the program does not end on
+// the read beyond the file's end; the channel shows its last frame and the
+// log says what happened, once.
+TEST_F(jitter_bridge_test, a_region_cut_short_by_another_program_leaves_the_last_frame_and_a_line)
+{
+    const struct {
+        const char* region;
+        off_t kept;
+    } cases[] = {{"/tmp/quorvelle-jitter-bridge0", 4096}, {jitter_control_file, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.region);
+        remove_bridge();
+        ASSERT_TRUE(plugin_sends(0, jitter_width, jitter_height));
+        manager.reset();
+        settings->set_int("/media/jitter_bridges/", "open", 1);
+        settings->set_bool("/media/live/", "open", false);
+        reset_error_reports();
+        manager = std::make_unique<qvl_mediamanager>();
+        ASSERT_EQ(manager->all_media.size(), 1u);
+        qvl_cached_media* medium = manager->media[manager->all_media[0]].get();
+        EXPECT_TRUE(colours_near(jitter_colour, drawn(*medium)));
+
+        const qvl_recorded_log log;
+        ASSERT_EQ(truncate(c.region, c.kept), 0);
+        const size_t first_sequence = 8 + 280 * jitter_channels;
+        if (c.kept > 0)
+            write_table_value(first_sequence, table_value(first_sequence) + 2);
+        for (int draw = 0; draw < 3; ++draw)
+            EXPECT_TRUE(colours_near(jitter_colour, drawn(*medium))) << "draw " << draw;
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_TRUE(log.lines[0].Contains("cut the shared memory of Jitter 1 short")) << log.lines[0];
+    }
+}
