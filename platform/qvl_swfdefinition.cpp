@@ -399,7 +399,8 @@ const char* tag_name(int code)
 
 } // namespace
 
-std::shared_ptr<qvl_swfdefinition> qvl_swfdefinition::parse(const std::vector<unsigned char>& file)
+std::shared_ptr<qvl_swfdefinition> qvl_swfdefinition::parse(const std::vector<unsigned char>& file,
+                                                            const std::string& source)
 {
     auto movie = std::make_shared<qvl_swfdefinition>();
     std::vector<unsigned char> body;
@@ -457,7 +458,7 @@ std::shared_ptr<qvl_swfdefinition> qvl_swfdefinition::parse(const std::vector<un
             break;
         default:
             if (named.insert(code).second)
-                log_line(false, "skipping " + std::string(tag_name(code)) + " (tag " +
+                log_line(false, source + ": skipping " + std::string(tag_name(code)) + " (tag " +
                                     std::to_string(code) + ")");
             break;
         }
@@ -470,7 +471,7 @@ std::shared_ptr<qvl_swfdefinition> qvl_swfdefinition::parse(const std::vector<un
 
 std::shared_ptr<qvl_swfdefinition> qvl_swfdefinition::create(const std::string& path)
 {
-    return parse(read_whole_file(path));
+    return parse(read_whole_file(path), path);
 }
 
 qvl_swfheader swf_movie_info(const std::string& path)

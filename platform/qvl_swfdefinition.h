@@ -70,8 +70,10 @@ class qvl_swfdefinition {
 public:
     // The movie of the file, or none when it cannot be read.
     static std::shared_ptr<qvl_swfdefinition> create(const std::string& path);
-    // The same from the file's bytes.
-    static std::shared_ptr<qvl_swfdefinition> parse(const std::vector<unsigned char>& file);
+    // The same from the file's bytes; the log's lines about the movie name
+    // it as source.
+    static std::shared_ptr<qvl_swfdefinition> parse(const std::vector<unsigned char>& file,
+                                                    const std::string& source = "the movie");
 
     qvl_swfheader header;
     qvl_swfcolor background;

@@ -123,6 +123,12 @@ void qvl_swf_writer::add_frame(const qvl_swf_rect& rect)
     add_empty_frame();
 }
 
+void qvl_swf_writer::add_script()
+{
+    const int do_action = 12;
+    add_tag(tags, do_action, {0});
+}
+
 void qvl_swf_writer::add_empty_frame()
 {
     add_tag(tags, 1, {});

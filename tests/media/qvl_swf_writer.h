@@ -18,6 +18,8 @@ public:
     void add_frame(const qvl_swf_rect& rect);
     // A frame without changes.
     void add_empty_frame();
+    // A script (an empty DoAction tag), which the player skips.
+    void add_script();
     // The movie as an FWS file, or a CWS file with its body packed by zlib.
     std::vector<unsigned char> file(bool compressed, int frame_count) const;
     std::vector<unsigned char> file(bool compressed) const { return file(compressed, frames); }

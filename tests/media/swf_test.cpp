@@ -148,6 +148,20 @@ TEST_F(swf_movie, a_movie_without_frame_rate_or_stage_is_refused)
     }
 }
 
+// What the player skips is told once, naming the movie.
+TEST_F(swf_movie, a_script_it_skips_is_told_with_the_movie_named)
+{
+    qvl_swf_writer writer(16, 16, 25, 0, 0, 255);
+    writer.add_script();
+    writer.add_frame({0, 0, 8, 8, 255, 0, 0});
+    writer.add_script();
+    const std::string path = write_movie("script.swf", writer.file(false));
+    log.lines.clear();
+    ASSERT_NE(manager->open_media(wxString::FromUTF8(path), false, false), nullptr);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].utf8_string(), "gameswf: " + path + ": skipping DoAction (tag 12)");
+}
+
 TEST_F(swf_movie, red_square_on_blue_lands_where_the_movie_puts_it)
 {
     qvl_swf_writer writer(64, 48, 25, 0, 0, 255);
