@@ -13,22 +13,28 @@ namespace {
 const char* const utf8_byte_order_mark = "\xEF\xBB\xBF";
 const char* const blanks = " \t\r\n";
 
-// The deepest nesting of elements the text opens, counted from its tags.
-int nesting_depth(const std::string& text)
-{
-    int depth = 0;
+// What the text's tags open: the deepest nesting of elements and how many.
+struct opened_elements {
     int deepest = 0;
+    int64_t count = 0;
+};
+
+opened_elements count_elements(const std::string& text)
+{
+    opened_elements opened;
+    int depth = 0;
     for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
         const char next = at + 1 < text.size() ? text[at + 1] : '\0';
         if (next == '/') {
             --depth;
         } else if (next != '!' && next != '?') {
+            ++opened.count;
             const size_t end = text.find('>', at);
             if (end == std::string::npos || text[end - 1] != '/')
-                deepest = std::max(deepest, ++depth);
+                opened.deepest = std::max(opened.deepest, ++depth);
         }
     }
-    return deepest;
+    return opened;
 }
 
 // Control characters other than tab and line ends never stand in XML text;
@@ -64,8 +70,11 @@ wxString refusal(const std::string& text)
         return _("it holds binary data, not XML text");
     if (text[markup] != '<')
         return _("it is not XML text");
-    if (nesting_depth(text) > deepest_xml_nesting)
+    const opened_elements opened = count_elements(text);
+    if (opened.deepest > deepest_xml_nesting)
         return wxString::Format(_("its elements are nested deeper than %d levels"), deepest_xml_nesting);
+    if (opened.count > most_xml_elements)
+        return wxString::Format(_("it holds more than %lld elements"), static_cast<long long>(most_xml_elements));
     return wxString();
 }
 

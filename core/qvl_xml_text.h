@@ -10,12 +10,18 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class TiXmlDocument;
 
 // Deeper nesting is refused.
 constexpr int deepest_xml_nesting = 200;
+// More elements are refused before the parser reads them: the parser takes
+// about three milliseconds a thousand elements on a loaded machine, so that
+// a document of more would hold the frames for over a second. The largest
+// bound of a kind of document (a playlist's 100,000 cells) lies within.
+constexpr int64_t most_xml_elements = 250000;
 // A document file read on the main thread holds at most this many bytes, as
 // many as the documents of a packed show together: parsing it takes about
 // two seconds on a loaded machine, and a larger file is refused unread.

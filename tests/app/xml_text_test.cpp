@@ -32,6 +32,12 @@ TEST(xml_text, refused_text_is_told_in_the_user_s_words)
     std::string deep;
     for (int i = 0; i <= deepest_xml_nesting; ++i)
         deep += "<a>";
+    const auto elements = [](int64_t count) {
+        std::string text = "<set>";
+        for (int64_t i = 1; i < count; ++i)
+            text += "<t/>";
+        return text + "</set>";
+    };
     const struct {
         const char* name;
         std::string text;
@@ -42,6 +48,7 @@ TEST(xml_text, refused_text_is_told_in_the_user_s_words)
         {"binary junk", binary_junk(), "it holds binary data, not XML text"},
         {"words", "a show file", "it is not XML text"},
         {"deep", deep, "its elements are nested deeper than 200 levels"},
+        {"many", elements(most_xml_elements + 1), "it holds more than 250000 elements"},
         {"broken", "<a>\n<b></a>", "its XML text is damaged at line 2 (Error reading end tag.)"},
     };
     for (const auto& c : cases) {
@@ -51,7 +58,9 @@ TEST(xml_text, refused_text_is_told_in_the_user_s_words)
         EXPECT_FALSE(parse_xml_text(c.text, document, problem));
         EXPECT_EQ(problem.utf8_string(), c.problem);
     }
-    for (const std::string text : {"\xEF\xBB\xBF<a/>", "\n  <a t=\"caf\xE9\"/>", "<a>\n<b/></a>"}) {
+    for (const std::string text :
+         {std::string("\xEF\xBB\xBF<a/>"), std::string("\n  <a t=\"caf\xE9\"/>"), std::string("<a>\n<b/></a>"),
+          elements(most_xml_elements)}) {
         TiXmlDocument document;
         wxString problem;
         EXPECT_TRUE(parse_xml_text(text, document, problem)) << text << ": " << problem;
