@@ -53,6 +53,10 @@ qvl_logwindow::qvl_logwindow(wxWindow* parent, const wxString& title, bool show,
     for (wxWindow* child : GetFrame()->GetChildren())
         if (auto* text = wxDynamicCast(child, wxTextCtrl))
             text_ = text;
+    // Long lines wrap at the window's edge: each line is read whole without
+    // a scroll bar, which the desktop may show only under the pointer.
+    if (text_)
+        text_->SetWindowStyleFlag((text_->GetWindowStyleFlag() & ~wxTE_DONTWRAP) | wxTE_WORDWRAP);
 }
 
 // A record logged where errors go into the log only (the windowing

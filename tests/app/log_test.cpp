@@ -369,3 +369,27 @@ TEST_F(log_window_test, each_line_names_its_level_once)
         EXPECT_FALSE(shows(std::string(": Warning: ") + c.shown)) << text;
     }
 }
+
+// A line longer than the window is wide wraps at its edge: its last word
+// shows inside the window, below the line's start.
+TEST_F(log_window_test, a_long_line_wraps_inside_the_window)
+{
+    window->Show(true);
+    std::string line = "Start";
+    while (line.size() < 400)
+        line += " of a long line";
+    line += " End";
+    QVL_INFO(wxString::FromUTF8(line));
+    ASSERT_TRUE(qvl_run_events_until([&] { return shows(line); }));
+    wxTextCtrl* text = nullptr;
+    for (wxWindow* child : window->GetFrame()->GetChildren())
+        if (auto* control = wxDynamicCast(child, wxTextCtrl))
+            text = control;
+    ASSERT_NE(text, nullptr);
+    qvl_run_events(30);
+    const long end = text->GetLastPosition();
+    const wxPoint last = text->PositionToCoords(end - 1);
+    const wxPoint first = text->PositionToCoords(end - long(line.size()));
+    EXPECT_LT(last.x, text->GetClientSize().x) << "the end of the line shows";
+    EXPECT_GT(last.y, first.y) << "on a line below its start";
+}
