@@ -775,7 +775,8 @@ void qvlFrame::on_edit_showfile(wxCommandEvent&)
     if (path.empty())
         return;
     qvl_showfile list;
-    if (list.read(path) == qvl_showfile::read_result::not_xml) {
+    const qvl_showfile::read_result read = list.read(path);
+    if (read == qvl_showfile::read_result::not_xml || read == qvl_showfile::read_result::refused) {
         report_unread_list(path, list);
         return;
     }

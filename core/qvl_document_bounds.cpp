@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -29,6 +30,23 @@ bool parse_whole(const char* text, double& value)
         return false;
     value = std::strtod(text, nullptr);
     return true;
+}
+
+// The elements of that name inside the element, at any depth, counted up to
+// one past the bound.
+int64_t count_inside(const TiXmlElement& element, const std::string& name, int64_t most)
+{
+    int64_t found = 0;
+    for (const TiXmlElement* child = element.FirstChildElement(); child && found <= most;
+         child = child->NextSiblingElement())
+        found += (child->ValueStr() == name ? 1 : 0) + count_inside(*child, name, most - found);
+    return found;
+}
+
+wxString more_than(const qvl_count_bound& bound)
+{
+    return wxString::Format(_("it holds more than %lld %s"), static_cast<long long>(bound.most),
+                            wxGetTranslation(bound.what));
 }
 
 wxString attribute_text(const TiXmlAttribute& attribute, const TiXmlElement& element)
@@ -76,7 +94,7 @@ wxString qvl_document_bounds::fault(const TiXmlElement& element) const
     for (const TiXmlElement* child = element.FirstChildElement(); child && found.empty();
          child = child->NextSiblingElement())
         found = fault_inside(*child, child->Value());
-    return found;
+    return found.empty() ? document_count_fault(element) : found;
 }
 
 wxString qvl_document_bounds::fault_inside(const TiXmlElement& element, const char* root_element) const
@@ -114,15 +132,24 @@ wxString qvl_document_bounds::count_fault(const TiXmlElement& element) const
 {
     const auto counted = [&element](const qvl_count_bound& bound, const TiXmlElement& child) {
         const bool any = std::strcmp(bound.element, "*") == 0;
-        return (!bound.parent || element.ValueStr() == bound.parent) && (any || child.ValueStr() == bound.element);
+        return !bound.in_document && (!bound.parent || element.ValueStr() == bound.parent) &&
+               (any || child.ValueStr() == bound.element);
     };
     std::vector<int64_t> seen(counts_.size(), 0);
     for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
         for (size_t i = 0; i < counts_.size(); ++i) {
             if (counted(counts_[i], *child) && ++seen[i] > counts_[i].most)
-                return wxString::Format(_("it holds more than %lld %s"), static_cast<long long>(counts_[i].most),
-                                        wxGetTranslation(counts_[i].what));
+                return more_than(counts_[i]);
         }
+    }
+    return wxString();
+}
+
+wxString qvl_document_bounds::document_count_fault(const TiXmlElement& root) const
+{
+    for (const qvl_count_bound& bound : counts_) {
+        if (bound.in_document && count_inside(root, bound.element, bound.most) > bound.most)
+            return more_than(bound);
     }
     return wxString();
 }

@@ -35,6 +35,9 @@ struct qvl_count_bound {
     const char* what;
     // Only elements of this name are bound so; none: every element.
     const char* parent = nullptr;
+    // Counted in the whole document rather than in one element (parent is
+    // then not used).
+    bool in_document = false;
 };
 
 class qvl_document_bounds {
@@ -58,6 +61,7 @@ private:
     wxString fault_inside(const TiXmlElement& element, const char* root_element) const;
     wxString number_fault(const TiXmlElement& element, const char* root_element) const;
     wxString count_fault(const TiXmlElement& element) const;
+    wxString document_count_fault(const TiXmlElement& root) const;
 
     wxString kind_;
     std::vector<qvl_number_range> numbers_;

@@ -1,5 +1,6 @@
 #include "core/qvl_showfile.h"
 
+#include "core/qvl_document_bounds.h"
 #include "core/qvl_log.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
@@ -7,6 +8,7 @@
 #include <tinyxml.h>
 #include <wx/intl.h>
 
+#include <cstring>
 
 namespace {
 
@@ -20,6 +22,28 @@ wxString path_from_attribute(const char* value)
         return wxString();
     const wxString path = wxString::FromUTF8(value);
     return path.empty() ? wxString(value, wxConvLocal) : path;
+}
+
+const qvl_document_bounds& list_bounds()
+{
+    static const qvl_document_bounds bounds(
+        wxTRANSLATE("a show-file list"), {},
+        {{members_name, qvl_showfile::most_member_lists, wxTRANSLATE("lists of members"), showfile_root}});
+    return bounds;
+}
+
+// The first member whose path is longer than a list may hold; empty when
+// none is.
+wxString long_path_fault(const TiXmlElement& members)
+{
+    for (int i = 0; i < qvl_showfile::member_count; ++i) {
+        const char* name = qvl_showfile::attribute(static_cast<qvl_showfile::member>(i));
+        const char* value = members.Attribute(name);
+        if (value && std::strlen(value) > qvl_showfile::longest_path)
+            return wxString::Format(_("the path of its member \"%s\" is longer than %d bytes"), name,
+                                    static_cast<int>(qvl_showfile::longest_path));
+    }
+    return wxString();
 }
 
 } // namespace
@@ -57,6 +81,11 @@ qvl_showfile::read_result qvl_showfile::parse(const std::string& text)
                                           showfile_root);
         return read_result::not_a_list;
     }
+    problem = list_bounds().fault(*root);
+    if (problem.empty())
+        problem = long_path_fault(*members);
+    if (!problem.empty())
+        return read_result::refused;
     for (int i = 0; i < member_count; ++i)
         paths[i] = path_from_attribute(members->Attribute(attribute(static_cast<member>(i))));
     return read_result::list;

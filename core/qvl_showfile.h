@@ -5,6 +5,8 @@
 #include <wx/string.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 class qvl_showfile {
@@ -13,10 +15,15 @@ public:
     enum member { setfile, preloadfile, playlistfile, keystonefile, midifile, dmxfile, keyboardfile };
     static constexpr int member_count = 7;
     static constexpr int format_version = 2008;
+    // What a list may hold: one list of members, and paths of at most this
+    // many bytes as stored (a path the system can open).
+    static constexpr int64_t most_member_lists = 1;
+    static constexpr size_t longest_path = 4096;
 
     enum class read_result {
         not_xml,    // missing, unreadable or not XML
         not_a_list, // XML without a show-file list; every member empty
+        refused,    // a list beyond what a list may hold; every member empty
         list,
     };
 

@@ -1,6 +1,7 @@
 #include "io/qvl_iobase.h"
 
 #include "core/qvl_animvalue.h"
+#include "core/qvl_document_bounds.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_setting_ranges.h"
@@ -477,10 +478,9 @@ bool qvl_iobase::read_mapping_document(const wxString& path, TiXmlDocument& docu
 {
     if (!load_xml_file(path, document, problem))
         return false;
-    if (document.RootElement())
-        return true;
-    problem = _("it holds no element");
-    return false;
+    const TiXmlElement* root = document.RootElement();
+    problem = root ? qvl_iomapline::file_bounds().fault(*root) : _("it holds no element");
+    return problem.empty();
 }
 
 // ---- Facets ----

@@ -114,7 +114,8 @@ public:
 
     // The mapping file: a document whose root is a copy of the stored set.
     // Loading takes the first element of any name; a file that cannot be
-    // read or has no root element is reported and leaves the set as it is.
+    // read, has no root element or lies beyond the bounds of a mapping file
+    // (qvl_iomapline::file_bounds) is reported and leaves the set as it is.
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
     bool check_file(const wxFileName& file_name, wxString& problem) override;

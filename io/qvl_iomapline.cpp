@@ -1,9 +1,11 @@
 #include "io/qvl_iomapline.h"
 
+#include "core/qvl_document_bounds.h"
 #include "core/qvl_utils.h"
 #include "io/qvl_scripttext.h"
 
 #include <tinyxml.h>
+#include <wx/intl.h>
 
 #include <cerrno>
 #include <climits>
@@ -22,6 +24,19 @@ void read_number(const TiXmlElement& element, const char* name, double& field)
 }
 
 } // namespace
+
+const qvl_document_bounds& qvl_iomapline::file_bounds()
+{
+    static const qvl_document_bounds bounds(
+        wxTRANSLATE("a mapping file"),
+        {{"keyA", INT_MIN, INT_MAX, true},
+         {"keyB", INT_MIN, INT_MAX, true},
+         {"type", no_change, highest_type, true},
+         {"delta", -largest_delta, largest_delta, false},
+         {"time", -longest_time, longest_time, false}},
+        {{element_name, most_file_lines, wxTRANSLATE("mapping lines")}});
+    return bounds;
+}
 
 int qvl_iomapline::int_attribute(const TiXmlElement& element, const char* name, int fallback)
 {

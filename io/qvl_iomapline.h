@@ -11,7 +11,10 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
+
 class TiXmlElement;
+class qvl_document_bounds;
 struct qvl_scriptcontext;
 
 struct qvl_iomapline {
@@ -33,6 +36,17 @@ struct qvl_iomapline {
     static constexpr int highest_type = random;
     static constexpr const char* element_name = "iomapline";
     static constexpr const char* no_receiver = "[no receiver]";
+    // What a mapping file may hold: this many lines, ten times a large show's.
+    static constexpr int64_t most_file_lines = 5000;
+    // A line's time in milliseconds either way (a day) and its delta either
+    // way (values are 0 to 1; a line to the set carries a patch's index).
+    static constexpr double longest_time = 86400000;
+    static constexpr double largest_delta = 1e6;
+
+    // The bounds of a mapping file: its line count, and each number of a
+    // line, keys (whole numbers, as the devices' key pairs), type, delta and
+    // time, anywhere in the file.
+    static const qvl_document_bounds& file_bounds();
 
     // A line read from an "iomapline" element: missing or unreadable numbers
     // keep the defaults, a missing receiver is empty, types 1 and 2 have

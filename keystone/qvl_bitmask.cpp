@@ -5,6 +5,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
+#include "keystone/qvl_keystone_file_reading.h"
 #include "widgets/qvl_xml_attributes.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -224,15 +225,17 @@ void qvl_bitmask::load_xml(const TiXmlElement* parent, int64_t load_offset)
         read_int_attribute(*saved, "height", new_height);
         const int largest = largest_texture_side();
         if (new_width < 0 || new_height < 0 || new_width > largest || new_height > largest) {
-            QVL_ERROR(wxString::Format(_("Keystone mask of %d x %d pixels refused: each side must lie within 0..%d"),
-                                       new_width, new_height, largest));
+            QVL_ERROR(qvl_keystone_file_reading::report(
+                wxString::Format(_("Keystone mask of %d x %d pixels refused: each side must lie within 0..%d"),
+                                 new_width, new_height, largest)));
             return;
         }
         std::vector<unsigned char> bytes;
         if (!unpack(saved->Attribute("data"), byte_size_of(new_width, new_height), bytes)) {
-            QVL_ERROR(wxString::Format(_("Keystone mask of %d x %d pixels refused: its pixels do not unpack to "
-                                         "that size. The mask is kept as it was."),
-                                       new_width, new_height));
+            QVL_ERROR(qvl_keystone_file_reading::report(
+                wxString::Format(_("Keystone mask of %d x %d pixels refused: its pixels do not unpack to that size. "
+                                   "The mask is kept as it was."),
+                                 new_width, new_height)));
             return;
         }
         take_pixels(new_width, new_height, bytes);
@@ -241,9 +244,9 @@ void qvl_bitmask::load_xml(const TiXmlElement* parent, int64_t load_offset)
             quad->fopacity = 1;
         }
     } catch (const std::exception& error) {
-        QVL_ERROR(wxString::FromUTF8(error.what()));
+        QVL_ERROR(qvl_keystone_file_reading::report(wxString::FromUTF8(error.what())));
     } catch (...) {
-        QVL_ERROR("cannot load keystone2 bitmask");
+        QVL_ERROR(qvl_keystone_file_reading::report("cannot load keystone2 bitmask"));
     }
 }
 

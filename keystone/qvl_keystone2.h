@@ -71,7 +71,7 @@ public:
     // render's texture extent.
     static constexpr int last_old_version = 1784;
     static constexpr int file_version = 2008;
-    // A keystone file is read up to this many surfaces and pivots in all.
+    // A keystone file with more surfaces, or more pivots in all, is refused.
     static constexpr int most_file_elements = 256;
     static constexpr size_t most_file_pivots = 4096;
     // The largest number, either way, of a file's positions, scales, angles
@@ -120,15 +120,16 @@ public:
     bool save_file(const wxFileName& file_name) override;
     // Replaces the layout with the file's. A file that cannot be read, holds
     // no keystone layout, names a version this reader does not know or holds
-    // a number beyond its range is reported and changes nothing: false.
+    // a number or a count beyond its bounds is reported and changes nothing:
+    // false.
     bool load_file(const wxFileName& file_name) override;
     bool check_file(const wxFileName& file_name, wxString& problem) override;
     // Why the layout under the root cannot be loaded; empty when it can.
     static wxString layout_fault(const TiXmlElement& root);
-    // Replaces the layout with the one under the file's root element, in
-    // file order; an old version is reported and its texture coordinates
-    // converted. Surfaces that lack pivots, and those beyond the file's
-    // bounds, are left out and reported.
+    // Replaces the layout with the one under the file's root element (one
+    // without a layout_fault), in file order; an old version is reported and
+    // its texture coordinates converted. Surfaces that lack pivots are left
+    // out and reported.
     void load_layout(const TiXmlElement& root);
 
     // ---- Elements ----

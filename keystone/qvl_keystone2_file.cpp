@@ -9,6 +9,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
+#include "keystone/qvl_keystone2pivot.h"
 #include "keystone/qvl_keystone_file_reading.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -29,7 +30,7 @@ const char* const surface_name = "Keystone2Element";
 // (those of a grabber and of the mask in pixels), fields of view and colours
 // within +-largest_layout_number, and a surface's texture coordinates within
 // the picture it shows, across by its soft overlap more (beyond it a surface
-// shows the picture's edge, or nothing at all).
+// shows the picture's edge, or nothing at all); the pivots of all surfaces.
 const qvl_document_bounds& layout_bounds()
 {
     static const qvl_document_bounds bounds = [] {
@@ -41,7 +42,9 @@ const qvl_document_bounds& layout_bounds()
         const double overlap = qvl_keystone2::largest_overlap;
         numbers.push_back({"u_coord", -overlap, 1 + overlap, false, surface_name});
         numbers.push_back({"v_coord", 0, 1, false, surface_name});
-        return qvl_document_bounds(wxTRANSLATE("a layout"), numbers, {});
+        const qvl_count_bound pivots{qvl_keystone2pivot::element_name, static_cast<int64_t>(qvl_keystone2::most_file_pivots),
+                                     wxTRANSLATE("pivots"), nullptr, true};
+        return qvl_document_bounds(wxTRANSLATE("a layout"), numbers, {pivots});
     }();
     return bounds;
 }
@@ -117,52 +120,44 @@ wxString qvl_keystone2::layout_fault(const TiXmlElement& root)
          version > file_version))
         return wxString::Format(_("its version \"%s\" is none this program knows (%d to %d)"),
                                 wxString::FromUTF8(root.Attribute("Version")), first_version, file_version);
+    int surfaces = 0;
+    for (const TiXmlElement* child = root.FirstChildElement(); child; child = child->NextSiblingElement())
+        surfaces += element_loaders().count(child->ValueStr()) != 0 ? 1 : 0;
+    if (surfaces > most_file_elements)
+        return wxString::Format(_("it holds more than %d surfaces"), most_file_elements);
     return layout_bounds().fault(root);
 }
 
 // One pass over the root's children in file order: every element name of
 // the loaders' table makes its element, which reads the child. An element
-// whose pivots are missing is left out; elements beyond the file's bounds
-// are not read.
+// whose pivots are missing is left out. What it reports names the file.
 void qvl_keystone2::load_layout(const TiXmlElement& root)
 {
     int version = file_version;
     const bool old_file = root.QueryIntAttribute("Version", &version) == TIXML_SUCCESS && version <= last_old_version;
     if (old_file)
-        QVL_ERROR("Warning: Old keystone file version found ( before 05.2010 ), trying to import\n"
-                  "Output must have EXACT SIZE as when file was used/saved");
+        QVL_ERROR(qvl_keystone_file_reading::report(
+            "Warning: Old keystone file version found ( before 05.2010 ), trying to import\n"
+            "Output must have EXACT SIZE as when file was used/saved"));
     const qvl_glcontext_guard context;
     clear_panel_elements();
     clear_elements();
     qvl_widgetregistry* registry = qvl_widgetregistry::instance();
     const int64_t load_offset = registry ? registry->new_load_offset() : 0;
     int elements_read = 0;
-    size_t pivots_read = 0;
     for (const TiXmlElement* child = root.FirstChildElement(); child; child = child->NextSiblingElement()) {
         const auto loader = element_loaders().find(child->ValueStr());
         if (loader == element_loaders().end())
             continue;
-        if (elements_read == most_file_elements) {
-            QVL_ERROR(wxString::Format(_("Keystone file: only its first %d surfaces are read"), most_file_elements));
-            break;
-        }
         ++elements_read;
         const qvl_ptr<qvl_keystone2element> made(loader->second.make(*this));
         made->load_xml(child, load_offset);
         if (made->lacks_pivots()) {
-            QVL_ERROR(wxString::Format(_("Keystone file: surface %d (\"%s\") lacks pivots of its grid and is "
-                                         "left out"),
-                                       elements_read, made->get_element_name()));
+            QVL_ERROR(qvl_keystone_file_reading::report(
+                wxString::Format(_("surface %d (\"%s\") lacks pivots of its grid and is left out"), elements_read,
+                                 made->get_element_name())));
             retire(made);
             continue;
-        }
-        pivots_read += made->pivot_count();
-        if (pivots_read > most_file_pivots) {
-            QVL_ERROR(wxString::Format(_("Keystone file: only its first %d pivots are read; surface %d and "
-                                         "those after it are left out"),
-                                       static_cast<int>(most_file_pivots), elements_read));
-            retire(made);
-            break;
         }
         if (old_file && loader->second.converts_old_files)
             made->convert_old_texcoords();

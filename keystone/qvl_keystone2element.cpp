@@ -8,6 +8,8 @@
 #include "core/qvl_utils.h"
 #include "keystone/qvl_animationcontroller.h"
 #include "keystone/qvl_keystone2.h"
+#include "keystone/qvl_keystone2pivot.h"
+#include "keystone/qvl_keystone_file_reading.h"
 #include "keystone/qvl_scene3ds.h"
 #include "media/qvl_output_stage.h"
 #include "widgets/qvl_skin.h"
@@ -56,8 +58,8 @@ int32_t limited_setting(int32_t value, int32_t lowest, int32_t highest, const ch
 {
     const int32_t limited = std::clamp(value, lowest, highest);
     if (limited != value)
-        QVL_ERROR(wxString::Format(_("Keystone element: %s %d is outside %d..%d, using %d"), name, value, lowest,
-                                   highest, limited));
+        QVL_ERROR(qvl_keystone_file_reading::report(wxString::Format(
+            _("Keystone element: %s %d is outside %d..%d, using %d"), name, value, lowest, highest, limited)));
     return limited;
 }
 
@@ -634,9 +636,9 @@ void qvl_keystone2element::load_xml(const TiXmlElement* saved, int64_t load_offs
         fit_rectangles_to_pivots();
         read_spline(*saved, load_offset);
     } catch (const std::exception& error) {
-        QVL_ERROR(wxString::FromUTF8(error.what()));
+        QVL_ERROR(qvl_keystone_file_reading::report(wxString::FromUTF8(error.what())));
     } catch (...) {
-        QVL_ERROR("cannot load keystone2 element");
+        QVL_ERROR(qvl_keystone_file_reading::report("cannot load keystone2 element"));
     }
 }
 
@@ -680,14 +682,14 @@ void qvl_keystone2element::read_texts(const TiXmlElement& saved)
 
 void qvl_keystone2element::read_pivots(const TiXmlElement& saved, int64_t load_offset)
 {
-    const TiXmlElement* child = saved.FirstChildElement("Keystone2Pivot");
+    const TiXmlElement* child = saved.FirstChildElement(qvl_keystone2pivot::element_name);
     for (const qvl_ptr<qvl_keystone2pivot>& p : pivots) {
         if (!child) {
             pivots_missing = true;
             throw "Null pointer at xml_pivot!";
         }
         p->load_xml(child, load_offset);
-        child = child->NextSiblingElement();
+        child = child->NextSiblingElement(qvl_keystone2pivot::element_name);
     }
 }
 
@@ -717,9 +719,9 @@ void qvl_keystone2element::give_soft_edge_a_curve(const TiXmlElement& saved)
     make_spline();
     build_ramp_texture();
     if (!saved.FirstChildElement("SplineCurve"))
-        QVL_ERROR(wxString::Format(_("Keystone element \"%s\": a soft edge without its curve, using the "
-                                     "default curve"),
-                                   text_attribute(saved, "element_name")));
+        QVL_ERROR(qvl_keystone_file_reading::report(
+            wxString::Format(_("Keystone element \"%s\": a soft edge without its curve, using the default curve"),
+                             text_attribute(saved, "element_name"))));
 }
 
 void qvl_keystone2element::read_spline(const TiXmlElement& saved, int64_t load_offset)

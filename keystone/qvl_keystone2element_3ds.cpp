@@ -6,6 +6,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_shell.h"
 #include "keystone/qvl_scene3ds.h"
+#include "keystone/qvl_keystone_file_reading.h"
 #include "media/qvl_output_stage.h"
 
 #include <wx/filedlg.h>
@@ -43,7 +44,7 @@ void qvl_keystone2element::open_3ds_scene(const wxString& path, bool keep_camera
         wxString text = failure.message + "\n" + wxString::Format(_("3DS file: %s"), path);
         if (!failure.detail.empty())
             text += "\n" + failure.detail;
-        QVL_ERROR(text);
+        QVL_ERROR(qvl_keystone_file_reading::report(text));
         return;
     }
     mesh_file = path;
@@ -63,10 +64,11 @@ void qvl_keystone2element::open_stored_scene()
 {
     if (!wxFileName::FileExists(mesh_file)) {
         if (!operator_can_answer()) {
-            QVL_ERROR(wxString::Format(_("3DS file not found: %s. The surface \"%s\" is shown without its scene; "
-                                         "put the file back and load the keystone file again, or choose the scene "
-                                         "with \"Load 3DS\" on the surface's Element page."),
-                                       mesh_file, get_element_name()));
+            QVL_ERROR(qvl_keystone_file_reading::report(wxString::Format(
+                _("3DS file not found: %s. The surface \"%s\" is shown without its scene; put the file back and "
+                  "load the keystone file again, or choose the scene with \"Load 3DS\" on the surface's Element "
+                  "page."),
+                mesh_file, get_element_name())));
             return;
         }
         const wxFileName missing(mesh_file);

@@ -235,8 +235,8 @@ void qvl_keystone2grabber::load_sized_element(const TiXmlElement* element, int64
         load_element_part(*element, load_offset);
         loaded(width, height);
     } catch (const std::exception& error) {
-        QVL_ERROR(wxString::FromUTF8(error.what()));
+        QVL_ERROR(qvl_keystone_file_reading::report(wxString::FromUTF8(error.what())));
     } catch (...) {
-        QVL_ERROR("cannot load keystone2 element");
+        QVL_ERROR(qvl_keystone_file_reading::report("cannot load keystone2 element"));
     }
 }

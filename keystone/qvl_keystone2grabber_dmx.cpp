@@ -275,8 +275,8 @@ void qvl_keystone2grabber_dmx::load_xml(const TiXmlElement* element, int64_t loa
             patch.load_xml(*saved_patch, framebuffer_grabber().width(), framebuffer_grabber().height(),
                            qvl_keystone_file_reading::file());
     } catch (const std::exception& error) {
-        QVL_ERROR(wxString::FromUTF8(error.what()));
+        QVL_ERROR(qvl_keystone_file_reading::report(wxString::FromUTF8(error.what())));
     } catch (...) {
-        QVL_ERROR("cannot load keystone2 dmx element");
+        QVL_ERROR(qvl_keystone_file_reading::report("cannot load keystone2 dmx element"));
     }
 }

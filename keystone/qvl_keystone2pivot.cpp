@@ -176,7 +176,7 @@ void qvl_keystone2pivot::load_states(const TiXmlElement& element_xml)
 
 void qvl_keystone2pivot::save_xml(TiXmlElement& parent)
 {
-    TiXmlElement saved("Keystone2Pivot");
+    TiXmlElement saved(element_name);
     saved.SetAttribute("u_coord", format_xml_double(u_coord));
     saved.SetAttribute("v_coord", format_xml_double(v_coord));
     write_color_xml(colour, &saved);

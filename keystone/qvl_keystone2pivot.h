@@ -20,6 +20,7 @@ class qvl_keystone2element;
 class qvl_keystone2pivot : public qvl_animateable<keystone_pivot_animateable>,
                            public qvl_selectablepivot<qvl_keystone2pivot> {
 public:
+    static constexpr const char* element_name = "Keystone2Pivot";
     // The range of offsets that the position children set.
     static constexpr float lowest_offset = -0.5f;
     static constexpr float highest_offset = 1.5f;

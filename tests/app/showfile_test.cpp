@@ -196,6 +196,12 @@ TEST_F(showfile_test, a_damaged_list_is_reported_with_its_name_and_reason)
     std::string deep = "<qvl_showfile>";
     for (int i = 0; i < 1000; ++i)
         deep += "<showfilemembers>";
+    const auto long_path = [](size_t bytes) {
+        return "<qvl_showfile><showfilemembers midifile=\"/" + std::string(bytes - 1, 'a') + "\"/></qvl_showfile>";
+    };
+    qvl_showfile at_bound;
+    EXPECT_EQ(at_bound.parse(long_path(qvl_showfile::longest_path)), qvl_showfile::read_result::list);
+    EXPECT_EQ(at_bound.paths[qvl_showfile::midifile].size(), qvl_showfile::longest_path);
     const struct {
         const char* name;
         std::string text;
@@ -212,6 +218,10 @@ TEST_F(showfile_test, a_damaged_list_is_reported_with_its_name_and_reason)
          "it holds no element \"qvl_showfile\", so it is no show-file list"},
         {"bare.qvlshowfile", "<qvl_showfile qvl_showfile=\"2008\"/>",
          "its element \"qvl_showfile\" lacks the element \"showfilemembers\""},
+        {"twice.qvlshowfile", "<qvl_showfile><showfilemembers setfile=\"a.qvs\"/><showfilemembers/></qvl_showfile>",
+         "it holds more than 1 lists of members"},
+        {"long.qvlshowfile", long_path(qvl_showfile::longest_path + 1),
+         "the path of its member \"midifile\" is longer than 4096 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,6 +244,8 @@ TEST_F(showfile_test, a_damaged_list_is_reported_with_its_name_and_reason)
                                                     " cannot be read: there is no such file"});
     wxTEST_DIALOG(menu(id_edit_showfile), qvl_expect_file_dialog(wx_path("junk.qvlshowfile")));
     EXPECT_EQ(log.lines.size(), 2u) << "Edit Showfile reports it and opens no list dialog";
+    wxTEST_DIALOG(menu(id_edit_showfile), qvl_expect_file_dialog(wx_path("long.qvlshowfile")));
+    EXPECT_EQ(log.lines.size(), 3u) << "a list beyond its bounds too";
 }
 
 // A file manager hands over any of the show's files: each opens in its own

@@ -9,6 +9,7 @@
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
 
+#include <climits>
 #include <map>
 #include <string>
 
@@ -204,4 +205,51 @@ TEST_F(mapping_set_test, a_packed_show_holds_the_keyboard_and_timer_files)
     keyboard_.replace_mapping(qvl_lines({}));
     ASSERT_TRUE(editor->load_file(wxFileName(file("show.qvl"))));
     EXPECT_TRUE(keyboard_.has_lines(0, 97)) << "the packed show brings the set back";
+}
+
+// A mapping file is checked whole before it loads: one of more lines than
+// a mapping file may hold, or with a number of a line beyond its range, is
+// refused by name and the set in use stays; one at the bounds loads.
+TEST_F(mapping_set_test, a_file_beyond_the_bounds_of_a_mapping_file_is_refused_whole)
+{
+    const auto lines_file = [](int64_t count) {
+        std::string text = "<config0>";
+        for (int64_t i = 0; i < count; ++i)
+            text += "<iomapline keyA=\"0\" keyB=\"" + std::to_string(i) + "\" receiver=\"/r\" type=\"3\" />";
+        return text + "</config0>";
+    };
+    const struct {
+        const char* name;
+        std::string content;
+        const char* reason;
+    } refused[] = {
+        {"many.keyboardmappings", lines_file(qvl_iomapline::most_file_lines + 1), "more than 5000 mapping lines"},
+        {"key.keyboardmappings", R"(<c><iomapline keyA="0" keyB="2147483648"/></c>)", "keyB=\"2147483648\""},
+        {"whole.keyboardmappings", R"(<c><iomapline keyA="1e3" keyB="2"/></c>)", "keyA=\"1e3\""},
+        {"type.keyboardmappings", R"(<c><iomapline keyA="0" keyB="2" type="11"/></c>)", "type=\"11\""},
+        {"delta.keyboardmappings", R"(<c><iomapline keyA="0" keyB="2" delta="-1000001"/></c>)", "delta="},
+        {"time.keyboardmappings", R"(<c><iomapline keyA="0" keyB="2" time="86400001"/></c>)", "time="},
+    };
+    keyboard_.replace_mapping(qvl_lines({qvl_line(0, 1, "/kept")}));
+    for (const auto& c : refused) {
+        resources_.write(c.name, c.content);
+        qvl_recorded_log log;
+        EXPECT_FALSE(keyboard_.load_from(wxString::FromUTF8(file(c.name)))) << c.name;
+        ASSERT_EQ(log.lines.size(), 1u) << c.name;
+        EXPECT_NE(log.lines[0].Find(wxString::FromUTF8(c.name)), wxNOT_FOUND) << log.lines[0];
+        EXPECT_NE(log.lines[0].Find(c.reason), wxNOT_FOUND) << log.lines[0];
+        EXPECT_TRUE(keyboard_.has_lines(0, 1)) << "the set stays: " << c.name;
+        EXPECT_EQ(stored_lines("/keyboardmappings/config0/").size(), 1u) << c.name;
+    }
+
+    resources_.write("full.keyboardmappings", lines_file(qvl_iomapline::most_file_lines));
+    resources_.write("edges.keyboardmappings", R"(<c><iomapline keyA="-2147483648" keyB="2147483647" type="10")"
+                                               R"( delta="-1000000" time="86400000"/></c>)");
+    qvl_recorded_log log;
+    ASSERT_TRUE(keyboard_.load_from(wxString::FromUTF8(file("full.keyboardmappings"))));
+    EXPECT_TRUE(keyboard_.has_lines(0, qvl_iomapline::most_file_lines - 1));
+    EXPECT_EQ(stored_lines("/keyboardmappings/config0/").size(), size_t(qvl_iomapline::most_file_lines));
+    ASSERT_TRUE(keyboard_.load_from(wxString::FromUTF8(file("edges.keyboardmappings"))));
+    EXPECT_TRUE(keyboard_.has_lines(INT_MIN, INT_MAX));
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }

@@ -255,9 +255,11 @@ TEST_F(keystone_file_test, a_mask_its_pixels_cannot_fill_is_refused_before_takin
     EXPECT_EQ(keystone().mask().mask_width(), 100) << "the mask the file holds whole";
 }
 
-// A surface that lacks pivots of its grid is left out; a file is read up to
-// its bounds of surfaces and pivots, whatever it holds.
-TEST_F(keystone_file_test, surfaces_without_their_pivots_are_left_out_and_a_file_is_read_within_bounds)
+// A surface that lacks pivots of its grid is left out, and the report names
+// the file; a file of more surfaces or pivots than a layout may hold is
+// refused whole, by name, and the layout in use stays; one at the bounds
+// loads whole.
+TEST_F(keystone_file_test, surfaces_without_their_pivots_are_left_out_and_a_file_beyond_its_bounds_is_refused)
 {
     start(320, 240);
     const auto repeated = [](const std::string& element, int count) {
@@ -266,20 +268,27 @@ TEST_F(keystone_file_test, surfaces_without_their_pivots_are_left_out_and_a_file
             elements += element;
         return layout_text(2008, elements);
     };
+    const std::string file = path("many.qvlkeystone2");
     const struct {
         const char* name;
         std::string text;
+        bool loads;
         size_t elements;
-        std::string report;
+        std::vector<std::string> report;
     } cases[] = {
         {"the middle one of three lacks a pivot",
          layout_text(2008, element_text("0.5", 2, 10) + element_text("0.5", 2, 10, 3) + element_text("0.5", 2, 10)),
-         2, "Keystone file: surface 2 (\"Element\") lacks pivots of its grid and is left out"},
-        {"2500 bare elements", qvl_source_file("fuzz/corpus/keystone_file_fuzz/bare_elements.xml"), 0, ""},
-        {"300 whole surfaces", repeated(element_text("0.5", 2, 10), 300), 256,
-         "Keystone file: only its first 256 surfaces are read"},
-        {"70 surfaces of 8 x 8 pivots", repeated(element_text("0.5", 8, 10), 70), 64,
-         "Keystone file: only its first 4096 pivots are read; surface 65 and those after it are left out"},
+         true, 2,
+         {"Keystone file " + file + ": cannot load keystone2 element",
+          "Keystone file " + file + ": surface 2 (\"Element\") lacks pivots of its grid and is left out"}},
+        {"2500 bare elements", qvl_source_file("fuzz/corpus/keystone_file_fuzz/bare_elements.xml"), false, 2,
+         {"Cannot load the keystone file " + file + ": it holds more than 256 surfaces"}},
+        {"257 whole surfaces", repeated(element_text("0.5", 2, 10), 257), false, 2,
+         {"Cannot load the keystone file " + file + ": it holds more than 256 surfaces"}},
+        {"256 whole surfaces", repeated(element_text("0.5", 2, 10), 256), true, 256, {}},
+        {"65 surfaces of 8 x 8 pivots", repeated(element_text("0.5", 8, 10), 65), false, 256,
+         {"Cannot load the keystone file " + file + ": it holds more than 4096 pivots"}},
+        {"64 surfaces of 8 x 8 pivots", repeated(element_text("0.5", 8, 10), 64), true, 64, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,14 +296,10 @@ TEST_F(keystone_file_test, surfaces_without_their_pivots_are_left_out_and_a_file
         // Every report shows: the counts of earlier cases start again.
         set_setting("/stability/", "allerrcount", 0);
         qvl_recorded_log log;
-        const size_t growth = qvl_peak_memory_growth([&] { EXPECT_TRUE(load("many.qvlkeystone2")); });
+        const size_t growth = qvl_peak_memory_growth([&] { EXPECT_EQ(load("many.qvlkeystone2"), c.loads); });
         EXPECT_EQ(keystone().elements().size(), c.elements);
         EXPECT_LT(growth, size_t(256) << 20);
-        const std::vector<std::string> lines = log.texts();
-        if (!c.report.empty()) {
-            EXPECT_NE(std::find(lines.begin(), lines.end(), c.report), lines.end())
-                << ::testing::PrintToString(lines);
-        }
+        EXPECT_EQ(log.texts(), c.report);
         frame();
     }
 }
@@ -413,8 +418,9 @@ TEST_F(keystone_file_test, a_soft_edge_without_its_curve_gets_the_default_curve)
     qvl_recorded_log log;
     ASSERT_TRUE(load("bare_edge.qvlkeystone2"));
     const std::vector<std::string> lines = log.texts();
-    EXPECT_EQ(lines, std::vector<std::string>{
-                         "Keystone element \"Element\": a soft edge without its curve, using the default curve"});
+    EXPECT_EQ(lines, std::vector<std::string>{"Keystone file " + path("bare_edge.qvlkeystone2") +
+                                              ": Keystone element \"Element\": a soft edge without its curve, "
+                                              "using the default curve"});
     const std::vector<qvl_rgba> after = frame();
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i)

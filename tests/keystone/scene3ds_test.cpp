@@ -238,7 +238,9 @@ TEST_F(scene3ds_test, a_keystone_file_whose_scene_is_gone_keeps_its_path)
     ASSERT_TRUE(keystone().load_file(wxFileName(wx_path("kept.qvlkeystone2"))));
     EXPECT_EQ(dialogs.count, 0) << "without the program's main window no one is asked";
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_TRUE(log.lines[0].StartsWith("3DS file not found: " + wx_path("room.3ds"))) << log.lines[0];
+    EXPECT_TRUE(log.lines[0].StartsWith("Keystone file " + wx_path("kept.qvlkeystone2") + ": 3DS file not found: " +
+                                        wx_path("room.3ds")))
+        << log.lines[0];
     EXPECT_FALSE(element().has_scene());
     EXPECT_EQ(element().mesh_file, wx_path("room.3ds")) << "saved again with the file";
 }

@@ -315,7 +315,9 @@ TEST(osc_program, a_remote_keystone_load_whose_scene_is_gone_asks_no_one)
         EXPECT_TRUE(qvl_run_events_until(loaded)) << "loaded, with the path of its scene";
         EXPECT_EQ(dialogs.count, 0) << "the sender of the command sees no dialog";
         EXPECT_FALSE(keystone.elements().front()->has_scene());
-        EXPECT_EQ(log.count_starting_with("3DS file not found: " + gone_path), 1u);
+        EXPECT_EQ(log.count_starting_with("Keystone file " + wxString::FromUTF8(layout) + ": 3DS file not found: " +
+                                          gone_path),
+                  1u);
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);

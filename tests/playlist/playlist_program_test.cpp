@@ -169,9 +169,10 @@ TEST(playlist_program, a_keystone_cell_reached_in_the_show_whose_scene_is_gone_a
     show.paths[qvl_showfile::playlistfile] = wxString::FromUTF8(resources.folder() + "/show.qvlplaylist");
     ASSERT_TRUE(show.write(wxString::FromUTF8(resources.folder() + "/show.qvlshowfile")));
     const int result = qvl_run_app(
-        [&gone] {
+        [&gone, &resources] {
             qvl_keystone2& keystone = qvl_editor::instance()->keystone();
             const wxString gone_path = wxString::FromUTF8(gone);
+            const wxString layout = wxString::FromUTF8(resources.folder() + "/scene.qvlkeystone2");
             qvl_recorded_log log;
             qvl_dialog_counter dialogs;
             ASSERT_TRUE(qvl_run_events_until(
@@ -184,7 +185,7 @@ TEST(playlist_program, a_keystone_cell_reached_in_the_show_whose_scene_is_gone_a
             EXPECT_EQ(current_row(), 2);
             EXPECT_EQ(dialogs.count, 0) << "nobody is asked in the middle of the show";
             EXPECT_FALSE(keystone.elements().front()->has_scene());
-            EXPECT_EQ(log.count_starting_with("3DS file not found: " + gone_path), 1u);
+            EXPECT_EQ(log.count_starting_with("Keystone file " + layout + ": 3DS file not found: " + gone_path), 1u);
             wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
         },
         resources.folder() + "/show.qvlshowfile");
