@@ -392,7 +392,11 @@ wxPoint get_dialog_position(const wxString& name)
         if (wxWindow* frame = the_main_window())
             return frame->GetPosition();
     qvl_use<qvl_settings> settings;
-    return wxPoint(settings->get(qvl_ranges::dialog_x, name), settings->get(qvl_ranges::dialog_y, name));
+    // y first: a missing pair is written as posy, posx, as files of earlier
+    // versions hold it.
+    const int y = settings->get(qvl_ranges::dialog_y, name);
+    const int x = settings->get(qvl_ranges::dialog_x, name);
+    return wxPoint(x, y);
 }
 
 wxDialog* find_modal_dialog()

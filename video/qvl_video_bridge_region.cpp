@@ -1,5 +1,7 @@
 #include "video/qvl_video_bridge_region.h"
 
+#include "core/qvl_picture_reader.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -24,7 +26,8 @@ video_bridge_region::video_bridge_region()
 bool video_bridge_region::usable_picture(int64_t sizeX, int64_t sizeY, int64_t channels)
 {
     return sizeX >= 1 && sizeX <= largest_side && sizeY >= 1 && sizeY <= largest_side &&
-           channels >= fewest_channels && channels <= most_channels;
+           sizeX * sizeY <= qvl_picture_reader::largest_picture_pixels && channels >= fewest_channels &&
+           channels <= most_channels;
 }
 
 bool video_bridge_region::create_or_join(int32_t sizeX, int32_t sizeY, int32_t channels,

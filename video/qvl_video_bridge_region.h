@@ -30,7 +30,8 @@ static_assert(sizeof(video_bridge_header) == video_bridge_header::header_bytes, 
 
 class video_bridge_region : public IPCMemory {
 public:
-    // Sides and channel counts a region may have.
+    // Sides and channel counts a region may have; its pictures hold no more
+    // pixels than a picture file may (core/qvl_picture_reader.h).
     static constexpr int32_t largest_side = 16384;
     static constexpr int32_t fewest_channels = 3;
     static constexpr int32_t most_channels = 4;

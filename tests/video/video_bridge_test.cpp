@@ -190,6 +190,8 @@ TEST_F(video_bridge_test, a_description_that_names_no_sound_region_is_refused_wi
         {"a negative width", "<QuorvelleBridge><Bridge " + sized(0, -64, 48, 4) + "/></QuorvelleBridge>", no_ipc},
         {"a picture of 65536 x 65536", "<QuorvelleBridge><Bridge " + sized(0, 65536, 65536, 4) + "/></QuorvelleBridge>",
          no_ipc},
+        {"a picture of 16384 x 16384, each side within its bound",
+         "<QuorvelleBridge><Bridge " + sized(0, 16384, 16384, 4) + "/></QuorvelleBridge>", no_ipc},
         {"not XML", "QuorvelleBridge", ""},
     };
     regions.push_back(type() + "0");
