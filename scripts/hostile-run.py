@@ -309,7 +309,10 @@ class instance:
         self.process = subprocess.Popen(WITH_THE_TOOL + command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         env=environment, cwd=self.feed)
         threading.Thread(target=self.read_log, daemon=True).start()
-        own_settings = not (start_input and "config.xml" in start_input.files)
+        # A config.xml of the input, or a setting it writes into the
+        # instance's (a control character makes the file no XML), may have
+        # the settings file refused whole.
+        own_settings = not (start_input and ("config.xml" in start_input.files or start_input.settings))
         start_limit = START_LIMIT_S * self.machine.slower
         deadline = time.monotonic() + start_limit
         next_box_check = time.monotonic() + START_BOX_CHECK_S

@@ -51,6 +51,18 @@ protected:
         const std::vector<std::string> lines = log.texts();
         return std::find(lines.begin(), lines.end(), text) != lines.end();
     }
+
+    // A line about a message names the message's sender after it.
+    static bool names_this_sender(const std::vector<std::string>& lines, const std::string& text)
+    {
+        return std::any_of(lines.begin(), lines.end(), [&text](const std::string& line) {
+            return line.rfind(text + ", sent by 127.0.0.1:", 0) == 0;
+        });
+    }
+    static bool has_line_from_here(const qvl_recorded_log& log, const std::string& text)
+    {
+        return names_this_sender(log.texts(), text);
+    }
 };
 
 } // namespace
@@ -85,9 +97,9 @@ TEST_F(osc_receive_test, a_string_that_is_no_message_id_is_an_unknown_command_an
     opacity()->set_value(0.125f);
     send_and_dispatch({opacity_address, "sf", "MSGIDxy", "0.25"});
     EXPECT_FLOAT_EQ(opacity()->get_value(), 0.125f);
-    EXPECT_TRUE(has_line(log, std::string("could not handle unknown command to ") + opacity_address));
+    EXPECT_TRUE(has_line_from_here(log, std::string("could not handle unknown command to ") + opacity_address));
     send_and_dispatch({"/qvl/track/1/layer/9/opacity", "f", "0.25"});
-    EXPECT_TRUE(has_line(log, "could not resolve /qvl/track/1/layer/9/opacity"));
+    EXPECT_TRUE(has_line_from_here(log, "could not resolve /qvl/track/1/layer/9/opacity"));
 }
 
 TEST_F(osc_receive_test, the_dump_shows_the_clock_the_address_and_a_float_or_string)
@@ -430,7 +442,7 @@ TEST_F(osc_receive_test, a_refused_load_keeps_the_clip_and_errors_of_messages_go
     wxLog::FlushActive();
     EXPECT_EQ(layer->get_clip(), clip);
     EXPECT_TRUE(log.has_line("OSC: refused to open /etc/passwd, not a file of the load folders"));
-    EXPECT_TRUE(log.has_line("could not resolve /qvl/none"));
+    EXPECT_TRUE(names_this_sender(log.lines(), "could not resolve /qvl/none"));
     EXPECT_EQ(boxes.count, 0);
     QVL_ERROR("an error of this machine's own");
     wxLog::FlushActive();
