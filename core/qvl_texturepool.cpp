@@ -9,9 +9,8 @@
 
 #include <algorithm>
 #include <map>
+#include <cstdlib>
 #include <memory>
-#include <new>
-#include <vector>
 
 int64_t texture_bytes = 0;
 bool texture_not_resident = false;
@@ -72,14 +71,14 @@ void set_texture_parameters()
 }
 
 void define_compressed_storage(GLsizei width, GLsizei height, GLenum format,
-                               const std::vector<unsigned char>& zeros)
+                               const unsigned char* zeros)
 {
     glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0,
-                           dxt_image_size(width, height, 0, format), zeros.data());
+                           dxt_image_size(width, height, 0, format), zeros);
 }
 
 void define_storage(GLsizei width, GLsizei height, int kind, GLenum format,
-                    const std::vector<unsigned char>& zeros)
+                    const unsigned char* zeros)
 {
     switch (kind) {
     case texture_kind_dxt1:
@@ -91,7 +90,7 @@ void define_storage(GLsizei width, GLsizei height, int kind, GLenum format,
     case texture_kind_plain: {
         const bool three_channels = format == GL_RGB || format == GL_BGR;
         glTexImage2D(GL_TEXTURE_2D, 0, three_channels ? GL_RGB8 : GL_RGBA8, width, height, 0,
-                     GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, zeros.data());
+                     GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, zeros);
         break;
     }
     default:
@@ -99,16 +98,18 @@ void define_storage(GLsizei width, GLsizei height, int kind, GLenum format,
     }
 }
 
-// A zeroed buffer of four bytes per texel, large enough for every kind.
-bool make_zeros(std::vector<unsigned char>& zeros, GLsizei width, GLsizei height)
+// A zeroed buffer of four bytes per texel, large enough for every kind. A
+// large one comes as fresh pages of the system's, which are zero already:
+// nothing is written into it.
+using zeroed_buffer = std::unique_ptr<unsigned char, decltype(&std::free)>;
+
+zeroed_buffer make_zeros(GLsizei width, GLsizei height)
 {
-    try {
-        zeros.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-        return true;
-    } catch (const std::bad_alloc&) {
+    zeroed_buffer zeros(static_cast<unsigned char*>(std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height), 4)),
+                        &std::free);
+    if (!zeros)
         QVL_ERROR("maketexture: memory allocation error");
-        return false;
-    }
+    return zeros;
 }
 
 GLsizei rounded_size(int size)
@@ -249,9 +250,8 @@ GLuint create_gl_texture(int width, int height, int kind, GLenum format)
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     set_texture_parameters();
-    std::vector<unsigned char> zeros;
-    if (make_zeros(zeros, width, height))
-        define_storage(width, height, kind, format, zeros);
+    if (const zeroed_buffer zeros = make_zeros(width, height))
+        define_storage(width, height, kind, format, zeros.get());
     if (!glIsTexture(texture))
         QVL_ERROR("Could not create texture - probably texture memory too low");
     return texture;
