@@ -283,6 +283,8 @@ void qvlApp::open_start_show()
             open_start_document(wxEmptyString);
         refusal = held.hand_over();
     }
+    // The start's patch plays where the start document's faders show it.
+    activate_shown_track();
     tell_once_the_show_plays(std::move(refusal));
     qvl_use<qvl_settings> settings;
     const wxString start_command = qvl_read(*settings, qvl_defaults::start_io_command);

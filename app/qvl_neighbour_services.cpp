@@ -322,6 +322,12 @@ bool open_start_document(const wxString& name)
     return frame && frame->load_showfile(name);
 }
 
+void activate_shown_track()
+{
+    if (qvl_trackmanager* tracks = qvl_trackmanager::instance())
+        tracks->activate_shown_track();
+}
+
 void simulate_event_list(const wxString& command)
 {
     qvl_iobase::simulate_event_list(command);

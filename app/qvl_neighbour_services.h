@@ -51,6 +51,7 @@ void give_char_to_clip_under_pointer(const wxKeyEvent& event); // media and clip
 
 // Start-up and shutdown.
 bool open_start_document(const wxString& name);  // application core: show-file lists; whether it loaded
+void activate_shown_track();                     // mixer: tracks
 void simulate_event_list(const wxString& command); // control inputs
 void fire_system_start_event();                  // control inputs
 bool password_gate_passes();                     // application core: password lock

@@ -7,6 +7,7 @@
 #include "core/qvl_messagebox.h"
 #include "core/qvl_palette.h"
 #include "core/qvl_picture_reader.h"
+#include "core/qvl_resources.h"
 #include "core/qvl_scissor_guard.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
@@ -29,6 +30,7 @@
 #include "widgets/qvl_widgetregistry.h"
 
 #include <wx/base64.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include "core/qvl_freeimage.h"
 
@@ -344,10 +346,21 @@ void qvl_patch::prepare_media()
     for (const TiXmlElement* track = element_.FirstChildElement("Track"); track;
          track = track->NextSiblingElement("Track"))
         for (const TiXmlElement* clip = track->FirstChildElement("Clip"); clip;
-             clip = clip->NextSiblingElement("Clip"))
-            if (const char* movie = clip->Attribute("movie"))
-                if (qvl_cached_media* medium = the_media_manager->open_media(wxString::FromUTF8(movie), false, false))
-                    medium->preload();
+             clip = clip->NextSiblingElement("Clip")) {
+            const wxString movie = clip_media_path(*clip);
+            qvl_cached_media* medium = movie.empty() ? nullptr : the_media_manager->open_media(movie, false, false);
+            if (medium)
+                medium->preload();
+        }
+}
+
+wxString qvl_patch::clip_media_path(const TiXmlElement& clip)
+{
+    const char* movie = clip.Attribute("movie");
+    if (!movie || !*movie)
+        return wxString();
+    const wxString path = wxString::FromUTF8(movie);
+    return wxFileName(path).IsRelative() ? resource_path(path) : path;
 }
 
 // ---- Mouse and controls ----

@@ -82,6 +82,10 @@ public:
 
     // Every medium the snapshot's clips name is opened and prepares ahead.
     void prepare_media();
+    // The medium a Clip element of a patch names; a relative path names a
+    // file below the resources folder, as the demo show's clips do. Empty
+    // when the element names none.
+    static wxString clip_media_path(const TiXmlElement& clip);
 
     // ---- Preview and drawing ----
 

@@ -6,7 +6,6 @@
 #include "core/qvl_gldraw.h"
 #include "core/qvl_matrix_guard.h"
 #include "core/qvl_palette.h"
-#include "core/qvl_resources.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_texturepool.h"
 #include "core/qvl_utils.h"
@@ -49,17 +48,17 @@ wxString bare_name(const wxString& path)
     return wxFileName(path).GetName();
 }
 
-// A new clip of the editor, loaded from the Clip element. A relative media
-// path names a file below the working folder, the resources folder.
+// A new clip of the editor, loaded from the Clip element, its medium found
+// as the patch names it.
 void load_clip(const TiXmlElement& clip, int64_t load_offset)
 {
     qvl_editor* editor = qvl_editor::instance();
     if (!editor)
         throw std::runtime_error("Null pointer");
     TiXmlElement element = clip;
-    const char* movie = element.Attribute("movie");
-    if (movie && *movie && wxFileName(wxString::FromUTF8(movie)).IsRelative())
-        element.SetAttribute("movie", resource_path(wxString::FromUTF8(movie)).utf8_string());
+    const wxString movie = qvl_patch::clip_media_path(clip);
+    if (!movie.empty())
+        element.SetAttribute("movie", movie.utf8_string());
     editor->create_clip_for_media(nullptr)->load_xml(&element, load_offset);
 }
 

@@ -171,6 +171,16 @@ void qvl_trackmanager::set_active_track_index(int index)
     activate(active_track());
 }
 
+void qvl_trackmanager::activate_shown_track()
+{
+    const auto highest = std::max_element(tracks_.begin(), tracks_.end(),
+                                          [](const qvl_ptr<qvl_track>& a, const qvl_ptr<qvl_track>& b) {
+                                              return a->get_value() < b->get_value();
+                                          });
+    if (highest != tracks_.end())
+        activate(*highest);
+}
+
 // A value that names no track (below -1 / count, or NaN) takes the first.
 void qvl_trackmanager::set_value(float x)
 {

@@ -55,6 +55,9 @@ public:
     void activate(const qvl_ptr<qvl_track>& track);
     // Clamped to the last index (a negative one too).
     void set_active_track_index(int index);
+    // The track that stands highest (the first of equals) becomes active: a
+    // set whose environment put a later track up plays its next patch there.
+    void activate_shown_track();
     // The track's shader is rebuilt and the OSC manager sends the active
     // track's layers; nothing while the program shuts down.
     void mark_track_changed(const qvl_ptr<qvl_track>& track);

@@ -282,3 +282,62 @@ TEST(demo_show, pointer_every_patch_of_the_demo_played_after_any_other_shows_wha
               }),
               0);
 }
+
+// The set panel's play button plays the demo's next patch onto the second
+// track, which fades over the first; Save Set keeps that in the set's
+// environment (the first track down, the second up). The next start plays
+// the first patch where those faders show it. There, with a working folder
+// that is not the resources folder, the panel's first button makes the
+// demo's pictures ready from the resources folder, as the patches name
+// them, without a word.
+TEST(demo_show, pointer_a_set_saved_after_play_shows_its_first_patch_at_the_next_start_whose_first_button_finds_the_pictures)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    resources.write_settings("config.xml", qvl_output_beside_main_config);
+    ASSERT_FALSE(std::filesystem::exists("demo/stills/sun.png")) << "the working folder is not the resources folder";
+    const auto set_button = [](const char* address) {
+        const qvl_ptr<qvl_widget> button = qvl_set::instance()->find_child(address);
+        EXPECT_TRUE(button) << address;
+        if (button)
+            qvl_pointer_click(qvl_screen_point_of(*button));
+    };
+    ASSERT_EQ(qvl_run_app([&] {
+                  qvl_set* set = qvl_set::instance();
+                  ASSERT_NE(set, nullptr);
+                  std::string look;
+                  ASSERT_TRUE(qvl_run_events_until([&] { return (look = what_the_output_shows()) == "waves and title"; }))
+                      << look;
+                  set_button("/qvl/set/play");
+                  ASSERT_TRUE(qvl_run_events_until([set] { return set->current_index() == 1; }));
+                  const int64_t faded_at = global_clock + set->patch_at(1)->fade_in_time();
+                  ASSERT_TRUE(qvl_run_events_until([faded_at] { return global_clock > faded_at; }));
+                  EXPECT_TRUE(qvl_run_events_until([&] { return (look = what_the_output_shows()) == "grid"; })) << look;
+                  EXPECT_EQ(qvl_trackmanager::instance()->active_track_index(), 1);
+                  const int save_set = 6011;
+                  wxCommandEvent save(wxEVT_MENU, save_set);
+                  save.SetEventObject(the_app()->main_frame()->GetMenuBar());
+                  the_app()->main_frame()->ProcessWindowEvent(save);
+                  shut_down_confirmed();
+              }),
+              0);
+    const std::string saved = qvl_read_file(resources.data_folder() + "/demo.qvs");
+    const size_t first = saved.find("<Track Value=\"0\"");
+    ASSERT_NE(first, std::string::npos) << saved.substr(0, 400);
+    ASSERT_NE(saved.find("<Track Value=\"1\"", first), std::string::npos) << saved.substr(0, 400);
+    ASSERT_EQ(qvl_run_app_opening_no_box([&] {
+                  qvl_set* set = qvl_set::instance();
+                  ASSERT_NE(set, nullptr);
+                  std::string look;
+                  EXPECT_TRUE(qvl_run_events_until([&] { return set->current_index() == 0; }));
+                  EXPECT_TRUE(qvl_run_events_until([&] { return (look = what_the_output_shows()) == "waves and title"; }))
+                      << "the first patch at the start: " << look;
+                  set_button("/qvl/set/first");
+                  EXPECT_TRUE(qvl_run_events_until([&] { return set->current_index() == -1; }));
+                  ASSERT_TRUE(qvl_run_frames(5));
+                  EXPECT_FALSE(qvl_log_window_text().Contains("not opening")) << qvl_log_window_text();
+                  EXPECT_EQ(look = what_the_output_shows(), "waves and title");
+                  shut_down_confirmed();
+              }),
+              0);
+}
