@@ -1,7 +1,8 @@
 // Values that a dialog cannot take are refused where they are typed, in the
 // whole program, through the real pointer and real keys: the field keeps what
 // was typed and is marked at once, OK names the field and what is wrong in a
-// box and keeps the dialog open, and the setting stays as it was.
+// box with a single "OK" and keeps the dialog open, and the setting stays as
+// it was.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "core/qvl_number_validator.h"
@@ -101,17 +102,20 @@ void refuse(const refused_value& value)
         type_into(field, value.typed);
         EXPECT_EQ(field->GetBackgroundColour(), qvl_number_validator::marked_colour) << "marked while typed";
         wxString said;
+        wxString buttons;
         wxTEST_DIALOG(
             {
                 qvl_pointer_click_control(dialog->FindWindow(wxID_OK));
                 EXPECT_TRUE(qvl_run_events_until([&] { return !said.empty() || !dialog->IsModal(); }))
                     << "OK says what is wrong";
             },
-            qvl_expect_dialog<qvl_messagebox>([&said](qvl_messagebox* box) {
+            qvl_expect_dialog<qvl_messagebox>([&said, &buttons](qvl_messagebox* box) {
                 said = qvl_messagebox_text(*box);
-                return wxID_YES;
+                buttons = qvl_messagebox_buttons(*box);
+                return wxID_OK;
             }));
         EXPECT_NE(said.Find(value.says), wxNOT_FOUND) << said;
+        EXPECT_EQ(buttons, "OK") << "a statement is answered with OK alone";
         ASSERT_TRUE(dialog->IsModal()) << "the dialog stays open";
         EXPECT_EQ(field->GetTextValue(), value.typed) << "the field keeps what was typed";
         dialog->EndModal(wxID_CANCEL);
