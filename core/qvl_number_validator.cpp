@@ -90,11 +90,14 @@ wxString qvl_number_validator::problem(wxSpinCtrl* field) const
     return also.empty() ? also : caption_of(field) + ": " + also;
 }
 
-void qvl_number_validator::mark(wxSpinCtrl* field, const wxString& problem)
+void qvl_number_validator::mark(wxWindow* field, const wxString& problem, const wxString& usual_tooltip)
 {
     if (problem.empty()) {
         field->SetBackgroundColour(wxNullColour);
-        field->UnsetToolTip();
+        if (usual_tooltip.empty())
+            field->UnsetToolTip();
+        else
+            field->SetToolTip(usual_tooltip);
     } else {
         field->SetBackgroundColour(marked_colour);
         field->SetToolTip(problem);
@@ -108,10 +111,15 @@ bool qvl_number_validator::Validate(wxWindow* parent)
     const wxString text = field ? problem(field) : wxString();
     if (text.empty())
         return true;
-    mark(field, text);
+    refuse(field, text, parent);
+    return false;
+}
+
+void qvl_number_validator::refuse(wxWindow* field, const wxString& problem, wxWindow* parent)
+{
+    mark(field, problem);
     show_pages_of(field);
     field->SetFocus();
-    qvl_messagebox box(parent, text, _("Value not taken"), wxOK | wxICON_ERROR);
+    qvl_messagebox box(parent, problem, _("Value not taken"), wxOK | wxICON_ERROR);
     box.ShowModal();
-    return false;
 }

@@ -26,6 +26,12 @@ public:
     static void attach(wxSpinCtrl* field, const condition& also = {});
     // What is wrong with the field's text, or nothing.
     static wxString problem_of(wxSpinCtrl* field);
+    // Marks a field of any kind with what is wrong with it, or unmarks it and
+    // gives it back its usual tooltip when nothing is.
+    static void mark(wxWindow* field, const wxString& problem, const wxString& usual_tooltip = wxString());
+    // Marks the field, turns to it and says what is wrong in a box over the
+    // parent.
+    static void refuse(wxWindow* field, const wxString& problem, wxWindow* parent);
 
     explicit qvl_number_validator(const condition& also) : also_(also) {}
     qvl_number_validator(const qvl_number_validator& other);
@@ -38,7 +44,6 @@ public:
 
 private:
     wxString problem(wxSpinCtrl* field) const;
-    static void mark(wxSpinCtrl* field, const wxString& problem);
 
     condition also_;
 };
