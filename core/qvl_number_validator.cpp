@@ -8,6 +8,8 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 
 const wxColour qvl_number_validator::marked_colour(255, 205, 205);
 
@@ -49,6 +51,26 @@ void show_pages_of(wxWindow* field)
     }
 }
 
+// The digits every number field shows whole, so that a number a digit beyond
+// a four-digit range reads as typed while the field refuses it.
+const wxString five_digits = "99999";
+
+// Widens the field so that it shows whole, in its own font, the longest
+// number of its range (its most, or its least with the minus sign) and five
+// digits.
+void fit_longest_number(wxSpinCtrl* field)
+{
+    int widest = field->GetTextExtent(five_digits).x;
+    for (const int end : {field->GetMin(), field->GetMax()})
+        widest = std::max(widest, field->GetTextExtent(wxString::Format("%d", end)).x);
+    const wxSize least = field->GetMinSize();
+    const int width = field->GetSizeFromTextSize(widest).x;
+    if (width <= least.x)
+        return;
+    field->SetMinSize(wxSize(width, least.y));
+    field->GetParent()->Layout();
+}
+
 } // namespace
 
 qvl_number_validator::qvl_number_validator(const qvl_number_validator& other) : wxValidator(), also_(other.also_)
@@ -60,6 +82,7 @@ void qvl_number_validator::attach(wxSpinCtrl* field, const condition& also)
 {
     const bool attached = dynamic_cast<qvl_number_validator*>(field->GetValidator()) != nullptr;
     field->SetValidator(qvl_number_validator(also));
+    fit_longest_number(field);
     if (attached)
         return;
     keep_refused_spin_text(field->GetHandle());

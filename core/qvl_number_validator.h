@@ -5,7 +5,8 @@
 // why; OK then turns to the field, names it and what is wrong in a box and
 // keeps the dialog open. The toolkit keeps the typed text meanwhile
 // (platform/qvl_spin_text.h), so that nothing is changed without a word. A
-// disabled field is not checked.
+// disabled field is not checked. The field is made wide enough to show the
+// longest number of its range, and five digits, whole.
 #include <wx/colour.h>
 #include <wx/validate.h>
 
