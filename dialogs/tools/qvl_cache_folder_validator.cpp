@@ -18,6 +18,21 @@ bool writable_folder(const wxString& folder)
     return faccessat(AT_FDCWD, folder.fn_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+// What is wrong with the folder for the cache, or nothing.
+wxString folder_problem(const wxString& folder)
+{
+    if (!wxFileName(folder).IsAbsolute())
+        return wxString::Format(_("Cache folder: \"%s\" is no absolute path (one that begins with \"/\")."), folder);
+    if (!wxDirExists(folder))
+        return wxString::Format(_("Cache folder: \"%s\" is no existing folder. Make it first, or choose one with "
+                                  "\"...\"."),
+                                folder);
+    if (!writable_folder(folder))
+        return wxString::Format(_("Cache folder: you may not write in \"%s\". Choose a folder of your own."),
+                                folder);
+    return wxString();
+}
+
 } // namespace
 
 qvl_cache_folder_validator::qvl_cache_folder_validator(const qvl_cache_folder_validator& other)
@@ -37,23 +52,9 @@ void qvl_cache_folder_validator::attach(wxTextCtrl* field, const checked& when)
     });
 }
 
-wxString qvl_cache_folder_validator::problem_of(const wxString& folder)
-{
-    if (!wxFileName(folder).IsAbsolute())
-        return wxString::Format(_("Cache folder: \"%s\" is no absolute path (one that begins with \"/\")."), folder);
-    if (!wxDirExists(folder))
-        return wxString::Format(_("Cache folder: \"%s\" is no existing folder. Make it first, or choose one with "
-                                  "\"...\"."),
-                                folder);
-    if (!writable_folder(folder))
-        return wxString::Format(_("Cache folder: you may not write in \"%s\". Choose a folder of your own."),
-                                folder);
-    return wxString();
-}
-
 wxString qvl_cache_folder_validator::problem(wxTextCtrl* field) const
 {
-    return when_ && when_() ? problem_of(field->GetValue()) : wxString();
+    return when_ && when_() ? folder_problem(field->GetValue()) : wxString();
 }
 
 bool qvl_cache_folder_validator::Validate(wxWindow* parent)

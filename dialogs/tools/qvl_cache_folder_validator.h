@@ -15,8 +15,6 @@ public:
     using checked = std::function<bool()>;
 
     static void attach(wxTextCtrl* field, const checked& when);
-    // What is wrong with the folder, or nothing.
-    static wxString problem_of(const wxString& folder);
 
     explicit qvl_cache_folder_validator(const checked& when) : when_(when) {}
     qvl_cache_folder_validator(const qvl_cache_folder_validator& other);
