@@ -10,6 +10,16 @@
 
 namespace {
 
+// The style bits that ask for answers; icons, centring and staying on top
+// only dress a box.
+constexpr long answer_bits = wxOK | wxYES | wxNO | wxCANCEL;
+
+// A plain statement, answered only with "OK".
+bool is_statement(long style)
+{
+    return (style & answer_bits) == wxOK;
+}
+
 // Where boxes open: the dialog position setting of this name.
 const wxString position_name = "_message";
 const wxString position_path = "/dialog" + position_name + "/";
@@ -28,7 +38,7 @@ qvl_messagebox::qvl_messagebox(wxWindow* parent, const wxString& message, const 
     lay_out(label, yes, no, cancel);
     SetTitle(_("Quorvelle: ") + _(caption));
     move_to_stored_position();
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_YES); }, yes_id);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(yes_answer_); }, yes_id);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_NO); }, no_id);
 }
 
@@ -68,10 +78,11 @@ void qvl_messagebox::apply_style(long style, wxButton* yes, wxButton* no, wxButt
         no->SetFocus();
     }
     cancel->Show((style & wxCANCEL) != 0);
-    if (style == wxOK) {
+    if (is_statement(style)) {
         yes->SetLabel(_("OK"));
         no->Hide();
         cancel->Hide();
+        yes_answer_ = wxID_OK;
     }
 }
 

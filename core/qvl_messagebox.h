@@ -1,9 +1,11 @@
 #pragma once
 // The program's own modal message and question box. ShowModal answers
-// wxID_YES (5103), wxID_NO (5104) or wxID_CANCEL (5101). Style bits: wxOK
-// alone gives a single "OK" button, wxCANCEL adds the Cancel button and
-// wxNO_DEFAULT makes No the default button; other bits are accepted and have
-// no effect. All boxes open where the last one was left.
+// wxID_YES (5103), wxID_NO (5104) or wxID_CANCEL (5101), and wxID_OK (5100)
+// for the "OK" of a statement. Style bits: wxOK without wxYES, wxNO or
+// wxCANCEL makes a statement with a single "OK" button, whatever icon it
+// names; wxCANCEL adds the Cancel button and wxNO_DEFAULT makes No the
+// default button; other bits are accepted and have no effect. All boxes open
+// where the last one was left.
 #include <wx/dialog.h>
 
 class wxButton;
@@ -24,4 +26,6 @@ private:
     void lay_out(wxWindow* message, wxButton* yes, wxButton* no, wxButton* cancel);
     void apply_style(long style, wxButton* yes, wxButton* no, wxButton* cancel);
     void move_to_stored_position();
+
+    int yes_answer_ = wxID_YES;
 };

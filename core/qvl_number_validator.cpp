@@ -8,6 +8,8 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 
 const wxColour qvl_number_validator::marked_colour(255, 205, 205);
 
@@ -49,6 +51,26 @@ void show_pages_of(wxWindow* field)
     }
 }
 
+// The digits every number field shows whole, so that a number a digit beyond
+// a four-digit range reads as typed while the field refuses it.
+const wxString five_digits = "99999";
+
+// Widens the field so that it shows whole, in its own font, the longest
+// number of its range (its most, or its least with the minus sign) and five
+// digits.
+void fit_longest_number(wxSpinCtrl* field)
+{
+    int widest = field->GetTextExtent(five_digits).x;
+    for (const int end : {field->GetMin(), field->GetMax()})
+        widest = std::max(widest, field->GetTextExtent(wxString::Format("%d", end)).x);
+    const wxSize least = field->GetMinSize();
+    const int width = field->GetSizeFromTextSize(widest).x;
+    if (width <= least.x)
+        return;
+    field->SetMinSize(wxSize(width, least.y));
+    field->GetParent()->Layout();
+}
+
 } // namespace
 
 qvl_number_validator::qvl_number_validator(const qvl_number_validator& other) : wxValidator(), also_(other.also_)
@@ -60,6 +82,7 @@ void qvl_number_validator::attach(wxSpinCtrl* field, const condition& also)
 {
     const bool attached = dynamic_cast<qvl_number_validator*>(field->GetValidator()) != nullptr;
     field->SetValidator(qvl_number_validator(also));
+    fit_longest_number(field);
     if (attached)
         return;
     keep_refused_spin_text(field->GetHandle());
@@ -90,11 +113,14 @@ wxString qvl_number_validator::problem(wxSpinCtrl* field) const
     return also.empty() ? also : caption_of(field) + ": " + also;
 }
 
-void qvl_number_validator::mark(wxSpinCtrl* field, const wxString& problem)
+void qvl_number_validator::mark(wxWindow* field, const wxString& problem, const wxString& usual_tooltip)
 {
     if (problem.empty()) {
         field->SetBackgroundColour(wxNullColour);
-        field->UnsetToolTip();
+        if (usual_tooltip.empty())
+            field->UnsetToolTip();
+        else
+            field->SetToolTip(usual_tooltip);
     } else {
         field->SetBackgroundColour(marked_colour);
         field->SetToolTip(problem);
@@ -108,10 +134,15 @@ bool qvl_number_validator::Validate(wxWindow* parent)
     const wxString text = field ? problem(field) : wxString();
     if (text.empty())
         return true;
-    mark(field, text);
+    refuse(field, text, parent);
+    return false;
+}
+
+void qvl_number_validator::refuse(wxWindow* field, const wxString& problem, wxWindow* parent)
+{
+    mark(field, problem);
     show_pages_of(field);
     field->SetFocus();
-    qvl_messagebox box(parent, text, _("Value not taken"), wxOK | wxICON_ERROR);
+    qvl_messagebox box(parent, problem, _("Value not taken"), wxOK | wxICON_ERROR);
     box.ShowModal();
-    return false;
 }

@@ -5,7 +5,8 @@
 // why; OK then turns to the field, names it and what is wrong in a box and
 // keeps the dialog open. The toolkit keeps the typed text meanwhile
 // (platform/qvl_spin_text.h), so that nothing is changed without a word. A
-// disabled field is not checked.
+// disabled field is not checked. The field is made wide enough to show the
+// longest number of its range, and five digits, whole.
 #include <wx/colour.h>
 #include <wx/validate.h>
 
@@ -26,6 +27,12 @@ public:
     static void attach(wxSpinCtrl* field, const condition& also = {});
     // What is wrong with the field's text, or nothing.
     static wxString problem_of(wxSpinCtrl* field);
+    // Marks a field of any kind with what is wrong with it, or unmarks it and
+    // gives it back its usual tooltip when nothing is.
+    static void mark(wxWindow* field, const wxString& problem, const wxString& usual_tooltip = wxString());
+    // Marks the field, turns to it and says what is wrong in a box over the
+    // parent.
+    static void refuse(wxWindow* field, const wxString& problem, wxWindow* parent);
 
     explicit qvl_number_validator(const condition& also) : also_(also) {}
     qvl_number_validator(const qvl_number_validator& other);
@@ -38,7 +45,6 @@ public:
 
 private:
     wxString problem(wxSpinCtrl* field) const;
-    static void mark(wxSpinCtrl* field, const wxString& problem);
 
     condition also_;
 };

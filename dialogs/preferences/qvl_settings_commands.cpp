@@ -191,7 +191,10 @@ std::function<void()> fill_filecache(qvl_dialogfilecache& dialog, qvl_settings& 
     form->selection(dialog.cache_mode_radiobox, qvl_ranges::cache_mode);
     wxCommandEvent null_event;
     dialog.on_cache_mode(null_event);
-    return storing(form);
+    return [form, &dialog] {
+        form->store();
+        dialog.store_typed_folder();
+    };
 }
 
 // ---- Media ----

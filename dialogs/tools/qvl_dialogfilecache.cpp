@@ -3,6 +3,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_settings.h"
+#include "dialogs/tools/qvl_cache_folder_validator.h"
 #include "dialogs/tools/wxDirTraverserQVX.h"
 
 #include <wx/button.h>
@@ -36,6 +37,12 @@ enum cache_mode { no_cache = 0, relative_cache = 1, absolute_cache = 2 };
 wxString absolute_cache_folder()
 {
     return qvl_use<qvl_settings>()->get_string("/filecache/", "abspath", default_cache_folder());
+}
+
+// The folder as it is stored: ending with the separator.
+wxString stored_folder_form(const wxString& folder)
+{
+    return folder.EndsWith(wxFileName::GetPathSeparator()) ? folder : folder + wxFileName::GetPathSeparator();
 }
 
 std::filesystem::path filecache_path(const wxString& text)
@@ -188,6 +195,7 @@ void qvl_dialogfilecache::set_properties()
     cache_mode_radiobox->SetSelection(no_cache);
     cache_folder_text->SetToolTip(_("Enter cachefolder here"));
     cache_folder_text->SetMinSize(wxSize(cache_folder_min_width, -1));
+    qvl_cache_folder_validator::attach(cache_folder_text, [this] { return typed_folder_is_new(); });
     choose_folder_button->SetToolTip(_("Press button to choose a folder"));
     cached_media_tree->SetToolTip(
         _("You can see and delete unused cache files here\nAbsolute cache mode (see previous tab) only!"));
@@ -259,6 +267,18 @@ void qvl_dialogfilecache::on_cache_mode(wxCommandEvent&)
         cache_folder_text->SetValue(absolute_cache_folder());
 }
 
+bool qvl_dialogfilecache::typed_folder_is_new() const
+{
+    return cache_mode_radiobox->GetSelection() == absolute_cache &&
+           stored_folder_form(cache_folder_text->GetValue()) != stored_folder_form(absolute_cache_folder());
+}
+
+void qvl_dialogfilecache::store_typed_folder()
+{
+    if (typed_folder_is_new())
+        qvl_use<qvl_settings>()->set_string("/filecache/", "abspath", stored_folder_form(cache_folder_text->GetValue()));
+}
+
 void qvl_dialogfilecache::on_choose_folder(wxCommandEvent&)
 {
     wxDirDialog chooser(nullptr, _("Select a new cache directory"), absolute_cache_folder(), wxDD_DEFAULT_STYLE,
@@ -266,8 +286,7 @@ void qvl_dialogfilecache::on_choose_folder(wxCommandEvent&)
     chooser.CentreOnParent(wxBOTH);
     if (chooser.ShowModal() != wxID_OK || chooser.GetPath().empty())
         return;
-    qvl_use<qvl_settings>()->set_string("/filecache/", "abspath",
-                                        chooser.GetPath() + wxFileName::GetPathSeparator());
+    qvl_use<qvl_settings>()->set_string("/filecache/", "abspath", stored_folder_form(chooser.GetPath()));
     wxCommandEvent refresh;
     on_cache_mode(refresh);
 }

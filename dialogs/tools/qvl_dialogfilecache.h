@@ -3,7 +3,9 @@
 // cache, a folder beside each clip, one absolute folder), the chunk files of
 // the absolute folder to look at and delete, and the per-file decisions that
 // the media stored in the settings, to look at and delete. A folder chosen
-// and everything deleted take effect at once; the opener stores the mode.
+// and everything deleted take effect at once; the opener stores the mode and
+// the folder typed, which the dialog refuses where it is typed when it is no
+// folder the cache can use.
 #include <wx/dialog.h>
 
 #include <vector>
@@ -57,12 +59,17 @@ public:
     // Fills the list with the stored per-file decisions, after writing the
     // settings to their file.
     void fill_file_settings();
+    // Stores the folder typed for the absolute cache, when it is another.
+    void store_typed_folder();
 
 private:
     void create_controls();
     void set_properties();
     void do_layout();
     void fill_cached_media();
+    // Whether the absolute cache is chosen and its field holds another folder
+    // than the stored one.
+    bool typed_folder_is_new() const;
 
     // The element name of each row of the list, in row order.
     std::vector<wxString> row_elements_;

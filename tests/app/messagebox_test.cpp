@@ -57,7 +57,10 @@ TEST_F(messagebox_test, style_chooses_the_buttons)
         {wxYES_NO, true, true, false, "Yes", false},
         {wxYES_NO | wxNO_DEFAULT, true, true, false, "Yes", true},
         {wxCANCEL, true, true, true, "Yes", false},
-        {wxOK | wxCENTRE, true, true, false, "Yes", false},
+        {wxOK | wxCENTRE, true, false, false, "OK", false},
+        {wxOK | wxICON_ERROR, true, false, false, "OK", false},
+        {wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP, true, false, false, "OK", false},
+        {wxOK | wxCANCEL, true, true, true, "Yes", false},
         {wxICON_WARNING, true, true, false, "Yes", false},
     };
     for (const button_case& c : cases) {
@@ -80,7 +83,8 @@ TEST_F(messagebox_test, pressed_button_gives_the_answer)
         int result;
     };
     const answer_case cases[] = {
-        {wxOK, qvl_messagebox::yes_id, wxID_YES},
+        {wxOK, qvl_messagebox::yes_id, wxID_OK},
+        {wxOK | wxICON_ERROR, qvl_messagebox::yes_id, wxID_OK},
         {wxYES_NO, qvl_messagebox::yes_id, 5103},
         {wxYES_NO, qvl_messagebox::no_id, 5104},
         {wxCANCEL, wxID_CANCEL, 5101},

@@ -150,7 +150,7 @@ TEST_F(grabber_panels_test, pointer_a_size_or_layout_the_fixture_cannot_take_is_
                 },
                 qvl_expect_dialog<qvl_messagebox>([&said](qvl_messagebox* box) {
                     said = qvl_messagebox_text(*box);
-                    return wxID_YES;
+                    return wxID_OK;
                 }));
         };
         qvl_pointer_click_control(dialog->matrix_width);

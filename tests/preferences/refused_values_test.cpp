@@ -1,7 +1,8 @@
 // Values that a dialog cannot take are refused where they are typed, in the
 // whole program, through the real pointer and real keys: the field keeps what
 // was typed and is marked at once, OK names the field and what is wrong in a
-// box and keeps the dialog open, and the setting stays as it was.
+// box with a single "OK" and keeps the dialog open, and the setting stays as
+// it was. A cache folder typed that the cache can use is taken by OK.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "core/qvl_number_validator.h"
@@ -10,6 +11,7 @@
 #include "dialogs/preferences/qvl_dialogmedia.h"
 #include "dialogs/preferences/qvl_dialogwindows.h"
 #include "dialogs/tools/qvl_IOdialog.h"
+#include "dialogs/tools/qvl_dialogfilecache.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_control_pointer.h"
 #include "tests/support/qvl_expect_dialog.h"
@@ -22,10 +24,17 @@
 #include <wx/menu.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,8 +72,19 @@ void show_page_of(wxWindow* field)
     ASSERT_TRUE(qvl_run_events_until([field] { return field->IsShownOnScreen(); }));
 }
 
+wxString text_of(wxSpinCtrl* field)
+{
+    return field->GetTextValue();
+}
+
+wxString text_of(wxTextCtrl* field)
+{
+    return field->GetValue();
+}
+
 // A click into the field, all of its text selected and replaced by the keys.
-void type_into(wxSpinCtrl* field, const std::string& text)
+template <class Field>
+void type_into(Field* field, const std::string& text)
 {
     qvl_pointer_click_control(field);
     ASSERT_TRUE(qvl_run_events_until([field] { return field->HasFocus(); }));
@@ -73,7 +93,30 @@ void type_into(wxSpinCtrl* field, const std::string& text)
     keys.Char(WXK_DELETE);
     if (!text.empty())
         keys.Text(text.c_str());
-    ASSERT_TRUE(qvl_run_events_until([&] { return field->GetTextValue() == text; })) << field->GetTextValue();
+    ASSERT_TRUE(qvl_run_events_until([&] { return text_of(field) == text; })) << text_of(field);
+}
+
+// What the box says and the captions of its buttons.
+struct box_seen {
+    wxString said;
+    wxString buttons;
+};
+
+// Presses OK of the dialog with the real pointer; what a box then says.
+box_seen press_ok(wxDialog* dialog)
+{
+    box_seen box_shown;
+    wxTEST_DIALOG(
+        {
+            qvl_pointer_click_control(dialog->FindWindow(wxID_OK));
+            EXPECT_TRUE(qvl_run_events_until([&] { return !box_shown.said.empty() || !dialog->IsModal(); }))
+                << "OK says what is wrong";
+        },
+        qvl_expect_dialog<qvl_messagebox>([&box_shown](qvl_messagebox* box) {
+            box_shown = {qvl_messagebox_text(*box), qvl_messagebox_buttons(*box)};
+            return wxID_OK;
+        }));
+    return box_shown;
 }
 
 void open_settings_dialog(const wxString& item)
@@ -100,18 +143,9 @@ void refuse(const refused_value& value)
         show_page_of(field);
         type_into(field, value.typed);
         EXPECT_EQ(field->GetBackgroundColour(), qvl_number_validator::marked_colour) << "marked while typed";
-        wxString said;
-        wxTEST_DIALOG(
-            {
-                qvl_pointer_click_control(dialog->FindWindow(wxID_OK));
-                EXPECT_TRUE(qvl_run_events_until([&] { return !said.empty() || !dialog->IsModal(); }))
-                    << "OK says what is wrong";
-            },
-            qvl_expect_dialog<qvl_messagebox>([&said](qvl_messagebox* box) {
-                said = qvl_messagebox_text(*box);
-                return wxID_YES;
-            }));
-        EXPECT_NE(said.Find(value.says), wxNOT_FOUND) << said;
+        const box_seen box = press_ok(dialog);
+        EXPECT_NE(box.said.Find(value.says), wxNOT_FOUND) << box.said;
+        EXPECT_EQ(box.buttons, "OK") << "a statement is answered with OK alone";
         ASSERT_TRUE(dialog->IsModal()) << "the dialog stays open";
         EXPECT_EQ(field->GetTextValue(), value.typed) << "the field keeps what was typed";
         dialog->EndModal(wxID_CANCEL);
@@ -119,6 +153,96 @@ void refuse(const refused_value& value)
     open_settings_dialog(value.menu_item);
     EXPECT_EQ(qvl_use<qvl_settings>()->get(value.setting), stored);
 }
+
+// The file cache's mode "Absolute Cachefolder".
+constexpr int absolute_cache_mode = 2;
+
+// A folder typed for the absolute cache and what OK says of it; OK takes
+// the folder when it says nothing.
+struct typed_folder {
+    std::string typed;
+    const char* says;
+    bool as_ordinary_user;
+};
+
+// Root may write anywhere: an ordinary user's rights while it lasts.
+class ordinary_user {
+public:
+    ordinary_user() : root_(geteuid() == 0)
+    {
+        if (root_)
+            EXPECT_EQ(seteuid(nobody), 0);
+    }
+    ~ordinary_user()
+    {
+        if (root_)
+            EXPECT_EQ(seteuid(0), 0);
+    }
+    ordinary_user(const ordinary_user&) = delete;
+    ordinary_user& operator=(const ordinary_user&) = delete;
+
+private:
+    static constexpr uid_t nobody = 65534;
+    bool root_;
+};
+
+wxString stored_cache_folder()
+{
+    return qvl_use<qvl_settings>()->get_string("/filecache/", "abspath", "");
+}
+
+// Opens the file cache dialog with the absolute cache chosen, types the
+// folder and presses OK with the real pointer.
+void type_cache_folder(const typed_folder& folder)
+{
+    SCOPED_TRACE(folder.typed);
+    const wxString stored = stored_cache_folder();
+    the_main_frame()->CallAfter([&folder] {
+        wxDialog* dialog = nullptr;
+        ASSERT_TRUE(qvl_run_events_until([&dialog] { return (dialog = modal_dialog()) != nullptr; }));
+        wxTextCtrl* field = dynamic_cast<qvl_dialogfilecache&>(*dialog).cache_folder_text;
+        show_page_of(field);
+        std::optional<ordinary_user> user;
+        if (folder.as_ordinary_user)
+            user.emplace();
+        type_into(field, folder.typed);
+        if (!*folder.says) {
+            EXPECT_NE(field->GetBackgroundColour(), qvl_number_validator::marked_colour);
+            qvl_pointer_click_control(dialog->FindWindow(wxID_OK));
+            EXPECT_TRUE(qvl_run_events_until([dialog] { return !dialog->IsModal(); })) << "OK takes the folder";
+            return;
+        }
+        EXPECT_EQ(field->GetBackgroundColour(), qvl_number_validator::marked_colour) << "marked while typed";
+        const box_seen box = press_ok(dialog);
+        EXPECT_NE(box.said.Find(folder.says), wxNOT_FOUND) << box.said;
+        EXPECT_EQ(box.buttons, "OK");
+        ASSERT_TRUE(dialog->IsModal()) << "the dialog stays open";
+        EXPECT_EQ(field->GetValue(), folder.typed) << "the field keeps what was typed";
+        dialog->EndModal(wxID_CANCEL);
+    });
+    open_settings_dialog("Filecache - Management");
+    EXPECT_EQ(stored_cache_folder(), *folder.says ? stored : wxString::FromUTF8(folder.typed + "/"));
+}
+
+// A folder in which only its owner, root, may write.
+class locked_folder {
+public:
+    locked_folder()
+    {
+        char name[] = "/tmp/qvl_locked_XXXXXX";
+        path_ = mkdtemp(name) ? name : "";
+        EXPECT_FALSE(path_.empty());
+        chmod(path_.c_str(), S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
+    }
+    ~locked_folder() { std::filesystem::remove(path_); }
+    locked_folder(const locked_folder&) = delete;
+    locked_folder& operator=(const locked_folder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 } // namespace
 
@@ -141,10 +265,27 @@ TEST(refused_values, pointer_values_a_dialog_cannot_take_are_refused_where_they_
         {windows, field_of(&qvl_dialogwindows::spin_out_pos_x), qvl_ranges::output_x, "99999",
          "\"99999\" is no whole number from -32768 to 32767."},
     };
-    ASSERT_EQ(qvl_run_app([&values] {
+    const std::string typed = resources.cache_folder() + "/typed";
+    std::filesystem::create_directories(typed);
+    std::ofstream(typed + "/plain") << "no folder";
+    const locked_folder locked;
+    const typed_folder folders[] = {
+        {"typed", "Cache folder: \"typed\" is no absolute path", false},
+        {typed + "/missing", "is no existing folder", false},
+        {typed + "/plain", "is no existing folder", false},
+        {locked.path(), "Cache folder: you may not write in", true},
+        {typed, "", false},
+    };
+    ASSERT_EQ(qvl_run_app([&values, &folders] {
                   for (const refused_value& value : values)
                       refuse(value);
+                  const qvl_int_setting& mode = qvl_ranges::cache_mode;
+                  qvl_use<qvl_settings>()->set_int(mode.path, mode.key, absolute_cache_mode);
+                  for (const typed_folder& folder : folders)
+                      type_cache_folder(folder);
                   wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),
               0);
+    EXPECT_NE(resources.read_settings("config.xml").find("abspath=\"" + typed + "/\""), std::string::npos)
+        << "the folder typed is on disk";
 }

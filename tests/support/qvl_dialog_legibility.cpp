@@ -73,13 +73,18 @@ struct gtk_calls {
     gtk_function<const char*(GtkWidget*)> entry_text{"gtk_entry_get_text"};
     gtk_function<void(GtkWidget*, const char*)> set_entry_text{"gtk_entry_set_text"};
     gtk_function<void(void* layout, int* width, int* height)> layout_pixel_size{"pango_layout_get_pixel_size"};
+    gtk_function<void*(void* layout)> layout_copy{"pango_layout_copy"};
+    gtk_function<void(void* layout, const char* text, int length)> layout_set_text{"pango_layout_set_text"};
+    gtk_function<void(void* object)> object_unref{"g_object_unref"};
+    gtk_function<void(GtkWidget*, double* least, double* most)> spin_button_range{"gtk_spin_button_get_range"};
 
     bool found() const
     {
         return get_allocation && get_preferred_width && get_preferred_height_for_width && is_drawable &&
                get_mapped && get_has_window && get_parent && translate_coordinates && container_forall &&
                label_type && container_type && label_text && instance_is_a && entry_type && entry_layout &&
-               entry_text_area && entry_text && set_entry_text && layout_pixel_size && spin_button_type;
+               entry_text_area && entry_text && set_entry_text && layout_pixel_size && spin_button_type &&
+               layout_copy && layout_set_text && object_unref && spin_button_range;
     }
     bool is_a(GtkWidget* widget, const gtk_function<unsigned long()>& type) const
     {
@@ -382,23 +387,66 @@ void check_calendars(wxWindow& window, std::vector<std::string>& faults)
     });
 }
 
-// Every shown number field shows its whole text: a text wider than the
-// field's text area is scrolled or cut at its edge, where a cut digit reads
-// as another ("1000" as "l000"). (A text field scrolls a long text, such as
-// a path, on purpose.)
+// The width of the text in the field's own font.
+int text_width(GtkWidget* field, const std::string& text)
+{
+    void* layout = gtk().layout_copy(gtk().entry_layout(field));
+    gtk().layout_set_text(layout, text.c_str(), -1);
+    int width = 0;
+    int height = 0;
+    gtk().layout_pixel_size(layout, &width, &height);
+    gtk().object_unref(layout);
+    return width;
+}
+
+// The five digits that every number field shows whole, so that a number a
+// digit beyond a four-digit range reads as typed while it is refused.
+const char* const five_digits = "99999";
+
+// The widest number the field must show: the widest of its range (its most,
+// or its least with the minus sign) and five digits.
+std::string longest_number(GtkWidget* field)
+{
+    double least = 0;
+    double most = 0;
+    gtk().spin_button_range(field, &least, &most);
+    std::string longest = five_digits;
+    for (const double end : {least, most}) {
+        const std::string number = std::to_string(static_cast<long long>(end));
+        if (text_width(field, number) > text_width(field, longest))
+            longest = number;
+    }
+    return longest;
+}
+
+// Every shown number field shows its whole text, and has room for the
+// longest number of its range and for five digits: a text wider than the field's text area is
+// scrolled or cut at its edge, where a cut digit reads as another ("1000" as
+// "l000") and "99999" shows as "9999". (A text field scrolls a long text,
+// such as a path, on purpose.)
 void check_number_fields(GtkWidget* top, std::vector<std::string>& faults)
 {
     typed_widgets fields{&gtk().spin_button_type, {}};
     collect_typed(top, fields);
     for (GtkWidget* field : fields.found) {
+        if (!gtk().is_drawable(field))
+            continue;
+        gtk_rect area;
+        gtk().entry_text_area(field, &area);
+        const std::string longest = longest_number(field);
+        const int longest_width = text_width(field, longest);
+        if (longest_width > area.width) {
+            std::ostringstream out;
+            out << "the number field's longest number \"" << longest << "\" is " << longest_width
+                << " pixels wide; the field shows " << area.width;
+            faults.push_back(out.str());
+        }
         const char* text = gtk().entry_text(field);
-        if (!gtk().is_drawable(field) || !text || !*text)
+        if (!text || !*text)
             continue;
         int width = 0;
         int height = 0;
         gtk().layout_pixel_size(gtk().entry_layout(field), &width, &height);
-        gtk_rect area;
-        gtk().entry_text_area(field, &area);
         if (width <= area.width)
             continue;
         std::ostringstream out;

@@ -7,7 +7,8 @@
 // control; no two labels side by side between two fields (one of them then
 // stands beside a field it does not name); every box with nothing beside it
 // as wide as the room it lies in; the whole text of every number field in
-// its field; the day names of every calendar apart; every column of a report
+// its field, and room there for the longest number of its range and for five
+// digits; the day names of every calendar apart; every column of a report
 // list as wide as its heading and its cells need; and the text of every grid
 // cell inside its cell.
 #include "tests/support/qvl_expect_dialog.h"

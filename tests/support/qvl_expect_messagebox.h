@@ -3,6 +3,7 @@
 // library's modal-dialog hook: wxTEST_DIALOG(call, wxExpectModal<qvl_messagebox>(wxID_YES)).
 #include "core/qvl_messagebox.h"
 
+#include <wx/button.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 
@@ -15,6 +16,18 @@ inline wxString qvl_messagebox_text(const qvl_messagebox& box)
             text += label->GetLabelText();
     }
     return text;
+}
+
+// The captions of the buttons the box shows, in their order, joined by "/".
+inline wxString qvl_messagebox_buttons(const qvl_messagebox& box)
+{
+    wxString captions;
+    for (wxWindow* child : box.GetChildren()) {
+        auto* button = wxDynamicCast(child, wxButton);
+        if (button && button->IsShown())
+            captions += (captions.empty() ? "" : "/") + button->GetLabelText();
+    }
+    return captions;
 }
 
 template <>
