@@ -1,14 +1,18 @@
 #include "video/qvl_videobridge.h"
 
 #include "core/qvl_glcontext_guard.h"
+#include "core/qvl_log.h"
 #include "core/qvl_xml_text.h"
+#include "platform/qvl_bus_guard.h"
 #include "video/qvl_video_bridge_region.h"
 
 #include <tinyxml.h>
+#include <wx/intl.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -106,11 +110,27 @@ void qvl_videobridge::get_texture(GLuint& texture, qvl_clip*, uint32_t frame)
 {
     if (!stream_)
         return;
-    if (region_->try_take()) {
-        const video_bridge_header& header = region_->header();
-        stream_->submit(static_cast<const uint8_t*>(region_->mMemory) + header.header_size,
-                        header.total - header.header_size, frame);
+    if (!cut_short_ && region_->try_take()) {
+        cut_short_ = !copy_frame(frame);
         region_->post();
+        if (cut_short_)
+            QVL_ERROR(wxString::Format(_("video bridge: another program cut the shared memory of %s short; it "
+                                         "shows its last frame: restart the sending program and load the clip again"),
+                                       file_name));
     }
     texture = stream_->upload();
+}
+
+bool qvl_videobridge::copy_frame(uint32_t frame)
+{
+    const video_bridge_header& header = region_->header();
+    const uint8_t* source = static_cast<const uint8_t*>(region_->mMemory) + header.header_size;
+    const int64_t length = header.total - header.header_size;
+    bool intact = true;
+    stream_->submit_written(
+        [&](uint8_t* target) {
+            intact = qvl_bus_guard::read([&] { std::memcpy(target, source, static_cast<size_t>(length)); });
+        },
+        length, frame);
+    return intact;
 }

@@ -29,6 +29,12 @@ public:
     static bool usable_type(const std::string& type);
 
 private:
+    // Copies the region's frame into the stream; false when another program
+    // cut the region short under it.
+    bool copy_frame(uint32_t frame);
+
     std::unique_ptr<qvl_streamtexture> stream_;
     std::unique_ptr<video_bridge_region> region_;
+    // The region was cut short: the bridge shows its last frame.
+    bool cut_short_ = false;
 };

@@ -4,6 +4,7 @@
 // descriptions or headers that cannot make a sound region are refused with
 // their texts.
 #include "tests/support/qvl_live_peer_process.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/video/qvl_video_test.h"
 
@@ -233,4 +234,23 @@ TEST_F(video_bridge_test, a_region_whose_header_is_not_sound_is_not_joined)
         EXPECT_EQ(region_bytes(name), bytes) << "the other program's region is left as it was";
         unlink(("/tmp/" + name).c_str());
     }
+}
+
+// Another program may cut the region short under an open bridge: the
+// program does not end on the read beyond the file's end; the bridge shows
+// the frame it had and the log says what happened, once.
+TEST_F(video_bridge_test, a_region_cut_short_by_another_program_leaves_the_last_frame_and_a_line)
+{
+    qvl_videobridge medium;
+    ASSERT_TRUE(medium.open(description(sized(1, 64, 32, 3), 1))) << medium.error_text;
+    GLuint texture = 0;
+    medium.get_texture(texture, nullptr, 0);
+    const qvl_recorded_log log;
+    ASSERT_EQ(truncate(("/tmp/" + type() + "1").c_str(), 0), 0);
+    for (uint32_t frame = 1; frame < 4; ++frame) {
+        medium.get_texture(texture, nullptr, frame);
+        EXPECT_NE(texture, 0u);
+    }
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].Contains("cut the shared memory of")) << log.lines[0];
 }
