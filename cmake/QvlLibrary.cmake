@@ -9,7 +9,8 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   list(APPEND QVL_SANITIZER_FLAGS -fno-sanitize=function)
 endif()
 # The thread sanitizer build (QVL_SANITIZE_THREAD), for the code that worker
-# threads share with the main thread.
+# threads share with the main thread. Its code learns of it through
+# QVL_THREAD_SANITIZER: clang does not define GCC's __SANITIZE_THREAD__.
 set(QVL_THREAD_SANITIZER_FLAGS -fsanitize=thread)
 # The warnings of every target. A widget may declare a function of the name
 # of a base's virtual one on purpose (an integer control's integer set_value
@@ -28,6 +29,7 @@ function(qvl_warnings target)
   endif()
   if(QVL_SANITIZE_THREAD)
     target_compile_options(${target} PRIVATE ${QVL_THREAD_SANITIZER_FLAGS} -fno-omit-frame-pointer)
+    target_compile_definitions(${target} PRIVATE QVL_THREAD_SANITIZER)
     target_link_options(${target} PRIVATE ${QVL_THREAD_SANITIZER_FLAGS})
   endif()
 endfunction()
@@ -47,6 +49,7 @@ function(qvl_subsystem_library name)
   endif()
   if(QVL_SANITIZE_THREAD)
     target_compile_options(${name} PUBLIC ${QVL_THREAD_SANITIZER_FLAGS} -fno-omit-frame-pointer)
+    target_compile_definitions(${name} PUBLIC QVL_THREAD_SANITIZER)
     target_link_options(${name} PUBLIC ${QVL_THREAD_SANITIZER_FLAGS})
   endif()
   target_compile_options(${name} PRIVATE ${QVL_WARNING_FLAGS})

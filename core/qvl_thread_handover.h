@@ -4,7 +4,7 @@
 // own): the thread that hands the data over says so before the library
 // passes it on, and the thread that takes it says so when it has it. The
 // sanitizer then orders the two as the library does. Nothing in other builds.
-#if defined(__SANITIZE_THREAD__)
+#if defined(QVL_THREAD_SANITIZER)
 extern "C" void __tsan_acquire(void* address);
 extern "C" void __tsan_release(void* address);
 

@@ -69,14 +69,21 @@ bool read_decimal(const wxString& text, double& value)
     return true;
 }
 
-void simulate_osc_line(const wxString& line)
+// What an IO command cannot run, with the sender of the command when it
+// came from the network.
+void report_simulated(const wxString& problem, const wxString& sender)
+{
+    QVL_ERROR(sender.empty() ? problem : problem + ", sent by " + sender);
+}
+
+void simulate_osc_line(const wxString& line, const wxString& sender)
 {
     const wxString address = line.BeforeFirst(' ');
     qvl_oscmessage message{address.utf8_string(), {}};
     const wxString value_text = line.AfterFirst(' ').Trim().Trim(false);
     double value = 0;
     if (!value_text.empty() && !read_decimal(value_text, value)) {
-        QVL_ERROR("simulate event: cannot read value");
+        report_simulated("simulate event: cannot read value", sender);
         return;
     }
     if (!value_text.empty())
@@ -530,7 +537,7 @@ std::vector<qvl_iofacetpreview> qvl_iobase::facet_previews(int key_a, int key_b)
 
 // ---- IO commands ----
 
-void qvl_iobase::simulate_event_list(const wxString& text)
+void qvl_iobase::simulate_event_list(const wxString& text, const wxString& sender)
 {
     const qvl_eventchain::level level([&text] { return text; });
     if (!level.entered())
@@ -540,22 +547,22 @@ void qvl_iobase::simulate_event_list(const wxString& text)
         wxString item = items.GetNextToken();
         item.Trim().Trim(false);
         if (item.StartsWith("/"))
-            simulate_osc_line(item);
+            simulate_osc_line(item, sender);
         else
-            simulate_event(item);
+            simulate_event(item, sender);
     }
 }
 
-void qvl_iobase::simulate_event(const wxString& text)
+void qvl_iobase::simulate_event(const wxString& text, const wxString& sender)
 {
     const wxArrayString tokens = wxStringTokenize(text, " \t\r\n", wxTOKEN_STRTOK);
     if (tokens.size() < 2) {
-        QVL_ERROR("simulate event: not enough arguments");
+        report_simulated("simulate event: not enough arguments", sender);
         return;
     }
     double value = 0;
     if (tokens.size() > 2 && !read_decimal(tokens[2], value)) {
-        QVL_ERROR("simulate event: cannot read value");
+        report_simulated("simulate event: cannot read value", sender);
         return;
     }
     int mode = qvl_iovalue::mode_set;
@@ -565,14 +572,14 @@ void qvl_iobase::simulate_event(const wxString& text)
         mode = qvl_iovalue::mode_increment;
     const auto [device, source] = simulated_device(tokens[0]);
     if (!device) {
-        QVL_ERROR("simulate event: cannot read receiver " + tokens[0]);
+        report_simulated("simulate event: cannot read receiver " + tokens[0], sender);
         return;
     }
     int key_a = qvl_no_key;
     int key_b = qvl_no_key;
     device->text_to_key(tokens[1], key_a, key_b);
     if (key_a == qvl_no_key || key_b == qvl_no_key) {
-        QVL_ERROR("simulate event: cannot read event, copy/past from I/O panel");
+        report_simulated("simulate event: cannot read event, copy/past from I/O panel", sender);
         return;
     }
     device->post_event(key_a, key_b, {static_cast<float>(value), mode}, source);

@@ -151,12 +151,13 @@ public:
     // with "/" is a text OSC line, a receiver address with an optional
     // decimal number, given to the widget of that address. Values are
     // decimal numbers only ("nan", "inf" and hexadecimal are reported).
-    static void simulate_event_list(const wxString& text);
+    // Reports name the sender when the command came from the network.
+    static void simulate_event_list(const wxString& text, const wxString& sender = wxString());
     // One event text: device word ("Midi", "DMX", "Keyboard", "Wii", any
     // case), the key in the device's text form, an optional value and an
     // optional mode word ("Increment", "Decrement"). Posts the event to the
     // device as if it had come in; reports what it cannot read.
-    static void simulate_event(const wxString& text);
+    static void simulate_event(const wxString& text, const wxString& sender = wxString());
 
 private:
     // The mapping file read with its root element; false with the reason.

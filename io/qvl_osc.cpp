@@ -341,7 +341,7 @@ void qvl_osc::simulate(const wxString& text, const IpEndpointName& sender)
         return;
     }
     const remote_posting remote;
-    qvl_iobase::simulate_event_list(text);
+    qvl_iobase::simulate_event_list(text, sender_text(sender));
 }
 
 // Each argument's first 32-bit word, read big-endian whatever its type;
@@ -447,7 +447,7 @@ bool qvl_osc::admits_dispatched_path(const wxString& path) const
         return false;
     }
     if (!qvl_remotepaths::admits(path)) {
-        QVL_ERROR("OSC: refused to open " + path + ", not a file of the load folders");
+        QVL_ERROR("OSC: refused to open " + path + ", not a file of the load folders, sent by " + sender_text(sender));
         return false;
     }
     return true;

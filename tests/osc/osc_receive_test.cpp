@@ -439,10 +439,12 @@ TEST_F(osc_receive_test, a_refused_load_keeps_the_clip_and_errors_of_messages_go
     send_and_dispatch({"/qvl/track/1/layer/1", "ss", "load", "/etc/passwd"});
     send_and_dispatch({"/qvl/track/1/layer/1", "ss", "load", "/etc/passwd"});
     send_and_dispatch({"/qvl/none", "f", "1"});
+    send_and_dispatch({"/qvl/io/simulate", "s", "Midi"});
     wxLog::FlushActive();
     EXPECT_EQ(layer->get_clip(), clip);
-    EXPECT_TRUE(log.has_line("OSC: refused to open /etc/passwd, not a file of the load folders"));
+    EXPECT_TRUE(names_this_sender(log.lines(), "OSC: refused to open /etc/passwd, not a file of the load folders"));
     EXPECT_TRUE(names_this_sender(log.lines(), "could not resolve /qvl/none"));
+    EXPECT_TRUE(names_this_sender(log.lines(), "simulate event: not enough arguments"));
     EXPECT_EQ(boxes.count, 0);
     QVL_ERROR("an error of this machine's own");
     wxLog::FlushActive();

@@ -15,7 +15,7 @@ size_t status_bytes(const std::string& field)
     return 0;
 }
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(QVL_THREAD_SANITIZER)
 // The thread sanitizer keeps about four bytes of shadow for each byte the
 // program touches: resident memory grows five times as fast as the program's.
 constexpr size_t resident_bytes_per_byte = 5;

@@ -18,7 +18,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(QVL_THREAD_SANITIZER)
 constexpr bool thread_sanitizer_build = true;
 #else
 constexpr bool thread_sanitizer_build = false;
