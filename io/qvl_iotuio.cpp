@@ -3,12 +3,18 @@
 #include "core/qvl_log.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "io/qvl_oscsenders.h"
 
 #include <cstring>
 
 qvl_iotuio* the_tuio_device = nullptr;
 
 namespace {
+
+void report_fault(const wxString& problem, const wxString& sender)
+{
+    QVL_ERROR(problem + ", sent by " + sender);
+}
 
 wxString event_name(const wxString& profile, int tap, const wxString& parameter)
 {
@@ -60,10 +66,11 @@ void qvl_iotuio::text_to_key(const wxString& text, int& key_a, int& key_b) const
     key_b = key == text_to_key_.end() ? qvl_no_key : key->second.second;
 }
 
-void qvl_iotuio::handle_osc(const qvl_oscreceived& message, const IpEndpointName&)
+void qvl_iotuio::handle_osc(const qvl_oscreceived& message, const IpEndpointName& sender)
 {
+    const wxString from = qvl_oscsenders::endpoint(static_cast<uint32_t>(sender.address), sender.port);
     if (message.argument_count() == 0) {
-        QVL_ERROR("TUIO IO: no command found");
+        report_fault("TUIO IO: no command found", from);
         return;
     }
     const char* command = message.string_at(0);
@@ -72,7 +79,7 @@ void qvl_iotuio::handle_osc(const qvl_oscreceived& message, const IpEndpointName
     if (std::strcmp(command, "alive") == 0)
         handle_alive(message, 1);
     else if (std::strcmp(command, "set") == 0)
-        handle_set(message, 1);
+        handle_set(message, 1, from);
 }
 
 void qvl_iotuio::handle_alive(const qvl_oscreceived& message, size_t first)
@@ -87,20 +94,20 @@ void qvl_iotuio::handle_alive(const qvl_oscreceived& message, size_t first)
     }
 }
 
-void qvl_iotuio::handle_set(const qvl_oscreceived& message, size_t first)
+void qvl_iotuio::handle_set(const qvl_oscreceived& message, size_t first, const wxString& sender)
 {
     if (first >= message.argument_count()) {
-        QVL_ERROR("TUIO IO: set command has no index");
+        report_fault("TUIO IO: set command has no index", sender);
         return;
     }
     const std::optional<int32_t> session_id = message.int32_at(first);
     if (!session_id) {
-        QVL_ERROR("TUIO IO: set index is not a number");
+        report_fault("TUIO IO: set index is not a number", sender);
         return;
     }
     const auto session = sessions_.find(*session_id);
     if (session == sessions_.end()) {
-        QVL_ERROR("TUIO IO: Session ID (temporary object ID) unknown");
+        report_fault("TUIO IO: Session ID (temporary object ID) unknown", sender);
         return;
     }
     const char* address = message.address();
@@ -111,12 +118,12 @@ void qvl_iotuio::handle_set(const qvl_oscreceived& message, size_t first)
     for (size_t k = 1; k < parameters->second.size(); ++k) {
         const size_t index = first + k;
         if (index >= message.argument_count()) {
-            QVL_ERROR("TUIO IO: set command missing values");
+            report_fault("TUIO IO: set command missing values", sender);
             return;
         }
         const std::optional<float> value = message.float_at(index);
         if (!value) {
-            QVL_ERROR("TUIO IO: set command value is not a float");
+            report_fault("TUIO IO: set command value is not a float", sender);
             return;
         }
         int key_a = qvl_no_key;

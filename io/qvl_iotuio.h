@@ -34,7 +34,8 @@ private:
     void build_key_tables();
     // The arguments from the index on.
     void handle_alive(const qvl_oscreceived& message, size_t first);
-    void handle_set(const qvl_oscreceived& message, size_t first);
+    // Reports name the sender ("a.b.c.d:port").
+    void handle_set(const qvl_oscreceived& message, size_t first, const wxString& sender);
 
     int max_tap_count_ = 0;
     std::map<wxString, std::pair<int, int>> text_to_key_;

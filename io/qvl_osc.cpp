@@ -55,7 +55,7 @@ bool is_message_id(const char* text)
 
 wxString sender_text(const IpEndpointName& sender)
 {
-    return wxString::Format("%s:%d", qvl_oscsenders::dotted(static_cast<uint32_t>(sender.address)), sender.port);
+    return qvl_oscsenders::endpoint(static_cast<uint32_t>(sender.address), sender.port);
 }
 
 const char* mode_word(int mode)

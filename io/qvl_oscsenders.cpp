@@ -53,6 +53,11 @@ wxString qvl_oscsenders::dotted(uint32_t address)
                             address & 0xff);
 }
 
+wxString qvl_oscsenders::endpoint(uint32_t address, int port)
+{
+    return wxString::Format("%s:%d", dotted(address), port);
+}
+
 bool qvl_oscsenders::read_dotted(const wxString& text, uint32_t& address)
 {
     in_addr parsed{};

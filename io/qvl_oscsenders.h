@@ -20,6 +20,8 @@ public:
     static bool is_loopback(uint32_t address);
     // The address as "a.b.c.d".
     static wxString dotted(uint32_t address);
+    // A sender as "a.b.c.d:port", as the log names it.
+    static wxString endpoint(uint32_t address, int port);
     // A dotted IPv4 address; false for any other text.
     static bool read_dotted(const wxString& text, uint32_t& address);
 

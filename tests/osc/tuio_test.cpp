@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr int tuio_sender_port = 3333;
+
 class tuio_test : public qvl_osc_test {
 protected:
     void TearDown() override
@@ -34,7 +36,7 @@ protected:
         stream << osc::EndMessage;
         const std::optional<qvl_oscreceived> message = qvl_oscreceived::read(stream.Data(), stream.Size());
         ASSERT_TRUE(message);
-        tuio_->handle_osc(*message, IpEndpointName());
+        tuio_->handle_osc(*message, IpEndpointName(127, 0, 0, 5, tuio_sender_port));
     }
 
     std::vector<qvl_io_record> dispatched()
@@ -101,20 +103,22 @@ TEST_F(tuio_test, faulty_messages_are_reported_and_post_only_what_came_before_th
     deliver("/tuio/2Dcur", "alive", 42);
     qvl_recorded_log log;
     const auto last_error = [&] { return log.lines.empty() ? std::string() : log.texts().back(); };
+    // Each report names the sender.
+    const std::string from = ", sent by 127.0.0.5:" + std::to_string(tuio_sender_port);
     deliver("/tuio/2Dcur");
-    EXPECT_EQ(last_error(), "TUIO IO: no command found");
+    EXPECT_EQ(last_error(), "TUIO IO: no command found" + from);
     deliver("/tuio/2Dcur", "set");
-    EXPECT_EQ(last_error(), "TUIO IO: set command has no index");
+    EXPECT_EQ(last_error(), "TUIO IO: set command has no index" + from);
     deliver("/tuio/2Dcur", "set", "x");
-    EXPECT_EQ(last_error(), "TUIO IO: set index is not a number");
+    EXPECT_EQ(last_error(), "TUIO IO: set index is not a number" + from);
     deliver("/tuio/2Dcur", "set", 99, 0.5f);
-    EXPECT_EQ(last_error(), "TUIO IO: Session ID (temporary object ID) unknown");
+    EXPECT_EQ(last_error(), "TUIO IO: Session ID (temporary object ID) unknown" + from);
     EXPECT_TRUE(dispatched().empty());
     deliver("/tuio/2Dcur", "set", 42, 0.5f);
-    EXPECT_EQ(last_error(), "TUIO IO: set command missing values");
+    EXPECT_EQ(last_error(), "TUIO IO: set command missing values" + from);
     EXPECT_EQ(dispatched(), (std::vector<qvl_io_record>{{0, 0, 0.5f, 1, source_tuio}}));
     deliver("/tuio/2Dcur", "set", 42, 0.5f, 1);
-    EXPECT_EQ(last_error(), "TUIO IO: set command value is not a float");
+    EXPECT_EQ(last_error(), "TUIO IO: set command value is not a float" + from);
     EXPECT_EQ(dispatched().size(), 1u);
     const size_t reports = log.lines.size();
     deliver("/tuio/2Dcur", 3, "set");
