@@ -15,7 +15,7 @@ PACKAGES=(
   zlib1g-dev liblzma-dev python3-yaswfp
   xvfb xauth libgl1-mesa-dri mesa-utils x11-utils xdotool imagemagick ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld-14
   libcrypt-dev tzdata locales
   libftdi1-dev ola liblo-tools iproute2
   libcurl4-openssl-dev libssl-dev openssl

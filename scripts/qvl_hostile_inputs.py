@@ -570,6 +570,8 @@ class generator:
             made.settings = [c[0] for c in changes]
             return made
         data, damage = damaged_xml(settings_document([], self.base_settings), self.rng)
+        while touches_harness_setting(damage):
+            data, damage = damaged_xml(settings_document([], self.base_settings), self.rng)
         return hostile_input(None, "start", "whole file: " + damage, None, {"config.xml": data})
 
     def setting_damage(self):
@@ -1036,6 +1038,13 @@ HARNESS_SETTINGS = {("/osc/", "receive"), ("/osc/receiving/", "port"), ("/osc/re
                     ("/stability/", "show_message_during_startup"), ("/windows/out/", "posX"),
                     ("/windows/out/", "posY"), ("/io/dmx/artnet/", "open_artnet"),
                     ("/io/dmx/artnet/", "networkinterface")}
+
+
+def touches_harness_setting(damage):
+    """Whether a damage to the whole settings file names one of the runner's
+    own settings ('loglevel="7abc"'): a log level read as the default would
+    hide the runner's marks, and the runner could not tell a stall."""
+    return any(re.search(r"\b%s=" % re.escape(key), damage) for _, key in HARNESS_SETTINGS)
 
 
 def settings_document(changes, base=None):

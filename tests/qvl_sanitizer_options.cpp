@@ -12,7 +12,7 @@
 // the heap and are still reached through each thread's block table.
 extern "C" const char* __asan_default_options()
 {
-    return "allocator_may_return_null=1:intercept_tls_get_addr=0:suppressions=" QVL_ASAN_SUPPRESSIONS;
+    return "allocator_may_return_null=1:" QVL_ASAN_OPTIONS;
 }
 
 extern "C" const char* __ubsan_default_options()

@@ -67,7 +67,7 @@ pid_t qvl_start_user_program(const std::string& program, const std::string& work
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             unsetenv(variable);
 #ifdef QVL_LSAN_SUPPRESSIONS
-        setenv("ASAN_OPTIONS", "intercept_tls_get_addr=0:suppressions=" QVL_ASAN_SUPPRESSIONS, 1);
+        setenv("ASAN_OPTIONS", QVL_ASAN_OPTIONS, 1);
         setenv("LSAN_OPTIONS", "suppressions=" QVL_LSAN_SUPPRESSIONS, 1);
 #endif
         const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
