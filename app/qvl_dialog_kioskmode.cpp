@@ -4,6 +4,9 @@
 #include "app/qvlFrame.h"
 #include "app/qvl_neighbour_services.h"
 #include "app/qvl_password_protector.h"
+#include "core/qvl_document_bounds.h"
+#include "core/qvl_log.h"
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_xml_text.h"
 
@@ -21,6 +24,13 @@ wxString attribute_text(const TiXmlElement& element, const char* name)
 {
     const char* value = element.Attribute(name);
     return value ? wxString::FromUTF8(value) : wxString();
+}
+
+const qvl_document_bounds& kiosk_list_bounds()
+{
+    static const qvl_document_bounds bounds(wxTRANSLATE("the kiosk mode list"), {},
+                                            {{"*", qvl_dialog_kioskmode::most_shows, wxTRANSLATE("shows")}});
+    return bounds;
 }
 
 } // namespace
@@ -70,11 +80,19 @@ void qvl_dialog_kioskmode::read_entries()
 {
     TiXmlDocument document;
     wxString problem;
-    if (!load_xml_file(settings_folder() + "kioskmode.xml", document, problem))
+    const wxString file = settings_folder() + "kioskmode.xml";
+    if (!load_xml_file(file, document, problem))
         return;
     const TiXmlElement* root = document.FirstChildElement();
     if (!root)
         return;
+    const wxString fault = kiosk_list_bounds().fault(*root);
+    if (!fault.empty()) {
+        // Nobody may be at the machine to answer a box.
+        const qvl_log_only_errors unattended;
+        QVL_ERROR(_("The kiosk mode list ") + file + _(" was not read: ") + fault);
+        return;
+    }
     for (const TiXmlElement* entry = root->FirstChildElement(); entry; entry = entry->NextSiblingElement()) {
         entries_.push_back({attribute_text(*entry, "EntryTitle"), attribute_text(*entry, "EntryCommand"),
                             attribute_text(*entry, "EntryDescription")});

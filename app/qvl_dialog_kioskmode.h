@@ -2,9 +2,11 @@
 // The kiosk dialog: the list of prepared shows of "kioskmode.xml" (settings
 // folder), each selected by running its IO command, and the password-guarded
 // way out of kiosk mode. Every child element of the file's root is one show,
-// with the attributes EntryTitle, EntryCommand and EntryDescription.
+// with the attributes EntryTitle, EntryCommand and EntryDescription. A file
+// of more shows than the list holds is refused whole, named in the log.
 #include <wx/dialog.h>
 
+#include <cstdint>
 #include <vector>
 
 class wxChoice;
@@ -19,6 +21,8 @@ struct kiosk_entry {
 class qvl_dialog_kioskmode : public wxDialog {
 public:
     enum control_id { id_show_list = 6999, id_select = 7001, id_end_kiosk_mode = 7003 };
+    // The shows the drop-down list holds at most.
+    static constexpr int64_t most_shows = 100;
 
     qvl_dialog_kioskmode(wxWindow* parent, wxWindowID id, const wxString& title,
                          const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);

@@ -14,6 +14,7 @@
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_expect_password.h"
 #include "tests/support/qvl_gui_resources_test.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_window_pixels.h"
 #include "widgets/qvl_hitlist.h"
@@ -221,6 +222,19 @@ TEST_F(kiosk_test, every_child_of_the_root_is_a_show_and_select_asks_for_the_pas
         EXPECT_EQ(empty.show_list()->GetCount(), 0u);
         EXPECT_FALSE(empty.select_show());
     }
+
+    // One show more than the list holds: the file is refused whole, by name
+    // in the log.
+    std::string crowded = "<anything>";
+    for (int64_t show = 0; show <= qvl_dialog_kioskmode::most_shows; ++show)
+        crowded += "<show EntryTitle=\"s\"/>";
+    resources.write_settings("kioskmode.xml", crowded + "</anything>");
+    qvl_recorded_log log;
+    qvl_dialog_kioskmode refused(nullptr, wxID_ANY, "");
+    wxLog::FlushActive();
+    EXPECT_EQ(refused.show_list()->GetCount(), 0u);
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"The kiosk mode list " + resources.settings_folder() +
+                                                    "/kioskmode.xml was not read: it holds more than 100 shows"});
 }
 
 // The red cover takes every press while the flag is set: the operator's
