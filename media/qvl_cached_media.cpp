@@ -172,11 +172,21 @@ void qvl_cached_media::set_consumer(bool add, const qvl_ptr<qvl_clip>& consumer)
     on_consumer_count(consumers.size());
 }
 
+wxString qvl_cached_media::too_many_frames_text(double frames)
+{
+    return wxString::Format("it states %.0f frames, more than a clip may have (%u): cut it into shorter clips", frames,
+                            most_frames);
+}
+
 bool qvl_cached_media::set_format(uint32_t w, uint32_t h, uint32_t n, bool dxt5_frames,
                                   bool raw_frames, float ms)
 {
     if (n == 0) {
         error_text = "Cannot open media. Media has zero length\n";
+        return false;
+    }
+    if (n > most_frames) {
+        error_text = too_many_frames_text(n);
         return false;
     }
     {

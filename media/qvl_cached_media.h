@@ -88,8 +88,14 @@ public:
     virtual bool awaiting_first_frame() const;
     virtual void set_cache_complete(bool complete) { cache_complete = complete; }
     virtual bool has_audio() const;
-    // Sets the frame format; false with error_text set for 0 frames. The
-    // first format makes the frame buffers, one per frame.
+    // The most frames a clip may have (over four and a half hours at 60
+    // frames a second): each holds a place in the frame cache from the start.
+    static constexpr uint32_t most_frames = 1000000;
+    // Why a clip of that many frames is refused.
+    static wxString too_many_frames_text(double frames);
+    // Sets the frame format; false with error_text set for 0 frames or more
+    // than most_frames. The first format makes the frame buffers, one per
+    // frame.
     virtual bool set_format(uint32_t w, uint32_t h, uint32_t n, bool dxt5_frames, bool raw_frames,
                             float ms);
 

@@ -156,7 +156,13 @@ bool qvl_ffmpegmedia::open(const wxString& name)
     set_file(name);
     const double rate = decoder->get_frame_rate();
     const double seconds = static_cast<double>(decoder->get_duration_ms()) / 1000.0;
-    if (!set_format(decoder->get_width(), decoder->get_height(), static_cast<uint32_t>(rate * seconds), false, false,
+    // A damaged header may state days of a short stream.
+    const double frames = rate * seconds;
+    if (!(frames <= most_frames)) {
+        error_text = too_many_frames_text(frames);
+        return false;
+    }
+    if (!set_format(decoder->get_width(), decoder->get_height(), static_cast<uint32_t>(frames), false, false,
                     static_cast<float>(1000.0 / rate))) {
         error_text = "setDimensions failed";
         return false;

@@ -368,6 +368,29 @@ TEST_F(video_clip, a_png_movie_keeps_its_alpha_in_the_render)
     }
 }
 
+// A video whose header states days of a short stream is not opened: each
+// frame it states would take a place in the frame cache at once.
+TEST_F(video_clip, a_video_stating_more_frames_than_a_clip_may_have_is_refused)
+{
+    const wxString path = media_path("days.mp4");
+    ASSERT_TRUE(qvl_run_ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=64x48:r=25:d=0.2", "-c:v", "mpeg4",
+                                path.utf8_string()}));
+    std::string bytes = qvl_read_file(path.utf8_string());
+    // The movie header (version 0): flags, two times, time scale, duration.
+    const size_t header = bytes.find("mvhd");
+    ASSERT_NE(header, std::string::npos);
+    ASSERT_EQ(bytes[header + 4], 0);
+    const std::string one_second_scale("\x00\x00\x00\x01", 4);
+    const std::string longest_duration("\x7f\xff\xff\xff", 4);
+    bytes.replace(header + 16, 8, one_second_scale + longest_duration);
+    resources.write("media/days.mp4", bytes);
+    qvl_ptr<qvl_clip> refused = make_clip();
+    refused->load_media(path, true);
+    EXPECT_EQ(refused->get_media(), nullptr);
+    EXPECT_TRUE(logged(("not opening " + path + " -- it states ").utf8_string()));
+    EXPECT_TRUE(logged("frames, more than a clip may have (1000000)"));
+}
+
 // A video whose pictures are more than a video may have is not opened, and
 // the log says which file and what size; one wider than a texture may be is
 // played scaled down to the largest texture side.
