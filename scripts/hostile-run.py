@@ -267,7 +267,7 @@ class instance:
         return {"/osc/": {"receive": "1"},
                 "/osc/receiving/": {"port": str(self.osc_port), "address": "127.0.0.1", "allowed_senders": "",
                                     "load_folders": self.feed},
-                "/media/virtual/": {"start_syphon_server": "1", "syphon_server_name": FRAME_SERVER},
+                "/media/virtual/": {"open": "1", "start_syphon_server": "1", "syphon_server_name": FRAME_SERVER},
                 "/windows/misc/": {"showsplash": "0"},
                 "/windows/out/": {"posX": "1250", "posY": "700"},
                 "/stability/": {"loglevel": "2"},

@@ -1033,7 +1033,8 @@ def pack_words(words):
 # that the program can still be reached and watched.
 HARNESS_SETTINGS = {("/osc/", "receive"), ("/osc/receiving/", "port"), ("/osc/receiving/", "address"),
                     ("/osc/receiving/", "allowed_senders"), ("/osc/receiving/", "load_folders"),
-                    ("/media/virtual/", "start_syphon_server"), ("/media/virtual/", "syphon_server_name"),
+                    ("/media/virtual/", "open"), ("/media/virtual/", "start_syphon_server"),
+                    ("/media/virtual/", "syphon_server_name"),
                     ("/windows/misc/", "showsplash"), ("/stability/", "loglevel"),
                     ("/stability/", "show_message_during_startup"), ("/windows/out/", "posX"),
                     ("/windows/out/", "posY"), ("/io/dmx/artnet/", "open_artnet"),
