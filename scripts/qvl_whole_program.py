@@ -58,7 +58,7 @@ class folders:
         environment.update(HOME=self.home, XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=self.data,
                            XDG_CACHE_HOME=self.cache, XDG_RUNTIME_DIR=self.runtime, TMPDIR=self.temp)
         supp = os.path.join(ROOT, "tests")
-        environment["ASAN_OPTIONS"] = ("allocator_may_return_null=1:intercept_tls_get_addr=0:detect_leaks=0:quarantine_size_mb=8:"
+        environment["ASAN_OPTIONS"] = ("allocator_may_return_null=1:intercept_tls_get_addr=0:detect_leaks=0:quarantine_size_mb=32:"
                                        "suppressions=" + os.path.join(supp, "asan.supp"))
         environment["UBSAN_OPTIONS"] = "halt_on_error=1:print_stacktrace=1"
         environment["TSAN_OPTIONS"] = ("allocator_may_return_null=1:halt_on_error=1:"
