@@ -73,6 +73,17 @@ protected:
         qvl_effects_test::TearDown();
     }
 
+    // The packs scanned again by a new effects manager, as the next start
+    // scans them: the output stage lists the effect names of the manager it
+    // was made under, so it is made again under the new one.
+    void rescan()
+    {
+        delete render;
+        scan();
+        render = new qvl_render;
+        bring_to_front(render);
+    }
+
     // Two tracks of solid clips, faders 1 and 0.4.
     void two_tracks()
     {
@@ -338,7 +349,7 @@ TEST_F(render_test, a_pack_asking_for_frames_further_back_than_a_whole_number_ge
                    "uniform sampler2D " + sampler + ";\nvoid main(void)\n{\n    gl_FragColor = texture2D(" +
                        sampler + ", gl_TexCoord[0].xy);\n}\n");
     }
-    scan();
+    rescan();
     const qvl_recorded_log log;
     for (const char* offset : offsets) {
         SCOPED_TRACE(offset);
