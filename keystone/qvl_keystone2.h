@@ -71,9 +71,11 @@ public:
     // render's texture extent.
     static constexpr int last_old_version = 1784;
     static constexpr int file_version = 2008;
-    // A keystone file with more surfaces, or more pivots in all, is refused.
+    // A keystone file with more surfaces, or more pivots or DMX fixture
+    // channels in all (32 universes of them), is refused.
     static constexpr int most_file_elements = 256;
     static constexpr size_t most_file_pivots = 4096;
+    static constexpr size_t most_file_fixture_channels = 16384;
     // The largest number, either way, of a file's positions, scales, angles
     // and colours, in output widths and degrees; a file with a larger one,
     // or with a surface's texture coordinate outside its picture and

@@ -30,7 +30,8 @@ const char* const surface_name = "Keystone2Element";
 // (those of a grabber and of the mask in pixels), fields of view and colours
 // within +-largest_layout_number, and a surface's texture coordinates within
 // the picture it shows, across by its soft overlap more (beyond it a surface
-// shows the picture's edge, or nothing at all); the pivots of all surfaces.
+// shows the picture's edge, or nothing at all); the pivots and the DMX
+// fixtures' channels of all surfaces.
 const qvl_document_bounds& layout_bounds()
 {
     static const qvl_document_bounds bounds = [] {
@@ -44,7 +45,10 @@ const qvl_document_bounds& layout_bounds()
         numbers.push_back({"v_coord", 0, 1, false, surface_name});
         const qvl_count_bound pivots{qvl_keystone2pivot::element_name, static_cast<int64_t>(qvl_keystone2::most_file_pivots),
                                      wxTRANSLATE("pivots"), nullptr, true};
-        return qvl_document_bounds(wxTRANSLATE("a layout"), numbers, {pivots});
+        const qvl_count_bound channels{"QVL_DMX_FixtureChannel",
+                                       static_cast<int64_t>(qvl_keystone2::most_file_fixture_channels),
+                                       wxTRANSLATE("channels of DMX fixtures"), nullptr, true};
+        return qvl_document_bounds(wxTRANSLATE("a layout"), numbers, {pivots, channels});
     }();
     return bounds;
 }

@@ -256,9 +256,9 @@ TEST_F(keystone_file_test, a_mask_its_pixels_cannot_fill_is_refused_before_takin
 }
 
 // A surface that lacks pivots of its grid is left out, and the report names
-// the file; a file of more surfaces or pivots than a layout may hold is
-// refused whole, by name, and the layout in use stays; one at the bounds
-// loads whole.
+// the file; a file of more surfaces, pivots or DMX fixture channels than a
+// layout may hold is refused whole, by name, and the layout in use stays;
+// one at the bounds loads whole.
 TEST_F(keystone_file_test, surfaces_without_their_pivots_are_left_out_and_a_file_beyond_its_bounds_is_refused)
 {
     start(320, 240);
@@ -289,6 +289,8 @@ TEST_F(keystone_file_test, surfaces_without_their_pivots_are_left_out_and_a_file
         {"65 surfaces of 8 x 8 pivots", repeated(element_text("0.5", 8, 10), 65), false, 256,
          {"Cannot load the keystone file " + file + ": it holds more than 4096 pivots"}},
         {"64 surfaces of 8 x 8 pivots", repeated(element_text("0.5", 8, 10), 64), true, 64, {}},
+        {"16385 channels of DMX fixtures", repeated("<QVL_DMX_FixtureChannel/>", 16385), false, 64,
+         {"Cannot load the keystone file " + file + ": it holds more than 16384 channels of DMX fixtures"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
