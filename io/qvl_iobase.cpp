@@ -16,6 +16,7 @@
 #include "io/qvl_iotimer.h"
 #include "io/qvl_mapfacet.h"
 #include "io/qvl_osc.h"
+#include "io/qvl_oscsenders.h"
 #include "io/qvl_scriptengine.h"
 #include "keystone/qvl_dmx_output.h"
 #include "media/qvl_cached_media.h"
@@ -73,7 +74,7 @@ bool read_decimal(const wxString& text, double& value)
 // came from the network.
 void report_simulated(const wxString& problem, const wxString& sender)
 {
-    QVL_ERROR(sender.empty() ? problem : problem + ", sent by " + sender);
+    QVL_ERROR(sender.empty() ? problem : qvl_oscsenders::naming(problem, sender));
 }
 
 void simulate_osc_line(const wxString& line, const wxString& sender)

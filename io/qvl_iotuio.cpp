@@ -13,7 +13,7 @@ namespace {
 
 void report_fault(const wxString& problem, const wxString& sender)
 {
-    QVL_ERROR(problem + ", sent by " + sender);
+    QVL_ERROR(qvl_oscsenders::naming(problem, sender));
 }
 
 wxString event_name(const wxString& profile, int tap, const wxString& parameter)

@@ -386,7 +386,7 @@ void qvl_osc::dispatch_to_widget(const qvl_oscreceived& message, size_t first, c
     qvl_use<qvl_addressresolver> resolver;
     const qvl_ptr<qvl_widget> widget = resolver->resolve(address);
     if (!widget) {
-        QVL_ERROR("could not resolve " + address + ", sent by " + sender_text(sender));
+        QVL_ERROR(qvl_oscsenders::naming("could not resolve " + address, sender_text(sender)));
         return;
     }
     if (widget->on_osc(message.widget_message(), message_id) || first == message.argument_count())
@@ -394,7 +394,7 @@ void qvl_osc::dispatch_to_widget(const qvl_oscreceived& message, size_t first, c
     const uint8_t* data = nullptr;
     size_t size = 0;
     if (!message.blob_at(first, data, size)) {
-        QVL_ERROR("could not handle unknown command to " + address + ", sent by " + sender_text(sender));
+        QVL_ERROR(qvl_oscsenders::naming("could not handle unknown command to " + address, sender_text(sender)));
         return;
     }
     if (!sender_may_load(sender)) {
@@ -447,7 +447,8 @@ bool qvl_osc::admits_dispatched_path(const wxString& path) const
         return false;
     }
     if (!qvl_remotepaths::admits(path)) {
-        QVL_ERROR("OSC: refused to open " + path + ", not a file of the load folders, sent by " + sender_text(sender));
+        QVL_ERROR(qvl_oscsenders::naming("OSC: refused to open " + path + ", not a file of the load folders",
+                                         sender_text(sender)));
         return false;
     }
     return true;

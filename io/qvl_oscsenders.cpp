@@ -58,6 +58,11 @@ wxString qvl_oscsenders::endpoint(uint32_t address, int port)
     return wxString::Format("%s:%d", dotted(address), port);
 }
 
+wxString qvl_oscsenders::naming(const wxString& report, const wxString& sender)
+{
+    return report + ", sent by " + sender;
+}
+
 bool qvl_oscsenders::read_dotted(const wxString& text, uint32_t& address)
 {
     in_addr parsed{};

@@ -22,6 +22,9 @@ public:
     static wxString dotted(uint32_t address);
     // A sender as "a.b.c.d:port", as the log names it.
     static wxString endpoint(uint32_t address, int port);
+    // A log line about what a sender (its endpoint) sent: "<report>, sent
+    // by a.b.c.d:port".
+    static wxString naming(const wxString& report, const wxString& sender);
     // A dotted IPv4 address; false for any other text.
     static bool read_dotted(const wxString& text, uint32_t& address);
 
