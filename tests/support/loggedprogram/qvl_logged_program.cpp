@@ -10,6 +10,7 @@
 // 0xF0 as system-exclusive bytes, any other as MIDI words of four bytes each
 // (little-endian, as PortMidi packs them).
 #include "app/qvlApp.h"
+#include "app/qvl_stop.h"
 #include "tests/support/qvl_midi_loop.h"
 
 #include <wx/log.h>
@@ -112,10 +113,15 @@ void open_midi_port(const char* port_text)
 
 } // namespace
 
+// Starts and ends as the program itself does: a stop may come from the first
+// line on, and the process ends through the stop's end, never through the
+// libraries' destructors, which the stop's deadline would otherwise meet half
+// done.
 int main(int argc, char** argv)
 {
+    qvl_stop::take_signals();
     if (const char* port = std::getenv("QVL_LOGGED_MIDI_PORT"))
         open_midi_port(port);
     wxApp::SetInstance(new logged_app);
-    return wxEntry(argc, argv);
+    qvl_stop::end_process(wxEntry(argc, argv));
 }
