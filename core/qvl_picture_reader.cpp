@@ -6,6 +6,7 @@
 #include <cstring>
 
 const char* const qvl_picture_reader::largest_picture_text = "8192 x 4352";
+const char* const qvl_picture_reader::largest_frame_step_text = "2048 x 2048";
 
 // What the library reads from: the opened file or the bytes, at a position
 // of the reader's own.
@@ -78,10 +79,11 @@ FreeImageIO reader_io()
     return io;
 }
 
-bool within_bound(int64_t width, int64_t height, int largest_side)
+bool within_bound(int64_t width, int64_t height, int largest_side,
+                  int64_t largest_pixels = qvl_picture_reader::largest_picture_pixels)
 {
     const bool sides = width > 0 && height > 0 && (largest_side <= 0 || (width <= largest_side && height <= largest_side));
-    return sides && width <= qvl_picture_reader::largest_picture_pixels / height;
+    return sides && width <= largest_pixels / height;
 }
 
 } // namespace
@@ -154,6 +156,19 @@ bool qvl_picture_reader::acceptable(int largest_side)
                                      "(%s): make a smaller copy of it"),
                                    static_cast<long long>(stated_width_), static_cast<long long>(stated_height_), sides,
                                    static_cast<long long>(largest_picture_pixels), largest_picture_text));
+}
+
+bool qvl_picture_reader::acceptable_in_frame_step()
+{
+    if (!acceptable())
+        return false;
+    if (within_bound(stated_width_, stated_height_, 0, largest_frame_step_pixels))
+        return true;
+    return refuse(wxString::Format(_("the picture states %lld x %lld pixels; a picture decoded while a frame is drawn "
+                                     "may have at most %lld pixels (%s): import its sequence into the frame cache or "
+                                     "make a smaller copy of it"),
+                                   static_cast<long long>(stated_width_), static_cast<long long>(stated_height_),
+                                   static_cast<long long>(largest_frame_step_pixels), largest_frame_step_text));
 }
 
 qvl_freeimage_bitmap qvl_picture_reader::decode(int flags)

@@ -22,6 +22,12 @@ public:
     static constexpr int64_t largest_picture_pixels = int64_t(8192) * 4352;
     // The same in the user's words.
     static const char* const largest_picture_text;
+    // The most pixels of a picture decoded while a frame is drawn (a frame of
+    // a sequence that plays from its pictures): on one core a picture at the
+    // bound above takes over two seconds to decode, one of 2048 x 2048 about
+    // a fifth of a second.
+    static constexpr int64_t largest_frame_step_pixels = int64_t(2048) * 2048;
+    static const char* const largest_frame_step_text;
 
     // The picture of the file (any thread).
     explicit qvl_picture_reader(const wxString& path);
@@ -37,6 +43,9 @@ public:
     // sides of 1 to largest_side pixels (0: any) and at most
     // largest_picture_pixels. Otherwise refusal says why and what to do.
     bool acceptable(int largest_side = 0);
+    // Whether the picture may be decoded while a frame is drawn: acceptable,
+    // and of at most largest_frame_step_pixels.
+    bool acceptable_in_frame_step();
     const wxString& refusal() const { return refusal_; }
     FREE_IMAGE_FORMAT format() const { return format_; }
     int64_t stated_width() const { return stated_width_; }

@@ -27,7 +27,6 @@ const float default_ms_per_frame = 40;
 // Milliseconds per frame of the /compression/ framespersecond choices.
 const float ms_per_frame_choices[] = {40, 33.333332f, 20, 16.666666f, 13.333333f, 10};
 const int minimum_sequence_files = 3;
-const int texture_request_priority = 4;
 const wxString read_as_sequence = "read_as_img_sequence";
 const wxString read_as_picture = "read_as_pic";
 
@@ -66,13 +65,18 @@ bool ask_about_sequence(const wxFileName& file, size_t count, size_t digits,
     return yes;
 }
 
-// The picture of the file as 32-bit pixels of the size, or none.
-qvl_freeimage_bitmap load_picture(const wxString& path, uint32_t w, uint32_t h)
+// The reader's picture as 32-bit pixels of the size; none, with the reason,
+// when it cannot be read.
+qvl_freeimage_bitmap load_picture(qvl_picture_reader& reader, uint32_t w, uint32_t h, wxString& reason)
 {
-    qvl_freeimage_bitmap converted = qvl_picture_reader(path).decode_32_bits();
+    qvl_freeimage_bitmap converted = reader.decode_32_bits();
+    reason = reader.refusal();
     if (!converted || (FreeImage_GetWidth(converted.get()) == w && FreeImage_GetHeight(converted.get()) == h))
         return converted;
-    return qvl_freeimage_bitmap(FreeImage_Rescale(converted.get(), int(w), int(h), FILTER_BILINEAR));
+    qvl_freeimage_bitmap scaled(FreeImage_Rescale(converted.get(), int(w), int(h), FILTER_BILINEAR));
+    if (!scaled)
+        reason = _("its picture cannot be scaled to the sequence's size");
+    return scaled;
 }
 
 } // namespace
@@ -181,6 +185,7 @@ bool qvl_cachedpicturefolder::open(const wxString& name)
         h = FreeImage_GetHeight(picture.get());
         transparent = FreeImage_IsTransparent(picture.get());
     }
+    refused.assign(files.size(), refused_nowhere);
     if (!set_format(w, h, uint32_t(files.size()), transparent, false, default_ms_per_frame)) {
         error_text = "setDimensions failed";
         return false;
@@ -195,24 +200,42 @@ bool qvl_cachedpicturefolder::open(const wxString& name)
 
 void qvl_cachedpicturefolder::load_frame(uint32_t frame, int)
 {
-    qvl_cachedframe* buffer = get_frame_buffer(frame);
-    if (!buffer || buffer->get_length() > 0 || cache_complete || frame >= files.size())
-        return;
-    qvl_freeimage_bitmap picture;
-    {
-        wxMutexLocker lock(picture_load_mutex);
-        picture = load_picture(files[frame], width, height);
-    }
-    if (!picture)
-        return;
-    if (FreeImage_HasPixels(picture.get()))
-        buffer->set_data(FreeImage_GetBits(picture.get()), int32_t(width * height * 4), GL_BGRA);
-    wxMutexLocker lock(picture_load_mutex);
-    picture.reset();
+    decode_frame(frame, refused_everywhere);
 }
 
 void qvl_cachedpicturefolder::get_texture(GLuint& texture, qvl_clip* consumer, uint32_t frame)
 {
-    load_frame(frame, texture_request_priority);
+    decode_frame(frame, refused_in_frame_step);
     qvl_pooledmedia::get_texture(texture, consumer, frame);
+}
+
+void qvl_cachedpicturefolder::decode_frame(uint32_t frame, refusal where)
+{
+    qvl_cachedframe* buffer = get_frame_buffer(frame);
+    if (!buffer || buffer->get_length() > 0 || cache_complete || frame >= files.size())
+        return;
+    qvl_freeimage_bitmap picture;
+    wxString reason;
+    {
+        wxMutexLocker lock(picture_load_mutex);
+        if (refused[frame] >= where)
+            return;
+        qvl_picture_reader reader(files[frame]);
+        const bool too_large_here =
+            where == refused_in_frame_step && reader.acceptable() && !reader.acceptable_in_frame_step();
+        if (too_large_here)
+            reason = reader.refusal();
+        else
+            picture = load_picture(reader, width, height, reason);
+        if (!picture)
+            refused[frame] = too_large_here ? refused_in_frame_step : refused_everywhere;
+    }
+    if (!picture) {
+        QVL_ERROR("not opening " + files[frame] + " -- " + reason);
+        return;
+    }
+    if (FreeImage_HasPixels(picture.get()))
+        buffer->set_data(FreeImage_GetBits(picture.get()), int32_t(width * height * 4), GL_BGRA);
+    wxMutexLocker lock(picture_load_mutex);
+    picture.reset();
 }

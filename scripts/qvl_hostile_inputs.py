@@ -1048,6 +1048,14 @@ def touches_harness_setting(damage):
     return any(re.search(r"\b%s=" % re.escape(key), damage) for _, key in HARNESS_SETTINGS)
 
 
+def changes_harness_settings(made):
+    """Whether a start input changes one of the runner's own settings: the
+    generator leaves them alone, but a finding kept before it learnt one of
+    them may not, and its replay could not watch the program."""
+    return (any(tuple(setting[:2]) in HARNESS_SETTINGS for setting in made.settings) or
+            ("config.xml" in made.files and touches_harness_setting(made.damage)))
+
+
 def settings_document(changes, base=None):
     """A config.xml of the runner's settings (base: path -> {key: value})
     with the changes (path, key, value) made."""

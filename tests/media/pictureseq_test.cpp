@@ -263,6 +263,56 @@ TEST_F(picture_sequence, unreadable_frame_answers_the_black_texture)
     EXPECT_EQ(texture_pixels(texture), solid(colour(6), seq_side, seq_side));
 }
 
+// The frame step decodes a frame that is not in the frame cache while the
+// output waits for it: there a picture beyond 2048 x 2048 pixels (one at the
+// bound of every picture takes seconds) stays black, named in the log once,
+// while the compressor's thread still decodes it for the cache. An
+// unreadable picture is named once and not read again.
+TEST_F(picture_sequence, the_frame_step_leaves_pictures_beyond_its_bound_black_and_names_them_once)
+{
+    answer_for_folder("large", "read_as_img_sequence");
+    const wxString first = write_shots("large");
+    const int bound_side = 2048;
+    const wxString beyond = write_picture("large/shot0004.png", colour(4), bound_side + 1);
+    write_picture("large/shot0005.png", colour(5), bound_side);
+    const wxString unreadable = media_path("large/shot0006.png");
+    std::ofstream(unreadable.utf8_string()) << "no picture";
+    qvl_cached_media* medium = manager->open_media(first, false, false);
+    ASSERT_NE(medium, nullptr);
+    ASSERT_EQ(medium->picture_width(), uint32_t(seq_side));
+    log.lines.clear();
+    // What each frame shows, in turn: black (0) or a picture's colour; a
+    // refused frame keeps the picture shown before it.
+    const struct {
+        uint32_t frame;
+        int shown;
+    } cases[] = {{3, 0}, {5, 0}, {3, 0}, {5, 0}, {4, 5}, {3, 5}};
+    {
+        const qvl_log_only_errors in_the_frame_step;
+        for (const auto& c : cases) {
+            GLuint texture = 0;
+            medium->get_texture(texture, nullptr, c.frame);
+            if (c.shown == 0)
+                EXPECT_EQ(texture, black_texture) << c.frame;
+            else
+                EXPECT_EQ(texture_pixels(texture), solid(colour(c.shown), seq_side, seq_side)) << c.frame;
+        }
+    }
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0], "not opening " + beyond +
+                                " -- the picture states 2049 x 2049 pixels; a picture decoded while a frame is drawn "
+                                "may have at most 4194304 pixels (2048 x 2048): import its sequence into the frame "
+                                "cache or make a smaller copy of it");
+    EXPECT_TRUE(log.lines[1].StartsWith("not opening " + unreadable + " -- it holds no PNG picture")) << log.lines[1];
+
+    medium->load_frame(3, 0); // the compressor's thread
+    GLuint texture = 0;
+    medium->get_texture(texture, nullptr, 3);
+    EXPECT_EQ(texture_pixels(texture), solid(colour(4), seq_side, seq_side));
+    medium->load_frame(5, 0);
+    EXPECT_EQ(log.lines.size(), 2u) << "the unreadable picture was read again";
+}
+
 TEST_F(picture_sequence, every_consumer_keeps_its_own_texture_until_removed)
 {
     answer_for_folder("two", "read_as_img_sequence");
