@@ -905,9 +905,14 @@ def replay(arguments, base):
 
 def main():
     arguments = parse_arguments()
+    # The network namespace first: the X server started in it listens on an
+    # abstract socket that only the run sees. Its socket file in
+    # /tmp/.X11-unix may be taken over by a server of the same number that
+    # starts in another namespace (tests of network-namespace pairs do), and
+    # is removed when that server ends.
+    own_network()
     if not os.environ.get("QVL_HOSTILE_DISPLAY"):
         run_under_own_display("QVL_HOSTILE_DISPLAY")
-    own_network()
     program = os.path.join(os.path.abspath(arguments.build), "tests", "support", "loggedprogram",
                            "qvl_logged_program")
     if not os.access(program, os.X_OK):
