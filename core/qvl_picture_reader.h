@@ -37,6 +37,10 @@ public:
     // sides of 1 to largest_side pixels (0: any) and at most
     // largest_picture_pixels. Otherwise refusal says why and what to do.
     bool acceptable(int largest_side = 0);
+    // The same for a picture that is held stretched to a square of edge x
+    // edge pixels when a side passes edge, as still pictures are: the square
+    // must lie within largest_picture_pixels too.
+    bool acceptable_stretched(int edge);
     const wxString& refusal() const { return refusal_; }
     FREE_IMAGE_FORMAT format() const { return format_; }
     int64_t stated_width() const { return stated_width_; }
