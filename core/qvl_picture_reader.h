@@ -37,14 +37,15 @@ public:
     // sides of 1 to largest_side pixels (0: any) and at most
     // largest_picture_pixels. Otherwise refusal says why and what to do.
     bool acceptable(int largest_side = 0);
-    // The same for a picture that is held stretched to a square of edge x
-    // edge pixels when a side passes edge, as still pictures are: the square
-    // must lie within largest_picture_pixels too.
-    bool acceptable_stretched(int edge);
     const wxString& refusal() const { return refusal_; }
     FREE_IMAGE_FORMAT format() const { return format_; }
     int64_t stated_width() const { return stated_width_; }
     int64_t stated_height() const { return stated_height_; }
+    // Whether the picture may be decoded as acceptable() says, when it is
+    // held stretched to a square of edge x edge pixels once a side passes
+    // edge (as still pictures are): the square must lie within
+    // largest_picture_pixels too. Otherwise refusal says why and what to do.
+    bool acceptable_stretched(int edge);
 
     // The pixels of an acceptable picture, with the library's load flags;
     // none, with the refusal, when they cannot be read or come out larger
