@@ -43,6 +43,19 @@ int64_t count_inside(const TiXmlElement& element, const std::string& name, int64
     return found;
 }
 
+// The elements and attributes of the element, itself included, counted up
+// to one past the bound.
+int64_t count_nodes(const TiXmlElement& element, int64_t most)
+{
+    int64_t found = 1;
+    for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
+        ++found;
+    for (const TiXmlElement* child = element.FirstChildElement(); child && found <= most;
+         child = child->NextSiblingElement())
+        found += count_nodes(*child, most - found);
+    return found;
+}
+
 wxString more_than(const qvl_count_bound& bound)
 {
     return wxString::Format(_("it holds more than %lld %s"), static_cast<long long>(bound.most),
@@ -58,8 +71,8 @@ wxString attribute_text(const TiXmlAttribute& attribute, const TiXmlElement& ele
 } // namespace
 
 qvl_document_bounds::qvl_document_bounds(const char* kind, std::vector<qvl_number_range> numbers,
-                                         std::vector<qvl_count_bound> counts)
-    : kind_(wxGetTranslation(kind)), numbers_(std::move(numbers)), counts_(std::move(counts))
+                                         std::vector<qvl_count_bound> counts, int64_t most_nodes)
+    : kind_(wxGetTranslation(kind)), numbers_(std::move(numbers)), counts_(std::move(counts)), most_nodes_(most_nodes)
 {
 }
 
@@ -88,7 +101,9 @@ const qvl_count_bound* qvl_document_bounds::count_of(const char* element) const
 
 wxString qvl_document_bounds::fault(const TiXmlElement& element) const
 {
-    wxString found = number_fault(element, nullptr);
+    wxString found = node_fault(element);
+    if (found.empty())
+        found = number_fault(element, nullptr);
     if (found.empty())
         found = count_fault(element);
     for (const TiXmlElement* child = element.FirstChildElement(); child && found.empty();
@@ -152,4 +167,12 @@ wxString qvl_document_bounds::document_count_fault(const TiXmlElement& root) con
             return more_than(bound);
     }
     return wxString();
+}
+
+wxString qvl_document_bounds::node_fault(const TiXmlElement& root) const
+{
+    if (most_nodes_ <= 0 || count_nodes(root, most_nodes_) <= most_nodes_)
+        return wxString();
+    return wxString::Format(_("it holds more than %lld elements and attributes together"),
+                            static_cast<long long>(most_nodes_));
 }

@@ -42,8 +42,12 @@ struct qvl_count_bound {
 
 class qvl_document_bounds {
 public:
-    // kind names the file kind as the reasons say it ("a set").
-    qvl_document_bounds(const char* kind, std::vector<qvl_number_range> numbers, std::vector<qvl_count_bound> counts);
+    // kind names the file kind as the reasons say it ("a set"); most_nodes
+    // bounds the elements and attributes of the whole document together, for
+    // a kind whose load copies them several times on the main thread (0: as
+    // many as the parser takes).
+    qvl_document_bounds(const char* kind, std::vector<qvl_number_range> numbers, std::vector<qvl_count_bound> counts,
+                        int64_t most_nodes = 0);
 
     // The first number or count, in document order, of the element and the
     // elements inside it that lies beyond its bound; empty when each one
@@ -62,8 +66,10 @@ private:
     wxString number_fault(const TiXmlElement& element, const char* root_element) const;
     wxString count_fault(const TiXmlElement& element) const;
     wxString document_count_fault(const TiXmlElement& root) const;
+    wxString node_fault(const TiXmlElement& root) const;
 
     wxString kind_;
     std::vector<qvl_number_range> numbers_;
     std::vector<qvl_count_bound> counts_;
+    int64_t most_nodes_;
 };

@@ -201,3 +201,17 @@ qvl_freeimage_bitmap qvl_picture_reader::decode_32_bits()
     }
     return converted;
 }
+
+bool qvl_picture_reader::acceptable_stretched(int edge)
+{
+    if (!acceptable())
+        return false;
+    if (std::max(stated_width_, stated_height_) <= edge || within_bound(edge, edge, 0))
+        return true;
+    return refuse(wxString::Format(_("the picture states %lld x %lld pixels, a side longer than %d, so that it would be "
+                                     "stretched to %d x %d pixels; a picture may have at most %lld pixels (%s): make "
+                                     "a copy whose sides are at most %d pixels"),
+                                   static_cast<long long>(stated_width_), static_cast<long long>(stated_height_), edge,
+                                   edge, edge, static_cast<long long>(largest_picture_pixels), largest_picture_text,
+                                   edge));
+}

@@ -50,6 +50,11 @@ public:
     FREE_IMAGE_FORMAT format() const { return format_; }
     int64_t stated_width() const { return stated_width_; }
     int64_t stated_height() const { return stated_height_; }
+    // Whether the picture may be decoded as acceptable() says, when it is
+    // held stretched to a square of edge x edge pixels once a side passes
+    // edge (as still pictures are): the square must lie within
+    // largest_picture_pixels too. Otherwise refusal says why and what to do.
+    bool acceptable_stretched(int edge);
 
     // The pixels of an acceptable picture, with the library's load flags;
     // none, with the refusal, when they cannot be read or come out larger

@@ -13,11 +13,33 @@ namespace {
 const char* const utf8_byte_order_mark = "\xEF\xBB\xBF";
 const char* const blanks = " \t\r\n";
 
-// What the text's tags open: the deepest nesting of elements and how many.
+// What the text's tags open: the deepest nesting of elements, how many
+// elements and attributes there are together, and the most attributes of
+// one element.
 struct opened_elements {
     int deepest = 0;
-    int64_t count = 0;
+    int64_t nodes = 0;
+    int64_t most_attributes = 0;
 };
+
+// The attributes of the tag from its '<' to its end, counted by the signs
+// that join their names and values (those inside quoted values aside); end
+// is where the tag ends, or the end of the text.
+int64_t count_attributes(const std::string& text, size_t at, size_t& end)
+{
+    int64_t attributes = 0;
+    char quote = '\0';
+    for (end = at + 1; end < text.size() && (quote || text[end] != '>'); ++end) {
+        const char c = text[end];
+        if (quote)
+            quote = c == quote ? '\0' : quote;
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '=')
+            ++attributes;
+    }
+    return attributes;
+}
 
 opened_elements count_elements(const std::string& text)
 {
@@ -28,10 +50,13 @@ opened_elements count_elements(const std::string& text)
         if (next == '/') {
             --depth;
         } else if (next != '!' && next != '?') {
-            ++opened.count;
-            const size_t end = text.find('>', at);
-            if (end == std::string::npos || text[end - 1] != '/')
+            size_t end = 0;
+            const int64_t attributes = count_attributes(text, at, end);
+            opened.nodes += 1 + attributes;
+            opened.most_attributes = std::max(opened.most_attributes, attributes);
+            if (end >= text.size() || text[end - 1] != '/')
                 opened.deepest = std::max(opened.deepest, ++depth);
+            at = std::min(end, text.size() - 1);
         }
     }
     return opened;
@@ -73,8 +98,11 @@ wxString refusal(const std::string& text)
     const opened_elements opened = count_elements(text);
     if (opened.deepest > deepest_xml_nesting)
         return wxString::Format(_("its elements are nested deeper than %d levels"), deepest_xml_nesting);
-    if (opened.count > most_xml_elements)
-        return wxString::Format(_("it holds more than %lld elements"), static_cast<long long>(most_xml_elements));
+    if (opened.most_attributes > most_xml_attributes)
+        return wxString::Format(_("an element of it holds more than %d attributes"), most_xml_attributes);
+    if (opened.nodes > most_xml_nodes)
+        return wxString::Format(_("it holds more than %lld elements and attributes together"),
+                                static_cast<long long>(most_xml_nodes));
     return wxString();
 }
 

@@ -17,11 +17,17 @@ class TiXmlDocument;
 
 // Deeper nesting is refused.
 constexpr int deepest_xml_nesting = 200;
-// More elements are refused before the parser reads them: the parser takes
-// about three milliseconds a thousand elements on a loaded machine, so that
-// a document of more would hold the frames for over a second. The largest
-// bound of a kind of document (a playlist's 100,000 cells) lies within.
-constexpr int64_t most_xml_elements = 250000;
+// More elements and attributes together are refused before the parser
+// reads them: the parser makes a node of each, at about a microsecond each
+// in memory it has not touched before, and the documents of the program are
+// then checked, copied and loaded on the main thread, so that a document of
+// more would hold the frames for over a second.
+constexpr int64_t most_xml_nodes = 250000;
+// More attributes in one element are refused before the parser reads them:
+// it compares each attribute's name with those before it in the element, so
+// that an element of 20,000 attributes takes it over a second. The program's
+// elements have at most a few dozen.
+constexpr int most_xml_attributes = 256;
 // A document file read on the main thread holds at most this many bytes, as
 // many as the documents of a packed show together: parsing it takes about
 // two seconds on a loaded machine, and a larger file is refused unread.

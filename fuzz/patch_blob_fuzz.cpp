@@ -1,5 +1,6 @@
 // Packed tracks of any content as a blob brings them: unpacked within the
-// limit or refused, and parsed; the track they hold is loaded into the
+// limit or refused, and parsed as every XML text from outside (a text nested
+// too deep is refused); the track they hold is loaded into the
 // active track of a track manager. Nothing may be read or written out of
 // bounds.
 #include "core/qvl_settings.h"

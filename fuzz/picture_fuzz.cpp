@@ -1,7 +1,7 @@
 // The one reader of pictures on a file and on bytes of any content: the
 // first byte chooses the file name's extension (the format the reader falls
-// back on when the content names none), the rest is the picture. Its stated
-// size is checked before its pixels are decoded; whatever the image library
+// back on when the content names none) and the check of its sides, the rest
+// is the picture. Its stated size is checked before its pixels are decoded; whatever the image library
 // does with what passes shows here.
 #include "core/qvl_picture_reader.h"
 #include "fuzz/qvl_fuzz_environment.h"
@@ -17,10 +17,13 @@ namespace {
 const char* const picture_extensions[] = {"png", "bmp", "jpg", "tga", "tif", "gif", "psd", "pcx", "ppm", "ico"};
 // A side the reader is asked to keep to, as the mask and the dome maps ask.
 const int fuzz_largest_side = 4096;
+// The side beyond which a still picture is stretched to a square: the
+// largest texture of the software renderer.
+const int fuzz_stretched_side = 16384;
 
 void read_through(qvl_picture_reader& reader, bool with_side)
 {
-    if (reader.acceptable(with_side ? fuzz_largest_side : 0))
+    if (with_side ? reader.acceptable(fuzz_largest_side) : reader.acceptable_stretched(fuzz_stretched_side))
         reader.decode_32_bits();
 }
 

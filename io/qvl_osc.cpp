@@ -402,7 +402,10 @@ void qvl_osc::dispatch_to_widget(const qvl_oscreceived& message, size_t first, c
                   sender_text(sender));
         return;
     }
-    qvl_patchblob::load(data, size);
+    const wxString problem = qvl_patchblob::load(data, size);
+    if (!problem.empty())
+        QVL_ERROR(qvl_oscsenders::naming("OSC: the packed tracks sent to " + address + " are refused: " + problem,
+                                         sender_text(sender)));
 }
 
 void qvl_osc::translate_rs232(const wxString& text, const IpEndpointName& sender)

@@ -1,9 +1,11 @@
 #include "io/qvl_patchblob.h"
 
+#include "core/qvl_xml_text.h"
 #include "mixer/qvl_trackmanager.h"
 
 #include <liblzf/lzf.h>
 #include <tinyxml.h>
+#include <wx/intl.h>
 
 #include <cerrno>
 #include <vector>
@@ -23,16 +25,20 @@ bool qvl_patchblob::unpack(const void* data, size_t size, std::string& text)
     return length != 0;
 }
 
-void qvl_patchblob::load(const void* data, size_t size)
+wxString qvl_patchblob::load(const void* data, size_t size)
 {
     std::string text;
     if (!unpack(data, size, text))
-        return;
+        return wxString::Format(_("it does not unpack to a text of at most %d MB"),
+                                static_cast<int>(text_limit >> 20));
     TiXmlDocument document;
-    document.Parse(text.c_str());
+    wxString problem;
+    if (!parse_xml_text(text, document, problem))
+        return problem;
     const TiXmlElement* track =
         TiXmlHandle(&document).FirstChildElement("QuorvellePatch_V2_0").FirstChildElement("Track").ToElement();
     qvl_trackmanager* manager = qvl_trackmanager::instance();
     if (track && manager)
         manager->load_active_track_xml(track);
+    return wxString();
 }

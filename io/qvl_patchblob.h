@@ -1,6 +1,8 @@
 #pragma once
 // A packed track as it travels in an OSC blob: the LZF-packed text of an XML
 // document holding "QuorvellePatch_V2_0" with one "Track".
+#include <wx/string.h>
+
 #include <cstddef>
 #include <string>
 
@@ -14,7 +16,9 @@ public:
     // The text of the blob; false for data that does not unpack within the
     // limit.
     static bool unpack(const void* data, size_t size, std::string& text);
-    // Unpacks the blob and loads its "Track" into the active track; nothing
-    // for a blob that does not unpack or parse.
-    static void load(const void* data, size_t size);
+    // Unpacks the blob and reads it as every XML text from outside is read
+    // (core/qvl_xml_text), and loads its "Track" into the active track;
+    // nothing for a blob that does not unpack or parse, and then the reason,
+    // in the user's words.
+    static wxString load(const void* data, size_t size);
 };

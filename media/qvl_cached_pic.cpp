@@ -59,6 +59,17 @@ void replace(FIBITMAP*& bitmap, FIBITMAP* replacement)
     bitmap = replacement;
 }
 
+// The OpenGL maximum texture side, lowered by the shrink setting.
+int longest_side_allowed()
+{
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    qvl_use<qvl_settings> settings;
+    if (settings->get(qvl_ranges::picture_shrink) == 1)
+        return std::min(int(max_size), settings->get(qvl_ranges::picture_largest_edge));
+    return max_size;
+}
+
 } // namespace
 
 qvl_cached_pic::qvl_cached_pic()
@@ -89,15 +100,15 @@ bool qvl_cached_pic::open(const wxString& name)
     }
     // The file is opened and its stated size checked here, before the
     // decoding thread takes memory for its pixels.
+    // A picture with a side beyond the longest side allowed is stretched to
+    // a square of that side: the square, too, lies within the bound.
+    max_edge = longest_side_allowed();
     reader = std::make_unique<qvl_picture_reader>(name);
-    if (!reader->acceptable()) {
+    if (!(internal ? reader->acceptable() : reader->acceptable_stretched(max_edge))) {
         error_text = reader->refusal();
         reader.reset();
         return false;
     }
-    GLint max_size = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-    max_edge = max_size;
     set_format(1, 1, 1, false, false, 1000);
     const wxCharBuffer path = name.fn_str();
     decode_path = path.data() ? path.data() : "";
@@ -157,15 +168,12 @@ bool qvl_cached_pic::too_big_for_static_texture() const
 
 unsigned char* qvl_cached_pic::decode()
 {
-    qvl_use<qvl_settings> settings;
     bitmap_pair bitmaps;
     bitmaps.loaded = reader->decode().release();
     if (!bitmaps.loaded) {
         error_text = reader->refusal();
         return nullptr;
     }
-    if (settings->get(qvl_ranges::picture_shrink) == 1)
-        max_edge = std::min(max_edge, settings->get(qvl_ranges::picture_largest_edge));
     const int loaded_edge = int(std::max(FreeImage_GetWidth(bitmaps.loaded),
                                          FreeImage_GetHeight(bitmaps.loaded)));
     if (!internal && loaded_edge > max_edge)

@@ -66,7 +66,8 @@ const qvl_document_bounds& set_bounds()
             {{patch_name, qvl_set::most_patches, wxTRANSLATE("patches")},
              {"Track", qvl_set::most_patch_tracks, wxTRANSLATE("tracks in one patch")},
              {"Layer", slots, wxTRANSLATE("layers in one track of a patch")},
-             {"Clip", slots, wxTRANSLATE("clips in one track of a patch")}});
+             {"Clip", slots, wxTRANSLATE("clips in one track of a patch")}},
+            qvl_set::most_nodes);
     }();
     return bounds;
 }
@@ -405,16 +406,16 @@ void qvl_set::redo()
     step_forward();
 }
 
-TiXmlDocument qvl_set::get_state()
+qvl_set_snapshot qvl_set::get_state()
 {
-    TiXmlDocument document;
-    build_document(document, false);
+    auto document = std::make_shared<TiXmlDocument>();
+    build_document(*document, false);
     return document;
 }
 
-void qvl_set::set_state(TiXmlDocument document)
+void qvl_set::set_state(qvl_set_snapshot document)
 {
-    const TiXmlElement* root = document.FirstChildElement(root_name);
+    const TiXmlElement* root = document->FirstChildElement(root_name);
     if (!root)
         return;
     qvl_glcontext_guard context;

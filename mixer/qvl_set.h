@@ -17,6 +17,7 @@
 #include <tinyxml.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class qvl_patch;
@@ -26,7 +27,11 @@ class qvl_stepfirstbutton;
 class qvl_stepnextbutton;
 class qvl_stepprevbutton;
 
-class qvl_set : public qvl_widget, public qvl_filesaveable, public qvl_undoable<TiXmlDocument> {
+// A snapshot of the patch list: the undo history shares it rather than
+// copying it, as a large set's document takes long to copy.
+using qvl_set_snapshot = std::shared_ptr<const TiXmlDocument>;
+
+class qvl_set : public qvl_widget, public qvl_filesaveable, public qvl_undoable<qvl_set_snapshot> {
 public:
     static constexpr const char* root_name = "QuorvelleSet_V2_0";
     static constexpr const char* last_set_name = ".lastset.qvs";
@@ -36,6 +41,12 @@ public:
     // refused.
     static constexpr int64_t most_patches = 1000;
     static constexpr int64_t most_patch_tracks = 16;
+    // The most elements and attributes together a set holds (about 900
+    // layers with their clips): its load parses them and copies them into
+    // the patches and the undo snapshot on the main thread, at about four
+    // microseconds each on a loaded machine, so that a set of more would
+    // hold the frames for over half a second.
+    static constexpr int64_t most_nodes = 100000;
     static constexpr int first_selected = -1;
     // Link ids of the transport buttons.
     enum control_link { link_first = 0, link_play = 1, link_prev = 2, link_next = 3 };
@@ -58,8 +69,8 @@ public:
     void set_value(float x) override;
     void undo() override;
     void redo() override;
-    TiXmlDocument get_state() override;
-    void set_state(TiXmlDocument document) override;
+    qvl_set_snapshot get_state() override;
+    void set_state(qvl_set_snapshot document) override;
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
     bool check_file(const wxFileName& file_name, wxString& problem) override;

@@ -32,12 +32,20 @@ TEST(xml_text, refused_text_is_told_in_the_user_s_words)
     std::string deep;
     for (int i = 0; i <= deepest_xml_nesting; ++i)
         deep += "<a>";
-    const auto elements = [](int64_t count) {
+    const auto elements = [](int64_t count, const std::string& attributes = "") {
         std::string text = "<set>";
         for (int64_t i = 1; i < count; ++i)
-            text += "<t/>";
+            text += "<t" + attributes + "/>";
         return text + "</set>";
     };
+    const auto attributes = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string(i) + "=\"v=" + std::to_string(i) + "\"";
+        return text;
+    };
+    // Each of these elements holds two attributes: a third of the nodes.
+    const int64_t three_node_elements = most_xml_nodes / 3;
     const struct {
         const char* name;
         std::string text;
@@ -48,7 +56,11 @@ TEST(xml_text, refused_text_is_told_in_the_user_s_words)
         {"binary junk", binary_junk(), "it holds binary data, not XML text"},
         {"words", "a show file", "it is not XML text"},
         {"deep", deep, "its elements are nested deeper than 200 levels"},
-        {"many", elements(most_xml_elements + 1), "it holds more than 250000 elements"},
+        {"many", elements(most_xml_nodes + 1), "it holds more than 250000 elements and attributes together"},
+        {"many attributes", elements(three_node_elements + 2, " x=\"1\" y='2'"),
+         "it holds more than 250000 elements and attributes together"},
+        {"wide", "<set><t" + attributes(most_xml_attributes + 1) + "/></set>",
+         "an element of it holds more than 256 attributes"},
         {"broken", "<a>\n<b></a>", "its XML text is damaged at line 2 (Error reading end tag.)"},
     };
     for (const auto& c : cases) {
@@ -60,7 +72,8 @@ TEST(xml_text, refused_text_is_told_in_the_user_s_words)
     }
     for (const std::string text :
          {std::string("\xEF\xBB\xBF<a/>"), std::string("\n  <a t=\"caf\xE9\"/>"), std::string("<a>\n<b/></a>"),
-          elements(most_xml_elements)}) {
+          elements(most_xml_nodes), elements(three_node_elements, " x=\"1=>\" y='<2>'"),
+          "<set><t" + attributes(most_xml_attributes) + "/></set>"}) {
         TiXmlDocument document;
         wxString problem;
         EXPECT_TRUE(parse_xml_text(text, document, problem)) << text << ": " << problem;

@@ -1,8 +1,10 @@
 #include "tests/media/qvl_media_test.h"
 
+#include "core/qvl_picture_reader.h"
 #include "core/qvl_utils.h"
 #include "media/qvl_cached_pic.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_test_gui.h"
 
 #include <wx/filefn.h>
@@ -143,6 +145,48 @@ TEST_F(still_picture, unknown_kinds_and_broken_pictures_are_reported)
     EXPECT_EQ(manager->open_media(media_path("missing.png"), false, false), nullptr);
     ASSERT_EQ(log.lines.size(), 4u);
     EXPECT_EQ(log.lines[3], "not opening " + media_path("missing.png") + " -- file does not exist");
+}
+
+// A picture with a side longer than the largest texture is stretched to a
+// square of that side: a thin one whose square passes the bound of a
+// picture's pixels (a gigabyte and more) is refused by name before it is
+// decoded; with the shrink setting's smaller side, the same picture opens as
+// that square.
+TEST_F(still_picture, a_thin_picture_whose_stretched_square_passes_the_bound_is_refused)
+{
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    ASSERT_GT(int64_t(largest) * largest, qvl_picture_reader::largest_picture_pixels);
+    const int length = largest + 1;
+    const bytes_t column(size_t(length) * 4, 200);
+    const wxString thin = media_path("pictures/thin.png");
+    wxMkdir(wxFileName(thin).GetPath());
+    ASSERT_TRUE(save_png(1, length, column.data(), thin, 4));
+    qvl_cached_media* medium = nullptr;
+    const size_t growth = qvl_peak_memory_growth([&] {
+        medium = manager->open_media(thin, false, false);
+        if (medium)
+            wait_for_decoder(*medium);
+    });
+    EXPECT_EQ(medium, nullptr);
+    EXPECT_LT(growth, size_t(64) << 20);
+    ASSERT_EQ(log.lines.size(), 1u) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(log.lines[0], wxString::Format("not opening %s -- the picture states 1 x %d pixels, a side longer than "
+                                             "%d, so that it would be stretched to %d x %d pixels; a picture may have "
+                                             "at most 35651584 pixels (8192 x 4352): make a copy whose sides are at "
+                                             "most %d pixels",
+                                             thin, length, largest, largest, largest, largest));
+
+    settings->set_int("/media/images/", "shrink", 1);
+    settings->set_int("/media/images/", "maxedge", picture_width);
+    medium = manager->open_media(thin, false, false);
+    ASSERT_NE(medium, nullptr);
+    wait_for_decoder(*medium);
+    GLuint texture = 0;
+    medium->get_texture(texture, nullptr, 0);
+    EXPECT_EQ(medium->picture_width(), uint32_t(picture_width));
+    EXPECT_EQ(medium->picture_height(), uint32_t(picture_width));
+    EXPECT_EQ(log.lines.size(), 1u) << ::testing::PrintToString(log.lines);
 }
 
 TEST_F(still_picture, above_the_static_limit_shows_dxt5_in_the_request_that_filled_it)

@@ -255,7 +255,8 @@ TEST_F(set_test, a_file_that_is_no_set_leaves_the_open_set_as_it_was)
 // set holds, in its tracks, its output stage or deep inside a patch, a
 // patch whose settings cannot be read, a whole number that is none (which
 // TinyXML would read in part), more patches or layers than a set holds,
-// binary data and a file above the size bound are refused with the file's
+// more elements and attributes than its load copies within a frame's
+// time, binary data and a file above the size bound are refused with the file's
 // name and the reason, and the open set with its tracks and output stage
 // stays as it was.
 TEST_F(set_test, a_damaged_set_is_refused_whole_with_its_name_and_the_open_set_stays)
@@ -280,6 +281,12 @@ TEST_F(set_test, a_damaged_set_is_refused_whole_with_its_name_and_the_open_set_s
         for (int64_t i = 0; i < count; ++i)
             text += "<QuorvellePatch_V2_0 fade_in_mode=\"Plain\" fade_in_time=\"0\" keep_running=\"0\" title=\"p\" />";
         return text + "</QuorvelleSet_V2_0>";
+    };
+    const auto repeated = [](const std::string& element, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += element;
+        return text;
     };
     std::string layers;
     for (int i = 0; i < 9; ++i)
@@ -315,6 +322,9 @@ TEST_F(set_test, a_damaged_set_is_refused_whole_with_its_name_and_the_open_set_s
         {"more patches than a set holds", many_patches(qvl_set::most_patches + 1),
          named + "it holds more than 1000 patches"},
         {"more layers than a track holds", nine_layers, named + "it holds more than 8 layers in one track of a patch"},
+        {"a layer's blend mode given 50,000 times",
+         replaced("<listbox_mode>", "<listbox_mode>" + repeated("<Choice2 value=\"1\"/>", 50000)),
+         named + "it holds more than 100000 elements and attributes together"},
         {"the fuzz seed", qvl_source_file("fuzz/corpus/set_fuzz/out_of_range.qvs"),
          named + "the number loval=\"1e+30\" of Slider lies outside what a set can hold (-1000000 to 1000000)"},
         {"binary junk", qvl_source_file("fuzz/corpus/set_fuzz/binary_junk.qvs"),

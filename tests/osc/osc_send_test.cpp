@@ -1,6 +1,7 @@
 #include "tests/osc/qvl_osc_test.h"
 
 #include "io/qvl_iotuio.h"
+#include "core/qvl_xml_text.h"
 #include "io/qvl_patchblob.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
@@ -259,6 +260,55 @@ TEST_F(osc_send_test, a_packed_track_of_more_than_32768_bytes_of_text_is_unpacke
     osc::OutboundPacketStream stream(buffer.data(), buffer.size());
     stream << osc::BeginMessage("/qvl/trackmanager") << osc::Blob(packed.data(), packed_size) << osc::EndMessage;
     qvl_send_udp(packet_of(stream), port, "127.0.0.2");
+    EXPECT_TRUE(poll_until([&] { return track(0).get_value() == 0.75f; }));
+}
+
+// Packed tracks are read as every XML text from outside: text nested deep
+// enough to exhaust the parser's stack, or an element of more attributes
+// than the bound (the parser compares each with those before it), is
+// refused with its sender named in the log, and the next packed track loads.
+TEST_F(osc_send_test, packed_tracks_beyond_the_bounds_of_xml_text_are_refused_naming_the_sender)
+{
+    start_receiving();
+    const auto send_packed = [this](const std::string& text) {
+        std::vector<char> packed(text.size() * 2);
+        const unsigned int packed_size = lzf_compress(text.data(), static_cast<unsigned int>(text.size()),
+                                                      packed.data(), static_cast<unsigned int>(packed.size()));
+        ASSERT_GT(packed_size, 0u);
+        ASSERT_LT(packed_size, 4000u);
+        std::vector<char> buffer(qvl_osc::datagram_room);
+        osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+        stream << osc::BeginMessage("/qvl/trackmanager") << osc::Blob(packed.data(), packed_size)
+               << osc::EndMessage;
+        qvl_send_udp(packet_of(stream), port, "127.0.0.2");
+    };
+    std::string deep = "<QuorvellePatch_V2_0><Track Value=\"0.25\">";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    std::string wide = "<QuorvellePatch_V2_0><Track Value=\"0.25\" ";
+    for (int i = 0; i <= most_xml_attributes; ++i)
+        wide += "a" + std::to_string(i) + "=\"\" ";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"deep", deep + "</Track></QuorvellePatch_V2_0>", "its elements are nested deeper than 200 levels"},
+        {"wide", wide + "/></QuorvellePatch_V2_0>", "an element of it holds more than 256 attributes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_setting("/stability/", "allerrcount", 0);
+        qvl_recorded_log log;
+        send_packed(c.text);
+        EXPECT_TRUE(poll_until([&] { return !log.lines.empty(); }));
+        const std::string line =
+            "OSC: the packed tracks sent to /qvl/trackmanager are refused: " + c.reason + ", sent by 127.0.0.2:";
+        ASSERT_EQ(log.lines.size(), 1u) << ::testing::PrintToString(log.texts());
+        EXPECT_EQ(log.texts()[0].rfind(line, 0), 0u) << log.texts()[0];
+        EXPECT_NE(track(0).get_value(), 0.25f);
+    }
+    send_packed("<QuorvellePatch_V2_0><Track Value=\"0.75\"/></QuorvellePatch_V2_0>");
     EXPECT_TRUE(poll_until([&] { return track(0).get_value() == 0.75f; }));
 }
 

@@ -372,6 +372,8 @@ TEST_F(playlist_file_test, a_file_that_cannot_load_is_reported_and_changes_nothi
         {"a row of more cells than a page has columns", playlist_text(page_text(qvl_playlist::max_columns + 1, 1, "r")),
          "its page 1 would have more than 100 columns"},
         {"a row of 100,000 text cells", playlist_text(page_of_text_columns(100000)),
+         "it holds more than 250000 elements and attributes together"},
+        {"a row of 50,000 text cells", playlist_text(page_of_text_columns(50000)),
          "its page 1 would have more than 100 columns"},
         {"the fuzz seed", qvl_source_file("fuzz/corpus/playlist_fuzz/columns_without_rows.qvlplaylist"),
          "its page 1 has columns but no rows"},
