@@ -41,12 +41,13 @@ public:
     // refused.
     static constexpr int64_t most_patches = 1000;
     static constexpr int64_t most_patch_tracks = 16;
-    // The most elements and attributes together a set holds (about 900
-    // layers with their clips): its load parses them and copies them into
-    // the patches and the undo snapshot on the main thread, at about four
+    // The most elements and attributes together a set holds (about 1,350
+    // layers with their clips, so that a set of the most patches with a
+    // layer each loads): its load parses them and copies them into the
+    // patches and the undo snapshot on the main thread, at about four
     // microseconds each on a loaded machine, so that a set of more would
-    // hold the frames for over half a second.
-    static constexpr int64_t most_nodes = 100000;
+    // hold the frames for over 0.6 s.
+    static constexpr int64_t most_nodes = 150000;
     static constexpr int first_selected = -1;
     // Link ids of the transport buttons.
     enum control_link { link_first = 0, link_play = 1, link_prev = 2, link_next = 3 };
