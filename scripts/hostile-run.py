@@ -315,7 +315,7 @@ class instance:
         own_settings = not (start_input and ("config.xml" in start_input.files or start_input.settings))
         start_limit = START_LIMIT_S * self.machine.slower
         deadline = time.monotonic() + start_limit
-        if start_input and hostile.changes_harness_settings(start_input):
+        if start_input and hostile.changes_harness_settings(start_input, hostile.settings_document([], instance_settings_stub())):
             # The program does as the input says (another OSC port, no frame
             # sharing, no notes in the log) and cannot be watched: only its
             # start is judged.

@@ -569,9 +569,10 @@ class generator:
             made = hostile_input(None, "start", "; ".join(c[1] for c in changes))
             made.settings = [c[0] for c in changes]
             return made
-        data, damage = damaged_xml(settings_document([], self.base_settings), self.rng)
-        while touches_harness_setting(damage):
-            data, damage = damaged_xml(settings_document([], self.base_settings), self.rng)
+        original = settings_document([], self.base_settings)
+        data, damage = damaged_xml(original, self.rng)
+        while touches_harness_setting(damage) or not keeps_harness_settings(data, original):
+            data, damage = damaged_xml(original, self.rng)
         return hostile_input(None, "start", "whole file: " + damage, None, {"config.xml": data})
 
     def setting_damage(self):
@@ -1048,12 +1049,24 @@ def touches_harness_setting(damage):
     return any(re.search(r"\b%s=" % re.escape(key), damage) for _, key in HARNESS_SETTINGS)
 
 
-def changes_harness_settings(made):
-    """Whether a start input changes one of the runner's own settings: the
-    generator leaves them alone, but a finding kept before it learnt one of
-    them may not, and its replay could not watch the program."""
+def keeps_harness_settings(data, original):
+    """Whether a damaged settings file still gives each of the runner's own
+    settings as the original gives it: junk inside a name or a value
+    ('receive\\xff="1"'), or a cut before it, changes the setting without
+    naming it in the damage."""
+    written = (re.search(rb'\s%s="[^"]*"' % re.escape(key.encode()), original) for _, key in HARNESS_SETTINGS)
+    return all(found.group(0) in data for found in written if found)
+
+
+def changes_harness_settings(made, original):
+    """Whether a start input changes one of the runner's own settings
+    (original: the runner's settings file): the generator leaves them alone,
+    but a finding kept before it learnt one of them may not, and its replay
+    could not watch the program."""
+    config = made.files.get("config.xml")
     return (any(tuple(setting[:2]) in HARNESS_SETTINGS for setting in made.settings) or
-            ("config.xml" in made.files and touches_harness_setting(made.damage)))
+            (config is not None and (touches_harness_setting(made.damage) or
+                                     not keeps_harness_settings(config, original))))
 
 
 def settings_document(changes, base=None):
