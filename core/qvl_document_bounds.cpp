@@ -147,8 +147,9 @@ wxString qvl_document_bounds::count_fault(const TiXmlElement& element) const
 {
     const auto counted = [&element](const qvl_count_bound& bound, const TiXmlElement& child) {
         const bool any = std::strcmp(bound.element, "*") == 0;
+        const char* carried = bound.carrying ? child.Attribute(bound.carrying) : nullptr;
         return !bound.in_document && (!bound.parent || element.ValueStr() == bound.parent) &&
-               (any || child.ValueStr() == bound.element);
+               (any || child.ValueStr() == bound.element) && (!bound.carrying || (carried && *carried));
     };
     std::vector<int64_t> seen(counts_.size(), 0);
     for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {

@@ -38,6 +38,9 @@ struct qvl_count_bound {
     // Counted in the whole document rather than in one element (parent is
     // then not used).
     bool in_document = false;
+    // Only elements that carry this attribute, not empty, in a count in one
+    // element; none: each one.
+    const char* carrying = nullptr;
 };
 
 class qvl_document_bounds {

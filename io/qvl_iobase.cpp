@@ -198,7 +198,7 @@ qvl_iobase::qvl_iobase(const wxString& mapping_name)
       mapping_name_(mapping_name)
 {
     qvl_scriptengine::acquire_runtime();
-    load_mapping_lines(get_current_config_xml());
+    load_stored_lines();
     device_list.push_back(this);
     link_lower_layers();
 }
@@ -417,6 +417,21 @@ void qvl_iobase::load_mapping_lines(const TiXmlElement& element)
         key_mapping(line.key_a, line.key_b).lines.push_back(line);
         receivers_[line.receiver] = {line.key_a, line.key_b};
     }
+}
+
+// The set the settings store holds; one beyond the bounds of a mapping file
+// (from a damaged settings file) is left out, named in the log.
+void qvl_iobase::load_stored_lines()
+{
+    const TiXmlElement stored = get_current_config_xml();
+    const wxString fault = qvl_iomapline::file_bounds().fault(stored);
+    if (!fault.empty()) {
+        QVL_ERROR(wxString::Format(_("The mapping set %s in the settings was not loaded: %s. Load a mapping "
+                                     "file or make the lines anew."),
+                                   current_config_path(), fault));
+        return;
+    }
+    load_mapping_lines(stored);
 }
 
 void qvl_iobase::replace_mapping(const TiXmlElement& element)

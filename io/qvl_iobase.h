@@ -173,6 +173,7 @@ private:
     qvl_iokeymapping& key_mapping(int key_a, int key_b);
     const qvl_iokeymapping* find_key_mapping(int key_a, int key_b) const;
     void release_all_lines();
+    void load_stored_lines();
     void dispatch_to_learn_controls(int key_a, int key_b);
     void run_line(qvl_iomapline& line, qvl_iovalue value);
 

@@ -34,7 +34,8 @@ const qvl_document_bounds& qvl_iomapline::file_bounds()
          {"type", no_change, highest_type, true},
          {"delta", -largest_delta, largest_delta, false},
          {"time", -longest_time, longest_time, false}},
-        {{element_name, most_file_lines, wxTRANSLATE("mapping lines")}});
+        {{element_name, most_file_lines, wxTRANSLATE("mapping lines")},
+         {element_name, most_file_scripts, wxTRANSLATE("mapping lines with a script"), nullptr, false, "script"}});
     return bounds;
 }
 

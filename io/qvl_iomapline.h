@@ -38,6 +38,10 @@ struct qvl_iomapline {
     static constexpr const char* no_receiver = "[no receiver]";
     // What a mapping file may hold: this many lines, ten times a large show's.
     static constexpr int64_t most_file_lines = 5000;
+    // And this many lines with a script: each script runs in a realm of its
+    // own, made while the set loads (about 150 KB and a millisecond or more
+    // each), and more would not fit the scripts' default memory bound.
+    static constexpr int64_t most_file_scripts = 256;
     // A line's time in milliseconds either way (a day) and its delta either
     // way (values are 0 to 1; a line to the set carries a patch's index).
     static constexpr double longest_time = 86400000;

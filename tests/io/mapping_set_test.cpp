@@ -82,6 +82,22 @@ TEST_F(mapping_set_test, the_set_of_the_current_number_is_loaded_at_construction
     qvl_iotimer timer;
     EXPECT_EQ(timer.current_config_path(), "/timermappings/config3/");
     EXPECT_TRUE(timer.has_lines(0, qvl_iotimer::hourly));
+
+    // A damaged settings file's set beyond the bounds of a mapping file is
+    // left out by name, and the device starts without lines.
+    TiXmlElement scripted("config3");
+    for (int64_t i = 0; i <= qvl_iomapline::most_file_scripts; ++i) {
+        qvl_iomapline line = qvl_line(0, qvl_iotimer::hourly, "/x");
+        line.script = "var x = 1;";
+        line.to_xml(scripted);
+    }
+    settings_->set_children("/timermappings/config3/", scripted);
+    qvl_recorded_log log;
+    qvl_iotimer damaged;
+    EXPECT_FALSE(damaged.has_lines(0, qvl_iotimer::hourly));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].Find("/timermappings/config3/"), wxNOT_FOUND) << log.lines[0];
+    EXPECT_NE(log.lines[0].Find("more than 256 mapping lines with a script"), wxNOT_FOUND) << log.lines[0];
 }
 
 TEST_F(mapping_set_test, lines_read_from_their_elements_keep_defaults_for_what_they_lack)
@@ -212,10 +228,12 @@ TEST_F(mapping_set_test, a_packed_show_holds_the_keyboard_and_timer_files)
 // refused by name and the set in use stays; one at the bounds loads.
 TEST_F(mapping_set_test, a_file_beyond_the_bounds_of_a_mapping_file_is_refused_whole)
 {
-    const auto lines_file = [](int64_t count) {
+    const auto lines_file = [](int64_t count, const char* script = "") {
+        const std::string packed = encode_script_text(wxString::FromUTF8(script)).utf8_string();
         std::string text = "<config0>";
         for (int64_t i = 0; i < count; ++i)
-            text += "<iomapline keyA=\"0\" keyB=\"" + std::to_string(i) + "\" receiver=\"/r\" type=\"3\" />";
+            text += "<iomapline keyA=\"0\" keyB=\"" + std::to_string(i) + "\" receiver=\"/r\" type=\"3\" script=\"" +
+                    packed + "\" />";
         return text + "</config0>";
     };
     const struct {
@@ -224,6 +242,8 @@ TEST_F(mapping_set_test, a_file_beyond_the_bounds_of_a_mapping_file_is_refused_w
         const char* reason;
     } refused[] = {
         {"many.keyboardmappings", lines_file(qvl_iomapline::most_file_lines + 1), "more than 5000 mapping lines"},
+        {"scripts.keyboardmappings", lines_file(qvl_iomapline::most_file_scripts + 1, "var x = 1;"),
+         "more than 256 mapping lines with a script"},
         {"key.keyboardmappings", R"(<c><iomapline keyA="0" keyB="2147483648"/></c>)", "keyB=\"2147483648\""},
         {"whole.keyboardmappings", R"(<c><iomapline keyA="1e3" keyB="2"/></c>)", "keyA=\"1e3\""},
         {"type.keyboardmappings", R"(<c><iomapline keyA="0" keyB="2" type="11"/></c>)", "type=\"11\""},
@@ -243,12 +263,15 @@ TEST_F(mapping_set_test, a_file_beyond_the_bounds_of_a_mapping_file_is_refused_w
     }
 
     resources_.write("full.keyboardmappings", lines_file(qvl_iomapline::most_file_lines));
+    resources_.write("scripted.keyboardmappings", lines_file(qvl_iomapline::most_file_scripts, "var x = 1;"));
     resources_.write("edges.keyboardmappings", R"(<c><iomapline keyA="-2147483648" keyB="2147483647" type="10")"
                                                R"( delta="-1000000" time="86400000"/></c>)");
     qvl_recorded_log log;
     ASSERT_TRUE(keyboard_.load_from(wxString::FromUTF8(file("full.keyboardmappings"))));
     EXPECT_TRUE(keyboard_.has_lines(0, qvl_iomapline::most_file_lines - 1));
     EXPECT_EQ(stored_lines("/keyboardmappings/config0/").size(), size_t(qvl_iomapline::most_file_lines));
+    ASSERT_TRUE(keyboard_.load_from(wxString::FromUTF8(file("scripted.keyboardmappings"))));
+    EXPECT_TRUE(keyboard_.has_lines(0, qvl_iomapline::most_file_scripts - 1));
     ASSERT_TRUE(keyboard_.load_from(wxString::FromUTF8(file("edges.keyboardmappings"))));
     EXPECT_TRUE(keyboard_.has_lines(INT_MIN, INT_MAX));
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
