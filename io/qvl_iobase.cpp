@@ -409,14 +409,22 @@ void qvl_iobase::load_mapping_lines(const TiXmlElement& element)
 {
     release_all_lines();
     receivers_.clear();
+    // The scripts share their memory: once the ones started hold it near its
+    // bound, the ones after them would only be stopped the same way, each
+    // after two collections of the whole heap.
+    bool memory_left = true;
+    int left_out = 0;
     for (const TiXmlElement* child = element.FirstChildElement(qvl_iomapline::element_name); child;
          child = child->NextSiblingElement(qvl_iomapline::element_name)) {
         qvl_iomapline line = qvl_iomapline::from_xml(*child);
-        if (!line.script.empty())
-            qvl_scriptengine::compile_script(*this, line);
+        if (!line.script.empty() && memory_left)
+            memory_left = qvl_scriptengine::compile_script(*this, line);
+        else if (!line.script.empty())
+            ++left_out;
         key_mapping(line.key_a, line.key_b).lines.push_back(line);
         receivers_[line.receiver] = {line.key_a, line.key_b};
     }
+    qvl_scriptengine::report_scripts_left_out(*this, left_out);
 }
 
 // The set the settings store holds; one beyond the bounds of a mapping file

@@ -313,14 +313,25 @@ void qvl_scriptengine::release_runtime()
     runtime = nullptr;
 }
 
-void qvl_scriptengine::compile_script(qvl_iobase& device, qvl_iomapline& line)
+bool qvl_scriptengine::compile_script(qvl_iobase& device, qvl_iomapline& line)
 {
     release_script(device, line);
     if (line.script.empty() || !runtime)
-        return;
+        return true;
     const qvl_scriptlimits::overrun stopped = start_script(device, line);
     if (stopped != qvl_scriptlimits::overrun::none)
         stop_script(device, *line.context, stopped, "its top level");
+    return stopped != qvl_scriptlimits::overrun::memory || limits->memory_has_room();
+}
+
+void qvl_scriptengine::report_scripts_left_out(const qvl_iobase& device, int count)
+{
+    if (count == 0 || !limits)
+        return;
+    const wxString text = wxString::Format("%d more scripts of the mapping set %s were not started: %s", count,
+                                           device.mapping_name(), reason_of(qvl_scriptlimits::overrun::memory));
+    QVL_ERROR(text);
+    show_in_console(text + "\n");
 }
 
 void qvl_scriptengine::release_script(qvl_iobase& device, qvl_iomapline& line)

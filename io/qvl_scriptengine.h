@@ -42,8 +42,13 @@ public:
     static void release_runtime();
 
     // Evaluates the line's script in a realm of its own; a line that
-    // evaluates without error gets the hooks it defines.
-    static void compile_script(qvl_iobase& device, qvl_iomapline& line);
+    // evaluates without error gets the hooks it defines. False when the
+    // scripts' memory ran past its bound meanwhile (the script is stopped)
+    // and stopping it left no room for another.
+    static bool compile_script(qvl_iobase& device, qvl_iomapline& line);
+    // Reports once the scripts of a set that were not started after its
+    // load ran the scripts' memory past its bound.
+    static void report_scripts_left_out(const qvl_iobase& device, int count);
     // Ends the line's running script, if it has one, and empties its text.
     static void release_script(qvl_iobase& device, qvl_iomapline& line);
 

@@ -153,6 +153,12 @@ bool qvl_scriptlimits::memory_within_bound()
     return memory_in_use() <= memory_limit_;
 }
 
+bool qvl_scriptlimits::memory_has_room()
+{
+    constexpr size_t room_share = 8;
+    return memory_in_use() <= memory_limit_ - memory_limit_ / room_share;
+}
+
 double qvl_scriptlimits::memory_figure(const char* name)
 {
     if (!memory_info_)

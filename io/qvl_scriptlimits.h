@@ -58,6 +58,8 @@ public:
     size_t memory_in_use();
     // Collects garbage until the memory is within its bound; whether it is.
     bool memory_within_bound();
+    // Whether an eighth of the bound is free, as after a collection.
+    bool memory_has_room();
 
     int time_limit_ms() const { return time_limit_ms_; }
     size_t memory_limit() const { return memory_limit_; }

@@ -363,4 +363,25 @@ TEST_F(script_engine_test, a_script_that_takes_the_memory_past_its_bound_is_stop
     }
 }
 
+TEST_F(script_engine_test, a_set_whose_scripts_run_their_memory_past_its_bound_starts_no_more_of_them)
+{
+    keyboard_.reset();
+    settings_->set_int("/io/script/", "memory_limit_mb", 8);
+    keyboard_ = std::make_unique<qvl_iokeyboard>();
+    // Each script is a realm of its own: 256 of them hold more than 8 MB.
+    const int count = int(qvl_iomapline::most_file_scripts);
+    qvl_recorded_log log;
+    load_scripts(std::vector<std::string>(size_t(count), "print_console('started');"));
+    wxLog::FlushActive();
+    const std::vector<std::string> lines = log.texts();
+    ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("was stopped after its top level: the scripts held more than 8 MB"), std::string::npos)
+        << lines[0];
+    const int started = count_of(console_text(), "started\n");
+    EXPECT_GT(started, 0);
+    EXPECT_EQ(lines[1], std::to_string(count - started) +
+                            " more scripts of the mapping set keyboardmappings were not started: the scripts held "
+                            "more than 8 MB. Make the script keep less or raise /io/script/ memory_limit_mb.");
+}
+
 } // namespace
