@@ -1,8 +1,10 @@
 #include "app/qvlApp.h"
+#include "app/qvl_huge_pages.h"
 #include "app/qvl_stop.h"
 
 int main(int argc, char** argv)
 {
+    qvl_huge_pages::ask_for_them(argv);
     // A stop may come at any moment from here on.
     qvl_stop::take_signals();
     qvl_stop::end_process(app_main(argc, argv));

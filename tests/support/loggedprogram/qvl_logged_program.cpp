@@ -10,6 +10,7 @@
 // 0xF0 as system-exclusive bytes, any other as MIDI words of four bytes each
 // (little-endian, as PortMidi packs them).
 #include "app/qvlApp.h"
+#include "app/qvl_huge_pages.h"
 #include "app/qvl_stop.h"
 #include "tests/support/qvl_midi_loop.h"
 
@@ -119,6 +120,7 @@ void open_midi_port(const char* port_text)
 // done.
 int main(int argc, char** argv)
 {
+    qvl_huge_pages::ask_for_them(argv);
     qvl_stop::take_signals();
     if (const char* port = std::getenv("QVL_LOGGED_MIDI_PORT"))
         open_midi_port(port);
