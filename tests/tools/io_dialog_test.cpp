@@ -206,12 +206,14 @@ TEST_F(io_dialog_test, choosing_a_device_that_does_not_exist_after_one_that_does
     EXPECT_EQ(dialog.suggestion_choice->GetCount(), 0u);
 }
 
-// The audio page under ALSA's null device: one device of 128 channels.
-TEST_F(io_dialog_test, alsanull_the_audio_page_shows_the_open_stream_and_a_refused_reopen_keeps_it)
+// The audio page with a private PulseAudio behind ALSA's default device: one
+// device of 32 channels. (Under ALSA's null device, which has no bound on its
+// buffer, each of the page's sample-rate probes made a buffer of gigabytes.)
+TEST_F(io_dialog_test, pulse_the_audio_page_shows_the_open_stream_and_a_refused_reopen_keeps_it)
 {
     settings_->set_bool("/audiomanager/out/", "open_audio", true);
     qvl_use<qvl_audiomanager> audio;
-    ASSERT_EQ(audio->channel_count(), 128);
+    ASSERT_EQ(audio->channel_count(), 32);
     qvl_IOdialog& dialog = open_dialog();
     EXPECT_EQ(dialog.out_device_choice->GetStringSelection(), "default    (ALSA)");
     EXPECT_EQ(dialog.in_device_choice->GetStringSelection(), "default    (ALSA)");
@@ -233,7 +235,7 @@ TEST_F(io_dialog_test, alsanull_the_audio_page_shows_the_open_stream_and_a_refus
     EXPECT_EQ(shown, std::vector<std::string>{"Quorvelle: Open Audio Device Failed: Invalid sample rate | Open Audio "
                                               "Device Failed: Invalid sample rate"});
     EXPECT_EQ(audio->get_sample_rate(), 48000) << "the stream that ran runs again";
-    EXPECT_EQ(audio->channel_count(), 128);
+    EXPECT_EQ(audio->channel_count(), 32);
     EXPECT_GE(after, before);
     EXPECT_TRUE(qvl_run_events_until([&audio, after] { return audio->get_time_ms() > after + 100; }))
         << "the clock goes on";
