@@ -63,6 +63,9 @@ class folders:
         environment["UBSAN_OPTIONS"] = "halt_on_error=1:print_stacktrace=1"
         environment["TSAN_OPTIONS"] = ("allocator_may_return_null=1:halt_on_error=1:"
                                        "suppressions=" + os.path.join(supp, "tsan.supp"))
+        # A user's environment: the program asks for the allocator's huge pages
+        # itself, starting itself again (the test suite's own processes have them).
+        environment.pop("GLIBC_TUNABLES", None)
         environment.setdefault("LP_NUM_THREADS", "0")
         environment.setdefault("G_SLICE", "always-malloc")
         return environment

@@ -125,6 +125,9 @@ void stop_with_a_box_open(int signal, const std::string& root, const std::string
     EXPECT_TRUE(qvl_wait_for([&] { return a_dialog_shows(display); })) << "a box";
     at_the_box(display);
     XCloseDisplay(display);
+    EXPECT_NE(qvl_read_file("/proc/" + std::to_string(program) + "/environ").find("GLIBC_TUNABLES=glibc.malloc.hugetlb=1"),
+              std::string::npos)
+        << "the program started itself again with huge pages";
     kill(program, signal);
     EXPECT_EQ(qvl_child_result_within(program, qvl_wait_limit_ms), 0) << qvl_read_file(log);
     const long stop_time = stop_time_ms(log);
@@ -170,7 +173,8 @@ TEST(stop, own_display_a_stop_closes_a_box_the_toolkit_runs_at_start_up)
 }
 
 // A stop that came before the program's main ran (whoever started it held
-// the signal back) ends the start at once, with exit status 0.
+// the signal back) ends the start at once, with exit status 0, also across
+// the program's start again with huge pages.
 TEST(stop, own_display_a_stop_before_main_ends_the_start)
 {
     qvl_own_display_if_asked();

@@ -64,7 +64,9 @@ pid_t qvl_start_user_program(const std::string& program, const std::string& work
     command.insert(command.end(), arguments.begin(), arguments.end());
     return qvl_start_program(command, [&] {
         setenv("HOME", home.c_str(), 1);
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        // A user's environment: the program asks for the allocator's huge
+        // pages itself, starting itself again (the test programs have them).
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "GLIBC_TUNABLES"})
             unsetenv(variable);
 #ifdef QVL_LSAN_SUPPRESSIONS
         setenv("ASAN_OPTIONS", QVL_ASAN_OPTIONS, 1);
