@@ -15,6 +15,7 @@
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -26,14 +27,27 @@ wxString with_separator(const wxString& folder)
     return folder + wxFileName::GetPathSeparator();
 }
 
+// Whether the setting names a folder at all: an absolute path the system
+// can hold.
+bool names_a_folder(const wxString& folder)
+{
+    return wxFileName(folder).IsAbsolute() && folder.utf8_string().size() < PATH_MAX;
+}
+
 // The configured absolute cache folder; a missing one that cannot be made
 // is asked for again on the main thread and replaced by the default off it.
+// A setting that names no folder (a damaged settings file) is replaced by
+// the default with a line in the log.
 wxString absolute_cache_base()
 {
     const wxString default_folder = default_cache_folder();
     qvl_use<qvl_settings> settings;
     wxString folder = settings->get_string("/filecache/", "abspath", default_folder);
-    if (folder.empty()) {
+    if (!folder.empty() && !names_a_folder(folder))
+        QVL_INFO(wxString::Format(_("Settings: abspath under /filecache/ holds no absolute folder of fewer than %d "
+                                    "bytes; its default %s is used."),
+                                  PATH_MAX, default_folder));
+    if (!names_a_folder(folder)) {
         folder = default_folder;
         settings->set_string("/filecache/", "abspath", folder);
     }

@@ -7,6 +7,7 @@
 #include "media/qvl_queueingcacheloader.h"
 #include "tests/media/qvl_test_chunks.h"
 #include "tests/media/qvl_test_medium.h"
+#include "tests/support/qvl_recorded_log.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -92,6 +93,20 @@ TEST_F(qvl_media_test, cache_folder_follows_the_cache_mode)
     wxFileName::Mkdir(resources.folder() + "/demo/waves", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     EXPECT_EQ(cache_folder_for(resources.folder() + "/demo/waves/wave_0001.png", media_kind_picture_folder),
               resources.cache_folder() + "/demo/waves/cache/wave_0001png/");
+
+    // A damaged settings file's folder that is no absolute path, or one
+    // longer than a path may be, is replaced by the default, told in the
+    // log, and asks nothing.
+    for (const wxString& damaged : {wxString("xxxx"), wxString("/") + wxString('x', 65536)}) {
+        settings->set_string("/filecache/", "abspath", damaged);
+        qvl_recorded_log log;
+        EXPECT_EQ(cache_folder_for(media_path("walk.mov"), media_kind_refused_avi),
+                  resources.cache_folder() + "/walkmov/");
+        EXPECT_EQ(settings->get_string("/filecache/", "abspath", ""), resources.cache_folder() + "/");
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].Find("abspath under /filecache/ holds no absolute folder"), wxNOT_FOUND)
+            << log.lines[0];
+    }
 }
 
 TEST_F(qvl_media_test, decoded_frames_count_their_bytes_once)
