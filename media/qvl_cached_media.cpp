@@ -43,11 +43,11 @@ wxString absolute_cache_base()
     const wxString default_folder = default_cache_folder();
     qvl_use<qvl_settings> settings;
     wxString folder = settings->get_string("/filecache/", "abspath", default_folder);
-    if (!folder.empty() && !names_a_folder(folder))
-        QVL_INFO(wxString::Format(_("Settings: abspath under /filecache/ holds no absolute folder of fewer than %d "
-                                    "bytes; its default %s is used."),
-                                  PATH_MAX, default_folder));
     if (!names_a_folder(folder)) {
+        if (!folder.empty())
+            QVL_INFO(wxString::Format(_("Settings: abspath under /filecache/ holds no absolute folder of fewer "
+                                        "than %d bytes; its default %s is used."),
+                                      PATH_MAX, default_folder));
         folder = default_folder;
         settings->set_string("/filecache/", "abspath", folder);
     }

@@ -2,6 +2,7 @@
 // once in every state, closes every box, keeps the settings and ends the
 // process with exit status 0, within the stop's time by the program's own
 // clock (the line it ends with).
+#include "app/qvl_huge_pages.h"
 #include "app/qvl_stop.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_xml_text.h"
@@ -125,8 +126,8 @@ void stop_with_a_box_open(int signal, const std::string& root, const std::string
     EXPECT_TRUE(qvl_wait_for([&] { return a_dialog_shows(display); })) << "a box";
     at_the_box(display);
     XCloseDisplay(display);
-    EXPECT_NE(qvl_read_file("/proc/" + std::to_string(program) + "/environ").find("GLIBC_TUNABLES=glibc.malloc.hugetlb=1"),
-              std::string::npos)
+    const std::string huge_pages = std::string(qvl_huge_pages::tunables_variable) + "=" + qvl_huge_pages::tunable;
+    EXPECT_NE(qvl_read_file("/proc/" + std::to_string(program) + "/environ").find(huge_pages), std::string::npos)
         << "the program started itself again with huge pages";
     kill(program, signal);
     EXPECT_EQ(qvl_child_result_within(program, qvl_wait_limit_ms), 0) << qvl_read_file(log);
