@@ -256,6 +256,10 @@ TEST(refused_values, pointer_values_a_dialog_cannot_take_are_refused_where_they_
     const refused_value values[] = {
         {io, field_of(&qvl_IOdialog::receive_port_spin), qvl_ranges::osc_receive_port, "99999",
          "Listen on port: \"99999\" is no whole number from 1024 to 65535."},
+        {io, field_of(&qvl_IOdialog::receive_port_spin), qvl_ranges::osc_receive_port, "12x",
+         "Listen on port: \"12x\" is no whole number from 1024 to 65535."},
+        {media, field_of(&qvl_dialogmedia::spin_preloaded_decoders), qvl_ranges::preloaded_decoders, "abc",
+         "Max. preloaded decoders ( gm ): \"abc\" is no whole number from 0 to 2."},
         {media, field_of(&qvl_dialogmedia::spin_text_offset_vertical), qvl_ranges::text_offset_vertical, "",
          "Text Offset Vertical: \"\" is no whole number from 0 to 8192."},
         {windows, field_of(&qvl_dialogwindows::spin_track_count), qvl_ranges::track_count, "17",
