@@ -19,7 +19,6 @@
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_dialog_legibility.h"
 #include "tests/support/qvl_expect_messagebox.h"
-#include "tests/support/qvl_setting_marks_check.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_user_input.h"

@@ -1,7 +1,7 @@
 // The IO settings dialog: its window, its settings pages as the settings
 // command fills them, and the choice of the device whose events it edits.
 #include "core/qvl_setting_ranges.h"
-#include "tests/support/qvl_setting_marks_check.h"
+#include "tests/support/qvl_dialog_legibility.h"
 #include "tests/support/qvl_private_display.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_stored_setting.h"
