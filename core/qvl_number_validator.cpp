@@ -6,6 +6,8 @@
 #include <wx/bookctrl.h>
 #include <wx/intl.h>
 #include <wx/spinctrl.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -60,6 +62,8 @@ wxString qvl_number_validator::caption_of(wxWindow* field)
             passed = true;
             if (!before.empty())
                 return before;
+            if (auto* box = dynamic_cast<wxStaticBoxSizer*>(field->GetContainingSizer()))
+                return box->GetStaticBox()->GetLabelText();
             continue;
         }
         if (auto* label = wxDynamicCast(sibling, wxStaticText)) {

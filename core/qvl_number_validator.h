@@ -28,7 +28,7 @@ public:
     // What is wrong with the field's text, or nothing.
     static wxString problem_of(wxSpinCtrl* field);
     // The caption of a field: the label before it among its siblings, else
-    // the one after it.
+    // the box it lies in, else the label after it.
     static wxString caption_of(wxWindow* field);
     // Marks a field of any kind with what is wrong with it, or unmarks it and
     // gives it back its usual tooltip when nothing is.

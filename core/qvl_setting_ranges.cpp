@@ -57,6 +57,12 @@ const qvl_int_setting file_dialog_y{"filedialogproperties", "*posy", 10, least_c
 
 const qvl_int_setting wheel_sensitivity{"/windows/misc/", "fadersensivity", 50, 1, 1000};
 const qvl_int_setting track_count{"/windows/misc/", "track_count", 2, 1, most_tracks};
+// The position presets of a layer's scale modes.
+const qvl_text_setting layer_positions{"/windows/misc/", "layer_default_layerpos",
+                                       "0,0,1024,768/XGA 1\n1024,0,1024,768/XGA 2\n2048,0,1024,768/XGA 3",
+                                       qvl_is_position_list,
+                                       "lines of four whole numbers x,y,width,height, each with /name after it or "
+                                       "not"};
 const qvl_int_setting layer_fade_in{"/windows/misc/", "layer_default_fadein", 500, 0, 100000};
 const qvl_double_setting layer_fade_in_value{"/windows/misc/", "layer_default_fadein_value", 1, 0, 1};
 const qvl_int_setting track_fade_in{"/windows/misc/", "track_default_fadein", 2000, 0, 30000};

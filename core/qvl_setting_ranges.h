@@ -1,7 +1,8 @@
 #pragma once
 // Every number the program reads from its settings file, with its default
 // and its range: what the program can hold and draw; and every network
-// address or host it reads, with its default and its form. The store
+// address or host and list of numbers it reads, with its default and its
+// form. The store
 // replaces a stored value beyond its range or not of its form (or no
 // number) by the default, with one line in the log; the settings dialogs
 // take their fields' ranges and forms from here. Values are in the units the program stores (pixels,
@@ -36,6 +37,7 @@ extern const qvl_int_setting file_dialog_y;
 // Start-up, layers, tracks, sets, preload and playlist.
 extern const qvl_int_setting wheel_sensitivity;
 extern const qvl_int_setting track_count;
+extern const qvl_text_setting layer_positions;
 extern const qvl_int_setting layer_fade_in;
 extern const qvl_double_setting layer_fade_in_value;
 extern const qvl_int_setting track_fade_in;

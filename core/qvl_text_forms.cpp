@@ -13,6 +13,8 @@ constexpr size_t longest_host_label = 63;
 constexpr long last_port = 65535;
 // The listening address that stands for every interface.
 constexpr long long every_interface = -1;
+// x, y, width and height.
+constexpr size_t rectangle_numbers = 4;
 
 bool all_digits(const wxString& text)
 {
@@ -51,6 +53,28 @@ bool host_name(const wxString& text)
             return false;
     }
     return !all_digits(labels.back());
+}
+
+// A whole number of 32 bits, blanks around it allowed.
+bool whole_number(const wxString& text)
+{
+    const wxString trimmed = wxString(text).Trim(true).Trim(false);
+    const wxString digits = trimmed.StartsWith("-") ? trimmed.substr(1) : trimmed;
+    long long number = 0;
+    return all_digits(digits) && trimmed.ToLongLong(&number) && number >= INT32_MIN && number <= INT32_MAX;
+}
+
+// Four whole numbers separated by commas, and what follows a "/".
+bool position_line(const wxString& line)
+{
+    const wxArrayString numbers = wxSplit(line.BeforeFirst('/'), ',', '\0');
+    if (numbers.size() != rectangle_numbers)
+        return false;
+    for (const wxString& number : numbers) {
+        if (!whole_number(number))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -93,6 +117,15 @@ bool qvl_is_listen_address(const wxString& text)
     const bool whole = text.StartsWith("-") ? all_digits(text.substr(1)) : all_digits(text);
     return qvl_is_ipv4_address(text) ||
            (whole && text.ToLongLong(&number) && number >= every_interface && number <= UINT32_MAX);
+}
+
+bool qvl_is_position_list(const wxString& text)
+{
+    for (const wxString& line : wxSplit(text, '\n', '\0')) {
+        if (!line.empty() && !position_line(line))
+            return false;
+    }
+    return true;
 }
 
 bool qvl_read_real(const wxString& text, double& value)

@@ -1,6 +1,6 @@
 #pragma once
 // The forms of the texts that settings hold and dialogs take besides plain
-// numbers: network addresses, hosts and real numbers. Each
+// numbers: network addresses, hosts, lists of rectangles and real numbers. Each
 // check takes the whole text; blanks around it make it no text of the form.
 #include <wx/string.h>
 
@@ -21,5 +21,9 @@ bool qvl_is_host_and_port(const wxString& text);
 // An IPv4 address, or the address as a whole number in host order from -1
 // (every interface of the machine) to 4294967295.
 bool qvl_is_listen_address(const wxString& text);
+// Lines of four whole numbers separated by commas (x, y, width, height of a
+// rectangle, blanks around each number allowed), each optionally followed
+// by "/" and a name; empty lines are skipped.
+bool qvl_is_position_list(const wxString& text);
 // A finite real number written in the C locale, the whole text.
 bool qvl_read_real(const wxString& text, double& value);

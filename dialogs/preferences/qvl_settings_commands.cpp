@@ -372,8 +372,7 @@ void fill_layers_and_timers(qvl_dialogwindows& dialog, qvl_settings& settings, q
     form.real(dialog.text_longitude, qvl_ranges::longitude);
     form.spin(dialog.spin_suntimes_offset, qvl_ranges::suntimes_offset);
     form.text(dialog.text_daily_time, "/windows/misc/", "timer_daily_triggertime", "12:00");
-    form.text(dialog.text_layer_positions, "/windows/misc/", "layer_default_layerpos",
-              "0,0,1024,768/XGA 1\n1024,0,1024,768/XGA 2\n2048,0,1024,768/XGA 3");
+    form.text(dialog.text_layer_positions, qvl_ranges::layer_positions);
     form.check(dialog.checkbox_out_cursor, "/windows/out/", "showoutwincursor", true);
     form.spin(dialog.spin_layer_fade_in, qvl_ranges::layer_fade_in);
     fill_layer_opacity(dialog.slider_layer_opacity, settings, form);

@@ -315,6 +315,9 @@ TEST(settings, each_form_of_an_address_takes_what_the_program_can_use)
          {"", "/24", "#1 (a comment)", "300.1.1.1 (a comment)"}},
         {qvl_is_listen_address, "listening address", {"-1", "0", "127.0.0.1", "2130706433", "4294967295"},
          {"", "-2", "4294967296", "any", "1e3", "+5", "127.0.0.1 "}},
+        {qvl_is_position_list, "list of positions",
+         {"0,0,1024,768/XGA 1\n1024,0,1024,768/XGA 2", "0,0,1024,768\n0,1024,1024,768\n", " -5 , 0,1,1", ""},
+         {"0,0,1024/three", "0,0,1024,768,5", "0,0,x,768/x", "0,0,1024,768/a\n  \n", "1,2,3,99999999999"}},
         {qvl_is_host_and_port, "host and port", {"updates.example:8080", "127.0.0.1:1", "example", "a:65535"},
          {"example:", ":80", "example:0", "example:65536", "example:8o", "#:80", "a:b:80"}},
     };
@@ -335,7 +338,7 @@ TEST(settings, each_form_of_an_address_takes_what_the_program_can_use)
     }
 }
 
-// Every address of the table stored in no form it has is read as its
+// Every address or list of the table stored in no form it has is read as its
 // default, named once in the log with the file and what it takes, and the
 // file holds the default after the next save; an empty one is a missing
 // one, its default without a line, and one of its form is taken as stored.
@@ -374,8 +377,9 @@ TEST(settings, every_address_not_of_its_form_is_replaced_by_its_default_with_one
     qvl_recorded_log log;
     qvl_use<qvl_settings> settings;
     for (const qvl_text_setting* setting : qvl_text_setting::all()) {
-        settings->set_string(setting->path, setting->key, "10.0.0.1");
-        EXPECT_EQ(settings->get(*setting), "10.0.0.1") << setting->key;
+        const wxString of_its_form = setting->holds("10.0.0.1") ? wxString("10.0.0.1") : wxString("1,2,3,4/a");
+        settings->set_string(setting->path, setting->key, of_its_form);
+        EXPECT_EQ(settings->get(*setting), of_its_form) << setting->key;
     }
     EXPECT_TRUE(log.lines.empty()) << ::testing::PrintToString(log.texts());
 }

@@ -327,6 +327,9 @@ TEST(refused_values, pointer_values_a_dialog_cannot_take_are_refused_where_they_
         {io, field_of(&qvl_IOdialog::send_address_combo), qvl_ranges::osc_send_host, "10.0.0.300",
          "To host/subnet: \"10.0.0.300\" is not a host name or an IPv4 address a.b.c.d."},
         {io, field_of(&qvl_IOdialog::network_interface_text), qvl_ranges::artnet_interface, "127.0.0.1", ""},
+        {windows, field_of(&qvl_dialogwindows::text_layer_positions), qvl_ranges::layer_positions,
+         "0,0,1024/three", "Predefined Positions ( PosX,PosY,SizeX,SizeY )(r): \"0,0,1024/three\" is not lines of "
+                           "four whole numbers"},
     };
     const std::string typed = resources.cache_folder() + "/typed";
     std::filesystem::create_directories(typed);
