@@ -31,7 +31,7 @@ update_server read_server()
 {
     qvl_use<qvl_settings> settings;
     update_server server;
-    const wxString address = settings->get_string("/update/", "server", "");
+    const wxString address = settings->get(qvl_ranges::update_server);
     server.attempts = settings->get(qvl_ranges::update_attempts);
     server.retry_pause_ms = settings->get(qvl_ranges::update_pause_ms);
     server.website = settings->get_string("/update/", "website", "");

@@ -6,6 +6,8 @@
 #include <wx/bookctrl.h>
 #include <wx/intl.h>
 #include <wx/spinctrl.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -14,29 +16,6 @@
 const wxColour qvl_number_validator::marked_colour(255, 205, 205);
 
 namespace {
-
-// The caption of the field: the label before it among its siblings, else
-// the one after it.
-wxString caption_of(wxWindow* field)
-{
-    const wxWindowList& siblings = field->GetParent()->GetChildren();
-    wxString before;
-    bool passed = false;
-    for (wxWindow* sibling : siblings) {
-        if (sibling == field) {
-            passed = true;
-            if (!before.empty())
-                return before;
-            continue;
-        }
-        if (auto* label = wxDynamicCast(sibling, wxStaticText)) {
-            if (passed)
-                return label->GetLabelText();
-            before = label->GetLabelText();
-        }
-    }
-    return _("This field");
-}
 
 // Turns every notebook between the field and its window to the page that
 // holds it.
@@ -72,6 +51,29 @@ void fit_longest_number(wxSpinCtrl* field)
 }
 
 } // namespace
+
+wxString qvl_number_validator::caption_of(wxWindow* field)
+{
+    const wxWindowList& siblings = field->GetParent()->GetChildren();
+    wxString before;
+    bool passed = false;
+    for (wxWindow* sibling : siblings) {
+        if (sibling == field) {
+            passed = true;
+            if (!before.empty())
+                return before;
+            if (auto* box = dynamic_cast<wxStaticBoxSizer*>(field->GetContainingSizer()))
+                return box->GetStaticBox()->GetLabelText();
+            continue;
+        }
+        if (auto* label = wxDynamicCast(sibling, wxStaticText)) {
+            if (passed)
+                return label->GetLabelText();
+            before = label->GetLabelText();
+        }
+    }
+    return _("This field");
+}
 
 qvl_number_validator::qvl_number_validator(const qvl_number_validator& other) : wxValidator(), also_(other.also_)
 {

@@ -27,6 +27,9 @@ public:
     static void attach(wxSpinCtrl* field, const condition& also = {});
     // What is wrong with the field's text, or nothing.
     static wxString problem_of(wxSpinCtrl* field);
+    // The caption of a field: the label before it among its siblings, else
+    // the box it lies in, else the label after it.
+    static wxString caption_of(wxWindow* field);
     // Marks a field of any kind with what is wrong with it, or unmarks it and
     // gives it back its usual tooltip when nothing is.
     static void mark(wxWindow* field, const wxString& problem, const wxString& usual_tooltip = wxString());

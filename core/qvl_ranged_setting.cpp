@@ -1,5 +1,9 @@
 #include "core/qvl_ranged_setting.h"
 
+#include "core/qvl_utils.h"
+
+#include <wx/intl.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -57,6 +61,19 @@ template <class T>
 wxString qvl_ranged_setting<T>::key_for(const wxString& name) const
 {
     return filled(key, name);
+}
+
+template <>
+wxString qvl_ranged_setting<int>::described() const
+{
+    return wxString::Format(_("a number from %d to %d"), least, most);
+}
+
+template <>
+wxString qvl_ranged_setting<double>::described() const
+{
+    return wxString::Format(_("a number from %s to %s"), wxString::FromUTF8(format_xml_double(least)),
+                            wxString::FromUTF8(format_xml_double(most)));
 }
 
 template class qvl_ranged_setting<int>;

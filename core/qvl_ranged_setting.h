@@ -24,6 +24,9 @@ public:
     static const std::vector<const qvl_ranged_setting*>& all();
 
     bool holds(T value) const { return value >= least && value <= most; }
+    // The range in words, as the log and the dialogs name it: "a number
+    // from 1 to 8192".
+    wxString described() const;
     // Whether the path or the key waits for a name.
     bool named() const;
     // The path and the key with "*" replaced by the name.
@@ -39,6 +42,11 @@ public:
 
 using qvl_int_setting = qvl_ranged_setting<int>;
 using qvl_double_setting = qvl_ranged_setting<double>;
+
+template <>
+wxString qvl_ranged_setting<int>::described() const;
+template <>
+wxString qvl_ranged_setting<double>::described() const;
 
 extern template class qvl_ranged_setting<int>;
 extern template class qvl_ranged_setting<double>;

@@ -19,8 +19,6 @@ namespace qvl_defaults {
 inline constexpr qvl_setting<bool> main_geometry_specified{"/windows/main/", "rememberorspecify", false};
 // Input events run at start-up (application core).
 inline constexpr qvl_setting<const char*> start_io_command{"/windows/misc/", "default_start_io_command", "/qvl/set"};
-// Where the OSC manager sends the time broadcast.
-inline constexpr qvl_setting<const char*> osc_broadcast_address{"/osc/broadcast/", "address", "10.0.0.2"};
 
 } // namespace qvl_defaults
 

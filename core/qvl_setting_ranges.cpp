@@ -1,5 +1,7 @@
 #include "core/qvl_setting_ranges.h"
 
+#include "core/qvl_text_forms.h"
+
 #include <climits>
 
 namespace {
@@ -22,6 +24,13 @@ const int most_channel = 255;
 const int most_tracks = 16;
 // A counter the program keeps.
 const int most_count = INT_MAX;
+// Degrees of a place on the earth.
+const double most_latitude = 90;
+const double most_longitude = 180;
+
+// The forms of texts in words, as the log and the dialogs name them.
+const char* const ipv4_address = "an IPv4 address a.b.c.d";
+const char* const host = "a host name or an IPv4 address a.b.c.d";
 
 } // namespace
 
@@ -48,11 +57,19 @@ const qvl_int_setting file_dialog_y{"filedialogproperties", "*posy", 10, least_c
 
 const qvl_int_setting wheel_sensitivity{"/windows/misc/", "fadersensivity", 50, 1, 1000};
 const qvl_int_setting track_count{"/windows/misc/", "track_count", 2, 1, most_tracks};
+// The position presets of a layer's scale modes.
+const qvl_text_setting layer_positions{"/windows/misc/", "layer_default_layerpos",
+                                       "0,0,1024,768/XGA 1\n1024,0,1024,768/XGA 2\n2048,0,1024,768/XGA 3",
+                                       qvl_is_position_list,
+                                       "lines of four whole numbers x,y,width,height, each with /name after it or "
+                                       "not"};
 const qvl_int_setting layer_fade_in{"/windows/misc/", "layer_default_fadein", 500, 0, 100000};
 const qvl_double_setting layer_fade_in_value{"/windows/misc/", "layer_default_fadein_value", 1, 0, 1};
 const qvl_int_setting track_fade_in{"/windows/misc/", "track_default_fadein", 2000, 0, 30000};
 const qvl_int_setting scale_mode{"/windows/misc/", "scalemode", 0, 0, 3};
 const qvl_int_setting repeat_mode{"/windows/misc/", "repeatmode", 0, 0, 3};
+const qvl_double_setting latitude{"/windows/misc/", "latitude", 52.5, -most_latitude, most_latitude};
+const qvl_double_setting longitude{"/windows/misc/", "longitude", 13.5, -most_longitude, most_longitude};
 const qvl_int_setting suntimes_offset{"/windows/misc/", "suntimes_trigger_offset", 0, -180, 180};
 const qvl_int_setting editor_tab{"/windows/misc/editor", "last_active_tab", 0, 0, 4};
 const qvl_int_setting start_set{"/windows/defaultset/", "type", 1, 0, 2};
@@ -126,6 +143,14 @@ const qvl_int_setting osc_receive_port{"/osc/receiving/", "port", 7000, least_us
 const qvl_int_setting osc_send_port{"/osc/sending/", "port", 7001, least_user_port, most_port};
 const qvl_int_setting osc_reply_port{"/osc/sendingreply/", "port", 7003, least_user_port, most_port};
 const qvl_int_setting osc_serial_port{"/osc/rs232/", "comport_number", 1, 1, 64};
+const qvl_text_setting osc_listen_address{"/osc/receiving/", "address", "-1", qvl_is_listen_address,
+                                          "-1 (every interface), an IPv4 address a.b.c.d or the address as a number"};
+// The host may be followed by a subnet mask or a description (qvl_host_of).
+const qvl_text_setting osc_send_host{"/osc/sending/", "address", "10.0.0.2", qvl_names_host, host};
+const qvl_text_setting osc_reply_host{"/osc/sendingreply/", "address", "10.0.0.2", qvl_names_host, host};
+const qvl_text_setting osc_broadcast_host{"/osc/broadcast/", "address", "10.0.0.2", qvl_names_host, host};
+const qvl_text_setting artnet_interface{"/io/dmx/artnet/", "networkinterface", "2.0.0.2", qvl_is_ipv4_address,
+                                        ipv4_address};
 // The node's port is 8 bits: the universe within its sub-net and, beyond the
 // first sixteen, the sub-nets above it.
 const qvl_int_setting artnet_port{"/io/dmx/artnet/", "port", 0, 0, 255};
@@ -137,6 +162,7 @@ const qvl_int_setting midi_input_buffer{"/io/midi/devices/", "inputbuffersize", 
 const qvl_int_setting tuio_taps{"/io/tuio", "max_tap_count", 5, 1, 100};
 const qvl_int_setting script_time_limit_ms{"/io/script/", "time_limit_ms", 50, 1, most_milliseconds};
 const qvl_int_setting script_memory_limit_mb{"/io/script/", "memory_limit_mb", 64, 8, 4095};
+const qvl_text_setting uvra_host{"/io/uvra/", "server_host", "localhost", qvl_is_host, host};
 const qvl_int_setting uvra_port{"/io/uvra/", "server_port", 9321, 1, most_port};
 const qvl_int_setting rtp_base_port{"/io/rtp", "base_port", 8888, 1, most_port - 1};
 const qvl_int_setting io_dialog_device{"/io/dialogsettings/", "lastopen", 0, 0, 5};
@@ -154,6 +180,9 @@ const qvl_double_setting audio_latency{"/audiomanager/out/", "latency", 0, 0, 10
 const qvl_int_setting audio_sync{"/audiomanager/audioemitter/", "synctype", 2, 0, 2};
 const qvl_double_setting audio_skew_seconds{"/audiomanager/syncmaster/", "audio_skew_default_in_seconds", 0, -10,
                                             10};
+// Empty: no update server, and no check.
+const qvl_text_setting update_server{"/update/", "server", "", qvl_is_host_and_port,
+                                     "a host name or an IPv4 address, with :port or without"};
 const qvl_int_setting update_attempts{"/update/", "attempts", 5, 1, 100};
 const qvl_int_setting update_pause_ms{"/update/", "retry_pause_ms", 5000, 0, 600000};
 

@@ -1,11 +1,14 @@
 #pragma once
 // Every number the program reads from its settings file, with its default
-// and its range: what the program can hold and draw. The store replaces a
-// stored value beyond its range (or no number) by the default, with one line
-// in the log; the settings dialogs take their fields' ranges from here.
-// Values are in the units the program stores (pixels, milliseconds,
-// indices of a choice, ...).
+// and its range: what the program can hold and draw; and every network
+// address or host and list of numbers it reads, with its default and its
+// form. The store
+// replaces a stored value beyond its range or not of its form (or no
+// number) by the default, with one line in the log; the settings dialogs
+// take their fields' ranges and forms from here. Values are in the units the program stores (pixels,
+// milliseconds, indices of a choice, degrees, ...).
 #include "core/qvl_ranged_setting.h"
+#include "core/qvl_text_setting.h"
 
 namespace qvl_ranges {
 
@@ -34,11 +37,14 @@ extern const qvl_int_setting file_dialog_y;
 // Start-up, layers, tracks, sets, preload and playlist.
 extern const qvl_int_setting wheel_sensitivity;
 extern const qvl_int_setting track_count;
+extern const qvl_text_setting layer_positions;
 extern const qvl_int_setting layer_fade_in;
 extern const qvl_double_setting layer_fade_in_value;
 extern const qvl_int_setting track_fade_in;
 extern const qvl_int_setting scale_mode;
 extern const qvl_int_setting repeat_mode;
+extern const qvl_double_setting latitude;
+extern const qvl_double_setting longitude;
 extern const qvl_int_setting suntimes_offset;
 extern const qvl_int_setting editor_tab;
 extern const qvl_int_setting start_set;
@@ -110,6 +116,11 @@ extern const qvl_int_setting osc_receive_port;
 extern const qvl_int_setting osc_send_port;
 extern const qvl_int_setting osc_reply_port;
 extern const qvl_int_setting osc_serial_port;
+extern const qvl_text_setting osc_listen_address;
+extern const qvl_text_setting osc_send_host;
+extern const qvl_text_setting osc_reply_host;
+extern const qvl_text_setting osc_broadcast_host;
+extern const qvl_text_setting artnet_interface;
 extern const qvl_int_setting artnet_port;
 extern const qvl_int_setting artnet_subnet;
 extern const qvl_int_setting artnet_verbose;
@@ -119,6 +130,7 @@ extern const qvl_int_setting midi_input_buffer;
 extern const qvl_int_setting tuio_taps;
 extern const qvl_int_setting script_time_limit_ms;
 extern const qvl_int_setting script_memory_limit_mb;
+extern const qvl_text_setting uvra_host;
 extern const qvl_int_setting uvra_port;
 extern const qvl_int_setting rtp_base_port;
 extern const qvl_int_setting io_dialog_device;
@@ -135,6 +147,7 @@ extern const qvl_int_setting audio_sample_rate;
 extern const qvl_double_setting audio_latency;
 extern const qvl_int_setting audio_sync;
 extern const qvl_double_setting audio_skew_seconds;
+extern const qvl_text_setting update_server;
 extern const qvl_int_setting update_attempts;
 extern const qvl_int_setting update_pause_ms;
 

@@ -315,7 +315,7 @@ int qvl_settings::read_whole(const wxString& path, const wxString& key, const wh
         return true;
     };
     take_or_replace(path, key, take, std::to_string(range.fallback),
-                    wxString::Format("%d to %d", range.least, range.most), replaced);
+                    wxString::Format(_("a number from %d to %d"), range.least, range.most), replaced);
     return value;
 }
 
@@ -333,15 +333,13 @@ double qvl_settings::read_real(const wxString& path, const wxString& key, const 
         value = number;
         return true;
     };
-    take_or_replace(path, key, take, written,
-                    wxString::FromUTF8(format_xml_double(range.least) + " to " + format_xml_double(range.most)),
-                    replaced);
+    take_or_replace(path, key, take, written, range.described(), replaced);
     return value;
 }
 
 void qvl_settings::take_or_replace(const wxString& path, const wxString& key,
                                    const std::function<bool(const char*)>& take, const std::string& fallback,
-                                   const wxString& range, wxString& replaced)
+                                   const wxString& what, wxString& replaced)
 {
     TiXmlElement* element = path_element(path);
     if (!element)
@@ -351,16 +349,42 @@ void qvl_settings::take_or_replace(const wxString& path, const wxString& key,
     if (stored && take(stored))
         return;
     if (stored)
-        replaced = replacement_line(path, key, stored, range, wxString::FromUTF8(fallback));
+        replaced = replacement_line(path, key, stored, what, wxString::FromUTF8(fallback));
     element->SetAttribute(name, fallback);
 }
 
 wxString qvl_settings::replacement_line(const wxString& path, const wxString& key, const char* stored,
-                                        const wxString& range, const wxString& fallback) const
+                                        const wxString& what, const wxString& fallback) const
 {
-    return wxString::Format(_("Settings: %s under %s in %s holds \"%s\", not a number from %s; "
-                              "its default %s is used."),
-                            key, path, file_name_, from_utf8(stored), range, fallback);
+    return wxString::Format(_("Settings: %s under %s in %s holds \"%s\", not %s; its default %s is used."), key,
+                            path, file_name_, from_utf8(stored), what, fallback);
+}
+
+wxString qvl_settings::get(const qvl_text_setting& setting)
+{
+    wxString replaced;
+    wxString result = wxString::FromUTF8(setting.fallback);
+    {
+        wxMutexLocker lock(mutex_);
+        const auto take = [&](const char* stored) {
+            const wxString text = from_utf8(stored);
+            if (text.empty() || !setting.holds(text))
+                return false;
+            result = text;
+            return true;
+        };
+        const TiXmlElement* element = path_element(setting.path);
+        const char* stored = element ? element->Attribute(stored_name(setting.key).c_str()) : nullptr;
+        // An empty text is a missing one: its default, without a word.
+        const bool missing = !stored || !*stored;
+        take_or_replace(setting.path, setting.key, take, setting.fallback, wxString::FromUTF8(setting.form),
+                        replaced);
+        if (missing)
+            replaced.clear();
+    }
+    if (!replaced.empty())
+        QVL_INFO(replaced);
+    return result;
 }
 
 wxString qvl_settings::get_string(const wxString& path, const wxString& key,

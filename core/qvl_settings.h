@@ -5,7 +5,9 @@
 // writes it back when the setting is missing. Numbers are read only through
 // their entries of the table of ranges (core/qvl_setting_ranges.h): a stored
 // number beyond its range, or a value that is no number, is replaced by the
-// default with one line in the log that names the setting and the file.
+// default with one line in the log that names the setting and the file;
+// so are texts that stand for numbers or addresses (core/qvl_text_setting.h)
+// and are not of their form.
 // A path element or key that is no XML name is stored under the name
 // xml_name_of gives it (core/qvl_xml_name.h); a file of an earlier version
 // that holds it under its own name is read so too. A file that cannot be
@@ -13,6 +15,7 @@
 // are kept).
 #include "core/qvl_ranged_setting.h"
 #include "core/qvl_singleton.h"
+#include "core/qvl_text_setting.h"
 
 #include <tinyxml.h>
 #include <wx/arrstr.h>
@@ -35,6 +38,8 @@ public:
     // for the name given.
     int get(const qvl_int_setting& setting, const wxString& name = wxString());
     double get(const qvl_double_setting& setting, const wxString& name = wxString());
+    // An empty text counts as missing.
+    wxString get(const qvl_text_setting& setting);
     // Any whole number counts, above 0 as true.
     bool get_bool(const wxString& path, const wxString& key, bool default_value);
     wxString get_string(const wxString& path, const wxString& key, const wxString& default_value);
@@ -82,11 +87,13 @@ private:
     double read_real(const wxString& path, const wxString& key, const qvl_double_setting& range,
                      wxString& replaced);
     // The stored text when take() accepts it; else the default written in
-    // its place, with the line that says so in replaced when a text was there.
+    // its place, with the line that says so in replaced when a text was
+    // there (what: what the setting takes, "a number from 1 to 8192").
     void take_or_replace(const wxString& path, const wxString& key, const std::function<bool(const char*)>& take,
-                         const std::string& fallback, const wxString& range, wxString& replaced);
+                         const std::string& fallback, const wxString& what, wxString& replaced);
+    // The log line of a stored text that is not what the setting takes.
     wxString replacement_line(const wxString& path, const wxString& key, const char* stored,
-                              const wxString& range, const wxString& fallback) const;
+                              const wxString& what, const wxString& fallback) const;
     void put_declaration_first();
     TiXmlElement* path_element(const wxString& path);
     static TiXmlElement* child_element(const char* name, TiXmlElement* parent);

@@ -1,6 +1,6 @@
 // The settings store reading a config.xml of any content: it either loads it
 // or puts it aside, and then answers every kind of getter, every number of
-// the table of ranges among them.
+// the table of ranges and every address of its forms among them.
 #include "core/qvl_resources.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         settings->get(*setting, "fuzz");
     for (const qvl_double_setting* setting : qvl_double_setting::all())
         settings->get(*setting, "fuzz");
+    for (const qvl_text_setting* setting : qvl_text_setting::all())
+        settings->get(*setting);
     settings->get_bool("/windows/misc/", "kiosk_mode", false);
     settings->get_string("/stability/", "lasterror", "noerror");
     settings->get_string_array("/files/", "recent");

@@ -21,7 +21,6 @@ namespace {
 
 const char* const dmx_path = "/io/dmx/";
 const char* const artnet_path = "/io/dmx/artnet/";
-const char* const default_interface = "2.0.0.2";
 const char* const default_short_name = "Quorvelle1";
 const char* const default_long_name =
     "Quorvelle Mediaserver Number One ( The one behind the stage at the left side )";
@@ -196,7 +195,7 @@ void qvl_iodmx::process_pending()
 bool qvl_iodmx::start_artnet()
 {
     qvl_use<qvl_settings> settings;
-    const wxString address = settings->get_string(artnet_path, "networkinterface", default_interface);
+    const wxString address = settings->get(qvl_ranges::artnet_interface);
     settings->get(qvl_ranges::artnet_verbose);
     auto node = std::make_unique<qvl_artnetnode>();
     std::string error;

@@ -3,10 +3,10 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_log_only_errors.h"
-#include "core/qvl_setting_defaults.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_text_forms.h"
 #include "io/qvl_addressresolver.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iomidi.h"
@@ -40,8 +40,6 @@ constexpr char message_id_prefix[] = "MSGID";
 constexpr int midi_timecode_words = 4;
 // What the text-line translation divides numbers by with "translate_int" on.
 constexpr double translated_int_scale = 65535.0;
-// The destination of a fresh configuration.
-const char* const default_host = "10.0.0.2";
 
 // "MSGID" followed by a whole decimal integer.
 bool is_message_id(const char* text)
@@ -131,7 +129,7 @@ qvl_osc::qvl_osc()
         allowed_senders_ = qvl_oscsenders(settings->get_string("/osc/receiving/", "allowed_senders", ""));
         if (settings->get_bool("/osc/", "receive", false)) {
             start_receiving(settings->get(qvl_ranges::osc_receive_port),
-                            settings->get_string("/osc/receiving/", "address", "-1"));
+                            settings->get(qvl_ranges::osc_listen_address));
         }
     }
     track_sending_ = false;
@@ -152,19 +150,14 @@ qvl_osc::~qvl_osc()
     queue_.clear();
 }
 
-// The address is -1 (every interface), a dotted address or the address as
-// a number in host order.
+// The address is a dotted address or the address as a number in host order
+// (-1: every interface), as its setting's form holds it.
 void qvl_osc::start_receiving(int port, const wxString& address)
 {
     uint32_t listen_address = 0;
-    long number = 0;
-    if (!qvl_oscsenders::read_dotted(address, listen_address)) {
-        if (!address.ToLong(&number)) {
-            QVL_ERROR("OSC init error: cannot read the receiving address " + address);
-            return;
-        }
+    long long number = 0;
+    if (!qvl_oscsenders::read_dotted(address, listen_address) && address.ToLongLong(&number))
         listen_address = static_cast<uint32_t>(number);
-    }
     thread_ = std::make_unique<qvl_oscthread>(IpEndpointName(listen_address, port));
     if (thread_->Run() != wxTHREAD_NO_ERROR) {
         thread_.reset();
@@ -517,14 +510,14 @@ void qvl_osc::send_to_host(const wxString& host, int port, const char* packet, s
     sendCore(packet, size, port, address);
 }
 
-void qvl_osc::send_to_configured(const char* host_path, const qvl_int_setting& port_setting, const char* packet,
+void qvl_osc::send_to_configured(const qvl_text_setting& host_setting, const qvl_int_setting& port_setting, const char* packet,
                                  size_t size)
 {
     wxString host;
     int port = 0;
     {
         qvl_use<qvl_settings> settings;
-        host = address_host(settings->get_string(host_path, "address", default_host));
+        host = qvl_host_of(settings->get(host_setting));
         port = settings->get(port_setting);
     }
     send_to_host(host, port, packet, size);
@@ -537,12 +530,12 @@ void qvl_osc::send_reply(const char* packet, size_t size)
         if (!settings->get_bool("/osc/", "sendingreply", false))
             return;
     }
-    send_to_configured("/osc/sendingreply/", qvl_ranges::osc_reply_port, packet, size);
+    send_to_configured(qvl_ranges::osc_reply_host, qvl_ranges::osc_reply_port, packet, size);
 }
 
 void qvl_osc::send_target(const char* packet, size_t size)
 {
-    send_to_configured("/osc/sending/", qvl_ranges::osc_send_port, packet, size);
+    send_to_configured(qvl_ranges::osc_send_host, qvl_ranges::osc_send_port, packet, size);
 }
 
 // To the port every machine listens on; nothing while the host is unknown
@@ -565,7 +558,7 @@ void qvl_osc::refresh_broadcast_host()
     wxString host;
     {
         qvl_use<qvl_settings> settings;
-        host = address_host(qvl_read(*settings, qvl_defaults::osc_broadcast_address));
+        host = qvl_host_of(settings->get(qvl_ranges::osc_broadcast_host));
     }
     if (broadcast_host_ == host)
         return;
@@ -673,12 +666,6 @@ bool qvl_osc::passes_send_filter(const wxString& name) const
     if (!includes.empty() && !any_occurs_in(includes, name))
         return false;
     return !any_occurs_in(excludes, name);
-}
-
-wxString qvl_osc::address_host(const wxString& text)
-{
-    const wxString trimmed = wxString(text).Trim(false);
-    return trimmed.substr(0, trimmed.find_first_of("/ "));
 }
 
 wxString qvl_osc::get_send_filter()

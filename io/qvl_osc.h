@@ -12,6 +12,7 @@
 // simulate input events; with a list only its senders are heard at all. A
 // path that a sender names must also pass qvl_remotepaths.
 #include "core/qvl_ranged_setting.h"
+#include "core/qvl_text_setting.h"
 #include "io/qvl_oscqueue.h"
 #include "io/qvl_oscreceived.h"
 #include "io/qvl_oscsenders.h"
@@ -98,10 +99,6 @@ public:
     void send_livesign();
     void send_values();
     bool passes_send_filter(const wxString& name) const;
-    // The host of an address setting: the text before the first "/" (a
-    // subnet mask) or blank (the description that older builds stored with
-    // an offered entry).
-    static wxString address_host(const wxString& text);
     wxString get_send_filter();
     void set_send_filter(const wxString& text);
     // An input event a device posted, on the posting thread under the
@@ -147,7 +144,7 @@ private:
     UdpSocket& socket_for(uint32_t address, int port);
     // To the host of "address" under the one path and the port of "port"
     // under the other, read anew for every packet.
-    void send_to_configured(const char* host_path, const qvl_int_setting& port_setting, const char* packet,
+    void send_to_configured(const qvl_text_setting& host_setting, const qvl_int_setting& port_setting, const char* packet,
                             size_t size);
     uint32_t resolve_host(const wxString& host) const;
     // Main thread: looks the broadcast host up when its setting changed.

@@ -10,8 +10,6 @@ namespace {
 
 constexpr double radians_per_degree = 0.017453292519943295;
 constexpr double degrees_per_radian = 57.29577951308232;
-constexpr double default_latitude = 52.5;
-constexpr double default_longitude = 13.5;
 // The sun counts as risen when its upper limb is 35 arc minutes below the
 // horizon (refraction).
 constexpr double rise_altitude = -35.0 / 60.0;
@@ -40,14 +38,6 @@ double revolution(double x)
 double rev180(double x)
 {
     return x - 360 * std::floor(x / 360 + 0.5);
-}
-
-// A setting text as degrees; the default when it is no finite number.
-double read_degrees(qvl_settings& settings, const char* key, double default_value)
-{
-    double value = 0;
-    const wxString text = settings.get_string("/windows/misc/", key, wxString::FromCDouble(default_value));
-    return text.ToCDouble(&value) && std::isfinite(value) ? value : default_value;
 }
 
 } // namespace
@@ -106,13 +96,13 @@ int sun_rise_set(int year, int month, int day, double longitude, double latitude
 
 bool is_daytime(int64_t t)
 {
-    double latitude = default_latitude;
-    double longitude = default_longitude;
+    double latitude = qvl_ranges::latitude.fallback;
+    double longitude = qvl_ranges::longitude.fallback;
     int widening = 0;
     {
         qvl_use<qvl_settings> settings;
-        latitude = read_degrees(*settings, "latitude", default_latitude);
-        longitude = read_degrees(*settings, "longitude", default_longitude);
+        latitude = settings->get(qvl_ranges::latitude);
+        longitude = settings->get(qvl_ranges::longitude);
         widening = settings->get(qvl_ranges::suntimes_offset);
     }
     const std::tm local = qvl_wallclock::local_fields(t);

@@ -24,7 +24,6 @@
 namespace {
 
 const char* const uvra_element_name = "Keystone2Grabber_UVRA";
-const char* const uvra_settings_path = "/io/uvra/";
 const int64_t uvra_pixel_bytes = qvl_framebuffer_grabber::bytes_per_pixel;
 const int64_t uvra_rgb_bytes = 3;
 const long uvra_millis_per_second = 1000;
@@ -52,7 +51,7 @@ qvl_keystone2grabber_uvra::qvl_keystone2grabber_uvra() : qvl_keystone2grabber(ty
     framebuffer_grabber().four_byte_mode = false;
     {
         qvl_use<qvl_settings> settings;
-        host = settings->get_string(uvra_settings_path, "server_host", default_host);
+        host = settings->get(qvl_ranges::uvra_host);
         port = settings->get(qvl_ranges::uvra_port);
     }
     // Reads and writes take what is there at once: each transfer waits for

@@ -38,7 +38,6 @@
 class qvl_keystone2grabber_uvra : public qvl_keystone2grabber, public wxEvtHandler {
 public:
     static constexpr int socket_id = 100;
-    static constexpr const char* default_host = "localhost";
     static constexpr long io_timeout_seconds = 1;
     static constexpr int greeting_bytes = 6;
     static constexpr int clock_bytes = 4;

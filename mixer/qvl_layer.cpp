@@ -158,9 +158,7 @@ std::vector<wxString> build_scale_mode_names()
 {
     std::vector<wxString> names{_("fill"), _("aspect"), _("1:1"), _("pixelwise")};
     qvl_use<qvl_settings> settings;
-    const wxString presets = settings->get_string(
-        "/windows/misc/", "layer_default_layerpos",
-        "0,0,1024,768/XGA 1\n1024,0,1024,768/XGA 2\n2048,0,1024,768/XGA 3");
+    const wxString presets = settings->get(qvl_ranges::layer_positions);
     wxStringTokenizer lines(presets, "\n", wxTOKEN_STRTOK);
     while (lines.HasMoreTokens())
         names.push_back(lines.GetNextToken());

@@ -12,6 +12,7 @@ using signal_connect = unsigned long (*)(void* instance, const char* signal, voi
 using entry_text = const char* (*)(void* entry);
 using spin_range = void (*)(void* spin, double* least, double* most);
 using spin_value = double (*)(void* spin);
+using spin_numeric = void (*)(void* spin, int numeric);
 
 // The toolkit's answers to its "input" and "output" signals.
 const int handled = 1;
@@ -88,8 +89,13 @@ bool keep_refused_spin_text(void* spin_button)
     const auto text = toolkit_function<entry_text>("gtk_entry_get_text");
     const auto range = toolkit_function<spin_range>("gtk_spin_button_get_range");
     const auto value = toolkit_function<spin_value>("gtk_spin_button_get_value");
-    if (!spin_button || !connect || !text || !range || !value)
+    const auto numeric = toolkit_function<spin_numeric>("gtk_spin_button_set_numeric");
+    if (!spin_button || !connect || !text || !range || !value || !numeric)
         return false;
+    // A numeric field drops every key that is no digit as it is typed, so
+    // that "12x" shows "12" and a letter leaves the field as it was: the
+    // text typed stays, to be marked and refused.
+    numeric(spin_button, 0);
     auto* state = new spin_text_state{text, range, value};
     connect(spin_button, "input", reinterpret_cast<void (*)()>(on_input), state, forget_state, 0);
     connect(spin_button, "output", reinterpret_cast<void (*)()>(on_output), state, nullptr, 0);

@@ -5,6 +5,7 @@
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "dialogs/preferences/qvl_preference_controls.h"
+#include "dialogs/tools/qvl_setting_marks.h"
 #include "media/qvl_cachedtext.h"
 #include "media/qvl_mediamanager.h"
 #include "video/qvl_dialog_livedevice_settings.h"
@@ -135,6 +136,8 @@ void qvl_dialogmedia::create_controls()
     create_virtual_camera_page();
     create_jitter_page();
     create_text_page();
+    marks_line = qvl_setting_marks_line(
+        this, {qvl_setting_mark::restart, qvl_setting_mark::performance, qvl_setting_mark::graphics_memory});
     button_ok = new wxButton(this, wxID_OK);
     button_cancel = new wxButton(this, wxID_CANCEL);
 }
@@ -323,7 +326,7 @@ void qvl_dialogmedia::do_layout()
     notebook->AddPage(panel_virtual_camera, _("Virtual Camera"));
     notebook->AddPage(panel_jitter, _("Jitter / PD"));
     notebook->AddPage(panel_text, _("Supertitle Text"));
-    qvl_lay_out_settings_dialog(this, notebook, button_ok, button_cancel);
+    qvl_lay_out_settings_dialog(this, notebook, marks_line, button_ok, button_cancel);
 }
 
 void qvl_dialogmedia::lay_out_avi_qt_page()

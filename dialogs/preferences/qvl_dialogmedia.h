@@ -184,6 +184,8 @@ public:
     wxStaticText* label_text_track_pos;
     wxSpinCtrl* spin_text_track_pos;
 
+    // What the marks of the labels mean.
+    wxStaticText* marks_line;
     wxButton* button_ok;
     wxButton* button_cancel;
 

@@ -1,5 +1,7 @@
 #include "dialogs/preferences/qvl_dialogperfstab.h"
 
+#include "dialogs/tools/qvl_setting_marks.h"
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -84,6 +86,7 @@ void qvl_dialogperfstab::create_controls()
     lookahead_slider = perfstab_slider(performance_page, id_lookahead, 8, 0, 10);
     mode_radio = perfstab_radio(performance_page, _("VJ or Mediaserver Mode"), _("VJ"), _("Mediaserver"));
     rendering_radio = perfstab_radio(performance_page, _("Rendering Mode (r)"), _("Linear - default"), _("Block"));
+    marks_line = qvl_setting_marks_line(this, {qvl_setting_mark::restart, qvl_setting_mark::performance});
     ok_button = new wxButton(this, wxID_OK);
     cancel_button = new wxButton(this, wxID_CANCEL);
 }
@@ -150,6 +153,7 @@ void qvl_dialogperfstab::do_layout()
     buttons->Add(cancel_button, 0, wxALL, perfstab_border);
     auto* dialog = new wxBoxSizer(wxVERTICAL);
     dialog->Add(notebook, 1, wxALL | wxEXPAND, perfstab_border);
+    dialog->Add(marks_line, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, perfstab_border);
     dialog->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
     SetSizerAndFit(dialog);
     Centre();

@@ -66,6 +66,8 @@ public:
     wxRadioBox* rendering_radio;
     wxPanel* performance_page;
     wxNotebook* notebook;
+    // What the marks of the labels mean.
+    wxStaticText* marks_line;
     wxButton* ok_button;
     wxButton* cancel_button;
 

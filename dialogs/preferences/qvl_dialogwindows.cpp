@@ -5,6 +5,7 @@
 #include "core/qvl_shell.h"
 #include "dialogs/preferences/qvl_preference_controls.h"
 #include "dialogs/tools/qvl_example_addresses.h"
+#include "dialogs/tools/qvl_setting_marks.h"
 #include "keystone/qvl_domeprojectionwizard.h"
 #include "mixer/qvl_trackmanager.h"
 
@@ -171,6 +172,7 @@ void qvl_dialogwindows::create_controls()
     create_startup_page();
     create_layers_page();
     create_small_pages();
+    marks_line = qvl_setting_marks_line(this, {qvl_setting_mark::restart});
     button_ok = new wxButton(this, wxID_OK);
     button_cancel = new wxButton(this, wxID_CANCEL);
 }
@@ -410,7 +412,7 @@ void qvl_dialogwindows::do_layout()
     notebook->AddPage(panel_set, _("Set"));
     notebook->AddPage(panel_track, _("Track"));
     notebook->AddPage(panel_preload_playlist, _("Preload/Playlist"));
-    qvl_lay_out_settings_dialog(this, notebook, button_ok, button_cancel);
+    qvl_lay_out_settings_dialog(this, notebook, marks_line, button_ok, button_cancel);
 }
 
 void qvl_dialogwindows::lay_out_window_ui_page()

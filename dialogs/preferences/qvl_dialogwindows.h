@@ -235,6 +235,8 @@ public:
     wxSpinCtrl* spin_playlist_max_fade;
     wxCheckBox* checkbox_playlist_undo;
 
+    // What the marks of the labels mean.
+    wxStaticText* marks_line;
     wxButton* button_ok;
     wxButton* button_cancel;
 

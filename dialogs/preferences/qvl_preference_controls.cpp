@@ -64,13 +64,15 @@ wxStaticBox* qvl_preference_group(wxWindow* parent, const wxString& caption)
     return new wxStaticBox(parent, wxID_ANY, caption);
 }
 
-void qvl_lay_out_settings_dialog(wxDialog* dialog, wxNotebook* notebook, wxButton* ok, wxButton* cancel)
+void qvl_lay_out_settings_dialog(wxDialog* dialog, wxNotebook* notebook, wxWindow* marks_line, wxButton* ok,
+                                 wxButton* cancel)
 {
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(ok, 0, wxALL, button_border);
     buttons->Add(cancel, 0, wxALL, button_border);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(notebook, 1, wxEXPAND);
+    sizer->Add(marks_line, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, button_border);
     sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
     dialog->SetSizer(sizer);
     dialog->Layout();

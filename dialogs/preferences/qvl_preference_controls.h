@@ -41,6 +41,8 @@ wxPanel* qvl_preference_page(wxNotebook* notebook);
 // The box of a group of controls on a page.
 wxStaticBox* qvl_preference_group(wxWindow* parent, const wxString& caption);
 
-// The dialog's notebook, stretching, above a centred row of OK and Cancel;
+// The dialog's notebook, stretching, above the line of the marks it uses
+// and a centred row of OK and Cancel;
 // laid out and centred on the screen.
-void qvl_lay_out_settings_dialog(wxDialog* dialog, wxNotebook* notebook, wxButton* ok, wxButton* cancel);
+void qvl_lay_out_settings_dialog(wxDialog* dialog, wxNotebook* notebook, wxWindow* marks_line, wxButton* ok,
+                                 wxButton* cancel);

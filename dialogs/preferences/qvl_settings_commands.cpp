@@ -5,6 +5,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_screen_place.h"
 #include "core/qvl_setting_ranges.h"
+#include "core/qvl_text_forms.h"
 #include "dialogs/preferences/qvl_dialog_about.h"
 #include "dialogs/preferences/qvl_dialogmedia.h"
 #include "dialogs/preferences/qvl_dialogwindows.h"
@@ -73,11 +74,6 @@ std::function<void()> fill_stability(qvl_dialogperfstab& dialog, qvl_settings& s
 
 // ---- External IO ----
 
-wxString stored_address(const wxString& text)
-{
-    return qvl_osc::address_host(text);
-}
-
 // The filter is the running OSC manager's: OK hands it over, and it takes
 // effect at once.
 void fill_send_filter(qvl_IOdialog& dialog, qvl_settings& settings, qvl_settings_form& form)
@@ -105,15 +101,14 @@ void fill_osc_page(qvl_IOdialog& dialog, qvl_settings& settings, qvl_settings_fo
     form.check(dialog.translate_int_check, "/osc/rs232/", "translate_int", false);
     form.check(dialog.send_osc_check, "/osc/", "send", false);
     form.spin(dialog.send_port_spin, qvl_ranges::osc_send_port);
-    form.text(dialog.send_address_combo, "/osc/sending/", "address", "10.0.0.2", stored_address);
+    form.text(dialog.send_address_combo, qvl_ranges::osc_send_host, qvl_host_of);
     fill_send_filter(dialog, settings, form);
     form.check(dialog.timesync_check, "/osc/broadcast/", "timesync", false);
-    const auto& broadcast = qvl_defaults::osc_broadcast_address;
-    form.text(dialog.timesync_address_combo, broadcast.path, broadcast.key, broadcast.fallback, stored_address);
+    form.text(dialog.timesync_address_combo, qvl_ranges::osc_broadcast_host, qvl_host_of);
     form.check(dialog.forward_io_events_check, "/osc/broadcast/", "distribute_io_events", false);
     form.check(dialog.send_replies_check, "/osc/", "sendingreply", false);
     form.spin(dialog.reply_port_spin, qvl_ranges::osc_reply_port);
-    form.text(dialog.reply_address_combo, "/osc/sendingreply/", "address", "10.0.0.2", stored_address);
+    form.text(dialog.reply_address_combo, qvl_ranges::osc_reply_host, qvl_host_of);
 }
 
 void fill_dmx_page(qvl_IOdialog& dialog, qvl_settings_form& form)
@@ -123,7 +118,7 @@ void fill_dmx_page(qvl_IOdialog& dialog, qvl_settings_form& form)
     form.check(dialog.enlightenment_check, "/io/dmx/", "preferDEDMX", false);
     form.check(dialog.start_ecue_check, "/io/dmx/ecue/", "startRENDER2BUTLER", false);
     form.text(dialog.patchelor_text, "/io/dmx/ecue/", "patchelorfile", wxEmptyString);
-    form.text(dialog.network_interface_text, "/io/dmx/artnet/", "networkinterface", "2.0.0.2");
+    form.text(dialog.network_interface_text, qvl_ranges::artnet_interface);
     form.text(dialog.short_name_text, "/io/dmx/artnet/", "shortname", "Quorvelle1");
     form.text(dialog.long_name_text, "/io/dmx/artnet/", "longname",
               "Quorvelle Mediaserver Number One ( The one behind the stage at the left side )");
@@ -373,12 +368,11 @@ void fill_startup_and_misc(qvl_dialogwindows& dialog, qvl_settings_form& form)
 void fill_layers_and_timers(qvl_dialogwindows& dialog, qvl_settings& settings, qvl_settings_form& form)
 {
     fill_blit_mode(dialog.choice_layer_blit_mode, settings, form);
-    form.text(dialog.text_latitude, "/windows/misc/", "latitude", "52.5");
-    form.text(dialog.text_longitude, "/windows/misc/", "longitude", "13.5");
+    form.real(dialog.text_latitude, qvl_ranges::latitude);
+    form.real(dialog.text_longitude, qvl_ranges::longitude);
     form.spin(dialog.spin_suntimes_offset, qvl_ranges::suntimes_offset);
     form.text(dialog.text_daily_time, "/windows/misc/", "timer_daily_triggertime", "12:00");
-    form.text(dialog.text_layer_positions, "/windows/misc/", "layer_default_layerpos",
-              "0,0,1024,768/XGA 1\n1024,0,1024,768/XGA 2\n2048,0,1024,768/XGA 3");
+    form.text(dialog.text_layer_positions, qvl_ranges::layer_positions);
     form.check(dialog.checkbox_out_cursor, "/windows/out/", "showoutwincursor", true);
     form.spin(dialog.spin_layer_fade_in, qvl_ranges::layer_fade_in);
     fill_layer_opacity(dialog.slider_layer_opacity, settings, form);

@@ -1,8 +1,12 @@
 #include "dialogs/preferences/qvl_settings_form.h"
 
 #include "core/qvl_settings.h"
+#include "core/qvl_text_forms.h"
+#include "core/qvl_text_validator.h"
+#include "core/qvl_utils.h"
 
 #include <wx/checkbox.h>
+#include <wx/intl.h>
 #include <wx/ctrlsub.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
@@ -49,6 +53,42 @@ void qvl_settings_form::text(wxTextEntry* field, const wxString& path, const wxS
     writers_.push_back([this, field, path, key, stored] {
         const wxString value = field->GetValue();
         settings_.set_string(path, key, stored ? stored(value) : value);
+    });
+}
+
+namespace {
+
+// The field's caption, the text typed and what the field takes.
+wxString not_taken(wxWindow* field, const wxString& text, const wxString& what)
+{
+    return wxString::Format(_("%s: \"%s\" is not %s."), qvl_number_validator::caption_of(field), text, what);
+}
+
+} // namespace
+
+void qvl_settings_form::real(wxTextEntry* field, const qvl_double_setting& setting)
+{
+    settings_.get(setting);
+    text(field, setting.path, setting.key, wxString::FromUTF8(format_xml_double(setting.fallback)));
+    auto* window = dynamic_cast<wxWindow*>(field);
+    qvl_text_validator::attach(window, [window, &setting](const wxString& typed) {
+        double value = 0;
+        return qvl_read_real(typed, value) && setting.holds(value) ? wxString()
+                                                                   : not_taken(window, typed, setting.described());
+    });
+}
+
+void qvl_settings_form::text(wxTextEntry* field, const qvl_text_setting& setting,
+                             const std::function<wxString(const wxString&)>& stored)
+{
+    field->ChangeValue(settings_.get(setting));
+    auto* window = dynamic_cast<wxWindow*>(field);
+    qvl_text_validator::attach(window, [window, &setting](const wxString& typed) {
+        return setting.holds(typed) ? wxString() : not_taken(window, typed, wxString::FromUTF8(setting.form));
+    });
+    writers_.push_back([this, field, &setting, stored] {
+        const wxString value = field->GetValue();
+        settings_.set_string(setting.path, setting.key, stored ? stored(value) : value);
     });
 }
 

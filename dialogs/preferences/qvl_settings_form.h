@@ -3,9 +3,11 @@
 // reads its setting at once (the store writes the default of a missing key)
 // and shows it; store() writes every bound value back in binding order. A
 // number's control takes the setting's range, and a number field refuses
-// what lies beyond it where it is typed.
+// what lies beyond it where it is typed; so do the text fields of numbers,
+// addresses and times, by the setting's range or form.
 #include "core/qvl_number_validator.h"
 #include "core/qvl_ranged_setting.h"
+#include "core/qvl_text_setting.h"
 
 #include <wx/string.h>
 
@@ -37,6 +39,13 @@ public:
     // A text field or combo box; the text stored is what the conversion makes
     // of it, when given.
     void text(wxTextEntry* field, const wxString& path, const wxString& key, const wxString& fallback,
+              const std::function<wxString(const wxString&)>& stored = {});
+    // A text field of a real number within the setting's range, stored as
+    // it was typed.
+    void real(wxTextEntry* field, const qvl_double_setting& setting);
+    // A text field or combo box of a text of the setting's form; the text
+    // stored is what the conversion makes of it, when given.
+    void text(wxTextEntry* field, const qvl_text_setting& setting,
               const std::function<wxString(const wxString&)>& stored = {});
     // A writer of the dialog's own, run in its place among the bindings.
     void on_store(const std::function<void()>& writer);

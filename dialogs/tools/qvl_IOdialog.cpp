@@ -11,6 +11,7 @@
 #include "core/qvl_utils.h"
 #include "dialogs/tools/qvl_example_addresses.h"
 #include "dialogs/tools/qvl_jsconsole.h"
+#include "dialogs/tools/qvl_setting_marks.h"
 #include "io/qvl_iodmx.h"
 #include "io/qvl_iokeyboard.h"
 #include "io/qvl_iomidi.h"
@@ -198,7 +199,8 @@ qvl_IOdialog::qvl_IOdialog(wxWindow* parent, wxWindowID id, const wxString& titl
     create_wii_page();
     ok_button = new wxButton(this, wxID_OK, wxEmptyString);
     cancel_button = new wxButton(this, wxID_CANCEL, wxEmptyString);
-    restart_note = label(this, _("(r): the setting needs an application restart"));
+    marks_line = qvl_setting_marks_line(
+        this, {qvl_setting_mark::restart, qvl_setting_mark::security, qvl_setting_mark::performance});
     bind_events_page();
     set_properties();
     do_layout();
@@ -463,7 +465,8 @@ void qvl_IOdialog::do_layout()
     layout_wii_page();
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(notebook, 1, wxEXPAND);
-    column->Add(control_row({restart_note, ok_button, cancel_button}), 0, wxALIGN_CENTER_HORIZONTAL);
+    column->Add(marks_line, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    column->Add(control_row({ok_button, cancel_button}), 0, wxALIGN_CENTER_HORIZONTAL);
     SetSizer(column);
     Layout();
     Centre(wxBOTH);

@@ -109,7 +109,8 @@ public:
     wxButton* ok_button = nullptr;
     wxButton* cancel_button = nullptr;
     // Says what the "(r)" beside a setting means, whichever page shows.
-    wxStaticText* restart_note = nullptr;
+    // What the marks of the labels mean.
+    wxStaticText* marks_line = nullptr;
 
     // ---- Page 1: "DMX/MIDI/Keyboard Events" ----
     wxPanel* events_page = nullptr;

@@ -1,6 +1,6 @@
 #include "dialogs/tools/qvl_cache_folder_validator.h"
 
-#include "core/qvl_number_validator.h"
+#include "core/qvl_text_validator.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -35,34 +35,9 @@ wxString folder_problem(const wxString& folder)
 
 } // namespace
 
-qvl_cache_folder_validator::qvl_cache_folder_validator(const qvl_cache_folder_validator& other)
-    : wxValidator(), when_(other.when_)
-{
-    Copy(other);
-}
-
 void qvl_cache_folder_validator::attach(wxTextCtrl* field, const checked& when)
 {
-    field->SetValidator(qvl_cache_folder_validator(when));
-    const wxString usual_tooltip = field->GetToolTipText();
-    field->Bind(wxEVT_TEXT, [field, usual_tooltip](wxCommandEvent& event) {
-        const auto* validator = dynamic_cast<qvl_cache_folder_validator*>(field->GetValidator());
-        qvl_number_validator::mark(field, validator ? validator->problem(field) : wxString(), usual_tooltip);
-        event.Skip();
+    qvl_text_validator::attach(field, [when](const wxString& folder) {
+        return when && when() ? folder_problem(folder) : wxString();
     });
-}
-
-wxString qvl_cache_folder_validator::problem(wxTextCtrl* field) const
-{
-    return when_ && when_() ? folder_problem(field->GetValue()) : wxString();
-}
-
-bool qvl_cache_folder_validator::Validate(wxWindow* parent)
-{
-    auto* field = dynamic_cast<wxTextCtrl*>(GetWindow());
-    const wxString text = field ? problem(field) : wxString();
-    if (text.empty())
-        return true;
-    qvl_number_validator::refuse(field, text, parent);
-    return false;
 }

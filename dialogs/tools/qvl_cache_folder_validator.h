@@ -2,31 +2,17 @@
 // The folder typed for the absolute cache: while it is checked, the text
 // must be the absolute path of an existing folder in which the user may
 // write. Until it is, the field is marked and its tooltip says why; OK then
-// says what is wrong in a box and keeps the dialog open.
-#include <wx/validate.h>
-
+// says what is wrong in a box and keeps the dialog open
+// (core/qvl_text_validator.h).
 #include <functional>
 
 class wxTextCtrl;
 
-class qvl_cache_folder_validator : public wxValidator {
-public:
-    // Whether the field is checked now.
-    using checked = std::function<bool()>;
+namespace qvl_cache_folder_validator {
 
-    static void attach(wxTextCtrl* field, const checked& when);
+// Whether the field is checked now.
+using checked = std::function<bool()>;
 
-    explicit qvl_cache_folder_validator(const checked& when) : when_(when) {}
-    qvl_cache_folder_validator(const qvl_cache_folder_validator& other);
-    qvl_cache_folder_validator& operator=(const qvl_cache_folder_validator&) = delete;
+void attach(wxTextCtrl* field, const checked& when);
 
-    wxObject* Clone() const override { return new qvl_cache_folder_validator(*this); }
-    bool Validate(wxWindow* parent) override;
-    bool TransferToWindow() override { return true; }
-    bool TransferFromWindow() override { return true; }
-
-private:
-    wxString problem(wxTextCtrl* field) const;
-
-    checked when_;
-};
+} // namespace qvl_cache_folder_validator

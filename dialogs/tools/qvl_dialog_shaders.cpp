@@ -4,6 +4,7 @@
 #include "core/qvl_settings.h"
 #include "dialogs/tools/qvl_dialog_downloading.h"
 #include "dialogs/tools/qvl_fxpack_download.h"
+#include "dialogs/tools/qvl_setting_marks.h"
 #include "media/qvl_effectsmanager.h"
 
 #include <wx/button.h>
@@ -58,6 +59,7 @@ void qvl_dialog_shaders::create_controls()
     const wxString server = qvl_use<qvl_settings>()->get_string("/shaders/", "server", wxEmptyString);
     server_box = new wxComboBox(this, id_server, wxEmptyString, wxDefaultPosition, server_box_size, 1, &server,
                                 wxCB_DROPDOWN);
+    marks_line = qvl_setting_marks_line(this, {qvl_setting_mark::restart});
     ok_button = new wxButton(this, wxID_OK, _("OK"));
     cancel_button = new wxButton(this, wxID_CANCEL, _("Cancel"));
 }
@@ -82,6 +84,7 @@ void qvl_dialog_shaders::do_layout()
     update_row->Add(update_button, 0, wxALL, shaders_border);
     update_row->Add(server_box, 0, wxALL, shaders_border);
     top->Add(update_row, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, shaders_border);
+    top->Add(marks_line, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, shaders_border);
     auto* answer_row = new wxBoxSizer(wxHORIZONTAL);
     answer_row->Add(ok_button, 0, wxALL, shaders_border);
     answer_row->Add(cancel_button, 0, wxALL, shaders_border);

@@ -11,6 +11,7 @@
 
 class qvl_dialog_downloading;
 class wxButton;
+class wxStaticText;
 class wxComboBox;
 class wxCommandEvent;
 class wxListCtrl;
@@ -36,6 +37,8 @@ public:
     wxListCtrl* shader_list;
     wxButton* update_button;
     wxComboBox* server_box;
+    // What the marks of the labels mean.
+    wxStaticText* marks_line;
     wxButton* ok_button;
     wxButton* cancel_button;
 

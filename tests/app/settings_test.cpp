@@ -2,6 +2,7 @@
 #include "app/qvlFrame.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_text_forms.h"
 #include "core/qvl_xml_text.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_recorded_log.h"
@@ -284,7 +285,103 @@ TEST(settings, the_table_of_ranges_holds_each_setting_once_with_its_default_in_r
         EXPECT_TRUE(setting->holds(setting->fallback)) << setting->key;
         EXPECT_TRUE(named_once(setting->path, setting->key)) << setting->path << " " << setting->key;
     }
+    for (const qvl_text_setting* setting : qvl_text_setting::all()) {
+        const wxString fallback = wxString::FromUTF8(setting->fallback);
+        EXPECT_TRUE(fallback.empty() || setting->holds(fallback)) << setting->key;
+        EXPECT_TRUE(named_once(setting->path, setting->key)) << setting->path << " " << setting->key;
+    }
     EXPECT_GT(seen.size(), 100u) << "every number the program reads";
+}
+
+// What each form of an address takes: what the program can hand to the
+// network (a listening address as a number too, the host of an OSC
+// destination with what older builds stored after it).
+TEST(settings, each_form_of_an_address_takes_what_the_program_can_use)
+{
+    const struct {
+        bool (*form)(const wxString&);
+        const char* form_name;
+        std::vector<const char*> taken;
+        std::vector<const char*> refused;
+    } forms[] = {
+        {qvl_is_ipv4_address, "IPv4 address", {"2.0.0.2", "127.0.0.1", "255.255.255.255"},
+         {"abc", "", " 2.0.0.2", "2.0.0.2 ", "300.1.1.1", "1.2.3", "1.2.3.4.5", "::1", "2.0.0.2/8"}},
+        {qvl_is_host, "host", {"10.0.0.2", "localhost", "mixer-2.stage.example", "a"},
+         {"", "-a", "a-", "a..b", "a b", "#1", "300.1.1.1", "1.2.3", "a_b",
+          // a label of 64 characters
+          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.example"}},
+        {qvl_names_host, "host of an OSC destination",
+         {"10.0.0.2 (one machine on typical subnet )", "192.168.0.255/24", "  localhost"},
+         {"", "/24", "#1 (a comment)", "300.1.1.1 (a comment)"}},
+        {qvl_is_listen_address, "listening address", {"-1", "0", "127.0.0.1", "2130706433", "4294967295"},
+         {"", "-2", "4294967296", "any", "1e3", "+5", "127.0.0.1 "}},
+        {qvl_is_position_list, "list of positions",
+         {"0,0,1024,768/XGA 1\n1024,0,1024,768/XGA 2", "0,0,1024,768\n0,1024,1024,768\n", " -5 , 0,1,1", ""},
+         {"0,0,1024/three", "0,0,1024,768,5", "0,0,x,768/x", "0,0,1024,768/a\n  \n", "1,2,3,99999999999"}},
+        {qvl_is_host_and_port, "host and port", {"updates.example:8080", "127.0.0.1:1", "example", "a:65535"},
+         {"example:", ":80", "example:0", "example:65536", "example:8o", "#:80", "a:b:80"}},
+    };
+    for (const auto& form : forms) {
+        for (const char* text : form.taken)
+            EXPECT_TRUE(form.form(wxString::FromUTF8(text))) << form.form_name << " \"" << text << "\"";
+        for (const char* text : form.refused)
+            EXPECT_FALSE(form.form(wxString::FromUTF8(text))) << form.form_name << " \"" << text << "\"";
+    }
+    const struct {
+        const char* text;
+        bool read;
+    } reals[] = {{"52.5", true}, {"+52.5", true}, {"-13", true}, {"1e1", true}, {"abc", false}, {"", false},
+                 {"52.5x", false}, {"52,5", false}, {" 52.5", false}, {"inf", false}, {"nan", false}};
+    for (const auto& real : reals) {
+        double value = 0;
+        EXPECT_EQ(qvl_read_real(real.text, value), real.read) << real.text;
+    }
+}
+
+// Every address or list of the table stored in no form it has is read as its
+// default, named once in the log with the file and what it takes, and the
+// file holds the default after the next save; an empty one is a missing
+// one, its default without a line, and one of its form is taken as stored.
+TEST(settings, every_address_not_of_its_form_is_replaced_by_its_default_with_one_line)
+{
+    for (const char* stored : {"#1", "300.1.1.1", "!a b", ""}) {
+        SCOPED_TRACE(stored);
+        qvl_temp_resources resources;
+        const wxString file = wxString::FromUTF8(resources.config_file());
+        qvl_recorded_log log;
+        {
+            qvl_use<qvl_settings> settings;
+            for (const qvl_text_setting* setting : qvl_text_setting::all())
+                settings->set_string(setting->path, setting->key, stored);
+            for (int reading = 0; reading < 2; ++reading) {
+                for (const qvl_text_setting* setting : qvl_text_setting::all())
+                    EXPECT_EQ(settings->get(*setting), setting->fallback) << setting->key;
+            }
+            EXPECT_TRUE(settings->save());
+        }
+        qvl_use<qvl_settings> settings;
+        for (const qvl_text_setting* setting : qvl_text_setting::all()) {
+            const wxString line = wxString::Format("Settings: %s under %s in %s holds \"%s\", not %s; its default %s "
+                                                   "is used.",
+                                                   setting->key, setting->path, file, stored, setting->form,
+                                                   setting->fallback);
+            EXPECT_EQ(log.count_starting_with(line), *stored ? 1u : 0u) << ::testing::PrintToString(log.texts());
+            EXPECT_EQ(settings->get_string(setting->path, setting->key, "missing"),
+                      *setting->fallback ? setting->fallback : "missing")
+                << setting->key;
+        }
+        EXPECT_EQ(log.lines.size(), *stored ? qvl_text_setting::all().size() : 0u)
+            << ::testing::PrintToString(log.texts());
+    }
+    qvl_temp_resources resources;
+    qvl_recorded_log log;
+    qvl_use<qvl_settings> settings;
+    for (const qvl_text_setting* setting : qvl_text_setting::all()) {
+        const wxString of_its_form = setting->holds("10.0.0.1") ? wxString("10.0.0.1") : wxString("1,2,3,4/a");
+        settings->set_string(setting->path, setting->key, of_its_form);
+        EXPECT_EQ(settings->get(*setting), of_its_form) << setting->key;
+    }
+    EXPECT_TRUE(log.lines.empty()) << ::testing::PrintToString(log.texts());
 }
 
 // Every number of the table, stored beyond its range or as no number, is

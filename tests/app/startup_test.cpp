@@ -42,7 +42,8 @@ void demo_shows_and_logs(const std::string& logged, const std::string& start_doc
 }
 
 // Stores every number of the table that needs no name one above its range,
-// and the output window far to the right of the screen.
+// every address as no address, and the output window far to the right of
+// the screen.
 void store_beyond_every_range()
 {
     qvl_use<qvl_settings> settings;
@@ -54,6 +55,8 @@ void store_beyond_every_range()
         if (!setting->named())
             settings->set_string(setting->path, setting->key, wxString::FromCDouble(setting->most + 1));
     }
+    for (const qvl_text_setting* setting : qvl_text_setting::all())
+        settings->set_string(setting->path, setting->key, "#1");
     settings->set_string("/windows/out/", "posX", "10000");
     settings->set_string("/windows/out/", "posY", "520");
     ASSERT_TRUE(settings->save());
@@ -68,7 +71,8 @@ size_t occurrences(const std::string& text, const std::string& part)
 }
 
 // How often the log names the setting as replaced.
-size_t times_named(const std::string& log, const qvl_int_setting& setting)
+template <class Setting>
+size_t times_named(const std::string& log, const Setting& setting)
 {
     return occurrences(log, std::string("Settings: ") + setting.key + " under " + setting.path + " in ");
 }
@@ -76,7 +80,8 @@ size_t times_named(const std::string& log, const qvl_int_setting& setting)
 } // namespace
 
 // A settings file whose every number lies beyond its range (a huge output
-// window, 2^31 tracks, ...) and whose output window lies off the screen: the
+// window, 2^31 tracks, a latitude of 91 degrees, ...), whose every network
+// address is none and whose output window lies off the screen: the
 // program starts without a box and plays the show on the defaults, names
 // each setting it replaced once in the log, and brings the output window
 // back onto the screen with one line.
@@ -92,10 +97,14 @@ TEST(startup, own_display_settings_beyond_their_ranges_and_an_output_off_the_scr
         const std::string log = qvl_log_window_text().utf8_string();
         for (const qvl_int_setting* setting : qvl_int_setting::all())
             EXPECT_LE(times_named(log, *setting), 1u) << setting->path << " " << setting->key << "\n" << log;
+        for (const qvl_text_setting* setting : qvl_text_setting::all())
+            EXPECT_LE(times_named(log, *setting), 1u) << setting->path << " " << setting->key << "\n" << log;
         for (const qvl_int_setting* read_at_start : {&qvl_ranges::output_width, &qvl_ranges::output_height,
                                                      &qvl_ranges::track_count, &qvl_ranges::framerate}) {
             EXPECT_EQ(times_named(log, *read_at_start), 1u) << read_at_start->key << "\n" << log;
         }
+        EXPECT_EQ(times_named(log, qvl_ranges::latitude), 1u) << "the sun times of the place read at start\n" << log;
+        EXPECT_EQ(times_named(log, qvl_ranges::osc_broadcast_host), 1u) << log;
         EXPECT_EQ(occurrences(log, "The output window at 10000, 520 ("), 1u) << log;
         EXPECT_EQ(the_app()->output_frame()->GetClientSize(),
                   wxSize(qvl_ranges::output_width.fallback, qvl_ranges::output_height.fallback));
@@ -104,6 +113,7 @@ TEST(startup, own_display_settings_beyond_their_ranges_and_an_output_off_the_scr
     EXPECT_EQ(result, 0);
     EXPECT_EQ(qvl_stored_number("/windows/out/", "sizeY"), qvl_ranges::output_height.fallback);
     EXPECT_EQ(qvl_stored_number("/windows/misc/", "track_count"), qvl_ranges::track_count.fallback);
+    EXPECT_EQ(qvl_stored_real("/windows/misc/", "latitude"), qvl_ranges::latitude.fallback);
     EXPECT_LT(qvl_stored_number("/windows/out/", "posX"), 10000) << "the place on the screen is kept";
 }
 

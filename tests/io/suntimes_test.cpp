@@ -1,5 +1,6 @@
 #include "io/qvl_suntimes.h"
 #include "tests/io/qvl_io_test.h"
+#include "tests/support/qvl_recorded_log.h"
 
 #include <string>
 
@@ -48,6 +49,40 @@ TEST_F(suntimes_test, the_day_runs_from_sunrise_to_sunset_in_the_local_minutes_o
         EXPECT_TRUE(is_daytime(last)) << label;
         EXPECT_FALSE(is_daytime(last + 1000)) << label;
     }
+}
+
+// A place that does not read (no number, or beyond the earth) is the
+// default place, Berlin, and the log names the setting, the file and what it
+// holds once; the file then holds the default.
+TEST_F(suntimes_test, a_place_that_does_not_read_is_the_default_with_one_line_in_the_log)
+{
+    const struct {
+        const char* latitude;
+        const char* longitude;
+        const char* key;
+        const char* line;
+    } cases[] = {
+        {"a word", "13.5", "latitude", "holds \"a word\", not a number from -90 to 90; its default 52.5 is used."},
+        {"999", "13.5", "latitude", "holds \"999\", not a number from -90 to 90; its default 52.5 is used."},
+        {"-90.5", "13.5", "latitude", "holds \"-90.5\", not a number from -90 to 90; its default 52.5 is used."},
+        {"52.5", "180.5", "longitude", "holds \"180.5\", not a number from -180 to 180; its default 13.5 is used."},
+        {"52.5", "", "longitude", "holds \"\", not a number from -180 to 180; its default 13.5 is used."},
+    };
+    qvl_time_zone zone("Europe/Berlin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        place(c.latitude, c.longitude);
+        qvl_recorded_log log;
+        for (int frame = 0; frame < 2; ++frame) {
+            EXPECT_FALSE(is_daytime(qvl_local_ms(2030, 6, 21, 4, 42, 59)));
+            EXPECT_TRUE(is_daytime(qvl_local_ms(2030, 6, 21, 4, 43)));
+        }
+        const wxString named = wxString::Format("Settings: %s under /windows/misc/ in %s %s", c.key,
+                                                settings_->file_name(), c.line);
+        EXPECT_EQ(log.count_starting_with(named), 1u) << ::testing::PrintToString(log.texts());
+        EXPECT_EQ(log.lines.size(), 1u) << ::testing::PrintToString(log.texts());
+    }
+    EXPECT_EQ(settings_->get_string("/windows/misc/", "longitude", ""), "13.5");
 }
 
 TEST_F(suntimes_test, far_north_the_sun_stays_up_or_down_all_day)

@@ -227,8 +227,13 @@ TEST(osc_program, own_display_the_send_tool_darkens_the_output_and_sets_the_mach
         qvlGLCanvas* canvas = the_main_canvas();
         for (int wait = 0; wait < 100 && canvas->sync_hold() == 0; ++wait)
             qvl_run_events(50);
-        EXPECT_GT(canvas->sync_hold(), 0);
+        const int64_t hold = canvas->sync_hold();
+        EXPECT_LE(hold, 250);
+        EXPECT_GT(hold, 125) << "the hold began a few frames ago";
+        const int64_t frames = frame_counter;
+        EXPECT_TRUE(qvl_run_frames(25));
         EXPECT_EQ(canvas->canvas_clock(), 1000) << "held while the hold runs";
+        EXPECT_NEAR(hold - canvas->sync_hold(), frame_counter - frames, 1) << "the hold counts the frames drawn";
         EXPECT_TRUE(dump.wait_for_line("/qvl/reply ssth \"MSGID7\" \"/qvl/sync\""));
 
         manager->delete_layer(layer);

@@ -1,7 +1,9 @@
 // Every dialog of the settings menu can be read: in the running program
 // each is opened through its menu item at its own size, with the dialogs
 // its buttons open, and every page of each is shown and its captions and
-// list columns measured where GTK put them.
+// list columns measured where GTK put them. Every settings dialog whose
+// captions carry marks such as "(r)" says in a line below its pages what
+// each of them means.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvl_password_protector.h"
@@ -35,6 +37,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -132,14 +135,21 @@ void open_through_password_gate()
     EXPECT_EQ(std::remove(qvl_password_protector::file_name().utf8_string().c_str()), 0);
 }
 
-// Opens the dialog of the settings menu's item and looks at it, then at the
-// dialogs it opens.
+// Opens the dialog of the settings menu's item and looks at it, and at
+// what a settings dialog says of its marks, then at the dialogs it opens.
 template <class Dialog>
 std::function<void()> item_opening(const wxString& item, std::function<void(Dialog&)> next = {})
 {
     return [item, next] {
         SCOPED_TRACE(item.utf8_string());
-        wxTEST_DIALOG(choose_settings_item(item), qvl_expect_legible<Dialog>(next));
+        wxTEST_DIALOG(choose_settings_item(item), qvl_expect_legible<Dialog>([next](Dialog& dialog) {
+                          if constexpr (!std::is_same_v<Dialog, wxDialog>) {
+                              EXPECT_FALSE(qvl_marks_used(dialog).empty());
+                              EXPECT_EQ(qvl_unexplained_marks(dialog), std::set<std::string>());
+                          }
+                          if (next)
+                              next(dialog);
+                      }));
     };
 }
 

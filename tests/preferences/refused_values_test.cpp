@@ -2,7 +2,9 @@
 // whole program, through the real pointer and real keys: the field keeps what
 // was typed and is marked at once, OK names the field and what is wrong in a
 // box with a single "OK" and keeps the dialog open, and the setting stays as
-// it was. A cache folder typed that the cache can use is taken by OK.
+// it was. So are numbers, places on the earth and network addresses typed
+// into text fields. A value or a cache folder typed that the program can use
+// is taken by OK.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "core/qvl_number_validator.h"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/combobox.h>
 #include <wx/menu.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -38,11 +41,40 @@
 
 namespace {
 
-// A field of a settings dialog, a text typed into it and what OK says.
+wxString as_text(int value)
+{
+    return wxString::Format("%d", value);
+}
+
+wxString as_text(double value)
+{
+    return wxString::FromCDouble(value);
+}
+
+wxString as_text(const wxString& value)
+{
+    return value;
+}
+
+// Where a setting is stored, and its value as the program reads it.
+struct stored_at {
+    template <class Setting>
+    stored_at(const Setting& setting)
+        : path(setting.path), key(setting.key),
+          value([&setting] { return as_text(qvl_use<qvl_settings>()->get(setting)); })
+    {
+    }
+    const char* path;
+    const char* key;
+    std::function<wxString()> value;
+};
+
+// A field of a settings dialog, a text typed into it and what OK says of
+// it; OK takes a text of which it says nothing.
 struct refused_value {
     const char* menu_item;
-    std::function<wxSpinCtrl*(wxDialog&)> field;
-    const qvl_int_setting& setting;
+    std::function<wxWindow*(wxDialog&)> field;
+    stored_at setting;
     const char* typed;
     const char* says;
 };
@@ -56,8 +88,8 @@ wxDialog* modal_dialog()
     return nullptr;
 }
 
-template <class Dialog>
-std::function<wxSpinCtrl*(wxDialog&)> field_of(wxSpinCtrl* Dialog::*member)
+template <class Dialog, class Field>
+std::function<wxWindow*(wxDialog&)> field_of(Field* Dialog::*member)
 {
     return [member](wxDialog& dialog) { return dynamic_cast<Dialog&>(dialog).*member; };
 }
@@ -72,14 +104,18 @@ void show_page_of(wxWindow* field)
     ASSERT_TRUE(qvl_run_events_until([field] { return field->IsShownOnScreen(); }));
 }
 
-wxString text_of(wxSpinCtrl* field)
+wxString text_of(wxWindow* field)
 {
-    return field->GetTextValue();
+    if (auto* spin = dynamic_cast<wxSpinCtrl*>(field))
+        return spin->GetTextValue();
+    auto* text = dynamic_cast<wxTextEntry*>(field);
+    return text ? text->GetValue() : wxString();
 }
 
-wxString text_of(wxTextCtrl* field)
+// The text stored, as it stands.
+wxString stored_text(const stored_at& setting)
 {
-    return field->GetValue();
+    return qvl_use<qvl_settings>()->get_string(setting.path, setting.key, "");
 }
 
 // A click into the field, all of its text selected and replaced by the keys.
@@ -131,27 +167,38 @@ void open_settings_dialog(const wxString& item)
 
 // Opens the dialog, types the value and presses OK with the real pointer:
 // the box must say what is wrong while the dialog stays open with the
-// field marked; Cancel then leaves the setting as it was.
+// field marked; Cancel then leaves the setting as it was. A value of which
+// nothing is to be said is taken by OK as typed.
 void refuse(const refused_value& value)
 {
     SCOPED_TRACE(value.typed);
-    const int stored = qvl_use<qvl_settings>()->get(value.setting);
-    the_main_frame()->CallAfter([&value] {
+    const wxString stored = value.setting.value();
+    const bool taken = !*value.says;
+    the_main_frame()->CallAfter([&value, taken] {
         wxDialog* dialog = nullptr;
         ASSERT_TRUE(qvl_run_events_until([&dialog] { return (dialog = modal_dialog()) != nullptr; }));
-        wxSpinCtrl* field = value.field(*dialog);
+        wxWindow* field = value.field(*dialog);
         show_page_of(field);
         type_into(field, value.typed);
+        if (taken) {
+            EXPECT_NE(field->GetBackgroundColour(), qvl_number_validator::marked_colour);
+            qvl_pointer_click_control(dialog->FindWindow(wxID_OK));
+            EXPECT_TRUE(qvl_run_events_until([dialog] { return !dialog->IsModal(); })) << "OK takes the value";
+            return;
+        }
         EXPECT_EQ(field->GetBackgroundColour(), qvl_number_validator::marked_colour) << "marked while typed";
         const box_seen box = press_ok(dialog);
         EXPECT_NE(box.said.Find(value.says), wxNOT_FOUND) << box.said;
         EXPECT_EQ(box.buttons, "OK") << "a statement is answered with OK alone";
         ASSERT_TRUE(dialog->IsModal()) << "the dialog stays open";
-        EXPECT_EQ(field->GetTextValue(), value.typed) << "the field keeps what was typed";
+        EXPECT_EQ(text_of(field), value.typed) << "the field keeps what was typed";
         dialog->EndModal(wxID_CANCEL);
     });
     open_settings_dialog(value.menu_item);
-    EXPECT_EQ(qvl_use<qvl_settings>()->get(value.setting), stored);
+    if (taken)
+        EXPECT_EQ(stored_text(value.setting), value.typed) << "stored as typed";
+    else
+        EXPECT_EQ(value.setting.value(), stored);
 }
 
 // The file cache's mode "Absolute Cachefolder".
@@ -256,6 +303,10 @@ TEST(refused_values, pointer_values_a_dialog_cannot_take_are_refused_where_they_
     const refused_value values[] = {
         {io, field_of(&qvl_IOdialog::receive_port_spin), qvl_ranges::osc_receive_port, "99999",
          "Listen on port: \"99999\" is no whole number from 1024 to 65535."},
+        {io, field_of(&qvl_IOdialog::receive_port_spin), qvl_ranges::osc_receive_port, "12x",
+         "Listen on port: \"12x\" is no whole number from 1024 to 65535."},
+        {media, field_of(&qvl_dialogmedia::spin_preloaded_decoders), qvl_ranges::preloaded_decoders, "abc",
+         "Max. preloaded decoders ( gm ): \"abc\" is no whole number from 0 to 2."},
         {media, field_of(&qvl_dialogmedia::spin_text_offset_vertical), qvl_ranges::text_offset_vertical, "",
          "Text Offset Vertical: \"\" is no whole number from 0 to 8192."},
         {windows, field_of(&qvl_dialogwindows::spin_track_count), qvl_ranges::track_count, "17",
@@ -264,6 +315,21 @@ TEST(refused_values, pointer_values_a_dialog_cannot_take_are_refused_where_they_
          "would lie mostly off the screens"},
         {windows, field_of(&qvl_dialogwindows::spin_out_pos_x), qvl_ranges::output_x, "99999",
          "\"99999\" is no whole number from -32768 to 32767."},
+        {windows, field_of(&qvl_dialogwindows::text_latitude), qvl_ranges::latitude, "abc",
+         "Latitude ( Berlin: +52.5 ): \"abc\" is not a number from -90 to 90."},
+        {windows, field_of(&qvl_dialogwindows::text_latitude), qvl_ranges::latitude, "999",
+         "Latitude ( Berlin: +52.5 ): \"999\" is not a number from -90 to 90."},
+        {windows, field_of(&qvl_dialogwindows::text_longitude), qvl_ranges::longitude, "-180.5",
+         "Longitude ( Berlin: +13.5 ): \"-180.5\" is not a number from -180 to 180."},
+        {windows, field_of(&qvl_dialogwindows::text_latitude), qvl_ranges::latitude, "+40.7", ""},
+        {io, field_of(&qvl_IOdialog::network_interface_text), qvl_ranges::artnet_interface, "abc",
+         "Network Interface: \"abc\" is not an IPv4 address a.b.c.d."},
+        {io, field_of(&qvl_IOdialog::send_address_combo), qvl_ranges::osc_send_host, "10.0.0.300",
+         "To host/subnet: \"10.0.0.300\" is not a host name or an IPv4 address a.b.c.d."},
+        {io, field_of(&qvl_IOdialog::network_interface_text), qvl_ranges::artnet_interface, "127.0.0.1", ""},
+        {windows, field_of(&qvl_dialogwindows::text_layer_positions), qvl_ranges::layer_positions,
+         "0,0,1024/three", "Predefined Positions ( PosX,PosY,SizeX,SizeY )(r): \"0,0,1024/three\" is not lines of "
+                           "four whole numbers"},
     };
     const std::string typed = resources.cache_folder() + "/typed";
     std::filesystem::create_directories(typed);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/bookctrl.h>
 #include <wx/calctrl.h>
+#include <wx/control.h>
 #include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -291,6 +293,16 @@ void for_each_descendant(wxWindow& window, const std::function<void(wxWindow&)>&
         visit(*child);
         for_each_descendant(*child, visit);
     }
+}
+
+// Whether the window lies on a page of a notebook below the top.
+bool on_a_page(wxWindow& window, wxWindow& top)
+{
+    for (wxWindow* w = &window; w && w != &top; w = w->GetParent()) {
+        if (w->GetParent() && wxDynamicCast(w->GetParent(), wxBookCtrlBase))
+            return true;
+    }
+    return false;
 }
 
 // Every column of a shown report list is at least as wide as the list makes
@@ -705,4 +717,33 @@ void qvl_expect_legible_window(wxWindow& window, qvl_pages pages)
 {
     for (const std::string& fault : qvl_illegible_window(window, pages))
         ADD_FAILURE() << fault;
+}
+
+std::set<std::string> qvl_marks_used(wxWindow& window)
+{
+    static const std::regex mark(R"(\(\s*(r|s|p|m|gm)\s*\))");
+    std::set<std::string> marks;
+    for_each_descendant(window, [&marks](wxWindow& child) {
+        if (!wxDynamicCast(&child, wxControl))
+            return;
+        const std::string caption = child.GetLabel().utf8_string();
+        for (auto found = std::sregex_iterator(caption.begin(), caption.end(), mark); found != std::sregex_iterator();
+             ++found)
+            marks.insert("(" + (*found)[1].str() + ")");
+    });
+    return marks;
+}
+
+std::set<std::string> qvl_unexplained_marks(wxWindow& window)
+{
+    std::set<std::string> unexplained = qvl_marks_used(window);
+    for_each_descendant(window, [&](wxWindow& child) {
+        auto* line = wxDynamicCast(&child, wxStaticText);
+        if (!line || !line->IsShownOnScreen() || on_a_page(child, window))
+            return;
+        const std::string text = line->GetLabel().utf8_string();
+        for (auto mark = unexplained.begin(); mark != unexplained.end();)
+            mark = text.find(*mark + ":") != std::string::npos ? unexplained.erase(mark) : std::next(mark);
+    });
+    return unexplained;
 }

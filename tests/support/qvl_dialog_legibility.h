@@ -16,6 +16,7 @@
 #include <wx/defs.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,3 +62,13 @@ qvl_expect_dialog<T> qvl_expect_legible(std::function<void(T&)> next = {}, int a
         return answer;
     });
 }
+
+// The marks that the captions of a window's controls carry ("(r)", "(s)",
+// "(p)", "(m)", "(gm)", blanks inside the brackets allowed), as "(r)",
+// "(gm)", ...
+std::set<std::string> qvl_marks_used(wxWindow& window);
+
+// The marks used that no line of the window explains where it shows
+// whatever the page: a line outside its notebooks' pages that holds
+// "(r): ..." for each.
+std::set<std::string> qvl_unexplained_marks(wxWindow& window);

@@ -1,6 +1,7 @@
 // The IO settings dialog: its window, its settings pages as the settings
 // command fills them, and the choice of the device whose events it edits.
 #include "core/qvl_setting_ranges.h"
+#include "tests/support/qvl_dialog_legibility.h"
 #include "tests/support/qvl_private_display.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_stored_setting.h"
@@ -101,15 +102,18 @@ TEST_F(io_dialog_test, fresh_settings_show_its_title_size_pages_and_the_forms_in
     EXPECT_EQ(dialog.event_list->GetItemCount(), 0);
 }
 
-// Beside OK and Cancel, below every page, one line says what the "(r)" of
-// a setting means.
-TEST_F(io_dialog_test, one_line_below_the_pages_says_what_the_restart_mark_means_own_display)
+// Above OK and Cancel, below every page, one line says what each mark of
+// the settings' labels means: "(r)", "(s)" and "(p)".
+TEST_F(io_dialog_test, one_line_below_the_pages_says_what_the_marks_mean_own_display)
 {
     make_devices();
     qvl_IOdialog& dialog = open_dialog();
     dialog.Show();
-    wxStaticText* note = dialog.restart_note;
-    EXPECT_EQ(note->GetLabel(), "(r): the setting needs an application restart");
+    wxStaticText* note = dialog.marks_line;
+    EXPECT_EQ(note->GetLabel(), "(r): the setting needs an application restart;   (s): it may imply a security risk "
+                                "(opening network ports etc.);   (p): it has a performance impact");
+    EXPECT_EQ(qvl_marks_used(dialog), (std::set<std::string>{"(p)", "(r)", "(s)"}));
+    EXPECT_EQ(qvl_unexplained_marks(dialog), std::set<std::string>());
     EXPECT_TRUE(note->IsShownOnScreen());
     const wxRect at = note->GetRect();
     EXPECT_GE(at.width, note->GetBestSize().x) << "whole";
