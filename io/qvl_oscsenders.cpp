@@ -26,15 +26,22 @@ qvl_oscsenders::qvl_oscsenders(const wxString& list)
         network allowed{};
         if (read_network(entry, allowed))
             networks_.push_back(allowed);
-        else
+        else {
             QVL_ERROR("OSC allowed senders: cannot read " + entry);
+            unread_ = true;
+        }
     }
+    if (networks_.empty() && unread_)
+        QVL_ERROR("OSC allowed senders: no entry reads, so only this machine (127.0.0.0/8) may send: write "
+                  "addresses a.b.c.d or networks a.b.c.d/n under /osc/receiving/ allowed_senders");
 }
 
 bool qvl_oscsenders::admits(uint32_t address) const
 {
-    if (networks_.empty())
+    if (empty())
         return true;
+    if (networks_.empty())
+        return is_loopback(address);
     for (const network& allowed : networks_) {
         if ((address & allowed.mask) == allowed.address)
             return true;

@@ -2,7 +2,9 @@
 // Which machines may talk to the OSC manager: a list of IPv4 addresses and
 // networks ("a.b.c.d" or "a.b.c.d/n") separated by commas, blanks or
 // semicolons. An empty list admits every sender; a list admits only the
-// senders it names. Addresses are 32-bit numbers in host order.
+// senders it names, and a list none of whose entries reads admits only this
+// machine (loopback), as its writer meant to keep others out. Addresses are
+// 32-bit numbers in host order.
 #include <wx/string.h>
 
 #include <cstdint>
@@ -14,7 +16,8 @@ public:
     // Entries that do not read are reported and left out.
     explicit qvl_oscsenders(const wxString& list);
 
-    bool empty() const { return networks_.empty(); }
+    // Whether the list names no entry at all.
+    bool empty() const { return networks_.empty() && !unread_; }
     bool admits(uint32_t address) const;
 
     static bool is_loopback(uint32_t address);
@@ -37,4 +40,6 @@ private:
     static bool read_network(const wxString& text, network& result);
 
     std::vector<network> networks_;
+    // Whether an entry did not read.
+    bool unread_ = false;
 };

@@ -3,6 +3,7 @@
 #include "core/qvl_log.h"
 #include "io/qvl_iodmx.h"
 #include "io/qvl_oscpacketcheck.h"
+#include "io/qvl_oscsenders.h"
 #include "mixer/qvl_editor.h"
 #include "tests/support/qvl_boxing_log.h"
 #include "tests/support/qvl_dialog_counter.h"
@@ -394,6 +395,42 @@ TEST_F(osc_receive_test, a_sender_outside_the_allowed_list_is_dropped_with_one_i
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(),
                          "OSC: dropped datagrams of 127.0.0.1, not an allowed sender"),
               1);
+}
+
+// A list of allowed senders admits what it names; one whose entries all fail
+// to read was meant to keep others out, so it admits this machine alone and
+// says so.
+TEST(osc_senders, a_list_admits_what_it_names_and_one_that_names_nothing_readable_only_this_machine)
+{
+    const std::string unreadable = "10.0.0.300, host.example";
+    {
+        qvl_recorded_log log;
+        EXPECT_FALSE(qvl_oscsenders(unreadable).empty());
+        EXPECT_EQ(log.count_starting_with(
+                      "OSC allowed senders: no entry reads, so only this machine (127.0.0.0/8) may send"),
+                  1u);
+    }
+    const struct {
+        std::string list;
+        const char* sender;
+        bool admitted;
+    } cases[] = {
+        {"", "10.0.0.1", true},
+        {"", "127.0.0.1", true},
+        {"10.0.0.0/8", "10.1.2.3", true},
+        {"10.0.0.0/8", "192.168.1.1", false},
+        {"10.0.0.300, 192.168.1.0/24", "192.168.1.7", true},
+        {"10.0.0.300, 192.168.1.0/24", "127.0.0.1", false},
+        {unreadable, "127.0.0.2", true},
+        {unreadable, "10.0.0.1", false},
+        {unreadable, "192.168.1.7", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list + " / " + c.sender);
+        uint32_t sender = 0;
+        ASSERT_TRUE(qvl_oscsenders::read_dotted(c.sender, sender));
+        EXPECT_EQ(qvl_oscsenders(c.list).admits(sender), c.admitted);
+    }
 }
 
 TEST_F(osc_receive_test, files_named_over_the_network_open_only_inside_the_load_folders)
