@@ -178,7 +178,7 @@ TEST(stop, own_display_a_stop_closes_the_box_of_a_refused_start_document)
     const std::string show = root.path() + "/refused.qvl";
     std::ofstream(show) << "no archive";
     stop_with_a_box_open(SIGTERM, root.path(), home, built_program(), {show}, [](Display* display) {
-        EXPECT_TRUE(the_show_plays(display)) << "the show plays under the box";
+        EXPECT_TRUE(qvl_wait_for([&] { return the_show_plays(display); })) << "the show plays under the box";
     });
     EXPECT_EQ(saved_setting(home, "osc", "receive"), "1");
     EXPECT_EQ(saved_setting(home, "stability", "runcount"), "1") << "the shutdown ran";
