@@ -279,8 +279,8 @@ void qvlApp::open_start_show()
         // asks no question that would hold up the first frame.
         const qvl_log_only_errors unattended;
         qvl_held_errors held;
-        if (file_to_open_.empty() || !open_start_document(file_to_open_))
-            open_start_document(wxEmptyString);
+        if ((file_to_open_.empty() || !open_start_document(file_to_open_)) && !open_start_document(wxEmptyString))
+            main_frame_->open_demo_at_first_start();
         refusal = held.hand_over();
     }
     // The start's patch plays where the start document's faders show it.

@@ -230,19 +230,23 @@ bool copy_quietly(const wxString& from, const wxString& to)
     return wxCopyFile(from, to, false);
 }
 
-// The show a start opens when none is named: the demo show until the operator
-// names another. The first such start copies the shipped demo show into the
-// user's data folder, so that saving it changes the user's copy; a copy
-// already there is kept.
+// The show a start opens when none is named (empty: none).
 wxString default_show_file()
 {
     qvl_use<qvl_settings> settings;
+    return settings->get_string("/windows/misc/", "defaultshowfile", wxEmptyString);
+}
+
+// The user's own copy of the demo show in the user's data folder, so that
+// saving it changes the copy, never the shipped show: copied from the
+// shipped demo show when it is not there yet. Empty when there is none.
+wxString demo_show_copy()
+{
     const wxString shipped = resource_path(shipped_demo_show);
     const wxString copy = user_data_folder() + wxFileName(shipped).GetFullName();
-    if (!settings->has("/windows/misc/", "defaultshowfile") && !wxFileName::FileExists(copy) &&
-        wxFileName::FileExists(shipped) && !copy_quietly(shipped, copy))
+    if (!wxFileName::FileExists(copy) && wxFileName::FileExists(shipped) && !copy_quietly(shipped, copy))
         QVL_ERROR("The demo show could not be copied to " + copy + ": check that the folder can be written.");
-    return settings->get_string("/windows/misc/", "defaultshowfile", copy);
+    return wxFileName::FileExists(copy) ? copy : wxString();
 }
 
 // An open dialog for a show-file list, where the last show-file dialog was
@@ -727,6 +731,15 @@ bool qvlFrame::load_showfile(const wxString& name, qvl_load_origin origin)
         return loader && may_load(document, origin) && loader(document);
     }
     return load_showfile_members(document, origin);
+}
+
+void qvlFrame::open_demo_at_first_start()
+{
+    if (!default_show_file().empty() || !no_last_set_yet())
+        return;
+    const wxString demo = demo_show_copy();
+    if (!demo.empty())
+        load_set_file(demo);
 }
 
 bool qvlFrame::load_showfile_members(const wxString& name, qvl_load_origin origin)

@@ -44,6 +44,10 @@ public:
     // show-file list; an empty name opens /windows/misc/ defaultshowfile.
     // Whether it loaded (a show-file list: whether the list could be read).
     bool load_showfile(const wxString& name, qvl_load_origin origin = qvl_load_origin::local);
+    // A start that has nothing else to show (no last set yet, no default
+    // show file, no document that loaded) plays the demo show, the user's
+    // own copy of it; any other start leaves the set as it is.
+    void open_demo_at_first_start();
     // Writes a show-file list from the dialog's seven fields.
     void save_showfile(const qvl_dialogshowfile& dialog, const wxString& name);
     // Puts the path at the front of the recent list and stores the list.

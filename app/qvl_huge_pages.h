@@ -10,7 +10,8 @@ public:
     // with the tunable set, unless it is set already (or the start again
     // fails, when the program runs on as it is). SIGTERM and SIGINT are held
     // back meanwhile; a stop that comes then waits for the signals to be
-    // taken.
+    // taken. The process keeps the name it was started by (ps, pgrep and
+    // killall find it by it).
     static void ask_for_them(char** argv);
 
     static constexpr const char* tunables_variable = "GLIBC_TUNABLES";

@@ -349,6 +349,12 @@ bool load_set_file(const wxString& name)
     return loader && loader(name);
 }
 
+bool no_last_set_yet()
+{
+    const qvl_set* set = qvl_set::instance();
+    return set && set->no_last_set_yet();
+}
+
 void open_media_files_at(const wxArrayString& names, int x, int y)
 {
     if (the_media_manager)

@@ -57,6 +57,7 @@ void fire_system_start_event();                  // control inputs
 bool password_gate_passes();                     // application core: password lock
 bool save_show(); // mixer: the packed show or the set the title names (a shipped one to another file)
 bool load_set_file(const wxString& name);                          // mixer; whether it loaded
+bool no_last_set_yet(); // mixer: the start set is the last set and there was none to load
 void open_media_files_at(const wxArrayString& names, int x, int y); // media and clips
 
 // Show-file lists: the loader of each member, indexed by qvl_showfile::member;

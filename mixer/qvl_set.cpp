@@ -618,10 +618,12 @@ void qvl_set::load_default_set()
     qvl_use<qvl_settings> settings;
     const int type = settings->get(qvl_ranges::start_set);
     const wxString path = settings->get_string("/windows/defaultset/", "defaultsetpath", "");
+    const wxString last_set = user_data_folder() + last_set_name;
+    no_last_set_yet_ = type == default_last && !wxFileName::FileExists(last_set);
     if (type == default_specific && !path.empty())
         add_set_file(path);
     else if (type == default_last)
-        add_set_file(user_data_folder() + last_set_name);
+        add_set_file(last_set);
 }
 
 void qvl_set::save_last_set()

@@ -123,6 +123,9 @@ public:
     bool import_set_dialog();
     void load_default_set();
     void save_last_set();
+    // Whether the start set is the last set and there was none to load:
+    // the first start in the user's folders.
+    bool no_last_set_yet() const { return no_last_set_yet_; }
     // The set as its file holds it.
     std::string document_text();
     // Reads a set document and checks it whole: false with the reason, in
@@ -163,4 +166,5 @@ private:
     qvl_ptr<qvl_patch> current_;
     int current_index_ = static_cast<int>(none);
     bool replace_on_load_ = false;
+    bool no_last_set_yet_ = false;
 };

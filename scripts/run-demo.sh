@@ -1,5 +1,6 @@
 #!/bin/bash
-# Installs what is missing, builds, and runs Quorvelle with its demo show.
+# Installs what is missing, builds, and runs Quorvelle (its first start plays the
+# demo show, later ones the last set).
 # Without a display it runs under a virtual X server.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"

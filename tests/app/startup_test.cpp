@@ -223,7 +223,7 @@ TEST(startup, own_display_in_kiosk_mode_a_start_document_that_cannot_be_loaded_i
             EXPECT_TRUE(qvl_run_events_until(
                 [] { return qvl_log_window_text().Contains("The packed show was not loaded"); }))
                 << qvl_log_window_text();
-            EXPECT_TRUE(qvl_output_shows_a_picture()) << "the show of a start without the document";
+            EXPECT_TRUE(qvl_run_events_until(qvl_output_shows_a_picture)) << "the show of a start without the document";
             EXPECT_EQ(qvl_other_shown_windows(), std::vector<std::string>());
             the_main_frame()->shut_down();
         },

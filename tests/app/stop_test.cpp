@@ -7,6 +7,7 @@
 #include "core/qvl_settings.h"
 #include "core/qvl_xml_text.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_command_output.h"
 #include "tests/support/qvl_private_display.h"
 #include "tests/support/qvl_running_program.h"
 #include "tests/support/qvl_temp_folder.h"
@@ -110,16 +111,37 @@ bool the_show_plays(Display* display)
     return output && main && qvl_window_shows_a_picture(display, *output);
 }
 
-// Starts the program of this build with the home folder and the arguments,
-// waits for a box of it to show, looks at the screen then, and stops the
-// program with the signal: it ends with exit status 0 within the stop's time
-// by its own clock, the box not holding it until the deadline.
-void stop_with_a_box_open(int signal, const std::string& root, const std::string& home,
+// The program of this build.
+std::string built_program()
+{
+    return std::string(QVL_BUILD_FOLDER) + "/bin/quorvelle";
+}
+
+// The process's name as ps shows it; empty when ps finds no such process.
+std::string process_name(pid_t process)
+{
+    const std::string shown = qvl_command_output("ps -o comm= -p " + std::to_string(process)).value_or("");
+    return shown.substr(0, shown.find('\n'));
+}
+
+// Whether pgrep finds the process by its exact name.
+bool pgrep_finds(pid_t process, const std::string& name)
+{
+    const std::string found = qvl_command_output("pgrep -x '" + name + "'").value_or("");
+    return ("\n" + found).find("\n" + std::to_string(process) + "\n") != std::string::npos;
+}
+
+// Starts the program (the given file, its name as a user types it) with the
+// home folder and the arguments, waits for a box of it to show, looks at the
+// screen then, and stops the program with the signal: it ends with exit
+// status 0 within the stop's time by its own clock, the box not holding it
+// until the deadline. Once started again with huge pages, the process keeps
+// the name it was started by.
+void stop_with_a_box_open(int signal, const std::string& root, const std::string& home, const std::string& program_file,
                           const std::vector<std::string>& arguments, const std::function<void(Display*)>& at_the_box)
 {
     const std::string log = root + "/quorvelle.log";
-    const pid_t program =
-        qvl_start_user_program(std::string(QVL_BUILD_FOLDER) + "/bin/quorvelle", root, home, log, arguments);
+    const pid_t program = qvl_start_user_program(program_file, root, home, log, arguments);
     ASSERT_GT(program, 0);
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
@@ -129,6 +151,9 @@ void stop_with_a_box_open(int signal, const std::string& root, const std::string
     const std::string huge_pages = std::string(qvl_huge_pages::tunables_variable) + "=" + qvl_huge_pages::tunable;
     EXPECT_NE(qvl_read_file("/proc/" + std::to_string(program) + "/environ").find(huge_pages), std::string::npos)
         << "the program started itself again with huge pages";
+    const std::string name = std::filesystem::path(program_file).filename().string();
+    EXPECT_EQ(process_name(program), name);
+    EXPECT_TRUE(pgrep_finds(program, name)) << "pgrep -x " << name;
     kill(program, signal);
     EXPECT_EQ(qvl_child_result_within(program, qvl_wait_limit_ms), 0) << qvl_read_file(log);
     const long stop_time = stop_time_ms(log);
@@ -152,15 +177,16 @@ TEST(stop, own_display_a_stop_closes_the_box_of_a_refused_start_document)
     write_settings_of_a_show_machine(home);
     const std::string show = root.path() + "/refused.qvl";
     std::ofstream(show) << "no archive";
-    stop_with_a_box_open(SIGTERM, root.path(), home, {show}, [](Display* display) {
-        EXPECT_TRUE(the_show_plays(display)) << "the show plays under the box";
+    stop_with_a_box_open(SIGTERM, root.path(), home, built_program(), {show}, [](Display* display) {
+        EXPECT_TRUE(qvl_wait_for([&] { return the_show_plays(display); })) << "the show plays under the box";
     });
     EXPECT_EQ(saved_setting(home, "osc", "receive"), "1");
     EXPECT_EQ(saved_setting(home, "stability", "runcount"), "1") << "the shutdown ran";
 }
 
 // A box that the toolkit runs itself (here the start-up protocol's, which
-// the settings ask for) is closed by a stop, which then ends the start.
+// the settings ask for) is closed by a stop, which then ends the start. The
+// program runs under a name of the operator's (a link to it).
 TEST(stop, own_display_a_stop_closes_a_box_the_toolkit_runs_at_start_up)
 {
     qvl_own_display_if_asked();
@@ -170,7 +196,9 @@ TEST(stop, own_display_a_stop_closes_a_box_the_toolkit_runs_at_start_up)
     std::ofstream(home + "/.config/quorvelle/config.xml")
         << "<QuorvelleConfiguration20><Configuration0><stability show_message_during_startup=\"1\"/>"
            "</Configuration0></QuorvelleConfiguration20>";
-    stop_with_a_box_open(SIGINT, root.path(), home, {}, [](Display*) {});
+    const std::string link = root.path() + "/show-machine";
+    std::filesystem::create_symlink(built_program(), link);
+    stop_with_a_box_open(SIGINT, root.path(), home, link, {}, [](Display*) {});
 }
 
 // A stop that came before the program's main ran (whoever started it held
@@ -183,8 +211,7 @@ TEST(stop, own_display_a_stop_before_main_ends_the_start)
     const std::string home = root.path() + "/home";
     write_settings_of_a_show_machine(home);
     const std::string log = root.path() + "/quorvelle.log";
-    const pid_t program = qvl_start_user_program(std::string(QVL_BUILD_FOLDER) + "/bin/quorvelle", root.path(),
-                                                 home, log, {}, [] {
+    const pid_t program = qvl_start_user_program(built_program(), root.path(), home, log, {}, [] {
         sigset_t held;
         sigemptyset(&held);
         sigaddset(&held, SIGINT);

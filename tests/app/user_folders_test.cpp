@@ -6,6 +6,7 @@
 #include "core/qvl_resources.h"
 #include "mixer/qvl_set.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_command_output.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_temp_folder.h"
 #include "tests/support/qvl_test_files.h"
@@ -16,7 +17,6 @@
 #include <wx/dirdlg.h>
 #include <wx/testing.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -58,24 +58,11 @@ std::string source_tree()
     return std::filesystem::canonical(std::string(QVL_SOURCE_RESOURCES) + "/..").string();
 }
 
-// What the command prints on its standard output; nullopt when it fails.
-std::optional<std::string> command_output(const std::string& command)
-{
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        text.append(buffer, got);
-    return pclose(pipe) == 0 ? std::optional<std::string>(text) : std::nullopt;
-}
-
 // Every change git sees in the checkout, ignored files included (the build
 // folder among them, as one line).
 std::optional<std::string> checkout_status()
 {
-    return command_output("git -C '" + source_tree() + "' status --porcelain --ignored");
+    return qvl_command_output("git -C '" + source_tree() + "' status --porcelain --ignored");
 }
 
 // Answers the screenshot's folder dialog with the folder given.

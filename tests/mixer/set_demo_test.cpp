@@ -16,6 +16,7 @@
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_demo_pictures.h"
 #include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_real_pointer.h"
@@ -85,47 +86,11 @@ void shut_down_confirmed()
     wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
 }
 
-// Which of the demo's pictures the output window shows: "grid" (white lines
-// on dark blue), "sun" (a warm glow on a dark ground), "waves" (colour
-// waves), "waves and title" (the waves with the white title) or "other".
-std::string what_the_output_shows()
+// The shutdown of a start that brought back the last set, which no show file
+// holds under its name: "Don't save" leaves it to the last set.
+void shut_down_leaving_the_last_set()
 {
-    qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
-    output->Refresh();
-    qvl_run_events(100);
-    const qvl_window_image image(output);
-    const int step = 3;
-    int samples = 0;
-    int blue_ground = 0;
-    int white = 0;
-    bool red = false;
-    bool green = false;
-    bool blue = false;
-    for (int y = 0; y < image.height(); y += step) {
-        for (int x = 0; x < image.width(); x += step) {
-            const std::array<uint8_t, 3> p = image.at(x, y);
-            const int r = p[0];
-            const int g = p[1];
-            const int b = p[2];
-            ++samples;
-            blue_ground += b > r + 40 && b > g + 30 && r < 60 && g < 70 ? 1 : 0;
-            white += std::min({r, g, b}) > 235 ? 1 : 0;
-            red = red || (r > 200 && g < 100 && b < 150);
-            green = green || (g > 200 && r < 100);
-            blue = blue || (b > 200 && r < 100 && g < 150);
-        }
-    }
-    if (samples == 0)
-        return "other";
-    if (blue_ground * 2 > samples)
-        return "grid";
-    const std::array<uint8_t, 3> centre = image.at(image.width() / 2, image.height() / 2);
-    const std::array<uint8_t, 3> corner = image.at(step, step);
-    if (centre[0] > 200 && centre[1] > 120 && centre[2] < 90 && corner[0] < 90 && corner[1] < 60)
-        return "sun";
-    if (red && green && blue)
-        return white > 0 ? "waves and title" : "waves";
-    return "other";
+    wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_NO));
 }
 
 } // namespace
@@ -187,7 +152,7 @@ TEST(demo_show, the_second_start_plays_the_waves_from_the_cache_the_first_made_w
                   EXPECT_TRUE(waves->cache_complete) << "played from the cache the first start made";
                   expect_moving_output();
                   EXPECT_EQ(questions.count, 0) << "the second start asks nothing";
-                  shut_down_confirmed();
+                  shut_down_leaving_the_last_set();
               }),
               0);
 }
@@ -261,7 +226,7 @@ TEST(demo_show, pointer_every_patch_of_the_demo_played_after_any_other_shows_wha
                   const std::map<std::string, std::string> shown_by = {
                       {"waves", "waves and title"}, {"grid", "grid"}, {"sun", "sun"}};
                   std::string look;
-                  EXPECT_TRUE(qvl_run_events_until([&] { return (look = what_the_output_shows()) == "waves and title"; }))
+                  EXPECT_TRUE(qvl_run_events_until([&] { return (look = qvl_demo_picture_shown()) == "waves and title"; }))
                       << "at the start: " << look;
                   for (const char* name : {"sun", "grid", "waves", "grid", "sun", "waves"}) {
                       SCOPED_TRACE(name);
@@ -275,7 +240,7 @@ TEST(demo_show, pointer_every_patch_of_the_demo_played_after_any_other_shows_wha
                       ASSERT_TRUE(qvl_run_events_until([faded_at] { return global_clock > faded_at; }));
                       ASSERT_TRUE(qvl_run_frames(2));
                       EXPECT_EQ(set->current_index(), index) << "marked as playing";
-                      EXPECT_TRUE(qvl_run_events_until([&] { return (look = what_the_output_shows()) == shown_by.at(name); }))
+                      EXPECT_TRUE(qvl_run_events_until([&] { return (look = qvl_demo_picture_shown()) == shown_by.at(name); }))
                           << "shows " << look;
                   }
                   shut_down_confirmed();
@@ -306,13 +271,13 @@ TEST(demo_show, pointer_a_set_saved_after_play_shows_its_first_patch_at_the_next
                   qvl_set* set = qvl_set::instance();
                   ASSERT_NE(set, nullptr);
                   std::string look;
-                  ASSERT_TRUE(qvl_run_events_until([&] { return (look = what_the_output_shows()) == "waves and title"; }))
+                  ASSERT_TRUE(qvl_run_events_until([&] { return (look = qvl_demo_picture_shown()) == "waves and title"; }))
                       << look;
                   set_button("/qvl/set/play");
                   ASSERT_TRUE(qvl_run_events_until([set] { return set->current_index() == 1; }));
                   const int64_t faded_at = global_clock + set->patch_at(1)->fade_in_time();
                   ASSERT_TRUE(qvl_run_events_until([faded_at] { return global_clock > faded_at; }));
-                  EXPECT_TRUE(qvl_run_events_until([&] { return (look = what_the_output_shows()) == "grid"; })) << look;
+                  EXPECT_TRUE(qvl_run_events_until([&] { return (look = qvl_demo_picture_shown()) == "grid"; })) << look;
                   EXPECT_EQ(qvl_trackmanager::instance()->active_track_index(), 1);
                   const int save_set = 6011;
                   wxCommandEvent save(wxEVT_MENU, save_set);
@@ -330,14 +295,14 @@ TEST(demo_show, pointer_a_set_saved_after_play_shows_its_first_patch_at_the_next
                   ASSERT_NE(set, nullptr);
                   std::string look;
                   EXPECT_TRUE(qvl_run_events_until([&] { return set->current_index() == 0; }));
-                  EXPECT_TRUE(qvl_run_events_until([&] { return (look = what_the_output_shows()) == "waves and title"; }))
+                  EXPECT_TRUE(qvl_run_events_until([&] { return (look = qvl_demo_picture_shown()) == "waves and title"; }))
                       << "the first patch at the start: " << look;
                   set_button("/qvl/set/first");
                   EXPECT_TRUE(qvl_run_events_until([&] { return set->current_index() == -1; }));
                   ASSERT_TRUE(qvl_run_frames(5));
                   EXPECT_FALSE(qvl_log_window_text().Contains("not opening")) << qvl_log_window_text();
-                  EXPECT_EQ(look = what_the_output_shows(), "waves and title");
-                  shut_down_confirmed();
+                  EXPECT_EQ(look = qvl_demo_picture_shown(), "waves and title");
+                  shut_down_leaving_the_last_set();
               }),
               0);
 }
