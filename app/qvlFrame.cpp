@@ -230,20 +230,33 @@ bool copy_quietly(const wxString& from, const wxString& to)
     return wxCopyFile(from, to, false);
 }
 
-// The show a start opens when none is named (empty: none).
+// Where the user's own copy of the demo show lies in the user's data folder.
+wxString demo_copy_path()
+{
+    return user_data_folder() + wxFileName(resource_path(shipped_demo_show)).GetFullName();
+}
+
+// The show a start opens when none is named (empty: none). Earlier versions
+// stored the demo's copy here at their first start, when the operator had
+// named nothing; that entry is read as none (and emptied), so that the last
+// set plays.
 wxString default_show_file()
 {
     qvl_use<qvl_settings> settings;
-    return settings->get_string("/windows/misc/", "defaultshowfile", wxEmptyString);
+    const wxString named = settings->get_string("/windows/misc/", "defaultshowfile", wxEmptyString);
+    if (named != demo_copy_path())
+        return named;
+    settings->set_string("/windows/misc/", "defaultshowfile", wxEmptyString);
+    return wxString();
 }
 
-// The user's own copy of the demo show in the user's data folder, so that
-// saving it changes the copy, never the shipped show: copied from the
-// shipped demo show when it is not there yet. Empty when there is none.
+// The user's own copy of the demo show, so that saving it changes the copy,
+// never the shipped show: copied from the shipped demo show when it is not
+// there yet. Empty when there is none.
 wxString demo_show_copy()
 {
     const wxString shipped = resource_path(shipped_demo_show);
-    const wxString copy = user_data_folder() + wxFileName(shipped).GetFullName();
+    const wxString copy = demo_copy_path();
     if (!wxFileName::FileExists(copy) && wxFileName::FileExists(shipped) && !copy_quietly(shipped, copy))
         QVL_ERROR("The demo show could not be copied to " + copy + ": check that the folder can be written.");
     return wxFileName::FileExists(copy) ? copy : wxString();

@@ -251,3 +251,24 @@ TEST(restart, pointer_a_start_with_nothing_or_a_specific_set_chosen_plays_what_w
         EXPECT_EQ(qvl_read_file(gig), chosen);
     }
 }
+
+// A settings file of an earlier version holds the demo's copy as the default
+// show file, which those versions wrote by themselves at their first start:
+// the start plays the last set, not the demo, and the entry is emptied.
+TEST(restart, a_default_show_file_an_earlier_version_wrote_for_the_demo_leaves_the_last_set_playing)
+{
+    qvl_temp_resources resources;
+    copy_shipped_without_splash(resources);
+    const std::string demo_copy = resources.data_folder() + "/demo.qvs";
+    resources.write_user_data("demo.qvs", shipped_resource("demo/demo.qvs"));
+    resources.write_user_data(qvl_set::last_set_name, demo_with_the_sun_first());
+    resources.write_settings("config.xml", qvl_settings_document("<windows><misc defaultshowfile=\"" + demo_copy +
+                                                                 "\"/></windows>"));
+    EXPECT_EQ(qvl_run_app_opening_no_box([&] {
+                  EXPECT_EQ(patches_shown(), (titles{"sun", "waves", "grid"}));
+                  expect_output_shows("sun");
+                  stop_with(SIGTERM);
+              }),
+              0);
+    EXPECT_EQ(qvl_read_file(resources.config_file()).find(demo_copy), std::string::npos);
+}
