@@ -20,8 +20,6 @@ const int least_user_port = 1024;
 const int most_port = 65535;
 // A colour channel or an opacity of 8 bits.
 const int most_channel = 255;
-// Tracks of the mixer: as many as a set's patch may hold.
-const int most_tracks = 16;
 // A counter the program keeps.
 const int most_count = INT_MAX;
 // Degrees of a place on the earth.

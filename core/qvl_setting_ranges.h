@@ -12,6 +12,10 @@
 
 namespace qvl_ranges {
 
+// The most tracks the mixer builds at a start, and so the most a patch of a
+// set holds.
+inline constexpr int most_tracks = 4;
+
 // The main window: specified geometry, and where it was left ("last").
 extern const qvl_int_setting main_x;
 extern const qvl_int_setting main_y;

@@ -5,8 +5,12 @@ The show is a set of three patches of one track each, played onto the active
 track: a numbered picture sequence of moving colour waves under a text clip
 with the show's title, and two still pictures, with the Brightness effect as
 final effect. A patch of two tracks would fade both in at once, and the
-tracks' crossfade would leave only the second one showing. Media paths in the set are relative to the resources
-folder. Everything is drawn here; the output is the same on every run.
+tracks' crossfade would leave only the second one showing. Every patch fades
+in: the set's play button plays a patch on the next track, whose fader the
+crossfade holds down, and a patch without a fade leaves the faders as they
+are, so that it would stay unseen there. Media paths in the set are relative
+to the resources folder. Everything is drawn here; the output is the same on
+every run.
 """
 
 import base64
@@ -19,6 +23,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEMO = os.path.join(ROOT, "resources", "demo")
 WIDTH, HEIGHT = 160, 120
 FRAMES = 16
+# Each patch's fade-in time in milliseconds.
+FADE_MS = 1000
 
 
 def clamp(value):
@@ -117,9 +123,9 @@ def track(layers, picture=None):
     return "<Track>%s</Track>" % body
 
 
-def patch(title, tracks, pictures, fade):
+def patch(title, tracks, pictures):
     return ('<QuorvellePatch_V2_0 fade_in_mode="Plain" fade_in_time="%d" keep_running="0" title="%s">%s%s'
-            "</QuorvellePatch_V2_0>" % (fade, title, track(tracks[0], preview(pictures)),
+            "</QuorvellePatch_V2_0>" % (FADE_MS, title, track(tracks[0], preview(pictures)),
                                         "".join(track(t) for t in tracks[1:])))
 
 
@@ -134,12 +140,12 @@ def main():
     write("stills/sun.png", png_bytes(sun_rows))
     write("stills/grid.png", png_bytes(grid_rows))
     sequence = "demo/sequence/wave_0001.png"
-    # The first patch plays at start, straight onto the first track, with
-    # the show's title over the waves.
+    # The first patch fades in at start on the first track, with the show's
+    # title over the waves.
     patches = [
-        patch("waves", [[(0, sequence), (1, title("Quorvelle"))]], [frames[0]], 0),
-        patch("grid", [[(0, "demo/stills/grid.png")]], [grid_rows], 1000),
-        patch("sun", [[(0, "demo/stills/sun.png")]], [sun_rows], 1000),
+        patch("waves", [[(0, sequence), (1, title("Quorvelle"))]], [frames[0]]),
+        patch("grid", [[(0, "demo/stills/grid.png")]], [grid_rows]),
+        patch("sun", [[(0, "demo/stills/sun.png")]], [sun_rows]),
     ]
     show = ('<QuorvelleSet_V2_0><Environment><Tracks /><Render><RenderOutput>'
             '<FinalFX name="Brightness" /></RenderOutput></Render></Environment>%s</QuorvelleSet_V2_0>\n'

@@ -3,6 +3,7 @@
 #include "app/qvlGLCanvas.h"
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvlSlaveframe.h"
+#include "core/qvl_globals.h"
 #include "core/qvl_settings.h"
 #include "io/qvl_scripttext.h"
 #include "keystone/qvl_animationcontroller.h"
@@ -22,6 +23,7 @@
 #include "playlist/qvl_playlistitem.h"
 #include "tests/mixer/qvl_mixer_test.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_demo_pictures.h"
 #include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_oscdump.h"
@@ -375,7 +377,7 @@ TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_d
         std::string text = demo_set;
         return text.replace(text.find(from), from.size(), to);
     };
-    resources.write("damaged/fade.qvs", demo_with("fade_in_time=\"0\"", "fade_in_time=\"1e308\""));
+    resources.write("damaged/fade.qvs", demo_with("fade_in_time=\"1000\"", "fade_in_time=\"1e308\""));
     resources.write("damaged/place.qvs",
                     demo_with("positioninstack=\"0\"", "positioninstack=\"99999999999999999999\""));
     resources.write("damaged/clip.qvs", demo_with("clipid=\"10\"", "clipid=\"\""));
@@ -587,6 +589,61 @@ TEST(osc_program, own_display_a_huge_picture_and_a_named_pipe_sent_to_the_demo_a
         }
         EXPECT_EQ(pipe.readers_seen(), 0) << "the set's clip opened the pipe, which holds the program until someone writes";
         EXPECT_TRUE(qvl_run_frames(25));
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// The demo's patches reached through the set's transport buttons over OSC, in
+// the orders an operator sends them: first and play, next and previous before
+// a play, each patch after each of the others and again at the end of the
+// list, the first patch on either track (each play moves on to the other
+// track). Once its fade is over (on the program's clock), the output shows
+// what the patch's name says.
+TEST(osc_program, own_display_every_demo_patch_reached_by_first_play_next_and_previous_shows_what_its_name_says)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    struct osc_program_transport_step {
+        std::vector<std::pair<const char*, int>> buttons; // the button and the patch marked after it
+        const char* shown;
+    };
+    const osc_program_transport_step steps[] = {
+        {{{"play", 1}}, "grid"},
+        {{{"play", 2}}, "sun"},
+        {{{"play", 2}}, "sun"},
+        {{{"first", -1}, {"play", 0}}, "waves and title"},
+        {{{"next", 1}, {"next", 2}, {"prev", 1}, {"play", 2}}, "sun"},
+        {{{"prev", 1}, {"prev", 0}, {"play", 1}}, "grid"},
+        {{{"first", -1}, {"play", 0}}, "waves and title"},
+    };
+    const int result = osc_program_run(resources, "", [&steps](int port, qvl_oscdump&) {
+        qvl_set* set = qvl_set::instance();
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set->patch_count(), 3u);
+        const qvl_trackmanager& tracks_of_two = *qvl_trackmanager::instance();
+        ASSERT_EQ(tracks_of_two.track_count(), 2);
+        std::string look;
+        ASSERT_TRUE(qvl_run_events_until([&] { return (look = qvl_demo_picture_shown()) == "waves and title"; }))
+            << "at the start: " << look;
+        int step_number = 0;
+        for (const osc_program_transport_step& step : steps) {
+            SCOPED_TRACE(testing::Message() << "step " << ++step_number);
+            for (const auto& [button, marked] : step.buttons) {
+                // Each play moves on to the other track.
+                const int before = tracks_of_two.active_track_index();
+                const int active = std::string(button) == "play" ? 1 - before : before;
+                const std::string address = std::string("/qvl/set/") + button;
+                ASSERT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), address, "f", "0"}), 0);
+                ASSERT_TRUE(qvl_run_events_until([&, marked = marked] {
+                    return set->current_index() == marked && tracks_of_two.active_track_index() == active;
+                })) << address << " marks patch " << set->current_index();
+            }
+            const int64_t faded_at = global_clock + set->patch_at(set->current_index())->fade_in_time();
+            ASSERT_TRUE(qvl_run_events_until([faded_at] { return global_clock > faded_at; }));
+            EXPECT_TRUE(qvl_run_events_until([&] { return (look = qvl_demo_picture_shown()) == step.shown; }))
+                << "shows " << look << " with track " << tracks_of_two.active_track_index() + 1 << " active";
+        }
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);

@@ -4,6 +4,7 @@
 // when asked), frame steps run until a condition holds, and OSC packets built
 // as a sending program builds them.
 #include "core/qvl_globals.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "io/qvl_addressresolver.h"
 #include "io/qvl_osc.h"
@@ -29,8 +30,8 @@ class qvl_osc_test : public qvl_mixer_test {
 protected:
     static constexpr auto poll_bound = std::chrono::seconds(10);
     static constexpr const char* opacity_address = "/qvl/track/1/layer/1/opacity";
-    // Tracks enough for some hundred values.
-    static constexpr int track_count = 6;
+    // Tracks enough for some hundred values: as many as the mixer builds.
+    static constexpr int track_count = qvl_ranges::most_tracks;
     // Ports tried when others take the chosen ones first.
     static constexpr int port_attempts = 5;
 
