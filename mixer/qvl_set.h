@@ -11,7 +11,6 @@
 // parsed and checked before anything changes, and written to a temporary
 // file that replaces the old one only once it is complete.
 #include "core/qvl_filesaveable.h"
-#include "core/qvl_setting_ranges.h"
 #include "widgets/qvl_undoable.h"
 #include "widgets/qvl_widget.h"
 
@@ -38,10 +37,12 @@ public:
     static constexpr const char* last_set_name = ".lastset.qvs";
     static constexpr int64_t none = -33;
     // The most patches a set holds and tracks a patch holds (each loads
-    // its clips and layers when the patch plays; a patch holds no more
-    // tracks than the mixer has); a set with more is refused.
+    // its clips and layers when the patch plays); a set with more is
+    // refused. Earlier versions built mixers of up to 16 tracks, so a patch
+    // may hold more tracks than the mixer has: playing it goes round the
+    // tracks again, a later track of the patch taking an earlier one's place.
     static constexpr int64_t most_patches = 1000;
-    static constexpr int64_t most_patch_tracks = qvl_ranges::most_tracks;
+    static constexpr int64_t most_patch_tracks = 16;
     // The most elements and attributes together a set holds (about 1,350
     // layers with their clips, so that a set of the most patches with a
     // layer each loads): its load parses them and copies them into the

@@ -2,7 +2,6 @@
 
 #include "core/qvl_globals.h"
 #include "core/qvl_resources.h"
-#include "core/qvl_setting_ranges.h"
 #include "core/qvl_utils.h"
 #include "io/qvl_addressresolver.h"
 #include "media/qvl_clip.h"
@@ -256,7 +255,7 @@ TEST_F(set_test, a_file_that_is_no_set_leaves_the_open_set_as_it_was)
 // set holds, in its tracks, its output stage or deep inside a patch, a
 // patch whose settings cannot be read, a whole number that is none (which
 // TinyXML would read in part), more patches or layers than a set holds,
-// more tracks in a patch than the mixer has, more elements and attributes
+// more tracks in a patch than a set holds, more elements and attributes
 // than its load copies within a frame's time, binary data and a file above
 // the size bound are refused with the file's name and the reason, and the
 // open set with its tracks and output stage stays as it was.
@@ -323,10 +322,11 @@ TEST_F(set_test, a_damaged_set_is_refused_whole_with_its_name_and_the_open_set_s
         {"more patches than a set holds", many_patches(qvl_set::most_patches + 1),
          named + "it holds more than 1000 patches"},
         {"more layers than a track holds", nine_layers, named + "it holds more than 8 layers in one track of a patch"},
-        {"more tracks in a patch than the mixer has",
-         "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 title=\"p\">" + repeated("<Track/>", qvl_ranges::most_tracks + 1) +
+        {"more tracks in a patch than a set holds",
+         "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 title=\"p\">" +
+             repeated("<Track/>", static_cast<int>(qvl_set::most_patch_tracks) + 1) +
              "</QuorvellePatch_V2_0></QuorvelleSet_V2_0>",
-         named + "it holds more than 4 tracks in one patch"},
+         named + "it holds more than 16 tracks in one patch"},
         {"a layer's blend mode given 80,000 times",
          replaced("<listbox_mode>", "<listbox_mode>" + repeated("<Choice2 value=\"1\"/>", 80000)),
          named + "it holds more than 150000 elements and attributes together"},
