@@ -251,13 +251,14 @@ void qvl_iobase::process_pending()
         }
         pending_.erase(row);
     }
-    qvl_scriptengine::run_frame_hooks(*this);
+    qvl_scriptengine::frame_hooks_due(*this);
 }
 
 void qvl_iobase::process_io_events()
 {
     for (size_t i = 0; i < device_list.size(); ++i)
         device_list[i]->process_pending();
+    qvl_scriptengine::run_frame_scripts();
 }
 
 void qvl_iobase::dispatch_event(int key_a, int key_b, qvl_iovalue value, int source)
@@ -311,7 +312,7 @@ void qvl_iobase::run_line(qvl_iomapline& line, qvl_iovalue value)
             receiver->get_animation().start(line.type, global_clock_real, current, value.value, line.time,
                                              delta);
     }
-    qvl_scriptengine::run_trigger(*this, line, receiver ? receiver->get_value() : no_value);
+    qvl_scriptengine::run_trigger(line, receiver ? receiver->get_value() : no_value);
 }
 
 // ---- What the device is ----
@@ -397,7 +398,7 @@ void qvl_iobase::release_all_lines()
     for (auto& [key_a, row] : mappings_) {
         for (auto& [key_b, mapping] : row) {
             while (!mapping.lines.empty()) {
-                qvl_scriptengine::release_script(*this, mapping.lines.back());
+                qvl_scriptengine::release_script(mapping.lines.back());
                 mapping.lines.pop_back();
             }
             mapping.previews.clear();

@@ -53,14 +53,16 @@ public:
     // the same key pair, and offers it to the OSC manager for forwarding.
     void post_event(int key_a, int key_b, qvl_iovalue value, int source);
     // Dispatches the pending events in ascending key order, each one level
-    // deeper than where it was posted (none where its chain is cut), then
-    // runs the scripts' repeating hooks. Devices with work of their own per frame do
-    // it first and then call this.
+    // deeper than where it was posted (none where its chain is cut); the
+    // repeating hooks of the device's scripts are then due in the frame's
+    // script turns. Devices with work of their own per frame do it first and
+    // then call this.
     virtual void process_pending();
     // One event through listeners, learn controls, mapping lines and facets.
     void dispatch_event(int key_a, int key_b, qvl_iovalue value, int source);
 
-    // Every device's process_pending, in creation order; the frame step.
+    // Every device's process_pending, in creation order, then the frame's
+    // script turns of all devices; the frame step.
     static void process_io_events();
     // The devices that exist, in creation order.
     static const std::vector<qvl_iobase*>& devices();

@@ -52,14 +52,14 @@ protected:
         keyboard_->replace_mapping(qvl_lines(lines));
     }
 
-    // One frame step: the clock moves on, the device dispatches and runs its
-    // scripts' hooks, the widgets follow their transitions.
+    // One frame step: the clock moves on, the device dispatches, the scripts
+    // take their turns, the widgets follow their transitions.
     void frame(int64_t milliseconds = 40)
     {
         global_clock += milliseconds;
         global_clock_real = static_cast<double>(global_clock);
         ++frame_counter;
-        keyboard_->process_pending();
+        qvl_iobase::process_io_events();
         registry().update_widgets();
     }
 
