@@ -40,6 +40,8 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -101,15 +103,15 @@ std::pair<int, int> key_pair_of(const TiXmlElement& line)
             qvl_iomapline::int_attribute(line, "keyB", qvl_no_key)};
 }
 
-std::string receiver_attribute(const TiXmlElement& line)
+// What a line binds: its key pair and its receiver as stored (valid while
+// the element lives).
+using line_binding = std::tuple<int, int, std::string_view>;
+
+line_binding binding_of(const TiXmlElement& line)
 {
     const char* receiver = line.Attribute("receiver");
-    return receiver ? receiver : "";
-}
-
-bool same_binding(const TiXmlElement& a, const TiXmlElement& b)
-{
-    return key_pair_of(a) == key_pair_of(b) && receiver_attribute(a) == receiver_attribute(b);
+    const auto [key_a, key_b] = key_pair_of(line);
+    return {key_a, key_b, receiver ? receiver : ""};
 }
 
 // The packed show's device members, for the editor: DMX, MIDI, keyboard and
@@ -446,14 +448,14 @@ void qvl_iobase::load_stored_lines()
 void qvl_iobase::replace_mapping(const TiXmlElement& element)
 {
     learn_controls_.clear();
+    std::map<line_binding, const TiXmlElement*> last_of_binding;
+    for (const TiXmlElement* line = element.FirstChildElement(qvl_iomapline::element_name); line;
+         line = line->NextSiblingElement(qvl_iomapline::element_name))
+        last_of_binding[binding_of(*line)] = line;
     TiXmlElement kept("copycontainer");
     for (const TiXmlElement* line = element.FirstChildElement(qvl_iomapline::element_name); line;
          line = line->NextSiblingElement(qvl_iomapline::element_name)) {
-        bool replaced_later = false;
-        for (const TiXmlElement* later = line->NextSiblingElement(qvl_iomapline::element_name);
-             later && !replaced_later; later = later->NextSiblingElement(qvl_iomapline::element_name))
-            replaced_later = same_binding(*line, *later);
-        if (!replaced_later)
+        if (last_of_binding[binding_of(*line)] == line)
             kept.InsertEndChild(*line);
     }
     load_mapping_lines(kept);
