@@ -564,13 +564,23 @@ std::vector<qvl_iofacetpreview> qvl_iobase::facet_previews(int key_a, int key_b)
 
 // ---- IO commands ----
 
-void qvl_iobase::simulate_event_list(const wxString& text, const wxString& sender)
+size_t qvl_iobase::simulate_event_list(const wxString& text, const wxString& sender)
 {
+    // Its parts between commas, the empty ones too.
+    const size_t count = text.Freq(',') + 1;
+    if (count > most_command_items) {
+        report_simulated(wxString::Format("simulate event: the command has %zu items, more than %zu; none of them "
+                                          "ran. Split it into shorter commands.",
+                                          count, most_command_items),
+                         sender);
+        return 0;
+    }
     const qvl_eventchain::level level([&text] { return text; });
     if (!level.entered())
-        return;
+        return 0;
     wxStringTokenizer items(text, ",", wxTOKEN_RET_EMPTY);
-    while (items.HasMoreTokens()) {
+    size_t ran = 0;
+    for (; items.HasMoreTokens(); ++ran) {
         wxString item = items.GetNextToken();
         item.Trim().Trim(false);
         if (item.StartsWith("/"))
@@ -578,6 +588,7 @@ void qvl_iobase::simulate_event_list(const wxString& text, const wxString& sende
         else
             simulate_event(item, sender);
     }
+    return ran;
 }
 
 void qvl_iobase::simulate_event(const wxString& text, const wxString& sender)

@@ -146,6 +146,10 @@ public:
     // a pair without an entry (none is made).
     std::vector<qvl_iofacetpreview> facet_previews(int key_a, int key_b);
 
+    // An IO command of more items is refused whole: a playlist row fires the
+    // commands of up to 100 cells at once, and each item may resolve an
+    // address and set a control.
+    static constexpr size_t most_command_items = 256;
     // Runs an IO command: its comma-separated items, trimmed, in order; an
     // error in one is reported and the next still runs. The command runs one
     // level deeper in its chain of events (qvl_eventchain) and not at all
@@ -153,8 +157,9 @@ public:
     // with "/" is a text OSC line, a receiver address with an optional
     // decimal number, given to the widget of that address. Values are
     // decimal numbers only ("nan", "inf" and hexadecimal are reported).
-    // Reports name the sender when the command came from the network.
-    static void simulate_event_list(const wxString& text, const wxString& sender = wxString());
+    // Reports name the sender when the command came from the network. The
+    // items it ran (none of a command that is refused or whose chain is cut).
+    static size_t simulate_event_list(const wxString& text, const wxString& sender = wxString());
     // One event text: device word ("Midi", "DMX", "Keyboard", "Wii", any
     // case), the key in the device's text form, an optional value and an
     // optional mode word ("Increment", "Decrement"). Posts the event to the
