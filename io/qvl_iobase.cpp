@@ -268,6 +268,8 @@ void qvl_iobase::dispatch_event(int key_a, int key_b, qvl_iovalue value, int sou
     for (qvl_iolistener* listener : std::set<qvl_iolistener*>(listeners_))
         listener->on_io_event(key_a, key_b, value, source);
     dispatch_to_learn_controls(key_a, key_b);
+    if (entry_count_ >= most_entries && !has_mapping(key_a, key_b))
+        return;
     qvl_iokeymapping& mapping = key_mapping(key_a, key_b);
     mapping.last_value = value.value;
     // By index: a receiver may change the lines of this key while it runs.
@@ -333,7 +335,9 @@ bool qvl_iobase::send(int, int, float)
 
 qvl_iokeymapping& qvl_iobase::key_mapping(int key_a, int key_b)
 {
-    qvl_iokeymapping& mapping = mappings_[key_a][key_b];
+    const auto [entry, made] = mappings_[key_a].try_emplace(key_b);
+    entry_count_ += made ? 1 : 0;
+    qvl_iokeymapping& mapping = entry->second;
     mapping.key_a = key_a;
     mapping.key_b = key_b;
     return mapping;

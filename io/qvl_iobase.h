@@ -86,7 +86,11 @@ public:
     // for it, 0 for an entry that saw no event yet.
     float get_last_value(int key_a, int key_b) const;
     // An entry exists once a line was loaded, an event dispatched or a facet
-    // registered for the pair; it stays while the device lives.
+    // registered for the pair; it stays while the device lives. Events make
+    // entries only while the device holds fewer than most_entries (IO
+    // commands may name any key pair, a device's own input far fewer): an
+    // event of a pair without one is then handed on but keeps no last value.
+    static constexpr size_t most_entries = 65536;
     bool has_mapping(int key_a, int key_b) const;
     // The entry exists and holds at least one mapping line.
     bool has_lines(int key_a, int key_b) const;
@@ -188,6 +192,7 @@ private:
     wxString mapping_name_;
     std::vector<int> learn_controls_;
     std::map<int, std::map<int, qvl_iokeymapping>> mappings_;
+    size_t entry_count_ = 0;
     // Receiver address -> key pair of the last line loaded for it.
     std::map<wxString, std::pair<int, int>> receivers_;
     std::map<int, std::map<int, pending_event>> pending_;

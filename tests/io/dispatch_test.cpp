@@ -181,6 +181,30 @@ TEST_F(dispatch_test, the_last_value_is_none_before_an_entry_zero_before_an_even
     EXPECT_FALSE(device_.has_lines(1, 7));
 }
 
+// Events of more key pairs than a device keeps entries for (as IO commands
+// can name them): each reaches the listeners, but past the bound those of
+// pairs without an entry keep no last value, so that the table stops growing;
+// a pair with an entry still keeps its value.
+TEST_F(dispatch_test, events_of_ever_new_key_pairs_keep_last_values_only_up_to_the_bound)
+{
+    map({qvl_line(3, 1, "/qvl/a")});
+    const int pairs = int(qvl_iobase::most_entries) + 100;
+    for (int i = 0; i < pairs; ++i)
+        device_.post_event(2, i, {0.5f}, source_midi);
+    // Dispatched after all of them, in key order.
+    device_.post_event(3, 1, {0.25f}, source_midi);
+    frame();
+    EXPECT_EQ(listener_.events.size(), size_t(pairs) + 1);
+    size_t entries = 0;
+    for (const auto& [key_a, row] : device_.mapping_table())
+        entries += row.size();
+    EXPECT_EQ(entries, qvl_iobase::most_entries);
+    EXPECT_EQ(device_.get_last_value(2, 0), 0.5f);
+    EXPECT_EQ(device_.get_last_value(2, pairs - 1), qvl_iobase::no_value);
+    EXPECT_EQ(device_.get_last_value(3, 1), 0.25f);
+    EXPECT_FLOAT_EQ(a_.get_value(), 0.25f);
+}
+
 TEST_F(dispatch_test, events_posted_during_a_dispatch_join_the_same_pass_but_the_running_pair_drops)
 {
     reposting_listener reposter(device_);
