@@ -124,7 +124,7 @@ TEST_F(script_engine_test, errors_at_run_time_name_the_line_and_the_message)
 TEST_F(script_engine_test, the_properties_of_qvl_follow_the_program_and_do_not_take_assignments)
 {
     global_clock = 1234;
-    frame_counter = 77;
+    frame_counter = 76; // the set loads in the next frame
     load_scripts({"qvl.millis = 0; qvl.framecounter = 1; qvl.own = 5;\n"
                   "print_console(qvl.millis + ' ' + qvl.framecounter + ' ' + qvl.own);\n"
                   "var q = new qvl.constructor(); print_console(q.millis + ' ' + typeof q.dmx);\n"
@@ -176,7 +176,10 @@ TEST_F(script_engine_test, a_fault_of_the_program_inside_a_hook_switches_that_ho
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        load_scripts({c.script, "function on_always() { print_console('other'); }"});
+        // The other script takes its turn first: what the faulty one's first
+        // call may cost once in a process (the first exception it throws)
+        // does not make it wait for the next frame.
+        load_scripts({"function on_always() { print_console('other'); }", c.script});
         start_reports_afresh();
         qvl_recorded_log log;
         for (int i = 0; i < 3; ++i) {

@@ -56,8 +56,6 @@ TEST_F(script_osc_test, send_osc_sends_one_message_of_the_type_tags_and_answers_
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
         clear_console();
-        // Each set loads in a frame of its own: no earlier start took its time.
-        frame();
         load_scripts({send_script(c.arguments)});
         EXPECT_EQ(console_text(), "127.0.0.1\n");
         EXPECT_TRUE(dump_.wait_for_line(c.line)) << ::testing::PrintToString(dump_.lines());
@@ -87,7 +85,6 @@ TEST_F(script_osc_test, send_osc_answers_its_error_texts_and_sends_nothing)
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(scripts[i]);
         clear_console();
-        frame();
         load_scripts({scripts[i]});
         EXPECT_EQ(console_text(), std::string(cases[i].answer) + "\n");
     }
@@ -106,7 +103,6 @@ TEST_F(script_osc_test, arguments_longer_than_the_packet_stop_the_script_before_
         SCOPED_TRACE(rest);
         start_reports_afresh();
         qvl_recorded_log log;
-        frame();
         // An array of the largest length whose elements are all missing.
         load_scripts({"var sparse = []; sparse.length = 4294967295;\n" + send_script(rest)});
         wxLog::FlushActive();
