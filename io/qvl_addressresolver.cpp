@@ -13,8 +13,7 @@
 #include "widgets/qvl_widget.h"
 #include "widgets/qvl_widgetregistry.h"
 
-#include <wx/tokenzr.h>
-
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -22,6 +21,27 @@ namespace {
 const int no_number = -1;
 const int no_selection = -2;
 const int slots_per_fixture_track = 4;
+// The parts of an address that the branches look at, more than any widget's
+// address has (a colour component of a clip's effect is its eleventh).
+const size_t most_address_parts = 16;
+
+// The parts of the address between slashes, empty ones left out, up to the
+// most that the branches look at: a receiver of thousands of parts is not
+// split further, and costs no more to resolve than one of sixteen.
+wxArrayString address_parts(const wxString& address)
+{
+    wxArrayString parts;
+    size_t at = 0;
+    while (parts.size() < most_address_parts) {
+        const size_t start = address.find_first_not_of('/', at);
+        if (start == wxString::npos)
+            break;
+        const size_t end = std::min(address.find('/', start), address.length());
+        parts.Add(address.substr(start, end - start));
+        at = end;
+    }
+    return parts;
+}
 
 // The token at i; the empty text when the address is shorter.
 wxString token(const wxArrayString& tokens, size_t i)
@@ -104,7 +124,7 @@ qvl_ptr<qvl_widget> qvl_addressresolver::resolve(const wxString& address) const
     if (address == "/qvl/set")
         return qvl_ptr<qvl_widget>(qvl_set::instance());
 
-    const wxArrayString tokens = wxStringTokenize(address, "/", wxTOKEN_STRTOK);
+    const wxArrayString tokens = address_parts(address);
     if (tokens.size() < 2 || !is_word(tokens, 0, "qvl"))
         return qvl_ptr<qvl_widget>();
     // No sequencer takes addresses of its own.

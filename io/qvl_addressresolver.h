@@ -4,7 +4,10 @@
 // wheel name the widget they act on. The resolver turns an address
 // into a widget pointer (empty when nothing matches) by walking the tracks,
 // layers and clips, the editor and finally the registry's name table, and
-// gives back the address of a widget.
+// gives back the address of a widget. Only the first sixteen parts of an
+// address are read to walk the tracks, layers, clips and the editor (no
+// widget's address has more), so that a receiver of thousands of parts
+// resolves as quickly as a short one.
 //
 // The resolver keeps nothing between calls: every resolution reads the
 // current tracks and selections. It is one process-wide object reached with

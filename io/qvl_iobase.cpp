@@ -40,6 +40,8 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -101,15 +103,15 @@ std::pair<int, int> key_pair_of(const TiXmlElement& line)
             qvl_iomapline::int_attribute(line, "keyB", qvl_no_key)};
 }
 
-std::string receiver_attribute(const TiXmlElement& line)
+// What a line binds: its key pair and its receiver as stored (valid while
+// the element lives).
+using line_binding = std::tuple<int, int, std::string_view>;
+
+line_binding binding_of(const TiXmlElement& line)
 {
     const char* receiver = line.Attribute("receiver");
-    return receiver ? receiver : "";
-}
-
-bool same_binding(const TiXmlElement& a, const TiXmlElement& b)
-{
-    return key_pair_of(a) == key_pair_of(b) && receiver_attribute(a) == receiver_attribute(b);
+    const auto [key_a, key_b] = key_pair_of(line);
+    return {key_a, key_b, receiver ? receiver : ""};
 }
 
 // The packed show's device members, for the editor: DMX, MIDI, keyboard and
@@ -251,13 +253,14 @@ void qvl_iobase::process_pending()
         }
         pending_.erase(row);
     }
-    qvl_scriptengine::run_frame_hooks(*this);
+    qvl_scriptengine::frame_hooks_due(*this);
 }
 
 void qvl_iobase::process_io_events()
 {
     for (size_t i = 0; i < device_list.size(); ++i)
         device_list[i]->process_pending();
+    qvl_scriptengine::run_frame_scripts();
 }
 
 void qvl_iobase::dispatch_event(int key_a, int key_b, qvl_iovalue value, int source)
@@ -265,6 +268,8 @@ void qvl_iobase::dispatch_event(int key_a, int key_b, qvl_iovalue value, int sou
     for (qvl_iolistener* listener : std::set<qvl_iolistener*>(listeners_))
         listener->on_io_event(key_a, key_b, value, source);
     dispatch_to_learn_controls(key_a, key_b);
+    if (entry_count_ >= most_entries && !has_mapping(key_a, key_b))
+        return;
     qvl_iokeymapping& mapping = key_mapping(key_a, key_b);
     mapping.last_value = value.value;
     // By index: a receiver may change the lines of this key while it runs.
@@ -311,7 +316,7 @@ void qvl_iobase::run_line(qvl_iomapline& line, qvl_iovalue value)
             receiver->get_animation().start(line.type, global_clock_real, current, value.value, line.time,
                                              delta);
     }
-    qvl_scriptengine::run_trigger(*this, line, receiver ? receiver->get_value() : no_value);
+    qvl_scriptengine::run_trigger(line, receiver ? receiver->get_value() : no_value);
 }
 
 // ---- What the device is ----
@@ -330,7 +335,9 @@ bool qvl_iobase::send(int, int, float)
 
 qvl_iokeymapping& qvl_iobase::key_mapping(int key_a, int key_b)
 {
-    qvl_iokeymapping& mapping = mappings_[key_a][key_b];
+    const auto [entry, made] = mappings_[key_a].try_emplace(key_b);
+    entry_count_ += made ? 1 : 0;
+    qvl_iokeymapping& mapping = entry->second;
     mapping.key_a = key_a;
     mapping.key_b = key_b;
     return mapping;
@@ -397,7 +404,7 @@ void qvl_iobase::release_all_lines()
     for (auto& [key_a, row] : mappings_) {
         for (auto& [key_b, mapping] : row) {
             while (!mapping.lines.empty()) {
-                qvl_scriptengine::release_script(*this, mapping.lines.back());
+                qvl_scriptengine::release_script(mapping.lines.back());
                 mapping.lines.pop_back();
             }
             mapping.previews.clear();
@@ -445,14 +452,14 @@ void qvl_iobase::load_stored_lines()
 void qvl_iobase::replace_mapping(const TiXmlElement& element)
 {
     learn_controls_.clear();
+    std::map<line_binding, const TiXmlElement*> last_of_binding;
+    for (const TiXmlElement* line = element.FirstChildElement(qvl_iomapline::element_name); line;
+         line = line->NextSiblingElement(qvl_iomapline::element_name))
+        last_of_binding[binding_of(*line)] = line;
     TiXmlElement kept("copycontainer");
     for (const TiXmlElement* line = element.FirstChildElement(qvl_iomapline::element_name); line;
          line = line->NextSiblingElement(qvl_iomapline::element_name)) {
-        bool replaced_later = false;
-        for (const TiXmlElement* later = line->NextSiblingElement(qvl_iomapline::element_name);
-             later && !replaced_later; later = later->NextSiblingElement(qvl_iomapline::element_name))
-            replaced_later = same_binding(*line, *later);
-        if (!replaced_later)
+        if (last_of_binding[binding_of(*line)] == line)
             kept.InsertEndChild(*line);
     }
     load_mapping_lines(kept);
@@ -561,13 +568,23 @@ std::vector<qvl_iofacetpreview> qvl_iobase::facet_previews(int key_a, int key_b)
 
 // ---- IO commands ----
 
-void qvl_iobase::simulate_event_list(const wxString& text, const wxString& sender)
+size_t qvl_iobase::simulate_event_list(const wxString& text, const wxString& sender)
 {
+    // Its parts between commas, the empty ones too.
+    const size_t count = text.Freq(',') + 1;
+    if (count > most_command_items) {
+        report_simulated(wxString::Format("simulate event: the command has %zu items, more than %zu; none of them "
+                                          "ran. Split it into shorter commands.",
+                                          count, most_command_items),
+                         sender);
+        return 0;
+    }
     const qvl_eventchain::level level([&text] { return text; });
     if (!level.entered())
-        return;
+        return 0;
     wxStringTokenizer items(text, ",", wxTOKEN_RET_EMPTY);
-    while (items.HasMoreTokens()) {
+    size_t ran = 0;
+    for (; items.HasMoreTokens(); ++ran) {
         wxString item = items.GetNextToken();
         item.Trim().Trim(false);
         if (item.StartsWith("/"))
@@ -575,6 +592,7 @@ void qvl_iobase::simulate_event_list(const wxString& text, const wxString& sende
         else
             simulate_event(item, sender);
     }
+    return ran;
 }
 
 void qvl_iobase::simulate_event(const wxString& text, const wxString& sender)

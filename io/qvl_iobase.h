@@ -53,14 +53,16 @@ public:
     // the same key pair, and offers it to the OSC manager for forwarding.
     void post_event(int key_a, int key_b, qvl_iovalue value, int source);
     // Dispatches the pending events in ascending key order, each one level
-    // deeper than where it was posted (none where its chain is cut), then
-    // runs the scripts' repeating hooks. Devices with work of their own per frame do
-    // it first and then call this.
+    // deeper than where it was posted (none where its chain is cut); the
+    // repeating hooks of the device's scripts are then due in the frame's
+    // script turns. Devices with work of their own per frame do it first and
+    // then call this.
     virtual void process_pending();
     // One event through listeners, learn controls, mapping lines and facets.
     void dispatch_event(int key_a, int key_b, qvl_iovalue value, int source);
 
-    // Every device's process_pending, in creation order; the frame step.
+    // Every device's process_pending, in creation order, then the frame's
+    // script turns of all devices; the frame step.
     static void process_io_events();
     // The devices that exist, in creation order.
     static const std::vector<qvl_iobase*>& devices();
@@ -84,7 +86,11 @@ public:
     // for it, 0 for an entry that saw no event yet.
     float get_last_value(int key_a, int key_b) const;
     // An entry exists once a line was loaded, an event dispatched or a facet
-    // registered for the pair; it stays while the device lives.
+    // registered for the pair; it stays while the device lives. Events make
+    // entries only while the device holds fewer than most_entries (IO
+    // commands may name any key pair, a device's own input far fewer): an
+    // event of a pair without one is then handed on but keeps no last value.
+    static constexpr size_t most_entries = 65536;
     bool has_mapping(int key_a, int key_b) const;
     // The entry exists and holds at least one mapping line.
     bool has_lines(int key_a, int key_b) const;
@@ -144,6 +150,10 @@ public:
     // a pair without an entry (none is made).
     std::vector<qvl_iofacetpreview> facet_previews(int key_a, int key_b);
 
+    // An IO command of more items is refused whole: a playlist row fires the
+    // commands of up to 100 cells at once, and each item may resolve an
+    // address and set a control.
+    static constexpr size_t most_command_items = 256;
     // Runs an IO command: its comma-separated items, trimmed, in order; an
     // error in one is reported and the next still runs. The command runs one
     // level deeper in its chain of events (qvl_eventchain) and not at all
@@ -151,8 +161,9 @@ public:
     // with "/" is a text OSC line, a receiver address with an optional
     // decimal number, given to the widget of that address. Values are
     // decimal numbers only ("nan", "inf" and hexadecimal are reported).
-    // Reports name the sender when the command came from the network.
-    static void simulate_event_list(const wxString& text, const wxString& sender = wxString());
+    // Reports name the sender when the command came from the network. The
+    // items it ran (none of a command that is refused or whose chain is cut).
+    static size_t simulate_event_list(const wxString& text, const wxString& sender = wxString());
     // One event text: device word ("Midi", "DMX", "Keyboard", "Wii", any
     // case), the key in the device's text form, an optional value and an
     // optional mode word ("Increment", "Decrement"). Posts the event to the
@@ -181,6 +192,7 @@ private:
     wxString mapping_name_;
     std::vector<int> learn_controls_;
     std::map<int, std::map<int, qvl_iokeymapping>> mappings_;
+    size_t entry_count_ = 0;
     // Receiver address -> key pair of the last line loaded for it.
     std::map<wxString, std::pair<int, int>> receivers_;
     std::map<int, std::map<int, pending_event>> pending_;

@@ -5,6 +5,7 @@
 #include "core/qvl_settings.h"
 #include "io/qvl_oscsenders.h"
 
+#include <algorithm>
 #include <cstring>
 
 qvl_iotuio* the_tuio_device = nullptr;
@@ -85,12 +86,11 @@ void qvl_iotuio::handle_osc(const qvl_oscreceived& message, const IpEndpointName
 void qvl_iotuio::handle_alive(const qvl_oscreceived& message, size_t first)
 {
     sessions_.clear();
-    int tap = 0;
-    for (size_t i = first; i < message.argument_count(); ++i, ++tap) {
+    for (size_t i = first; i < message.argument_count(); ++i) {
         const std::optional<int32_t> session = message.int32_at(i);
         if (!session)
             break;
-        sessions_[*session] = tap;
+        sessions_.push_back(*session);
     }
 }
 
@@ -105,11 +105,12 @@ void qvl_iotuio::handle_set(const qvl_oscreceived& message, size_t first, const 
         report_fault("TUIO IO: set index is not a number", sender);
         return;
     }
-    const auto session = sessions_.find(*session_id);
-    if (session == sessions_.end()) {
+    const auto session = std::find(sessions_.rbegin(), sessions_.rend(), *session_id);
+    if (session == sessions_.rend()) {
         report_fault("TUIO IO: Session ID (temporary object ID) unknown", sender);
         return;
     }
+    const int tap = static_cast<int>(sessions_.rend() - session - 1);
     const char* address = message.address();
     const wxString profile = std::strlen(address) > profile_prefix_length ? wxString(address + profile_prefix_length) : wxString();
     const auto parameters = profiles_.find(profile);
@@ -128,7 +129,7 @@ void qvl_iotuio::handle_set(const qvl_oscreceived& message, size_t first, const 
         }
         int key_a = qvl_no_key;
         int key_b = qvl_no_key;
-        text_to_key(event_name(profile, session->second, parameters->second[k]), key_a, key_b);
+        text_to_key(event_name(profile, tap, parameters->second[k]), key_a, key_b);
         // Taps beyond the configured count have no keys and drive nothing.
         if (key_a != qvl_no_key)
             post_event(key_a, key_b, {*value, qvl_iovalue::mode_set}, source_tuio);

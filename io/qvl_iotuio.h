@@ -10,6 +10,7 @@
 
 #include <oscpack/ip/IpEndpointName.h>
 
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -42,7 +43,11 @@ private:
     std::map<int, std::map<int, wxString>> key_to_text_;
     std::map<wxString, std::vector<wxString>> profiles_;
     wxArrayString suggestions_;
-    std::map<int, int> sessions_;
+    // The sessions of the last "alive", in its order: a session's tap is its
+    // place (its last place when it is named twice). Kept as they came, so
+    // that an "alive" of as many sessions as a datagram holds costs no more
+    // than reading them.
+    std::vector<int32_t> sessions_;
 };
 
 // The TUIO device of the object graph; none while it does not exist.

@@ -185,7 +185,7 @@ void qvl_osc::poll()
 {
     refresh_broadcast_host();
     queue_.dispatch([this](const char* data, size_t size, const IpEndpointName& sender) {
-        dispatch_element(data, size, sender);
+        return dispatch_element(data, size, sender);
     });
     report_dropped_packets();
     report_refused_messages();
@@ -234,18 +234,19 @@ void qvl_osc::report_refused_messages()
 
 // A message whose arguments do not fit it, or a handler that fails on it,
 // spares the others.
-void qvl_osc::dispatch_element(const char* data, size_t size, const IpEndpointName& sender)
+size_t qvl_osc::dispatch_element(const char* data, size_t size, const IpEndpointName& sender)
 {
     const std::optional<qvl_oscreceived> message = qvl_oscreceived::read(data, size);
     if (!message) {
         ++refused_messages_;
         last_refused_sender_ = sender;
-        return;
+        return 1;
     }
     try {
-        dispatch_message(*message, sender);
+        return dispatch_message(*message, sender);
     } catch (...) {
         // The next message is dispatched normally.
+        return 1;
     }
 }
 
@@ -257,10 +258,10 @@ bool qvl_osc::is_gated_off() const
     return !receive && !rs232;
 }
 
-void qvl_osc::dispatch_message(const qvl_oscreceived& message, const IpEndpointName& sender)
+size_t qvl_osc::dispatch_message(const qvl_oscreceived& message, const IpEndpointName& sender)
 {
     if (shutting_down || is_gated_off())
-        return;
+        return 1;
     size_t first = 0;
     wxString message_id;
     if (const char* text = message.string_at(0); text && is_message_id(text)) {
@@ -271,13 +272,15 @@ void qvl_osc::dispatch_message(const qvl_oscreceived& message, const IpEndpointN
     const qvl_log_only_errors remote;
     const IpEndpointName* outer_sender = dispatching_sender_;
     dispatching_sender_ = &sender;
+    size_t counts_for = 1;
     try {
-        route_message(message, first, message_id, sender);
+        counts_for = route_message(message, first, message_id, sender);
     } catch (...) {
         dispatching_sender_ = outer_sender;
         throw;
     }
     dispatching_sender_ = outer_sender;
+    return counts_for;
 }
 
 void qvl_osc::dump_message(const qvl_oscreceived& message, size_t first) const
@@ -296,8 +299,8 @@ void qvl_osc::dump_message(const qvl_oscreceived& message, size_t first) const
     QVL_INFO(line);
 }
 
-void qvl_osc::route_message(const qvl_oscreceived& message, size_t first, const wxString& message_id,
-                            const IpEndpointName& sender)
+size_t qvl_osc::route_message(const qvl_oscreceived& message, size_t first, const wxString& message_id,
+                              const IpEndpointName& sender)
 {
     const std::string address = message.address();
     const char* text = message.string_at(first);
@@ -309,7 +312,7 @@ void qvl_osc::route_message(const qvl_oscreceived& message, size_t first, const 
             shell->log_remote_line(wxString::FromUTF8(text));
     } else if (address.find("/qvl/io/simulate") != std::string::npos) {
         if (text)
-            simulate(wxString::FromUTF8(text), sender);
+            return simulate(wxString::FromUTF8(text), sender);
     } else if (address == "/qvl/broadcast") {
         handle_time_signal(message, first, sender);
     } else if (address == "/qvl/midi") {
@@ -321,20 +324,21 @@ void qvl_osc::route_message(const qvl_oscreceived& message, size_t first, const 
     } else {
         dispatch_to_widget(message, first, message_id, sender);
     }
+    return 1;
 }
 
 // Input events of another program or machine, which are not forwarded
 // again; this program's own, forwarded back to it, are not run twice.
-void qvl_osc::simulate(const wxString& text, const IpEndpointName& sender)
+size_t qvl_osc::simulate(const wxString& text, const IpEndpointName& sender)
 {
     if (!sender_may_load(sender) || is_own_sender(sender))
-        return;
+        return 0;
     if (text.StartsWith("/")) {
         translate_rs232(text, sender);
-        return;
+        return 0;
     }
     const remote_posting remote;
-    qvl_iobase::simulate_event_list(text, sender_text(sender));
+    return qvl_iobase::simulate_event_list(text, sender_text(sender));
 }
 
 // Each argument's first 32-bit word, read big-endian whatever its type;

@@ -73,11 +73,14 @@ public:
     // allowed list refuses are dropped here, with one info line each.
     void queue_packet(const char* data, size_t size, const IpEndpointName& sender);
     // The frame step: dispatches queued messages in arrival order (clock
-    // requests first, at most dispatch_limit), then sends the live sign,
-    // the changed values and the time signal.
+    // requests first, at most dispatch_limit, a simulated IO command
+    // counting one for each of its items), then sends the live sign, the
+    // changed values and the time signal.
     void poll();
     // Handlers take the index of the first argument after a message id.
-    void dispatch_message(const qvl_oscreceived& message, const IpEndpointName& sender);
+    // How many messages the one dispatched counts for in the frame step's
+    // bound: the items an IO command ran, else one.
+    size_t dispatch_message(const qvl_oscreceived& message, const IpEndpointName& sender);
     bool handle_midi(const qvl_oscreceived& message);
     void handle_master(const qvl_oscreceived& message, size_t first);
     // A text OSC line: queued as a message of its own, from the same sender.
@@ -123,15 +126,17 @@ public:
 
 private:
     void start_receiving(int port, const wxString& address);
-    // One message of a datagram, checked before the reader looks at it.
-    void dispatch_element(const char* data, size_t size, const IpEndpointName& sender);
+    // One message of a datagram, checked before the reader looks at it; as
+    // many messages as it counts for.
+    size_t dispatch_element(const char* data, size_t size, const IpEndpointName& sender);
     bool is_gated_off() const;
-    void route_message(const qvl_oscreceived& message, size_t first, const wxString& message_id,
-                       const IpEndpointName& sender);
+    size_t route_message(const qvl_oscreceived& message, size_t first, const wxString& message_id,
+                         const IpEndpointName& sender);
     void dump_message(const qvl_oscreceived& message, size_t first) const;
     void dispatch_to_widget(const qvl_oscreceived& message, size_t first, const wxString& message_id,
                             const IpEndpointName& sender);
-    void simulate(const wxString& text, const IpEndpointName& sender);
+    // The items of the IO command that ran.
+    size_t simulate(const wxString& text, const IpEndpointName& sender);
     // Whether the datagram came from a socket this manager sends from (an
     // input event it forwarded, back at this machine); any thread.
     bool is_own_sender(const IpEndpointName& sender);

@@ -48,8 +48,8 @@ void qvl_oscqueue::dispatch(const handler& handle)
     freed done;
     take_arrivals();
     do {
-        budget -= dispatch_from(syncs_, budget, handle, done);
-        budget -= dispatch_from(waiting_, budget, handle, done);
+        budget -= std::min(budget, dispatch_from(syncs_, budget, handle, done));
+        budget -= std::min(budget, dispatch_from(waiting_, budget, handle, done));
     } while (budget > 0 && take_arrivals());
     std::lock_guard<std::mutex> lock(mutex_);
     held_packets_ -= done.packets;
@@ -116,7 +116,7 @@ void qvl_oscqueue::take_syncs(packet& arrival)
     arrival.syncs_taken = true;
 }
 
-// How many messages it handed on.
+// How many messages the ones it handed on count for.
 size_t qvl_oscqueue::dispatch_from(std::deque<packet>& packets, size_t budget, const handler& handle, freed& done)
 {
     size_t used = 0;
@@ -132,13 +132,11 @@ size_t qvl_oscqueue::dispatch_from(std::deque<packet>& packets, size_t budget, c
                 ++index;
                 return true;
             }
-            if (used == budget)
+            if (used >= budget)
                 return false;
             ++index;
-            if (!(datagram.syncs_taken && is_sync(data, size))) {
-                ++used;
-                handle(data, size, datagram.sender);
-            }
+            if (!(datagram.syncs_taken && is_sync(data, size)))
+                used += std::max<size_t>(1, handle(data, size, datagram.sender));
             return true;
         });
         datagram.next = index;

@@ -2,7 +2,8 @@
 // The OSC manager's queue of received datagrams. Any thread puts whole
 // datagrams in; once per frame step the main thread hands their messages
 // (the elements of nested bundles in their order) to a handler: at most
-// dispatch_limit messages, oldest first. The rest waits for the next frame
+// dispatch_limit messages, oldest first, a message counting for as many as
+// the handler says it did the work of. The rest waits for the next frame
 // step, a datagram cut by the bound going on where it stopped. Messages to
 // "/qvl/sync" in the datagrams that came since the last step go ahead of
 // all that waits, so that a clock request is answered in the next frame
@@ -28,8 +29,9 @@ public:
     // The messages handed on in one frame step at most.
     static constexpr size_t dispatch_limit = 1024;
 
-    // One message: its bytes (unchecked) and the sender of its datagram.
-    using handler = std::function<void(const char* data, size_t size, const IpEndpointName& sender)>;
+    // One message: its bytes (unchecked) and the sender of its datagram. It
+    // answers how many messages the one handled counts for (0 counts as 1).
+    using handler = std::function<size_t(const char* data, size_t size, const IpEndpointName& sender)>;
 
     // Any thread. False when a bound refuses the datagram.
     bool push(const char* data, size_t size, const IpEndpointName& sender);

@@ -1,5 +1,6 @@
 #include "io/qvl_scriptengine.h"
 
+#include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
@@ -7,6 +8,7 @@
 #include "io/qvl_iobase.h"
 #include "io/qvl_iomapline.h"
 #include "io/qvl_jsproxies.h"
+#include "io/qvl_scriptbudget.h"
 #include "io/qvl_scriptcontext.h"
 #include "io/qvl_scriptlimits.h"
 
@@ -17,9 +19,10 @@
 #include <js/SourceText.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
+#include <list>
 #include <memory>
 #include <set>
 #include <utility>
@@ -57,15 +60,36 @@ std::unique_ptr<qvl_scriptlimits> limits;
 int runtime_users = 0;
 engine_phase phase = engine_phase::not_started;
 
-// Per device, the scripts that evaluated without error, in the order of
-// their contexts.
-std::map<const qvl_iobase*, std::set<qvl_scriptcontext*>> script_states;
+// The scripts of every device that wait to start or run, in the order of
+// their turns: each frame the scripts take their turns from the front while
+// the frame's budget lasts, and a script whose turn is done goes to the
+// back, so that those that waited come first in the next frame.
+std::list<qvl_scriptcontext*> turns;
+qvl_scriptbudget budget;
+// Work waits for the frame's turns: calls outside them do not go first.
+bool deferring = false;
+// The devices that dispatched since the last turns: their scripts' frame
+// hooks are due.
+std::set<const qvl_iobase*> dispatched_devices;
+// Outermost timed work runs; nested work counts in it.
+int timing_depth = 0;
 
 bool program_error = false;
 
 // Scripts released while a hook runs go when the outermost hook returns.
 int running_hooks = 0;
 std::vector<std::unique_ptr<qvl_scriptcontext>> retired_scripts;
+
+// With the runtime its scripts' turns and their budget go.
+void forget_turns()
+{
+    for (qvl_scriptcontext* context : turns)
+        context->in_turns = false;
+    turns.clear();
+    budget = qvl_scriptbudget();
+    deferring = false;
+    dispatched_devices.clear();
+}
 
 // At exit the runtime goes even while devices still hold it (devices that
 // live as long as the process): its scripts end, the globals that lines
@@ -74,7 +98,7 @@ std::vector<std::unique_ptr<qvl_scriptcontext>> retired_scripts;
 // them otherwise). Lines released later only free their emptied contexts.
 void shut_down_engine()
 {
-    script_states.clear();
+    forget_turns();
     retired_scripts.clear();
     limits.reset();
     if (runtime)
@@ -93,10 +117,46 @@ bool start_engine()
     return phase == engine_phase::started;
 }
 
-bool is_running(const qvl_iobase& device, qvl_scriptcontext* context)
+void join_turns(qvl_scriptcontext& context)
 {
-    const auto states = script_states.find(&device);
-    return states != script_states.end() && states->second.count(context) != 0;
+    context.turn = turns.insert(turns.end(), &context);
+    context.in_turns = true;
+}
+
+// The script neither waits nor runs any more.
+void leave_turns(qvl_scriptcontext& context)
+{
+    if (!context.in_turns)
+        return;
+    turns.erase(context.turn);
+    context.in_turns = false;
+    context.start_waiting = false;
+    context.trigger_waiting = false;
+    budget.forget(&context);
+}
+
+// Whether work may run at once, outside the frame's turns: only while none
+// waits and the frame's budget has room; else it waits, and so does all
+// work after it until the turns come.
+bool may_run_now()
+{
+    if (!deferring && budget.has_room(frame_counter))
+        return true;
+    deferring = true;
+    return false;
+}
+
+// Runs the work, its time on the engine's clock counted against the frame's
+// budget and, for a call of a running script, as that script's (work inside
+// other timed work counts there).
+template <class Work>
+void timed(qvl_scriptcontext* caller, Work work)
+{
+    const int64_t start = qvl_scriptlimits::processor_time_ns();
+    ++timing_depth;
+    work();
+    if (--timing_depth == 0)
+        budget.spend(frame_counter, qvl_scriptlimits::processor_time_ns() - start, caller);
 }
 
 bool defines(JSContext* cx, JS::HandleObject global, const char* name)
@@ -176,16 +236,6 @@ void show_in_console(const wxString& text)
     qvl_scriptengine::print_to_console(report_separator + text);
 }
 
-void forget_state(const qvl_iobase& device, qvl_scriptcontext* context)
-{
-    const auto states = script_states.find(&device);
-    if (states == script_states.end())
-        return;
-    states->second.erase(context);
-    if (states->second.empty())
-        script_states.erase(states);
-}
-
 // Why the script stopped and what the user can do.
 wxString reason_of(qvl_scriptlimits::overrun why)
 {
@@ -205,31 +255,57 @@ wxString reason_of(qvl_scriptlimits::overrun why)
     }
 }
 
-// In the log and the console: the script, its mapping line, where it
-// stood, why it stopped and what the user can do.
-void report_overrun(const qvl_scriptcontext& context, qvl_scriptlimits::overrun why, const char* part)
+// In the log and the console: the script, its mapping line, when and why it
+// stopped and what the user can do.
+void report_stop(const qvl_scriptcontext& context, const wxString& when_and_why)
 {
-    const unsigned line = limits->stopped_line();
-    const wxString where = line > 0 ? wxString::Format("at line %u of %s", line, part) : wxString("after ") + part;
-    const wxString reason = reason_of(why);
-    const wxString text =
-        wxString::Format("Script %s of the mapping line %s was stopped %s: %s Its hooks stay off until its mapping "
-                         "set is loaded again.",
-                         context.name, context.mapping_line, where, reason);
+    const wxString text = wxString::Format("Script %s of the mapping line %s was stopped %s Its hooks stay off until "
+                                           "its mapping set is loaded again.",
+                                           context.name, context.mapping_line, when_and_why);
     QVL_ERROR(text);
     show_in_console(text + "\n");
 }
 
-// Switches every hook of the script off and reports why; a script stopped
-// for its memory also loses its global object, so that what it held goes.
-void stop_script(const qvl_iobase& device, qvl_scriptcontext& context, qvl_scriptlimits::overrun why,
-                 const char* part)
+// Where the call stood, why it stopped and what the user can do.
+void report_overrun(const qvl_scriptcontext& context, qvl_scriptlimits::overrun why, const char* part)
+{
+    const unsigned line = limits->stopped_line();
+    const wxString where = line > 0 ? wxString::Format("at line %u of %s", line, part) : wxString("after ") + part;
+    report_stop(context, where + ": " + reason_of(why));
+}
+
+// Whole milliseconds of the engine's clock, rounded.
+long long whole_ms(int64_t ns)
+{
+    return std::llround(static_cast<double>(ns) / qvl_scriptbudget::ns_per_ms);
+}
+
+void report_overuse(const qvl_scriptbudget::overuse& overuse)
+{
+    report_stop(*overuse.script,
+                wxString::Format("between its calls: the scripts took all of their %lld ms of every frame in %d "
+                                 "frames in a row, and it took %lld ms of those frames, more than its share of "
+                                 "%lld ms. Make the script quicker or have it do its work in fewer frames.",
+                                 static_cast<long long>(qvl_scriptbudget::frame_budget_ms),
+                                 qvl_scriptbudget::overrun_frames, whole_ms(overuse.used_ns),
+                                 whole_ms(overuse.share_ns)));
+}
+
+// Switches every hook of the script off and takes it out of the turns.
+void switch_off(qvl_scriptcontext& context)
 {
     context.has_on_trigger = false;
     context.has_on_repeat = false;
     context.has_on_always = false;
     context.repeat_armed = false;
-    forget_state(device, &context);
+    leave_turns(context);
+}
+
+// Switches the script off and reports why; a script stopped for its memory
+// also loses its global object, so that what it held goes.
+void stop_script(qvl_scriptcontext& context, qvl_scriptlimits::overrun why, const char* part)
+{
+    switch_off(context);
     report_overrun(context, why, part);
     if (why == qvl_scriptlimits::overrun::memory) {
         context.global = nullptr;
@@ -244,37 +320,162 @@ wxString mapping_line_of(const qvl_iomapline& line)
     return wxString::Format("keyA %d, keyB %d -> ", line.key_a, line.key_b) + line.receiver;
 }
 
-// Makes the line's context and runs its text; a text that runs to its end
-// gives the script the hooks it defines. What stopped the text, if anything.
-qvl_scriptlimits::overrun start_script(qvl_iobase& device, qvl_iomapline& line)
+// Makes the script's global and runs its text; a text that runs to its end
+// gives the script the hooks it defines, any other leaves the turns. What
+// stopped the text, if anything.
+qvl_scriptlimits::overrun run_top_level(qvl_scriptcontext& context)
 {
+    context.start_waiting = false;
+    const std::string source = std::move(context.source);
     JSContext* cx = runtime;
     JS::RootedObject global(cx, qvl_jsproxies::new_global(cx));
     if (!global) {
         JS_ClearPendingException(cx);
+        leave_turns(context);
         return qvl_scriptlimits::overrun::none;
     }
-    auto context = std::make_unique<qvl_scriptcontext>(cx, global, "(JS for " + device.mapping_name() + ")",
-                                                       mapping_line_of(line));
     JSAutoRealm realm(cx, global);
     if (!qvl_jsproxies::init_global(cx, global)) {
         JS_ClearPendingException(cx);
+        leave_turns(context);
         return qvl_scriptlimits::overrun::none;
     }
-    line.context = context.release();
+    context.global = global;
     program_error = false;
     qvl_scriptlimits::overrun stopped = qvl_scriptlimits::overrun::none;
-    const bool ran = evaluate(cx, *line.context, line.script.utf8_string(), stopped);
+    const bool ran = evaluate(cx, context, source, stopped);
     const bool faulted = std::exchange(program_error, false);
     if (ran) {
-        line.context->has_on_trigger = defines(cx, global, "on_trigger");
-        line.context->has_on_repeat = defines(cx, global, "on_repeat");
-        line.context->has_on_always = defines(cx, global, "on_always");
-        script_states[&device].insert(line.context);
-    } else if (faulted && stopped == qvl_scriptlimits::overrun::none) {
-        report_program_error();
+        context.has_on_trigger = defines(cx, global, "on_trigger");
+        context.has_on_repeat = defines(cx, global, "on_repeat");
+        context.has_on_always = defines(cx, global, "on_always");
+    } else {
+        leave_turns(context);
+        if (faulted && stopped == qvl_scriptlimits::overrun::none)
+            report_program_error();
     }
     return stopped;
+}
+
+// Starts the script, its time counted; false when the scripts' memory ran
+// past its bound meanwhile (the script is stopped) and stopping it left no
+// room for another.
+bool start_script(qvl_scriptcontext& context)
+{
+    const hook_run run;
+    qvl_scriptlimits::overrun stopped = qvl_scriptlimits::overrun::none;
+    timed(nullptr, [&] { stopped = run_top_level(context); });
+    if (stopped != qvl_scriptlimits::overrun::none)
+        stop_script(context, stopped, "its top level");
+    return stopped != qvl_scriptlimits::overrun::memory || limits->memory_has_room();
+}
+
+// The scripts of the device that still wait to start do not start: they
+// leave the turns, and one report says how many.
+void leave_out_waiting_starts(const qvl_iobase& device)
+{
+    std::vector<qvl_scriptcontext*> waiting;
+    for (qvl_scriptcontext* context : turns) {
+        if (context->device == &device && context->start_waiting)
+            waiting.push_back(context);
+    }
+    for (qvl_scriptcontext* context : waiting)
+        leave_turns(*context);
+    qvl_scriptengine::report_scripts_left_out(device, static_cast<int>(waiting.size()));
+}
+
+void call_trigger(qvl_scriptcontext& context, float receiver_value)
+{
+    const hook_run run;
+    JS::RootedValue argument(runtime, JS::NumberValue(receiver_value));
+    JS::RootedValue result(runtime);
+    bool fault = false;
+    qvl_scriptlimits::overrun stopped = qvl_scriptlimits::overrun::none;
+    timed(&context, [&] {
+        call_hook(context, "on_trigger", JS::HandleValueArray(argument), &result, fault, stopped);
+    });
+    if (context.in_turns)
+        context.repeat_armed = true;
+    JS_MaybeGC(runtime);
+    if (stopped != qvl_scriptlimits::overrun::none) {
+        stop_script(context, stopped, "on_trigger");
+    } else if (fault) {
+        context.has_on_trigger = false;
+        report_program_error();
+    }
+}
+
+// on_repeat while armed, then on_always.
+void call_frame_hooks(qvl_scriptcontext& context)
+{
+    bool fault = false;
+    qvl_scriptlimits::overrun stopped = qvl_scriptlimits::overrun::none;
+    const char* hook = "on_repeat";
+    timed(&context, [&] {
+        JS::RootedValue result(runtime);
+        if (context.repeat_armed && context.has_on_repeat) {
+            const bool succeeded = call_hook(context, hook, JS::HandleValueArray::empty(), &result, fault, stopped);
+            context.repeat_armed = succeeded && keeps_repeating(result);
+        }
+        if (stopped == qvl_scriptlimits::overrun::none && context.has_on_always && context.in_turns) {
+            hook = "on_always";
+            call_hook(context, hook, JS::HandleValueArray::empty(), &result, fault, stopped);
+        }
+    });
+    JS_MaybeGC(runtime);
+    if (stopped != qvl_scriptlimits::overrun::none) {
+        stop_script(context, stopped, hook);
+    } else if (fault) {
+        context.repeat_armed = false;
+        context.has_on_repeat = false;
+        context.has_on_always = false;
+        report_program_error();
+    }
+}
+
+bool has_frame_hooks(const qvl_scriptcontext& context)
+{
+    return context.has_on_always || (context.repeat_armed && context.has_on_repeat);
+}
+
+// The script's work of the frame, in order: its start, a trigger that
+// waits, its frame hooks when its device dispatched. False when the frame's
+// budget ran out before all of it was done.
+bool take_turn(qvl_scriptcontext& context)
+{
+    if (context.start_waiting) {
+        if (!budget.has_room(frame_counter))
+            return false;
+        if (!start_script(context))
+            leave_out_waiting_starts(*context.device);
+    }
+    if (context.in_turns && context.trigger_waiting) {
+        if (context.has_on_trigger && !budget.has_room(frame_counter))
+            return false;
+        context.trigger_waiting = false;
+        if (context.has_on_trigger)
+            call_trigger(context, context.trigger_value);
+    }
+    if (context.in_turns && has_frame_hooks(context) && dispatched_devices.count(context.device) != 0) {
+        if (!budget.has_room(frame_counter))
+            return false;
+        call_frame_hooks(context);
+    }
+    return true;
+}
+
+// Stops the scripts that kept taking the frames' time from the others.
+void stop_overusers()
+{
+    std::vector<qvl_scriptcontext*> running;
+    for (qvl_scriptcontext* context : turns) {
+        if (!context->start_waiting)
+            running.push_back(context);
+    }
+    for (const qvl_scriptbudget::overuse& overuse : budget.close_frame(frame_counter, running)) {
+        switch_off(*overuse.script);
+        report_overuse(overuse);
+    }
 }
 
 } // namespace
@@ -307,6 +508,7 @@ void qvl_scriptengine::release_runtime()
 {
     if (runtime_users == 0 || --runtime_users > 0 || !runtime)
         return;
+    forget_turns();
     retired_scripts.clear();
     limits.reset();
     JS_DestroyContext(runtime);
@@ -315,13 +517,14 @@ void qvl_scriptengine::release_runtime()
 
 bool qvl_scriptengine::compile_script(qvl_iobase& device, qvl_iomapline& line)
 {
-    release_script(device, line);
+    release_script(line);
     if (line.script.empty() || !runtime)
         return true;
-    const qvl_scriptlimits::overrun stopped = start_script(device, line);
-    if (stopped != qvl_scriptlimits::overrun::none)
-        stop_script(device, *line.context, stopped, "its top level");
-    return stopped != qvl_scriptlimits::overrun::memory || limits->memory_has_room();
+    line.context = new qvl_scriptcontext(runtime, device, "(JS for " + device.mapping_name() + ")",
+                                         mapping_line_of(line), line.script.utf8_string());
+    join_turns(*line.context);
+    line.context->start_waiting = true;
+    return !may_run_now() || start_script(*line.context);
 }
 
 void qvl_scriptengine::report_scripts_left_out(const qvl_iobase& device, int count)
@@ -334,11 +537,11 @@ void qvl_scriptengine::report_scripts_left_out(const qvl_iobase& device, int cou
     show_in_console(text + "\n");
 }
 
-void qvl_scriptengine::release_script(qvl_iobase& device, qvl_iomapline& line)
+void qvl_scriptengine::release_script(qvl_iomapline& line)
 {
     if (!line.context)
         return;
-    forget_state(device, line.context);
+    leave_turns(*line.context);
     std::unique_ptr<qvl_scriptcontext> context(line.context);
     if (running_hooks > 0)
         retired_scripts.push_back(std::move(context));
@@ -346,63 +549,49 @@ void qvl_scriptengine::release_script(qvl_iobase& device, qvl_iomapline& line)
     line.script.clear();
 }
 
-void qvl_scriptengine::run_trigger(qvl_iobase& device, qvl_iomapline& line, float receiver_value)
+void qvl_scriptengine::run_trigger(qvl_iomapline& line, float receiver_value)
 {
     qvl_scriptcontext* context = line.context;
-    if (!context || !context->has_on_trigger || !runtime)
+    if (!context || !context->in_turns || !runtime)
+        return;
+    if (!context->start_waiting && !context->has_on_trigger)
         return;
     // The line is not touched after the call: the hook may reload the set.
-    const hook_run run;
-    JS::RootedValue argument(runtime, JS::NumberValue(receiver_value));
-    JS::RootedValue result(runtime);
-    bool fault = false;
-    qvl_scriptlimits::overrun stopped = qvl_scriptlimits::overrun::none;
-    call_hook(*context, "on_trigger", JS::HandleValueArray(argument), &result, fault, stopped);
-    if (is_running(device, context))
-        context->repeat_armed = true;
-    JS_MaybeGC(runtime);
-    if (stopped != qvl_scriptlimits::overrun::none) {
-        stop_script(device, *context, stopped, "on_trigger");
-    } else if (fault) {
-        context->has_on_trigger = false;
-        report_program_error();
+    if (context->start_waiting || !may_run_now()) {
+        context->trigger_waiting = true;
+        context->trigger_value = receiver_value;
+        return;
     }
+    call_trigger(*context, receiver_value);
 }
 
-void qvl_scriptengine::run_frame_hooks(qvl_iobase& device)
+void qvl_scriptengine::frame_hooks_due(const qvl_iobase& device)
 {
-    const auto states = script_states.find(&device);
-    if (states == script_states.end() || !runtime)
+    dispatched_devices.insert(&device);
+}
+
+void qvl_scriptengine::run_frame_scripts()
+{
+    if (!runtime) {
+        dispatched_devices.clear();
         return;
-    // A hook may release scripts of the device: each is looked up before it runs.
-    const std::set<qvl_scriptcontext*> contexts = states->second;
-    const hook_run run;
-    for (qvl_scriptcontext* context : contexts) {
-        if (!is_running(device, context))
-            continue;
-        bool fault = false;
-        qvl_scriptlimits::overrun stopped = qvl_scriptlimits::overrun::none;
-        const char* hook = "on_repeat";
-        JS::RootedValue result(runtime);
-        if (context->repeat_armed && context->has_on_repeat) {
-            const bool succeeded =
-                call_hook(*context, hook, JS::HandleValueArray::empty(), &result, fault, stopped);
-            context->repeat_armed = succeeded && keeps_repeating(result);
-        }
-        if (stopped == qvl_scriptlimits::overrun::none && context->has_on_always && is_running(device, context)) {
-            hook = "on_always";
-            call_hook(*context, hook, JS::HandleValueArray::empty(), &result, fault, stopped);
-        }
-        JS_MaybeGC(runtime);
-        if (stopped != qvl_scriptlimits::overrun::none) {
-            stop_script(device, *context, stopped, hook);
-        } else if (fault) {
-            context->repeat_armed = false;
-            context->has_on_repeat = false;
-            context->has_on_always = false;
-            report_program_error();
-        }
     }
+    // A script may release others: each is looked at before its turn.
+    const std::vector<qvl_scriptcontext*> order(turns.begin(), turns.end());
+    const hook_run run;
+    deferring = false;
+    for (qvl_scriptcontext* context : order) {
+        if (!context->in_turns)
+            continue;
+        if (!take_turn(*context)) {
+            deferring = true;
+            break;
+        }
+        if (context->in_turns)
+            turns.splice(turns.end(), turns, context->turn);
+    }
+    dispatched_devices.clear();
+    stop_overusers();
 }
 
 void qvl_scriptengine::flag_program_error()

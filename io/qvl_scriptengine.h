@@ -3,8 +3,9 @@
 // every device, and for each line with a script a global object and realm of
 // its own. A device acquires the runtime for its lifetime, compiles the
 // script of every line it loads and releases it when the line goes; its
-// dispatch runs a line's on_trigger hook, and its frame step the repeating
-// hooks (on_repeat while armed, on_always every frame).
+// dispatch runs a line's on_trigger hook, and the frame step the repeating
+// hooks of the devices that dispatched (on_repeat while armed, on_always
+// every frame).
 //
 // Script errors are reported in the script console as "A Javascript error
 // occurred in Script (JS for <mapping name>), line <n>:" and the message. A
@@ -24,6 +25,15 @@
 // stopped for its memory gives that memory back. The bounds are read when
 // the runtime starts.
 //
+// All calls of one frame together have a budget on the same clock
+// (qvl_scriptbudget). Once it is spent, work waits for the frame's turns,
+// where the scripts of every device take theirs in one order, those that
+// waited first: a script's start (its realm and top level) waits before
+// its hooks, an on_trigger call waits with the newest value of its line,
+// and on_repeat and on_always skip the frame. A script that keeps taking the
+// frames' time from the others is stopped and reported as one past its own
+// bound.
+//
 // At exit the engine shuts down, ending the scripts of devices that still
 // live too; it does not start again in that process.
 //
@@ -41,22 +51,32 @@ public:
     static void acquire_runtime();
     static void release_runtime();
 
-    // Evaluates the line's script in a realm of its own; a line that
+    // Evaluates the line's script in a realm of its own, at once or, while
+    // work waits or the frame's budget is spent, in its turn; a line that
     // evaluates without error gets the hooks it defines. False when the
     // scripts' memory ran past its bound meanwhile (the script is stopped)
-    // and stopping it left no room for another.
+    // and stopping it left no room for another; the rest of the set's
+    // scripts are then not started (as are those that wait when a start in
+    // a turn ends so).
     static bool compile_script(qvl_iobase& device, qvl_iomapline& line);
     // Reports once the scripts of a set that were not started after its
     // load ran the scripts' memory past its bound.
     static void report_scripts_left_out(const qvl_iobase& device, int count);
-    // Ends the line's running script, if it has one, and empties its text.
-    static void release_script(qvl_iobase& device, qvl_iomapline& line);
+    // Ends the line's script, if it has one, and empties its text.
+    static void release_script(qvl_iomapline& line);
 
     // on_trigger of the line's script, with the receiver's value read after
-    // the line moved it (-33 when the receiver does not resolve).
-    static void run_trigger(qvl_iobase& device, qvl_iomapline& line, float receiver_value);
-    // on_repeat and on_always of every running script of the device.
-    static void run_frame_hooks(qvl_iobase& device);
+    // the line moved it (-33 when the receiver does not resolve); at once, or
+    // in the script's turn with the newest such value.
+    static void run_trigger(qvl_iomapline& line, float receiver_value);
+    // The device dispatched its events of the frame: the frame hooks of its
+    // scripts are due in the frame's turns.
+    static void frame_hooks_due(const qvl_iobase& device);
+    // The frame's turns, once every device dispatched: the work that waits
+    // and the due frame hooks of every script, in turn order while the
+    // frame's budget lasts; then the scripts that keep overrunning it are
+    // stopped.
+    static void run_frame_scripts();
 
     // For native functions: the program failed inside one (the script stops
     // without a script error; the hook that called it is switched off).

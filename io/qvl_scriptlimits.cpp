@@ -117,7 +117,7 @@ qvl_scriptlimits::overrun qvl_scriptlimits::judge_running_call()
     return verdict_;
 }
 
-int64_t qvl_scriptlimits::processor_time_ns() const
+int64_t qvl_scriptlimits::processor_time_ns()
 {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);

@@ -64,10 +64,12 @@ public:
     int time_limit_ms() const { return time_limit_ms_; }
     size_t memory_limit() const { return memory_limit_; }
 
+    // The engine's clock: the processor time of the calling thread.
+    static int64_t processor_time_ns();
+
 private:
     static bool on_interrupt(JSContext* cx);
     overrun judge_running_call();
-    int64_t processor_time_ns() const;
     double memory_figure(const char* name);
     void watch();
 

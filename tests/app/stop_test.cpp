@@ -6,6 +6,8 @@
 #include "app/qvl_stop.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_xml_text.h"
+#include "io/qvl_iomapline.h"
+#include "io/qvl_scripttext.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_command_output.h"
 #include "tests/support/qvl_private_display.h"
@@ -37,13 +39,14 @@ namespace {
 constexpr long stop_limit_ms = 5000;
 
 // Settings that a start on defaults would lose (OSC receiving), with the
-// output window beside the main window.
-void write_settings_of_a_show_machine(const std::string& home)
+// output window beside the main window, and further settings.
+void write_settings_of_a_show_machine(const std::string& home, const std::string& more = "")
 {
     std::filesystem::create_directories(home + "/.config/quorvelle");
     std::ofstream(home + "/.config/quorvelle/config.xml")
         << "<QuorvelleConfiguration20><Configuration0><windows><out posX=\"1250\" posY=\"700\"/></windows>"
-           "<osc receive=\"1\"/></Configuration0></QuorvelleConfiguration20>";
+           "<osc receive=\"1\"/>" +
+               more + "</Configuration0></QuorvelleConfiguration20>";
 }
 
 // A setting in the home folder's config.xml, as the next start reads it;
@@ -132,21 +135,22 @@ bool pgrep_finds(pid_t process, const std::string& name)
 }
 
 // Starts the program (the given file, its name as a user types it) with the
-// home folder and the arguments, waits for a box of it to show, looks at the
-// screen then, and stops the program with the signal: it ends with exit
-// status 0 within the stop's time by its own clock, the box not holding it
-// until the deadline. Once started again with huge pages, the process keeps
-// the name it was started by.
-void stop_with_a_box_open(int signal, const std::string& root, const std::string& home, const std::string& program_file,
-                          const std::vector<std::string>& arguments, const std::function<void(Display*)>& at_the_box)
+// home folder and the arguments, waits until the screen shows what is
+// awaited, looks at the screen then, and stops the program with the signal:
+// it ends with exit status 0 within the stop's time by its own clock,
+// nothing holding it until the deadline. Once started again with huge pages,
+// the process keeps the name it was started by.
+void stop_once_shown(int signal, const std::string& root, const std::string& home, const std::string& program_file,
+                     const std::vector<std::string>& arguments, const std::function<bool(Display*)>& awaited,
+                     const std::function<void(Display*)>& then)
 {
     const std::string log = root + "/quorvelle.log";
     const pid_t program = qvl_start_user_program(program_file, root, home, log, arguments);
     ASSERT_GT(program, 0);
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    EXPECT_TRUE(qvl_wait_for([&] { return a_dialog_shows(display); })) << "a box";
-    at_the_box(display);
+    EXPECT_TRUE(qvl_wait_for([&] { return awaited(display); })) << qvl_read_file(log);
+    then(display);
     XCloseDisplay(display);
     const std::string huge_pages = std::string(qvl_huge_pages::tunables_variable) + "=" + qvl_huge_pages::tunable;
     EXPECT_NE(qvl_read_file("/proc/" + std::to_string(program) + "/environ").find(huge_pages), std::string::npos)
@@ -159,7 +163,14 @@ void stop_with_a_box_open(int signal, const std::string& root, const std::string
     const long stop_time = stop_time_ms(log);
     EXPECT_GE(stop_time, 0) << qvl_read_file(log);
     EXPECT_LE(stop_time, stop_limit_ms);
-    EXPECT_FALSE(ended_at_the_deadline(log)) << "the box held the stop";
+    EXPECT_FALSE(ended_at_the_deadline(log)) << "the stop was held";
+}
+
+// The same once a box of the program shows, which does not hold the stop.
+void stop_with_a_box_open(int signal, const std::string& root, const std::string& home, const std::string& program_file,
+                          const std::vector<std::string>& arguments, const std::function<void(Display*)>& at_the_box)
+{
+    stop_once_shown(signal, root, home, program_file, arguments, a_dialog_shows, at_the_box);
 }
 
 } // namespace
@@ -243,4 +254,24 @@ TEST(stop, a_main_thread_that_does_not_come_back_ends_at_the_deadline_with_the_s
               0);
     EXPECT_NE(resources.read_settings("config.xml").find("<osc receive=\"1\""), std::string::npos)
         << resources.read_settings("config.xml");
+}
+
+// A stop while the keyboard's mapping set (as the settings keep it) holds 256
+// lines whose on_always each spins for 40 ms: the scripts share 20 ms of each
+// frame step, which no longer holds the main thread for their 10 s, and the
+// stop ends the program within its time, not at its deadline.
+TEST(stop, own_display_a_stop_while_256_scripts_of_40_ms_run_ends_within_its_time)
+{
+    qvl_own_display_if_asked();
+    const qvl_temp_folder root;
+    const std::string home = root.path() + "/home";
+    const std::string script =
+        encode_script_text("function on_always(){ var t=Date.now(); while(Date.now()-t<40){} }").utf8_string();
+    std::string lines;
+    for (int n = 0; n < int(qvl_iomapline::most_file_scripts); ++n)
+        lines += "<iomapline keyA=\"1\" keyB=\"" + std::to_string(n) + "\" receiver=\"/qvl/none\" script=\"" +
+                 script + "\"/>";
+    write_settings_of_a_show_machine(home, "<keyboardmappings currentconfig=\"0\"><config0>" + lines +
+                                               "</config0></keyboardmappings>");
+    stop_once_shown(SIGTERM, root.path(), home, built_program(), {}, the_show_plays, [](Display*) {});
 }

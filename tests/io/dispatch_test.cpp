@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -126,6 +127,29 @@ TEST_F(dispatch_test, a_timed_transition_runs_over_the_line_time_from_the_frame_
     }
 }
 
+// The lines of one key, as many as a mapping file may hold, with receivers of
+// 1500 parts each: an event runs them all in milliseconds of the main
+// thread's processor time, as only the parts that name a widget are read.
+TEST_F(dispatch_test, a_key_of_the_most_lines_with_receivers_of_thousands_of_parts_dispatches_at_once)
+{
+    std::string parts;
+    for (int i = 0; i < 1500; ++i)
+        parts += "/a";
+    std::vector<qvl_iomapline> lines;
+    for (int i = 0; i < int(qvl_iomapline::most_file_lines); ++i)
+        lines.push_back(qvl_line(0, 1, ("/qvl/track/1/layer/1" + parts + "/" + std::to_string(i)).c_str()));
+    map(lines);
+    device_.post_event(0, 1, {0.5f}, source_midi);
+    timespec before{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    frame();
+    timespec after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    const double ms = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+    EXPECT_LT(ms, 100) << "ms of processor time for one event";
+    EXPECT_EQ(listener_.events.size(), 1u);
+}
+
 TEST_F(dispatch_test, a_receiver_that_does_not_resolve_changes_nothing_and_reports_nothing)
 {
     map({qvl_line(1, 7, "/qvl/nowhere"), qvl_line(1, 7, "/qvl/b"), qvl_line(1, 7, "")});
@@ -155,6 +179,30 @@ TEST_F(dispatch_test, the_last_value_is_none_before_an_entry_zero_before_an_even
     map({});
     EXPECT_EQ(device_.get_last_value(1, 7), 0.25f) << "a new set keeps the entries and their values";
     EXPECT_FALSE(device_.has_lines(1, 7));
+}
+
+// Events of more key pairs than a device keeps entries for (as IO commands
+// can name them): each reaches the listeners, but past the bound those of
+// pairs without an entry keep no last value, so that the table stops growing;
+// a pair with an entry still keeps its value.
+TEST_F(dispatch_test, events_of_ever_new_key_pairs_keep_last_values_only_up_to_the_bound)
+{
+    map({qvl_line(3, 1, "/qvl/a")});
+    const int pairs = int(qvl_iobase::most_entries) + 100;
+    for (int i = 0; i < pairs; ++i)
+        device_.post_event(2, i, {0.5f}, source_midi);
+    // Dispatched after all of them, in key order.
+    device_.post_event(3, 1, {0.25f}, source_midi);
+    frame();
+    EXPECT_EQ(listener_.events.size(), size_t(pairs) + 1);
+    size_t entries = 0;
+    for (const auto& [key_a, row] : device_.mapping_table())
+        entries += row.size();
+    EXPECT_EQ(entries, qvl_iobase::most_entries);
+    EXPECT_EQ(device_.get_last_value(2, 0), 0.5f);
+    EXPECT_EQ(device_.get_last_value(2, pairs - 1), qvl_iobase::no_value);
+    EXPECT_EQ(device_.get_last_value(3, 1), 0.25f);
+    EXPECT_FLOAT_EQ(a_.get_value(), 0.25f);
 }
 
 TEST_F(dispatch_test, events_posted_during_a_dispatch_join_the_same_pass_but_the_running_pair_drops)

@@ -38,9 +38,12 @@ protected:
 
     // One line on the key pair per script, the first on the receiver, the
     // others on receivers of their own (of a key pair, only the last line
-    // of each receiver stays).
+    // of each receiver stays). The set loads in a frame of its own, so that
+    // what earlier sets took of a frame's budget for scripts does not make
+    // its starts wait.
     void load_scripts(const std::vector<std::string>& scripts, const char* receiver = "/qvl/nothing")
     {
+        ++frame_counter;
         std::vector<qvl_iomapline> lines;
         for (const std::string& script : scripts) {
             qvl_iomapline line = qvl_line(key_a, key_b, receiver);
@@ -52,14 +55,14 @@ protected:
         keyboard_->replace_mapping(qvl_lines(lines));
     }
 
-    // One frame step: the clock moves on, the device dispatches and runs its
-    // scripts' hooks, the widgets follow their transitions.
+    // One frame step: the clock moves on, the device dispatches, the scripts
+    // take their turns, the widgets follow their transitions.
     void frame(int64_t milliseconds = 40)
     {
         global_clock += milliseconds;
         global_clock_real = static_cast<double>(global_clock);
         ++frame_counter;
-        keyboard_->process_pending();
+        qvl_iobase::process_io_events();
         registry().update_widgets();
     }
 

@@ -124,7 +124,7 @@ TEST_F(script_engine_test, errors_at_run_time_name_the_line_and_the_message)
 TEST_F(script_engine_test, the_properties_of_qvl_follow_the_program_and_do_not_take_assignments)
 {
     global_clock = 1234;
-    frame_counter = 77;
+    frame_counter = 76; // the set loads in the next frame
     load_scripts({"qvl.millis = 0; qvl.framecounter = 1; qvl.own = 5;\n"
                   "print_console(qvl.millis + ' ' + qvl.framecounter + ' ' + qvl.own);\n"
                   "var q = new qvl.constructor(); print_console(q.millis + ' ' + typeof q.dmx);\n"
@@ -176,7 +176,10 @@ TEST_F(script_engine_test, a_fault_of_the_program_inside_a_hook_switches_that_ho
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        load_scripts({c.script, "function on_always() { print_console('other'); }"});
+        // The other script takes its turn first: what the faulty one's first
+        // call may cost once in a process (the first exception it throws)
+        // does not make it wait for the next frame.
+        load_scripts({"function on_always() { print_console('other'); }", c.script});
         start_reports_afresh();
         qvl_recorded_log log;
         for (int i = 0; i < 3; ++i) {
@@ -230,7 +233,10 @@ std::string stopped_report(const std::string& where, const std::string& why)
 // A call is stopped past 50 ms in the script's own code, or past 1000 ms
 // with the work it asks of the program (here: resolving an address of
 // 100000 parts, over and over); what the program does for it the first
-// time (opening the console) does not count against the script.
+// time (opening the console) does not count against the script. The
+// stopped call took the whole budget of its frame: the other script skips
+// that frame (the load's frame when the top level was stopped) and runs in
+// every one after it.
 TEST_F(script_engine_test, a_call_that_runs_past_its_time_is_stopped_and_the_frames_go_on)
 {
     const std::string own_code =
@@ -243,20 +249,21 @@ TEST_F(script_engine_test, a_call_that_runs_past_its_time_is_stopped_and_the_fra
         const char* where;
         int ticks;
         const std::string& why;
+        int others;
     } cases[] = {
         {"var n = 0;\nwhile (true) { n++; }\nfunction on_always() { print_console('tick'); }", false,
-         "at line 2 of its top level", 0, own_code},
+         "at line 2 of its top level", 0, own_code, 3},
         {"var n = 0;\nfunction on_always() {\n  print_console('tick');\n  while (true) { n++; }\n}", false,
-         "at line 4 of on_always", 1, own_code},
+         "at line 4 of on_always", 1, own_code, 2},
         {"var n = 0;\nfunction on_trigger(v) {}\nfunction on_repeat() {\n  print_console('tick');\n"
          "  while (true) { n++; }\n}\nfunction on_always() { print_console('always'); }",
-         true, "at line 5 of on_repeat", 1, own_code},
+         true, "at line 5 of on_repeat", 1, own_code, 2},
         {"var n = 0;\nfunction on_trigger(v) {\n  print_console('tick');\n  while (1) { n++; }\n}\n"
          "function on_always() { print_console('always'); }",
-         true, "at line 4 of on_trigger", 1, own_code},
+         true, "at line 4 of on_trigger", 1, own_code, 2},
         {"var far = '/qvl/' + 'a/'.repeat(100000);\nfunction on_always() {\n  print_console('tick');\n"
          "  while (true) { qvl.widget(far); }\n}",
-         false, "at line 4 of on_always", 1, with_work},
+         false, "at line 4 of on_always", 1, with_work, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -275,7 +282,7 @@ TEST_F(script_engine_test, a_call_that_runs_past_its_time_is_stopped_and_the_fra
         EXPECT_EQ(count_of(text, report), 1) << text;
         EXPECT_EQ(count_of(text, "tick\n"), c.ticks) << "stopped at its first call, then off";
         EXPECT_EQ(count_of(text, "always\n"), 0) << "every hook of the script is off";
-        EXPECT_EQ(count_of(text, "other\n"), 3);
+        EXPECT_EQ(count_of(text, "other\n"), c.others);
     }
 }
 
@@ -372,7 +379,13 @@ TEST_F(script_engine_test, a_set_whose_scripts_run_their_memory_past_its_bound_s
     const int count = int(qvl_iomapline::most_file_scripts);
     qvl_recorded_log log;
     load_scripts(std::vector<std::string>(size_t(count), "print_console('started');"));
+    // The starts that the load's frame has no time for take their turns in
+    // the frames after it.
     wxLog::FlushActive();
+    for (int i = 0; i < count && log.texts().size() < 2; ++i) {
+        frame();
+        wxLog::FlushActive();
+    }
     const std::vector<std::string> lines = log.texts();
     ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
     EXPECT_NE(lines[0].find("was stopped after its top level: the scripts held more than 8 MB"), std::string::npos)

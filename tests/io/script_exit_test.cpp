@@ -28,7 +28,7 @@ protected:
         line.script = "var w = new widget('/qvl/exit'); var seen = 0;\n"
                       "function on_always() { seen = w.getValue(); }";
         device.replace_mapping(qvl_lines({line}));
-        device.process_pending();
+        qvl_iobase::process_io_events();
     }
 
     qvl_slider slider_;

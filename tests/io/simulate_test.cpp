@@ -140,6 +140,25 @@ TEST_F(simulate_test, what_cannot_be_read_is_reported_and_the_next_item_still_ru
 
 // Values are decimal numbers: what the number reader of the C library would
 // also take ("nan", "inf", hexadecimal, beyond a double) is reported.
+// A command of 256 items runs whole; one of more is refused whole, the log
+// saying how many it has, and runs none of them.
+TEST_F(simulate_test, a_command_of_more_than_256_items_is_refused_whole)
+{
+    for (const size_t items : {qvl_iobase::most_command_items, qvl_iobase::most_command_items + 1}) {
+        SCOPED_TRACE(items);
+        std::string command = "Midi 0/0 1";
+        for (size_t i = 1; i < items; ++i)
+            command += ", Midi 0/" + std::to_string(i) + " 1";
+        qvl_recorded_log log;
+        const bool runs = items <= qvl_iobase::most_command_items;
+        EXPECT_EQ(run(command.c_str()).size(), runs ? items : 0);
+        EXPECT_EQ(log.texts(), runs ? std::vector<std::string>{}
+                                    : std::vector<std::string>{"simulate event: the command has 257 items, more "
+                                                               "than 256; none of them ran. Split it into shorter "
+                                                               "commands."});
+    }
+}
+
 TEST_F(simulate_test, values_that_are_no_decimal_numbers_are_reported)
 {
     for (const char* command : {"Midi 0/60 nan", "Midi 0/60 -inf", "Midi 0/60 0x10", "Midi 0/60 1e999"}) {

@@ -5,6 +5,11 @@
 #include "app/qvlSlaveframe.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_showfile.h"
+#include "io/qvl_addressresolver.h"
+#include "io/qvl_iokeyboard.h"
+#include "io/qvl_scriptbudget.h"
+#include "io/qvl_scriptlimits.h"
 #include "io/qvl_scripttext.h"
 #include "keystone/qvl_animationcontroller.h"
 #include "keystone/qvl_keystone2.h"
@@ -644,6 +649,75 @@ TEST(osc_program, own_display_every_demo_patch_reached_by_first_play_next_and_pr
             EXPECT_TRUE(qvl_run_events_until([&] { return (look = qvl_demo_picture_shown()) == step.shown; }))
                 << "shows " << look << " with track " << tracks_of_two.active_track_index() + 1 << " active";
         }
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// A keyboard mapping file of 256 lines (the most lines with a script) whose
+// on_always each spins for 40 ms, named by a show-file list loaded over OSC:
+// the scripts share 20 ms of each frame, so that a frame step takes at most
+// that and one call more on the main thread's processor time, the output
+// moves on, an OSC message acts in the next frames, and the scripts that
+// keep taking the frames' time are stopped, each named in the log.
+TEST(osc_program, own_display_a_mapping_file_of_256_scripts_of_40_ms_holds_neither_the_frames_nor_osc)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    std::string lines = "<config0>";
+    for (int n = 0; n < int(qvl_iomapline::most_file_scripts); ++n)
+        lines += osc_program_scripted_line(n, "function on_always(){ var t=Date.now(); while(Date.now()-t<40){} }");
+    resources.write("spin.keyboardmappings", lines + "</config0>");
+    qvl_showfile list;
+    list.paths[qvl_showfile::keyboardfile] = wxString::FromUTF8(resources.folder() + "/spin.keyboardmappings");
+    const std::string list_file = resources.folder() + "/spin.qvlshowfile";
+    ASSERT_TRUE(list.write(wxString::FromUTF8(list_file)));
+    const int result = osc_program_run(resources, "", [&list_file](int port, qvl_oscdump&) {
+        constexpr int measured_frames = 25;
+        // The main thread's processor time of a frame step, on average (the
+        // script runs on the main thread).
+        const auto frame_step_ns = [] {
+            const int64_t before = qvl_scriptlimits::processor_time_ns();
+            EXPECT_TRUE(qvl_run_frames(measured_frames)) << "the frames come";
+            return (qvl_scriptlimits::processor_time_ns() - before) / measured_frames;
+        };
+        qvl_set* set = qvl_set::instance();
+        ASSERT_NE(set, nullptr);
+        ASSERT_TRUE(qvl_run_events_until([&] { return set->current_index() == 0; })) << "the demo's first patch";
+        ASSERT_TRUE(osc_program_plays_the_demo());
+        const int64_t demo_ns = frame_step_ns();
+        {
+            qvl_use<qvl_settings> settings;
+            settings->set_int("/stability/", "allerrcount", 0);
+        }
+        qvl_recorded_log log;
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", list_file}), 0);
+        ASSERT_TRUE(qvl_run_events_until([] { return the_keyboard_device->has_lines(1, 255); }));
+
+        // The budget, one call spinning 40 ms, and room for the frame step's own work.
+        const int64_t most_more_ns = qvl_scriptbudget::frame_budget_ns + 70 * qvl_scriptbudget::ns_per_ms;
+        EXPECT_LT(frame_step_ns(), demo_ns + most_more_ns) << "the demo's frame step takes " << demo_ns << " ns";
+        EXPECT_TRUE(osc_program_plays_the_demo());
+
+        qvl_use<qvl_addressresolver> resolver;
+        const qvl_ptr<qvl_widget> rotation = resolver->resolve("/qvl/render/rotation");
+        ASSERT_TRUE(rotation);
+        const int64_t sent_in = frame_counter;
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/render/rotation", "f", "0.37"}), 0);
+        EXPECT_TRUE(qvl_run_events_until([&rotation] { return std::abs(rotation->get_value() - 0.37f) < 1e-6f; }));
+        EXPECT_LE(frame_counter - sent_in, 5) << "frames before the message acted";
+
+        const std::regex stopped("Script \\(JS for keyboardmappings\\) of the mapping line keyA 1, keyB [0-9]+ -> "
+                                 "/qvl/none was stopped between its calls: the scripts took all of their 20 ms of "
+                                 "every frame in 25 frames in a row, and it took [0-9]+ ms of those frames, more "
+                                 "than its share of [0-9]+ ms\\. Make the script quicker or have it do its work in fewer "
+                                 "frames\\. Its hooks stay off until its mapping set is loaded again\\.");
+        const auto stops_named = [&log, &stopped] {
+            const std::vector<std::string> texts = log.texts();
+            return std::any_of(texts.begin(), texts.end(),
+                               [&stopped](const std::string& text) { return std::regex_match(text, stopped); });
+        };
+        EXPECT_TRUE(qvl_run_events_until(stops_named)) << ::testing::PrintToString(log.texts());
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);

@@ -607,6 +607,39 @@ TEST_F(osc_receive_test, a_burst_of_a_million_messages_is_dispatched_a_bounded_n
     EXPECT_EQ(dispatched(), burst) << "the queue is empty";
 }
 
+// IO commands of 200 items each (text OSC lines to a slider) sent in a flood:
+// each item counts as a message against a frame step's bound, so that a
+// frame step runs at most the bound's items and those of one command more,
+// and every item runs in the end.
+TEST_F(osc_receive_test, a_flood_of_io_commands_runs_a_bounded_number_of_items_a_frame)
+{
+    constexpr size_t commands = 64;
+    constexpr size_t items = 200;
+    set_setting("/osc/rs232/", "receive_osc_rs232", 1);
+    osc = std::make_unique<qvl_osc>();
+    counting_slider slider;
+    slider.set_name("/qvl/b");
+    // Not "/" first: a text that begins so is one text OSC line.
+    std::string command = " /qvl/b 1";
+    for (size_t i = 1; i < items; ++i)
+        command += ", /qvl/b 1";
+    std::vector<char> buffer(qvl_osc::datagram_room);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginMessage("/qvl/io/simulate") << command.c_str() << osc::EndMessage;
+    const IpEndpointName sender(127, 0, 0, 1, 7000);
+    for (size_t n = 0; n < commands; ++n)
+        osc->queue_packet(stream.Data(), stream.Size(), sender);
+    size_t steps = 0;
+    for (size_t before = 0; slider.count < commands * items; ++steps) {
+        osc->poll();
+        ASSERT_GT(slider.count, before) << "nothing ran in frame step " << steps;
+        ASSERT_LT(slider.count - before, qvl_osc::dispatch_limit + items) << "in frame step " << steps;
+        before = slider.count;
+    }
+    EXPECT_EQ(slider.count, commands * items);
+    EXPECT_GE(steps, commands * items / (qvl_osc::dispatch_limit + items));
+}
+
 namespace {
 
 // A slider whose message makes another thread queue a datagram, and which

@@ -3,6 +3,8 @@
 #include "io/qvl_iotuio.h"
 #include "tests/io/qvl_io_test.h"
 
+#include <ctime>
+
 namespace {
 
 constexpr int tuio_sender_port = 3333;
@@ -134,6 +136,37 @@ TEST_F(tuio_test, taps_beyond_the_configured_count_post_nothing)
     EXPECT_TRUE(dispatched().empty());
     deliver("/tuio/2Dcur", "set", 2, 0.5f, 0.25f, 0.0f, 0.0f, 0.0f);
     EXPECT_EQ(dispatched().size(), 5u);
+}
+
+// An "alive" of as many sessions as a datagram holds, as often as the OSC
+// queue's bytes allow in one frame step: the device takes them in a few
+// milliseconds of processor time, and their taps are as before.
+TEST_F(tuio_test, alives_of_the_most_sessions_cost_no_more_than_reading_them)
+{
+    constexpr int sessions = 12000;
+    make_device();
+    std::vector<char> buffer(qvl_osc::datagram_room);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginMessage("/tuio/2Dcur") << "alive";
+    for (int i = 0; i < sessions; ++i)
+        stream << osc::int32(sessions - i);
+    stream << osc::EndMessage;
+    const std::optional<qvl_oscreceived> alive = qvl_oscreceived::read(stream.Data(), stream.Size());
+    ASSERT_TRUE(alive);
+    const size_t frame_step_alives = qvl_osc::queue_byte_limit / stream.Size();
+    timespec before{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    for (size_t n = 0; n < frame_step_alives; ++n)
+        tuio_->handle_osc(*alive, IpEndpointName(127, 0, 0, 5, tuio_sender_port));
+    timespec after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    const double ms = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+    EXPECT_LT(ms, 100) << "ms of processor time for " << frame_step_alives << " alives";
+    deliver("/tuio/2Dcur", "set", sessions - 4, 0.5f, 0.25f, 0.0f, 0.0f, 0.0f);
+    deliver("/tuio/2Dcur", "set", 1, 0.5f, 0.25f, 0.0f, 0.0f, 0.0f);
+    const std::vector<qvl_io_record> events = dispatched();
+    ASSERT_EQ(events.size(), 5u) << "the fifth session is tap 4; the last is past the taps";
+    EXPECT_EQ(events[0], (qvl_io_record{4, 0, 0.5f, 1, source_tuio}));
 }
 
 TEST_F(tuio_test, a_touch_over_udp_drives_a_mapped_slider_and_is_forwarded_as_an_io_command)
