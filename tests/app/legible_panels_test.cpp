@@ -283,10 +283,12 @@ TEST(legible_panels, every_text_of_the_main_window_can_be_read_at_two_sizes_own_
         const std::string video = resources.folder() + "/legible.mov";
         ASSERT_TRUE(qvl_make_indexed_video(video, {"-c:v", "mjpeg", "-q:v", "3"}, true));
         EXPECT_EQ(qvl_run_app([size, video] {
+                      // The start's patch has played (the start command plays it in a
+                      // frame step), so that its clips are there to be put aside.
                       ASSERT_TRUE(qvl_run_events_until([size] {
                           const qvl_set* set = qvl_set::instance();
                           return canvas_width == size.width && canvas_height == size.height && set &&
-                                 set->patch_count() == 3;
+                                 set->patch_count() == 3 && set->current_patch();
                       }));
                       put_other_clips_aside();
                       check_tabs();
