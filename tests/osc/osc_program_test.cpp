@@ -767,8 +767,9 @@ size_t osc_program_occurrences(const wxString& text, const wxString& part)
 // A flood of messages to addresses that resolve to nothing, sent while time
 // syncs hold the program's clock: a bounded number of them is named in the
 // log window and the rest counted in one line once the clock moves a second
-// on. A load refused after the flood is still named.
-TEST(osc_program, after_a_flood_of_errors_a_refused_load_is_still_named)
+// on. Loads refused after the flood are still named, a path that is no UTF-8
+// with its bytes escaped.
+TEST(osc_program, after_a_flood_of_errors_refused_loads_are_still_named_with_the_bytes_of_their_paths)
 {
     qvl_temp_resources resources;
     resources.copy_shipped_mixing();
@@ -813,6 +814,9 @@ TEST(osc_program, after_a_flood_of_errors_a_refused_load_is_still_named)
             std::string named;
         } refused[] = {
             {"/qvl/master/load_showfile", outside_set, outside_set},
+            {"/qvl/master/load_showfile", folder + "/allowed/\xff\xfe.qvs", folder + "/allowed/\\xff\\xfe.qvs"},
+            {"/qvl/master/load_keystonefile", folder + "/allowed/\xc3.qvlkeystone2",
+             folder + "/allowed/\\xc3.qvlkeystone2"},
         };
         for (const auto& load : refused) {
             SCOPED_TRACE(load.named);
