@@ -554,6 +554,7 @@ void qvl_keystone2element::draw_handle()
     // a press there takes it; the rest of the marker takes the surface.
     if (bshowconstruction) {
         glPushMatrix();
+        // Where the element stands: the marker's offset taken back.
         glTranslatef(trans_x - b, trans_y - b, 0);
         draw_pivots();
         glPopMatrix();
