@@ -9,6 +9,7 @@
 #include "core/qvl_log_only_errors.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_xml_text.h"
+#include "widgets/qvl_xml_attributes.h"
 
 #include <tinyxml.h>
 #include <wx/button.h>
@@ -19,12 +20,6 @@
 #include <wx/textctrl.h>
 
 namespace {
-
-wxString attribute_text(const TiXmlElement& element, const char* name)
-{
-    const char* value = element.Attribute(name);
-    return value ? wxString::FromUTF8(value) : wxString();
-}
 
 const qvl_document_bounds& kiosk_list_bounds()
 {
@@ -94,8 +89,8 @@ void qvl_dialog_kioskmode::read_entries()
         return;
     }
     for (const TiXmlElement* entry = root->FirstChildElement(); entry; entry = entry->NextSiblingElement()) {
-        entries_.push_back({attribute_text(*entry, "EntryTitle"), attribute_text(*entry, "EntryCommand"),
-                            attribute_text(*entry, "EntryDescription")});
+        entries_.push_back({text_attribute(*entry, "EntryTitle"), text_attribute(*entry, "EntryCommand"),
+                            text_attribute(*entry, "EntryDescription")});
         show_list_->Append(entries_.back().title);
     }
     if (entries_.empty())

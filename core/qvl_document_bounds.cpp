@@ -1,4 +1,5 @@
 #include "core/qvl_document_bounds.h"
+#include "core/qvl_text_of_bytes.h"
 
 #include "core/qvl_utils.h"
 
@@ -64,8 +65,8 @@ wxString more_than(const qvl_count_bound& bound)
 
 wxString attribute_text(const TiXmlAttribute& attribute, const TiXmlElement& element)
 {
-    return wxString::Format("%s=\"%s\" of %s", wxString::FromUTF8(attribute.Name()),
-                            wxString::FromUTF8(attribute.Value()), wxString::FromUTF8(element.Value()));
+    return wxString::Format("%s=\"%s\" of %s", qvl_text_of_bytes(attribute.Name()),
+                            qvl_text_of_bytes(attribute.Value()), qvl_text_of_bytes(element.Value()));
 }
 
 } // namespace

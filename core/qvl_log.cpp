@@ -1,6 +1,7 @@
 #include "core/qvl_log.h"
 
 #include "core/qvl_drawing_pause.h"
+#include "core/qvl_error_rate.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_held_errors.h"
 #include "core/qvl_log_only_errors.h"
@@ -10,6 +11,9 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/thread.h>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -36,6 +40,24 @@ void log_error_line(const wxString& line)
     hand_to_log(line);
 }
 
+qvl_error_rate& error_rate()
+{
+    static qvl_error_rate rate;
+    return rate;
+}
+
+// The count of errors left out, as a line of the log only.
+void tell_left_out(int64_t count)
+{
+    if (count == 0)
+        return;
+    const qvl_log_only_errors only_the_log;
+    log_error_line(wxString::Format(wxPLURAL("%lld error was left out of the log: more than %d came within one second",
+                                             "%lld errors were left out of the log: more than %d came within one second",
+                                             static_cast<unsigned>(std::min<int64_t>(count, UINT_MAX))),
+                                    static_cast<long long>(count), qvl_error_rate::most_a_second));
+}
+
 } // namespace
 
 void QVL_ERROR(const wxString& text)
@@ -54,15 +76,20 @@ void QVL_ERROR(const wxString& text)
     const wxString previous = settings->get_string("/stability/", "lasterror", "noerror");
     repeats = previous == text ? repeats + 1 : 0;
     if (repeats <= 4) {
-        const wxString line = repeats == 4 ? text + _(" (last message repeated more than 4 times)") : text;
-        if (reported <= 9)
-            log_error_line(line);
-        else if (reported == 10)
-            log_error_line(line + _("  / reported 10 errors, stop reporting now"));
+        int64_t left_out = 0;
+        const bool told = error_rate().admit(global_clock, reported > 0, left_out);
+        tell_left_out(left_out);
+        if (told)
+            log_error_line(repeats == 4 ? text + _(" (last message repeated more than 4 times)") : text);
     }
     settings->set_string("/stability/", "lasterror", text);
     settings->set_int("/stability/", "lasterrcount", repeats);
     settings->set_int("/stability/", "allerrcount", reported + 1);
+}
+
+void qvl_tell_left_out_errors()
+{
+    tell_left_out(error_rate().take_left_out(global_clock));
 }
 
 void QVL_INFO(const wxString& text)

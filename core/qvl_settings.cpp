@@ -2,6 +2,7 @@
 
 #include "core/qvl_log.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_text_of_bytes.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_name.h"
 #include "core/qvl_xml_text.h"
@@ -31,11 +32,6 @@ const char* const configuration_name = "Configuration0";
 std::string utf8(const wxString& text)
 {
     return std::string(text.utf8_str());
-}
-
-wxString from_utf8(const char* text)
-{
-    return text ? wxString::FromUTF8(text) : wxString();
 }
 
 // Unreadable settings files kept at most: the newest ones.
@@ -84,12 +80,12 @@ void remove_older_copies(const wxString& file_name)
 // allows (settings files of earlier versions, and elements handed in whole).
 void put_names_right(TiXmlElement& element)
 {
-    const wxString name = from_utf8(element.Value());
+    const wxString name = qvl_text_of_bytes(element.Value());
     if (!is_xml_name(name))
         element.SetValue(utf8(xml_name_of(name)));
     for (TiXmlAttribute* attribute = element.FirstAttribute(); attribute;) {
         TiXmlAttribute* next = attribute->Next();
-        const wxString key = from_utf8(attribute->Name());
+        const wxString key = qvl_text_of_bytes(attribute->Name());
         if (!is_xml_name(key)) {
             const std::string stored = utf8(xml_name_of(key));
             // A value stored under the right name already is the newer one.
@@ -357,7 +353,7 @@ wxString qvl_settings::replacement_line(const wxString& path, const wxString& ke
                                         const wxString& what, const wxString& fallback) const
 {
     return wxString::Format(_("Settings: %s under %s in %s holds \"%s\", not %s; its default %s is used."), key,
-                            path, file_name_, from_utf8(stored), what, fallback);
+                            path, file_name_, qvl_text_of_bytes(stored), what, fallback);
 }
 
 wxString qvl_settings::get(const qvl_text_setting& setting)
@@ -367,7 +363,7 @@ wxString qvl_settings::get(const qvl_text_setting& setting)
     {
         wxMutexLocker lock(mutex_);
         const auto take = [&](const char* stored) {
-            const wxString text = from_utf8(stored);
+            const wxString text = qvl_text_of_bytes(stored);
             if (text.empty() || !setting.holds(text))
                 return false;
             result = text;
@@ -400,7 +396,7 @@ wxString qvl_settings::get_string(const wxString& path, const wxString& key,
         element->SetAttribute(name, utf8(default_value));
         value = element->Attribute(name.c_str());
     }
-    return from_utf8(value);
+    return qvl_text_of_bytes(value);
 }
 
 wxArrayString qvl_settings::get_string_array(const wxString& path, const wxString& key)
@@ -420,7 +416,7 @@ wxArrayString qvl_settings::get_string_array(const wxString& path, const wxStrin
         ++attributes;
     count = std::min(count, attributes - 1);
     for (int i = 0; i < count; ++i)
-        strings.Add(from_utf8(array->Attribute(("item_" + std::to_string(i)).c_str())));
+        strings.Add(qvl_text_of_bytes(array->Attribute(("item_" + std::to_string(i)).c_str())));
     return strings;
 }
 

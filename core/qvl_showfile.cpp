@@ -2,6 +2,7 @@
 
 #include "core/qvl_document_bounds.h"
 #include "core/qvl_log.h"
+#include "core/qvl_text_of_bytes.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
 
@@ -16,12 +17,16 @@ const char* const showfile_root = "qvl_showfile";
 const char* const members_name = "showfilemembers";
 
 // Paths are written in UTF-8; older lists may hold the locale's encoding.
+// Bytes of neither are named with the bytes that are no UTF-8 escaped.
 wxString path_from_attribute(const char* value)
 {
-    if (!value)
+    if (!value || !*value)
         return wxString();
     const wxString path = wxString::FromUTF8(value);
-    return path.empty() ? wxString(value, wxConvLocal) : path;
+    if (!path.empty())
+        return path;
+    const wxString local(value, wxConvLocal);
+    return local.empty() ? qvl_text_of_bytes(value) : local;
 }
 
 const qvl_document_bounds& list_bounds()

@@ -1,6 +1,7 @@
 #include "io/qvl_iomapline.h"
 
 #include "core/qvl_document_bounds.h"
+#include "core/qvl_text_of_bytes.h"
 #include "core/qvl_utils.h"
 #include "io/qvl_scripttext.h"
 
@@ -67,7 +68,7 @@ qvl_iomapline qvl_iomapline::from_xml(const TiXmlElement& element)
         line.time = 0;
     }
     const char* receiver = element.Attribute("receiver");
-    line.receiver = receiver ? wxString::FromUTF8(receiver) : wxString();
+    line.receiver = qvl_text_of_bytes(receiver);
     if (const char* script = element.Attribute("script"))
         line.script = decode_script_text(wxString::FromUTF8(script));
     return line;

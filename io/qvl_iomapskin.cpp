@@ -4,6 +4,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_picture_reader.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_text_of_bytes.h"
 #include "core/qvl_texturepool.h"
 #include "io/qvl_iodmx.h"
 #include "io/qvl_iokeyboard.h"
@@ -151,7 +152,7 @@ void qvl_iomapskin::add_face(const TiXmlElement& face, qvl_iobase& device, int k
     const int style = style_of(kind, x1, y1, x2, y2, face.Attribute("claviature"));
     auto facet = std::make_unique<qvl_mapfacet>(device, kind, style, key_a, key_b);
     const char* comment = face.Attribute("comment");
-    facet->set_label(comment && *comment ? wxString::FromUTF8(comment)
+    facet->set_label(comment && *comment ? qvl_text_of_bytes(comment)
                                          : _("Drag patch/slider/button here to connect"));
     const float w = static_cast<float>(width_);
     const float h = static_cast<float>(height_);

@@ -7,6 +7,7 @@
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_text_forms.h"
+#include "core/qvl_text_of_bytes.h"
 #include "io/qvl_addressresolver.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iomidi.h"
@@ -47,7 +48,7 @@ bool is_message_id(const char* text)
     if (std::strncmp(text, message_id_prefix, sizeof message_id_prefix - 1) != 0)
         return false;
     long number = 0;
-    const wxString rest = wxString::FromUTF8(text + sizeof message_id_prefix - 1);
+    const wxString rest = qvl_text_of_bytes(text + sizeof message_id_prefix - 1);
     return !rest.empty() && rest.ToLong(&number);
 }
 
@@ -265,7 +266,7 @@ size_t qvl_osc::dispatch_message(const qvl_oscreceived& message, const IpEndpoin
     size_t first = 0;
     wxString message_id;
     if (const char* text = message.string_at(0); text && is_message_id(text)) {
-        message_id = wxString::FromUTF8(text);
+        message_id = qvl_text_of_bytes(text);
         first = 1;
     }
     dump_message(message, first);
@@ -291,11 +292,11 @@ void qvl_osc::dump_message(const qvl_oscreceived& message, size_t first) const
             return;
     }
     wxString line = wxString::Format("%8lu:%s", static_cast<unsigned long>(global_clock),
-                                     wxString::FromUTF8(message.address()));
+                                     qvl_text_of_bytes(message.address()));
     if (const std::optional<float> number = message.float_at(first))
         line += wxString::Format(" %f", static_cast<double>(*number));
     else if (const char* text = message.string_at(first))
-        line += " " + wxString::FromUTF8(text);
+        line += " " + qvl_text_of_bytes(text);
     QVL_INFO(line);
 }
 
@@ -309,10 +310,10 @@ size_t qvl_osc::route_message(const qvl_oscreceived& message, size_t first, cons
             the_tuio_device->handle_osc(message, sender);
     } else if (address.find("/qvl/log") != std::string::npos) {
         if (qvl_shell* shell = the_shell(); shell && text)
-            shell->log_remote_line(wxString::FromUTF8(text));
+            shell->log_remote_line(qvl_text_of_bytes(text));
     } else if (address.find("/qvl/io/simulate") != std::string::npos) {
         if (text)
-            return simulate(wxString::FromUTF8(text), sender);
+            return simulate(qvl_text_of_bytes(text), sender);
     } else if (address == "/qvl/broadcast") {
         handle_time_signal(message, first, sender);
     } else if (address == "/qvl/midi") {
@@ -364,9 +365,9 @@ void qvl_osc::handle_master(const qvl_oscreceived& message, size_t first)
     const char* text = message.string_at(first);
     if (!text)
         return;
-    const wxString address = wxString::FromUTF8(message.address());
+    const wxString address = qvl_text_of_bytes(message.address());
     const wxString command = address.AfterLast('/');
-    const wxString path = wxString::FromUTF8(text);
+    const wxString path = qvl_text_of_bytes(text);
     if (command.IsSameAs("load_showfile", false)) {
         if (qvl_shell* shell = the_shell(); shell && shell->main_window() && admits_path(path))
             shell->load_showfile(path, qvl_load_origin::remote);
@@ -379,7 +380,7 @@ void qvl_osc::handle_master(const qvl_oscreceived& message, size_t first)
 void qvl_osc::dispatch_to_widget(const qvl_oscreceived& message, size_t first, const wxString& message_id,
                                  const IpEndpointName& sender)
 {
-    const wxString address = wxString::FromUTF8(message.address());
+    const wxString address = qvl_text_of_bytes(message.address());
     qvl_use<qvl_addressresolver> resolver;
     const qvl_ptr<qvl_widget> widget = resolver->resolve(address);
     if (!widget) {

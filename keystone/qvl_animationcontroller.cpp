@@ -2,6 +2,7 @@
 
 #include "core/qvl_gldraw.h"
 #include "core/qvl_palette.h"
+#include "core/qvl_text_of_bytes.h"
 #include "keystone/qvl_keystone2_controls.h"
 #include "keystone/qvl_keystone2pivot.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -224,7 +225,7 @@ void qvl_animationcontroller::load_xml(const TiXmlElement* parent, int64_t load_
     for (qvl_animateablebase* member : set)
         member->clear_states();
     const char* saved_title = saved->Attribute("animationtitle");
-    title_button.set_text(saved_title ? wxString::FromUTF8(saved_title) : wxString());
+    title_button.set_text(qvl_text_of_bytes(saved_title));
     animation_curve.load_xml(saved, load_offset);
     const qvl_widgetregistry* registry = qvl_widgetregistry::instance();
     for (const TiXmlElement* reference = saved->FirstChildElement("AnimateableRef"); reference && registry;

@@ -7,6 +7,7 @@
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
+#include "core/qvl_text_of_bytes.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
 #include "keystone/qvl_keystone2pivot.h"
@@ -123,7 +124,7 @@ wxString qvl_keystone2::layout_fault(const TiXmlElement& root)
         (root.QueryIntAttribute("Version", &version) != TIXML_SUCCESS || version < first_version ||
          version > file_version))
         return wxString::Format(_("its version \"%s\" is none this program knows (%d to %d)"),
-                                wxString::FromUTF8(root.Attribute("Version")), first_version, file_version);
+                                qvl_text_of_bytes(root.Attribute("Version")), first_version, file_version);
     int surfaces = 0;
     for (const TiXmlElement* child = root.FirstChildElement(); child; child = child->NextSiblingElement())
         surfaces += element_loaders().count(child->ValueStr()) != 0 ? 1 : 0;

@@ -31,6 +31,9 @@ namespace {
 const qvl_floatrect handle_box{0, 0, 0.08f, 0.04f};
 const float delete_button_share = 0.8f;
 const float handle_depth = 0.05f;
+// From the marker's outline up to the name label: over the pivots drawn
+// there (their squares and outlines).
+const float label_above_pivots = 3 * qvl_depth_step;
 const int delete_button_pixels = 10;
 const int name_gap_pixels = 5;
 const int name_width_pixels = 100;
@@ -502,10 +505,14 @@ void qvl_keystone2element::draw_construction()
         glDisable(GL_LINE_SMOOTH);
     }
     glTranslatef(0, 0, qvl_depth_step);
-    for (const qvl_ptr<qvl_keystone2pivot>& p : pivots)
-        p->draw();
     if (spline)
         draw_spline();
+}
+
+void qvl_keystone2element::draw_pivots()
+{
+    for (const qvl_ptr<qvl_keystone2pivot>& p : pivots)
+        p->draw();
 }
 
 void qvl_keystone2element::draw_spline()
@@ -543,6 +550,16 @@ void qvl_keystone2element::draw_handle()
     glTranslatef(0, 0, qvl_depth_step);
     gl_set_color(light_grey);
     draw_outline_square(e);
+    // The pivots over the centre marker: one dropped on it shows there, and
+    // a press there takes it; the rest of the marker takes the surface.
+    if (bshowconstruction) {
+        glPushMatrix();
+        // Where the element stands: the marker's offset taken back.
+        glTranslatef(trans_x - b, trans_y - b, 0);
+        draw_pivots();
+        glPopMatrix();
+    }
+    glTranslatef(0, 0, label_above_pivots);
     if (name_timer > 0) {
         glPushMatrix();
         glTranslatef(trans_x, trans_y, 0);

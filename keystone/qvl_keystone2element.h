@@ -130,7 +130,11 @@ public:
     // at fopacity) and evaluates the mesh.
     void build_evaluator_maps(bool editor_view) const;
     void eval_mesh() const;
+    // The centre marker with the delete button, the pivots the construction
+    // shows over it, and the name label.
     void draw_handle();
+    // The pivots the construction shows, where the element stands.
+    virtual void draw_pivots();
     // The soft-edge ramp from the curve; "Null pointer" without a curve.
     void build_ramp_texture();
     // The first element of the type in the list; none when it holds none.

@@ -194,7 +194,10 @@ void qvl_keystone2grabber::draw_construction_outline()
     glMapGrid2f(1, 0, 1, 1, 0, 1);
     gl_set_color(grabber_outline);
     glEvalMesh2(GL_LINE, 0, 1, 0, 1);
-    glTranslatef(0, 0, qvl_depth_step);
+}
+
+void qvl_keystone2grabber::draw_pivots()
+{
     pivot(left_handle)->draw();
     pivot(right_handle)->draw();
 }

@@ -91,6 +91,8 @@ protected:
 
 private:
     void draw_construction_outline();
+    // The two handles of the grab rectangle.
+    void draw_pivots() override;
     // The rectangle of the two handles, relative to the grabber's position.
     qvl_floatrect region() const;
 

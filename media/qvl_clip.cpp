@@ -4,6 +4,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_text_of_bytes.h"
 #include "core/qvl_texturepool.h"
 #include "core/qvl_utils.h"
 #include "media/qvl_cached_media.h"
@@ -824,7 +825,7 @@ void qvl_clip::load_xml(const TiXmlElement* element, int64_t load_offset)
     live_translation_x = translation_x;
     live_translation_y = translation_y;
     const char* movie_text = element->Attribute("movie");
-    const wxString movie = movie_text ? wxString::FromUTF8(movie_text) : wxString();
+    const wxString movie = qvl_text_of_bytes(movie_text);
     progress_set_text1(movie);
     progress_set_text2(_("( Loading .. )"));
     set_media(movie.empty() || !the_media_manager ? nullptr : the_media_manager->open_media(movie, false, false));
@@ -862,7 +863,7 @@ void qvl_clip::load_effects_xml(const TiXmlElement& batch, int64_t load_offset)
         const char* name_text = fx->Attribute("name");
         if (!name_text)
             continue;
-        const wxString name = wxString::FromUTF8(name_text);
+        const wxString name = qvl_text_of_bytes(name_text);
         effect_chain_.push_back(name);
         if (!effects || name == qvl_effectsmanager::no_effect)
             continue;
@@ -877,7 +878,7 @@ bool qvl_clip::xml_is_same_movie(const TiXmlElement& element) const
     const char* movie = element.Attribute("movie");
     if (!media_ || !movie)
         return false;
-    return normalised_path(wxString::FromUTF8(movie)) == normalised_path(media_->file_name);
+    return normalised_path(qvl_text_of_bytes(movie)) == normalised_path(media_->file_name);
 }
 
 // ---- OSC ----

@@ -9,6 +9,7 @@
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_text_of_bytes.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
 #include "media/qvl_mousesensitive_texture_button.h"
@@ -277,7 +278,7 @@ bool qvl_editor::on_osc(const qvl_oscmessage& message, const wxString& message_i
                                           : nullptr;
             // A remote request names a file of this machine; a missing one
             // is reported here, as no one stands at the file dialog.
-            const wxString file = path ? wxString::FromUTF8(*path) : wxString();
+            const wxString file = path ? qvl_text_of_bytes(*path) : wxString();
             if (!qvl_osclink::admits_path(file))
                 return true;
             if (wxFileName::FileExists(file))

@@ -8,6 +8,7 @@
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_text_of_bytes.h"
 #include "core/qvl_utils.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_clip.h"
@@ -415,12 +416,12 @@ void qvl_layer::load_from_osc(const qvl_oscmessage& message, size_t index)
 {
     const std::string* name = index < message.arguments.size() ? std::get_if<std::string>(&message.arguments[index])
                                                                : nullptr;
-    if (name && !qvl_osclink::admits_path(wxString::FromUTF8(*name)))
+    if (name && !qvl_osclink::admits_path(qvl_text_of_bytes(*name)))
         return;
     qvl_editor* editor = qvl_editor::instance();
     qvl_cached_media* media = nullptr;
     if (name && editor) {
-        const wxString file = wxString::FromUTF8(*name);
+        const wxString file = qvl_text_of_bytes(*name);
         media = the_media_manager ? the_media_manager->open_media(file, false, false) : nullptr;
         if (!media && !file.IsSameAs("null", false))
             return;

@@ -33,6 +33,7 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include "core/qvl_freeimage.h"
+#include "core/qvl_text_of_bytes.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -170,7 +171,7 @@ wxString qvl_patch::settings_fault(const TiXmlElement& element)
 void qvl_patch::read_settings(const TiXmlElement& element)
 {
     if (const char* title = element.Attribute("title"))
-        set_title(wxString::FromUTF8(title));
+        set_title(qvl_text_of_bytes(title));
     const wxString fault = settings_fault(element);
     if (!fault.empty())
         throw std::runtime_error(fault.utf8_string());
@@ -359,7 +360,7 @@ wxString qvl_patch::clip_media_path(const TiXmlElement& clip)
     const char* movie = clip.Attribute("movie");
     if (!movie || !*movie)
         return wxString();
-    const wxString path = wxString::FromUTF8(movie);
+    const wxString path = qvl_text_of_bytes(movie);
     return wxFileName(path).IsRelative() ? resource_path(path) : path;
 }
 

@@ -4,6 +4,7 @@
 #include "core/qvl_messagebox.h"
 #include "core/qvl_palette.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_text_of_bytes.h"
 #include "core/qvl_texturepool.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_mediamanager.h"
@@ -477,7 +478,7 @@ void qvl_preloadclip::load_xml(const TiXmlElement* element, int64_t load_offset)
     if (element->QueryIntAttribute("layer_placement_index", &index) == TIXML_SUCCESS)
         layer_choice_->set_selection(index);
     const char* comment = element->Attribute("comment");
-    comment_ = comment ? wxString::FromUTF8(comment) : wxString();
+    comment_ = qvl_text_of_bytes(comment);
     if (!comment_.empty())
         name_field_->set_text(comment_);
 }

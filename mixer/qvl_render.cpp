@@ -12,6 +12,7 @@
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_text_of_bytes.h"
 #include "core/qvl_texturepool.h"
 #include "core/qvl_utils.h"
 #include "media/qvl_effectsmanager.h"
@@ -892,7 +893,7 @@ void qvl_render::load_xml(const TiXmlElement* element, int64_t load_offset)
     qvl_effectsmanager* effects = qvl_effectsmanager::instance();
     if (!final_fx || !effects || !final_fx->Attribute("name"))
         return;
-    const wxString name = wxString::FromUTF8(final_fx->Attribute("name"));
+    const wxString name = qvl_text_of_bytes(final_fx->Attribute("name"));
     if (effects->effect_names().Index(name, true) == wxNOT_FOUND)
         return;
     set_final_effect(name);

@@ -7,6 +7,7 @@
 #include "core/qvl_matrix_guard.h"
 #include "core/qvl_palette.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_text_of_bytes.h"
 #include "core/qvl_texturepool.h"
 #include "core/qvl_utils.h"
 #include "media/qvl_cached_media.h"
@@ -111,7 +112,7 @@ void qvl_track::load_patch_keep_running(const qvl_ptr<qvl_patch>& patch, const T
         const qvl_clip* playing = current ? current->get_clip().get() : nullptr;
         const char* movie = clip != clips.end() ? clip->second->Attribute("movie") : nullptr;
         if (playing && playing->get_media() && movie &&
-            bare_name(wxString::FromUTF8(movie)) == bare_name(playing->get_media()->file_name)) {
+            bare_name(qvl_text_of_bytes(movie)) == bare_name(playing->get_media()->file_name)) {
             kept.insert(position);
             clips.erase(clip);
         } else {

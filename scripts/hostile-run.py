@@ -99,10 +99,8 @@ MIDI_PORT = 7011
 MIDI_DEVICE = "QVL Loop"
 # A peer waits for the program at most while it draws this many frames.
 PEER_FRAMES = 600
-# Inputs an instance takes before it starts afresh (the log reports ten
-# errors a run, then stops reporting).
+# Inputs an instance takes before it starts afresh.
 INPUTS_PER_INSTANCE = 30
-STOPPED_REPORTING = "stop reporting now"
 OSC_PORT = 7000
 FRAME_SERVER = "hostile"
 # The frame file's header: magic, version, width, height, row bytes, format,
@@ -766,8 +764,7 @@ class run:
         program = self.program
         return (program is None or program.process is None or program.process.poll() is not None or
                 not program.observable or
-                program.inputs >= INPUTS_PER_INSTANCE or is_start(made) or
-                any(STOPPED_REPORTING in line for line in program.log_since(0)))
+                program.inputs >= INPUTS_PER_INSTANCE or is_start(made))
 
     def count(self, kind, outcome):
         row = self.counts.setdefault(kind, collections.OrderedDict((o, 0) for o in OUTCOMES))

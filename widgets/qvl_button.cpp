@@ -3,6 +3,7 @@
 #include "core/qvl_gldraw.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
+#include "core/qvl_text_of_bytes.h"
 #include "core/qvl_utils.h"
 
 #include <tinyxml.h>
@@ -149,7 +150,7 @@ void qvl_button::load_xml(const TiXmlElement* element, int64_t load_offset)
         else
             QVL_ERROR(wxString::Format(_("The value \"%s\" of a button is not a number; the button keeps "
                                          "its value"),
-                                       wxString::FromUTF8(text)));
+                                       qvl_text_of_bytes(text)));
     }
     qvl_widget::load_xml(element->FirstChildElement("InnerWidget"), load_offset);
 }

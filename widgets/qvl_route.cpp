@@ -6,6 +6,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_messagebox.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_text_of_bytes.h"
 #include "core/qvl_utils.h"
 #include "widgets/qvl_gltext.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -488,7 +489,7 @@ void qvl_route::load_routes(qvl_widget& owner, const TiXmlElement& element, int6
         if (route->target_)
             route->target_->add_route(pointer, true);
         const char* function = child->Attribute("Function");
-        route->set_expression(function ? wxString::FromUTF8(function) : wxString(default_expression));
+        route->set_expression(function ? qvl_text_of_bytes(function) : wxString(default_expression));
         bring_to_front(route);
     }
 }

@@ -1,5 +1,6 @@
 #include "widgets/qvl_xml_attributes.h"
 
+#include "core/qvl_text_of_bytes.h"
 #include "core/qvl_utils.h"
 
 #include <tinyxml.h>
@@ -36,6 +37,5 @@ void read_int_attribute(const TiXmlElement& element, const char* name, int& fiel
 
 wxString text_attribute(const TiXmlElement& element, const char* name)
 {
-    const char* text = element.Attribute(name);
-    return text ? wxString::FromUTF8(text) : wxString();
+    return qvl_text_of_bytes(element.Attribute(name));
 }

@@ -3,6 +3,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_text_of_bytes.h"
 #include "dialogs/tools/qvl_cache_folder_validator.h"
 #include "dialogs/tools/wxDirTraverserQVX.h"
 
@@ -336,8 +337,8 @@ void qvl_dialogfilecache::fill_file_settings()
         const char* filename = entry->Attribute("filename");
         const char* codec = entry->Attribute("internal_externalcodec");
         const long row = file_settings_list->InsertItem(file_settings_list->GetItemCount(),
-                                                        wxString::FromUTF8(filename ? filename : ""));
-        file_settings_list->SetItem(row, 1, wxString::FromUTF8(codec ? codec : ""));
+                                                        qvl_text_of_bytes(filename));
+        file_settings_list->SetItem(row, 1, qvl_text_of_bytes(codec));
         row_elements_.push_back(wxString::FromUTF8(entry->Value()));
     }
     file_settings_list->SetColumnWidth(1, wxLIST_AUTOSIZE_USEHEADER);

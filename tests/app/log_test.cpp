@@ -1,7 +1,6 @@
 #include "app/qvl_log_repeats.h"
-#include "core/qvl_globals.h"
-#include "core/qvl_log.h"
 #include "app/qvl_logwindow.h"
+#include "core/qvl_error_rate.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_settings.h"
@@ -16,21 +15,30 @@
 #include <wx/textctrl.h>
 #include <wx/time.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Also notes whether drawing was paused for every record.
+// Also notes whether drawing was paused for every record, and the levels.
 class log_recorder : public qvl_recorded_log {
 public:
     bool paused_while_logging = true;
+    std::vector<wxLogLevel> levels;
+
+    bool all_of_level(wxLogLevel level) const
+    {
+        return std::all_of(levels.end() - static_cast<std::ptrdiff_t>(lines.size()), levels.end(),
+                           [level](wxLogLevel logged) { return logged == level; });
+    }
 
 protected:
     void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info) override
     {
         qvl_recorded_log::DoLogRecord(level, text, info);
+        levels.push_back(level);
         paused_while_logging = paused_while_logging && drawing_paused;
     }
 };
@@ -66,7 +74,6 @@ std::vector<std::string> concatenated(std::vector<std::string> first, const std:
 }
 
 const std::string repeat_notice = " (last message repeated more than 4 times)";
-const std::string stop_notice = "  / reported 10 errors, stop reporting now";
 
 } // namespace
 
@@ -83,15 +90,13 @@ TEST(error_reporter, damps_repeats_and_floods)
         std::string lasterror;
     };
     const std::vector<std::string> twelve = numbered("error ", 12);
-    std::vector<std::string> ten_of_twelve(twelve.begin(), twelve.begin() + 10);
     const damping_case cases[] = {
         {"six identical", 1, false, repeated({"disk full"}, 6),
          concatenated(repeated({"disk full"}, 4), {"disk full" + repeat_notice}), 5, 6, "disk full"},
-        {"twelve different", 1, false, twelve, concatenated(ten_of_twelve, {"error 11" + stop_notice}), 0, 12,
-         "error 12"},
+        {"twelve different, past the ten of a run", 1, false, twelve, twelve, 0, 12, "error 12"},
         {"alternating", 1, false, repeated({"left", "right"}, 4), repeated({"left", "right"}, 4), 0, 8, "right"},
-        {"suppressed repeats count towards ten", 1, false, concatenated(repeated({"same"}, 9), {"next", "last"}),
-         concatenated(repeated({"same"}, 4), {"same" + repeat_notice, "next", "last" + stop_notice}), 0, 11, "last"},
+        {"a run of repeats ends with another text", 1, false, concatenated(repeated({"same"}, 9), {"next", "last"}),
+         concatenated(repeated({"same"}, 4), {"same" + repeat_notice, "next", "last"}), 0, 11, "last"},
         {"loglevel 0", 0, false, {"quiet", "quiet"}, {}, 0, 0, "noerror"},
         {"kiosk mode", 1, true, {"quiet", "quiet"}, {}, 0, 0, "noerror"},
     };
@@ -112,6 +117,66 @@ TEST(error_reporter, damps_repeats_and_floods)
         EXPECT_EQ(qvl_stored_number("/stability/", "allerrcount", -1), c.allerrcount);
         EXPECT_EQ(settings->get_string("/stability/", "lasterror", "").utf8_string(), c.lasterror);
     }
+}
+
+namespace {
+
+// The line that counts the errors left out.
+std::string left_out_line(int count)
+{
+    return std::to_string(count) + (count == 1 ? " error was" : " errors were") +
+           " left out of the log: more than " + std::to_string(qvl_error_rate::most_a_second) +
+           " came within one second";
+}
+
+} // namespace
+
+// On the program's clock, held here: at most a number of errors a second are
+// told, the others counted and told as one line once their second is over
+// (by the frame step, or before the next error); a clock set back starts a
+// second, and the counters go on for every error.
+TEST(error_reporter, tells_a_bounded_number_a_second_and_counts_what_it_left_out)
+{
+    qvl_temp_resources resources;
+    qvl_use<qvl_settings> settings;
+    reset_error_counters(*settings);
+    const int most = qvl_error_rate::most_a_second;
+    const auto report = [](const std::vector<std::string>& errors) {
+        for (const std::string& error : errors)
+            QVL_ERROR(wxString::FromUTF8(error));
+    };
+    const std::vector<std::string> flood = numbered("flood ", most + 5);
+    log_recorder recorder;
+    global_clock = 5000;
+    report(flood);
+    EXPECT_EQ(recorder.texts(), std::vector<std::string>(flood.begin(), flood.begin() + most));
+    EXPECT_TRUE(recorder.all_of_level(wxLOG_Error));
+    recorder.lines.clear();
+    global_clock = 5000 + qvl_error_rate::second_ms - 1;
+    qvl_tell_left_out_errors();
+    EXPECT_TRUE(recorder.lines.empty()) << "within the second";
+    global_clock = 5000 + qvl_error_rate::second_ms;
+    qvl_tell_left_out_errors();
+    qvl_tell_left_out_errors();
+    EXPECT_EQ(recorder.texts(), std::vector<std::string>{left_out_line(5)});
+    EXPECT_TRUE(recorder.all_of_level(wxLOG_Status)) << "a line of the log only";
+
+    recorder.lines.clear();
+    report(numbered("second ", most + 1));
+    global_clock += 3 * qvl_error_rate::second_ms;
+    report({"later"});
+    const std::vector<std::string> shown = recorder.texts();
+    ASSERT_EQ(shown.size(), size_t(most + 2));
+    EXPECT_EQ(shown[most], left_out_line(1)) << "before the next error";
+    EXPECT_EQ(shown[most + 1], "later");
+
+    recorder.lines.clear();
+    report(numbered("third ", most));
+    global_clock = 100;
+    report({"after a sync"});
+    EXPECT_EQ(recorder.texts().back(), "after a sync") << "a clock set back starts a second";
+    EXPECT_EQ(qvl_stored_number("/stability/", "allerrcount", -1), 3 * most + 8);
+    EXPECT_EQ(settings->get_string("/stability/", "lasterror", "").utf8_string(), "after a sync");
 }
 
 namespace {

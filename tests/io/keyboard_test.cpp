@@ -1,7 +1,9 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
+#include "core/qvl_error_rate.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_log.h"
 #include "core/qvl_setting_ranges.h"
 #include "io/qvl_iokeyboard.h"
 #include "mixer/qvl_editor.h"
@@ -332,9 +334,9 @@ TEST_F(keyboard_test, the_keystone_tab_warns_once_a_run_while_osc_timesync_is_on
     the_keyboard_device = nullptr;
 }
 
-// The error reporter is silent after its tenth error of a run; the warning
-// given to it then is given all the same, and not again.
-TEST_F(keyboard_test, the_keystone_warning_given_while_the_error_reporter_is_silent_is_not_given_again)
+// The error reporter leaves out the errors beyond those it tells within a
+// second; the warning left out so is given all the same, and not again.
+TEST_F(keyboard_test, the_keystone_warning_left_out_of_a_full_second_of_errors_is_not_given_again)
 {
     if (!qvl_test_runs_alone())
         return;
@@ -344,14 +346,16 @@ TEST_F(keyboard_test, the_keystone_warning_given_while_the_error_reporter_is_sil
     auto* editor = new qvl_editor;
     bring_to_front(editor);
     qvl_recorded_log log;
-    settings_->set_int("/stability/", "allerrcount", 11);
+    for (int i = 0; i < qvl_error_rate::most_a_second; ++i)
+        QVL_ERROR(wxString::Format("error %c", 'a' + i));
+    ASSERT_EQ(log.lines.size(), size_t(qvl_error_rate::most_a_second));
     show_keystone_tab_again(*editor);
-    EXPECT_EQ(log.lines.size(), 0u) << "silent";
+    EXPECT_EQ(log.lines.size(), size_t(qvl_error_rate::most_a_second)) << "left out";
     EXPECT_EQ(settings_->get_string("/stability/", "lasterror", ""), remote_keystrokes_warning)
         << "but given to the reporter";
-    settings_->set_int("/stability/", "allerrcount", 0);
+    global_clock += qvl_error_rate::second_ms;
     show_keystone_tab_again(*editor);
-    EXPECT_EQ(log.lines.size(), 0u) << "not given again";
-    EXPECT_EQ(settings_->get(qvl_ranges::errors_reported), 0);
+    EXPECT_EQ(log.lines.size(), size_t(qvl_error_rate::most_a_second)) << "not given again";
+    EXPECT_EQ(settings_->get(qvl_ranges::errors_reported), qvl_error_rate::most_a_second + 1);
     the_keyboard_device = nullptr;
 }

@@ -1,7 +1,8 @@
 // The whole program: a show-file list naming a keystone file loads the
 // layout, and the output window shows the composite warped through it; a
 // pivot dragged with the real pointer on the keystone tab follows it, also
-// when the pointer's first move jumps far off the pivot; a
+// when the pointer's first move jumps far off the pivot and when it lies on
+// its surface's centre marker; a
 // keystone file whose 3DS scene has moved asks the operator where it is,
 // unless no one can answer.
 #include "app/qvlApp.h"
@@ -109,7 +110,8 @@ TEST(keystone_program, a_show_file_list_warps_the_output_window_through_its_keys
 
 // The pivot follows a hand's drag, and holds the drag whatever the pointer's
 // first jump (a press rebuilds the editor's side page; a slow frame rate
-// gives first moves far off the pivot).
+// gives first moves far off the pivot), also when it was dropped on the
+// surface's centre marker.
 TEST(keystone_program, pointer_drag_of_a_pivot_moves_it_with_the_pointer)
 {
     qvl_temp_resources resources;
@@ -161,6 +163,38 @@ TEST(keystone_program, pointer_drag_of_a_pivot_moves_it_with_the_pointer)
                       EXPECT_EQ(qvl_keystone2pivot::get_selected(), only_the_corner) << "no other pivot lit";
                       EXPECT_TRUE(shown_at(first + drag.second)) << "left where the release was";
                   }
+
+                  // Dropped on the surface's centre marker, the corner is
+                  // taken again there; the marker's rest still moves the
+                  // whole surface.
+                  const qvl_dialog_counter boxes;
+                  const qvl_ptr<qvl_keystone2element> surface = editor.keystone().elements().at(0);
+                  const wxPoint marker = qvl_screen_point_of(*surface);
+                  qvl_pointer_drag(qvl_screen_point_of(*corner), marker);
+                  ASSERT_TRUE(shown_at(marker)) << "the corner lies on the marker";
+                  const auto takes_the_press = [](const qvl_widget& widget) {
+                      return [&widget] { return qvl_widgetregistry::instance()->captured().get() == &widget; };
+                  };
+                  const float surface_x = surface->trans_x;
+                  const float surface_y = surface->trans_y;
+                  const float corner_x = corner->trans_x;
+                  const wxPoint away = marker + wxPoint(50, -30);
+                  ASSERT_TRUE(qvl_pointer_jump_drag(marker, {away}, takes_the_press(*corner), shown_at));
+                  EXPECT_EQ(boxes.count, 0) << "the delete button under the corner asked nothing";
+                  EXPECT_EQ(surface->trans_x, surface_x) << "the surface stays";
+                  EXPECT_EQ(surface->trans_y, surface_y);
+                  EXPECT_GT(corner->trans_x, corner_x) << "the corner moves";
+
+                  const wxPoint rim = qvl_screen_point_of(*surface, 0.85f, 0.85f);
+                  ASSERT_FALSE(qvl_widget_covers(*corner, rim));
+                  const wxPoint moved = rim + wxPoint(-40, 20);
+                  ASSERT_TRUE(qvl_pointer_jump_drag(rim, {moved}, takes_the_press(*surface), [&](const wxPoint& at) {
+                      const wxPoint now = qvl_screen_point_of(*surface, 0.85f, 0.85f);
+                      return std::abs(now.x - at.x) <= 2 && std::abs(now.y - at.y) <= 2;
+                  }));
+                  EXPECT_LT(surface->trans_x, surface_x) << "the surface follows the marker";
+                  EXPECT_LT(surface->trans_y, surface_y) << "down as the pointer";
+                  EXPECT_EQ(boxes.count, 0);
                   wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
               }),
               0);

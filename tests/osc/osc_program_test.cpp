@@ -3,7 +3,9 @@
 #include "app/qvlGLCanvas.h"
 #include "app/qvlGLSlaveCanvas.h"
 #include "app/qvlSlaveframe.h"
+#include "core/qvl_error_rate.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_showfile.h"
 #include "io/qvl_addressresolver.h"
@@ -35,6 +37,7 @@
 #include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_solid_media.h"
+#include "tests/support/qvl_temp_folder.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
@@ -43,6 +46,7 @@
 #include "widgets/qvl_widgetregistry.h"
 
 #include <gtest/gtest.h>
+#include <oscpack/osc/OscOutboundPacketStream.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -718,6 +722,110 @@ TEST(osc_program, own_display_a_mapping_file_of_256_scripts_of_40_ms_holds_neith
                                [&stopped](const std::string& text) { return std::regex_match(text, stopped); });
         };
         EXPECT_TRUE(qvl_run_events_until(stops_named)) << ::testing::PrintToString(log.texts());
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+namespace {
+
+// An OSC message to the address, with the text as its one argument unless
+// it is empty.
+std::vector<char> osc_program_message(const std::string& address, const std::string& text)
+{
+    std::vector<char> buffer(1024);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginMessage(address.c_str());
+    if (!text.empty())
+        stream << text.c_str();
+    stream << osc::EndMessage;
+    return std::vector<char>(stream.Data(), stream.Data() + stream.Size());
+}
+
+// The number written in letters ("a" to "z", then "ba", ...): the log window
+// counts lines that differ only in their numbers as repeats.
+std::string osc_program_letters(int number)
+{
+    std::string word;
+    do {
+        word.insert(word.begin(), static_cast<char>('a' + number % 26));
+        number /= 26;
+    } while (number > 0);
+    return word;
+}
+
+size_t osc_program_occurrences(const wxString& text, const wxString& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != wxString::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// A flood of messages to addresses that resolve to nothing, sent while time
+// syncs hold the program's clock: a bounded number of them is named in the
+// log window and the rest counted in one line once the clock moves a second
+// on. Loads refused after the flood are still named, a path that is no UTF-8
+// with its bytes escaped.
+TEST(osc_program, after_a_flood_of_errors_refused_loads_are_still_named_with_the_bytes_of_their_paths)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    resources.write("allowed/kept.qvs", "<QuorvelleSet_V2_0/>");
+    const qvl_temp_folder outside;
+    const std::string outside_set = outside.path() + "/set.qvs";
+    std::ofstream(outside_set) << "<QuorvelleSet_V2_0/>";
+    const std::string folder = resources.folder();
+    const int result = osc_program_run(resources, "", [&folder, &outside_set](int port, qvl_oscdump&) {
+        ASSERT_TRUE(qvl_run_frames(2));
+        {
+            qvl_use<qvl_settings> settings;
+            settings->set_string("/osc/receiving/", "load_folders", wxString::FromUTF8(folder + "/allowed"));
+        }
+        const auto reported = [] {
+            qvl_use<qvl_settings> settings;
+            return settings->get(qvl_ranges::errors_reported);
+        };
+        const auto hold_clock_at = [port](int64_t ms) {
+            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/sync", "i", std::to_string(ms)}), 0);
+            EXPECT_TRUE(qvl_run_events_until([ms] { return global_clock == ms; }));
+        };
+        const int64_t held = 100000;
+        hold_clock_at(held);
+        const int before = reported();
+        const int flood = 200;
+        for (int i = 0; i < flood; ++i)
+            qvl_send_udp(osc_program_message("/nowhere/" + osc_program_letters(i), ""), port);
+        ASSERT_TRUE(qvl_run_events_until([&] { return reported() >= before + flood; }));
+        EXPECT_EQ(global_clock, held) << "the flood came within the held second";
+        hold_clock_at(held + qvl_error_rate::second_ms);
+        const int told = qvl_error_rate::most_a_second;
+        const wxString counted = wxString::Format(
+            "%d errors were left out of the log: more than %d came within one second", flood - told, told);
+        EXPECT_TRUE(qvl_run_events_until([&] { return qvl_log_window_text().Contains(counted); }))
+            << qvl_log_window_text();
+        EXPECT_EQ(osc_program_occurrences(qvl_log_window_text(), "could not resolve /nowhere/"), size_t(told));
+
+        const struct {
+            const char* address;
+            std::string path;
+            std::string named;
+        } refused[] = {
+            {"/qvl/master/load_showfile", outside_set, outside_set},
+            {"/qvl/master/load_showfile", folder + "/allowed/\xff\xfe.qvs", folder + "/allowed/\\xff\\xfe.qvs"},
+            {"/qvl/master/load_keystonefile", folder + "/allowed/\xc3.qvlkeystone2",
+             folder + "/allowed/\\xc3.qvlkeystone2"},
+        };
+        for (const auto& load : refused) {
+            SCOPED_TRACE(load.named);
+            qvl_send_udp(osc_program_message(load.address, load.path), port);
+            const wxString line = "OSC: refused to open " + wxString::FromUTF8(load.named) +
+                                  ", not a file of the load folders, sent by 127.0.0.1:";
+            EXPECT_TRUE(qvl_run_events_until([&] { return qvl_log_window_text().Contains(line); }))
+                << qvl_log_window_text();
+        }
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
