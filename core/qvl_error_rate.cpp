@@ -9,6 +9,7 @@ bool qvl_error_rate::admit(int64_t now_ms, bool counted, int64_t& left_out_befor
     if (!counted || second_over(now_ms)) {
         second_start_ms_ = now_ms;
         told_ = 0;
+        frames_ = 0;
     }
     if (told_ < most_a_second) {
         ++told_;
@@ -18,16 +19,17 @@ bool qvl_error_rate::admit(int64_t now_ms, bool counted, int64_t& left_out_befor
     return false;
 }
 
-int64_t qvl_error_rate::take_left_out(int64_t now_ms)
+int64_t qvl_error_rate::take_left_out_at_frame(int64_t now_ms)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
+    ++frames_;
     return take_left_out_locked(now_ms);
 }
 
 // A clock set back (a time sync) ends the second too.
 bool qvl_error_rate::second_over(int64_t now_ms) const
 {
-    return now_ms < second_start_ms_ || now_ms - second_start_ms_ >= second_ms;
+    return now_ms < second_start_ms_ || now_ms - second_start_ms_ >= second_ms || frames_ >= most_frames_a_second;
 }
 
 int64_t qvl_error_rate::take_left_out_locked(int64_t now_ms)

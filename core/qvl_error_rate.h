@@ -3,8 +3,10 @@
 // second of the program's clock (global_clock, held by tests), so that no
 // flood of errors holds the main thread or fills the log, and never fewer
 // for the rest of a run. The errors beyond are left out and counted; once
-// their second is over the count is told in one line. May be used from any
-// thread.
+// their second is over the count is told in one line. A clock that stands
+// (a time sync holds it) still lets the second end after as many frame steps
+// as the fastest frame rate draws in a second, so that a sender who holds
+// the clock cannot keep the log quiet. May be used from any thread.
 #include <cstdint>
 #include <mutex>
 
@@ -15,6 +17,8 @@ public:
     // it in the log window's newest 1000 entries for most of a minute.
     static constexpr int most_a_second = 20;
     static constexpr int64_t second_ms = 1000;
+    // The frame steps a second lasts at most: the fastest frame rate.
+    static constexpr int most_frames_a_second = 100;
 
     // Whether an error at the time (milliseconds of the program's clock) may
     // be told; an error that may not is counted as left out. left_out_before
@@ -23,9 +27,10 @@ public:
     // reset (as start-up resets them) starts a second anew: counted is false
     // then, and what was left out before is forgotten.
     bool admit(int64_t now_ms, bool counted, int64_t& left_out_before);
-    // The count of the errors left out in a second that is over at the time;
-    // 0 while the second goes on or none was left out.
-    int64_t take_left_out(int64_t now_ms);
+    // A frame step at the time: the count of the errors left out in a
+    // second that is over then; 0 while the second goes on or none was left
+    // out.
+    int64_t take_left_out_at_frame(int64_t now_ms);
 
 private:
     bool second_over(int64_t now_ms) const;
@@ -34,5 +39,6 @@ private:
     std::mutex mutex_;
     int64_t second_start_ms_ = 0;
     int told_ = 0;
+    int frames_ = 0;
     int64_t left_out_ = 0;
 };

@@ -89,7 +89,7 @@ void QVL_ERROR(const wxString& text)
 
 void qvl_tell_left_out_errors()
 {
-    tell_left_out(error_rate().take_left_out(global_clock));
+    tell_left_out(error_rate().take_left_out_at_frame(global_clock));
 }
 
 void QVL_INFO(const wxString& text)

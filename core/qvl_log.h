@@ -4,8 +4,9 @@
 #include <wx/string.h>
 
 // Errors are told at most qvl_error_rate::most_a_second within a second of
-// the program's clock; the others are counted, and the count is told once
-// their second is over: at the next error, or when the frame step asks.
+// the program's clock (or, while the clock stands, of frame steps); the
+// others are counted, and the count is told once their second is over: at
+// the next error, or when the frame step asks.
 void QVL_ERROR(const wxString& text);
 // Tells the count of errors left out once their second is over; the frame
 // step calls it.

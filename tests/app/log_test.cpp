@@ -179,6 +179,29 @@ TEST(error_reporter, tells_a_bounded_number_a_second_and_counts_what_it_left_out
     EXPECT_EQ(settings->get_string("/stability/", "lasterror", "").utf8_string(), "after a sync");
 }
 
+// A clock that stands (a sender holds it with time syncs) does not keep the
+// log quiet: the second also ends after as many frame steps as the fastest
+// frame rate draws in one.
+TEST(error_reporter, a_standing_clock_ends_the_second_after_a_second_of_the_fastest_frames)
+{
+    qvl_temp_resources resources;
+    qvl_use<qvl_settings> settings;
+    reset_error_counters(*settings);
+    const int most = qvl_error_rate::most_a_second;
+    log_recorder recorder;
+    global_clock = 7000;
+    for (const std::string& error : numbered("held ", most + 1))
+        QVL_ERROR(wxString::FromUTF8(error));
+    recorder.lines.clear();
+    for (int frame = 1; frame < qvl_error_rate::most_frames_a_second; ++frame)
+        qvl_tell_left_out_errors();
+    EXPECT_TRUE(recorder.lines.empty()) << "within the frames of a second";
+    qvl_tell_left_out_errors();
+    EXPECT_EQ(recorder.texts(), std::vector<std::string>{left_out_line(1)});
+    QVL_ERROR("told again");
+    EXPECT_EQ(recorder.texts().back(), "told again") << "a new second on the standing clock";
+}
+
 namespace {
 
 // A hidden log window that passes its records on to a recorder.
