@@ -111,6 +111,13 @@ bool check_members(const wxString& file_name, const std::map<std::string, std::s
     return true;
 }
 
+wxString too_many_entries_problem()
+{
+    return wxString::Format(_("it holds more than %d entries, more than the documents of a show; save the show "
+                              "with File > Save as.. to pack it"),
+                            qvl_packedshow::max_entries);
+}
+
 wxString too_large_problem()
 {
     return wxString::Format(_("its documents unpack to more than %d MB"),
@@ -138,10 +145,21 @@ bool qvl_packedshow::read_entries(const std::string& bytes, std::map<std::string
     const wxLogNull quiet;
     wxMemoryInputStream in(bytes.data(), bytes.size());
     wxZipInputStream zip(in, wxConvLocal);
+    // The end record's count first, and the entries as they come, for an
+    // end record that understates them.
+    if (zip.GetTotalEntries() > max_entries) {
+        problem = too_many_entries_problem();
+        return false;
+    }
+    int entries_seen = 0;
     // Other entries are skipped unread, so that only the documents' bytes
     // count against the limit.
     size_t bytes_left = max_unpacked_bytes;
     while (std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()}) {
+        if (++entries_seen > max_entries) {
+            problem = too_many_entries_problem();
+            return false;
+        }
         const std::string name = entry->GetInternalName().utf8_string();
         if (!is_member_name(name) || entries.count(name) != 0)
             continue;
@@ -229,7 +247,11 @@ bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_files
     const qvl_file_read read = read_file_within(file_name, max_archive_bytes, bytes);
     if (read == qvl_file_read::too_large)
         problem = wxString::Format(_("it is larger than %d MB"), static_cast<int>(max_archive_bytes >> 20));
-    if (read != qvl_file_read::complete || !read_entries(bytes, entries, problem)) {
+    const bool readable = read == qvl_file_read::complete && read_entries(bytes, entries, problem);
+    if (readable && entries.empty())
+        problem = _("it holds none of the documents of a show (entries such as qvl_saved.qvs); save a show with "
+                    "File > Save as.. to make one");
+    if (!readable || entries.empty()) {
         QVL_ERROR(_("The packed show was not loaded, as ") + problem + ": " + file_name);
         return false;
     }

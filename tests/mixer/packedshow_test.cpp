@@ -251,6 +251,88 @@ TEST_F(packedshow_test, an_archive_above_its_size_bound_is_refused_unread)
     EXPECT_EQ(set.text, "open set");
 }
 
+// An archive that holds none of the documents of a show, an empty one of 22
+// bytes among them, is refused by name, and the open show stays: the set is
+// not cleared.
+TEST_F(packedshow_test, an_archive_without_a_document_of_a_show_is_refused_by_name)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", qvl_packedshow::write_entries({})},
+        {"empty entries", qvl_packedshow::write_entries({{"e0", ""}, {"e1", ""}, {"e2", ""}})},
+        {"other files", qvl_packedshow::write_entries({{"picture.png", "not read"}, {"sub/qvl_saved.qvs", "x"}})},
+    };
+    ASSERT_EQ(cases[0].bytes.size(), 22u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString path = folder + "none.qvl";
+        write_bytes(path, c.bytes);
+        set.text = "open set";
+        qvl_recorded_log log;
+        EXPECT_FALSE(qvl_packedshow::load(path, members, load_set, clear_set));
+        EXPECT_EQ(log.texts(),
+                  std::vector<std::string>{"The packed show was not loaded, as it holds none of the documents of a "
+                                           "show (entries such as qvl_saved.qvs); save a show with File > Save as.. "
+                                           "to make one: " +
+                                           path.utf8_string()});
+        EXPECT_EQ(set.text, "open set");
+        EXPECT_EQ(clears, 0);
+    }
+}
+
+// An archive of more entries than a show has documents, empty entries and a
+// set, is refused by the count its end record states, before any entry is
+// read, and by the entries it holds when its end record states fewer; one
+// at the bound loads.
+TEST_F(packedshow_test, an_archive_of_more_entries_than_the_bound_is_refused_whole)
+{
+    const auto archive_of = [](int count) {
+        std::vector<std::pair<std::string, std::string>> entries = {{"qvl_saved.qvs", "archived set"}};
+        for (int i = 1; i < count; ++i)
+            entries.emplace_back("e" + std::to_string(i), "");
+        return qvl_packedshow::write_entries(entries);
+    };
+    // The archive with the count that its end record states, in the two
+    // fields 8 and 10 bytes into it.
+    const auto stating = [](std::string archive, int count) {
+        const size_t end_record = archive.size() - 22;
+        EXPECT_EQ(archive.compare(end_record, 4, "PK\x05\x06"), 0);
+        for (const size_t count_at : {end_record + 8, end_record + 10}) {
+            archive[count_at] = static_cast<char>(count & 0xff);
+            archive[count_at + 1] = static_cast<char>(count >> 8);
+        }
+        return archive;
+    };
+    const int most = qvl_packedshow::max_entries;
+    const std::string too_many = "The packed show was not loaded, as it holds more than " + std::to_string(most) +
+                                 " entries, more than the documents of a show; save the show with File > Save as.. "
+                                 "to pack it: ";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        {"at the bound", archive_of(most), true},
+        {"one more", archive_of(most + 1), false},
+        {"one more, its end record saying one", stating(archive_of(most + 1), 1), false},
+        {"one, its end record saying one more than the bound", stating(archive_of(1), most + 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString path = folder + "many.qvl";
+        write_bytes(path, c.bytes);
+        set.text = "open set";
+        qvl_recorded_log log;
+        EXPECT_EQ(qvl_packedshow::load(path, members, load_set, clear_set), c.loads);
+        EXPECT_EQ(set.text, c.loads ? "archived set" : "open set");
+        if (!c.loads) {
+            EXPECT_EQ(log.texts(), std::vector<std::string>{too_many + path.utf8_string()});
+        }
+    }
+}
+
 TEST_F(packedshow_test, only_entries_named_like_members_are_read)
 {
     const std::string archive = qvl_packedshow::write_entries({{"qvl_saved.qvs", "set"},
