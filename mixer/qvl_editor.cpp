@@ -4,6 +4,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_palette.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_scissor_guard.h"
 #include "core/qvl_setting_ranges.h"
@@ -43,6 +44,8 @@ namespace {
 
 // The packed show's member of the first input device (DMX).
 const size_t first_device_member = 4;
+// The kind of load (qvl_pending_loads) that asks for a keystone layout.
+const char* const keystone_load_kind = "keystone layout";
 
 qvl_editor::input_devices& registered_input_devices()
 {
@@ -281,7 +284,7 @@ bool qvl_editor::on_osc(const qvl_oscmessage& message, const wxString& message_i
             if (!qvl_osclink::admits_path(file))
                 return true;
             if (wxFileName::FileExists(file))
-                load_keystone_file(file);
+                request_keystone_load(file);
             else
                 QVL_ERROR(_("Keystone file not found: ") + file);
             return true;
@@ -392,6 +395,14 @@ qvl_ptr<qvl_clip> qvl_editor::preload_clip(int index) const
 bool qvl_editor::load_keystone_file(const wxString& path)
 {
     return keystone_.load_from(path);
+}
+
+void qvl_editor::request_keystone_load(const wxString& path)
+{
+    qvl_pending_loads::request(keystone_load_kind, [path] {
+        if (qvl_editor* editor = instance())
+            editor->load_keystone_file(path);
+    });
 }
 
 // ---- Drawing ----

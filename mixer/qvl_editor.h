@@ -61,8 +61,9 @@ public:
     void on_mouse(qvl_mouseevent& event) override;
     // Tab buttons, the new-clip button and the delayed preload commands.
     void on_linked_value(const qvl_linkmessage& message) override;
-    // "loadkeystone" with a path loads a keystone file; anything else sets
-    // the value, and so the tab.
+    // "loadkeystone" with a path asks for the keystone file's load (a
+    // missing one is named in the log); anything else sets the value, and
+    // so the tab.
     bool on_osc(const qvl_oscmessage& message, const wxString& message_id) override;
     // The value, clamped to 0..1, selects tab value x (tabs - 1), truncated,
     // without showing it (label and keyboard stay).
@@ -106,7 +107,11 @@ public:
     // Loads the keystone file at the path, or asks for one when it does not
     // exist.
     bool load_keystone_file(const wxString& path);
-    bool load_keystone_file_for_playlist(const wxString& path) { return load_keystone_file(path); }
+    // Loads the keystone file in a later frame step, as the newest request
+    // for a keystone layout from outside (OSC, playlist cells), through
+    // qvl_pending_loads.
+    static void request_keystone_load(const wxString& path);
+    static void load_keystone_file_for_playlist(const wxString& path) { request_keystone_load(path); }
     bool save_keystone_as() { return keystone_.save_as(); }
     // Asks for a file only when the keystone has none yet or it is missing.
     bool save_keystone(bool overwrite_prompt) { return keystone_.save(overwrite_prompt); }

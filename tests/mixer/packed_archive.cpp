@@ -141,3 +141,93 @@ std::string zeros_archive(const std::vector<std::pair<std::string, size_t>>& ent
     put_le(archive, 0, 2); // comment
     return archive;
 }
+
+namespace {
+
+// What the 16-bit counts of the end record hold when the 64-bit end record
+// has the count.
+constexpr uint32_t count_in_zip64_record = 0xffff;
+
+void put_le64(std::string& out, uint64_t value)
+{
+    put_le(out, static_cast<uint32_t>(value), 4);
+    put_le(out, static_cast<uint32_t>(value >> 32), 4);
+}
+
+// The fields of a stored empty entry that the local header and the central
+// directory share, from the version needed on.
+void put_empty_entry_fields(std::string& out, const std::string& name)
+{
+    put_le(out, 20, 2); // version needed
+    put_le(out, 0, 2);  // flags
+    put_le(out, 0, 2);  // stored
+    put_le(out, 0, 2);  // time
+    put_le(out, 0x21, 2); // date: 1980-01-01
+    put_le(out, 0, 4);  // crc
+    put_le(out, 0, 4);  // packed size
+    put_le(out, 0, 4);  // size
+    put_le(out, static_cast<uint32_t>(name.size()), 2);
+    put_le(out, 0, 2); // extra field
+}
+
+void put_zip64_end_records(std::string& out, size_t count, size_t directory, size_t directory_size)
+{
+    const size_t record = out.size();
+    const uint64_t record_size_after_its_field = 44;
+    put_le(out, 0x06064b50, 4);
+    put_le64(out, record_size_after_its_field);
+    put_le(out, 45, 2); // made by
+    put_le(out, 45, 2); // version needed
+    put_le(out, 0, 4);  // disk
+    put_le(out, 0, 4);  // disk of the directory
+    put_le64(out, count);
+    put_le64(out, count);
+    put_le64(out, directory_size);
+    put_le64(out, directory);
+    put_le(out, 0x07064b50, 4); // the locator
+    put_le(out, 0, 4);
+    put_le64(out, record);
+    put_le(out, 1, 4); // disks
+}
+
+} // namespace
+
+std::string empty_entries_archive(size_t count)
+{
+    std::string archive;
+    std::vector<uint32_t> offsets;
+    offsets.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string name = "e" + std::to_string(i);
+        offsets.push_back(static_cast<uint32_t>(archive.size()));
+        put_le(archive, 0x04034b50, 4);
+        put_empty_entry_fields(archive, name);
+        archive += name;
+    }
+    const size_t directory = archive.size();
+    for (size_t i = 0; i < count; ++i) {
+        const std::string name = "e" + std::to_string(i);
+        put_le(archive, 0x02014b50, 4);
+        put_le(archive, 20, 2); // made by
+        put_empty_entry_fields(archive, name);
+        put_le(archive, 0, 2); // comment
+        put_le(archive, 0, 2); // disk
+        put_le(archive, 0, 2); // internal attributes
+        put_le(archive, 0, 4); // external attributes
+        put_le(archive, offsets[i], 4);
+        archive += name;
+    }
+    const size_t directory_size = archive.size() - directory;
+    const bool zip64 = count >= count_in_zip64_record;
+    if (zip64)
+        put_zip64_end_records(archive, count, directory, directory_size);
+    const uint32_t stated = zip64 ? count_in_zip64_record : static_cast<uint32_t>(count);
+    put_le(archive, 0x06054b50, 4);
+    put_le(archive, 0, 4); // disks
+    put_le(archive, stated, 2);
+    put_le(archive, stated, 2);
+    put_le(archive, static_cast<uint32_t>(directory_size), 4);
+    put_le(archive, static_cast<uint32_t>(directory), 4);
+    put_le(archive, 0, 2); // comment
+    return archive;
+}

@@ -318,6 +318,7 @@ TEST_F(packedshow_test, an_archive_of_more_entries_than_the_bound_is_refused_who
         {"one more", archive_of(most + 1), false},
         {"one more, its end record saying one", stating(archive_of(most + 1), 1), false},
         {"one, its end record saying one more than the bound", stating(archive_of(1), most + 1), false},
+        {"70,000 empty entries, in a 64-bit zip archive", empty_entries_archive(70000), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
