@@ -741,7 +741,9 @@ bool qvlFrame::load_showfile(const wxString& name, qvl_load_origin origin)
         return may_load(document, origin) && load_set_file(document);
     if (extension == "qvl") {
         qvl_editor* editor = qvl_editor::instance();
-        return editor && may_load(document, origin) && editor->load_from(document);
+        if (!editor || !may_load(document, origin))
+            return false;
+        return origin == qvl_load_origin::remote ? editor->load_in_steps(document) : editor->load_from(document);
     }
     if (single != single_members.end()) {
         const showfile_loader& loader = showfile_loaders()[single->second];

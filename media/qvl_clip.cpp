@@ -42,7 +42,7 @@ const double end_margin = 0.001;
 const double jitter_frames = 10;
 // The kind of load (qvl_pending_loads) that asks one clip, by its id, for
 // another medium.
-const char* const load_kind = "clip ";
+const char* const clip_load_kind = "clip ";
 // Pictures of more pixels over all frames start stopped while their cache is built.
 const double uncached_start_limit = 7680000;
 
@@ -928,7 +928,7 @@ bool qvl_clip::on_osc(const qvl_oscmessage& message, const wxString& message_id)
     } else if (qvl_osclink::admits_path(command)) {
         // Loaded in a later frame step as the newest load asked of the clip,
         // which then tells what it holds.
-        qvl_pending_loads::request(load_kind + std::to_string(get_id()),
+        qvl_pending_loads::request(clip_load_kind + std::to_string(get_id()),
                                    [clip = qvl_ptr<qvl_clip>(this), command, message, message_id] {
                                        if (!clip)
                                            return;

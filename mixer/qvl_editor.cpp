@@ -720,11 +720,19 @@ bool qvl_editor::load_file(const wxFileName& file_name)
 {
     const auto load_set = [](const wxString& path) { return qvl_set::instance()->load_set_file(path); };
     const auto clear_set = [] { qvl_set::instance()->clear(); };
-    if (!qvl_packedshow::load(file_name.GetFullPath(), collect_saveables(), load_set, clear_set))
+    if (!qvl_packedshow::load(file_name.GetFullPath(), collect_saveables(), load_set, clear_set, loading_in_steps_))
         return false;
     if (qvl_shell* shell = the_shell())
         shell->set_document_name(file_name.GetFullPath());
     return true;
+}
+
+bool qvl_editor::load_in_steps(const wxString& path)
+{
+    loading_in_steps_ = true;
+    const bool loaded = load_from(path);
+    loading_in_steps_ = false;
+    return loaded;
 }
 
 // ---- Kiosk mode ----

@@ -190,6 +190,10 @@ public:
     static void set_input_devices(input_devices devices);
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
+    // Loads the packed show as load_from does, each of its documents in a
+    // frame step of its own once all of them checked out (for a request from
+    // outside, which the frame step runs).
+    bool load_in_steps(const wxString& path);
 
     // ---- Kiosk mode ----
 
@@ -241,6 +245,8 @@ private:
     static inline bool keystone_warning_given_ = false;
 
     bool kiosk_mode_ = false;
+    // While load_in_steps loads.
+    bool loading_in_steps_ = false;
     qvl_ptr<qvl_textbutton> kiosk_label_;
     qvl_ptr<qvl_textbutton> new_clip_button_;
 

@@ -52,7 +52,7 @@ qvl_layer::feedback_sender& motorfader_sender()
 const float largest_place = 1e9f;
 // The kind of load (qvl_pending_loads) that asks one layer, by its id, for
 // another clip.
-const char* const load_kind = "layer ";
+const char* const layer_load_kind = "layer ";
 
 // The preload place (from 1) an argument names, a float by its whole part;
 // 0 for any other argument.
@@ -414,7 +414,7 @@ bool qvl_layer::on_osc(const qvl_oscmessage& message, const wxString& message_id
                                   : nullptr;
     if (name && !qvl_osclink::admits_path(wxString::FromUTF8(*name)))
         return true;
-    qvl_pending_loads::request(load_kind + std::to_string(get_id()),
+    qvl_pending_loads::request(layer_load_kind + std::to_string(get_id()),
                                [layer = qvl_ptr<qvl_layer>(this), message, index] {
                                    if (layer)
                                        layer->load_from_osc(message, index + 1);

@@ -2,6 +2,7 @@
 
 #include "core/qvl_filesaveable.h"
 #include "core/qvl_log.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_private_tempfolder.h"
 #include "core/qvl_utils.h"
 
@@ -63,6 +64,10 @@ const char* const member_names[qvl_packedshow::member_count] = {
     "qvl_saved.qvs",          "qvl_saved.qvlpreload",    "qvl_saved.qvlplaylist",
     "qvl_saved.qvlkeystone2", "qvl_saved.dmxmappings",   "qvl_saved.midimappings",
     "qvl_saved.keyboardmappings", "qvl_saved.timermappings", "qvl_saved.tuiomappings"};
+
+// The kind of load (qvl_pending_loads) of a packed show's member loaded in
+// steps, followed by its entry's name.
+const char* const packed_member_load_kind = "packed show member ";
 
 bool is_member_name(const std::string& name)
 {
@@ -239,7 +244,7 @@ bool qvl_packedshow::save(const wxString& file_name, const std::vector<qvl_files
 
 bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
                           const std::function<bool(const wxString& path)>& load_set,
-                          const std::function<void()>& clear_set)
+                          const std::function<void()>& clear_set, bool in_steps)
 {
     std::string bytes;
     std::map<std::string, std::string> entries;
@@ -255,8 +260,8 @@ bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_files
         QVL_ERROR(_("The packed show was not loaded, as ") + problem + ": " + file_name);
         return false;
     }
-    const work_folder folder;
-    if (!folder.ok() || !check_members(file_name, entries, members, folder))
+    const auto folder = std::make_shared<work_folder>();
+    if (!folder->ok() || !check_members(file_name, entries, members, *folder))
         return false;
     for (size_t i = 0; i < members.size(); ++i) {
         qvl_filesaveable* member = members[i];
@@ -264,16 +269,25 @@ bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_files
             continue;
         const wxString name = entry_name(*member);
         const bool is_set = i == 0;
-        if (entries.count(name.utf8_string()) == 0) {
-            if (is_set)
-                clear_set();
+        const bool held = entries.count(name.utf8_string()) != 0;
+        if (!held && !is_set)
             continue;
-        }
-        const wxString path = folder.file(name);
-        if (!(is_set ? load_set(path) : member->load_from(path))) {
+        // The set is cleared when the archive holds none.
+        const std::function<bool()> step = [=] {
+            if (!held) {
+                clear_set();
+                return true;
+            }
+            const wxString path = folder->file(name);
+            if (is_set ? load_set(path) : member->load_from(path))
+                return true;
             QVL_ERROR(_("Could not load file, please restart") + ": " + file_name);
             return false;
-        }
+        };
+        if (in_steps)
+            qvl_pending_loads::request(packed_member_load_kind + name.utf8_string(), [step] { step(); });
+        else if (!step())
+            return false;
     }
     return true;
 }

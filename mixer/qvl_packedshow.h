@@ -50,9 +50,15 @@ public:
     // the members' entries, or an entry that its member refuses: false,
     // reported with the packed show's name, nothing changed. A member that
     // fails to load after all ends the load with false.
+    //
+    // In steps, once all of them checked out, each member's load waits for a
+    // frame step of its own (qvl_pending_loads, the newest packed show's
+    // member taking the place of one that waits), and the unpacked entries
+    // stay until the last of them loaded: a packed show whose documents are
+    // all at their bounds would hold one frame step for all of them.
     static bool load(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
                      const std::function<bool(const wxString& path)>& load_set,
-                     const std::function<void()>& clear_set);
+                     const std::function<void()>& clear_set, bool in_steps = false);
 
     // The member entries of archive bytes (the first of each name), by name;
     // false with the reason when the bytes are no complete zip archive, it

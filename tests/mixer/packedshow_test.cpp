@@ -8,6 +8,7 @@
 #include "tests/support/qvl_test_files.h"
 
 #include "core/qvl_filesaveable.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_private_tempfolder.h"
 #include "core/qvl_utils.h"
 #include "mixer/qvl_packedshow.h"
@@ -249,6 +250,47 @@ TEST_F(packedshow_test, an_archive_above_its_size_bound_is_refused_unread)
     EXPECT_EQ(log.texts(), std::vector<std::string>{"The packed show was not loaded, as it is larger than 64 MB: " +
                                                     show.utf8_string()});
     EXPECT_EQ(set.text, "open set");
+}
+
+// Loaded in steps (as a request from outside is), the documents are checked
+// whole first, then each member loads in a frame step of its own, in member
+// order, and the unpacked entries are gone once the last one loaded; a
+// newer packed show's members take the place of those that wait.
+TEST_F(packedshow_test, loaded_in_steps_each_document_loads_in_a_frame_step_of_its_own)
+{
+    const wxString first = folder + "first.qvl";
+    const wxString second = folder + "second.qvl";
+    set.text = "first set";
+    dmx.text = "first dmx";
+    keyboard.text = "first keys";
+    ASSERT_TRUE(qvl_packedshow::save(first, members));
+    set.text = "second set";
+    ASSERT_TRUE(qvl_packedshow::save(second, {&set}));
+    set.text = "open set";
+    dmx.text = "open dmx";
+    keyboard.text = "open keys";
+
+    text_document damaged{"*.keyboardmappings", "damaged keys"};
+    const wxString refused = folder + "refused.qvl";
+    ASSERT_TRUE(qvl_packedshow::save(refused, {&set, nullptr, nullptr, nullptr, &dmx, nullptr, &damaged}));
+    EXPECT_FALSE(qvl_packedshow::load(refused, members, load_set, clear_set, true));
+    EXPECT_EQ(qvl_pending_loads::waiting(), 0u) << "checked whole before any waits";
+
+    ASSERT_TRUE(qvl_packedshow::load(first, members, load_set, clear_set, true));
+    EXPECT_EQ(set.text, "open set");
+    EXPECT_EQ(qvl_pending_loads::waiting(), 3u);
+    EXPECT_EQ(leftovers(private_temp_folder()), 3u) << "the unpacked entries wait with their loads";
+    ASSERT_TRUE(qvl_pending_loads::run_next());
+    EXPECT_EQ(set.text, "first set");
+    EXPECT_EQ(dmx.text, "open dmx") << "one document in a frame step";
+    ASSERT_TRUE(qvl_packedshow::load(second, members, load_set, clear_set, true));
+    while (qvl_pending_loads::run_next()) {
+    }
+    EXPECT_EQ(dmx.text, "first dmx");
+    EXPECT_EQ(keyboard.text, "first keys");
+    EXPECT_EQ(set.text, "second set") << "the newer show's set, last";
+    EXPECT_EQ(clears, 0);
+    expect_no_leftovers();
 }
 
 // An archive that holds none of the documents of a show, an empty one of 22
