@@ -88,6 +88,19 @@ protected:
         return qvl_read_file(name.utf8_string());
     }
 
+    // The log of a load of the bytes as a packed show, which is refused and
+    // leaves the open set (and its clearing) alone.
+    std::vector<std::string> refusal_of(const std::string& bytes, const wxString& path)
+    {
+        write_bytes(path, bytes);
+        set.text = "open set";
+        qvl_recorded_log log;
+        EXPECT_FALSE(qvl_packedshow::load(path, members, load_set, clear_set));
+        EXPECT_EQ(set.text, "open set");
+        EXPECT_EQ(clears, 0);
+        return log.texts();
+    }
+
     void expect_no_leftovers()
     {
         EXPECT_EQ(leftovers(wxGetCwd()), 0u);
@@ -163,14 +176,7 @@ TEST_F(packedshow_test, a_file_that_is_no_intact_archive_changes_nothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const wxString path = folder + "x.qvl";
-        write_bytes(path, c.bytes);
-        set.text = "open set";
-        qvl_recorded_log log;
-        EXPECT_FALSE(qvl_packedshow::load(path, members, load_set, clear_set));
-        EXPECT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(set.text, "open set");
-        EXPECT_EQ(clears, 0);
+        EXPECT_EQ(refusal_of(c.bytes, folder + "x.qvl").size(), 1u);
     }
     qvl_recorded_log log;
     EXPECT_FALSE(qvl_packedshow::load(folder + "missing.qvl", members, load_set, clear_set));
@@ -310,17 +316,11 @@ TEST_F(packedshow_test, an_archive_without_a_document_of_a_show_is_refused_by_na
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const wxString path = folder + "none.qvl";
-        write_bytes(path, c.bytes);
-        set.text = "open set";
-        qvl_recorded_log log;
-        EXPECT_FALSE(qvl_packedshow::load(path, members, load_set, clear_set));
-        EXPECT_EQ(log.texts(),
+        EXPECT_EQ(refusal_of(c.bytes, path),
                   std::vector<std::string>{"The packed show was not loaded, as it holds none of the documents of a "
                                            "show (entries such as qvl_saved.qvs); save a show with File > Save as.. "
                                            "to make one: " +
                                            path.utf8_string()});
-        EXPECT_EQ(set.text, "open set");
-        EXPECT_EQ(clears, 0);
     }
 }
 
