@@ -14,6 +14,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_messagebox.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_progressdialog.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_screen_place.h"
@@ -188,6 +189,9 @@ const std::map<wxString, qvl_showfile::member> single_members = {
     {"qvlplaylist", qvl_showfile::playlistfile},
 };
 
+// The kind of load (qvl_pending_loads) of a show-file list's member, followed
+// by the member's name.
+const char* const showfile_member_load_kind = "show-file member ";
 const int recent_file_count = 9;
 const char* const shipped_demo_show = "demo/demo.qvs";
 const wxString recent_path = "/filesaving/lastfile/";
@@ -208,6 +212,23 @@ bool may_load(const wxString& path, qvl_load_origin origin)
         return true;
     QVL_ERROR("Showfile: no such file " + path);
     return false;
+}
+
+// Each member waits for a frame step of its own, as the newest load of its
+// kind (qvl_pending_loads): a list whose members are all at their bounds
+// would hold one frame step for all of them together.
+void request_showfile_members(const qvl_showfile& list)
+{
+    for (const showfile_step& step : showfile_steps) {
+        const wxString& path = list.paths[step.member];
+        if (path.empty() || !showfile_loaders()[step.member])
+            continue;
+        qvl_pending_loads::request(std::string(showfile_member_load_kind) + step.name, [path, member = step.member] {
+            const showfile_loader& loader = showfile_loaders()[member];
+            if (loader && may_load(path, qvl_load_origin::remote))
+                loader(path);
+        });
+    }
 }
 
 void report_unread_list(const wxString& name, const qvl_showfile& list)
@@ -737,7 +758,9 @@ bool qvlFrame::load_showfile(const wxString& name, qvl_load_origin origin)
         return may_load(document, origin) && load_set_file(document);
     if (extension == "qvl") {
         qvl_editor* editor = qvl_editor::instance();
-        return editor && may_load(document, origin) && editor->load_from(document);
+        if (!editor || !may_load(document, origin))
+            return false;
+        return origin == qvl_load_origin::remote ? editor->load_in_steps(document) : editor->load_from(document);
     }
     if (single != single_members.end()) {
         const showfile_loader& loader = showfile_loaders()[single->second];
@@ -761,6 +784,10 @@ bool qvlFrame::load_showfile_members(const wxString& name, qvl_load_origin origi
     if (list.read(name) != qvl_showfile::read_result::list) {
         report_unread_list(name, list);
         return false;
+    }
+    if (origin == qvl_load_origin::remote) {
+        request_showfile_members(list);
+        return true;
     }
     qvl_progressdialog progress(this, wxID_ANY, _("Progress..."));
     progress.first_label()->SetLabel(_("Load showfile ") + wxFileName(name).GetFullName());

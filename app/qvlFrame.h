@@ -83,6 +83,9 @@ private:
     void on_recent_file(wxCommandEvent& event);
     void on_neighbour_item(wxCommandEvent& event);
     void on_settings_item(wxCommandEvent& event);
+    // The members of a show-file list, in load order: at once with a
+    // progress window for the operator, each in a frame step of its own for
+    // a remote request.
     bool load_showfile_members(const wxString& name, qvl_load_origin origin);
     // Whether the operator goes on with the shutdown.
     bool shutdown_confirmed();

@@ -10,6 +10,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_log_only_errors.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
@@ -336,6 +337,7 @@ void qvlGLCanvas::draw_frame()
             update_media();
             media_housekeeping();
             process_io_events();
+            qvl_pending_loads::run_next();
             qvl_tell_left_out_errors();
             qvlApp* app = the_app();
             if (app && app->log_window())

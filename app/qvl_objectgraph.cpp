@@ -6,6 +6,7 @@
 #include "core/qvl_bufferpool.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "media/qvl_mediamanager.h"
@@ -71,6 +72,7 @@ void qvlGLCanvas::destroy_object_graph()
     frame_timer_->Stop();
     delete frame_timer_;
     frame_timer_ = nullptr;
+    qvl_pending_loads::clear();
     wxMilliSleep(200);
     // What must be written is written first: a stop's deadline may end the
     // process before the rest of the teardown is done.

@@ -140,6 +140,7 @@ void qvl_picture_reader::read_header()
     }
     stated_width_ = FreeImage_GetWidth(header.get());
     stated_height_ = FreeImage_GetHeight(header.get());
+    stated_transparency_ = FreeImage_IsTransparent(header.get());
     header_ok_ = true;
 }
 

@@ -50,6 +50,9 @@ public:
     FREE_IMAGE_FORMAT format() const { return format_; }
     int64_t stated_width() const { return stated_width_; }
     int64_t stated_height() const { return stated_height_; }
+    // Whether the header states transparency (an alpha channel or a
+    // transparent colour).
+    bool stated_transparency() const { return stated_transparency_; }
     // Whether the picture may be decoded as acceptable() says, when it is
     // held stretched to a square of edge x edge pixels once a side passes
     // edge (as still pictures are): the square must lie within
@@ -78,6 +81,7 @@ private:
     FREE_IMAGE_FORMAT format_ = FIF_UNKNOWN;
     int64_t stated_width_ = 0;
     int64_t stated_height_ = 0;
+    bool stated_transparency_ = false;
     bool header_read_ = false;
     bool header_ok_ = false;
 };

@@ -9,7 +9,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/thread.h>
-#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -129,7 +128,7 @@ void qvl_preloadloadprogress::set_fraction(wxGauge* qvl_preloadloadprogress::*ga
     if (step == shown || !current_->IsShown())
         return;
     shown = step;
-    current_->repaint_after_pause();
+    current_->repaint_now_and_then();
 }
 
 int& qvl_preloadloadprogress::shown_step(const wxGauge* gauge)
@@ -138,12 +137,15 @@ int& qvl_preloadloadprogress::shown_step(const wxGauge* gauge)
 }
 
 // Progress calls come while the main thread is busy loading: the window is
-// repainted at once instead of waiting for the event loop. The pause lets the
-// user read a shown window.
-void qvl_preloadloadprogress::repaint_after_pause()
+// repainted at once instead of waiting for the event loop, but not again
+// before the user could read it; the load never waits for the window.
+void qvl_preloadloadprogress::repaint_now_and_then()
 {
-    const unsigned long reading_pause_ms = 50;
-    wxMilliSleep(reading_pause_ms);
+    const long reading_ms = 50;
+    if (repainted_ && watch_.Time() - last_repaint_ms_ < reading_ms)
+        return;
+    repainted_ = true;
+    last_repaint_ms_ = watch_.Time();
     Refresh();
     Update();
     ++repaints_;

@@ -6,9 +6,9 @@
 // setters may be called from any thread: a worker's call is handed to the
 // main thread, which alone touches windows.
 //
-// A shown window is repainted at once, after a short pause of the main
-// thread that lets it be read, only when one of its gauges passes into
-// another of progress_steps steps: however often a load reports (once an
+// A shown window is repainted at once only when one of its gauges passes
+// into another of progress_steps steps, and not again before it could be
+// read (the load never waits for it): however often a load reports (once an
 // element of a file of a hundred thousand), it shows in a few steps. Labels
 // and gauge values are set at every call and show with the next repaint.
 #include <wx/dialog.h>
@@ -36,8 +36,7 @@ public:
     static void set_fraction2(double fraction);
     // Shows the current window once the load has lasted long enough.
     static void show_if_slow();
-    // The repaints of shown windows so far: each one cost the main thread a
-    // pause.
+    // The repaints of shown windows so far.
     static long repaints() { return repaints_; }
 
     // The steps in which a gauge's progress is repainted.
@@ -53,7 +52,8 @@ private:
     static void set_fraction(wxGauge* qvl_preloadloadprogress::*gauge, double fraction);
     // The step last repainted of the gauge.
     int& shown_step(const wxGauge* gauge);
-    void repaint_after_pause();
+    // Repaints the window unless it was repainted a moment ago.
+    void repaint_now_and_then();
 
     inline static qvl_preloadloadprogress* current_ = nullptr;
     inline static long repaints_ = 0;
@@ -66,4 +66,6 @@ private:
     // Gauges start at step 0, which needs no repaint.
     int first_step_ = 0;
     int second_step_ = 0;
+    bool repainted_ = false;
+    long last_repaint_ms_ = 0;
 };

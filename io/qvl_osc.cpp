@@ -3,6 +3,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_log_only_errors.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
@@ -41,6 +42,10 @@ constexpr char message_id_prefix[] = "MSGID";
 constexpr int midi_timecode_words = 4;
 // What the text-line translation divides numbers by with "translate_int" on.
 constexpr double translated_int_scale = 65535.0;
+// The kinds of load (qvl_pending_loads) that messages ask for: a show file
+// (whatever its kind: a set, a packed show, ...), and packed tracks.
+const char* const show_load_kind = "show file";
+const char* const packed_tracks_load_kind = "packed tracks";
 
 // "MSGID" followed by a whole decimal integer.
 bool is_message_id(const char* text)
@@ -370,10 +375,13 @@ void qvl_osc::handle_master(const qvl_oscreceived& message, size_t first)
     const wxString path = qvl_text_of_bytes(text);
     if (command.IsSameAs("load_showfile", false)) {
         if (qvl_shell* shell = the_shell(); shell && shell->main_window() && admits_path(path))
-            shell->load_showfile(path, qvl_load_origin::remote);
+            qvl_pending_loads::request(show_load_kind, [path] {
+                if (qvl_shell* loader = the_shell(); loader && loader->main_window())
+                    loader->load_showfile(path, qvl_load_origin::remote);
+            });
     } else if (command.IsSameAs("load_keystonefile", false)) {
-        if (qvl_editor* editor = qvl_editor::instance(); editor && admits_path(path))
-            editor->load_keystone_file(path);
+        if (qvl_editor::instance() && admits_path(path))
+            qvl_editor::request_keystone_load(path);
     }
 }
 
@@ -400,10 +408,13 @@ void qvl_osc::dispatch_to_widget(const qvl_oscreceived& message, size_t first, c
                   sender_text(sender));
         return;
     }
-    const wxString problem = qvl_patchblob::load(data, size);
-    if (!problem.empty())
-        QVL_ERROR(qvl_oscsenders::naming("OSC: the packed tracks sent to " + address + " are refused: " + problem,
-                                         sender_text(sender)));
+    const std::string blob(reinterpret_cast<const char*>(data), size);
+    qvl_pending_loads::request(packed_tracks_load_kind, [blob, address, sent_by = sender_text(sender)] {
+        const wxString problem = qvl_patchblob::load(blob.data(), blob.size());
+        if (!problem.empty())
+            QVL_ERROR(qvl_oscsenders::naming("OSC: the packed tracks sent to " + address + " are refused: " + problem,
+                                             sent_by));
+    });
 }
 
 void qvl_osc::translate_rs232(const wxString& text, const IpEndpointName& sender)

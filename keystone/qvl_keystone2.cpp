@@ -55,7 +55,6 @@ const char* const comment_key = "crosshair_comment";
 
 // The plain surface and the soft edge of "Create Element".
 const int plain_pivots = 2;
-const int plain_precision = 10;
 const qvl_floatrect plain_corners{-0.5f, -0.5f, 0.5f, 0.5f};
 const int soft_edge_pivots = 4;
 const int soft_edge_precision = 2;
@@ -88,7 +87,7 @@ std::map<std::string, qvl_keystone2::loader_entry>& qvl_keystone2::element_loade
     static std::map<std::string, loader_entry> loaders{
         {"Keystone2Element",
          {[](qvl_keystone2& editor) {
-              return editor.make_plain_element(plain_pivots, plain_precision, qvl_keystone2element::type_plain,
+              return editor.make_plain_element(plain_pivots, qvl_keystone2::plain_precision, qvl_keystone2element::type_plain,
                                                plain_corners, whole_texture, 0.5, 0.5);
           },
           true}},
@@ -257,7 +256,7 @@ void qvl_keystone2::create_element(const wxString& kind)
 {
     qvl_keystone2element* made = nullptr;
     if (kind == _("Keystone"))
-        made = make_plain_element(plain_pivots, plain_precision, qvl_keystone2element::type_plain, plain_corners,
+        made = make_plain_element(plain_pivots, qvl_keystone2::plain_precision, qvl_keystone2element::type_plain, plain_corners,
                                   whole_texture, 0.5, 0.5);
     else if (kind == _("Softedge"))
         made = make_plain_element(soft_edge_pivots, soft_edge_precision, qvl_keystone2element::type_ramp_rising,
@@ -372,7 +371,7 @@ void qvl_keystone2::duplicate_selected_element()
     const TiXmlElement* saved = copy.FirstChildElement();
     if (saved && saved->ValueStr() != "Keystone2Element")
         saved = saved->FirstChildElement("Keystone2Element");
-    qvl_keystone2element* made = make_plain_element(plain_pivots, plain_precision, qvl_keystone2element::type_plain,
+    qvl_keystone2element* made = make_plain_element(plain_pivots, qvl_keystone2::plain_precision, qvl_keystone2element::type_plain,
                                                     plain_corners, whole_texture, 0.5, 0.5);
     element_list.emplace_back(made);
     qvl_widgetregistry* registry = qvl_widgetregistry::instance();

@@ -76,6 +76,15 @@ public:
     static constexpr int most_file_elements = 256;
     static constexpr size_t most_file_pivots = 4096;
     static constexpr size_t most_file_fixture_channels = 16384;
+    // The precision of a new plain surface, and of a file's surface that
+    // states none.
+    static constexpr int plain_precision = 10;
+    // A keystone file whose surfaces (grabbers' too) ask for more mesh cells
+    // in all, a precision's square each, is refused: the output draws them
+    // in every frame, and as many as 16 surfaces at the finest precision
+    // hold a frame for a quarter of a second under the software renderer
+    // (256 of them for seconds).
+    static constexpr int64_t most_file_mesh_cells = int64_t(16) * 128 * 128;
     // The largest number, either way, of a file's positions, scales, angles
     // and colours, in output widths and degrees; a file with a larger one,
     // or with a surface's texture coordinate outside its picture and

@@ -10,6 +10,7 @@
 #include "core/qvl_text_of_bytes.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
+#include "keystone/qvl_keystone2element.h"
 #include "keystone/qvl_keystone2pivot.h"
 #include "keystone/qvl_keystone_file_reading.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -18,6 +19,7 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -52,6 +54,21 @@ const qvl_document_bounds& layout_bounds()
         return qvl_document_bounds(wxTRANSLATE("a layout"), numbers, {pivots, channels});
     }();
     return bounds;
+}
+
+// The mesh cells of a file's surface: the square of the precision it states
+// (a grabber in its Keystone2Element), limited as the surface limits it.
+int64_t mesh_cells(const TiXmlElement& surface)
+{
+    const char* const settings_name = "Keystone2Element";
+    const TiXmlElement* settings =
+        surface.ValueStr() == settings_name ? &surface : surface.FirstChildElement(settings_name);
+    int precision = qvl_keystone2::plain_precision;
+    if (settings)
+        settings->QueryIntAttribute("iprecision", &precision);
+    const int64_t limited =
+        std::clamp(precision, qvl_keystone2element::lowest_precision, qvl_keystone2element::highest_precision);
+    return limited * limited;
 }
 
 } // namespace
@@ -130,6 +147,13 @@ wxString qvl_keystone2::layout_fault(const TiXmlElement& root)
         surfaces += element_loaders().count(child->ValueStr()) != 0 ? 1 : 0;
     if (surfaces > most_file_elements)
         return wxString::Format(_("it holds more than %d surfaces"), most_file_elements);
+    int64_t cells = 0;
+    for (const TiXmlElement* child = root.FirstChildElement(); child; child = child->NextSiblingElement())
+        cells += element_loaders().count(child->ValueStr()) != 0 ? mesh_cells(*child) : 0;
+    if (cells > most_file_mesh_cells)
+        return wxString::Format(_("its surfaces ask for %lld mesh cells, more than %lld in all (a precision's square "
+                                  "each), which the output draws in every frame: lower their precisions"),
+                                static_cast<long long>(cells), static_cast<long long>(most_file_mesh_cells));
     return layout_bounds().fault(root);
 }
 

@@ -171,19 +171,21 @@ bool qvl_cachedpicturefolder::open(const wxString& name)
     read_modification_times();
     std::sort(files.begin(), files.end(),
               [](const wxString& a, const wxString& b) { return a.compare(b) < 0; });
+    // The first picture's header gives the sequence's size: decoding its
+    // pixels here took the main thread a third of a second for a picture at
+    // the bound, for each sequence a load opens.
     uint32_t w = 0, h = 0;
     bool transparent = false;
     {
         wxMutexLocker lock(picture_load_mutex);
         qvl_picture_reader first(files[0]);
-        const qvl_freeimage_bitmap picture = first.decode();
-        if (!picture) {
+        if (!first.acceptable()) {
             error_text = first.refusal();
             return false;
         }
-        w = FreeImage_GetWidth(picture.get());
-        h = FreeImage_GetHeight(picture.get());
-        transparent = FreeImage_IsTransparent(picture.get());
+        w = uint32_t(first.stated_width());
+        h = uint32_t(first.stated_height());
+        transparent = first.stated_transparency();
     }
     refused.assign(files.size(), refused_nowhere);
     if (!set_format(w, h, uint32_t(files.size()), transparent, false, default_ms_per_frame)) {

@@ -2,6 +2,7 @@
 
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_text_of_bytes.h"
@@ -40,6 +41,9 @@ const float normal_speed = 0.6f;
 const float loop_mode = 0.2f;
 const double end_margin = 0.001;
 const double jitter_frames = 10;
+// The kind of load (qvl_pending_loads) that asks one clip, by its id, for
+// another medium.
+const char* const clip_load_kind = "clip ";
 // Pictures of more pixels over all frames start stopped while their cache is built.
 const double uncached_start_limit = 7680000;
 
@@ -906,7 +910,7 @@ bool qvl_clip::on_osc(const qvl_oscmessage& message, const wxString& message_id)
     const std::string* text = index < message.arguments.size() ? std::get_if<std::string>(&message.arguments[index]) : nullptr;
     if (!text)
         return qvl_widget::on_osc(message, message_id);
-    const wxString command = wxString::FromUTF8(*text);
+    const wxString command = qvl_text_of_bytes(*text);
     if (command.CmpNoCase("clipinfo") == 0) {
         send_clip_info(message, message_id);
     } else if (command.CmpNoCase("clear") == 0) {
@@ -922,9 +926,17 @@ bool qvl_clip::on_osc(const qvl_oscmessage& message, const wxString& message_id)
     } else if (command.CmpNoCase("preview") == 0) {
         if (media_)
             send_preview(message, message_id, media_->extent_u, media_->extent_v);
+    } else if (qvl_osclink::admits_path(command)) {
+        // Loaded in a later frame step as the newest load asked of the clip,
+        // which then tells what it holds.
+        qvl_pending_loads::request(clip_load_kind + std::to_string(get_id()),
+                                   [clip = qvl_ptr<qvl_clip>(this), command, message, message_id] {
+                                       if (!clip)
+                                           return;
+                                       clip->load_media(command, false);
+                                       clip->send_clip_info(message, message_id);
+                                   });
     } else {
-        if (qvl_osclink::admits_path(command))
-            load_media(command, false);
         send_clip_info(message, message_id);
     }
     return true;

@@ -4,6 +4,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_palette.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_scissor_guard.h"
 #include "core/qvl_setting_ranges.h"
@@ -44,6 +45,8 @@ namespace {
 
 // The packed show's member of the first input device (DMX).
 const size_t first_device_member = 4;
+// The kind of load (qvl_pending_loads) that asks for a keystone layout.
+const char* const keystone_load_kind = "keystone layout";
 
 qvl_editor::input_devices& registered_input_devices()
 {
@@ -282,7 +285,7 @@ bool qvl_editor::on_osc(const qvl_oscmessage& message, const wxString& message_i
             if (!qvl_osclink::admits_path(file))
                 return true;
             if (wxFileName::FileExists(file))
-                load_keystone_file(file);
+                request_keystone_load(file);
             else
                 QVL_ERROR(_("Keystone file not found: ") + file);
             return true;
@@ -393,6 +396,14 @@ qvl_ptr<qvl_clip> qvl_editor::preload_clip(int index) const
 bool qvl_editor::load_keystone_file(const wxString& path)
 {
     return keystone_.load_from(path);
+}
+
+void qvl_editor::request_keystone_load(const wxString& path)
+{
+    qvl_pending_loads::request(keystone_load_kind, [path] {
+        if (qvl_editor* editor = instance())
+            editor->load_keystone_file(path);
+    });
 }
 
 // ---- Drawing ----
@@ -710,11 +721,19 @@ bool qvl_editor::load_file(const wxFileName& file_name)
 {
     const auto load_set = [](const wxString& path) { return qvl_set::instance()->load_set_file(path); };
     const auto clear_set = [] { qvl_set::instance()->clear(); };
-    if (!qvl_packedshow::load(file_name.GetFullPath(), collect_saveables(), load_set, clear_set))
+    if (!qvl_packedshow::load(file_name.GetFullPath(), collect_saveables(), load_set, clear_set, loading_in_steps_))
         return false;
     if (qvl_shell* shell = the_shell())
         shell->set_document_name(file_name.GetFullPath());
     return true;
+}
+
+bool qvl_editor::load_in_steps(const wxString& path)
+{
+    loading_in_steps_ = true;
+    const bool loaded = load_from(path);
+    loading_in_steps_ = false;
+    return loaded;
 }
 
 // ---- Kiosk mode ----

@@ -61,8 +61,9 @@ public:
     void on_mouse(qvl_mouseevent& event) override;
     // Tab buttons, the new-clip button and the delayed preload commands.
     void on_linked_value(const qvl_linkmessage& message) override;
-    // "loadkeystone" with a path loads a keystone file; anything else sets
-    // the value, and so the tab.
+    // "loadkeystone" with a path asks for the keystone file's load (a
+    // missing one is named in the log); anything else sets the value, and
+    // so the tab.
     bool on_osc(const qvl_oscmessage& message, const wxString& message_id) override;
     // The value, clamped to 0..1, selects tab value x (tabs - 1), truncated,
     // without showing it (label and keyboard stay).
@@ -106,7 +107,11 @@ public:
     // Loads the keystone file at the path, or asks for one when it does not
     // exist.
     bool load_keystone_file(const wxString& path);
-    bool load_keystone_file_for_playlist(const wxString& path) { return load_keystone_file(path); }
+    // Loads the keystone file in a later frame step, as the newest request
+    // for a keystone layout from outside (OSC, playlist cells), through
+    // qvl_pending_loads.
+    static void request_keystone_load(const wxString& path);
+    static void load_keystone_file_for_playlist(const wxString& path) { request_keystone_load(path); }
     bool save_keystone_as() { return keystone_.save_as(); }
     // Asks for a file only when the keystone has none yet or it is missing.
     bool save_keystone(bool overwrite_prompt) { return keystone_.save(overwrite_prompt); }
@@ -185,6 +190,10 @@ public:
     static void set_input_devices(input_devices devices);
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
+    // Loads the packed show as load_from does, each of its documents in a
+    // frame step of its own once all of them checked out (for a request from
+    // outside, which the frame step runs).
+    bool load_in_steps(const wxString& path);
 
     // ---- Kiosk mode ----
 
@@ -236,6 +245,8 @@ private:
     static inline bool keystone_warning_given_ = false;
 
     bool kiosk_mode_ = false;
+    // While load_in_steps loads.
+    bool loading_in_steps_ = false;
     qvl_ptr<qvl_textbutton> kiosk_label_;
     qvl_ptr<qvl_textbutton> new_clip_button_;
 

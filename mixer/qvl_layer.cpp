@@ -5,6 +5,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_glstate.h"
 #include "core/qvl_palette.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
@@ -50,6 +51,9 @@ qvl_layer::feedback_sender& motorfader_sender()
 
 // Preload places beyond this are no places.
 const float largest_place = 1e9f;
+// The kind of load (qvl_pending_loads) that asks one layer, by its id, for
+// another clip.
+const char* const layer_load_kind = "layer ";
 
 // The preload place (from 1) an argument names, a float by its whole part;
 // 0 for any other argument.
@@ -403,7 +407,17 @@ bool qvl_layer::on_osc(const qvl_oscmessage& message, const wxString& message_id
     }
     if (*word != "load")
         return false;
-    load_from_osc(message, index + 1);
+    // Whether the sender may open the file is known only now.
+    const std::string* name = index + 1 < message.arguments.size()
+                                  ? std::get_if<std::string>(&message.arguments[index + 1])
+                                  : nullptr;
+    if (name && !qvl_osclink::admits_path(qvl_text_of_bytes(*name)))
+        return true;
+    qvl_pending_loads::request(layer_load_kind + std::to_string(get_id()),
+                               [layer = qvl_ptr<qvl_layer>(this), message, index] {
+                                   if (layer)
+                                       layer->load_from_osc(message, index + 1);
+                               });
     return true;
 }
 
@@ -416,8 +430,6 @@ void qvl_layer::load_from_osc(const qvl_oscmessage& message, size_t index)
 {
     const std::string* name = index < message.arguments.size() ? std::get_if<std::string>(&message.arguments[index])
                                                                : nullptr;
-    if (name && !qvl_osclink::admits_path(qvl_text_of_bytes(*name)))
-        return;
     qvl_editor* editor = qvl_editor::instance();
     qvl_cached_media* media = nullptr;
     if (name && editor) {

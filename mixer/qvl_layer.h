@@ -83,7 +83,9 @@ public:
     void draw() override;
     // No argument sets the layer's own value to 0; "preview" (any case) sends
     // the preview; "load" takes the clip off and puts on the preload clip of
-    // a place (a number from 1) or a clip of a medium (a file name).
+    // a place (a number from 1) or a clip of a medium (a file name), in a
+    // later frame step as the newest load asked of the layer
+    // (qvl_pending_loads).
     bool on_osc(const qvl_oscmessage& message, const wxString& message_id) override;
     // Nothing without a clip; else the clip's element, then a "Layer"
     // element with the placement, the sliders and the blend mode.
@@ -199,7 +201,8 @@ private:
     void size_rows_for_preload_panel();
     void save_placement(TiXmlElement& element) const;
     void load_placement(const TiXmlElement& element);
-    // The OSC "load": the clip named by the argument at index, if any.
+    // The OSC "load": the clip named by the argument at index, if any, of a
+    // file the sender may open.
     void load_from_osc(const qvl_oscmessage& message, size_t index);
     // The panel's scale, its widths and the places of parts in its rows.
     float panel_scale() const;

@@ -2,6 +2,7 @@
 
 #include "core/qvl_filesaveable.h"
 #include "core/qvl_log.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_private_tempfolder.h"
 #include "core/qvl_utils.h"
 
@@ -64,6 +65,10 @@ const char* const member_names[qvl_packedshow::member_count] = {
     "qvl_saved.qvlkeystone2", "qvl_saved.dmxmappings",   "qvl_saved.midimappings",
     "qvl_saved.keyboardmappings", "qvl_saved.timermappings", "qvl_saved.tuiomappings"};
 
+// The kind of load (qvl_pending_loads) of a packed show's member loaded in
+// steps, followed by its entry's name.
+const char* const packed_member_load_kind = "packed show member ";
+
 bool is_member_name(const std::string& name)
 {
     return std::find(std::begin(member_names), std::end(member_names), name) != std::end(member_names);
@@ -111,6 +116,13 @@ bool check_members(const wxString& file_name, const std::map<std::string, std::s
     return true;
 }
 
+wxString too_many_entries_problem()
+{
+    return wxString::Format(_("it holds more than %d entries, more than the documents of a show; save the show "
+                              "with File > Save as.. to pack it"),
+                            qvl_packedshow::max_entries);
+}
+
 wxString too_large_problem()
 {
     return wxString::Format(_("its documents unpack to more than %d MB"),
@@ -138,10 +150,21 @@ bool qvl_packedshow::read_entries(const std::string& bytes, std::map<std::string
     const wxLogNull quiet;
     wxMemoryInputStream in(bytes.data(), bytes.size());
     wxZipInputStream zip(in, wxConvLocal);
+    // The end record's count first, and the entries as they come, for an
+    // end record that understates them.
+    if (zip.GetTotalEntries() > max_entries) {
+        problem = too_many_entries_problem();
+        return false;
+    }
+    int entries_seen = 0;
     // Other entries are skipped unread, so that only the documents' bytes
     // count against the limit.
     size_t bytes_left = max_unpacked_bytes;
     while (std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()}) {
+        if (++entries_seen > max_entries) {
+            problem = too_many_entries_problem();
+            return false;
+        }
         const std::string name = entry->GetInternalName().utf8_string();
         if (!is_member_name(name) || entries.count(name) != 0)
             continue;
@@ -221,7 +244,7 @@ bool qvl_packedshow::save(const wxString& file_name, const std::vector<qvl_files
 
 bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
                           const std::function<bool(const wxString& path)>& load_set,
-                          const std::function<void()>& clear_set)
+                          const std::function<void()>& clear_set, bool in_steps)
 {
     std::string bytes;
     std::map<std::string, std::string> entries;
@@ -229,12 +252,16 @@ bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_files
     const qvl_file_read read = read_file_within(file_name, max_archive_bytes, bytes);
     if (read == qvl_file_read::too_large)
         problem = wxString::Format(_("it is larger than %d MB"), static_cast<int>(max_archive_bytes >> 20));
-    if (read != qvl_file_read::complete || !read_entries(bytes, entries, problem)) {
+    const bool readable = read == qvl_file_read::complete && read_entries(bytes, entries, problem);
+    if (readable && entries.empty())
+        problem = _("it holds none of the documents of a show (entries such as qvl_saved.qvs); save a show with "
+                    "File > Save as.. to make one");
+    if (!readable || entries.empty()) {
         QVL_ERROR(_("The packed show was not loaded, as ") + problem + ": " + file_name);
         return false;
     }
-    const work_folder folder;
-    if (!folder.ok() || !check_members(file_name, entries, members, folder))
+    const auto folder = std::make_shared<work_folder>();
+    if (!folder->ok() || !check_members(file_name, entries, members, *folder))
         return false;
     for (size_t i = 0; i < members.size(); ++i) {
         qvl_filesaveable* member = members[i];
@@ -242,16 +269,25 @@ bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_files
             continue;
         const wxString name = entry_name(*member);
         const bool is_set = i == 0;
-        if (entries.count(name.utf8_string()) == 0) {
-            if (is_set)
-                clear_set();
+        const bool held = entries.count(name.utf8_string()) != 0;
+        if (!held && !is_set)
             continue;
-        }
-        const wxString path = folder.file(name);
-        if (!(is_set ? load_set(path) : member->load_from(path))) {
+        // The set is cleared when the archive holds none.
+        const std::function<bool()> step = [=] {
+            if (!held) {
+                clear_set();
+                return true;
+            }
+            const wxString path = folder->file(name);
+            if (is_set ? load_set(path) : member->load_from(path))
+                return true;
             QVL_ERROR(_("Could not load file, please restart") + ": " + file_name);
             return false;
-        }
+        };
+        if (in_steps)
+            qvl_pending_loads::request(packed_member_load_kind + name.utf8_string(), [step] { step(); });
+        else if (!step())
+            return false;
     }
     return true;
 }

@@ -31,6 +31,10 @@ public:
     // An archive file larger than this is refused unread: its documents,
     // packed or stored, take no more than they unpack to and their headers.
     static constexpr size_t max_archive_bytes = 2 * max_unpacked_bytes;
+    // An archive of more entries than this is refused by its end record,
+    // before any entry is read: a packed show holds its documents, and an
+    // archive packed by hand perhaps their folders and pictures beside them.
+    static constexpr int max_entries = 256;
 
     // "qvl_saved" + what follows the wildcard's last '*'.
     static wxString entry_name(const qvl_filesaveable& member);
@@ -42,17 +46,24 @@ public:
     // them checked out, the first member (the set) takes its entry through
     // load_set, or, without an entry, is cleared through clear_set; each
     // further member that exists loads its entry (a missing entry leaves it
-    // as it is). A file that is no readable archive, or an entry that its
-    // member refuses: false, reported with the packed show's name, nothing
-    // changed. A member that fails to load after all ends the load with
-    // false.
+    // as it is). A file that is no readable archive, one that holds none of
+    // the members' entries, or an entry that its member refuses: false,
+    // reported with the packed show's name, nothing changed. A member that
+    // fails to load after all ends the load with false.
+    //
+    // In steps, once all of them checked out, each member's load waits for a
+    // frame step of its own (qvl_pending_loads, the newest packed show's
+    // member taking the place of one that waits), and the unpacked entries
+    // stay until the last of them loaded: a packed show whose documents are
+    // all at their bounds would hold one frame step for all of them.
     static bool load(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
                      const std::function<bool(const wxString& path)>& load_set,
-                     const std::function<void()>& clear_set);
+                     const std::function<void()>& clear_set, bool in_steps = false);
 
     // The member entries of archive bytes (the first of each name), by name;
-    // false with the reason when the bytes are no complete zip archive, a
-    // member entry is damaged or the members unpack to too many bytes.
+    // false with the reason when the bytes are no complete zip archive, it
+    // holds more than max_entries entries, a member entry is damaged or the
+    // members unpack to too many bytes.
     static bool read_entries(const std::string& bytes, std::map<std::string, std::string>& entries,
                              wxString& problem);
     // The archive of the entries, in the given order.

@@ -1,6 +1,7 @@
 #include "mixer/qvl_patch.h"
 
 #include "core/qvl_glcontext_guard.h"
+#include "core/qvl_globals.h"
 #include "core/qvl_gldraw.h"
 #include "core/qvl_log.h"
 #include "core/qvl_matrix_guard.h"
@@ -79,6 +80,37 @@ struct bitmap {
     FIBITMAP* picture;
 };
 
+// The stored preview picture's bytes; empty without one, or when its text is
+// no Base64.
+wxMemoryBuffer stored_preview(const TiXmlElement& element)
+{
+    const TiXmlElement* track = element.FirstChildElement("Track");
+    const TiXmlElement* picture = track ? track->FirstChildElement("PreviewPic") : nullptr;
+    const char* data = picture ? picture->Attribute("data") : nullptr;
+    if (!data)
+        return wxMemoryBuffer();
+    size_t error_at = 0;
+    return wxBase64Decode(data, wxNO_LEN, wxBase64DecodeMode_Strict, &error_at);
+}
+
+// Whether a preview of the pixels may be decoded in this frame step: the
+// previews decoded in one frame step have at most as many pixels together as
+// one picture decoded while a frame is drawn (one at that bound, or 64 of
+// the program's own), and the first one always may.
+bool preview_fits_this_frame(int64_t pixels)
+{
+    static int64_t frame = -1;
+    static int64_t decoded = 0;
+    if (frame != frame_counter) {
+        frame = frame_counter;
+        decoded = 0;
+    }
+    if (decoded > 0 && decoded + pixels > qvl_picture_reader::largest_frame_step_pixels)
+        return false;
+    decoded += pixels;
+    return true;
+}
+
 } // namespace
 
 qvl_patch::qvl_patch()
@@ -88,8 +120,6 @@ qvl_patch::qvl_patch()
 {
     set_label(_("Patch - drag to track or layermanager"));
     const qvl_ptr<qvl_widget> self(this);
-    preview_ = acquire_texture(preview_size, preview_size, texture_tag_kept, texture_kind_plain, GL_RGBA);
-    clear_preview();
     add_child("Play", play_);
     play_->link_to(self, link_play);
     play_->set_aux_flag(true);
@@ -139,7 +169,7 @@ void qvl_patch::load(const TiXmlElement& element)
     element_ = element;
     try {
         read_settings(element_);
-        read_preview(element_);
+        check_preview(element_);
     } catch (const std::exception& fault) {
         QVL_ERROR(wxString::Format(_("Cannot load patch \"%s\": %s"), title(), fault.what()));
     }
@@ -198,26 +228,56 @@ void qvl_patch::clear_preview()
     has_preview_ = false;
 }
 
-void qvl_patch::read_preview(const TiXmlElement& element)
+void qvl_patch::check_preview(const TiXmlElement& element)
 {
     // A patch of no tracks, or one written without a preview, shows none.
-    const TiXmlElement* track = element.FirstChildElement("Track");
-    const TiXmlElement* picture = track ? track->FirstChildElement("PreviewPic") : nullptr;
-    const char* data = picture ? picture->Attribute("data") : nullptr;
-    if (!data)
-        return;
-    size_t error_at = 0;
-    wxMemoryBuffer bytes = wxBase64Decode(data, wxNO_LEN, wxBase64DecodeMode_Strict, &error_at);
+    wxMemoryBuffer bytes = stored_preview(element);
     if (bytes.IsEmpty())
         return;
     // A preview of no picture format shows none; one whose stated size is
-    // beyond a picture's is refused before its pixels are decoded.
+    // beyond a picture's is refused before its pixels are decoded, and so is
+    // one beyond a picture decoded in the frame step, where it is decoded.
     qvl_picture_reader reader(static_cast<const unsigned char*>(bytes.GetData()), bytes.GetDataLen(), "PreviewPic");
-    const bool acceptable = reader.acceptable();
+    const bool acceptable = reader.acceptable_in_frame_step();
     if (!acceptable && reader.format() == FIF_UNKNOWN)
         return;
     if (!acceptable && reader.stated_width() > 0)
-        throw std::runtime_error("its preview picture is refused: " + reader.refusal().utf8_string());
+        throw std::runtime_error(
+            wxString::Format(_("its preview picture states %lld x %lld pixels; a preview, decoded while a frame is "
+                               "drawn, may have at most %lld pixels (%s): the patch shows none"),
+                             static_cast<long long>(reader.stated_width()),
+                             static_cast<long long>(reader.stated_height()),
+                             static_cast<long long>(qvl_picture_reader::largest_frame_step_pixels),
+                             qvl_picture_reader::largest_frame_step_text)
+                .utf8_string());
+    if (!acceptable)
+        throw std::runtime_error("its preview picture cannot be decoded");
+    stored_preview_pixels_ = reader.stated_width() * reader.stated_height();
+}
+
+GLuint qvl_patch::preview_texture()
+{
+    if (!preview_) {
+        qvl_glcontext_guard context;
+        preview_ = acquire_texture(preview_size, preview_size, texture_tag_kept, texture_kind_plain, GL_RGBA);
+        clear_preview();
+    }
+    if (stored_preview_pixels_ > 0 && preview_fits_this_frame(stored_preview_pixels_)) {
+        stored_preview_pixels_ = 0;
+        qvl_glcontext_guard context;
+        try {
+            read_preview(element_);
+        } catch (const std::exception& fault) {
+            QVL_ERROR(wxString::Format(_("Cannot load patch \"%s\": %s"), title(), fault.what()));
+        }
+    }
+    return preview_;
+}
+
+void qvl_patch::read_preview(const TiXmlElement& element)
+{
+    wxMemoryBuffer bytes = stored_preview(element);
+    qvl_picture_reader reader(static_cast<const unsigned char*>(bytes.GetData()), bytes.GetDataLen(), "PreviewPic");
     const qvl_freeimage_bitmap decoded = reader.decode();
     if (!decoded)
         throw std::runtime_error("its preview picture cannot be decoded");
@@ -482,8 +542,9 @@ void qvl_patch::draw_in_set(bool highlighted)
     gl_set_color(patch_colour);
     draw();
     glTranslatef(0, 0, 0.01f);
+    const GLuint preview = preview_texture();
     if (has_preview_)
-        draw_textured_rect(preview_, box_.x1, box_.y1, box_.x2, box_.y2, 1, 1);
+        draw_textured_rect(preview, box_.x1, box_.y1, box_.x2, box_.y2, 1, 1);
     glTranslatef(0, 0, 0.01f);
     draw_outline();
     const float height = box_.y2 - box_.y1;
@@ -552,7 +613,7 @@ void qvl_patch::draw_drag_marker()
     const float y = static_cast<float>(mouse.y);
     const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
     glDisable(GL_DEPTH_TEST);
-    draw_textured_rect(preview_, x - 0.2f, y - 0.15f, x + 0.2f, y + 0.15f, 1, 1);
+    draw_textured_rect(preview_texture(), x - 0.2f, y - 0.15f, x + 0.2f, y + 0.15f, 1, 1);
     if (depth)
         glEnable(GL_DEPTH_TEST);
 }

@@ -10,6 +10,7 @@
 #include "widgets/qvl_widget.h"
 
 #include <GL/glew.h>
+#include <cstdint>
 #include <tinyxml.h>
 #include <wx/arrstr.h>
 
@@ -30,8 +31,8 @@ public:
     // Link ids of the patch's controls.
     enum control_link { link_play = 0, link_delete = 1, link_title = 2, link_minimize = 3 };
 
-    // Controls, the preview texture and an empty snapshot; the fade-in time
-    // from /windows/misc/ track_default_fadein (default 2000).
+    // Controls and an empty snapshot; the fade-in time from /windows/misc/
+    // track_default_fadein (default 2000).
     qvl_patch();
     ~qvl_patch() override;
 
@@ -48,7 +49,8 @@ public:
     // read is reported as "Cannot load patch" with the patch's title and the
     // reason, what was read before stays. An element without a preview
     // picture (as other programs write them) is no fault: the patch then
-    // shows none.
+    // shows none. The preview picture's header is read here; its pixels are
+    // decoded when the preview is first asked for (preview_texture).
     void load(const TiXmlElement& element);
     // Why the settings of a stored patch element cannot be read (a fade-in
     // time or keep running that is no whole number); empty when they can.
@@ -89,11 +91,21 @@ public:
 
     // ---- Preview and drawing ----
 
-    GLuint preview_texture() const { return preview_; }
+    // The preview texture, taken from the texture pool the first time it is
+    // asked for (a set of many patches takes textures only for those shown).
+    // A stored preview picture is decoded into it the first time it is asked
+    // for in a frame step that has decoded fewer preview pixels than one
+    // picture decoded while a frame is drawn may have; until then it shows
+    // none.
+    GLuint preview_texture();
     // Whether the preview texture holds a picture: one read from the element
     // or drawn from the tracks (which call set_has_preview).
     bool has_preview() const { return has_preview_; }
-    void set_has_preview() { has_preview_ = true; }
+    void set_has_preview()
+    {
+        has_preview_ = true;
+        stored_preview_pixels_ = 0;
+    }
     // Once per frame, in the set's coordinates (one unit is a collapsed
     // patch), highlighted for the set's current patch.
     void draw_in_set(bool highlighted);
@@ -117,6 +129,10 @@ private:
 
     settings_values current_settings() const;
     void read_settings(const TiXmlElement& element);
+    // Reads the stored preview picture's header: a picture beyond the bound
+    // of a frame step's picture, or one that cannot be decoded, throws.
+    void check_preview(const TiXmlElement& element);
+    // Decodes the stored preview picture into the texture.
     void read_preview(const TiXmlElement& element);
     // Empties the preview texture, which the pool hands out as its last user
     // left it.
@@ -146,6 +162,9 @@ private:
     qvl_ptr<qvl_textbutton> keep_running_caption_;
     int index_ = -33;
     bool has_preview_ = false;
+    // The pixels of the stored preview picture that waits to be decoded; 0
+    // when none waits.
+    int64_t stored_preview_pixels_ = 0;
     // The settings right after load, none for a patch made here.
     bool loaded_ = false;
     settings_values loaded_settings_;

@@ -25,6 +25,7 @@
 #include <wx/numdlg.h>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -223,24 +224,27 @@ bool qvl_preloadbank::read_preload_file(const wxString& name)
 }
 
 // Every element from the first description on is read as a description; one
-// without a place goes to the place of the one before it.
+// without a place goes to the place of the one before it. Each place loads
+// the last description for it only: the ones before would open their media
+// only to close them again (waiting for a picture's decoding to end).
 void qvl_preloadbank::fill_places(const TiXmlElement& root)
 {
-    const TiXmlElement* first = root.FirstChildElement(description_name);
-    int count = 0;
-    for (const TiXmlElement* element = first; element; element = element->NextSiblingElement())
-        ++count;
+    std::map<int, const TiXmlElement*> last_for_place;
+    int place_index = 0;
+    for (const TiXmlElement* element = root.FirstChildElement(description_name); element;
+         element = element->NextSiblingElement()) {
+        element->QueryIntAttribute("place", &place_index);
+        if (place_index >= 0 && place_index < place_count())
+            last_for_place[place_index] = element;
+    }
     qvl_widgetregistry* registry = qvl_widgetregistry::instance();
     const int64_t load_offset = registry ? registry->new_load_offset() : global_clock.load();
     double fraction = 0;
-    int place_index = 0;
-    for (const TiXmlElement* element = first; element; element = element->NextSiblingElement()) {
-        fraction += 1.0 / count;
+    for (const auto& [place, element] : last_for_place) {
+        fraction += 1.0 / static_cast<double>(last_for_place.size());
         progress_set_fraction1(fraction);
         progress_set_fraction2(fraction);
-        element->QueryIntAttribute("place", &place_index);
-        if (place_index >= 0 && place_index < place_count())
-            places_[static_cast<size_t>(place_index)]->clip().load_xml(element, load_offset);
+        places_[static_cast<size_t>(place)]->clip().load_xml(element, load_offset);
     }
 }
 

@@ -691,12 +691,22 @@ void qvl_set::draw_patches(float w)
     const float pixels_per_unit = width > 0 ? (screen.x2 - screen.x1) / width : 0;
     const auto clip = qvl_scissor_guard::clip_to_rect(screen.x1, screen.y1 + 0.375f * width * pixels_per_unit,
                                                       screen.x2, screen.y2 - 0.125f * width * pixels_per_unit);
+    // Only the patches in view are drawn, and those open (drawn over the
+    // panel's edges): each patch drawn costs the frame, whether or not it
+    // shows, and a set may hold a thousand.
+    const float view_bottom = box_.y1 + 0.375f * width;
+    const float view_top = box_.y2 - 0.125f * width;
+    float at = box_.y1 + r + 3 * w - shift;
     glPushMatrix();
-    glTranslatef(box_.x1 + c, box_.y1 + r + 3 * w - shift, 0.01f);
+    glTranslatef(box_.x1 + c, at, 0.01f);
     glScalef(8 * c, 4 * r, 1);
     for (const qvl_ptr<qvl_patch>& patch : patches_) {
-        patch->draw_in_set(patch == current_);
-        glTranslatef(0, 1.1f * (patch->current_box().y2 - patch->current_box().y1), 0);
+        const qvl_floatrect& shown = patch->current_box();
+        if ((at + 4 * r * shown.y2 >= view_bottom && at + 4 * r * shown.y1 <= view_top) || patch->expansion() > 0)
+            patch->draw_in_set(patch == current_);
+        const float step = 1.1f * (patch->current_box().y2 - patch->current_box().y1);
+        glTranslatef(0, step, 0);
+        at += 4 * r * step;
     }
     glPopMatrix();
 }

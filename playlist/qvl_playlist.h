@@ -52,9 +52,12 @@ public:
     };
     // The most a playlist holds; a file that would make more is refused. A
     // row fires all its columns' cells at once, each of which may make a
-    // clip and a layer: a page's columns bound what one row holds.
+    // clip and a layer: a page's columns bound what one row holds. A load
+    // makes each cell, a widget, on the main thread (10 to 25 microseconds
+    // on a loaded machine): a file of the most cells loads well within a
+    // second.
     static constexpr int max_pages = 100;
-    static constexpr int64_t max_cells = 100000;
+    static constexpr int64_t max_cells = 25000;
     static constexpr int max_columns = 100;
 
     qvl_playlist();

@@ -115,10 +115,17 @@ bool qvl_playlistitem::is_token(const wxString& text, const char* word)
     return text == word || text == wxGetTranslation(word);
 }
 
+// The words as files store them first: a translation is looked up only for
+// a word that is none of them (each cell of a playlist file asks twice).
 wxString qvl_playlistitem::untranslated_token(const wxString& text)
 {
-    for (const char* word : {token_after, token_before, token_go_to, token_go_forward, token_go_back}) {
-        if (is_token(text, word))
+    const char* const words[] = {token_after, token_before, token_go_to, token_go_forward, token_go_back};
+    for (const char* word : words) {
+        if (text == word)
+            return word;
+    }
+    for (const char* word : words) {
+        if (text == wxGetTranslation(word))
             return word;
     }
     return text;

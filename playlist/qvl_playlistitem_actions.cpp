@@ -321,9 +321,8 @@ void qvl_playlistitem::issue_io_command()
 
 void qvl_playlistitem::load_keystone()
 {
-    qvl_editor* editor = qvl_editor::instance();
-    if (editor && keystone_filename.Contains("qvlkeystone"))
-        editor->load_keystone_file_for_playlist(keystone_filename);
+    if (qvl_editor::instance() && keystone_filename.Contains("qvlkeystone"))
+        qvl_editor::load_keystone_file_for_playlist(keystone_filename);
 }
 
 // ---- Conditions ----

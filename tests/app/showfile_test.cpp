@@ -1,5 +1,6 @@
 #include "app/qvlFrame.h"
 #include "app/qvl_neighbour_services.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_progressdialog.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_showfile.h"
@@ -277,6 +278,8 @@ TEST_F(showfile_test, a_remote_load_reports_missing_members_and_skips_them)
     ASSERT_TRUE(list.write(wx_path("remote.qvlshowfile")));
     qvl_recorded_log log;
     frame->load_showfile(wx_path("remote.qvlshowfile"), qvl_load_origin::remote);
+    while (qvl_pending_loads::run_next()) {
+    }
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].member, qvl_showfile::preloadfile);
     ASSERT_EQ(log.lines.size(), 1u);
@@ -287,6 +290,42 @@ TEST_F(showfile_test, a_remote_load_reports_missing_members_and_skips_them)
     calls.clear();
     frame->load_showfile(wx_path("remote.qvlshowfile"));
     EXPECT_EQ(calls.size(), 2u) << "a local load hands the missing member to its loader, which asks";
+}
+
+// A remote request loads a list's members one in each frame step, in step
+// order, without a progress window: a list whose members are all at their
+// bounds held one frame step for seconds. The members of a newer list take
+// the place of those that wait.
+TEST_F(showfile_test, a_remote_list_loads_one_member_in_each_frame_step)
+{
+    qvl_showfile full;
+    for (int i = 0; i < qvl_showfile::member_count; ++i) {
+        const std::string name = "member" + std::to_string(i);
+        full.paths[i] = wx_path(name);
+        resources.write(name, "member");
+    }
+    ASSERT_TRUE(full.write(wx_path("full.qvlshowfile")));
+    qvl_showfile set_only;
+    set_only.paths[qvl_showfile::setfile] = wx_path("member1");
+    ASSERT_TRUE(set_only.write(wx_path("set.qvlshowfile")));
+    EXPECT_TRUE(frame->load_showfile(wx_path("full.qvlshowfile"), qvl_load_origin::remote));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(open_progress_dialog(), nullptr);
+    ASSERT_TRUE(qvl_pending_loads::run_next());
+    ASSERT_EQ(calls.size(), 1u) << "one member in a frame step";
+    EXPECT_EQ(calls[0].member, qvl_showfile::setfile);
+    EXPECT_EQ(calls[0].title, "") << "no progress window";
+    EXPECT_TRUE(frame->load_showfile(wx_path("set.qvlshowfile"), qvl_load_origin::remote));
+    while (qvl_pending_loads::run_next()) {
+    }
+    const std::vector<int> order = {qvl_showfile::setfile,      qvl_showfile::preloadfile,
+                                    qvl_showfile::keystonefile, qvl_showfile::playlistfile,
+                                    qvl_showfile::midifile,     qvl_showfile::dmxfile,
+                                    qvl_showfile::keyboardfile, qvl_showfile::setfile};
+    ASSERT_EQ(calls.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(calls[i].member, order[i]) << i;
+    EXPECT_EQ(calls.back().path, path("member1")) << "the newer list's set, last";
 }
 
 TEST_F(showfile_test, a_failed_write_is_reported_and_leaves_the_old_list)

@@ -262,11 +262,14 @@ TEST_F(keystone_file_test, a_mask_its_pixels_cannot_fill_is_refused_before_takin
 TEST_F(keystone_file_test, surfaces_without_their_pivots_are_left_out_and_a_file_beyond_its_bounds_is_refused)
 {
     start(320, 240);
-    const auto repeated = [](const std::string& element, int count) {
+    const auto repeated_elements = [](const std::string& element, int count) {
         std::string elements;
         for (int i = 0; i < count; ++i)
             elements += element;
-        return layout_text(2008, elements);
+        return elements;
+    };
+    const auto repeated = [&repeated_elements](const std::string& element, int count) {
+        return layout_text(2008, repeated_elements(element, count));
     };
     const std::string file = path("many.qvlkeystone2");
     const struct {
@@ -291,6 +294,15 @@ TEST_F(keystone_file_test, surfaces_without_their_pivots_are_left_out_and_a_file
         {"64 surfaces of 8 x 8 pivots", repeated(element_text("0.5", 8, 10), 64), true, 64, {}},
         {"16385 channels of DMX fixtures", repeated("<QVL_DMX_FixtureChannel/>", 16385), false, 64,
          {"Cannot load the keystone file " + file + ": it holds more than 16384 channels of DMX fixtures"}},
+        // The output draws every surface's mesh in every frame: 256 surfaces
+        // at the finest precision held each frame for seconds.
+        {"17 surfaces at the finest precision, one stating more",
+         layout_text(2008, repeated_elements(element_text("0.5", 2, 128), 16) +
+                               element_text("0.5", 2, 999)),
+         false, 64,
+         {"Cannot load the keystone file " + file + ": its surfaces ask for 278528 mesh cells, more than 262144 in "
+          "all (a precision's square each), which the output draws in every frame: lower their precisions"}},
+        {"16 surfaces at the finest precision", repeated(element_text("0.5", 2, 128), 16), true, 16, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 // values it contributes and the time variables of its conditions.
 #include "tests/media/qvl_clip_test.h"
 
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_globals.h"
 #include "io/qvl_osc.h"
 #include "media/qvl_cachedtext.h"
@@ -128,6 +129,9 @@ TEST_F(clip_osc, clip_information_is_sent_to_the_reply_target)
         const std::string* first = std::get_if<std::string>(&c.arguments.front());
         const wxString message_id = first && first->rfind("MSGID", 0) == 0 ? wxString(*first) : wxString();
         EXPECT_TRUE(clip->on_osc(message_of(address, c.arguments), message_id)) << c.name;
+        // A load waits for the frame step and answers then.
+        while (qvl_pending_loads::run_next()) {
+        }
         EXPECT_EQ(reply_arguments(receiver.receive(1000)), c.expected) << c.name;
     }
 }

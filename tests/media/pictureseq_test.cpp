@@ -1,4 +1,5 @@
 #include "tests/media/qvl_media_test.h"
+#include "tests/support/qvl_peak_memory.h"
 
 #include "core/qvl_log_only_errors.h"
 #include "core/qvl_texturepool.h"
@@ -9,12 +10,15 @@
 #include "media/qvl_traverser.h"
 #include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_test_files.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
 #include <array>
+#include <zlib.h>
+
 #include <fstream>
 #include <unistd.h>
 
@@ -236,6 +240,42 @@ TEST_F(picture_sequence, other_sizes_are_scaled_and_transparency_makes_dxt5)
         medium->get_texture(texture, nullptr, uint32_t(k - 1));
         EXPECT_EQ(texture_pixels(texture), solid(colour(k), seq_side, seq_side)) << k;
     }
+}
+
+// A sequence takes its size from its first picture's header: one whose
+// first picture states 8192 x 4352 pixels over pixels that are cut short
+// opens with that size, none of them decoded (each sequence a load opened
+// decoded its first picture on the main thread, a third of a second for one
+// at the bound of a picture); the frame shows black when it is drawn.
+TEST_F(picture_sequence, a_sequence_opens_with_the_size_its_first_picture_states_without_decoding_it)
+{
+    answer_for_folder("wide", "read_as_img_sequence");
+    for (int k = 3; k >= 1; --k)
+        write_picture(wxString::Format("wide/w%04d.png", k).utf8_string(), colour(k));
+    // The PNG's header chunk: its width and height, then its CRC.
+    const std::string first = media_path("wide/w0001.png").utf8_string();
+    std::string png = qvl_read_file(first);
+    const size_t header_type = 12;
+    const size_t header_fields = 13;
+    const uint32_t stated[] = {8192, 4352};
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t b = 0; b < 4; ++b)
+            png[header_type + 4 + 4 * i + b] = static_cast<char>(stated[i] >> (24 - 8 * b));
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(png.data() + header_type), 4 + header_fields));
+    for (size_t b = 0; b < 4; ++b)
+        png[header_type + 4 + header_fields + b] = static_cast<char>(crc >> (24 - 8 * b));
+    std::ofstream(first, std::ios::binary | std::ios::trunc) << png;
+
+    qvl_cached_media* medium = nullptr;
+    const size_t growth = qvl_peak_memory_growth(
+        [&] { medium = manager->open_media(wxString::FromUTF8(first), false, false); });
+    ASSERT_NE(medium, nullptr) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(medium->get_kind(), media_kind_picture_folder);
+    EXPECT_EQ(medium->picture_width(), 8192u);
+    EXPECT_EQ(medium->picture_height(), 4352u);
+    EXPECT_EQ(medium->frame_count, 3u);
+    EXPECT_LT(growth, size_t(32) << 20) << "a picture's 136 MiB of pixels";
 }
 
 TEST_F(picture_sequence, name_without_digits_with_a_sequence_cache_folder_fails_to_open)

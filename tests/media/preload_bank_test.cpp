@@ -285,6 +285,32 @@ TEST_F(preload_bank_test, a_load_of_many_descriptions_shows_its_progress_in_a_fe
     EXPECT_LE(repaints, 2 * qvl_preloadloadprogress::progress_steps) << "a step of each gauge's twentieth";
 }
 
+// Descriptions for a place that a later one in the file takes again are not
+// loaded: each place opens the medium of its last description only (a
+// thousand descriptions of pictures for the fifteen places each opened and
+// closed, waiting for its picture's decoding, and held the main thread for
+// minutes).
+TEST_F(preload_bank_test, each_place_loads_the_last_description_for_it_only)
+{
+    build_editor();
+    std::string descriptions;
+    for (int i = 0; i < 100; ++i)
+        descriptions += "<clipdescription place=\"" + std::to_string(i % 2) + "\"><Clip movie=\"/no/such/" +
+                        std::to_string(i) + ".png\"/></clipdescription>";
+    const std::string path = temp_path("repeated.qvlpreload");
+    write_text(path, "<quorvelle_preload_file version=\"2008\">" + descriptions + "</quorvelle_preload_file>");
+    qvl_recorded_log log;
+    ASSERT_TRUE(bank().read_preload_file(wxString::FromUTF8(path)));
+    std::vector<std::string> lines;
+    for (const std::string& line : log.texts()) {
+        if (line.find("/no/such/") != std::string::npos)
+            lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(log.texts());
+    EXPECT_NE(lines[0].find("/no/such/98.png"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("/no/such/99.png"), std::string::npos) << lines[1];
+}
+
 // A default file that cannot be read is reported once and left as it is,
 // also at shutdown; the bank keeps what it had.
 TEST_F(preload_bank_test, a_cut_default_file_loads_nothing_and_survives_the_shutdown)

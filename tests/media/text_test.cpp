@@ -1,5 +1,6 @@
 #include "tests/media/qvl_media_test.h"
 
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_texturepool.h"
 #include "media/qvl_cachedtext.h"
 #include "media/qvl_clip.h"
@@ -364,7 +365,11 @@ TEST_F(text_medium, new_from_outside_asks_nothing_and_is_reported)
     TiXmlElement element("Clip");
     element.SetAttribute("movie", _("New ..").utf8_string());
     const std::pair<const char*, std::function<void()>> requests[] = {
-        {"OSC", [&] { clip->on_osc(message, ""); }},
+        {"OSC", [&] {
+             clip->on_osc(message, "");
+             // The load waits for the frame step.
+             EXPECT_TRUE(qvl_pending_loads::run_next());
+         }},
         {"set file", [&] { clip->load_xml(&element, 0); }},
     };
     for (const auto& [source, request] : requests) {

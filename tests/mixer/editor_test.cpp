@@ -6,6 +6,7 @@
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_stored_setting.h"
 
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_settings.h"
 #include "io/qvl_addressresolver.h"
@@ -329,6 +330,8 @@ TEST_F(editor_test, keystone_requests_reach_the_keystone_editor_which_refuses_fo
     EXPECT_FALSE(e.load_keystone_file(wxString::FromUTF8(keystone)));
     EXPECT_TRUE(e.keystone().is_untitled()) << "the failed load keeps the keystone as it was";
     EXPECT_TRUE(e.on_osc(osc({std::string("loadkeystone"), keystone}), ""));
+    EXPECT_EQ(log.lines.size(), 1u) << "the load waits for the frame step";
+    EXPECT_TRUE(qvl_pending_loads::run_next());
     ASSERT_EQ(log.lines.size(), 2u);
     for (size_t i = 0; i < 2; ++i)
         EXPECT_NE(log.texts()[i].find(keystone), std::string::npos) << log.texts()[i];

@@ -2,6 +2,7 @@
 #include "tests/mixer/qvl_mixer_test.h"
 
 #include "core/qvl_globals.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_settings.h"
 #include "io/qvl_osc.h"
 #include "media/qvl_clip.h"
@@ -40,8 +41,12 @@ protected:
     {
         if (!message_id.empty())
             arguments.insert(arguments.begin(), message_id);
-        return layer.on_osc(qvl_oscmessage{"/qvl/track/1/layer/1", std::move(arguments)},
-                            wxString::FromUTF8(message_id));
+        const bool handled = layer.on_osc(qvl_oscmessage{"/qvl/track/1/layer/1", std::move(arguments)},
+                                          wxString::FromUTF8(message_id));
+        // The load it asked for, as the next frame step runs it.
+        while (qvl_pending_loads::run_next()) {
+        }
+        return handled;
     }
 
     qvl_editor& make_editor()

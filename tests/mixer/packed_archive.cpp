@@ -104,20 +104,47 @@ void put_common_fields(std::string& out, const zeros_entry& entry)
     put_le(out, 0, 2); // extra field
 }
 
-} // namespace
+// What the 16-bit counts of the end record hold when the 64-bit end record
+// has the count.
+constexpr uint32_t count_in_zip64_record = 0xffff;
 
-std::string zeros_archive(const std::vector<std::pair<std::string, size_t>>& entries, bool understated)
+void put_le64(std::string& out, uint64_t value)
+{
+    put_le(out, static_cast<uint32_t>(value), 4);
+    put_le(out, static_cast<uint32_t>(value >> 32), 4);
+}
+
+void put_zip64_end_records(std::string& out, size_t count, size_t directory, size_t directory_size)
+{
+    const size_t record = out.size();
+    const uint64_t record_size_after_its_field = 44;
+    put_le(out, 0x06064b50, 4);
+    put_le64(out, record_size_after_its_field);
+    put_le(out, 45, 2); // made by
+    put_le(out, 45, 2); // version needed
+    put_le(out, 0, 4);  // disk
+    put_le(out, 0, 4);  // disk of the directory
+    put_le64(out, count);
+    put_le64(out, count);
+    put_le64(out, directory_size);
+    put_le64(out, directory);
+    put_le(out, 0x07064b50, 4); // the locator
+    put_le(out, 0, 4);
+    put_le64(out, record);
+    put_le(out, 1, 4); // disks
+}
+
+// The archive of the entries: their local headers and data, the central
+// directory and the end records (a 64-bit archive's too for more entries
+// than the 16-bit counts hold). Sets each entry's offset.
+std::string archive_of(std::vector<zeros_entry>& made)
 {
     std::string archive;
-    std::vector<zeros_entry> made;
-    for (const auto& [name, size] : entries) {
-        made.push_back(make_zeros_entry(name, size));
-        if (understated)
-            made.back().size = understated_size;
-        made.back().offset = static_cast<uint32_t>(archive.size());
+    for (zeros_entry& entry : made) {
+        entry.offset = static_cast<uint32_t>(archive.size());
         put_le(archive, 0x04034b50, 4);
-        put_common_fields(archive, made.back());
-        archive += name + made.back().packed;
+        put_common_fields(archive, entry);
+        archive += entry.name + entry.packed;
     }
     const size_t directory = archive.size();
     for (const zeros_entry& entry : made) {
@@ -132,12 +159,39 @@ std::string zeros_archive(const std::vector<std::pair<std::string, size_t>>& ent
         archive += entry.name;
     }
     const size_t directory_size = archive.size() - directory;
+    const bool zip64 = made.size() >= count_in_zip64_record;
+    if (zip64)
+        put_zip64_end_records(archive, made.size(), directory, directory_size);
+    const uint32_t stated = zip64 ? count_in_zip64_record : static_cast<uint32_t>(made.size());
     put_le(archive, 0x06054b50, 4);
     put_le(archive, 0, 4); // disks
-    put_le(archive, static_cast<uint32_t>(made.size()), 2);
-    put_le(archive, static_cast<uint32_t>(made.size()), 2);
+    put_le(archive, stated, 2);
+    put_le(archive, stated, 2);
     put_le(archive, static_cast<uint32_t>(directory_size), 4);
     put_le(archive, static_cast<uint32_t>(directory), 4);
     put_le(archive, 0, 2); // comment
     return archive;
+}
+
+} // namespace
+
+std::string zeros_archive(const std::vector<std::pair<std::string, size_t>>& entries, bool understated)
+{
+    std::vector<zeros_entry> made;
+    for (const auto& [name, size] : entries) {
+        made.push_back(make_zeros_entry(name, size));
+        if (understated)
+            made.back().size = understated_size;
+    }
+    return archive_of(made);
+}
+
+std::string empty_entries_archive(size_t count)
+{
+    const std::string nothing = deflated_zeros(0, true);
+    std::vector<zeros_entry> made;
+    made.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        made.push_back({"e" + std::to_string(i), 0, nothing, 0, 0});
+    return archive_of(made);
 }

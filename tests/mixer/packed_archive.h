@@ -16,6 +16,11 @@ std::vector<std::string> entry_names(const std::string& archive);
 // wxDIR_DEFAULT).
 size_t leftovers(const wxString& folder, int flags = wxDIR_DEFAULT);
 
+// A zip archive of count deflated entries of no bytes, named e0, e1, ...
+// (with the end records of 64-bit zip archives for more than 65535), as a
+// zip tool packs them: about 90 bytes an entry.
+std::string empty_entries_archive(size_t count);
+
 // A zip archive of deflated entries (name, unpacked size) of zero bytes: a
 // few kilobytes of archive for every 250 MiB unpacked. An understated
 // archive says each entry unpacks to 100 bytes.

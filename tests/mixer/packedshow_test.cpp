@@ -8,6 +8,7 @@
 #include "tests/support/qvl_test_files.h"
 
 #include "core/qvl_filesaveable.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_private_tempfolder.h"
 #include "core/qvl_utils.h"
 #include "mixer/qvl_packedshow.h"
@@ -87,6 +88,19 @@ protected:
         return qvl_read_file(name.utf8_string());
     }
 
+    // The log of a load of the bytes as a packed show, which is refused and
+    // leaves the open set (and its clearing) alone.
+    std::vector<std::string> refusal_of(const std::string& bytes, const wxString& path)
+    {
+        write_bytes(path, bytes);
+        set.text = "open set";
+        qvl_recorded_log log;
+        EXPECT_FALSE(qvl_packedshow::load(path, members, load_set, clear_set));
+        EXPECT_EQ(set.text, "open set");
+        EXPECT_EQ(clears, 0);
+        return log.texts();
+    }
+
     void expect_no_leftovers()
     {
         EXPECT_EQ(leftovers(wxGetCwd()), 0u);
@@ -162,14 +176,7 @@ TEST_F(packedshow_test, a_file_that_is_no_intact_archive_changes_nothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const wxString path = folder + "x.qvl";
-        write_bytes(path, c.bytes);
-        set.text = "open set";
-        qvl_recorded_log log;
-        EXPECT_FALSE(qvl_packedshow::load(path, members, load_set, clear_set));
-        EXPECT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(set.text, "open set");
-        EXPECT_EQ(clears, 0);
+        EXPECT_EQ(refusal_of(c.bytes, folder + "x.qvl").size(), 1u);
     }
     qvl_recorded_log log;
     EXPECT_FALSE(qvl_packedshow::load(folder + "missing.qvl", members, load_set, clear_set));
@@ -249,6 +256,124 @@ TEST_F(packedshow_test, an_archive_above_its_size_bound_is_refused_unread)
     EXPECT_EQ(log.texts(), std::vector<std::string>{"The packed show was not loaded, as it is larger than 64 MB: " +
                                                     show.utf8_string()});
     EXPECT_EQ(set.text, "open set");
+}
+
+// Loaded in steps (as a request from outside is), the documents are checked
+// whole first, then each member loads in a frame step of its own, in member
+// order, and the unpacked entries are gone once the last one loaded; a
+// newer packed show's members take the place of those that wait.
+TEST_F(packedshow_test, loaded_in_steps_each_document_loads_in_a_frame_step_of_its_own)
+{
+    const wxString first = folder + "first.qvl";
+    const wxString second = folder + "second.qvl";
+    set.text = "first set";
+    dmx.text = "first dmx";
+    keyboard.text = "first keys";
+    ASSERT_TRUE(qvl_packedshow::save(first, members));
+    set.text = "second set";
+    ASSERT_TRUE(qvl_packedshow::save(second, {&set}));
+    set.text = "open set";
+    dmx.text = "open dmx";
+    keyboard.text = "open keys";
+
+    text_document damaged{"*.keyboardmappings", "damaged keys"};
+    const wxString refused = folder + "refused.qvl";
+    ASSERT_TRUE(qvl_packedshow::save(refused, {&set, nullptr, nullptr, nullptr, &dmx, nullptr, &damaged}));
+    EXPECT_FALSE(qvl_packedshow::load(refused, members, load_set, clear_set, true));
+    EXPECT_EQ(qvl_pending_loads::waiting(), 0u) << "checked whole before any waits";
+
+    ASSERT_TRUE(qvl_packedshow::load(first, members, load_set, clear_set, true));
+    EXPECT_EQ(set.text, "open set");
+    EXPECT_EQ(qvl_pending_loads::waiting(), 3u);
+    EXPECT_EQ(leftovers(private_temp_folder()), 3u) << "the unpacked entries wait with their loads";
+    ASSERT_TRUE(qvl_pending_loads::run_next());
+    EXPECT_EQ(set.text, "first set");
+    EXPECT_EQ(dmx.text, "open dmx") << "one document in a frame step";
+    ASSERT_TRUE(qvl_packedshow::load(second, members, load_set, clear_set, true));
+    while (qvl_pending_loads::run_next()) {
+    }
+    EXPECT_EQ(dmx.text, "first dmx");
+    EXPECT_EQ(keyboard.text, "first keys");
+    EXPECT_EQ(set.text, "second set") << "the newer show's set, last";
+    EXPECT_EQ(clears, 0);
+    expect_no_leftovers();
+}
+
+// An archive that holds none of the documents of a show, an empty one of 22
+// bytes among them, is refused by name, and the open show stays: the set is
+// not cleared.
+TEST_F(packedshow_test, an_archive_without_a_document_of_a_show_is_refused_by_name)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", qvl_packedshow::write_entries({})},
+        {"empty entries", qvl_packedshow::write_entries({{"e0", ""}, {"e1", ""}, {"e2", ""}})},
+        {"other files", qvl_packedshow::write_entries({{"picture.png", "not read"}, {"sub/qvl_saved.qvs", "x"}})},
+    };
+    ASSERT_EQ(cases[0].bytes.size(), 22u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString path = folder + "none.qvl";
+        EXPECT_EQ(refusal_of(c.bytes, path),
+                  std::vector<std::string>{"The packed show was not loaded, as it holds none of the documents of a "
+                                           "show (entries such as qvl_saved.qvs); save a show with File > Save as.. "
+                                           "to make one: " +
+                                           path.utf8_string()});
+    }
+}
+
+// An archive of more entries than a show has documents, empty entries and a
+// set, is refused by the count its end record states, before any entry is
+// read, and by the entries it holds when its end record states fewer; one
+// at the bound loads.
+TEST_F(packedshow_test, an_archive_of_more_entries_than_the_bound_is_refused_whole)
+{
+    const auto archive_of = [](int count) {
+        std::vector<std::pair<std::string, std::string>> entries = {{"qvl_saved.qvs", "archived set"}};
+        for (int i = 1; i < count; ++i)
+            entries.emplace_back("e" + std::to_string(i), "");
+        return qvl_packedshow::write_entries(entries);
+    };
+    // The archive with the count that its end record states, in the two
+    // fields 8 and 10 bytes into it.
+    const auto stating = [](std::string archive, int count) {
+        const size_t end_record = archive.size() - 22;
+        EXPECT_EQ(archive.compare(end_record, 4, "PK\x05\x06"), 0);
+        for (const size_t count_at : {end_record + 8, end_record + 10}) {
+            archive[count_at] = static_cast<char>(count & 0xff);
+            archive[count_at + 1] = static_cast<char>(count >> 8);
+        }
+        return archive;
+    };
+    const int most = qvl_packedshow::max_entries;
+    const std::string too_many = "The packed show was not loaded, as it holds more than " + std::to_string(most) +
+                                 " entries, more than the documents of a show; save the show with File > Save as.. "
+                                 "to pack it: ";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        {"at the bound", archive_of(most), true},
+        {"one more", archive_of(most + 1), false},
+        {"one more, its end record saying one", stating(archive_of(most + 1), 1), false},
+        {"one, its end record saying one more than the bound", stating(archive_of(1), most + 1), false},
+        {"70,000 empty entries, in a 64-bit zip archive", empty_entries_archive(70000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString path = folder + "many.qvl";
+        write_bytes(path, c.bytes);
+        set.text = "open set";
+        qvl_recorded_log log;
+        EXPECT_EQ(qvl_packedshow::load(path, members, load_set, clear_set), c.loads);
+        EXPECT_EQ(set.text, c.loads ? "archived set" : "open set");
+        if (!c.loads) {
+            EXPECT_EQ(log.texts(), std::vector<std::string>{too_many + path.utf8_string()});
+        }
+    }
 }
 
 TEST_F(packedshow_test, only_entries_named_like_members_are_read)

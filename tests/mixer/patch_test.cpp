@@ -244,6 +244,62 @@ TEST_F(patch_test, a_missing_preview_or_data_that_is_no_picture_is_skipped_and_a
     }
 }
 
+// A PNG of one colour, of the size given, in Base64 as a set stores it.
+std::string stored_png(int width, int height)
+{
+    FIBITMAP* picture = FreeImage_Allocate(width, height, 24);
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    FreeImage_SaveToMemory(FIF_PNG, picture, memory, 0);
+    BYTE* bytes = nullptr;
+    DWORD length = 0;
+    FreeImage_AcquireMemory(memory, &bytes, &length);
+    const std::string text = wxBase64Encode(bytes, length).utf8_string();
+    FreeImage_CloseMemory(memory);
+    FreeImage_Unload(picture);
+    return text;
+}
+
+// A set's stored previews are decoded as they are first shown, not as the
+// patches load (a thousand patches with previews held the main thread for
+// seconds): the previews decoded in one frame step hold at most as many
+// pixels as one picture decoded while a frame is drawn, and a preview
+// beyond that is refused by its header as its patch loads, which then
+// shows none.
+TEST_F(patch_test, stored_previews_are_decoded_when_shown_a_frame_steps_picture_of_them_at_a_time)
+{
+    build_show(2);
+    const std::string preview = "<Track><PreviewPic data=\"" + stored_png(1024, 1024) + "\"/></Track>";
+    std::vector<qvl_ptr<qvl_patch>> patches;
+    for (int i = 0; i < 6; ++i)
+        patches.push_back(patch_from("<QuorvellePatch_V2_0>" + preview + "</QuorvellePatch_V2_0>"));
+    for (const qvl_ptr<qvl_patch>& patch : patches)
+        EXPECT_FALSE(patch->has_preview()) << "nothing decoded as the patches load";
+    const auto shown = [&patches] {
+        size_t count = 0;
+        for (const qvl_ptr<qvl_patch>& patch : patches) {
+            patch->preview_texture();
+            count += patch->has_preview() ? 1 : 0;
+        }
+        return count;
+    };
+    ++frame_counter;
+    EXPECT_EQ(shown(), 4u) << "4,194,304 pixels: four previews of 1024 x 1024";
+    EXPECT_EQ(shown(), 4u);
+    ++frame_counter;
+    EXPECT_EQ(shown(), 6u);
+
+    qvl_recorded_log log;
+    const qvl_ptr<qvl_patch> large = patch_from("<QuorvellePatch_V2_0 title=\"Large\"><Track><PreviewPic data=\"" +
+                                                stored_png(2049, 2048) + "\"/></Track></QuorvellePatch_V2_0>");
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"Cannot load patch \"Large\": its preview picture states 2049 x "
+                                                    "2048 pixels; a preview, decoded while a frame is drawn, may "
+                                                    "have at most 4194304 pixels (2048 x 2048): the patch shows "
+                                                    "none"});
+    ++frame_counter;
+    large->preview_texture();
+    EXPECT_FALSE(large->has_preview());
+}
+
 TEST_F(patch_test, every_track_element_lands_n_tracks_to_the_left_and_the_patch_becomes_current)
 {
     build_show(2);

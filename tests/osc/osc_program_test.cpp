@@ -10,6 +10,7 @@
 #include "core/qvl_showfile.h"
 #include "io/qvl_addressresolver.h"
 #include "io/qvl_iokeyboard.h"
+#include "io/qvl_osc.h"
 #include "io/qvl_scriptbudget.h"
 #include "io/qvl_scriptlimits.h"
 #include "io/qvl_scripttext.h"
@@ -28,6 +29,7 @@
 #include "playlist/qvl_playlist.h"
 #include "playlist/qvl_playlistcontainer.h"
 #include "playlist/qvl_playlistitem.h"
+#include "tests/mixer/packed_archive.h"
 #include "tests/mixer/qvl_mixer_test.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_demo_pictures.h"
@@ -201,6 +203,98 @@ bool osc_program_logged(const qvl_recorded_log& log, const std::string& text)
                        [&text](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
+// Messages of a flood, each an address and its text arguments.
+using osc_program_flood = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+// The messages as one bundle, one datagram; empty when they do not fit.
+std::vector<char> osc_program_bundle(const osc_program_flood& messages)
+{
+    std::vector<char> buffer(qvl_osc::datagram_room);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    try {
+        stream << osc::BeginBundleImmediate;
+        for (const auto& [address, arguments] : messages) {
+            stream << osc::BeginMessage(address.c_str());
+            for (const std::string& argument : arguments)
+                stream << argument.c_str();
+            stream << osc::EndMessage;
+        }
+        stream << osc::EndBundle;
+    } catch (const osc::OutOfBufferMemoryException&) {
+        return {};
+    }
+    return std::vector<char>(stream.Data(), stream.Data() + stream.Size());
+}
+
+// In the script: a flood of 500 requests at each of three load addresses,
+// sent as one datagram while the program waits, so that one frame step
+// receives them all: show files, keystone layouts (made here) and a
+// picture for track 1's first layer, each flood alternating between a file
+// its load refuses by name and the file that is last requested. They must
+// coalesce: the newest request of a kind replaces the one that waits, so
+// that no refused file is loaded (and named), memory never rises by 200 MB,
+// the program draws on, and what it holds at the end is the last request of
+// each kind; the last show then plays.
+void osc_program_flood_loads(int port, const std::string& folder, const std::string& refused_set)
+{
+    qvl_set* set = qvl_set::instance();
+    qvl_keystone2& keystone = qvl_editor::instance()->keystone();
+    const std::string layout = folder + "/loads/b.qvlkeystone2";
+    ASSERT_TRUE(keystone.save_file(wxFileName(wxString::FromUTF8(layout))));
+    const std::string refused_layout = folder + "/loads/refused.qvlkeystone2";
+    std::ofstream(refused_layout) << "<QuorvelleKeystone2File Version=\"-7\"/>";
+    const std::string refused_picture = folder + "/loads/huge.png";
+    std::ofstream(refused_picture, std::ios::binary) << qvl_source_file("fuzz/corpus/picture_fuzz/stated_60000.png");
+    const std::string show = folder + "/loads/other.qvs";
+    const std::string picture = folder + "/demo/stills/sun.png";
+    const qvl_ptr<qvl_layer> layer = qvl_trackmanager::instance()->tracks().at(0)->layer_at(0);
+    ASSERT_TRUE(layer);
+    const struct {
+        const char* address;
+        std::vector<std::string> refused;
+        std::vector<std::string> last;
+        std::function<bool()> holds_the_last;
+    } floods[] = {
+        {"/qvl/master/load_showfile", {refused_set}, {show},
+         [&] { return set->current_file().GetFullPath() == wxString::FromUTF8(show); }},
+        {"/qvl/master/load_keystonefile", {refused_layout}, {layout},
+         [&] { return keystone.current_file().GetFullPath() == wxString::FromUTF8(layout); }},
+        {"/qvl/track/1/layer/1", {"load", refused_picture}, {"load", picture}, [&] {
+             const qvl_ptr<qvl_clip> clip = layer->get_clip();
+             return clip && clip->get_media() && clip->get_media()->file_name == wxString::FromUTF8(picture);
+         }},
+    };
+    const int flood = 500;
+    qvl_recorded_log log;
+    const size_t before = qvl_resident_memory();
+    const size_t most_growth = size_t(200) << 20;
+    const size_t growth = qvl_peak_memory_growth([&] {
+        for (const auto& kind : floods) {
+            SCOPED_TRACE(kind.address);
+            ASSERT_FALSE(kind.holds_the_last());
+            osc_program_flood messages;
+            for (int i = 0; i < flood; ++i)
+                messages.push_back({kind.address, i % 2 == 0 ? kind.refused : kind.last});
+            const std::vector<char> datagram = osc_program_bundle(messages);
+            ASSERT_FALSE(datagram.empty()) << "one datagram";
+            qvl_send_udp(datagram, port);
+            EXPECT_TRUE(qvl_run_events_until(kind.holds_the_last));
+        }
+    });
+    EXPECT_TRUE(qvl_run_frames(5)) << "the program draws on";
+    for (const std::string& refused : {refused_set, refused_layout, refused_picture})
+        EXPECT_FALSE(osc_program_logged(log, refused)) << ::testing::PrintToString(log.texts());
+    EXPECT_LT(growth, most_growth);
+    EXPECT_LT(qvl_resident_memory(), before + most_growth);
+    for (const auto& kind : floods)
+        EXPECT_TRUE(kind.holds_the_last()) << kind.address;
+    EXPECT_EQ(set->patch_count(), 3u);
+    EXPECT_EQ(set->patch_at(0)->title(), "other");
+    EXPECT_TRUE(qvl_output_shows_a_picture());
+    EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/set", "f", "1"}), 0);
+    EXPECT_TRUE(osc_program_plays_the_demo()) << "the last show plays";
+}
+
 } // namespace
 
 TEST(osc_program, own_display_the_send_tool_darkens_the_output_and_sets_the_machine_clock)
@@ -352,9 +446,14 @@ TEST(osc_program, a_remote_keystone_load_whose_scene_is_gone_asks_no_one)
 // a bank has places and a playlist of 100,000 text cells in one row. Each is
 // refused with its name in the log, and the demo plays on in the output
 // window as it did, also when its patches are played after those that
-// damaged the output. Then a set whose first patch empties the tracks,
+// damaged the output; so are a packed show of 680,000 empty entries (61 MB,
+// under the size bound; its entries took the frame step 7 to 14 s and it
+// was then taken as a show) and an empty archive of 22 bytes, and the
+// window's title stays. Then a set whose first patch empties the tracks,
 // played, and the demo loaded again: asked for, the demo's first patch
-// plays again.
+// plays again. Then floods of loads that coalesce (osc_program_flood_loads):
+// 3,000 loads of the demo ran in the frame steps that received them, held
+// the frames for 6 s and kept 880 MB of patch previews.
 TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_demo_plays_on)
 {
     qvl_temp_resources resources;
@@ -399,6 +498,9 @@ TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_d
         cells += "<PlaylistContainerCol><PlaylistItem Type=\"1\" PreloadTriggerTextOrMedia=\"text\"/></PlaylistContainerCol>";
     resources.write("damaged/cells.qvlplaylist",
                     cells + "</QuorvellePlaylistContainerVersion2></quorvelle_playlist_file>");
+    resources.write("damaged/entries.qvl", empty_entries_archive(680000));
+    resources.write("damaged/empty.qvl", qvl_packedshow::write_entries({}));
+    resources.write("loads/other.qvs", other_set);
     const size_t first_track = demo_set.find("<Track>");
     const size_t first_track_end = demo_set.find("</Track>", first_track) + 8;
     std::string blank = demo_set;
@@ -406,8 +508,10 @@ TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_d
     // The files that froze or blacked out the output when their patches played.
     const std::set<std::string> played = {"damaged/fade.qvs", "damaged/place.qvs", "damaged/clip.qvs",
                                           "damaged/texture.qvlkeystone2"};
-    std::vector<std::string> files = {"damaged/show.qvl", "damaged/large.qvs", "damaged/patches.qvs",
-                                      "damaged/patches.qvl", "damaged/places.qvlpreload", "damaged/cells.qvlplaylist"};
+    std::vector<std::string> files = {"damaged/show.qvl",          "damaged/large.qvs",
+                                      "damaged/patches.qvs",       "damaged/patches.qvl",
+                                      "damaged/places.qvlpreload", "damaged/cells.qvlplaylist",
+                                      "damaged/entries.qvl",       "damaged/empty.qvl"};
     files.insert(files.end(), played.begin(), played.end());
     for (const auto& [name, seed] : seeds)
         files.push_back(name);
@@ -432,6 +536,7 @@ TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_d
         ASSERT_TRUE(qvl_run_events_until([&] { return set->current_index() == 0; })) << "the demo's first patch";
         ASSERT_TRUE(plays_the_demo());
         const wxString demo_file = set->current_file().GetFullPath();
+        const std::string title = the_app()->main_frame()->GetTitle().utf8_string();
         const std::string texture = folder + "/damaged/texture.qvlkeystone2";
         ASSERT_TRUE(qvl_editor::instance()->keystone().save_file(wxFileName(wxString::FromUTF8(texture))));
         const std::string layout = qvl_read_file(texture);
@@ -454,9 +559,12 @@ TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_d
             EXPECT_TRUE(plays_the_demo());
         }
         EXPECT_EQ(log.lines.size(), files.size()) << ::testing::PrintToString(log.texts());
+        EXPECT_TRUE(osc_program_logged(log, "as it holds more than 256 entries"));
+        EXPECT_TRUE(osc_program_logged(log, "as it holds none of the documents of a show"));
         EXPECT_EQ(set->patch_count(), 3u);
         EXPECT_EQ(set->patch_at(0)->title(), "waves");
         EXPECT_EQ(set->current_file().GetFullPath(), demo_file);
+        EXPECT_EQ(the_app()->main_frame()->GetTitle().utf8_string(), title);
 
         send("/qvl/master/load_showfile", "s", folder + "/blank.qvs");
         EXPECT_TRUE(qvl_run_events_until([set] { return set->current_file().GetFullName() == "blank.qvs"; }));
@@ -469,6 +577,7 @@ TEST(osc_program, own_display_damaged_files_sent_to_the_demo_are_named_and_the_d
         EXPECT_TRUE(qvl_run_events_until([set] { return set->current_file().GetFullName() == "demo.qvs"; }));
         send("/qvl/set", "f", "1");
         EXPECT_TRUE(plays_the_demo()) << "the demo's first patch plays again";
+        osc_program_flood_loads(port, folder, folder + "/damaged/numbers.qvs");
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);

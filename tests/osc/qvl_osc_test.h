@@ -3,6 +3,7 @@
 // OSC manager that the test starts (receiving on a free port of 127.0.0.1
 // when asked), frame steps run until a condition holds, and OSC packets built
 // as a sending program builds them.
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
@@ -97,7 +98,9 @@ protected:
         while (!condition()) {
             if (std::chrono::steady_clock::now() > give_up)
                 return false;
+            // A frame step: the messages, then a load they asked for.
             osc->poll();
+            qvl_pending_loads::run_next();
             wxLog::FlushActive();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -403,5 +403,7 @@ TEST_F(playlist_cells_test, an_io_command_reaches_its_receiver_and_a_keystone_fi
     EXPECT_NE(editor->keystone().current_file().GetFullPath(), wxString::FromUTF8(path("x.txt")));
     cell(1, 0).keystone_filename = layout;
     cell(1, 0).run();
+    EXPECT_NE(editor->keystone().current_file().GetFullPath(), layout) << "loaded in the frame step";
+    run_frame();
     EXPECT_EQ(editor->keystone().current_file().GetFullPath(), layout);
 }

@@ -364,7 +364,9 @@ TEST_F(playlist_file_test, a_file_that_cannot_load_is_reported_and_changes_nothi
     } cases[] = {
         {"no XML", "not a playlist at all <", ""},
         {"another document", "<quorvelle_preload_file/>", "it is no playlist file"},
-        {"too many cells", playlist_text(page_of_empty_cells(qvl_playlist::max_cells + 1)), "cells"},
+        // A load makes a widget of each cell on the main thread: 100,000
+        // cells held it for one to two and a half seconds.
+        {"too many cells", playlist_text(page_of_empty_cells(25001)), "or 25000 cells"},
         {"a page of 100,000 empty columns", playlist_text(page_of_empty_columns(100000)),
          "its page 1 has columns but no rows"},
         {"a second page of columns without rows", playlist_text(page_text(2, 2, "a") + page_of_empty_columns(2)),
@@ -392,6 +394,14 @@ TEST_F(playlist_file_test, a_file_that_cannot_load_is_reported_and_changes_nothi
         EXPECT_EQ(page().get_current_row(), 1);
         EXPECT_EQ(cell(0, 0).type, qvl_playlistitem::type_trigger);
     }
+}
+
+// A file of the most cells a playlist holds loads whole.
+TEST_F(playlist_file_test, a_file_of_the_most_cells_loads)
+{
+    const std::string file = write("most.qvlplaylist", playlist_text(page_of_empty_cells(qvl_playlist::max_cells)));
+    ASSERT_TRUE(playlist->load_from(wxString::FromUTF8(file)));
+    EXPECT_EQ(page().row_count(), qvl_playlist::max_cells);
 }
 
 // A file above the size bound is refused by its size before it is read.

@@ -1,6 +1,7 @@
 #include "tests/playlist/qvl_playlist_test.h"
 
 #include "core/qvl_globals.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_settings.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_editor.h"
@@ -80,6 +81,7 @@ void qvl_playlist_test::run_frames(int64_t milliseconds)
         global_clock = frame_clock.advance(global_clock, frame_rate);
         global_clock_real = static_cast<double>(global_clock);
         ++frame_counter;
+        qvl_pending_loads::run_next();
         qvl_widgetregistry::instance()->update_and_draw();
         mix_tracks();
     }

@@ -1,6 +1,7 @@
 #include "tests/support/qvl_program_values.h"
 
 #include "core/qvl_globals.h"
+#include "core/qvl_pending_loads.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,12 @@ void restore(const program_values& values)
 
 class program_values_listener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { before_ = current_values(); }
-    void OnTestEnd(const ::testing::TestInfo&) override { restore(before_); }
+    // Loads that a test asked for and did not run do not reach the next.
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        restore(before_);
+        qvl_pending_loads::clear();
+    }
 
     program_values before_;
 };
