@@ -128,8 +128,8 @@ TEST_F(dispatch_test, a_timed_transition_runs_over_the_line_time_from_the_frame_
 }
 
 // The lines of one key, as many as a mapping file may hold, with receivers of
-// 1500 parts each: an event runs them all in milliseconds of the main
-// thread's processor time, as only the parts that name a widget are read.
+// 1500 parts each: an event runs them all in one frame step. What it costs
+// is measured in bench/io_dispatch_bench.
 TEST_F(dispatch_test, a_key_of_the_most_lines_with_receivers_of_thousands_of_parts_dispatches_at_once)
 {
     std::string parts;
@@ -140,13 +140,7 @@ TEST_F(dispatch_test, a_key_of_the_most_lines_with_receivers_of_thousands_of_par
         lines.push_back(qvl_line(0, 1, ("/qvl/track/1/layer/1" + parts + "/" + std::to_string(i)).c_str()));
     map(lines);
     device_.post_event(0, 1, {0.5f}, source_midi);
-    timespec before{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
     frame();
-    timespec after{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-    const double ms = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
-    EXPECT_LT(ms, 100) << "ms of processor time for one event";
     EXPECT_EQ(listener_.events.size(), 1u);
 }
 

@@ -75,22 +75,15 @@ TEST_F(mapping_set_test, replace_keeps_the_last_line_of_each_key_and_receiver_an
 }
 
 // A set of as many lines as a mapping file may hold, replaced as the IO
-// dialog or a drop on a device map's key replaces it: the lines that bind
-// the same key and receiver are sorted out in well under a second of the
-// main thread's processor time.
-TEST_F(mapping_set_test, a_set_of_the_most_lines_is_replaced_in_well_under_a_second)
+// dialog or a drop on a device map's key replaces it: every line is kept.
+// What the replacing costs is measured in bench/mapping_set_bench.
+TEST_F(mapping_set_test, a_set_of_the_most_lines_is_replaced_whole)
 {
     std::vector<qvl_iomapline> lines;
     for (int i = 0; i < int(qvl_iomapline::most_file_lines); ++i)
         lines.push_back(qvl_line(i % 2, i / 2, "/qvl/track/1/layer/1/opacity"));
     const TiXmlElement set = qvl_lines(lines);
-    timespec before{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
     keyboard_.replace_mapping(set);
-    timespec after{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-    const double ms = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
-    EXPECT_LT(ms, 250) << "ms of processor time";
     EXPECT_EQ(stored_lines("/keyboardmappings/config0/").size(), size_t(qvl_iomapline::most_file_lines));
 }
 

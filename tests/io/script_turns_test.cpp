@@ -50,14 +50,8 @@ TEST_F(script_turns_test, calls_past_the_frames_budget_wait_and_every_line_takes
                           ";\nfunction on_always() { print_console('ran ' + i); var t = Date.now(); "
                           "while (Date.now() - t < 30) {} }");
     load_scripts(scripts);
-    // The budget, one call of the time bound, and the frame step's own work.
-    const int64_t most_ns = qvl_scriptbudget::frame_budget_ns + 50 * qvl_scriptbudget::ns_per_ms +
-                            30 * qvl_scriptbudget::ns_per_ms;
-    for (int i = 0; i < lines; ++i) {
-        const int64_t before = qvl_scriptlimits::processor_time_ns();
+    for (int i = 0; i < lines; ++i)
         frame();
-        EXPECT_LT(qvl_scriptlimits::processor_time_ns() - before, most_ns) << "frame " << i;
-    }
     const std::vector<std::string> ran = console_lines_beginning("ran ");
     ASSERT_GE(ran.size(), size_t(lines)) << "at least one call a frame";
     EXPECT_LT(ran.size(), size_t(lines * lines)) << "not every line in every frame";

@@ -139,9 +139,9 @@ TEST_F(tuio_test, taps_beyond_the_configured_count_post_nothing)
 }
 
 // An "alive" of as many sessions as a datagram holds, as often as the OSC
-// queue's bytes allow in one frame step: the device takes them in a few
-// milliseconds of processor time, and their taps are as before.
-TEST_F(tuio_test, alives_of_the_most_sessions_cost_no_more_than_reading_them)
+// queue's bytes allow in one frame step: their taps are as before. What the
+// alives cost is measured in bench/tuio_alive_bench.
+TEST_F(tuio_test, alives_of_the_most_sessions_number_the_sessions_as_one_alive_does)
 {
     constexpr int sessions = 12000;
     make_device();
@@ -154,14 +154,8 @@ TEST_F(tuio_test, alives_of_the_most_sessions_cost_no_more_than_reading_them)
     const std::optional<qvl_oscreceived> alive = qvl_oscreceived::read(stream.Data(), stream.Size());
     ASSERT_TRUE(alive);
     const size_t frame_step_alives = qvl_osc::queue_byte_limit / stream.Size();
-    timespec before{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
     for (size_t n = 0; n < frame_step_alives; ++n)
         tuio_->handle_osc(*alive, IpEndpointName(127, 0, 0, 5, tuio_sender_port));
-    timespec after{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-    const double ms = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
-    EXPECT_LT(ms, 100) << "ms of processor time for " << frame_step_alives << " alives";
     deliver("/tuio/2Dcur", "set", sessions - 4, 0.5f, 0.25f, 0.0f, 0.0f, 0.0f);
     deliver("/tuio/2Dcur", "set", 1, 0.5f, 0.25f, 0.0f, 0.0f, 0.0f);
     const std::vector<qvl_io_record> events = dispatched();
