@@ -154,13 +154,27 @@ def in_own_network():
     return bool(os.environ.get("QVL_HOSTILE_NETWORK"))
 
 
-def sanitized(build):
-    """Whether the build folder was made with the sanitizers."""
+def build_setting(build, name):
+    """A setting of the build folder's CMake cache; None without it."""
     try:
         with open(os.path.join(build, "CMakeCache.txt")) as cache:
-            return any(re.match(r"QVL_SANITIZE:BOOL=(ON|1|TRUE)$", line.strip(), re.I) for line in cache)
+            for line in cache:
+                if line.startswith(name + ":"):
+                    return line.split("=", 1)[1].strip()
     except OSError:
-        return False
+        pass
+    return None
+
+
+def sanitized(build):
+    """Whether the build folder was made with the sanitizers."""
+    return (build_setting(build, "QVL_SANITIZE") or "").upper() in ("ON", "1", "TRUE")
+
+
+def source_folder(build):
+    """The checkout the build folder was made from (the program reads its
+    resources there)."""
+    return build_setting(build, "CMAKE_HOME_DIRECTORY") or ROOT
 
 
 class machine:
@@ -171,6 +185,8 @@ class machine:
     def __init__(self, base, build):
         own = in_own_network()
         self.base = base
+        self.build = os.path.abspath(build)
+        self.source = source_folder(build)
         self.private_tmp = own
         self.uvra_port = UVRA_PORT if own else free_port(socket.SOCK_STREAM)
         self.midi_port = MIDI_PORT if own else free_port(socket.SOCK_DGRAM)
@@ -303,7 +319,10 @@ class instance:
         # program resolves against it (a live medium's) are then loadable.
         command = arguments
         if self.machine.private_tmp:
-            command = peers.private_tmp_command(self.view, self.machine.base, self.feed, arguments)
+            # The runner's folder, the program and the checkout it reads
+            # its resources from stay visible wherever they lie.
+            keep = (self.machine.base, self.machine.build, self.machine.source)
+            command = peers.private_tmp_command(self.view, keep, self.feed, arguments)
         self.process = subprocess.Popen(WITH_THE_TOOL + command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         env=environment, cwd=self.feed)
         threading.Thread(target=self.read_log, daemon=True).start()
