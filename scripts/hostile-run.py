@@ -848,8 +848,12 @@ def send_flood(program, flood, feed):
 def play_flood(program, flood, feed):
     """Floods the program with loads while it is watched; a minute after
     the flood at most, its resident memory must be back within
-    FLOOD_MEMORY_MB of what it was before, and the log must name a load
-    refused after it."""
+    FLOOD_MEMORY_MB of what it held with each load done once before it
+    (what the show keeps of the last load stays), and the log must name a
+    load refused after it."""
+    for message in flood["messages"]:
+        program.send(flood_datagram(message, feed))
+    program.dispatched(program.settle_frames)
     before = resident_mb(program.process.pid)
     most = program.with_peer(lambda over: send_flood(program, flood, feed))
     ended = time.monotonic()

@@ -329,6 +329,7 @@ def keystone_with(attributes):
 
 SET_SEEDS = (lambda: demo_set(), lambda: corpus("set_fuzz", "one_patch.qvs"))
 PRELOAD_SEEDS = (lambda: corpus("preload_fuzz", "three_places.qvlpreload"),)
+SMALL_BANK_PLACES = 3
 PLAYLIST_SEEDS = (lambda: corpus("playlist_fuzz", "two_pages.qvlplaylist"),
                   lambda: corpus("playlist_fuzz", "older_form.qvlplaylist"))
 KEYSTONE_SEEDS = (plain_keystone, lambda: corpus("keystone_file_fuzz", "states.xml"),
@@ -341,10 +342,16 @@ SWFS = ("plain.swf", "packed.swf", "lzma.swf")
 MAPPING_EXTENSIONS = ("keyboardmappings", "dmxmappings", "midimappings", "timermappings")
 
 
+def small_preload_bank():
+    """A preload bank that loads: three places of the demo's picture (the
+    fuzz target's seed holds places beyond the bank's bounds)."""
+    return preload_bank_of([DEMO_PICTURE], SMALL_BANK_PLACES)
+
+
 def packed_show_members(set_data=None, extra=None):
     """The eight documents of a packed show, each its own file's bytes."""
     members = {"qvl_saved.qvs": set_data if set_data is not None else demo_set(),
-               "qvl_saved.qvlpreload": corpus("preload_fuzz", "three_places.qvlpreload"),
+               "qvl_saved.qvlpreload": small_preload_bank(),
                "qvl_saved.qvlplaylist": corpus("playlist_fuzz", "two_pages.qvlplaylist"),
                "qvl_saved.qvlkeystone2": plain_keystone()}
     for extension in MAPPING_EXTENSIONS:
@@ -914,7 +921,7 @@ class generator:
         """Valid loads sent LOAD_RATE times a second for FLOOD_SECONDS,
         the messages in turn ((address, [(tag, value)]); text values name
         files of the feed folder, blobs are hexadecimal)."""
-        made = self.costly("flood", "%s, %d a second" % (damage, LOAD_RATE), None, files)
+        made = hostile_input(None, "flood", "%s, %d a second" % (damage, LOAD_RATE), None, files)
         made.peer = {"flood": {"messages": [[address, [list(a) for a in arguments]] for address, arguments in messages],
                                "rate": LOAD_RATE, "seconds": FLOOD_SECONDS}}
         return made
@@ -926,7 +933,7 @@ class generator:
         if self.variant(("demo set", "every kind")) == "demo set":
             return self.flood("load_showfile of the demo set", files,
                               [("/qvl/master/load_showfile", [("s", FEED + "/demo.qvs")])])
-        files.update({"bank.qvlpreload": corpus("preload_fuzz", "three_places.qvlpreload"),
+        files.update({"bank.qvlpreload": small_preload_bank(),
                       "list.qvlplaylist": corpus("playlist_fuzz", "two_pages.qvlplaylist"),
                       "plain.qvlkeystone2": plain_keystone(), "show.qvl": zipped(packed_show_members().items())})
         files["show.qvlshowfile"] = show_file_list({"setfile": FEED + "/demo.qvs",
@@ -944,8 +951,8 @@ class generator:
     def make_clip_flood(self):
         """A layer's load of a picture and of a preload place, and a clip's
         load, in turn."""
-        picture = self.variant(("the demo's", "at the bound"))
-        data = picture_at_bound() if picture == "at the bound" else read(os.path.join(RESOURCES, DEMO_PICTURE))
+        picture = self.variant(("the demo's", "a bound-sized"))
+        data = picture_at_bound() if picture == "a bound-sized" else read(os.path.join(RESOURCES, DEMO_PICTURE))
         path = FEED + "/clip.png"
         return self.flood("a layer's load of %s picture, of preload place 1 and a clip's load in turn" % picture,
                           {"clip.png": data},
@@ -1433,29 +1440,40 @@ def set_of(patches):
     return (environment + "".join(patches) + "</QuorvelleSet_V2_0>").encode("utf-8")
 
 
+def patch_shape(room):
+    """The tracks and layers of a patch of the most layers that room
+    elements and attributes hold."""
+    slots = bounds.bound("layers in a track")
+    shapes = [(tracks, min(slots, (room // tracks - TRACK_NODES) // LAYER_NODES))
+              for tracks in range(1, bounds.bound("set tracks in a patch") + 1)]
+    return max(shapes, key=lambda shape: shape[0] * shape[1])
+
+
+def patches_filling(first, count, room, movies):
+    """count patches numbered from first, with as many layers each as room
+    elements and attributes leave them."""
+    tracks, layers = patch_shape(room // count - PATCH_NODES)
+    return [set_patch(n, tracks, layers, movies) for n in range(first, first + count)], \
+        "%d patches of %d tracks of %d layers" % (count, tracks, layers)
+
+
 def set_of_most_patches(movies):
     """The most patches, with as many layers each as the bound on a set's
-    elements and attributes leaves them (tracks of the most layers first)."""
-    patches = bounds.bound("set patches")
-    room = (bounds.bound("set nodes") - SET_NODES) // patches - PATCH_NODES
-    slots = bounds.bound("layers in a track")
-    tracks = max(1, room // (TRACK_NODES + slots * LAYER_NODES))
-    layers = min(slots, (room // tracks - TRACK_NODES) // LAYER_NODES)
-    return set_of(set_patch(n, tracks, layers, movies) for n in range(patches)), \
-        "%d patches of %d tracks of %d layers" % (patches, tracks, layers)
+    elements and attributes leaves them."""
+    patches, description = patches_filling(0, bounds.bound("set patches"), bounds.bound("set nodes") - SET_NODES,
+                                           movies)
+    return set_of(patches), description
 
 
 def set_of_fullest_patch(movies):
     """A first patch at every count bound of a patch (the most tracks of
-    the most layers and clips), the rest one layer each up to the bound on
-    elements and attributes."""
+    the most layers and clips), then the most patches with as many layers
+    as the bound on elements and attributes leaves them."""
     tracks, slots = bounds.bound("set tracks in a patch"), bounds.bound("layers in a track")
     first = set_patch(0, tracks, slots, movies)
     used = SET_NODES + PATCH_NODES + tracks * (TRACK_NODES + slots * LAYER_NODES)
-    rest = min(bounds.bound("set patches") - 1,
-               (bounds.bound("set nodes") - used) // (PATCH_NODES + TRACK_NODES + LAYER_NODES))
-    return set_of([first] + [set_patch(n, 1, 1, movies) for n in range(1, rest + 1)]), \
-        "a patch of %d tracks of %d layers and clips, then %d patches of one layer" % (tracks, slots, rest)
+    rest, description = patches_filling(1, bounds.bound("set patches") - 1, bounds.bound("set nodes") - used, movies)
+    return set_of([first] + rest), "a patch of %d tracks of %d layers and clips, then %s" % (tracks, slots, description)
 
 
 def set_of_previews():
@@ -1468,9 +1486,10 @@ def set_of_previews():
         "%d patches, each with a preview picture of %d x %d pixels" % ((count,) + bounds.picture_sides("picture pixels"))
 
 
-def preload_bank_of(movies):
-    """The most places, each with a clip of the next of the movies."""
-    places = bounds.bound("preload places")
+def preload_bank_of(movies, places=None):
+    """The most places (or that many), each with a clip of the next of the
+    movies."""
+    places = bounds.bound("preload places") if places is None else places
     body = "".join('<clipdescription place="%d" track_placement_index="0" layer_placement_index="0">'
                    '<Clip movie="%s" /></clipdescription>' % (n, escape(movies[n % len(movies)])) for n in range(places))
     return ('<quorvelle_preload_file version="2008">%s</quorvelle_preload_file>' % body).encode("utf-8")
