@@ -13,7 +13,7 @@ address that loads a file. The inputs come from scripts/qvl_hostile_inputs.py.
 
     scripts/hostile-run.py [--inputs N | --each-kind | --minutes M | --hours H] [--seed N]
                            [--kinds K,K] [--build FOLDER] [--findings FOLDER]
-                           [--flood-seconds S] [--until-mended FILE]
+                           [--flood-seconds S] [--loaded-frames N] [--until-mended FILE]
     scripts/hostile-run.py --replay FINDING [--build FOLDER]
 
 A build folder made with -DQVL_SANITIZE=ON (build-asan) runs the sanitized
@@ -33,7 +33,7 @@ After each input it checks:
 - no frame step holds the main thread over LONG_STEP_S: the time between
   two frames, less what the program's threads and the X server waited for
   a processor meanwhile (their schedstat), which a loaded machine adds;
-  an input at its bounds is watched for LOADED_FRAMES while it is loaded;
+  an input at its bounds is watched for --loaded-frames while it is loaded;
 - the output is not black where it was not: an output gone black must show
   the picture again once a good show (the demo set and a plain keystone
   layout) is loaded;
@@ -165,6 +165,9 @@ def parse_arguments():
     parser.add_argument("--replay", default=None, help="a finding's folder: feeds its input again")
     parser.add_argument("--flood-seconds", type=float, default=hostile.FLOOD_SECONDS,
                         help="how long a flood of loads lasts at most (%d s)" % hostile.FLOOD_SECONDS)
+    parser.add_argument("--loaded-frames", type=int, default=LOADED_FRAMES,
+                        help="how many frames an input at its bounds is watched while it is loaded (%d)" %
+                             LOADED_FRAMES)
     parser.add_argument("--until-mended", default=None,
                         help="a file of findings expected until their faults are mended (kind | outcomes | what "
                              "mends them, a line each): they are kept and reported, and fail no run")
@@ -796,7 +799,7 @@ def feed_input(program, made, index):
     if made.feed == "flood":
         play_flood(program, made.peer["flood"], feed)
     else:
-        program.dispatched(max(program.settle_frames, LOADED_FRAMES) if made.costly else program.settle_frames)
+        program.dispatched(max(program.settle_frames, program.loaded_frames) if made.costly else program.settle_frames)
     play_peer(program, made)
     titles = top_level_titles(program.process.pid)
     if windows_state(titles) == "box":
@@ -961,6 +964,7 @@ class run:
                                 self.cache, self.machine)
         self.program.settle_frames = settle_frames
         self.program.flood_seconds = self.arguments.flood_seconds
+        self.program.loaded_frames = self.arguments.loaded_frames
         self.program.lay_out_good_show()
         self.recent = []
         if made is None:

@@ -14,6 +14,7 @@ sources read (every get_int, get_bool, ... with a literal path and key)."""
 import base64
 import functools
 import io
+import math
 import os
 import random
 import re
@@ -842,10 +843,12 @@ class generator:
         return self.costly("showfile", damage, "input.qvlplaylist", {"input.qvlplaylist": data})
 
     def make_costly_keystone(self):
-        shape = self.variant(("surfaces", "helper textures", "DMX grabbers", "network grabbers"))
+        shape = self.variant(("surfaces", "finest surfaces", "helper textures", "DMX grabbers", "network grabbers"))
         files = {}
         if shape == "surfaces":
             data, damage = layout_of_most_surfaces()
+        elif shape == "finest surfaces":
+            data, damage = layout_of_finest_surfaces()
         elif shape == "helper textures":
             names, files = linked_pictures(bounds.bound("keystone surfaces"), "helper")
             data, damage = layout_of_most_surfaces(' helper_texture="%s/%s"' % (FEED, names[0]))
@@ -886,10 +889,10 @@ class generator:
                            "count bounds", "input.qvlshowfile", files)
 
     def make_costly_packed_show(self):
-        """An archive at the packed show's size bound of empty entries
-        (alone, or after the eight documents), or the eight documents each
-        at its count bounds."""
-        shape = self.variant(("empty entries", "documents and empty entries", "documents at their bounds"))
+        """The eight documents each at its count bounds, and empty entries
+        up to the bound on entries; or an archive at the size bound of
+        empty entries (alone, or after the eight documents)."""
+        shape = self.variant(("documents at their bounds", "empty entries", "documents and empty entries"))
         name = "input.qvl"
         if shape == "documents at their bounds":
             members = packed_show_members(set_of_most_patches([DEMO_PICTURE])[0], {
@@ -897,8 +900,9 @@ class generator:
                 "qvl_saved.qvlplaylist": playlist_at_bounds()[0],
                 "qvl_saved.qvlkeystone2": layout_of_most_surfaces()[0],
                 "qvl_saved.keyboardmappings": mapping_at_bounds("function on_always(){ return 1; }")})
-            return self.costly("showfile", "the eight documents at their count bounds", name,
-                               {name: zipped(members.items())})
+            empty = bounds.bound("packed show entries") - len(members)
+            return self.costly("showfile", "the eight documents at their count bounds and %d empty entries" % empty,
+                               name, {name: zip_of_empty_entries(empty, members.items())})
         documents = packed_show_members().items() if shape == "documents and empty entries" else ()
         data, count = packed_show_of_empty_entries(documents)
         return self.costly("showfile", "%s%d empty entries, %d bytes" % (
@@ -1523,18 +1527,28 @@ def layout_of(elements):
     return ('<QuorvelleKeystone2File Version="2008">%s</QuorvelleKeystone2File>' % "".join(elements)).encode()
 
 
-def layout_of_most_surfaces(attributes=""):
-    """The most surfaces, at the finest precision, with the most pivots
-    that the bound on pivots in all leaves each."""
-    surfaces = bounds.bound("keystone surfaces")
+def layout_of_surfaces(surfaces, attributes=""):
+    """That many surfaces at the finest precision the bound on mesh cells
+    in all leaves them, with the most pivots that the bound on pivots in
+    all leaves each."""
     side = 2
     while (side + 1) ** 2 * surfaces <= bounds.bound("keystone pivots") and side < bounds.bound("pivots on a side"):
         side += 1
-    precision = bounds.bound("surface precision")
+    precision = min(bounds.bound("surface precision"), math.isqrt(bounds.bound("keystone mesh cells") // surfaces))
     element = ('<Keystone2Element iprecision="%d" inumpivots="%d" type="0"%s><Pivot transX="0.5" transY="0.5"/>%s'
                '</Keystone2Element>' % (precision, side, attributes, grid_pivots(side)))
     return layout_of([element] * surfaces), "%d surfaces of %d x %d pivots at precision %d" % (
         surfaces, side, side, precision)
+
+
+def layout_of_most_surfaces(attributes=""):
+    return layout_of_surfaces(bounds.bound("keystone surfaces"), attributes)
+
+
+def layout_of_finest_surfaces():
+    """As many surfaces at the finest precision as the bound on mesh cells
+    takes."""
+    return layout_of_surfaces(bounds.bound("keystone mesh cells") // bounds.bound("surface precision") ** 2)
 
 
 # The largest grab an Art-Net DMX grabber takes from universe 0 (R, G, B a

@@ -18,6 +18,7 @@ CONSTANTS = {
     "keystone surfaces": ("keystone/qvl_keystone2.h", "most_file_elements"),
     "keystone pivots": ("keystone/qvl_keystone2.h", "most_file_pivots"),
     "keystone fixture channels": ("keystone/qvl_keystone2.h", "most_file_fixture_channels"),
+    "keystone mesh cells": ("keystone/qvl_keystone2.h", "most_file_mesh_cells"),
     "pivots on a side": ("keystone/qvl_keystone2element.h", "most_pivots"),
     "surface precision": ("keystone/qvl_keystone2element.h", "highest_precision"),
     "mapping lines": ("io/qvl_iomapline.h", "most_file_lines"),
@@ -31,6 +32,7 @@ CONSTANTS = {
     "frame step picture pixels": ("core/qvl_picture_reader.h", "largest_frame_step_pixels"),
     "packed show bytes": ("mixer/qvl_packedshow.h", "max_archive_bytes"),
     "packed show unpacked bytes": ("mixer/qvl_packedshow.h", "max_unpacked_bytes"),
+    "packed show entries": ("mixer/qvl_packedshow.h", "max_entries"),
     "packed track text bytes": ("io/qvl_patchblob.h", "text_limit"),
 }
 # Bounds that are settings: the setting's name in core/qvl_setting_ranges.cpp
