@@ -8,10 +8,12 @@ pack, dome maps, the kiosk dialog's list), malformed datagrams on its ports
 peers (scripts/qvl_hostile_peers.py): an RTSP client of the network
 stream's server, the pixel server the UVRA grabber connects to, and a
 program that writes the shared regions of the jitter bridge and a video
-bridge. The inputs come from scripts/qvl_hostile_inputs.py.
+bridge; valid files at their bounds, and floods of valid loads at every
+address that loads a file. The inputs come from scripts/qvl_hostile_inputs.py.
 
     scripts/hostile-run.py [--inputs N | --each-kind | --minutes M | --hours H] [--seed N]
                            [--kinds K,K] [--build FOLDER] [--findings FOLDER]
+                           [--flood-seconds S] [--loaded-frames N] [--until-mended FILE]
     scripts/hostile-run.py --replay FINDING [--build FOLDER]
 
 A build folder made with -DQVL_SANITIZE=ON (build-asan) runs the sanitized
@@ -28,11 +30,17 @@ After each input it checks:
   spent a second of its own processor time without a frame (a loaded
   machine gives it less time, never more), or when no frame came for a
   minute at all (a thread that waits for good uses no time);
+- no frame step holds the main thread over LONG_STEP_S: the time between
+  two frames, less what the program's threads and the X server waited for
+  a processor meanwhile (their schedstat), which a loaded machine adds;
+  an input at its bounds is watched for --loaded-frames while it is loaded;
 - the output is not black where it was not: an output gone black must show
   the picture again once a good show (the demo set and a plain keystone
   layout) is loaded;
 - memory stays under its bound (the resident memory may grow by
-  --memory-mb over what the instance held after start);
+  --memory-mb over what the instance held after start), and comes back
+  within FLOOD_MEMORY_MB of where it was within a minute of a flood;
+- the log names a load refused after a flood;
 - no box opened;
 - whatever the log says about the input names the file or the datagram
   (its address or its sender).
@@ -41,7 +49,8 @@ Each input is "refused" when the log names it and "accepted" otherwise.
 An input that fails a check is tried again alone in a fresh instance; the
 input (or the inputs before it, when it fails only after them) is kept in
 the findings folder with its log and a file input.json, which --replay
-feeds again. The program runs with its log on stderr
+feeds again; a finding that --until-mended lists is kept as it failed and
+fails no run. The program runs with its log on stderr
 (tests/support/loggedprogram), under an X server of its own and, when the
 runner is root, in a network namespace of its own, so that its ports are
 its own, with a /tmp and /dev/shm of its own for each instance. The exit
@@ -72,14 +81,33 @@ from qvl_whole_program import (MAIN_TITLES, ROOT, WITH_THE_TOOL, folders, kill, 
 # without a frame, or a minute of any time (the harness's generous limit).
 STALL_CPU_S = 1.0
 STALL_WALL_S = 60.0
+# A frame step that holds the main thread this long is a finding: the time
+# between two frames less the time the program's threads and the X server
+# waited for a processor (what a loaded machine adds).
+LONG_STEP_S = 2.0
+# How often the threads' waits are read while frames come.
+WAIT_SAMPLE_S = 0.1
+# A mark not yet in the log is sent again this often (a full queue of
+# received messages drops it).
+MARK_AGAIN_S = 5.0
 # How long a start may take to show its first frame (a sanitizer build on a
 # loaded machine is slow).
 START_LIMIT_S = 120.0
 # Frames the program draws after an input has been dispatched before it is
 # judged: a picture or clip opens on a worker and arrives frames later.
 SETTLE_FRAMES = 25
-# When an input is tried again alone, it is watched longer.
+# When an input is tried again alone, it is watched longer; so is an input
+# at its bounds, for as long as it is loaded.
 REPRODUCE_SETTLE_FRAMES = 100
+LOADED_FRAMES = 50
+# A flood's loads are sent for at most this long (--flood-seconds), and the
+# resident memory must come back within FLOOD_MEMORY_MB of what it was
+# before within FLOOD_MEMORY_WAIT_S of the flood's end.
+FLOOD_MEMORY_MB = 200
+FLOOD_MEMORY_WAIT_S = 60.0
+# After a flood the log must name a refused load again: it is sent once
+# the log's lines of the flood lie this long back.
+LOG_AGAIN_S = 2.0
 POLL_S = 0.02
 MEMORY_MB = 1024
 # The sanitized program: the main thread's work for a frame takes this many
@@ -114,9 +142,9 @@ MARK = "hostile mark "
 # repeated ones.
 LOG_PREFIX = "log "
 REPEATS = re.compile(r"\.\.\. repeated \d+ times$")
-OUTCOMES = ("tried", "refused", "accepted", "crashes", "hangs", "black outputs", "memory overruns", "boxes",
-            "unnamed")
-FAILURES = ("crashes", "hangs", "black outputs", "memory overruns", "boxes", "unnamed")
+OUTCOMES = ("tried", "refused", "accepted", "crashes", "hangs", "long frame steps", "black outputs",
+            "memory overruns", "boxes", "unnamed", "expected")
+FAILURES = ("crashes", "hangs", "long frame steps", "black outputs", "memory overruns", "boxes", "unnamed")
 
 
 def parse_arguments():
@@ -135,7 +163,36 @@ def parse_arguments():
                         help="how far the resident memory may grow over what the instance held after start "
                              "(%d MB, %d MB in a sanitized build)" % (MEMORY_MB, SANITIZED_MEMORY_MB))
     parser.add_argument("--replay", default=None, help="a finding's folder: feeds its input again")
+    parser.add_argument("--flood-seconds", type=float, default=hostile.FLOOD_SECONDS,
+                        help="how long a flood of loads lasts at most (%d s)" % hostile.FLOOD_SECONDS)
+    parser.add_argument("--loaded-frames", type=int, default=LOADED_FRAMES,
+                        help="how many frames an input at its bounds is watched while it is loaded (%d)" %
+                             LOADED_FRAMES)
+    parser.add_argument("--until-mended", default=None,
+                        help="a file of findings expected until their faults are mended (kind | outcomes | what "
+                             "mends them, a line each): they are kept and reported, and fail no run")
     return parser.parse_args()
+
+
+def findings_until_mended(path):
+    """The (kind, outcome) pairs of the file, each with what mends it: a
+    line names a kind, its outcomes (separated by commas) and what mends
+    them."""
+    expected = collections.OrderedDict()
+    if not path:
+        return expected
+    with open(path) as source:
+        for number, line in enumerate(source, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            fields = [field.strip() for field in line.split("|")]
+            outcomes = [outcome.strip() for outcome in fields[1].split(",")] if len(fields) == 3 else []
+            if not outcomes or fields[0] not in hostile.generator.KINDS or not set(outcomes) <= set(FAILURES):
+                raise SystemExit("%s:%d: not a kind, its outcomes and what mends them: %s" % (path, number, line))
+            for outcome in outcomes:
+                expected[(fields[0], outcome)] = fields[2]
+    return expected
 
 
 def own_network():
@@ -154,13 +211,27 @@ def in_own_network():
     return bool(os.environ.get("QVL_HOSTILE_NETWORK"))
 
 
-def sanitized(build):
-    """Whether the build folder was made with the sanitizers."""
+def build_setting(build, name):
+    """A setting of the build folder's CMake cache; None without it."""
     try:
         with open(os.path.join(build, "CMakeCache.txt")) as cache:
-            return any(re.match(r"QVL_SANITIZE:BOOL=(ON|1|TRUE)$", line.strip(), re.I) for line in cache)
+            for line in cache:
+                if line.startswith(name + ":"):
+                    return line.split("=", 1)[1].strip()
     except OSError:
-        return False
+        pass
+    return None
+
+
+def sanitized(build):
+    """Whether the build folder was made with the sanitizers."""
+    return (build_setting(build, "QVL_SANITIZE") or "").upper() in ("ON", "1", "TRUE")
+
+
+def source_folder(build):
+    """The checkout the build folder was made from (the program reads its
+    resources there)."""
+    return build_setting(build, "CMAKE_HOME_DIRECTORY") or ROOT
 
 
 class machine:
@@ -171,12 +242,15 @@ class machine:
     def __init__(self, base, build):
         own = in_own_network()
         self.base = base
+        self.build = os.path.abspath(build)
+        self.source = source_folder(build)
         self.private_tmp = own
         self.uvra_port = UVRA_PORT if own else free_port(socket.SOCK_STREAM)
         self.midi_port = MIDI_PORT if own else free_port(socket.SOCK_DGRAM)
         self.pixel_server = peers.pixel_server(self.uvra_port)
         self.sanitized = sanitized(build)
         self.slower = SANITIZED_SLOWER if self.sanitized else 1
+        self.x_server = x_server_pid()
 
 
 def free_port(kind):
@@ -190,6 +264,36 @@ def processor_seconds(pid):
     with open("/proc/%d/task/%d/stat" % (pid, pid)) as source:
         fields = source.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def waits(pids):
+    """Nanoseconds each thread of the processes has waited for a processor
+    while it could run, by (process, thread)."""
+    found = {}
+    for pid in pids:
+        try:
+            threads = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
+        for thread in threads:
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (pid, thread)) as source:
+                    found[(pid, thread)] = int(source.read().split()[1])
+            except (OSError, IndexError, ValueError):
+                pass
+    return found
+
+
+def waited_seconds(before, after):
+    """Seconds the threads waited for a processor between two readings
+    (a thread that started since counts whole, one that ended not at all)."""
+    return sum(value - before.get(key, 0) for key, value in after.items()) / 1e9
+
+
+def x_server_pid():
+    """The X server the run started (scripts/with-display.sh), or None."""
+    pid = os.environ.get("QVL_X_SERVER_PID", "")
+    return int(pid) if pid.isdigit() else None
 
 
 def resident_mb(pid):
@@ -244,6 +348,10 @@ class instance:
         self.view = os.path.join(base, "tmpview")
         os.makedirs(self.view)
         self.process = None
+        # The outcomes of the current input that are expected until mended.
+        self.expected_outcomes = ()
+        # Whether the last input was one at its bounds: it stays loaded.
+        self.took_costly = False
         self.lines = []
         self.lock = threading.Lock()
         self.frames_fd = None
@@ -303,7 +411,10 @@ class instance:
         # program resolves against it (a live medium's) are then loadable.
         command = arguments
         if self.machine.private_tmp:
-            command = peers.private_tmp_command(self.view, self.machine.base, self.feed, arguments)
+            # The runner's folder, the program and the checkout it reads
+            # its resources from stay visible wherever they lie.
+            keep = (self.machine.base, self.machine.build, self.machine.source)
+            command = peers.private_tmp_command(self.view, keep, self.feed, arguments)
         self.process = subprocess.Popen(WITH_THE_TOOL + command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         env=environment, cwd=self.feed)
         threading.Thread(target=self.read_log, daemon=True).start()
@@ -458,63 +569,103 @@ class instance:
     def watch_frames(self, until_mark, settle_frames, busy=None):
         """Watches the instance until the mark shows in its log and the
         settle frames have been drawn after it (and, when busy is given,
-        until busy() is false): the process must live, its frames come and
-        its memory stay under the bound."""
+        until busy() is false): the process must live, its frames come, no
+        frame step hold the main thread too long and its memory stay under
+        the bound."""
         last_sequence = self.sequence()
         last_cpu = processor_seconds(self.process.pid)
         last_wall = time.monotonic()
+        # The threads' waits when the last frame came (read at most every
+        # WAIT_SAMPLE_S: the time since the reading counts as held).
+        sampled_at, sampled = last_wall, waits(self.waiting_pids())
         frames_after_mark = None
         start = self.log_length() - 1
+        mark_again = time.monotonic() + MARK_AGAIN_S
         while True:
             self.check_alive()
             sequence = self.sequence()
+            now = time.monotonic()
             if sequence != last_sequence:
+                self.check_step(now - sampled_at, sampled)
                 if frames_after_mark is not None:
                     frames_after_mark += max(1, (sequence - last_sequence) // 2)
-                last_sequence, last_cpu, last_wall = sequence, processor_seconds(self.process.pid), time.monotonic()
+                last_sequence, last_cpu, last_wall = sequence, processor_seconds(self.process.pid), now
+                if now - sampled_at > WAIT_SAMPLE_S:
+                    sampled_at, sampled = now, waits(self.waiting_pids())
             else:
                 spent = processor_seconds(self.process.pid) - last_cpu
                 if spent > STALL_CPU_S * self.machine.slower:
-                    self.stack()
+                    self.stack("hangs")
                     raise verdict("hangs", "the main thread spent %.1f s of processor time without a frame" % spent)
-                if time.monotonic() - last_wall > STALL_WALL_S:
-                    self.stack()
+                if now - last_wall > STALL_WALL_S:
+                    self.stack("hangs")
                     raise verdict("hangs", "no frame for %d s" % STALL_WALL_S)
+                self.check_step(now - sampled_at, sampled)
             if frames_after_mark is None and any(until_mark in line for line in self.log_since(max(0, start))):
                 frames_after_mark = 0
             if frames_after_mark is not None and frames_after_mark >= settle_frames and not (busy and busy()):
                 return
-            if frames_after_mark is None and time.monotonic() - last_wall < POLL_S and \
-                    time.monotonic() - self.mark_sent > STALL_WALL_S:
+            if frames_after_mark is None and now > mark_again:
+                self.send(osc_text_message("/qvl/log", "loglevel1" + until_mark))
+                mark_again = now + MARK_AGAIN_S
+            if frames_after_mark is None and now - last_wall < POLL_S and now - self.mark_sent > STALL_WALL_S:
                 raise verdict("hangs", "the program drew frames but did not dispatch OSC for %d s" % STALL_WALL_S)
             time.sleep(POLL_S)
 
-    def stack(self):
-        """The main thread's stack into the log, for the finding."""
-        if shutil.which("gdb"):
+    def waiting_pids(self):
+        return [self.process.pid] + ([self.machine.x_server] if self.machine.x_server else [])
+
+    def check_step(self, elapsed, sampled):
+        """A frame step (the time since the last frame, so far) must not
+        hold the main thread LONG_STEP_S: the time less what the program's
+        threads and the X server waited for a processor meanwhile. Read
+        only once the step took that long."""
+        limit = LONG_STEP_S * self.machine.slower
+        if elapsed <= limit:
+            return
+        held = elapsed - waited_seconds(sampled, waits(self.waiting_pids()))
+        if held > limit:
+            self.stack("long frame steps")
+            raise verdict("long frame steps", "a frame step held the main thread %.1f s (%.1f s in all)" % (
+                held, elapsed))
+
+    def stack(self, outcome):
+        """The main thread's stack into the log, for the finding (not for
+        one expected until mended, whose stack is known)."""
+        if outcome not in self.expected_outcomes and shutil.which("gdb"):
             result = subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-ex", "thread 1", "-ex", "bt 30"],
                                     capture_output=True, text=True, timeout=120)
             self.log_file.write(("\n---- main thread ----\n" + result.stdout).encode())
             self.log_file.flush()
 
-    def dispatched(self, settle_frames):
+    def dispatched(self, settle_frames, busy=None):
         mark = self.mark()
         self.mark_sent = time.monotonic()
-        self.watch(mark, settle_frames)
+        self.watch(mark, settle_frames, busy)
 
     def with_peer(self, work):
         """Runs work(over) on a thread of its own (a peer that waits on the
         program) while the instance is watched as after an input; over()
         tells the peer that the program has drawn PEER_FRAMES since, the
-        peer's limit on the program's own clock. What work returned."""
+        peer's limit on the program's own clock. What work returned; what
+        it raised is raised here."""
         first = self.sequence()
         result = []
-        worker = threading.Thread(target=lambda: result.append(work(
-            lambda: self.sequence() - first >= 2 * PEER_FRAMES or self.process.poll() is not None)), daemon=True)
+
+        def run_work():
+            try:
+                result.append(work(lambda: self.sequence() - first >= 2 * PEER_FRAMES or
+                                   self.process.poll() is not None))
+            except Exception as error:  # the runner's own fault, raised on the runner's thread
+                result.append(error)
+
+        worker = threading.Thread(target=run_work, daemon=True)
         worker.start()
         mark = self.mark()
         self.mark_sent = time.monotonic()
         self.watch(mark, self.settle_frames, busy=worker.is_alive)
+        if result and isinstance(result[0], Exception):
+            raise result[0]
         return result[0] if result else None
 
     def load_good_show(self, settle_frames):
@@ -551,6 +702,8 @@ def lay_out(path, data, feed):
     if isinstance(data, bytes):
         with open(path, "wb") as out:
             out.write(data.replace(hostile.FEED.encode(), feed.encode()))
+    elif data.startswith(hostile.LINKED):
+        os.link(os.path.join(os.path.dirname(path), data[len(hostile.LINKED):]), path)
     elif data == "fifo":
         os.mkfifo(path)
     elif data == "device":
@@ -573,8 +726,9 @@ def lay_out(path, data, feed):
 
 def lay_out_input(made, feed, view):
     """Lays out the files of an input that is not read at start: in the
-    feed folder, those under tmp/ in the instance's /tmp."""
-    for name, data in made.files.items():
+    feed folder, those under tmp/ in the instance's /tmp (files with
+    bytes first: the others may link to them)."""
+    for name, data in sorted(made.files.items(), key=lambda item: not isinstance(item[1], bytes)):
         if name.startswith("tmp/"):
             lay_out(os.path.join(view, name[len("tmp/"):]), data, feed)
         elif not name.startswith(("data/", "config/")) and name != "config.xml":
@@ -642,7 +796,10 @@ def feed_input(program, made, index):
             program.send(osc_text_message("/qvl/track/1/layer/1", "load", path))
         for datagram in made.datagrams:
             program.send(datagram, program.machine.midi_port if made.feed == "midi" else made.port)
-    program.dispatched(program.settle_frames)
+    if made.feed == "flood":
+        play_flood(program, made.peer["flood"], feed)
+    else:
+        program.dispatched(max(program.settle_frames, program.loaded_frames) if made.costly else program.settle_frames)
     play_peer(program, made)
     titles = top_level_titles(program.process.pid)
     if windows_state(titles) == "box":
@@ -663,6 +820,61 @@ def feed_input(program, made, index):
     if lines and not is_start(made):
         raise verdict("unnamed", "the log says of it, without naming it: " + " | ".join(lines)[:300])
     return "accepted"
+
+
+def flood_datagram(message, feed):
+    """A flood's message as a datagram: text values name files of the feed
+    folder, blobs are hexadecimal."""
+    address, arguments = message
+    values = [(tag, bytes.fromhex(value) if tag == "b" else value.replace(hostile.FEED, feed) if tag == "s" else value)
+              for tag, value in arguments]
+    return hostile.osc_message(address, values)
+
+
+def send_flood(program, flood, feed):
+    """Sends the flood's messages in turn at its rate for its time (at most
+    the run's --flood-seconds), or until the program ends; the most
+    resident memory the program held meanwhile."""
+    datagrams = [flood_datagram(message, feed) for message in flood["messages"]]
+    seconds = min(flood["seconds"], program.flood_seconds)
+    start = time.monotonic()
+    most = 0
+    for number in range(int(flood["rate"] * seconds)):
+        if program.process.poll() is not None:
+            break
+        program.send(datagrams[number % len(datagrams)])
+        most = max(most, resident_mb(program.process.pid))
+        time.sleep(max(0.0, start + (number + 1) / flood["rate"] - time.monotonic()))
+    return most
+
+
+def play_flood(program, flood, feed):
+    """Floods the program with loads while it is watched; a minute after
+    the flood at most, its resident memory must be back within
+    FLOOD_MEMORY_MB of what it held with each load done once before it
+    (what the show keeps of the last load stays), and the log must name a
+    load refused after it."""
+    for message in flood["messages"]:
+        program.send(flood_datagram(message, feed))
+    program.dispatched(program.settle_frames)
+    before = resident_mb(program.process.pid)
+    most = program.with_peer(lambda over: send_flood(program, flood, feed))
+    ended = time.monotonic()
+    limit = before + FLOOD_MEMORY_MB * program.machine.slower
+    program.dispatched(program.settle_frames, busy=lambda: time.monotonic() < ended + LOG_AGAIN_S or (
+        resident_mb(program.process.pid) > limit and time.monotonic() < ended + FLOOD_MEMORY_WAIT_S))
+    after = resident_mb(program.process.pid)
+    print("flood of %d s: resident memory %d MB before, %d MB at most during it, %d MB %.0f s after it" % (
+        min(flood["seconds"], program.flood_seconds), before, most or 0, after, time.monotonic() - ended), flush=True)
+    if after > limit:
+        raise verdict("memory overruns", "resident memory %d MB %d s after the flood, %d MB before it" % (
+            after, FLOOD_MEMORY_WAIT_S, before))
+    probe = "%s/after-the-flood-%s.qvs" % (os.path.dirname(hostile.OUTSIDE_THE_LOAD_FOLDERS), letters(program.marks))
+    start = program.log_length()
+    program.send(osc_text_message("/qvl/master/load_showfile", probe))
+    program.dispatched(program.settle_frames)
+    if not any(probe in line for line in program.log_since(start)):
+        raise verdict("unnamed", "the log does not name a load refused after the flood (%s)" % probe)
 
 
 def play_peer(program, made):
@@ -740,6 +952,8 @@ class run:
         self.recent = []
         self.instances = 0
         self.failures = []
+        self.until_mended = findings_until_mended(arguments.until_mended)
+        self.met_until_mended = set()
 
     def fresh_instance(self, made=None, settle_frames=SETTLE_FRAMES):
         self.end_instance()
@@ -749,6 +963,8 @@ class run:
         self.program = instance(self.program_path, os.path.join(self.base, "instance"), self.arguments.memory_mb,
                                 self.cache, self.machine)
         self.program.settle_frames = settle_frames
+        self.program.flood_seconds = self.arguments.flood_seconds
+        self.program.loaded_frames = self.arguments.loaded_frames
         self.program.lay_out_good_show()
         self.recent = []
         if made is None:
@@ -764,7 +980,7 @@ class run:
         program = self.program
         return (program is None or program.process is None or program.process.poll() is not None or
                 not program.observable or
-                program.inputs >= INPUTS_PER_INSTANCE or is_start(made))
+                program.inputs >= INPUTS_PER_INSTANCE or is_start(made) or program.took_costly)
 
     def count(self, kind, outcome):
         row = self.counts.setdefault(kind, collections.OrderedDict((o, 0) for o in OUTCOMES))
@@ -777,6 +993,8 @@ class run:
             if self.needs_fresh_instance(made):
                 self.fresh_instance(made if is_start(made) else None)
             self.program.inputs += 1
+            self.program.took_costly = made.costly
+            self.program.expected_outcomes = [outcome for kind, outcome in self.until_mended if kind == made.kind]
             self.recent.append((index, made))
             outcome = feed_input(self.program, made, index)
             self.count(made.kind, outcome)
@@ -788,15 +1006,24 @@ class run:
         self.count(made.kind, failure.outcome)
         suspects = list(self.recent)
         log = os.path.join(self.program.base, "program.log")
-        kept = self.keep(index, made, failure, log, suspects)
+        mending = self.until_mended.get((made.kind, failure.outcome))
+        if mending:
+            # Known, and mended elsewhere: kept as it failed, not tried alone.
+            self.count(made.kind, "expected")
+            self.met_until_mended.add((made.kind, failure.outcome))
+            kept = self.keep(index, made, failure, log, suspects, alone=False)
+        else:
+            kept = self.keep(index, made, failure, log, suspects)
+            self.failures.append(kept)
         self.end_instance()
-        print("input %d, %s: %s: %s (kept in %s)" % (index, made.describe()[:200], failure.outcome, failure.reason, kept),
-              flush=True)
-        self.failures.append(kept)
+        print("input %d, %s: %s: %s (%skept in %s)" % (
+            index, made.describe()[:200], failure.outcome, failure.reason,
+            "expected until mended by %s; " % mending if mending else "", kept), flush=True)
 
-    def keep(self, index, made, failure, log, suspects):
+    def keep(self, index, made, failure, log, suspects, alone=True):
         """Keeps the input that failed; when it does not fail again alone in
-        a fresh instance, the inputs the instance took before it too."""
+        a fresh instance (or is not tried alone), the inputs the instance
+        took before it too."""
         folder = os.path.join(self.findings, "%04d-%s-%s" % (index, failure.outcome.replace(" ", "-"),
                                                              made.kind.replace(" ", "-")))
         os.makedirs(folder, exist_ok=True)
@@ -807,6 +1034,8 @@ class run:
         for number, (earlier, before) in enumerate(suspects[:-1]):
             save_input(before, os.path.join(folder, "before-%02d-input-%d" % (number, earlier)), None, None)
         save_input(made, os.path.join(folder, "input"), failure, verdict("not tried alone", "the run ended first"))
+        if not alone:
+            return folder
         alone = self.reproduce(made)
         save_input(made, os.path.join(folder, "input"), failure, alone)
         if alone is not None:
@@ -827,6 +1056,14 @@ class run:
             return verdict("crashes", "runner error: %r" % error)
         finally:
             self.end_instance()
+
+    def unmet_until_mended(self):
+        """What the run says of the kinds it tried whose findings expected
+        until mended it met in none of their outcomes."""
+        met = {kind for kind, _ in self.met_until_mended}
+        kinds = collections.OrderedDict((kind, mending) for (kind, _), mending in self.until_mended.items())
+        return ["expected until mended but not met: %s (mended by %s? then take it off the list)" % (kind, mending)
+                for kind, mending in kinds.items() if kind in self.counts and kind not in met]
 
     def summary(self):
         width = max([len(kind) for kind in self.counts] + [8])
@@ -858,7 +1095,7 @@ def save_input(made, folder, failure, alone):
             out.write(datagram)
     description = {"kind": made.kind, "feed": made.feed, "damage": made.damage, "name": made.name,
                    "settings": made.settings, "special files": special, "port": made.port,
-                   "datagrams": len(made.datagrams), "peer": made.peer}
+                   "datagrams": len(made.datagrams), "peer": made.peer, "costly": made.costly}
     if failure:
         description.update(outcome=failure.outcome, reason=failure.reason,
                            alone=(alone.outcome + ": " + alone.reason) if alone else "passes alone")
@@ -884,6 +1121,7 @@ def load_input(folder):
                                  description["name"], files, datagrams, description["port"])
     made.settings = [tuple(setting) for setting in description["settings"]]
     made.peer = description.get("peer", {})
+    made.costly = description.get("costly", False)
     return made
 
 
@@ -962,6 +1200,8 @@ def main():
     summary = runner.summary()
     print("hostile run done: %d inputs, %d instances, seed %d\n%s" % (index, runner.instances, seed, summary),
           flush=True)
+    for line in runner.unmet_until_mended():
+        print(line, flush=True)
     with open(os.path.join(runner.findings, "counts.txt"), "w") as out:
         out.write("seed %d, %d inputs\n%s\n" % (seed, index, summary))
     if runner.failures or ended_early:

@@ -11,7 +11,10 @@ The valid inputs are the program's own shipped files (the demo show, the
 settings file, the effect packs, the pictures), the seed corpora of the fuzz
 targets (fuzz/corpus/) and a few made here; the settings are those the
 sources read (every get_int, get_bool, ... with a literal path and key)."""
+import base64
+import functools
 import io
+import math
 import os
 import random
 import re
@@ -19,6 +22,7 @@ import struct
 import zipfile
 import zlib
 
+import qvl_program_bounds as bounds
 from qvl_whole_program import ROOT
 
 CORPUS = os.path.join(ROOT, "fuzz", "corpus")
@@ -63,8 +67,11 @@ class hostile_input:
         self.settings = []
         # What a hostile peer does once the input is loaded (the runner's
         # peers read it; bytes as hexadecimal text): {"rtsp": [requests]},
-        # {"uvra": {...}}, {"region": [steps]}, {"kiosk": true}.
+        # {"uvra": {...}}, {"region": [steps]}, {"kiosk": true},
+        # {"flood": {"messages": [...], "rate": n, "seconds": s}}.
         self.peer = {}
+        # Valid at its bounds: watched for longer once loaded.
+        self.costly = False
 
     def describe(self):
         return "%s (%s): %s" % (self.kind, self.feed, self.damage)
@@ -323,6 +330,7 @@ def keystone_with(attributes):
 
 SET_SEEDS = (lambda: demo_set(), lambda: corpus("set_fuzz", "one_patch.qvs"))
 PRELOAD_SEEDS = (lambda: corpus("preload_fuzz", "three_places.qvlpreload"),)
+SMALL_BANK_PLACES = 3
 PLAYLIST_SEEDS = (lambda: corpus("playlist_fuzz", "two_pages.qvlplaylist"),
                   lambda: corpus("playlist_fuzz", "older_form.qvlplaylist"))
 KEYSTONE_SEEDS = (plain_keystone, lambda: corpus("keystone_file_fuzz", "states.xml"),
@@ -335,10 +343,16 @@ SWFS = ("plain.swf", "packed.swf", "lzma.swf")
 MAPPING_EXTENSIONS = ("keyboardmappings", "dmxmappings", "midimappings", "timermappings")
 
 
+def small_preload_bank():
+    """A preload bank that loads: three places of the demo's picture (the
+    fuzz target's seed holds places beyond the bank's bounds)."""
+    return preload_bank_of([DEMO_PICTURE], SMALL_BANK_PLACES)
+
+
 def packed_show_members(set_data=None, extra=None):
     """The eight documents of a packed show, each its own file's bytes."""
     members = {"qvl_saved.qvs": set_data if set_data is not None else demo_set(),
-               "qvl_saved.qvlpreload": corpus("preload_fuzz", "three_places.qvlpreload"),
+               "qvl_saved.qvlpreload": small_preload_bank(),
                "qvl_saved.qvlplaylist": corpus("playlist_fuzz", "two_pages.qvlplaylist"),
                "qvl_saved.qvlkeystone2": plain_keystone()}
     for extension in MAPPING_EXTENSIONS:
@@ -358,7 +372,11 @@ class generator:
     START_KINDS = ("config.xml", "start document", "effect pack", "dome map", "kioskmode.xml", "jitter bridge")
     NETWORK_KINDS = ("OSC", "TUIO", "Art-Net", "RTSP", "UVRA", "MIDI")
     PEER_KINDS = ("video bridge",)
-    KINDS = FILE_KINDS + START_KINDS + NETWORK_KINDS + PEER_KINDS
+    # Valid inputs at their bounds, and floods of valid loads.
+    COST_KINDS = ("costly set", "costly packed show", "costly preload bank", "costly playlist", "costly keystone",
+                  "costly mapping", "costly show-file list", "costly picture")
+    FLOOD_KINDS = ("show-file flood", "keystone flood", "clip flood", "packed-track flood", "refusal flood")
+    KINDS = FILE_KINDS + START_KINDS + NETWORK_KINDS + PEER_KINDS + COST_KINDS + FLOOD_KINDS
     # Kinds that need ports or names of the machine that only a network and
     # a view of /tmp of the run's own make safe to use.
     OWN_MACHINE_KINDS = ("Art-Net", "RTSP", "jitter bridge", "video bridge")
@@ -371,7 +389,10 @@ class generator:
         self.settings = [s for s in settings_of_the_sources() if s[:2] not in HARNESS_SETTINGS]
 
     def next(self):
-        kind = self.kinds[self.count % len(self.kinds)] if self.count < len(self.kinds) else self.rng.choice(self.kinds)
+        # The first input of each kind is its main case (of the inputs at
+        # their bounds, the costliest), the later ones are drawn.
+        self.first_round = self.count < len(self.kinds)
+        kind = self.kinds[self.count] if self.first_round else self.rng.choice(self.kinds)
         self.count += 1
         made = getattr(self, "make_" + re.sub(r"\W", "_", kind.lower()))()
         made.kind = kind
@@ -772,6 +793,195 @@ class generator:
         return header + bytes(held), "%d x %d x %d, total %d, header %d, %d bytes after it" % (
             sizeX, sizeY, channels, total, header_size, held)
 
+    # Valid inputs at their bounds (loaded as a show file, a keystone
+    # layout or a layer's clip) and floods of valid loads.
+    def variant(self, variants):
+        """The main case (the first) in the first round, later any."""
+        return variants[0] if self.first_round else self.rng.choice(variants)
+
+    def costly(self, feed, damage, name, files, datagrams=()):
+        made = hostile_input(None, feed, damage, name, files, list(datagrams))
+        made.costly = True
+        return made
+
+    def bound_pictures(self, count):
+        """Feed paths of count names of a picture at the size bound, and
+        the files that make them."""
+        names, files = linked_pictures(count, "bound")
+        return [FEED + "/" + name for name in names], files
+
+    def make_costly_set(self):
+        """A set at its count bounds, played: its patches' clips name
+        pictures at their size bound, or the demo's picture."""
+        shape = self.variant(("fullest patch", "most patches", "previews"))
+        pictures = self.variant(("at the bound", "the demo's"))
+        files = {}
+        if shape == "previews":
+            data, damage = set_of_previews()
+        else:
+            movies = [DEMO_PICTURE]
+            if pictures == "at the bound":
+                movies, files = self.bound_pictures(bounds.bound("set tracks in a patch") *
+                                                    bounds.bound("layers in a track"))
+            data, damage = (set_of_fullest_patch if shape == "fullest patch" else set_of_most_patches)(movies)
+            damage += ", clips of %s picture" % ("one bound-sized" if pictures == "at the bound" else "the demo's")
+        files["input.qvs"] = data
+        plays = [osc_message("/qvl/set", [("f", patch)]) for patch in (2.0, 1.0)]
+        return self.costly("showfile", damage, "input.qvs", files, plays)
+
+    def make_costly_preload_bank(self):
+        pictures = self.variant(("at the bound", "the demo's"))
+        movies, files = self.bound_pictures(bounds.bound("preload places")) if pictures == "at the bound" \
+            else ([DEMO_PICTURE], {})
+        files["input.qvlpreload"] = preload_bank_of(movies)
+        return self.costly("showfile", "%d places, clips of %s picture" % (
+            bounds.bound("preload places"), "a bound-sized" if pictures == "at the bound" else "the demo's"),
+            "input.qvlpreload", files)
+
+    def make_costly_playlist(self):
+        data, damage = playlist_at_bounds()
+        return self.costly("showfile", damage, "input.qvlplaylist", {"input.qvlplaylist": data})
+
+    def make_costly_keystone(self):
+        shape = self.variant(("surfaces", "finest surfaces", "helper textures", "DMX grabbers", "network grabbers"))
+        files = {}
+        if shape == "surfaces":
+            data, damage = layout_of_most_surfaces()
+        elif shape == "finest surfaces":
+            data, damage = layout_of_finest_surfaces()
+        elif shape == "helper textures":
+            names, files = linked_pictures(bounds.bound("keystone surfaces"), "helper")
+            data, damage = layout_of_most_surfaces(' helper_texture="%s/%s"' % (FEED, names[0]))
+            damage += ", each with a helper texture at the size bound"
+        elif shape == "DMX grabbers":
+            data, damage = layout_of_dmx_grabbers()
+        else:
+            data, damage = layout_of_network_grabbers()
+        files["input.qvlkeystone2"] = data
+        return self.costly("keystone", damage, "input.qvlkeystone2", files)
+
+    def make_costly_mapping(self):
+        """A show-file list naming a mapping file of the most lines, the
+        most of them with a script that spins just under a call's bound:
+        in a hook called every frame, or at its top level when it loads."""
+        hook = self.variant(("on_always", "top level"))
+        key = self.variant(("keyboardfile", "midifile", "dmxfile"))
+        script = spinning_hook(hook) if hook != "top level" else spinning_top_level()
+        member = "input.mappings"
+        name = "input.qvlshowfile"
+        return self.costly("showfile", "%s of %d lines, %d with a script spinning %d ms in %s" % (
+            key, bounds.bound("mapping lines"), bounds.bound("scripted mapping lines"), spin_milliseconds(), hook),
+            name, {name: show_file_list({key: FEED + "/" + member}), member: mapping_at_bounds(script)})
+
+    def make_costly_show_file_list(self):
+        """Every document of a show at its count bounds at once."""
+        set_data, _ = set_of_most_patches([DEMO_PICTURE])
+        layout, _ = layout_of_most_surfaces()
+        mapping = mapping_at_bounds("function on_always(){ return 1; }")
+        files = {"input.qvs": set_data, "input.qvlpreload": preload_bank_of([DEMO_PICTURE]),
+                 "input.qvlplaylist": playlist_at_bounds()[0], "input.qvlkeystone2": layout,
+                 "input.keyboardmappings": mapping, "input.midimappings": mapping, "input.dmxmappings": mapping}
+        members = {"setfile": "input.qvs", "preloadfile": "input.qvlpreload", "playlistfile": "input.qvlplaylist",
+                   "keystonefile": "input.qvlkeystone2", "keyboardfile": "input.keyboardmappings",
+                   "midifile": "input.midimappings", "dmxfile": "input.dmxmappings"}
+        files["input.qvlshowfile"] = show_file_list({key: FEED + "/" + name for key, name in members.items()})
+        return self.costly("showfile", "a set, preload bank, playlist, layout and three mapping files at their "
+                           "count bounds", "input.qvlshowfile", files)
+
+    def make_costly_packed_show(self):
+        """The eight documents each at its count bounds, and empty entries
+        up to the bound on entries; or an archive at the size bound of
+        empty entries (alone, or after the eight documents)."""
+        shape = self.variant(("documents at their bounds", "empty entries", "documents and empty entries"))
+        name = "input.qvl"
+        if shape == "documents at their bounds":
+            members = packed_show_members(set_of_most_patches([DEMO_PICTURE])[0], {
+                "qvl_saved.qvlpreload": preload_bank_of([DEMO_PICTURE]),
+                "qvl_saved.qvlplaylist": playlist_at_bounds()[0],
+                "qvl_saved.qvlkeystone2": layout_of_most_surfaces()[0],
+                "qvl_saved.keyboardmappings": mapping_at_bounds("function on_always(){ return 1; }")})
+            empty = bounds.bound("packed show entries") - len(members)
+            return self.costly("showfile", "the eight documents at their count bounds and %d empty entries" % empty,
+                               name, {name: zip_of_empty_entries(empty, members.items())})
+        documents = packed_show_members().items() if shape == "documents and empty entries" else ()
+        data, count = packed_show_of_empty_entries(documents)
+        return self.costly("showfile", "%s%d empty entries, %d bytes" % (
+            "the eight documents and " if documents else "", count, len(data)), name, {name: data})
+
+    def make_costly_picture(self):
+        """A picture at the size bound on a layer, or a sequence of frames
+        at the bound of pictures decoded in the frame step."""
+        shape = self.variant(("picture", "sequence"))
+        if shape == "picture":
+            width, height = bounds.picture_sides("picture pixels")
+            return self.costly("layer", "a picture of %d x %d pixels" % (width, height), "input.png",
+                               {"input.png": picture_at_bound()})
+        width, height = bounds.picture_sides("frame step picture pixels")
+        names, files = linked_pictures(SEQUENCE_FRAMES, "seq", picture_at_bound("frame step picture pixels"))
+        return self.costly("layer", "a sequence of %d frames of %d x %d pixels" % (SEQUENCE_FRAMES, width, height),
+                           names[0], files)
+
+    def flood(self, damage, files, messages):
+        """Valid loads sent LOAD_RATE times a second for FLOOD_SECONDS,
+        the messages in turn ((address, [(tag, value)]); text values name
+        files of the feed folder, blobs are hexadecimal)."""
+        made = hostile_input(None, "flood", "%s, %d a second" % (damage, LOAD_RATE), None, files)
+        made.peer = {"flood": {"messages": [[address, [list(a) for a in arguments]] for address, arguments in messages],
+                               "rate": LOAD_RATE, "seconds": FLOOD_SECONDS}}
+        return made
+
+    def make_show_file_flood(self):
+        """/qvl/master/load_showfile of the demo set, or of a document of
+        each kind in turn."""
+        files = {"demo.qvs": demo_set()}
+        if self.variant(("demo set", "every kind")) == "demo set":
+            return self.flood("load_showfile of the demo set", files,
+                              [("/qvl/master/load_showfile", [("s", FEED + "/demo.qvs")])])
+        files.update({"bank.qvlpreload": small_preload_bank(),
+                      "list.qvlplaylist": corpus("playlist_fuzz", "two_pages.qvlplaylist"),
+                      "plain.qvlkeystone2": plain_keystone(), "show.qvl": zipped(packed_show_members().items())})
+        files["show.qvlshowfile"] = show_file_list({"setfile": FEED + "/demo.qvs",
+                                                    "keystonefile": FEED + "/plain.qvlkeystone2"})
+        return self.flood("load_showfile of a document of each kind in turn", files,
+                          [("/qvl/master/load_showfile", [("s", FEED + "/" + name)]) for name in sorted(files)])
+
+    def make_keystone_flood(self):
+        files = {"plain.qvlkeystone2": plain_keystone()}
+        path = FEED + "/plain.qvlkeystone2"
+        return self.flood("load_keystonefile and the editor's loadkeystone of a plain layout in turn", files,
+                          [("/qvl/master/load_keystonefile", [("s", path)]),
+                           ("/qvl/editor", [("s", "loadkeystone"), ("s", path)])])
+
+    def make_clip_flood(self):
+        """A layer's load of a picture and of a preload place, and a clip's
+        load, in turn."""
+        picture = self.variant(("the demo's", "a bound-sized"))
+        data = picture_at_bound() if picture == "a bound-sized" else read(os.path.join(RESOURCES, DEMO_PICTURE))
+        path = FEED + "/clip.png"
+        return self.flood("a layer's load of %s picture, of preload place 1 and a clip's load in turn" % picture,
+                          {"clip.png": data},
+                          [("/qvl/track/1/layer/1", [("s", "load"), ("s", path)]),
+                           ("/qvl/track/1/layer/1", [("s", "load"), ("i", 1)]),
+                           ("/qvl/track/1/layer/1/clip", [("s", path)])])
+
+    def make_refusal_flood(self):
+        """Loads that the program refuses, of a file outside the load
+        folders, at every load address in turn: each refusal goes into the
+        log, which must not fall silent."""
+        path = OUTSIDE_THE_LOAD_FOLDERS
+        return self.flood("loads of %s, outside the load folders, at every load address in turn" % path, {},
+                          [("/qvl/master/load_showfile", [("s", path)]),
+                           ("/qvl/master/load_keystonefile", [("s", path)]),
+                           ("/qvl/editor", [("s", "loadkeystone"), ("s", path)]),
+                           ("/qvl/track/1/layer/1", [("s", "load"), ("s", path)]),
+                           ("/qvl/track/1/layer/1/clip", [("s", path)])])
+
+    def make_packed_track_flood(self):
+        """Packed tracks of the demo's first track."""
+        track = re.search(rb"<Track>.*?</Track>", demo_set()).group(0).decode("utf-8")
+        return self.flood("packed tracks of the demo's first track", {},
+                          [("/qvl/trackmanager", [("b", packed_track_blob(track).hex())])])
+
     # Peers on the network.
     def make_rtsp(self):
         """Requests of a hostile client to the RTSP server of a running
@@ -1100,3 +1310,310 @@ def show_file_list(members):
     keys = ("setfile", "preloadfile", "playlistfile", "keystonefile", "midifile", "dmxfile", "keyboardfile")
     attributes = " ".join('%s="%s"' % (key, escape(members.get(key, ""))) for key in keys)
     return ('<qvl_showfile qvl_showfile="2008"><showfilemembers %s /></qvl_showfile>' % attributes).encode()
+
+
+# ---- Valid inputs at their bounds ----
+#
+# Each file is valid and holds the most elements its bounds allow, each at
+# its most cost (the bounds are read from the program's sources,
+# scripts/qvl_program_bounds.py): it must be loaded without holding the
+# frame step or taking memory without bound, for as long as it stays loaded.
+
+# A script's call spins this share of its bound on processor time, in wall
+# time, which a loaded machine gives it no more of.
+SPIN_SHARE = 0.8
+# What a file at a byte bound leaves below it for what the builder cannot
+# count exactly (an XML declaration, a closing tag).
+BYTE_MARGIN = 4096
+# The names of the pictures in the feed folder that many elements name:
+# hard links of one file, so that each has a name of its own.
+# Frames of a costly picture sequence.
+SEQUENCE_FRAMES = 50
+LINKED = "same as "
+LOAD_RATE = 100
+FLOOD_SECONDS = 30
+# A file that no load folder holds.
+OUTSIDE_THE_LOAD_FOLDERS = "/nowhere/outside.qvs"
+
+
+def lzf_literals(data):
+    """The bytes as LZF data of literal runs only (a valid stream that
+    every LZF reader unpacks)."""
+    return b"".join(bytes([len(data[i:i + 32]) - 1]) + data[i:i + 32] for i in range(0, len(data), 32))
+
+
+def packed_script(text):
+    """A mapping line's script attribute: the text and a zero byte, packed
+    with LZF, in Base64."""
+    return base64.b64encode(lzf_literals(text.encode("utf-8") + b"\x00")).decode("ascii")
+
+
+def spin_milliseconds():
+    return int(bounds.bound("script call milliseconds") * SPIN_SHARE)
+
+
+def spinning_hook(hook):
+    """A script whose hook spins just under a call's bound."""
+    return "function %s(){ var t=Date.now(); while(Date.now()-t<%d){} }" % (hook, spin_milliseconds())
+
+
+def spinning_top_level():
+    return "var t=Date.now(); while(Date.now()-t<%d){}" % spin_milliseconds()
+
+
+def mapping_at_bounds(script, lines=None):
+    """A mapping file of the most lines, the most of them with the script."""
+    lines = bounds.bound("mapping lines") if lines is None else lines
+    scripted = min(lines, bounds.bound("scripted mapping lines"))
+    packed = packed_script(script)
+    body = "".join('<iomapline keyA="0" keyB="%d" receiver="/qvl/track/1/layer/1/opacity"%s delta="0.1" time="100" '
+                   'type="3" />' % (n, ' script="%s"' % packed if n < scripted else "") for n in range(lines))
+    return ('<?xml version="1.0" encoding="UTF-8" standalone="no" ?>\n<config0>%s</config0>' % body).encode()
+
+
+def png_rows(width, height, first_row):
+    """A PNG of the size whose rows all repeat the first (RGB, each row
+    after it filtered as the one above): small on disk, every pixel decoded."""
+    compressor = zlib.compressobj(9)
+    rows = [compressor.compress(b"\x00" + first_row)]
+    same = b"\x02" + bytes(len(first_row))
+    rows += [compressor.compress(same) for _ in range(height - 1)]
+    rows.append(compressor.flush())
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", b"".join(rows)) + \
+        png_chunk(b"IEND", b"")
+
+
+@functools.lru_cache(maxsize=None)
+def picture_at_bound(bound="picture pixels"):
+    """A picture of the most pixels the bound allows, in colour stripes."""
+    width, height = bounds.picture_sides(bound)
+    return png_rows(width, height, bytes((x * 7 + x // 3) & 255 for x in range(width * 3)))
+
+
+def linked_pictures(count, stem, picture=None):
+    """count names of one picture (hard links in the feed folder)."""
+    names = ["%s_%04d.png" % (stem, n) for n in range(count)]
+    files = {names[0]: picture or picture_at_bound()}
+    files.update((name, LINKED + names[0]) for name in names[1:])
+    return names, files
+
+
+DEMO_PICTURE = "demo/stills/sun.png"
+
+
+def set_clip(clip_id, movie):
+    return '<Clip movie="%s"><InnerWidget id="%d" /></Clip>' % (escape(movie), clip_id)
+
+
+def set_layer(slot, clip_id):
+    return ('<Layer positioninstack="%d" clipid="%d"><listbox_mode><Choice2 value="0" /></listbox_mode></Layer>'
+            % (slot, clip_id))
+
+
+# Elements and attributes that a patch, a track, and a layer with its clip
+# add to a set, as set_patch writes them.
+PATCH_NODES = 5
+TRACK_NODES = 1
+LAYER_NODES = 10
+SET_NODES = 8
+PREVIEW_NODES = 2
+
+
+def set_patch(number, tracks, layers, movies, preview=None):
+    """A patch of tracks of layers, each layer with a clip of the next of
+    the movies (repeated as needed); a preview picture when given."""
+    body = []
+    clip_id = 10
+    for _ in range(tracks):
+        clips, stack = [], []
+        for slot in range(layers):
+            clips.append(set_clip(clip_id, movies[clip_id % len(movies)]))
+            stack.append(set_layer(slot, clip_id))
+            clip_id += 1
+        body.append("<Track>%s%s</Track>" % ("".join(clips), "".join(stack)))
+    if preview:
+        body.append('<PreviewPic data="%s" />' % base64.b64encode(preview).decode("ascii"))
+    return ('<QuorvellePatch_V2_0 fade_in_mode="Plain" fade_in_time="0" keep_running="0" title="p%d">%s'
+            '</QuorvellePatch_V2_0>' % (number, "".join(body)))
+
+
+def set_of(patches):
+    environment = demo_set().decode("utf-8")
+    environment = environment[:environment.index("<QuorvellePatch")]
+    return (environment + "".join(patches) + "</QuorvelleSet_V2_0>").encode("utf-8")
+
+
+def patch_shape(room):
+    """The tracks and layers of a patch of the most layers that room
+    elements and attributes hold."""
+    slots = bounds.bound("layers in a track")
+    shapes = [(tracks, min(slots, (room // tracks - TRACK_NODES) // LAYER_NODES))
+              for tracks in range(1, bounds.bound("set tracks in a patch") + 1)]
+    return max(shapes, key=lambda shape: shape[0] * shape[1])
+
+
+def patches_filling(first, count, room, movies):
+    """count patches numbered from first, with as many layers each as room
+    elements and attributes leave them."""
+    tracks, layers = patch_shape(room // count - PATCH_NODES)
+    return [set_patch(n, tracks, layers, movies) for n in range(first, first + count)], \
+        "%d patches of %d tracks of %d layers" % (count, tracks, layers)
+
+
+def set_of_most_patches(movies):
+    """The most patches, with as many layers each as the bound on a set's
+    elements and attributes leaves them."""
+    patches, description = patches_filling(0, bounds.bound("set patches"), bounds.bound("set nodes") - SET_NODES,
+                                           movies)
+    return set_of(patches), description
+
+
+def set_of_fullest_patch(movies):
+    """A first patch at every count bound of a patch (the most tracks of
+    the most layers and clips), then the most patches with as many layers
+    as the bound on elements and attributes leaves them."""
+    tracks, slots = bounds.bound("set tracks in a patch"), bounds.bound("layers in a track")
+    first = set_patch(0, tracks, slots, movies)
+    used = SET_NODES + PATCH_NODES + tracks * (TRACK_NODES + slots * LAYER_NODES)
+    rest, description = patches_filling(1, bounds.bound("set patches") - 1, bounds.bound("set nodes") - used, movies)
+    return set_of([first] + rest), "a patch of %d tracks of %d layers and clips, then %s" % (tracks, slots, description)
+
+
+def set_of_previews():
+    """As many patches as fit in a file of the bound on XML files, each with
+    a preview picture of the most pixels."""
+    preview = picture_at_bound()
+    one = len(set_patch(0, 1, 1, [DEMO_PICTURE], preview))
+    count = min(bounds.bound("set patches"), (bounds.bound("xml file bytes") - BYTE_MARGIN - len(demo_set())) // one)
+    return set_of(set_patch(n, 1, 1, [DEMO_PICTURE], preview) for n in range(count)), \
+        "%d patches, each with a preview picture of %d x %d pixels" % ((count,) + bounds.picture_sides("picture pixels"))
+
+
+def preload_bank_of(movies, places=None):
+    """The most places (or that many), each with a clip of the next of the
+    movies."""
+    places = bounds.bound("preload places") if places is None else places
+    body = "".join('<clipdescription place="%d" track_placement_index="0" layer_placement_index="0">'
+                   '<Clip movie="%s" /></clipdescription>' % (n, escape(movies[n % len(movies)])) for n in range(places))
+    return ('<quorvelle_preload_file version="2008">%s</quorvelle_preload_file>' % body).encode("utf-8")
+
+
+def playlist_at_bounds():
+    """The most pages and cells: each page of the same columns and rows,
+    each cell a clip trigger, as many as the bound on XML elements and
+    attributes leaves (two a cell, two a column, two a row comment)."""
+    pages, cells = bounds.bound("playlist pages"), bounds.bound("playlist cells")
+    columns = min(bounds.bound("playlist columns"), 10)
+    rows = min(cells // pages // columns, (bounds.bound("xml nodes") // pages - 2) // (2 * columns + 2) - 1)
+    column = '<PlaylistContainerCol ColWidth="2">%s</PlaylistContainerCol>' % (
+        '<PlaylistItem Type="1" />' * rows)
+    comments = "".join('<PlaylistContainerRowComment RowComment="00:%02d:%02d:00" />' % divmod(row, 60)
+                       for row in range(rows))
+    page = "<QuorvellePlaylistContainerVersion2>%s%s</QuorvellePlaylistContainerVersion2>" % (
+        column * columns, comments)
+    return ('<quorvelle_playlist_file QuorvellePlaylistVersion2="2008">%s</quorvelle_playlist_file>' % (page * pages)
+            ).encode(), "%d pages of %d columns of %d cells" % (pages, columns, rows)
+
+
+def grid_pivots(side):
+    """The pivots of a surface's grid over the whole output."""
+    return "".join('<Keystone2Pivot u_coord="%s" v_coord="%s"><Pivot transX="%s" transY="%s"/></Keystone2Pivot>'
+                   % (u / (side - 1), v / (side - 1), u / (side - 1) - 0.5, 0.5 - v / (side - 1))
+                   for u in range(side) for v in range(side))
+
+
+def layout_of(elements):
+    return ('<QuorvelleKeystone2File Version="2008">%s</QuorvelleKeystone2File>' % "".join(elements)).encode()
+
+
+def layout_of_surfaces(surfaces, attributes=""):
+    """That many surfaces at the finest precision the bound on mesh cells
+    in all leaves them, with the most pivots that the bound on pivots in
+    all leaves each."""
+    side = 2
+    while (side + 1) ** 2 * surfaces <= bounds.bound("keystone pivots") and side < bounds.bound("pivots on a side"):
+        side += 1
+    precision = min(bounds.bound("surface precision"), math.isqrt(bounds.bound("keystone mesh cells") // surfaces))
+    element = ('<Keystone2Element iprecision="%d" inumpivots="%d" type="0"%s><Pivot transX="0.5" transY="0.5"/>%s'
+               '</Keystone2Element>' % (precision, side, attributes, grid_pivots(side)))
+    return layout_of([element] * surfaces), "%d surfaces of %d x %d pivots at precision %d" % (
+        surfaces, side, side, precision)
+
+
+def layout_of_most_surfaces(attributes=""):
+    return layout_of_surfaces(bounds.bound("keystone surfaces"), attributes)
+
+
+def layout_of_finest_surfaces():
+    """As many surfaces at the finest precision as the bound on mesh cells
+    takes."""
+    return layout_of_surfaces(bounds.bound("keystone mesh cells") // bounds.bound("surface precision") ** 2)
+
+
+# The largest grab an Art-Net DMX grabber takes from universe 0 (R, G, B a
+# pixel on 256 universes of 510 channels).
+ARTNET_GRAB = (257, 170)
+
+
+def layout_of_dmx_grabbers():
+    """The most surfaces as Art-Net DMX grabbers of the largest grab, with
+    fixtures that hold the most channels of all."""
+    surfaces = bounds.bound("keystone surfaces")
+    channels = bounds.bound("keystone fixture channels") // surfaces
+    fixture = ('<QVL_DMX_Fixture Name="f" Matrix_XSiyze="1" Matrix_YSiyze="1" Matrix_DMX_Start="1"><QVL_DMX_SubFixture>%s'
+               '</QVL_DMX_SubFixture></QVL_DMX_Fixture>' % ('<QVL_DMX_FixtureChannel Name="R" ValueType="1"/>' * channels))
+    element = ('<Keystone2Grabber_DMX dmx_start_value="0" dmx_sendtype="1" size_x="%d" size_y="%d">%s'
+               '<Keystone2Element iprecision="4" inumpivots="2" type="0"><Pivot transX="0.5" transY="0.5"/>%s'
+               '</Keystone2Element></Keystone2Grabber_DMX>' % (ARTNET_GRAB + (fixture, grid_pivots(2))))
+    return layout_of([element] * surfaces), "%d Art-Net DMX grabbers of %d x %d, %d fixture channels each" % (
+        (surfaces,) + ARTNET_GRAB + (channels,))
+
+
+def layout_of_network_grabbers():
+    """The most surfaces as network grabbers, each streaming."""
+    surfaces = bounds.bound("keystone surfaces")
+    element = ('<Keystone2Grabber_IPSink grabsize_x="320" grabsize_y="240"><Keystone2Element iprecision="3" '
+               'inumpivots="2" type="10" element_name="Net Grabber"><Pivot transX="0.5" transY="0.5"/>%s'
+               '</Keystone2Element></Keystone2Grabber_IPSink>' % surface_pivots(0.5))
+    return layout_of([element] * surfaces), "%d network grabbers" % surfaces
+
+
+def zip_of_empty_entries(count, first=()):
+    """A zip archive (zip64 where the count asks for it) of the members
+    first, then count empty stored entries e0, e1, ..."""
+    local, central = [], []
+    offset = 0
+    entries = list(first) + [("e%d" % n, b"") for n in range(count)]
+    for name, data in entries:
+        name = name.encode()
+        crc = zlib.crc32(data) & 0xffffffff
+        header = struct.pack("<4sHHHHHIIIHH", b"PK\x03\x04", 20, 0, 0, 0, 0x21, crc, len(data), len(data), len(name), 0)
+        local.append(header + name + data)
+        central.append(struct.pack("<4sHHHHHHIIIHHHHHII", b"PK\x01\x02", 45, 20, 0, 0, 0, 0x21, crc, len(data),
+                                   len(data), len(name), 0, 0, 0, 0, 0, offset) + name)
+        offset += len(header) + len(name) + len(data)
+    directory = b"".join(central)
+    end64 = struct.pack("<4sQHHIIQQQQ", b"PK\x06\x06", 44, 45, 45, 0, 0, len(entries), len(entries), len(directory),
+                        offset)
+    locator = struct.pack("<4sIQI", b"PK\x06\x07", 0, offset + len(directory), 1)
+    end = struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, min(len(entries), 0xffff), min(len(entries), 0xffff),
+                      min(len(directory), 0xffffffff), min(offset, 0xffffffff), 0)
+    return b"".join(local) + directory + end64 + locator + end
+
+
+# What one empty entry eN of up to seven digits takes in an archive.
+EMPTY_ENTRY_BYTES = 30 + 46 + 2 * 7
+
+
+def packed_show_of_empty_entries(documents=()):
+    """An archive of the packed show's size bound of empty entries (after
+    the documents given)."""
+    room = bounds.bound("packed show bytes") - BYTE_MARGIN - sum(len(d) + 2 * len(n) + 76 for n, d in documents)
+    count = room // EMPTY_ENTRY_BYTES
+    return zip_of_empty_entries(count, documents), count
+
+
+def packed_track_blob(track):
+    """A packed track as OSC brings it: a patch of one track, LZF-packed."""
+    return lzf_literals(('<QuorvellePatch_V2_0>%s</QuorvellePatch_V2_0>' % track).encode("utf-8"))

@@ -198,26 +198,36 @@ def region_steps(view, steps):
 
 # The instance's own /tmp and /dev/shm: the program runs through this script
 # in a mount namespace of its own. Arguments: the folder that becomes /tmp,
-# the runner's folder below /tmp that must stay visible (or ""), the working
-# folder, then the command. The X server's sockets stay visible.
+# the working folder, the folders below /tmp that must stay visible (the
+# runner's, the build folder, the checkout) and "--", then the command. The
+# X server's sockets stay visible.
 PRIVATE_TMP = r'''
-view=$1; keep=$2; work=$3; shift 3
+view=$1; work=$2; shift 2
 cd /tmp || exit 1
 mount --bind "$view" /tmp || exit 1
 mkdir -p /tmp/.X11-unix && mount --no-canonicalize --bind ./.X11-unix /tmp/.X11-unix || exit 1
-if [ -n "$keep" ]; then
-  mkdir -p "$keep" && mount --no-canonicalize --bind "./${keep#/tmp/}" "$keep" || exit 1
-fi
+while [ "$1" != "--" ]; do
+  mkdir -p "$1" && mount --no-canonicalize --bind "./${1#/tmp/}" "$1" || exit 1
+  shift
+done
+shift
 mount -t tmpfs -o mode=1777 tmpfs /dev/shm || exit 1
 cd "$work" && exec "$@"
 '''
 
 
+def folders_to_keep(folders):
+    """The folders below /tmp among those given, each named once: a folder
+    inside another that is kept is seen through it."""
+    below = sorted({os.path.realpath(f) for f in folders if os.path.realpath(f).startswith("/tmp/")})
+    return [f for f in below if not any(f.startswith(outer + "/") for outer in below)]
+
+
 def private_tmp_command(view, keep, work, command):
-    """The command run with the view as its /tmp (keep: a folder of the
-    runner under /tmp that it must see)."""
-    keep = keep if keep.startswith("/tmp/") else ""
-    return ["unshare", "--mount", "--propagation", "private", "sh", "-c", PRIVATE_TMP, "sh", view, keep, work] + command
+    """The command run with the view as its /tmp (keep: the folders it
+    must still see there, the program among them, wherever they lie)."""
+    return (["unshare", "--mount", "--propagation", "private", "sh", "-c", PRIVATE_TMP, "sh", view, work] +
+            folders_to_keep(keep) + ["--"] + command)
 
 
 # ---- The kiosk dialog ----

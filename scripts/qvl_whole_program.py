@@ -14,8 +14,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MAIN_TITLES = ("Quorvelle Beta Version", "Glint:Operator by ")
 OUTPUT_TITLE = "Quorvelle Output Window"
 # Windows an instance may show besides the main and the output window: the
-# splash has no title, the log window is hidden until asked for.
-EXPECTED_TITLES = ("QVL Log Window",)
+# splash has no title, the log window is hidden until asked for, and the
+# script console (no box: it blocks nothing) opens by itself to show a
+# script that was stopped or failed.
+EXPECTED_TITLES = ("QVL Log Window", "Javascript Console")
 SOUND_SERVER_LIMIT_S = 30.0
 # What a tool starts ends with it, however it ends.
 WITH_THE_TOOL = ["setpriv", "--pdeathsig", "KILL"]

@@ -30,5 +30,8 @@ if [ -z "$number" ]; then
   exit 1
 fi
 export DISPLAY=":$number"
+# Tools that watch a program's frames tell the server's waits for a processor
+# from the program's own (scripts/hostile-run.py).
+export QVL_X_SERVER_PID="$XVFB_PID"
 echo "Virtual display $DISPLAY (screenshot: DISPLAY=$DISPLAY import -window root shot.png)"
 "$@"
