@@ -12,6 +12,7 @@
 #include "video/qvl_fobs_decoder.h"
 
 #include "bench/qvl_bench_rounds.h"
+#include "bench/qvl_cpu_timed.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,8 +24,6 @@ extern "C" {
 }
 
 #include <cstdio>
-#include <ctime>
-#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -166,21 +165,6 @@ int64_t decoder_read_through(const std::string& path, picture_form form)
     return pictures;
 }
 
-double thread_ms()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-// Processor milliseconds of the calling thread for one read through.
-double timed_ms(const std::function<void()>& read)
-{
-    const double start = thread_ms();
-    read();
-    return thread_ms() - start;
-}
-
 // The argument is the picture form: 0 YUV planes copied, 1 BGRA, 2 YUV
 // planes taken by reference (as the packet reader queues them). The bare
 // loop receives the pictures; with converting, it also does to each what
@@ -199,7 +183,7 @@ void decoder_against_bare(benchmark::State& state, bool converting)
     const std::string& path = the_video().path();
     int64_t pictures = 0;
     qvl_bench_against(
-        state, timed_ms, [&] { pictures = bare_read_through(path, work); },
+        state, qvl_cpu_timed_ms, [&] { pictures = bare_read_through(path, work); },
         [&] { benchmark::DoNotOptimize(decoder_read_through(path, form)); }, "bare_ms", "decoder_ms");
     state.counters["frames"] = static_cast<double>(pictures);
     state.counters["speed"] = 1 / state.counters["ratio"];
