@@ -8,12 +8,12 @@
 #include "io/qvl_osc.h"
 #include "io/qvl_oscreceived.h"
 #include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_tuio_alive.h"
 
 #include "bench/qvl_bench_rounds.h"
 #include "bench/qvl_cpu_timed.h"
 
 #include <benchmark/benchmark.h>
-#include <oscpack/osc/OscOutboundPacketStream.h>
 
 #include <memory>
 #include <optional>
@@ -24,24 +24,12 @@ namespace {
 const int sessions = 12000;
 const int tuio_sender_port = 3333;
 
-// "/tuio/2Dcur alive" with the sessions from the most to 1.
-std::vector<char> alive_datagram()
-{
-    std::vector<char> buffer(qvl_osc::datagram_room);
-    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
-    stream << osc::BeginMessage("/tuio/2Dcur") << "alive";
-    for (int i = 0; i < sessions; ++i)
-        stream << osc::int32(sessions - i);
-    stream << osc::EndMessage;
-    return std::vector<char>(stream.Data(), stream.Data() + stream.Size());
-}
-
 void device_against_reading(benchmark::State& state)
 {
     qvl_temp_resources resources;
     qvl_use<qvl_settings> settings;
     qvl_iotuio device;
-    const std::vector<char> datagram = alive_datagram();
+    const std::vector<char> datagram = qvl_tuio_alive(sessions);
     const std::optional<qvl_oscreceived> alive = qvl_oscreceived::read(datagram.data(), datagram.size());
     if (!alive) {
         state.SkipWithError("the alive datagram does not read");

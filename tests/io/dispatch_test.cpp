@@ -14,7 +14,6 @@
 #include <wx/textctrl.h>
 
 #include <cmath>
-#include <ctime>
 #include <limits>
 #include <memory>
 #include <thread>

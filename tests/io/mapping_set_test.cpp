@@ -10,7 +10,6 @@
 #include "tests/support/qvl_test_gui.h"
 
 #include <climits>
-#include <ctime>
 #include <map>
 #include <string>
 

@@ -2,8 +2,8 @@
 
 #include "io/qvl_iotuio.h"
 #include "tests/io/qvl_io_test.h"
+#include "tests/support/qvl_tuio_alive.h"
 
-#include <ctime>
 
 namespace {
 
@@ -145,15 +145,10 @@ TEST_F(tuio_test, alives_of_the_most_sessions_number_the_sessions_as_one_alive_d
 {
     constexpr int sessions = 12000;
     make_device();
-    std::vector<char> buffer(qvl_osc::datagram_room);
-    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
-    stream << osc::BeginMessage("/tuio/2Dcur") << "alive";
-    for (int i = 0; i < sessions; ++i)
-        stream << osc::int32(sessions - i);
-    stream << osc::EndMessage;
-    const std::optional<qvl_oscreceived> alive = qvl_oscreceived::read(stream.Data(), stream.Size());
+    const std::vector<char> datagram = qvl_tuio_alive(sessions);
+    const std::optional<qvl_oscreceived> alive = qvl_oscreceived::read(datagram.data(), datagram.size());
     ASSERT_TRUE(alive);
-    const size_t frame_step_alives = qvl_osc::queue_byte_limit / stream.Size();
+    const size_t frame_step_alives = qvl_osc::queue_byte_limit / datagram.size();
     for (size_t n = 0; n < frame_step_alives; ++n)
         tuio_->handle_osc(*alive, IpEndpointName(127, 0, 0, 5, tuio_sender_port));
     deliver("/tuio/2Dcur", "set", sessions - 4, 0.5f, 0.25f, 0.0f, 0.0f, 0.0f);
