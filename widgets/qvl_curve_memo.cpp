@@ -15,7 +15,7 @@ size_t table_size(size_t capacity)
 
 } // namespace
 
-qvl_curve_memo::qvl_curve_memo(size_t capacity) : slots_(table_size(capacity)), capacity_(capacity)
+qvl_curve_memo::qvl_curve_memo(size_t capacity) : capacity_(capacity)
 {
 }
 
@@ -31,6 +31,8 @@ size_t qvl_curve_memo::index_of(double t) const
 
 bool qvl_curve_memo::find(double t, double& value) const
 {
+    if (slots_.empty())
+        return false;
     for (size_t i = index_of(t);; i = (i + 1) & (slots_.size() - 1)) {
         const slot& s = slots_[i];
         if (s.generation != generation_)
@@ -44,6 +46,8 @@ bool qvl_curve_memo::find(double t, double& value) const
 
 void qvl_curve_memo::remember(double t, double value)
 {
+    if (slots_.empty())
+        slots_.resize(table_size(capacity_));
     size_t i = index_of(t);
     for (; slots_[i].generation == generation_; i = (i + 1) & (slots_.size() - 1)) {
         if (slots_[i].t == t) {

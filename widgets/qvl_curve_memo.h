@@ -3,7 +3,8 @@
 // a fixed table of open addressing, emptied at once by starting a new
 // generation, so that forgetting everything costs nothing however often the
 // curve changes. It holds at most `capacity` values; remembering one more
-// forgets all the others first.
+// forgets all the others first. The table is made by the first value
+// remembered: a curve that is never drawn or played takes no room for it.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
