@@ -1,6 +1,7 @@
 #include "core/qvl_texturepool.h"
 
 #include "core/qvl_glcontext_guard.h"
+#include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_pbo_guard.h"
 #include "core/qvl_setting_ranges.h"
@@ -133,6 +134,13 @@ qvl_textureinfo* take_free_texture(int width, int height, int kind, GLenum forma
     return nullptr;
 }
 
+// Moves the texture to the free pool, noting when.
+void make_free(GLuint texture, qvl_textureinfo* info)
+{
+    info->free_since = global_clock;
+    free_textures[texture] = info;
+}
+
 void warn_when_not_resident(GLuint texture)
 {
     GLboolean resident = GL_TRUE;
@@ -174,7 +182,7 @@ GLuint acquire_texture(int width, int height, int tag, int kind, GLenum format)
     }
     const GLuint id = create_gl_texture(w, h, kind, format);
     auto info = std::make_unique<qvl_textureinfo>(
-        qvl_textureinfo{kind, tag, w, h, id, static_cast<int>(format)});
+        qvl_textureinfo{kind, tag, w, h, id, static_cast<int>(format), 0});
     texture_bytes += texture_size(*info);
     used_textures[id] = info.get();
     all_textures[id] = std::move(info);
@@ -189,7 +197,7 @@ void release_texture(GLuint& texture)
         const auto used = used_textures.find(texture);
         if (used != used_textures.end()) {
             used->second->tag = texture_tag_released;
-            free_textures[texture] = used->second;
+            make_free(texture, used->second);
             used_textures.erase(used);
         }
     }
@@ -201,7 +209,7 @@ void recycle_textures_with_tag(int tag)
     texture_map kept;
     for (auto& entry : used_textures) {
         if (entry.second->tag == tag)
-            free_textures[entry.first] = entry.second;
+            make_free(entry.first, entry.second);
         else
             kept[entry.first] = entry.second;
     }
@@ -215,9 +223,14 @@ void recycle_temporary_textures()
 
 void purge_free_textures()
 {
+    purge_textures_free_for(-1);
+}
+
+void purge_textures_free_for(int64_t age_ms)
+{
     texture_map deletable;
     for (auto it = free_textures.begin(); it != free_textures.end();) {
-        if (it->second->tag > texture_tag_frame) {
+        if (it->second->tag > texture_tag_frame || (age_ms >= 0 && global_clock - it->second->free_since <= age_ms)) {
             ++it;
             continue;
         }

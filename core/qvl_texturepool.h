@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide texture pool: power-of-two textures handed out by size,
 // kind and pixel format, taken back for reuse, recycled a frame at a time
-// and deleted only under memory pressure. Main thread only; every operation
+// and deleted under memory pressure or once nobody took them for a while. Main thread only; every operation
 // issues OpenGL calls on the current context.
 #include <GL/glew.h>
 
@@ -28,6 +28,8 @@ struct qvl_textureinfo {
     int height;
     GLuint id;
     int format;
+    // The clock (global_clock) when it last went back to the free pool.
+    int64_t free_since;
 };
 
 // Bytes of all pool textures.
@@ -56,6 +58,9 @@ void recycle_temporary_textures();
 
 // Deletes the free textures whose tag is 0 or 1.
 void purge_free_textures();
+// The same for those of them that went back to the free pool more than
+// age_ms ago and were not taken again since (all of them for an age below 0).
+void purge_textures_free_for(int64_t age_ms);
 // Deletes every pool texture, free and handed out.
 void free_all_textures();
 

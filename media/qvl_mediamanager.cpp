@@ -47,6 +47,9 @@ const int compressor_priority = 10;
 const int loader_priority = 20;
 const int64_t housekeeping_interval_ms = 1000;
 const int64_t buffer_pool_age_ms = 3000;
+// A free texture nobody took again for as long goes, as pool buffers do: a
+// load that gave back a picture of many megabytes leaves none of it behind.
+const int64_t free_texture_age_ms = buffer_pool_age_ms;
 // The kind of the open dialog, whose last chosen file is remembered.
 const char* const open_media_folder_key = "lastopenmedia";
 // The default clip's file name, in the footage folder.
@@ -505,6 +508,7 @@ void qvl_mediamanager::housekeeping()
         return;
     last_housekeeping_ms = global_clock;
     buffer_pool->purge(buffer_pool_age_ms);
+    purge_textures_free_for(free_texture_age_ms);
     int level = 0;
     double budget = 0;
     int64_t total = 0;

@@ -98,6 +98,34 @@ TEST_F(texture_pool, purge_deletes_released_and_recycled_textures_and_counts_the
     EXPECT_EQ(texture_bytes, 64 * 64 * 4 + 1 * 1 * 3);
 }
 
+// A picture's texture given back by a load goes at the housekeeping once
+// nobody took it again for three seconds of the clock; one taken again in
+// the meantime stays, and so does one still handed out.
+TEST_F(texture_pool, housekeeping_deletes_free_textures_nobody_took_again_for_three_seconds)
+{
+    global_clock = 10000;
+    GLuint given_back = acquire_texture(1024, 1024, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    GLuint taken_again = acquire_texture(512, 512, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    const GLuint held = acquire_texture(256, 256, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    const GLuint given_back_id = given_back;
+    release_texture(given_back);
+    release_texture(taken_again);
+    global_clock = 12000;
+    taken_again = acquire_texture(512, 512, texture_tag_kept, texture_kind_plain, GL_RGBA);
+    release_texture(taken_again);
+    global_clock = 13000;
+    manager->housekeeping();
+    EXPECT_TRUE(glIsTexture(given_back_id)) << "free for 3 s, not more";
+    global_clock = 14001;
+    manager->housekeeping();
+    EXPECT_FALSE(glIsTexture(given_back_id));
+    EXPECT_EQ(texture_bytes, 512 * 512 * 4 + 256 * 256 * 4 + 1 * 1 * 3) << "the one given back at 12 s and the held one stay";
+    global_clock = 15001;
+    manager->housekeeping();
+    EXPECT_EQ(texture_bytes, 256 * 256 * 4 + 1 * 1 * 3);
+    EXPECT_TRUE(glIsTexture(held));
+}
+
 TEST_F(texture_pool, free_all_empties_both_pools)
 {
     acquire_texture(16, 16, texture_tag_kept, texture_kind_plain, GL_RGBA);
