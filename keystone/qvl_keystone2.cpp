@@ -91,7 +91,7 @@ std::map<std::string, qvl_keystone2::loader_entry>& qvl_keystone2::element_loade
                                                plain_corners, whole_texture, 0.5, 0.5);
           },
           true}},
-        {"Keystone2Grabber_DMX", {[](qvl_keystone2&) { return new qvl_keystone2grabber_dmx; }, false}},
+        {"Keystone2Grabber_DMX", {[](qvl_keystone2& editor) { return new qvl_keystone2grabber_dmx(editor); }, false}},
         {"Keystone2Grabber_IPSink", {[](qvl_keystone2&) { return new qvl_keystone2grabber_ipsink; }, false}},
         {"Keystone2Grabber_UVRA", {[](qvl_keystone2&) { return new qvl_keystone2grabber_uvra; }, false}}};
     return loaders;
@@ -279,7 +279,7 @@ void qvl_keystone2::create_element(const wxString& kind)
     }
     if (kind != _("DMX Grabber"))
         return;
-    auto* grabber = new qvl_keystone2grabber_dmx;
+    auto* grabber = new qvl_keystone2grabber_dmx(*this);
     grabber->set_position(new_grabber_x, new_grabber_y);
     element_list.emplace_back(grabber);
     grabber->choose_transfer_type();

@@ -42,13 +42,14 @@ void dmx_copy_rgb(const uint8_t* rgba, uint8_t* rgb, int64_t length)
 
 } // namespace
 
-qvl_keystone2grabber_dmx::qvl_keystone2grabber_dmx() : qvl_keystone2grabber(type_grabber_dmx)
+qvl_keystone2grabber_dmx::qvl_keystone2grabber_dmx(const qvl_keystone2& layout)
+    : qvl_keystone2grabber(type_grabber_dmx), layout(layout)
 {
     set_element_name(_("DMX Grabber"));
     framebuffer_grabber().four_byte_mode = true;
     fixture.matrix_width = 1;
     fixture.matrix_height = 1;
-    set_grab_size(1, 1);
+    take_grab_size(1, 1);
 }
 
 // ---- Frame step ----
@@ -151,11 +152,22 @@ void qvl_keystone2grabber_dmx::send_through_fixture()
 
 void qvl_keystone2grabber_dmx::set_grab_size(int32_t width, int32_t height)
 {
-    if (int64_t(width) * height > most_pixels()) {
-        QVL_ERROR(qvl_keystone_file_reading::report(size_refusal(width, height)));
+    const int64_t asked = int64_t(width) * height;
+    wxString refusal;
+    if (asked > most_pixels())
+        refusal = size_refusal(width, height);
+    else if (asked > most_layout_pixels(send_type) - pixels_of_the_others())
+        refusal = layout_refusal(width, height);
+    if (!refusal.empty()) {
+        QVL_ERROR(qvl_keystone_file_reading::report(refusal));
         width = 0;
         height = 0;
     }
+    take_grab_size(width, height);
+}
+
+void qvl_keystone2grabber_dmx::take_grab_size(int32_t width, int32_t height)
+{
     qvl_keystone2grabber::set_grab_size(width, height);
     colour_matrix_control.set_size(framebuffer_grabber().width(), framebuffer_grabber().height());
     // Nothing of the former size is shown.
@@ -177,7 +189,28 @@ int64_t qvl_keystone2grabber_dmx::artnet_capacity() const
 
 int64_t qvl_keystone2grabber_dmx::most_pixels() const
 {
-    return send_type == send_artnet ? artnet_capacity() / dmx_raw_pixel_bytes : qvl_dmx_output::channel_count;
+    return sends_artnet() ? artnet_capacity() / dmx_raw_pixel_bytes : qvl_dmx_output::channel_count;
+}
+
+int64_t qvl_keystone2grabber_dmx::most_layout_pixels(int32_t send_type)
+{
+    return send_type == send_artnet ? qvl_dmx_output::largest_artnet_block / dmx_raw_pixel_bytes
+                                    : qvl_dmx_output::channel_count;
+}
+
+int64_t qvl_keystone2grabber_dmx::pixels_of_the_others() const
+{
+    int64_t pixels = 0;
+    for (const qvl_ptr<qvl_keystone2element>& element : layout.elements()) {
+        const auto* other = dynamic_cast<const qvl_keystone2grabber_dmx*>(element.get());
+        if (!other || other == this || other->sends_artnet() != sends_artnet())
+            continue;
+        int32_t width = 0;
+        int32_t height = 0;
+        other->get_grab_size(width, height);
+        pixels += int64_t(width) * height;
+    }
+    return pixels;
 }
 
 wxString qvl_keystone2grabber_dmx::size_refusal(int32_t width, int32_t height) const
@@ -199,6 +232,26 @@ wxString qvl_keystone2grabber_dmx::size_refusal(int32_t width, int32_t height) c
                             static_cast<long long>(int64_t(width) * height * dmx_raw_pixel_bytes),
                             static_cast<long long>(artnet_capacity()), start_value,
                             qvl_dmx_output::universe_count - 1, static_cast<long long>(most_pixels()));
+}
+
+wxString qvl_keystone2grabber_dmx::layout_refusal(int32_t width, int32_t height) const
+{
+    const int64_t others = pixels_of_the_others();
+    const int64_t left = std::max<int64_t>(most_layout_pixels(send_type) - others, 0);
+    if (!sends_artnet())
+        return wxString::Format(_("DMX Grabber \"%s\": a grab of %d x %d pixels does not fit into the %d channels of "
+                                  "the DMX universe beside the %lld pixels that the layout's other DMX grabbers grab; "
+                                  "it grabs nothing until a fixture of at most %lld pixels is defined or the others "
+                                  "grab less."),
+                                get_element_name(), width, height, qvl_dmx_output::channel_count,
+                                static_cast<long long>(others), static_cast<long long>(left));
+    return wxString::Format(_("DMX Grabber \"%s\": a grab of %d x %d pixels does not fit into the %lld pixels that "
+                              "all %d Art-Net universes carry beside the %lld pixels that the layout's other Art-Net "
+                              "grabbers grab; it grabs nothing until a grab of at most %lld pixels is set or the "
+                              "others grab less."),
+                            get_element_name(), width, height,
+                            static_cast<long long>(most_layout_pixels(send_type)), qvl_dmx_output::universe_count,
+                            static_cast<long long>(others), static_cast<long long>(left));
 }
 
 void qvl_keystone2grabber_dmx::patch_readfile(const wxString& path)

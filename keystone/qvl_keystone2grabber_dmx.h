@@ -19,12 +19,15 @@
 #include <cstdint>
 #include <vector>
 
+class qvl_keystone2;
+
 class qvl_keystone2grabber_dmx : public qvl_keystone2grabber {
 public:
     enum send_kind : int32_t { send_dmx = 0, send_artnet = 1 };
 
-    // "DMX Grabber", DMX mode from channel 0, a 1 x 1 fixture and grab.
-    qvl_keystone2grabber_dmx();
+    // "DMX Grabber" of the layout, DMX mode from channel 0, a 1 x 1 fixture
+    // and grab.
+    explicit qvl_keystone2grabber_dmx(const qvl_keystone2& layout);
     ~qvl_keystone2grabber_dmx() override = default;
 
     // The element's handling; a release then selects the grabber and opens
@@ -43,14 +46,19 @@ public:
     // the editor's view shows it); false while the grab size is 0 x 0.
     bool bind_preview_texture() override;
     // The grab and the colour matrix at the size. A grab of more pixels
-    // than the grabber's universes carry is reported (naming the keystone
-    // file being read) and becomes 0 x 0, so the work of a frame follows
-    // what can be sent.
+    // than the grabber's universes carry, or than the universes carry
+    // besides what the layout's other DMX grabbers that send the same way
+    // grab, is reported (naming the keystone file being read) and becomes
+    // 0 x 0, so the work of a frame follows what can be sent.
     void set_grab_size(int32_t width, int32_t height) override;
     // The most pixels a grab may have: in DMX mode as many as the universe
     // has channels (a pixel takes one at the least), in Art-Net mode what
     // the universes from the start universe to the last carry as R, G, B.
     int64_t most_pixels() const;
+    // The most pixels the DMX grabbers of one layout that send the same way
+    // grab together: what all Art-Net universes carry as R, G, B, or the
+    // channels of the one universe of the DMX USB interface.
+    static int64_t most_layout_pixels(int32_t send_type);
     // The bytes the Art-Net universes from the start universe to the last
     // carry; 0 for a start universe that is no Art-Net universe.
     int64_t artnet_capacity() const;
@@ -73,11 +81,19 @@ public:
 
 private:
     bool start_universe_valid() const;
+    bool sends_artnet() const { return send_type == send_artnet; }
+    // The pixels that the layout's other DMX grabbers that send the same
+    // way grab.
+    int64_t pixels_of_the_others() const;
     wxString size_refusal(int32_t width, int32_t height) const;
+    wxString layout_refusal(int32_t width, int32_t height) const;
+    // The grab and the colour matrix at the size, unchecked.
+    void take_grab_size(int32_t width, int32_t height);
     void show_preview();
     void queue_artnet_block();
     void send_through_fixture();
 
+    const qvl_keystone2& layout;
     qvl_colormatrix_control colour_matrix_control;
     std::vector<uint8_t> pixels;
     GLuint preview = 0;

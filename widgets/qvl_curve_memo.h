@@ -4,7 +4,9 @@
 // generation, so that forgetting everything costs nothing however often the
 // curve changes. It holds at most `capacity` values; remembering one more
 // forgets all the others first. The table is made by the first value
-// remembered: a curve that is never drawn or played takes no room for it.
+// remembered and grows with the values held, up to twice the capacity: a
+// curve that is never drawn or played takes no room for it, one read at a
+// few hundred points (a colour matrix's gains) little.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,6 +21,8 @@ public:
     void clear();
     size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
+    // The slots of the table now.
+    size_t table_slots() const { return slots_.size(); }
 
 private:
     struct slot {
@@ -28,6 +32,8 @@ private:
     };
 
     size_t index_of(double t) const;
+    size_t slot_of(double t) const;
+    void grow();
 
     std::vector<slot> slots_;
     size_t capacity_;

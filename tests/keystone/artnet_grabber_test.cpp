@@ -6,6 +6,7 @@
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_netns.h"
 #include "tests/support/qvl_olad.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_solid_media.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
@@ -183,6 +184,48 @@ TEST_F(artnet_grabber_test, a_patch_sends_rgbw_at_its_offsets_and_zeros_between)
     for (size_t at : {3, 7, 43})
         expected[at] = 200;
     EXPECT_EQ(universes_until({{1, 44}})[1], expected);
+}
+
+// A layout file whose Art-Net grabbers together ask for more than the 256
+// universes carry: the first ones send, the one past them is named in the
+// log and sends nothing, until the editor makes another one smaller and
+// gives it its grab.
+TEST_F(artnet_grabber_test, grabbers_past_what_the_universes_carry_are_named_and_send_once_there_is_room)
+{
+    show_colour({200, 100, 50, 255});
+    frame();
+    open_node();
+    const int artnet = qvl_keystone2grabber_dmx::send_artnet;
+    resources->write("grabbers.qvlkeystone2",
+                     grabber_layout({{"First", artnet, 1, 4, 4}, {"Wide", artnet, 3, 215, 200}, {"Late", artnet, 2, 30, 30}}));
+    qvl_recorded_log log;
+    ASSERT_TRUE(load("grabbers.qvlkeystone2"));
+    ASSERT_EQ(keystone().elements().size(), 3u);
+    auto& first = dynamic_cast<qvl_keystone2grabber_dmx&>(*keystone().elements()[0]);
+    auto& wide = dynamic_cast<qvl_keystone2grabber_dmx&>(*keystone().elements()[1]);
+    auto& late = dynamic_cast<qvl_keystone2grabber_dmx&>(*keystone().elements()[2]);
+    for (qvl_keystone2grabber_dmx* grabber : {&first, &wide, &late})
+        undamped(*grabber);
+    ASSERT_EQ(log.texts().size(), 1u);
+    EXPECT_NE(log.texts()[0].find("DMX Grabber \"Late\": a grab of 30 x 30 pixels does not fit"), std::string::npos)
+        << log.texts()[0];
+    EXPECT_EQ(universes_until({{1, 48}})[1], sent_rgb(first));
+    EXPECT_TRUE(late.frame_pixels().empty());
+
+    const auto resize = [](qvl_keystone2grabber_dmx& grabber, int width, int height) {
+        wxTEST_DIALOG(grabber.define_grab_size(), qvl_expect_grab_size([=](qvl_dialog_grabber& dialog) {
+                          dialog.width_control->SetValue(width);
+                          dialog.height_control->SetValue(height);
+                          return wxID_OK;
+                      }));
+    };
+    resize(wide, 100, 100);
+    resize(late, 30, 30);
+    EXPECT_EQ(log.texts().size(), 1u);
+    const std::map<int, std::vector<int>> universes = universes_until({{2, 512}});
+    std::vector<int> late_rgb = sent_rgb(late);
+    late_rgb.resize(512);
+    EXPECT_EQ(universes.at(2), late_rgb);
 }
 
 // The whole program with a show whose keystone file holds a 4 x 4 Art-Net

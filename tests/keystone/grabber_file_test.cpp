@@ -193,6 +193,71 @@ TEST_F(grabber_file_test, a_grab_larger_than_its_universes_carry_is_refused_nami
     }
 }
 
+// The DMX grabbers of one layout together grab at most what the universes
+// carry: 43690 pixels as R, G, B on all Art-Net universes, 512 on the DMX
+// universe. In file order, a grabber past that grabs nothing and is named
+// once; loading the layout again counts none of the layout it replaces. A
+// layout of the most grabbers at the largest grab costs one grab.
+TEST_F(grabber_file_test, a_layouts_grabbers_together_grab_at_most_what_the_universes_carry)
+{
+    start(320, 240);
+    const int artnet = qvl_keystone2grabber_dmx::send_artnet;
+    const int dmx = qvl_keystone2grabber_dmx::send_dmx;
+    std::vector<file_grabber> most(256, {"Wall", artnet, 0, 257, 170});
+    most.front().name = "First";
+    const struct {
+        std::vector<file_grabber> grabbers;
+        std::vector<bool> refused;
+    } cases[] = {
+        {{{"A", artnet, 0, 170, 128}, {"B", artnet, 128, 170, 128}, {"C", artnet, 200, 16, 16},
+          {"D", artnet, 255, 10, 17}},
+         {false, false, true, false}},
+        {{{"E", dmx, 0, 16, 16}, {"F", dmx, 256, 16, 16}, {"G", dmx, 0, 1, 1}, {"H", artnet, 1, 4, 4}},
+         {false, false, true, false}},
+        {most, [] {
+             std::vector<bool> refused(256, true);
+             refused.front() = false;
+             return refused;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grabbers.front().name);
+        resources->write("grabbers.qvlkeystone2", grabber_layout(c.grabbers));
+        for (int load_count = 1; load_count <= 2; ++load_count) {
+            SCOPED_TRACE(load_count);
+            qvl_recorded_log log;
+            const size_t growth = qvl_peak_memory_growth([&] {
+                ASSERT_TRUE(load("grabbers.qvlkeystone2"));
+                step();
+            });
+            EXPECT_LT(growth, size_t(64) << 20);
+            std::vector<std::string> named;
+            for (size_t i = 0; i < c.grabbers.size(); ++i) {
+                const file_grabber& g = c.grabbers[i];
+                ASSERT_NE(dmx_at(i), nullptr);
+                int32_t width = -1;
+                int32_t height = -1;
+                dmx_at(i)->get_grab_size(width, height);
+                EXPECT_EQ(width, c.refused[i] ? 0 : g.width) << g.name;
+                EXPECT_EQ(height, c.refused[i] ? 0 : g.height) << g.name;
+                EXPECT_EQ(dmx_at(i)->frame_pixels().size(), size_t(width) * height * 4) << g.name;
+                if (c.refused[i])
+                    named.push_back("Keystone file " + path("grabbers.qvlkeystone2") + ": DMX Grabber \"" + g.name +
+                                    "\": a grab of " + std::to_string(g.width) + " x " + std::to_string(g.height) +
+                                    " pixels does not fit into");
+            }
+            // One line each, as far as the log takes a text repeated many
+            // times over.
+            const std::vector<std::string> lines = log.texts();
+            ASSERT_LE(lines.size(), named.size());
+            if (named.size() == 1 || (!named.empty() && load_count == 1))
+                ASSERT_FALSE(lines.empty());
+            for (size_t i = 0; i < lines.size(); ++i)
+                EXPECT_EQ(lines[i].rfind(named[i], 0), 0u) << lines[i];
+        }
+    }
+}
+
 // A patch in a keystone file with a pixel past the grab: that pixel is left
 // out with one line naming the file, the others are applied and the patch
 // is stored again as it came.

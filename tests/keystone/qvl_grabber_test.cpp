@@ -3,6 +3,8 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_settings.h"
 
+#include <string>
+
 void qvl_grabber_test::show_board()
 {
     start(256, 256);
@@ -83,4 +85,25 @@ std::vector<uint8_t> qvl_grabber_test::grabbed(qvl_keystone2grabber& grabber)
     std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 4);
     grabber.read_pixels(bytes.data());
     return bytes;
+}
+
+std::string qvl_grabber_test::grabber_layout(const std::vector<file_grabber>& grabbers)
+{
+    const auto pivot = [](const char* u, const char* v, const char* x, const char* y) {
+        return std::string("<Keystone2Pivot u_coord=\"") + u + "\" v_coord=\"" + v + "\"><Pivot transX=\"" + x +
+               "\" transY=\"" + y + "\"/></Keystone2Pivot>";
+    };
+    const std::string corners = pivot("0", "0", "-0.2", "-0.2") + pivot("0", "1", "-0.2", "0.2") +
+                                pivot("1", "0", "0.2", "-0.2") + pivot("1", "1", "0.2", "0.2");
+    std::string text = "<QuorvelleKeystone2File Version=\"2008\">";
+    for (const file_grabber& g : grabbers) {
+        const std::string width = std::to_string(g.width);
+        const std::string height = std::to_string(g.height);
+        text += "<Keystone2Grabber_DMX dmx_sendtype=\"" + std::to_string(g.send_type) + "\" dmx_start_value=\"" +
+                std::to_string(g.start) + "\" size_x=\"" + width + "\" size_y=\"" + height + "\">" +
+                "<QVL_DMX_Fixture Matrix_XSiyze=\"" + width + "\" Matrix_YSiyze=\"" + height + "\"/>" +
+                "<Keystone2Element inumpivots=\"2\" type=\"9\" element_name=\"" + g.name +
+                "\"><Pivot transX=\"0.5\" transY=\"0.5\"/>" + corners + "</Keystone2Element></Keystone2Grabber_DMX>";
+    }
+    return text + "</QuorvelleKeystone2File>";
 }

@@ -16,6 +16,8 @@
 #include <wx/testing.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 // Answers "Choose DMX transfer type" with the entry (OK), or Cancel.
 class qvl_expect_transfer_type : public wxExpectModalBase<wxSingleChoiceDialog> {
@@ -78,6 +80,17 @@ private:
 
 class qvl_grabber_test : public qvl_keystone_test {
 protected:
+    // A DMX grabber of a keystone file: its name, send type (0 DMX, 1
+    // Art-Net), start channel or universe, and grab size (the fixture's
+    // matrix in DMX mode).
+    struct file_grabber {
+        std::string name;
+        int send_type;
+        int start;
+        int width;
+        int height;
+    };
+
     // Milliseconds a frame step moves the clock on.
     static constexpr int64_t frame_period = 40;
 
@@ -96,6 +109,9 @@ protected:
     static void place(qvl_keystone2grabber& grabber, double x0, double y0, double x1, double y1);
     // Damping of 10 ms, so that a frame step shows the grab as it is.
     static void undamped(qvl_keystone2grabber_dmx& grabber);
+    // A keystone file of the grabbers, in their order, each over the middle
+    // of the output.
+    static std::string grabber_layout(const std::vector<file_grabber>& grabbers);
     // The clock moves on by a frame, then a frame with the widgets' update.
     std::vector<qvl_rgba> step();
     // The grab's bytes, as the framebuffer grabber reads them.

@@ -21,3 +21,28 @@ TEST(curve_memo, remembers_values_until_cleared_or_full)
     EXPECT_TRUE(memo.empty());
     EXPECT_FALSE(memo.find(2.0, value));
 }
+
+// The table grows with the values held: a colour matrix's curve read at its
+// 256 byte values takes a table for those, not one for the whole capacity.
+TEST(curve_memo, grows_with_the_values_it_holds)
+{
+    const int capacity = 16384;
+    qvl_curve_memo memo(capacity);
+    EXPECT_EQ(memo.table_slots(), 0u);
+    const auto all_found = [&](int count) {
+        double value = 0;
+        for (int i = 0; i < count; ++i) {
+            if (!memo.find(i / 256.0, value) || value != i)
+                return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < 256; ++i)
+        memo.remember(i / 256.0, i);
+    EXPECT_TRUE(all_found(256));
+    EXPECT_LE(memo.table_slots(), 512u);
+    for (int i = 256; i < capacity; ++i)
+        memo.remember(i / 256.0, i);
+    EXPECT_TRUE(all_found(capacity)) << "the values stay through every growth";
+    EXPECT_EQ(memo.table_slots(), 2u * capacity);
+}
