@@ -28,6 +28,19 @@ public:
     // a fifth of a second.
     static constexpr int64_t largest_frame_step_pixels = int64_t(2048) * 2048;
     static const char* const largest_frame_step_text;
+    // The most bytes the pictures shown hold together: the decoded or
+    // compressed pixels and the textures of still pictures, and the textures
+    // of a picture's size that each clip draws its effect passes into, of
+    // any medium. A still picture at the bound above takes about 356 MB so
+    // (a compressed copy, its texture and one clip's pass texture): four
+    // such pictures fit, or a show of many smaller ones. A still picture
+    // beyond is not loaded, a clip beyond shows black.
+    static constexpr int64_t loaded_pictures_bytes = int64_t(1536) << 20;
+    // The bytes of picture work a frame step starts (uploads of pictures and
+    // new textures of a picture's size): a texture for a pass over a picture
+    // at the bound above, 0.5 to 0.7 s of the main thread to make. Work
+    // beyond waits for the next frame steps (qvl_picture_work_budget).
+    static constexpr int64_t frame_step_picture_bytes = int64_t(256) << 20;
 
     // The picture of the file (any thread).
     explicit qvl_picture_reader(const wxString& path);

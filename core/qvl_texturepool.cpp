@@ -24,6 +24,7 @@ using texture_map = std::map<GLuint, qvl_textureinfo*>;
 std::map<GLuint, std::unique_ptr<qvl_textureinfo>> all_textures;
 texture_map used_textures;
 texture_map free_textures;
+int64_t frame_round = 0;
 
 int bytes_per_texel(int format)
 {
@@ -206,6 +207,8 @@ void release_texture(GLuint& texture)
 
 void recycle_textures_with_tag(int tag)
 {
+    if (tag == texture_tag_frame)
+        ++frame_round;
     texture_map kept;
     for (auto& entry : used_textures) {
         if (entry.second->tag == tag)
@@ -240,8 +243,14 @@ void purge_textures_free_for(int64_t age_ms)
     delete_all_of(deletable);
 }
 
+int64_t frame_texture_round()
+{
+    return frame_round;
+}
+
 void free_all_textures()
 {
+    ++frame_round;
     delete_all_of(free_textures);
     delete_all_of(used_textures);
     texture_not_resident = false;

@@ -55,6 +55,9 @@ void release_texture(GLuint& texture);
 void recycle_textures_with_tag(int tag);
 // recycle_textures_with_tag(texture_tag_released): after each effect pass.
 void recycle_temporary_textures();
+// Rises whenever the frame textures go back to the pool (or are deleted): a
+// frame texture stays its user's while this stays the same.
+int64_t frame_texture_round();
 
 // Deletes the free textures whose tag is 0 or 1.
 void purge_free_textures();

@@ -116,6 +116,9 @@ public:
     uint32_t picture_height() const { return height; }
 
     wxString error_text;
+    // Set by an open() that refused and told the log itself (a picture
+    // refused by the bound on the memory of all still pictures).
+    bool refusal_told = false;
     std::atomic<bool> opening{false};
     wxDateTime modified_time;
     int32_t kind = media_kind_unrecognised;

@@ -2,6 +2,7 @@
 
 #include "core/qvl_log.h"
 #include "core/qvl_picture_reader.h"
+#include "core/qvl_picture_work_budget.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
@@ -21,6 +22,16 @@ std::atomic<int> pictures_loading{0};
 namespace {
 
 const int decode_priority = 10;
+constexpr int64_t bytes_per_pixel = 4;
+// DXT5 keeps a byte a pixel.
+constexpr int64_t compressed_bytes_per_pixel = 1;
+
+// The pixels of a texture of a picture's size: the pool's textures have
+// sides of powers of two.
+int64_t texture_pixels(int64_t picture_width, int64_t picture_height)
+{
+    return int64_t(next_pow2(uint32_t(picture_width))) * next_pow2(uint32_t(picture_height));
+}
 
 } // namespace
 
@@ -94,6 +105,7 @@ bool qvl_cached_pic::open(const wxString& name)
         }
     }
     set_file(name);
+    refusal_told = false;
     if (!wxFileName::Exists(name, wxFILE_EXISTS_ANY)) {
         error_text = "file does not exist";
         return false;
@@ -106,6 +118,13 @@ bool qvl_cached_pic::open(const wxString& name)
     reader = std::make_unique<qvl_picture_reader>(name);
     if (!(internal ? reader->acceptable() : reader->acceptable_stretched(max_edge))) {
         error_text = reader->refusal();
+        reader.reset();
+        return false;
+    }
+    const bool stretched = !internal && std::max(reader->stated_width(), reader->stated_height()) > max_edge;
+    if (!internal && !hold_memory(stretched ? max_edge : reader->stated_width(),
+                                  stretched ? max_edge : reader->stated_height())) {
+        refusal_told = true;
         reader.reset();
         return false;
     }
@@ -130,6 +149,9 @@ bool qvl_cached_pic::reload()
     end_decoding();
     delete[] pixels.exchange(nullptr);
     release_texture(texture_id);
+    frame_texture = 0;
+    uploaded_round = -1;
+    uploaded_once = false;
     dxt_bytes = 0;
     pixel_bytes = 0;
     error_text.clear();
@@ -164,6 +186,19 @@ void qvl_cached_pic::decode_and_publish()
 bool qvl_cached_pic::too_big_for_static_texture() const
 {
     return !internal && width * height * 4 > static_texture_limit();
+}
+
+// A compressed picture holds its compressed pixels and its frame texture; a
+// plain one its pixels until they are uploaded, and its texture.
+bool qvl_cached_pic::hold_memory(int64_t picture_width, int64_t picture_height)
+{
+    const int64_t plain_bytes = picture_width * picture_height * bytes_per_pixel;
+    const int64_t texture = texture_pixels(picture_width, picture_height);
+    const int64_t held = plain_bytes > int64_t(static_texture_limit())
+        ? (picture_width - picture_width % 4) * (picture_height - picture_height % 4) * compressed_bytes_per_pixel +
+              texture * compressed_bytes_per_pixel
+        : plain_bytes + texture * bytes_per_pixel;
+    return memory.hold(file_name, held);
 }
 
 unsigned char* qvl_cached_pic::decode()
@@ -221,22 +256,43 @@ void qvl_cached_pic::get_texture(GLuint& texture, qvl_clip*, uint32_t)
     if (!decoded)
         return;
     if (too_big_for_static_texture()) {
-        // A frame texture: the pool takes it back at the end of the frame, so
-        // the picture never holds it.
-        const GLuint frame_texture = acquire_texture(int(width), int(height), texture_tag_frame,
-                                                     texture_kind_dxt5, GL_RGBA);
-        glBindTexture(GL_TEXTURE_2D, frame_texture);
-        glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width - width % 4),
-                                  GLsizei(height - height % 4), GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,
-                                  dxt_bytes, decoded);
-        texture = frame_texture;
+        texture = compressed_frame_texture(decoded);
         return;
     }
-    texture_id = acquire_texture(int(width), int(height), texture_tag_kept, texture_kind_plain,
-                                 GL_RGBA);
+    const int64_t plain_bytes = int64_t(width) * height * bytes_per_pixel;
+    if (!internal && !qvl_picture_work_budget::admits(plain_bytes + texture_pixels(width, height) * bytes_per_pixel))
+        return;
+    upload_plain(decoded);
+}
+
+GLuint qvl_cached_pic::compressed_frame_texture(const unsigned char* decoded)
+{
+    if (frame_texture != 0 && uploaded_round == frame_texture_round())
+        return frame_texture;
+    if (uploaded_once)
+        qvl_picture_work_budget::count(dxt_bytes);
+    else if (!qvl_picture_work_budget::admits(dxt_bytes + texture_pixels(width, height) * compressed_bytes_per_pixel))
+        return black_texture;
+    uploaded_once = true;
+    // A frame texture: the pool takes it back at the end of the frame, so
+    // the picture never holds it.
+    frame_texture = acquire_texture(int(width), int(height), texture_tag_frame, texture_kind_dxt5, GL_RGBA);
+    uploaded_round = frame_texture_round();
+    glBindTexture(GL_TEXTURE_2D, frame_texture);
+    glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width - width % 4), GLsizei(height - height % 4),
+                              GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, dxt_bytes, decoded);
+    return frame_texture;
+}
+
+// The pixels go once they are in the texture: the picture then holds the
+// texture alone.
+void qvl_cached_pic::upload_plain(unsigned char* decoded)
+{
+    texture_id = acquire_texture(int(width), int(height), texture_tag_kept, texture_kind_plain, GL_RGBA);
     glBindTexture(GL_TEXTURE_2D, texture_id);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width), GLsizei(height), GL_BGRA,
-                    GL_UNSIGNED_BYTE, decoded);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_BYTE, decoded);
     pixels.store(nullptr);
     delete[] decoded;
+    if (!internal)
+        memory.hold(file_name, texture_pixels(width, height) * bytes_per_pixel);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // A still picture (medium kind 4): decoded on a thread of its own, then
-// uploaded by the first texture request into a texture of its own. A picture
-// above the static-texture limit is held DXT5-compressed and uploaded again
-// into a frame texture at every request.
+// uploaded by the first texture request that the frame step's picture work
+// admits into a texture of its own. A picture above the static-texture limit
+// is held DXT5-compressed and uploaded again into a frame texture in every
+// frame it is asked for. What it holds counts against the bound on the
+// memory of all still pictures: a picture beyond it does not open.
+#include "core/qvl_picture_memory.h"
 #include "media/qvl_cached_media.h"
 
 #include <atomic>
@@ -36,6 +39,14 @@ private:
     // The decoding thread's work: the picture's pixels, published once.
     void decode_and_publish();
     bool too_big_for_static_texture() const;
+    // Whether the held bytes of a picture of the size fit the bound on the
+    // memory of all still pictures; they are held then.
+    bool hold_memory(int64_t picture_width, int64_t picture_height);
+    // The compressed picture in this frame's texture: uploaded at the first
+    // request of a frame, black while the frame step's picture work has no
+    // room for its first upload.
+    GLuint compressed_frame_texture(const unsigned char* decoded);
+    void upload_plain(unsigned char* decoded);
     unsigned char* decode();
     // Waits for the decoding thread and lets it go.
     void end_decoding();
@@ -52,6 +63,12 @@ private:
     // decoding thread, which lets it go.
     std::unique_ptr<qvl_picture_reader> reader;
     std::unique_ptr<qvl_picturedecoder> decoder;
+    qvl_picture_memory memory;
+    // The compressed picture's frame texture, uploaded in the round of the
+    // pool's frame textures; whether it was uploaded once.
+    GLuint frame_texture = 0;
+    int64_t uploaded_round = -1;
+    bool uploaded_once = false;
 };
 
 // Picture threads decoding at the moment.

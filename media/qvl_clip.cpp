@@ -3,6 +3,7 @@
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_pending_loads.h"
+#include "core/qvl_picture_work_budget.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_text_of_bytes.h"
@@ -65,6 +66,8 @@ double random_fraction()
 
 // Reduced clips render no wider than this.
 const double reduced_width_limit = 512;
+// A pass draws into a texture of four bytes a pixel.
+constexpr int64_t pass_bytes_per_pixel = 4;
 
 } // namespace
 
@@ -215,6 +218,7 @@ void qvl_clip::push_speed()
 void qvl_clip::set_media(qvl_cached_media* media)
 {
     if (media != media_) {
+        pass_memory_.give_back();
         const qvl_ptr<qvl_clip> self(this);
         if (media_) {
             media_->set_cache_watcher(false, self);
@@ -341,6 +345,10 @@ void qvl_clip::render()
     const wxString base = first_is_sampler ? wxString() : slow ? media_->slow_motion_effect() : media_->default_effect();
     const double width = media_->picture_width();
     const double height = media_->picture_height();
+    const int passes = int(!base.empty()) + int(effect_chain_.size()) -
+                       int(std::count(effect_chain_.begin(), effect_chain_.end(), qvl_effectsmanager::no_effect));
+    if (!may_draw_passes(passes, width, height))
+        return;
     if (!base.empty())
         output_texture_ = effects->apply(media_, 0, base, self, width, height);
     for (size_t i = 0; i < effect_chain_.size(); ++i) {
@@ -349,6 +357,30 @@ void qvl_clip::render()
         output_texture_ = effects->apply(first_is_sampler && i == 0 ? media_ : nullptr, output_texture_,
                                          effect_chain_[i], self, width, height);
     }
+}
+
+// A pass draws into a texture of its medium's picture size (reduced for a
+// reduced clip) that the pool keeps for it: a clip of any medium holds them,
+// as many clips may show one medium. Until it may, the clip shows black, as
+// while its picture loads.
+bool qvl_clip::may_draw_passes(int passes, double width, double height)
+{
+    if (media_->internal) {
+        pass_memory_.give_back();
+        return true;
+    }
+    const double divisor = renders_reduced(*this) ? reduction_divisor(width) : 1;
+    const int64_t bytes = int64_t(passes) * next_pow2(uint32_t(width / divisor)) *
+                          next_pow2(uint32_t(height / divisor)) * pass_bytes_per_pixel;
+    const int64_t held = pass_memory_.bytes();
+    if (bytes == held)
+        return true;
+    if (!pass_memory_.hold(media_->file_name, bytes))
+        return false;
+    if (bytes < held || qvl_picture_work_budget::admits(bytes - held))
+        return true;
+    pass_memory_.hold(media_->file_name, held);
+    return false;
 }
 
 void qvl_clip::advance()

@@ -9,6 +9,7 @@
 // them reachable as receiver addresses. It is also the time master of its
 // medium's decoder threads: what those threads read is published once per
 // frame. Everything else runs on the main thread.
+#include "core/qvl_picture_memory.h"
 #include "media/qvl_clip_playstate.h"
 #include "media/qvl_previewable.h"
 #include "media/qvl_syncmaster.h"
@@ -301,6 +302,10 @@ private:
     void stop_at(double& position, double stop_position, float speed_value);
     void advance();
     void render();
+    // Whether the passes over the medium's picture of the size may be drawn:
+    // their textures held within the bound on the memory of the pictures
+    // shown, and made as the frame step's picture work admits.
+    bool may_draw_passes(int passes, double width, double height);
     void update_time_values();
     double get_length_ms_at_speed() const;
     void push_speed();
@@ -388,6 +393,8 @@ private:
     bool pause_held_ = false;
     std::atomic<bool> wrapped_{false};
     GLuint output_texture_ = 0;
+    // The textures of the passes over the picture that the clip shows.
+    qvl_picture_memory pass_memory_;
     int64_t last_rendered_frame_ = -1;
     std::set<qvl_ptr<qvl_layer>> layers_;
     int64_t start_time_ = 0;

@@ -5,6 +5,7 @@
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
+#include "core/qvl_picture_work_budget.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
@@ -340,7 +341,7 @@ qvl_cached_media* qvl_mediamanager::open_media(const wxString& name, bool intern
     if (qvl_cached_media* registered = find_medium(name, full_path)) {
         if (reload && registered->reloads_on_access()) {
             auto* picture = static_cast<qvl_cached_pic*>(registered);
-            if (!picture->reload())
+            if (!picture->reload() && !picture->refusal_told)
                 QVL_ERROR(wxString::Format("not opening %s", picture->file_name) +
                           (picture->error_text.empty() ? wxString() : " -- " + picture->error_text));
         }
@@ -384,8 +385,9 @@ qvl_cached_media* qvl_mediamanager::open_and_register(std::unique_ptr<qvl_cached
         return nullptr;
     }
     if (!opened) {
-        QVL_ERROR(wxString::Format("not opening %s", key) +
-                  (medium->error_text.empty() ? wxString() : " -- " + medium->error_text));
+        if (!medium->refusal_told)
+            QVL_ERROR(wxString::Format("not opening %s", key) +
+                      (medium->error_text.empty() ? wxString() : " -- " + medium->error_text));
         if (compressor)
             compressor->remove_media(medium.get());
         return nullptr;
@@ -479,6 +481,7 @@ void qvl_mediamanager::open_media_dialog(bool ask)
 
 void qvl_mediamanager::update()
 {
+    qvl_picture_work_budget::start_step();
     int level = 0;
     double budget = 0;
     int64_t total = 0;

@@ -7,6 +7,7 @@
 #include "core/qvl_glstate.h"
 #include "core/qvl_glstate_guard.h"
 #include "core/qvl_palette.h"
+#include "core/qvl_picture_work_budget.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
@@ -405,10 +406,16 @@ void qvl_track::render_quad(GLuint target)
     draw_multitex_quad(static_cast<unsigned>(slot_count()), u, v, -1, 1);
 }
 
+// A program waiting for its build mixes with the one before it; a track
+// that has none yet shows black.
 void qvl_track::mix()
 {
-    if (rebuild_)
+    if (rebuild_ && qvl_picture_work_budget::admits_program(std::max(1, layers_in_use())))
         compile();
+    if (!glIsProgram(program_)) {
+        output_texture_ = black_texture;
+        return;
+    }
     qvl_fbo_guard bound_framebuffer(false);
     {
         qvl_glstate_guard state;
@@ -423,6 +430,14 @@ void qvl_track::mix()
     }
     reset_texture_units();
     glUseProgram(0);
+}
+
+int qvl_track::layers_in_use() const
+{
+    int layers = 0;
+    for (int i = 0; i < slot_count(); ++i)
+        layers += layer_at(i) ? 1 : 0;
+    return layers;
 }
 
 void qvl_track::update_preview()

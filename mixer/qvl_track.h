@@ -97,8 +97,12 @@ public:
 
     // ---- Mixing ----
 
+    // Mixes the layers into the output texture; a program to be built waits
+    // for a frame step whose picture work admits it.
     void mix();
     void compile();
+    // The slots that hold a layer.
+    int layers_in_use() const;
     void mark_changed() { rebuild_ = true; }
     static wxString uniform_lines(int slot);
     // The formula of the blend mode (the last one past the table) with

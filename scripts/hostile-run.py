@@ -38,7 +38,8 @@ After each input it checks:
   the picture again once a good show (the demo set and a plain keystone
   layout) is loaded;
 - memory stays under its bound (the resident memory may grow by
-  --memory-mb over what the instance held after start), and comes back
+  --memory-mb and the program's bound on the memory of the pictures shown
+  over what the instance held after start), and comes back
   within FLOOD_MEMORY_MB of where it was within a minute of a flood;
 - the log names a load refused after a flood;
 - no box opened;
@@ -74,6 +75,7 @@ import traceback
 
 import qvl_hostile_inputs as hostile
 import qvl_hostile_peers as peers
+import qvl_program_bounds as bounds
 from qvl_whole_program import (MAIN_TITLES, ROOT, WITH_THE_TOOL, folders, kill, reason_of,
                                run_under_own_display, top_level_titles, windows_state)
 
@@ -110,6 +112,8 @@ FLOOD_MEMORY_WAIT_S = 60.0
 LOG_AGAIN_S = 2.0
 POLL_S = 0.02
 MEMORY_MB = 1024
+# The pictures shown may hold this much on top: the program's bound on them.
+PICTURES_MB = bounds.bound("pictures shown bytes") >> 20
 # The sanitized program: the main thread's work for a frame takes this many
 # times as long, and the resident memory grows by the sanitizers' own (the
 # freed blocks they hold back, the shadow of the heap).
@@ -160,8 +164,9 @@ def parse_arguments():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--findings", default=None, help="folder for the inputs that failed a check")
     parser.add_argument("--memory-mb", type=int, default=None,
-                        help="how far the resident memory may grow over what the instance held after start "
-                             "(%d MB, %d MB in a sanitized build)" % (MEMORY_MB, SANITIZED_MEMORY_MB))
+                        help="how far the resident memory may grow over what the instance held after start, "
+                             "beyond the program's bound on the memory of the pictures shown (%d MB, %d MB in a "
+                             "sanitized build)" % (MEMORY_MB, SANITIZED_MEMORY_MB))
     parser.add_argument("--replay", default=None, help="a finding's folder: feeds its input again")
     parser.add_argument("--flood-seconds", type=float, default=hostile.FLOOD_SECONDS,
                         help="how long a flood of loads lasts at most (%d s)" % hostile.FLOOD_SECONDS)
@@ -491,7 +496,7 @@ class instance:
             memory = resident_mb(self.process.pid)
         except OSError:
             return self.check_alive()
-        if self.start_memory and memory > self.start_memory + self.memory_mb:
+        if self.start_memory and memory > self.start_memory + self.memory_mb + PICTURES_MB:
             kill(self.process)
             raise verdict("memory overruns", "resident memory %d MB, %d MB after start" % (memory, self.start_memory))
 

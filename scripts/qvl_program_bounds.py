@@ -30,6 +30,7 @@ CONSTANTS = {
     "xml file bytes": ("core/qvl_xml_text.h", "largest_xml_file"),
     "picture pixels": ("core/qvl_picture_reader.h", "largest_picture_pixels"),
     "frame step picture pixels": ("core/qvl_picture_reader.h", "largest_frame_step_pixels"),
+    "pictures shown bytes": ("core/qvl_picture_reader.h", "loaded_pictures_bytes"),
     "packed show bytes": ("mixer/qvl_packedshow.h", "max_archive_bytes"),
     "packed show unpacked bytes": ("mixer/qvl_packedshow.h", "max_unpacked_bytes"),
     "packed show entries": ("mixer/qvl_packedshow.h", "max_entries"),

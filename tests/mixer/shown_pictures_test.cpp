@@ -1,0 +1,126 @@
+// Clips of a picture at the size bound on every layer of a track: each
+// clip's pass over it takes a texture of the picture's size, so that the
+// pictures shown reach their bound on memory after a few clips. The real
+// picture file is decoded and drawn through the real passes.
+#include "tests/mixer/qvl_effects_test.h"
+
+#include "core/qvl_globals.h"
+#include "core/qvl_picture_reader.h"
+#include "core/qvl_texturepool.h"
+#include "core/qvl_utils.h"
+#include "media/qvl_cached_media.h"
+#include "media/qvl_clip.h"
+#include "media/qvl_effectsmanager.h"
+#include "media/qvl_mediamanager.h"
+#include "mixer/qvl_layer.h"
+#include "mixer/qvl_track.h"
+#include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_test_gui.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int bound_width = 8192;
+constexpr int bound_height = 4352;
+// The sides of the pool's textures for such a picture: powers of two.
+constexpr int64_t texture_side = 8192;
+const qvl_rgba picture_colour{200, 100, 40, 255};
+constexpr int frames_after_the_refusal = 3;
+
+class shown_pictures_test : public qvl_effects_test {
+protected:
+    void SetUp() override
+    {
+        qvl_effects_test::SetUp();
+        write_pack("0-No-Effect.fxpack", pass_through_source);
+        scan();
+    }
+
+    // A picture of bound_width x bound_height pixels of one colour.
+    wxString write_bound_picture()
+    {
+        static_assert(int64_t(bound_width) * bound_height == qvl_picture_reader::largest_picture_pixels);
+        std::vector<unsigned char> pixels(size_t(bound_width) * bound_height * 4);
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            pixels[i] = picture_colour[2];
+            pixels[i + 1] = picture_colour[1];
+            pixels[i + 2] = picture_colour[0];
+            pixels[i + 3] = picture_colour[3];
+        }
+        const wxString path = wxString::FromUTF8(resources->folder() + "/bound.png");
+        EXPECT_TRUE(save_png(bound_width, bound_height, pixels.data(), path, 4));
+        return path;
+    }
+
+    // A frame step of the media and the clips of the tracks.
+    void step_frame()
+    {
+        ++frame_counter;
+        media_manager->update();
+        update_clips();
+    }
+
+    // The pixel at (10, 10) of the texture.
+    static qvl_rgba pixel_of(GLuint texture)
+    {
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        qvl_rgba pixel{};
+        glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        return pixel;
+    }
+};
+
+} // namespace
+
+// Each clip makes its texture in a frame of its own, within the frame step's
+// picture work; the clips within the bound show the picture, the others
+// black, the log names the picture once, and the frames go on.
+TEST_F(shown_pictures_test, clips_of_a_picture_at_the_size_bound_show_it_until_the_bound_on_memory)
+{
+    const wxString path = write_bound_picture();
+    const qvl_recorded_log log;
+    qvl_cached_media* picture = media_manager->open_media(path, false, false);
+    ASSERT_NE(picture, nullptr);
+    for (int slot = 0; slot < qvl_track::slot_count(); ++slot) {
+        qvl_clip* clip = new qvl_clip;
+        clip->set_media(picture);
+        clips.emplace_back(clip);
+        ASSERT_TRUE(track(0).add_layer(clips.back(), slot));
+    }
+    const std::string refusal = "not showing " + path.utf8_string() + " -- ";
+    // The picture holds its compressed pixels and their texture; every clip
+    // a pass texture of four bytes a pixel.
+    const int64_t picture_bytes = int64_t(bound_width) * bound_height + texture_side * texture_side;
+    const int64_t pass_bytes = texture_side * texture_side * 4;
+    const int64_t shown_clips = (qvl_picture_reader::loaded_pictures_bytes - picture_bytes) / pass_bytes;
+    ASSERT_LT(shown_clips, qvl_track::slot_count());
+    // Until the picture is decoded and the clips beyond the bound are
+    // refused (each clip makes its texture in a frame of its own before),
+    // and a few frames more.
+    int frames_after_refusal = 0;
+    ASSERT_TRUE(qvl_run_events_until([&] {
+        const int64_t before = texture_bytes;
+        step_frame();
+        EXPECT_LE(texture_bytes - before, qvl_picture_reader::frame_step_picture_bytes) << "frame " << frame_counter;
+        if (logged(log.texts(), refusal) > 0)
+            ++frames_after_refusal;
+        return frames_after_refusal > frames_after_the_refusal;
+    }));
+    EXPECT_EQ(logged(log.texts(), refusal), 1u) << ::testing::PrintToString(log.texts());
+    int shown = 0;
+    for (const qvl_ptr<qvl_clip>& clip : clips) {
+        if (clip->output_texture() == black_texture)
+            continue;
+        ++shown;
+        EXPECT_TRUE(colours_near(picture_colour, pixel_of(clip->output_texture()), 8));
+    }
+    EXPECT_EQ(shown, shown_clips);
+}
