@@ -33,6 +33,7 @@ qvl_scriptlimits::qvl_scriptlimits(JSContext* runtime, int time_limit_ms, size_t
     JS_ClearPendingException(runtime_);
     JS_SetContextPrivate(runtime_, this);
     JS_AddInterruptCallback(runtime_, on_interrupt);
+    JS::SetGCSliceCallback(runtime_, on_gc_slice);
     watchdog_ = std::thread([this] { watch(); });
 }
 
@@ -44,6 +45,7 @@ qvl_scriptlimits::~qvl_scriptlimits()
     }
     watch_wake_.notify_one();
     watchdog_.join();
+    JS::SetGCSliceCallback(runtime_, nullptr);
     JS_SetContextPrivate(runtime_, nullptr);
 }
 
@@ -95,6 +97,17 @@ bool qvl_scriptlimits::on_interrupt(JSContext* cx)
 {
     auto* limits = static_cast<qvl_scriptlimits*>(JS_GetContextPrivate(cx));
     return !limits || limits->judge_running_call() == overrun::none;
+}
+
+void qvl_scriptlimits::on_gc_slice(JSContext* cx, JS::GCProgress progress, const JS::GCDescription&)
+{
+    auto* limits = static_cast<qvl_scriptlimits*>(JS_GetContextPrivate(cx));
+    if (!limits)
+        return;
+    if (progress == JS::GCProgress::GC_SLICE_BEGIN)
+        limits->begin_program_work();
+    else if (progress == JS::GCProgress::GC_SLICE_END)
+        limits->end_program_work();
 }
 
 // Once stopped, a call stays stopped: every script on the stack returns.

@@ -10,7 +10,9 @@
 // collection), or that has run longer than its bound in the script's own
 // code, or longer than program_work_allowance times the bound with the work
 // it asked of the program (the native functions it called: opening the
-// console, setting widgets, sending). Every further stop returns to the
+// console, setting widgets, sending) and the engine's garbage collection,
+// which a script's allocations start but whose length follows every
+// script's memory. Every further stop returns to the
 // engine with "stop the script" until the outermost call has returned.
 // After each outermost call the memory is looked at once more. Processor
 // time, not wall time, is counted, so that a busy machine does not stop a
@@ -69,6 +71,8 @@ public:
 
 private:
     static bool on_interrupt(JSContext* cx);
+    // Each slice of a garbage collection counts as the program's work.
+    static void on_gc_slice(JSContext* cx, JS::GCProgress progress, const JS::GCDescription& description);
     overrun judge_running_call();
     double memory_figure(const char* name);
     void watch();

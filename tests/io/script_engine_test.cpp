@@ -3,6 +3,7 @@
 #include "widgets/qvl_slider.h"
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -388,7 +389,10 @@ TEST_F(script_engine_test, a_set_whose_scripts_run_their_memory_past_its_bound_s
     }
     const std::vector<std::string> lines = log.texts();
     ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
-    EXPECT_NE(lines[0].find("was stopped after its top level: the scripts held more than 8 MB"), std::string::npos)
+    // The bound is passed as the top level runs or as it ends, as the
+    // engine's collections come.
+    EXPECT_TRUE(std::regex_search(lines[0], std::regex("was stopped (after its top level|at line 1 of its top "
+                                                       "level): the scripts held more than 8 MB")))
         << lines[0];
     const int started = count_of(console_text(), "started\n");
     EXPECT_GT(started, 0);
