@@ -218,7 +218,8 @@ void qvl_clip::push_speed()
 void qvl_clip::set_media(qvl_cached_media* media)
 {
     if (media != media_) {
-        pass_memory_.give_back();
+        give_back_passes();
+        pass_bytes_drawn_ = 0;
         const qvl_ptr<qvl_clip> self(this);
         if (media_) {
             media_->set_cache_watcher(false, self);
@@ -366,21 +367,33 @@ void qvl_clip::render()
 bool qvl_clip::may_draw_passes(int passes, double width, double height)
 {
     if (media_->internal) {
-        pass_memory_.give_back();
+        give_back_passes();
         return true;
     }
     const double divisor = renders_reduced(*this) ? reduction_divisor(width) : 1;
     const int64_t bytes = int64_t(passes) * next_pow2(uint32_t(width / divisor)) *
                           next_pow2(uint32_t(height / divisor)) * pass_bytes_per_pixel;
     const int64_t held = pass_memory_.bytes();
-    if (bytes == held)
+    if (bytes == held) {
+        pass_bytes_drawn_ = bytes;
         return true;
-    if (!pass_memory_.hold(media_->file_name, bytes))
+    }
+    if (!pass_memory_.hold(media_->file_name, bytes)) {
+        pass_bytes_drawn_ = 0;
         return false;
-    if (bytes < held || qvl_picture_work_budget::admits(bytes - held))
+    }
+    // Passes drawn in the frames before take the pool's textures again.
+    if (bytes <= pass_bytes_drawn_ || qvl_picture_work_budget::admits(bytes - pass_bytes_drawn_)) {
+        pass_bytes_drawn_ = bytes;
         return true;
+    }
     pass_memory_.hold(media_->file_name, held);
     return false;
+}
+
+void qvl_clip::give_back_passes()
+{
+    pass_memory_.give_back();
 }
 
 void qvl_clip::advance()

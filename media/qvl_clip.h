@@ -125,6 +125,9 @@ public:
     void reset();
     // Once per frame counter value: step the position, render the output.
     void update_and_render();
+    // Gives back the memory its passes hold among the pictures shown, until
+    // it draws them again (a clip of a track whose fader is down).
+    void give_back_passes();
 
     // The medium the clip plays; none while it has none. The media manager
     // owns it.
@@ -395,6 +398,8 @@ private:
     GLuint output_texture_ = 0;
     // The textures of the passes over the picture that the clip shows.
     qvl_picture_memory pass_memory_;
+    // The bytes of its passes when it was last drawn.
+    int64_t pass_bytes_drawn_ = 0;
     int64_t last_rendered_frame_ = -1;
     std::set<qvl_ptr<qvl_layer>> layers_;
     int64_t start_time_ = 0;

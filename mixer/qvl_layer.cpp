@@ -528,6 +528,12 @@ void qvl_layer::update_clip()
         clip_->update_and_render();
 }
 
+void qvl_layer::give_back_clip_passes()
+{
+    if (clip_)
+        clip_->give_back_passes();
+}
+
 void qvl_layer::send_motorfader_feedback()
 {
     if (clip_)

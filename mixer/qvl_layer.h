@@ -119,6 +119,8 @@ public:
 
     // The clip updates and renders itself for this frame.
     void update_clip();
+    // The clip gives back the memory of its passes until it draws again.
+    void give_back_clip_passes();
     // With send_to_motorfader under /io/midi/ on, the MIDI device gets every
     // slider's value for its address with one-digit numbers made "active".
     void send_motorfader_feedback();

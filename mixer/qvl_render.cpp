@@ -37,6 +37,7 @@
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <string>
 
@@ -278,6 +279,17 @@ void qvl_render::compile()
     report_shader_compile_error("qvl_render::compile", program_, fragment_shader_);
 }
 
+namespace {
+
+void for_each_layer(qvl_track& track, const std::function<void(qvl_layer&)>& action)
+{
+    for (int slot = 0; slot < qvl_track::slot_count(); ++slot)
+        if (const qvl_ptr<qvl_layer> layer = track.layer_at(slot))
+            action(*layer);
+}
+
+} // namespace
+
 void qvl_render::prepare_compositing()
 {
     if (recompile)
@@ -288,11 +300,19 @@ void qvl_render::prepare_compositing()
     for (const qvl_ptr<qvl_track>& track : manager->tracks()) {
         if (!track)
             throw "Null pointer";
-        for (int slot = 0; slot < qvl_track::slot_count(); ++slot) {
-            if (const qvl_ptr<qvl_layer> layer = track->layer_at(slot))
-                layer->update_clip();
-        }
     }
+    // The clips of tracks whose fader is down give back the memory of their
+    // passes and draw after the others with what the pictures shown leave:
+    // a show played on one track gets that memory before what the other
+    // track, faded out, still holds.
+    const auto shown = [](const qvl_ptr<qvl_track>& track) { return track->get_value() > 0; };
+    for (const qvl_ptr<qvl_track>& track : manager->tracks())
+        if (!shown(track))
+            for_each_layer(*track, [](qvl_layer& layer) { layer.give_back_clip_passes(); });
+    for (const bool first : {true, false})
+        for (const qvl_ptr<qvl_track>& track : manager->tracks())
+            if (shown(track) == first)
+                for_each_layer(*track, [](qvl_layer& layer) { layer.update_clip(); });
     for (const qvl_ptr<qvl_track>& track : manager->tracks())
         track->mix();
     glUseProgram(program_);

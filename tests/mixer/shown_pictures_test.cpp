@@ -13,6 +13,7 @@
 #include "media/qvl_effectsmanager.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_layer.h"
+#include "mixer/qvl_render.h"
 #include "mixer/qvl_track.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_gui.h"
@@ -55,6 +56,17 @@ protected:
         return path;
     }
 
+    // Clips of the picture file on every layer of the track.
+    void fill_track(int index, qvl_cached_media* picture)
+    {
+        for (int slot = 0; slot < qvl_track::slot_count(); ++slot) {
+            qvl_clip* clip = new qvl_clip;
+            clip->set_media(picture);
+            clips.emplace_back(clip);
+            ASSERT_TRUE(track(index).add_layer(clips.back(), slot));
+        }
+    }
+
     // A frame step of the media and the clips of the tracks.
     void step_frame()
     {
@@ -89,12 +101,7 @@ TEST_F(shown_pictures_test, clips_of_a_picture_at_the_size_bound_show_it_until_t
     const qvl_recorded_log log;
     qvl_cached_media* picture = media_manager->open_media(path, false, false);
     ASSERT_NE(picture, nullptr);
-    for (int slot = 0; slot < qvl_track::slot_count(); ++slot) {
-        qvl_clip* clip = new qvl_clip;
-        clip->set_media(picture);
-        clips.emplace_back(clip);
-        ASSERT_TRUE(track(0).add_layer(clips.back(), slot));
-    }
+    fill_track(0, picture);
     const std::string refusal = "not showing " + path.utf8_string() + " -- ";
     // The picture holds its compressed pixels and their texture; every clip
     // a pass texture of four bytes a pixel.
@@ -123,4 +130,44 @@ TEST_F(shown_pictures_test, clips_of_a_picture_at_the_size_bound_show_it_until_t
         EXPECT_TRUE(colours_near(picture_colour, pixel_of(clip->output_texture()), 8));
     }
     EXPECT_EQ(shown, shown_clips);
+}
+
+// A show played on the first track after the second, now faded out, took
+// the memory of the pictures shown with passes over a picture at the size
+// bound: a clip of that picture on the first track shows it, the faded
+// track's clips giving their memory back to the track whose fader is up
+// (the memory they leave is less than one pass over the picture).
+TEST_F(shown_pictures_test, a_track_faded_out_leaves_the_memory_of_the_pictures_shown_to_the_track_shown)
+{
+    qvl_cached_media* bound = media_manager->open_media(write_bound_picture(), false, false);
+    ASSERT_NE(bound, nullptr);
+    fill_track(1, bound);
+    track(0).set_value_no_partner(0.0f);
+    track(1).set_value_no_partner(1.0f);
+    qvl_render render;
+    constexpr int window_side = 64;
+    const auto frame = [this, &render] {
+        media_manager->update();
+        qvl_offscreen_target window(window_side, window_side);
+        window.bind();
+        render.draw();
+        qvl_framebufferobject::unbind();
+        ++frame_counter;
+    };
+    const qvl_recorded_log log;
+    ASSERT_TRUE(qvl_run_events_until([&] {
+        frame();
+        return logged(log.texts(), "not showing ") > 0;
+    })) << "the faded track's clips took all the memory they may";
+    qvl_clip* clip = new qvl_clip;
+    clip->set_media(bound);
+    clips.emplace_back(clip);
+    ASSERT_TRUE(track(0).add_layer(clips.back(), 0));
+    track(1).set_value_no_partner(0.0f);
+    track(0).set_value_no_partner(1.0f);
+    EXPECT_TRUE(qvl_run_events_until([&] {
+        frame();
+        return clips.back()->output_texture() != black_texture &&
+               colours_near(picture_colour, pixel_of(clips.back()->output_texture()), 8);
+    })) << "the picture on the track shown";
 }
