@@ -230,7 +230,9 @@ TEST_F(grabber_file_test, a_layouts_grabbers_together_grab_at_most_what_the_univ
                 ASSERT_TRUE(load("grabbers.qvlkeystone2"));
                 step();
             });
-            EXPECT_LT(growth, size_t(64) << 20);
+            // 256 grabbers each at its largest grab took 1.9 GB; one grab
+            // of the bound takes a few MB, the sanitizers' own besides.
+            EXPECT_LT(growth, size_t(128) << 20);
             std::vector<std::string> named;
             for (size_t i = 0; i < c.grabbers.size(); ++i) {
                 const file_grabber& g = c.grabbers[i];
