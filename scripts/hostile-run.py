@@ -357,6 +357,9 @@ class instance:
         self.expected_outcomes = ()
         # Whether the last input was one at its bounds: it stays loaded.
         self.took_costly = False
+        # Whether a peer connected to this instance: its connection's later
+        # notes (the pixel server gone) may come while other inputs run.
+        self.had_connection = False
         self.lines = []
         self.lock = threading.Lock()
         self.frames_fd = None
@@ -817,10 +820,12 @@ def feed_input(program, made, index):
         return "refused"
     if any(re.search(r"(^|[\s'\"(])/\S", line) for line in lines):
         return "accepted"  # it names the files the input names
-    if is_connection(made):
+    program.had_connection = program.had_connection or is_connection(made)
+    if program.had_connection:
         # A peer's connection is told in notes of its state (a server's
-        # greeting in the program's fixed words): only what the program
-        # says is wrong must name the peer.
+        # greeting in the program's fixed words, the server gone, also
+        # after its input): only what the program says is wrong must name
+        # the peer.
         lines = [line for line in lines if not line.startswith(LOG_PREFIX + "note:")]
     if lines and not is_start(made):
         raise verdict("unnamed", "the log says of it, without naming it: " + " | ".join(lines)[:300])

@@ -2,10 +2,11 @@
 // libraries themselves, never one in a function of ours that their threads
 // call: the audio callback mixes and analyses on the audio library's thread.
 // The probe races such a callback with the main thread on one variable, in a
-// child process, and expects the sanitizer to report it (the report is
-// printed to the test's output): once it has reported, the thread sanitizer
-// ends a process with its own exit code, also one that calls _exit. Other
-// builds have nothing to check.
+// process of this test program started afresh for it (a child forked from a
+// process with threads has the sanitizer look at none of its accesses), and
+// expects the sanitizer to report it (the report is printed to the test's
+// output): once it has reported, the thread sanitizer ends a process with
+// its own exit code. Other builds have nothing to check.
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_test_gui.h"
 
@@ -78,10 +79,19 @@ void race_with_a_stream_callback()
 
 } // namespace
 
-// The ALSA null device runs the callback as fast as it returns.
-TEST(audio_thread_sanitizer, a_race_in_our_stream_callback_is_reported_alsanull)
+// The probe's own process: run only by the test below. The ALSA null device
+// runs the callback as fast as it returns.
+TEST(audio_thread_sanitizer_probe, DISABLED_races_with_a_stream_callback_alsanull)
+{
+    race_with_a_stream_callback();
+}
+
+TEST(audio_thread_sanitizer, a_race_in_our_stream_callback_is_reported)
 {
     if (!thread_sanitizer_build)
         GTEST_SKIP() << "only the thread sanitizer build reports races";
-    EXPECT_EQ(qvl_run_in_child(race_with_a_stream_callback), reported_exit_code);
+    const int result = qvl_child_result(qvl_start_program(
+        {"/proc/self/exe", "--gtest_also_run_disabled_tests",
+         "--gtest_filter=audio_thread_sanitizer_probe.DISABLED_races_with_a_stream_callback_alsanull"}));
+    EXPECT_EQ(result, reported_exit_code);
 }
