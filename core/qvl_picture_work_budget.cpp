@@ -1,8 +1,8 @@
 #include "core/qvl_picture_work_budget.h"
 
 #include "core/qvl_picture_reader.h"
+#include "core/qvl_processor_time.h"
 
-#include <ctime>
 
 namespace {
 
@@ -18,13 +18,6 @@ struct step_work {
 };
 step_work step;
 
-int64_t main_thread_processor_ns()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 // Outside the frame loop (no step has begun yet) the work has no step to
 // wait for.
 bool steps_begun()
@@ -36,7 +29,7 @@ bool steps_begun()
 
 void qvl_picture_work_budget::start_step()
 {
-    const int64_t now = main_thread_processor_ns();
+    const int64_t now = qvl_thread_processor_ns();
     const bool long_before = steps_begun() && now - step_started_ns > long_step_ns;
     waited_steps = long_before && waited_steps < most_waiting_steps ? waited_steps + 1 : 0;
     after_long_step = waited_steps > 0;

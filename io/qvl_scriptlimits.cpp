@@ -1,5 +1,6 @@
 #include "io/qvl_scriptlimits.h"
 
+#include "core/qvl_processor_time.h"
 #include "io/qvl_jsproxies.h"
 
 #include <js/GCAPI.h>
@@ -7,13 +8,11 @@
 #include <js/PropertyAndElement.h>
 
 #include <chrono>
-#include <ctime>
 #include <utility>
 
 namespace {
 
 constexpr int64_t ns_per_ms = 1000000;
-constexpr int64_t ns_per_s = 1000000000;
 
 // The engine's figures: its garbage collector's heap, and the memory that
 // the objects on it keep elsewhere.
@@ -132,9 +131,7 @@ qvl_scriptlimits::overrun qvl_scriptlimits::judge_running_call()
 
 int64_t qvl_scriptlimits::processor_time_ns()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<int64_t>(now.tv_sec) * ns_per_s + now.tv_nsec;
+    return qvl_thread_processor_ns();
 }
 
 void qvl_scriptlimits::watch()
