@@ -6,6 +6,7 @@
 #include "core/qvl_pbo_guard.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_texture_maker.h"
 #include "core/qvl_utils.h"
 
 #include <algorithm>
@@ -60,9 +61,8 @@ GLint texture_filter()
                                                                                        : GL_NEAREST;
 }
 
-void set_texture_parameters()
+void set_texture_parameters(GLint filter)
 {
-    const GLint filter = texture_filter();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
@@ -105,10 +105,16 @@ void define_storage(GLsizei width, GLsizei height, int kind, GLenum format,
 // nothing is written into it.
 using zeroed_buffer = std::unique_ptr<unsigned char, decltype(&std::free)>;
 
+zeroed_buffer zeros_for(GLsizei width, GLsizei height)
+{
+    return zeroed_buffer(
+        static_cast<unsigned char*>(std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height), 4)),
+        &std::free);
+}
+
 zeroed_buffer make_zeros(GLsizei width, GLsizei height)
 {
-    zeroed_buffer zeros(static_cast<unsigned char*>(std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height), 4)),
-                        &std::free);
+    zeroed_buffer zeros = zeros_for(width, height);
     if (!zeros)
         QVL_ERROR("maketexture: memory allocation error");
     return zeros;
@@ -169,6 +175,74 @@ void delete_all_of(texture_map& textures)
         delete_texture(entry.second);
 }
 
+// Textures of more bytes than this are made aside (qvl_texture_maker): a
+// software renderer takes a quarter of a second and more to make the storage
+// of one, which the main thread would spend in one frame step. One of 4096 x
+// 2048 texels of four bytes is made where it is asked for.
+constexpr int64_t made_aside_bytes = int64_t(32) << 20;
+
+qvl_texture_maker& maker()
+{
+    // Never destroyed: free_all_textures stops it while OpenGL still runs.
+    static qvl_texture_maker* const made = new qvl_texture_maker;
+    return *made;
+}
+
+// A new texture of the shape with black texels, made on the maker's thread
+// (its context starts without errors); 0 when the memory is not there.
+GLuint make_aside(const qvl_texture_shape& shape, GLint filter)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    set_texture_parameters(filter);
+    const zeroed_buffer zeros = zeros_for(shape.width, shape.height);
+    if (zeros)
+        define_storage(shape.width, shape.height, shape.kind, GLenum(shape.format), zeros.get());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (zeros && glGetError() == GL_NO_ERROR)
+        return texture;
+    glDeleteTextures(1, &texture);
+    return 0;
+}
+
+qvl_textureinfo* add_texture(int kind, int tag, GLsizei width, GLsizei height, GLuint id, GLenum format)
+{
+    auto info = std::make_unique<qvl_textureinfo>(
+        qvl_textureinfo{kind, tag, width, height, id, static_cast<int>(format), 0});
+    qvl_textureinfo* added = info.get();
+    texture_bytes += texture_size(*added);
+    all_textures[id] = std::move(info);
+    return added;
+}
+
+// The textures the maker made come into the free pool.
+void take_made_textures()
+{
+    for (const auto& [shape, texture] : maker().take_made()) {
+        if (texture == 0) {
+            QVL_ERROR(wxString::Format("maketexture: no memory for a texture of %d x %d", shape.width, shape.height));
+            continue;
+        }
+        make_free(texture, add_texture(shape.kind, texture_tag_released, shape.width, shape.height, texture,
+                                       GLenum(shape.format)));
+    }
+}
+
+int free_textures_of(const qvl_texture_shape& shape)
+{
+    return int(std::count_if(free_textures.begin(), free_textures.end(), [&](const auto& entry) {
+        const qvl_textureinfo& info = *entry.second;
+        return info.width == shape.width && info.height == shape.height && info.kind == shape.kind &&
+               info.format == shape.format;
+    }));
+}
+
+qvl_texture_shape rounded_shape(int width, int height, int kind, GLenum format)
+{
+    return qvl_texture_shape{rounded_size(width), rounded_size(height), kind, static_cast<int>(format)};
+}
+
 } // namespace
 
 GLuint acquire_texture(int width, int height, int tag, int kind, GLenum format)
@@ -182,12 +256,28 @@ GLuint acquire_texture(int width, int height, int tag, int kind, GLenum format)
         return reused->id;
     }
     const GLuint id = create_gl_texture(w, h, kind, format);
-    auto info = std::make_unique<qvl_textureinfo>(
-        qvl_textureinfo{kind, tag, w, h, id, static_cast<int>(format), 0});
-    texture_bytes += texture_size(*info);
-    used_textures[id] = info.get();
-    all_textures[id] = std::move(info);
+    used_textures[id] = add_texture(kind, tag, w, h, id, format);
     return id;
+}
+
+bool texture_made_aside(int width, int height, int kind, GLenum format)
+{
+    const qvl_texture_shape shape = rounded_shape(width, height, kind, format);
+    const qvl_textureinfo probe{kind, 0, shape.width, shape.height, 0, shape.format, 0};
+    return texture_size(probe) > made_aside_bytes && maker().works();
+}
+
+bool textures_at_hand(int width, int height, int kind, GLenum format, int count)
+{
+    if (!texture_made_aside(width, height, kind, format))
+        return true;
+    take_made_textures();
+    const qvl_texture_shape shape = rounded_shape(width, height, kind, format);
+    const int free = free_textures_of(shape);
+    const GLint filter = texture_filter();
+    for (int missing = count - free - maker().asked(shape); missing > 0; --missing)
+        maker().ask(shape, [shape, filter] { return make_aside(shape, filter); });
+    return free >= count;
 }
 
 void release_texture(GLuint& texture)
@@ -231,6 +321,7 @@ void purge_free_textures()
 
 void purge_textures_free_for(int64_t age_ms)
 {
+    take_made_textures();
     texture_map deletable;
     for (auto it = free_textures.begin(); it != free_textures.end();) {
         if (it->second->tag > texture_tag_frame || (age_ms >= 0 && global_clock - it->second->free_since <= age_ms)) {
@@ -250,6 +341,10 @@ int64_t frame_texture_round()
 
 void free_all_textures()
 {
+    for (const auto& left : maker().stop()) {
+        GLuint texture = left.second;
+        glDeleteTextures(1, &texture);
+    }
     ++frame_round;
     delete_all_of(free_textures);
     delete_all_of(used_textures);
@@ -271,7 +366,7 @@ GLuint create_gl_texture(int width, int height, int kind, GLenum format)
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    set_texture_parameters();
+    set_texture_parameters(texture_filter());
     if (const zeroed_buffer zeros = make_zeros(width, height))
         define_storage(width, height, kind, format, zeros.get());
     if (!glIsTexture(texture))

@@ -46,6 +46,17 @@ extern GLuint black_texture;
 // Which texture is bound afterwards is not defined.
 GLuint acquire_texture(int width, int height, int tag, int kind, GLenum format);
 
+// Whether textures of the size (rounded), kind and format are made aside, on
+// a thread of their own (qvl_texture_maker): those too large to make in a
+// frame step, where the thread runs.
+bool texture_made_aside(int width, int height, int kind, GLenum format);
+// Whether count free textures of the size, kind and format are at hand, for
+// acquire_texture to hand out without making one. Of textures made aside,
+// the missing ones (less those asked before and not come yet) are asked for;
+// they come into the free pool in a later frame step. Other textures are
+// always at hand: acquire_texture makes them.
+bool textures_at_hand(int width, int height, int kind, GLenum format, int count);
+
 // Hands a pool texture back and sets the caller's id to 0; ids the pool does
 // not know (and 0) are left alone; the black texture stays, only the id is
 // cleared.
@@ -64,7 +75,8 @@ void purge_free_textures();
 // The same for those of them that went back to the free pool more than
 // age_ms ago and were not taken again since (all of them for an age below 0).
 void purge_textures_free_for(int64_t age_ms);
-// Deletes every pool texture, free and handed out.
+// Deletes every pool texture, free and handed out, and those being made
+// aside (after the one at hand is done).
 void free_all_textures();
 
 // True when the id is a pool texture made for the format (texture_format_bgra

@@ -259,19 +259,38 @@ void qvl_cached_pic::get_texture(GLuint& texture, qvl_clip*, uint32_t)
         texture = compressed_frame_texture(decoded);
         return;
     }
+    if (!texture_ready(texture_kind_plain))
+        return;
     const int64_t plain_bytes = int64_t(width) * height * bytes_per_pixel;
-    if (!internal && !qvl_picture_work_budget::admits(plain_bytes + texture_pixels(width, height) * bytes_per_pixel))
+    if (!internal && !qvl_picture_work_budget::admits(plain_bytes + new_texture_bytes(texture_kind_plain)))
         return;
     upload_plain(decoded);
+}
+
+// A texture made aside must be in the pool before the picture goes into it.
+bool qvl_cached_pic::texture_ready(int kind) const
+{
+    return textures_at_hand(int(width), int(height), kind, GL_RGBA, 1);
+}
+
+// What making the picture's texture costs the frame step: nothing when it is
+// made aside.
+int64_t qvl_cached_pic::new_texture_bytes(int kind) const
+{
+    if (texture_made_aside(int(width), int(height), kind, GL_RGBA))
+        return 0;
+    return texture_pixels(width, height) * (kind == texture_kind_plain ? bytes_per_pixel : compressed_bytes_per_pixel);
 }
 
 GLuint qvl_cached_pic::compressed_frame_texture(const unsigned char* decoded)
 {
     if (frame_texture != 0 && uploaded_round == frame_texture_round())
         return frame_texture;
+    if (!texture_ready(texture_kind_dxt5))
+        return black_texture;
     if (uploaded_once)
         qvl_picture_work_budget::count(dxt_bytes);
-    else if (!qvl_picture_work_budget::admits(dxt_bytes + texture_pixels(width, height) * compressed_bytes_per_pixel))
+    else if (!qvl_picture_work_budget::admits(dxt_bytes + new_texture_bytes(texture_kind_dxt5)))
         return black_texture;
     uploaded_once = true;
     // A frame texture: the pool takes it back at the end of the frame, so

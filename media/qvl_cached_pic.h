@@ -47,6 +47,8 @@ private:
     // room for its first upload.
     GLuint compressed_frame_texture(const unsigned char* decoded);
     void upload_plain(unsigned char* decoded);
+    bool texture_ready(int kind) const;
+    int64_t new_texture_bytes(int kind) const;
     unsigned char* decode();
     // Waits for the decoding thread and lets it go.
     void end_decoding();

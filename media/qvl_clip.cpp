@@ -371,23 +371,31 @@ bool qvl_clip::may_draw_passes(int passes, double width, double height)
         return true;
     }
     const double divisor = renders_reduced(*this) ? reduction_divisor(width) : 1;
-    const int64_t bytes = int64_t(passes) * next_pow2(uint32_t(width / divisor)) *
-                          next_pow2(uint32_t(height / divisor)) * pass_bytes_per_pixel;
+    const int pass_width = int(width / divisor);
+    const int pass_height = int(height / divisor);
+    const int64_t bytes = int64_t(passes) * next_pow2(uint32_t(pass_width)) * next_pow2(uint32_t(pass_height)) *
+                          pass_bytes_per_pixel;
     const int64_t held = pass_memory_.bytes();
-    if (bytes == held) {
+    // Textures made aside are waited for with their memory held, so that the
+    // clips waiting together stay within the bound.
+    const bool aside = texture_made_aside(pass_width, pass_height, texture_kind_plain, GL_RGBA);
+    if (bytes == held && !aside) {
         pass_bytes_drawn_ = bytes;
         return true;
     }
-    if (!pass_memory_.hold(media_->file_name, bytes)) {
+    if (bytes != held && !pass_memory_.hold(media_->file_name, bytes)) {
         pass_bytes_drawn_ = 0;
         return false;
     }
     // Passes drawn in the frames before take the pool's textures again.
-    if (bytes <= pass_bytes_drawn_ || qvl_picture_work_budget::admits(bytes - pass_bytes_drawn_)) {
+    const bool may = aside ? textures_at_hand(pass_width, pass_height, texture_kind_plain, GL_RGBA, passes)
+                           : bytes <= pass_bytes_drawn_ || qvl_picture_work_budget::admits(bytes - pass_bytes_drawn_);
+    if (may) {
         pass_bytes_drawn_ = bytes;
         return true;
     }
-    pass_memory_.hold(media_->file_name, held);
+    if (!aside)
+        pass_memory_.hold(media_->file_name, held);
     return false;
 }
 

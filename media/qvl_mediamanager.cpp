@@ -123,11 +123,15 @@ bool image_library_knows(const wxString& extension)
     return false;
 }
 
+// Inserts the key behind the names that sort before it or with it: the list
+// stays sorted by name, and a patch of many media does not sort it again for
+// each.
 void add_sorted(wxArrayString& list, const wxString& key)
 {
-    list.Add(key);
-    std::sort(list.begin(), list.end(),
-              [](const wxString& a, const wxString& b) { return compare_media_names(a, b) < 0; });
+    const auto at = std::upper_bound(list.begin(), list.end(), key, [](const wxString& a, const wxString& b) {
+        return compare_media_names(a, b) < 0;
+    });
+    list.Insert(key, size_t(at - list.begin()));
 }
 
 } // namespace
@@ -204,8 +208,8 @@ void qvl_mediamanager::open_jitter_bridges()
         if (!medium->open(wxString::Format("%d", channel)))
             continue;
         const wxString key = normalised_path(medium->file_name);
-        all_media.Add(key);
-        live_media.Add(key);
+        add_sorted(all_media, key);
+        add_sorted(live_media, key);
         register_medium(key, std::move(medium));
     }
 }
@@ -237,7 +241,7 @@ bool qvl_mediamanager::open_live_device(const wxString& name)
             return false;
         }
         const wxString key = normalised_path(medium->file_name);
-        all_media.Add(key);
+        add_sorted(all_media, key);
         add_sorted(live_media, key);
         register_medium(key, std::move(medium));
         return true;

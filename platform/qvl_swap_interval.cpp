@@ -1,5 +1,6 @@
 #include "platform/qvl_swap_interval.h"
 
+#include <GL/glew.h>
 #include <GL/glx.h>
 
 #include <cstring>

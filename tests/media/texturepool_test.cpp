@@ -4,7 +4,10 @@
 #include "media/qvl_mediamanager.h"
 #include "tests/support/qvl_temp_resources.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,6 +35,25 @@ GLint texture_parameter(GLuint texture, GLenum name)
     glBindTexture(GL_TEXTURE_2D, texture);
     glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
     return value;
+}
+
+// A side of a texture too large to make in a frame step (64 MB of four bytes
+// a texel), and one made where it is asked for.
+constexpr int aside_side = 4096;
+constexpr int at_once_side = 2048;
+constexpr int64_t aside_bytes = int64_t(aside_side) * aside_side * 4;
+
+// Asks until count textures of the large side are at hand; false when they
+// did not come in a minute.
+bool wait_until_at_hand(int count, GLenum format = GL_RGBA)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!textures_at_hand(aside_side, aside_side, texture_kind_plain, format, count)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 } // namespace
@@ -212,4 +234,49 @@ TEST_F(texture_pool, memory_level_follows_the_fixed_budget)
     EXPECT_EQ(budget, 512.0 * (1 << 20));
     EXPECT_EQ(total, texture_bytes);
     EXPECT_EQ(level, 0);
+}
+
+// A texture too large to make in a frame step is made on a thread of its own:
+// not at hand when first asked for, and nothing made on the asking thread; it
+// comes into the free pool later, black and filtered as set, and is asked
+// for once however often the question comes before it; acquire_texture then
+// hands it out without making another.
+TEST_F(texture_pool, a_large_texture_is_made_aside_once_and_comes_black_into_the_free_pool)
+{
+    ASSERT_TRUE(texture_made_aside(aside_side, aside_side - 1, texture_kind_plain, GL_RGBA));
+    EXPECT_FALSE(texture_made_aside(at_once_side, at_once_side, texture_kind_plain, GL_RGBA));
+    EXPECT_TRUE(textures_at_hand(at_once_side, at_once_side, texture_kind_plain, GL_RGBA, 3));
+    settings->set_int("/performance/", "perf_render_nearest_or_linear", 1);
+    const int64_t before = texture_bytes;
+    EXPECT_FALSE(textures_at_hand(aside_side, aside_side - 1, texture_kind_plain, GL_RGBA, 1));
+    EXPECT_FALSE(textures_at_hand(aside_side, aside_side, texture_kind_plain, GL_RGBA, 1));
+    EXPECT_EQ(texture_bytes, before);
+    // They are made in turn: once one asked for later came, those before did.
+    ASSERT_TRUE(wait_until_at_hand(1, GL_BGRA));
+    EXPECT_TRUE(textures_at_hand(aside_side, aside_side, texture_kind_plain, GL_RGBA, 1));
+    EXPECT_EQ(texture_bytes - before, 2 * aside_bytes) << "one of each asked for, one of each made";
+
+    const GLuint made = acquire_texture(aside_side - 100, aside_side, texture_tag_frame, texture_kind_plain, GL_RGBA);
+    EXPECT_EQ(texture_bytes - before, 2 * aside_bytes) << "handed out, not made again";
+    EXPECT_EQ(level_parameter(made, GL_TEXTURE_WIDTH), aside_side);
+    EXPECT_EQ(texture_parameter(made, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    std::vector<uint8_t> texels(size_t(aside_bytes), 0xff);
+    glBindTexture(GL_TEXTURE_2D, made);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_TRUE(std::all_of(texels.begin(), texels.end(), [](uint8_t texel) { return texel == 0; }));
+
+    EXPECT_FALSE(textures_at_hand(aside_side, aside_side, texture_kind_plain, GL_RGBA, 1)) << "the one there is taken";
+    manager->update();
+    EXPECT_TRUE(textures_at_hand(aside_side, aside_side, texture_kind_plain, GL_RGBA, 1)) << "back at the next frame";
+}
+
+// Freeing every texture ends the thread at the texture it makes and deletes
+// what it made; the next question starts it again.
+TEST_F(texture_pool, free_all_ends_the_textures_being_made_aside_and_they_can_be_asked_again)
+{
+    EXPECT_FALSE(textures_at_hand(aside_side, aside_side, texture_kind_plain, GL_RGBA, 2));
+    free_all_textures();
+    EXPECT_EQ(texture_bytes, 0);
+    ASSERT_TRUE(wait_until_at_hand(2));
+    EXPECT_EQ(texture_bytes, 2 * aside_bytes);
 }

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -30,6 +31,9 @@ constexpr int bound_height = 4352;
 constexpr int64_t texture_side = 8192;
 const qvl_rgba picture_colour{200, 100, 40, 255};
 constexpr int frames_after_the_refusal = 3;
+// A texture made aside that no clip asks for.
+constexpr int marker_side = 4096;
+constexpr int64_t marker_bytes = int64_t(marker_side) * marker_side * 4;
 
 class shown_pictures_test : public qvl_effects_test {
 protected:
@@ -92,9 +96,10 @@ protected:
 
 } // namespace
 
-// Each clip makes its texture in a frame of its own, within the frame step's
-// picture work; the clips within the bound show the picture, the others
-// black, the log names the picture once, and the frames go on.
+// The clips' pass textures are made aside, those of the clips waiting for
+// them counted in the bound on memory; the clips within the bound show the
+// picture, the others black, the log names the picture once, and the frames
+// go on.
 TEST_F(shown_pictures_test, clips_of_a_picture_at_the_size_bound_show_it_until_the_bound_on_memory)
 {
     const wxString path = write_bound_picture();
@@ -109,27 +114,31 @@ TEST_F(shown_pictures_test, clips_of_a_picture_at_the_size_bound_show_it_until_t
     const int64_t pass_bytes = texture_side * texture_side * 4;
     const int64_t shown_clips = (qvl_picture_reader::loaded_pictures_bytes - picture_bytes) / pass_bytes;
     ASSERT_LT(shown_clips, qvl_track::slot_count());
-    // Until the picture is decoded and the clips beyond the bound are
-    // refused (each clip makes its texture in a frame of its own before),
-    // and a few frames more.
-    int frames_after_refusal = 0;
-    ASSERT_TRUE(qvl_run_events_until([&] {
-        const int64_t before = texture_bytes;
+    const auto shown = [&] {
+        return std::count_if(clips.begin(), clips.end(),
+                             [](const qvl_ptr<qvl_clip>& clip) { return clip->output_texture() != black_texture; });
+    };
+    const auto step_within_the_bound = [&] {
         step_frame();
-        EXPECT_LE(texture_bytes - before, qvl_picture_reader::frame_step_picture_bytes) << "frame " << frame_counter;
-        if (logged(log.texts(), refusal) > 0)
-            ++frames_after_refusal;
-        return frames_after_refusal > frames_after_the_refusal;
+        EXPECT_LE(texture_bytes, qvl_picture_reader::loaded_pictures_bytes) << "frame " << frame_counter;
+    };
+    // Until the picture is decoded, the clips beyond the bound are refused
+    // and those within it show the picture, and a few frames more.
+    ASSERT_TRUE(qvl_run_events_until([&] {
+        step_within_the_bound();
+        return logged(log.texts(), refusal) > 0 && shown() >= shown_clips;
     }));
+    for (int frame = 0; frame < frames_after_the_refusal; ++frame)
+        step_within_the_bound();
     EXPECT_EQ(logged(log.texts(), refusal), 1u) << ::testing::PrintToString(log.texts());
-    int shown = 0;
-    for (const qvl_ptr<qvl_clip>& clip : clips) {
-        if (clip->output_texture() == black_texture)
-            continue;
-        ++shown;
-        EXPECT_TRUE(colours_near(picture_colour, pixel_of(clip->output_texture()), 8));
-    }
-    EXPECT_EQ(shown, shown_clips);
+    for (const qvl_ptr<qvl_clip>& clip : clips)
+        if (clip->output_texture() != black_texture)
+            EXPECT_TRUE(colours_near(picture_colour, pixel_of(clip->output_texture()), 8));
+    EXPECT_EQ(shown(), shown_clips);
+    // Textures are made aside in turn: once one asked for now came, all that
+    // the clips asked for did, and the clips asked for no more than the bound.
+    ASSERT_TRUE(qvl_run_events_until([] { return textures_at_hand(marker_side, marker_side, texture_kind_plain, GL_BGRA, 1); }));
+    EXPECT_LE(texture_bytes - marker_bytes, qvl_picture_reader::loaded_pictures_bytes);
 }
 
 // A show played on the first track after the second, now faded out, took
