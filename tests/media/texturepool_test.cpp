@@ -241,7 +241,7 @@ TEST_F(texture_pool, memory_level_follows_the_fixed_budget)
 // comes into the free pool later, black and filtered as set, and is asked
 // for once however often the question comes before it; acquire_texture then
 // hands it out without making another.
-TEST_F(texture_pool, a_large_texture_is_made_aside_once_and_comes_black_into_the_free_pool)
+TEST_F(texture_pool, a_large_texture_is_made_on_a_thread_of_its_own_once_and_comes_black_into_the_free_pool)
 {
     ASSERT_TRUE(texture_made_aside(aside_side, aside_side - 1, texture_kind_plain, GL_RGBA));
     EXPECT_FALSE(texture_made_aside(at_once_side, at_once_side, texture_kind_plain, GL_RGBA));
@@ -272,7 +272,7 @@ TEST_F(texture_pool, a_large_texture_is_made_aside_once_and_comes_black_into_the
 
 // Freeing every texture ends the thread at the texture it makes and deletes
 // what it made; the next question starts it again.
-TEST_F(texture_pool, free_all_ends_the_textures_being_made_aside_and_they_can_be_asked_again)
+TEST_F(texture_pool, free_all_ends_the_thread_at_the_texture_it_makes_and_textures_can_be_asked_again)
 {
     EXPECT_FALSE(textures_at_hand(aside_side, aside_side, texture_kind_plain, GL_RGBA, 2));
     free_all_textures();
