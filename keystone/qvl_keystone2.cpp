@@ -92,7 +92,7 @@ std::map<std::string, qvl_keystone2::loader_entry>& qvl_keystone2::element_loade
           },
           true}},
         {"Keystone2Grabber_DMX", {[](qvl_keystone2& editor) { return new qvl_keystone2grabber_dmx(editor); }, false}},
-        {"Keystone2Grabber_IPSink", {[](qvl_keystone2&) { return new qvl_keystone2grabber_ipsink; }, false}},
+        {"Keystone2Grabber_IPSink", {[](qvl_keystone2& editor) { return new qvl_keystone2grabber_ipsink(editor); }, false}},
         {"Keystone2Grabber_UVRA", {[](qvl_keystone2&) { return new qvl_keystone2grabber_uvra; }, false}}};
     return loaders;
 }
@@ -266,7 +266,7 @@ void qvl_keystone2::create_element(const wxString& kind)
         return;
     }
     if (kind == _("Network Grabber")) {
-        auto* network = new qvl_keystone2grabber_ipsink;
+        auto* network = new qvl_keystone2grabber_ipsink(*this);
         element_list.emplace_back(network);
         network->define_grab_size();
         return;

@@ -8,6 +8,7 @@
 #include "keystone/qvl_ffmpeg_encoder.h"
 #include "keystone/qvl_grabber_stream_source.h"
 #include "keystone/qvl_keystone2.h"
+#include "keystone/qvl_keystone_file_reading.h"
 #include "keystone/qvl_network_stream.h"
 #include "keystone/qvl_rtsp_scheduler_thread.h"
 #include "widgets/qvl_xml_attributes.h"
@@ -32,7 +33,8 @@ const int32_t ipsink_sample_rate = 48000;
 const int32_t ipsink_channels = 2;
 } // namespace
 
-qvl_keystone2grabber_ipsink::qvl_keystone2grabber_ipsink() : qvl_keystone2grabber(type_grabber_ip)
+qvl_keystone2grabber_ipsink::qvl_keystone2grabber_ipsink(const qvl_keystone2& layout)
+    : qvl_keystone2grabber(type_grabber_ip), layout(layout)
 {
     set_element_name(_("Net Grabber"));
     framebuffer_grabber().four_byte_mode = true;
@@ -178,6 +180,12 @@ void qvl_keystone2grabber_ipsink::before_draw_and_render()
 
 void qvl_keystone2grabber_ipsink::set_grab_size(int32_t width, int32_t height)
 {
+    const wxString refusal = width > 0 && height > 0 ? layout_refusal(width, height) : wxString();
+    if (!refusal.empty()) {
+        QVL_ERROR(qvl_keystone_file_reading::report(refusal));
+        width = 0;
+        height = 0;
+    }
     qvl_keystone2grabber::set_grab_size(width, height);
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -185,6 +193,35 @@ void qvl_keystone2grabber_ipsink::set_grab_size(int32_t width, int32_t height)
         wanted_height = framebuffer_grabber().height();
     }
     changed.notify_all();
+}
+
+wxString qvl_keystone2grabber_ipsink::layout_refusal(int32_t width, int32_t height) const
+{
+    int streams = 0;
+    int64_t pixels = 0;
+    for (const qvl_ptr<qvl_keystone2element>& element : layout.elements()) {
+        const auto* other = dynamic_cast<const qvl_keystone2grabber_ipsink*>(element.get());
+        int32_t other_width = 0;
+        int32_t other_height = 0;
+        if (other && other != this)
+            other->get_grab_size(other_width, other_height);
+        if (other_width <= 0 || other_height <= 0)
+            continue;
+        ++streams;
+        pixels += int64_t(other_width) * other_height;
+    }
+    if (streams >= most_layout_streams)
+        return wxString::Format(_("Network Grabber \"%s\": the layout's other network grabbers send %d streams, the "
+                                  "most one layout sends; it streams nothing until one of them goes."),
+                                get_element_name(), streams);
+    if (int64_t(width) * height <= most_layout_pixels - pixels)
+        return wxString();
+    return wxString::Format(_("Network Grabber \"%s\": a grab of %d x %d pixels does not fit into the %lld pixels "
+                              "that the network grabbers of one layout stream together beside the %lld pixels of "
+                              "the others; it streams nothing until a grab of at most %lld pixels is set or the "
+                              "others grab less."),
+                            get_element_name(), width, height, static_cast<long long>(most_layout_pixels),
+                            static_cast<long long>(pixels), static_cast<long long>(most_layout_pixels - pixels));
 }
 
 void qvl_keystone2grabber_ipsink::define_grab_size()

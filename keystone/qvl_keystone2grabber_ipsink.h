@@ -23,12 +23,20 @@
 #include <thread>
 
 class Quorvelle_GrabberSource;
+class qvl_keystone2;
 
 class qvl_keystone2grabber_ipsink : public qvl_keystone2grabber {
 public:
     enum control_link : int { link_save_sdp = 0, link_settings = 1 };
-    // "Net Grabber", grab size 0 x 0; its stream thread starts waiting.
-    qvl_keystone2grabber_ipsink();
+    // The most streams the network grabbers of one layout send, and the
+    // most pixels of their pictures together (one picture of 1920 x 1080):
+    // what a machine encodes 25 times a second beside its show.
+    static constexpr int most_layout_streams = 16;
+    static constexpr int64_t most_layout_pixels = int64_t(1920) * 1080;
+
+    // "Net Grabber" of the layout, grab size 0 x 0; its stream thread starts
+    // waiting.
+    explicit qvl_keystone2grabber_ipsink(const qvl_keystone2& layout);
     // Ends the stream and waits for its thread.
     ~qvl_keystone2grabber_ipsink() override;
 
@@ -42,6 +50,9 @@ public:
     // The modal "Network Grabber Settings": grab size (fixed once set) and
     // the region's place.
     void define_grab_size() override;
+    // A grab beyond what the layout's network grabbers stream together
+    // (most_layout_streams, most_layout_pixels) is reported, naming the
+    // keystone file being read, and becomes 0 x 0: its stream does not start.
     void set_grab_size(int32_t width, int32_t height) override;
     // Asks where to save the session description and writes it.
     void save_sdp_file();
@@ -66,7 +77,11 @@ private:
     bool wait_for_size(int32_t& width, int32_t& height);
     void report_on_main_thread(const std::function<wxString()>& text);
     void report_not_started() const;
+    // Why a grab of the size does not fit beside the layout's other network
+    // grabbers; empty when it fits.
+    wxString layout_refusal(int32_t width, int32_t height) const;
 
+    const qvl_keystone2& layout;
     mutable std::mutex lock;
     std::condition_variable changed;
     bool stop = false;

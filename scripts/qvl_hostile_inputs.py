@@ -1571,7 +1571,8 @@ def layout_of_dmx_grabbers():
 
 
 def layout_of_network_grabbers():
-    """The most surfaces as network grabbers, each streaming."""
+    """The most surfaces as network grabbers, each asking to stream: the
+    bound on the streams of a layout lets the first stream."""
     surfaces = bounds.bound("keystone surfaces")
     element = ('<Keystone2Grabber_IPSink grabsize_x="320" grabsize_y="240"><Keystone2Element iprecision="3" '
                'inumpivots="2" type="10" element_name="Net Grabber"><Pivot transX="0.5" transY="0.5"/>%s'

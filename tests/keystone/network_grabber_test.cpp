@@ -647,3 +647,68 @@ TEST_F(network_grabber_test, a_press_takes_the_grabber_alone_and_each_page_reach
                       qvl_expect_uvra_settings(answered));
     }
 }
+
+// The network grabbers of one layout send at most 16 streams of 1920 x 1080
+// pixels together (256 of 320 x 240 starved the frame loop of a machine of
+// two cores for a minute): in a layout file of more, each grabber beyond
+// is switched off with a line naming it and the file, the others keep
+// their grab. The bound counts the grabs, not the streams that run: without
+// a route to the group none starts, which keeps the test short.
+TEST_F(network_grabber_test, a_layout_streams_at_most_its_bound_and_names_the_grabbers_beyond_own_display)
+{
+    if (!on_lower_machine())
+        GTEST_SKIP() << qvl_netns_pair::unavailable();
+    ASSERT_EQ(0, qvl_run_command(machines->run_on(qvl_netns_pair::lower, {"ip", "route", "del", "224.0.0.0/4"})));
+    struct layout_case {
+        const char* what;
+        std::vector<std::pair<int, int>> sizes;
+        size_t refused_from;
+        const char* why;
+    };
+    const int most = qvl_keystone2grabber_ipsink::most_layout_streams;
+    const layout_case cases[] = {
+        {"one stream more than the most", std::vector<std::pair<int, int>>(most + 1, {16, 16}), size_t(most),
+         "the layout's other network grabbers send 16 streams, the most one layout sends"},
+        {"a picture beside a full one", {{1920, 1080}, {16, 16}}, 1,
+         "a grab of 16 x 16 pixels does not fit into the 2073600 pixels"},
+    };
+    const std::string corners = "<Keystone2Pivot u_coord=\"0\" v_coord=\"0\"><Pivot transX=\"-0.5\" transY=\"0.5\"/>"
+                                "</Keystone2Pivot><Keystone2Pivot u_coord=\"0\" v_coord=\"1\"><Pivot transX=\"-0.5\" "
+                                "transY=\"-0.5\"/></Keystone2Pivot><Keystone2Pivot u_coord=\"1\" v_coord=\"0\"><Pivot "
+                                "transX=\"0.5\" transY=\"0.5\"/></Keystone2Pivot><Keystone2Pivot u_coord=\"1\" "
+                                "v_coord=\"1\"><Pivot transX=\"0.5\" transY=\"-0.5\"/></Keystone2Pivot>";
+    for (const layout_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = "<QuorvelleKeystone2File Version=\"2008\">";
+        for (size_t i = 0; i < c.sizes.size(); ++i)
+            text += "<Keystone2Grabber_IPSink grabsize_x=\"" + std::to_string(c.sizes[i].first) + "\" grabsize_y=\"" +
+                    std::to_string(c.sizes[i].second) + "\"><Keystone2Element iprecision=\"3\" inumpivots=\"2\" "
+                    "type=\"10\" element_name=\"Net " + std::to_string(i) + "\"><Pivot transX=\"0.5\" "
+                    "transY=\"0.5\"/>" + corners + "</Keystone2Element></Keystone2Grabber_IPSink>";
+        resources->write("streams.qvlkeystone2", text + "</QuorvelleKeystone2File>");
+        qvl_recorded_log log;
+        ASSERT_TRUE(load("streams.qvlkeystone2"));
+        ASSERT_EQ(keystone().elements().size(), c.sizes.size());
+        std::vector<std::string> named;
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            auto* grabber = dynamic_cast<qvl_keystone2grabber_ipsink*>(keystone().elements().at(i).get());
+            ASSERT_NE(grabber, nullptr);
+            int32_t width = -1;
+            int32_t height = -1;
+            grabber->get_grab_size(width, height);
+            const bool refused = i >= c.refused_from;
+            EXPECT_EQ(width, refused ? 0 : c.sizes[i].first) << i;
+            EXPECT_EQ(height, refused ? 0 : c.sizes[i].second) << i;
+            if (refused)
+                named.push_back("Keystone file " + path("streams.qvlkeystone2") + ": Network Grabber \"Net " +
+                                std::to_string(i) + "\": " + c.why);
+        }
+        std::vector<std::string> lines = log.texts();
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) { return line.find("Keystone file") != 0; }),
+                    lines.end());
+        EXPECT_EQ(lines.size(), named.size()) << ::testing::PrintToString(log.texts());
+        for (size_t i = 0; i < std::min(lines.size(), named.size()); ++i)
+            EXPECT_EQ(lines[i].rfind(named[i], 0), 0u) << lines[i];
+    }
+}
