@@ -321,7 +321,11 @@ void purge_free_textures()
 
 void purge_textures_free_for(int64_t age_ms)
 {
-    take_made_textures();
+    // Textures made aside that nobody took yet come into the free pool here
+    // and go once unused for the age; a purge under memory pressure (no age)
+    // leaves them to their asker, who takes them as they come.
+    if (age_ms >= 0)
+        take_made_textures();
     texture_map deletable;
     for (auto it = free_textures.begin(); it != free_textures.end();) {
         if (it->second->tag > texture_tag_frame || (age_ms >= 0 && global_clock - it->second->free_since <= age_ms)) {

@@ -74,6 +74,7 @@ int64_t frame_texture_round();
 void purge_free_textures();
 // The same for those of them that went back to the free pool more than
 // age_ms ago and were not taken again since (all of them for an age below 0).
+// With an age, the textures made aside since come into the free pool then.
 void purge_textures_free_for(int64_t age_ms);
 // Deletes every pool texture, free and handed out, and those being made
 // aside (after the one at hand is done).

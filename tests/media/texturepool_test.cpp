@@ -280,3 +280,25 @@ TEST_F(texture_pool, free_all_ends_the_thread_at_the_texture_it_makes_and_textur
     ASSERT_TRUE(wait_until_at_hand(2));
     EXPECT_EQ(texture_bytes, 2 * aside_bytes);
 }
+
+// Under memory pressure every frame step deletes the free textures: one made
+// aside still reaches the clip that asked for it, which takes it at once,
+// wherever in the frame it came.
+TEST_F(texture_pool, a_texture_made_on_a_thread_reaches_its_asker_under_memory_pressure)
+{
+    settings->set_int("/memory/fixed/", "amount", 1);
+    acquire_texture(512, 512, texture_tag_kept, texture_kind_plain, GL_RGBA); // 1 MB held
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    bool at_hand = false;
+    while (!at_hand && std::chrono::steady_clock::now() < deadline) {
+        manager->update();
+        int level = 0;
+        double budget = 0;
+        int64_t total = 0;
+        manager->memory_level(level, budget, total);
+        ASSERT_GE(level, 2) << "under pressure";
+        at_hand = textures_at_hand(aside_side, aside_side, texture_kind_plain, GL_RGBA, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(at_hand);
+}
