@@ -35,9 +35,8 @@ void qvl_texture_maker::ask(const qvl_texture_shape& shape, std::function<GLuint
 
 int qvl_texture_maker::asked(const qvl_texture_shape& shape) const
 {
-    return int(std::count_if(asked_.begin(), asked_.end(), [&](const auto& entry) {
-        return !(entry.second < shape) && !(shape < entry.second);
-    }));
+    return int(std::count_if(asked_.begin(), asked_.end(),
+                             [&](const auto& entry) { return entry.second == shape; }));
 }
 
 std::vector<qvl_texture_maker::made> qvl_texture_maker::take_made()

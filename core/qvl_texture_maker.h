@@ -22,6 +22,11 @@ struct qvl_texture_shape {
     int kind;
     int format;
 
+    bool operator==(const qvl_texture_shape& other) const
+    {
+        return std::tie(width, height, kind, format) ==
+               std::tie(other.width, other.height, other.kind, other.format);
+    }
     bool operator<(const qvl_texture_shape& other) const
     {
         return std::tie(width, height, kind, format) <

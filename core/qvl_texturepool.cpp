@@ -127,12 +127,16 @@ GLsizei rounded_size(int size)
 
 // The first free texture (lowest id) of the size, kind and format, moved to
 // the handed-out map; none when there is no such texture.
-qvl_textureinfo* take_free_texture(int width, int height, int kind, GLenum format)
+qvl_texture_shape shape_of(const qvl_textureinfo& info)
+{
+    return qvl_texture_shape{info.width, info.height, info.kind, info.format};
+}
+
+qvl_textureinfo* take_free_texture(const qvl_texture_shape& shape)
 {
     for (auto it = free_textures.begin(); it != free_textures.end(); ++it) {
         qvl_textureinfo* info = it->second;
-        if (info->width == width && info->height == height && info->kind == kind &&
-            info->format == static_cast<int>(format)) {
+        if (shape_of(*info) == shape) {
             free_textures.erase(it);
             used_textures[info->id] = info;
             return info;
@@ -231,11 +235,8 @@ void take_made_textures()
 
 int free_textures_of(const qvl_texture_shape& shape)
 {
-    return int(std::count_if(free_textures.begin(), free_textures.end(), [&](const auto& entry) {
-        const qvl_textureinfo& info = *entry.second;
-        return info.width == shape.width && info.height == shape.height && info.kind == shape.kind &&
-               info.format == shape.format;
-    }));
+    return int(std::count_if(free_textures.begin(), free_textures.end(),
+                             [&](const auto& entry) { return shape_of(*entry.second) == shape; }));
 }
 
 qvl_texture_shape rounded_shape(int width, int height, int kind, GLenum format)
@@ -248,15 +249,14 @@ qvl_texture_shape rounded_shape(int width, int height, int kind, GLenum format)
 GLuint acquire_texture(int width, int height, int tag, int kind, GLenum format)
 {
     qvl_glcontext_guard context;
-    const GLsizei w = rounded_size(width);
-    const GLsizei h = rounded_size(height);
-    if (qvl_textureinfo* reused = take_free_texture(w, h, kind, format)) {
+    const qvl_texture_shape shape = rounded_shape(width, height, kind, format);
+    if (qvl_textureinfo* reused = take_free_texture(shape)) {
         warn_when_not_resident(reused->id);
         reused->tag = tag;
         return reused->id;
     }
-    const GLuint id = create_gl_texture(w, h, kind, format);
-    used_textures[id] = add_texture(kind, tag, w, h, id, format);
+    const GLuint id = create_gl_texture(shape.width, shape.height, kind, format);
+    used_textures[id] = add_texture(kind, tag, shape.width, shape.height, id, format);
     return id;
 }
 
