@@ -214,7 +214,7 @@ void qvl_osc::poll()
 void qvl_osc::report_dropped_packets()
 {
     dropped_packets_ += queue_.take_dropped();
-    if (dropped_packets_ == 0 || (last_drop_report_ && global_clock - *last_drop_report_ < drop_report_interval))
+    if (dropped_packets_ == 0 || (last_drop_report_ && clock_elapsed_since(*last_drop_report_) < drop_report_interval))
         return;
     QVL_INFO(wxString::Format("OSC: dropped %zu datagrams, the receive queue is full", dropped_packets_));
     dropped_packets_ = 0;
@@ -229,7 +229,7 @@ void qvl_osc::report_refused_messages()
         last_refused_sender_ = bundle_sender;
     }
     if (refused_messages_ == 0 ||
-        (last_refusal_report_ && global_clock - *last_refusal_report_ < drop_report_interval))
+        (last_refusal_report_ && clock_elapsed_since(*last_refusal_report_) < drop_report_interval))
         return;
     QVL_INFO(wxString::Format("OSC: messages refused as not well-formed OSC: %zu, the last from %s; check what that "
                               "sender sends",
@@ -587,7 +587,7 @@ void qvl_osc::refresh_broadcast_host()
 
 void qvl_osc::send_livesign()
 {
-    if (global_clock - last_livesign_ < livesign_interval)
+    if (clock_elapsed_since(last_livesign_) < livesign_interval)
         return;
     last_livesign_ = global_clock;
     {

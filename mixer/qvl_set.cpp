@@ -332,7 +332,7 @@ void qvl_set::set_value(float x)
 
 void qvl_set::run_pending_load()
 {
-    if (request_time_ == none || global_clock - request_time_ <= request_delay_)
+    if (request_time_ == none || clock_elapsed_since(request_time_) <= request_delay_)
         return;
     request_time_ = none;
     if (requested_index_ == last_delayed_index_) {

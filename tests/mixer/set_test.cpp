@@ -164,6 +164,22 @@ TEST_F(set_test, values_and_osc_numbers_play_a_patch_at_once_or_after_the_delay)
     }
 }
 
+// A time master's clock request sets the clock back (or its hold ends and
+// the clock goes back to the program's own) while a patch waits for its
+// delay: the patch plays when the delay has passed on the clock set back,
+// where it waited for the clock to come back to the time it was asked at.
+TEST_F(set_test, a_patch_asked_for_before_the_clock_goes_back_plays_after_its_delay)
+{
+    build_show(2);
+    add_patches({"a", "b", "c", "d"});
+    global_clock = 2147483647;
+    send_osc(qvl_oscmessage{"/qvl/set", {1.0f}});
+    frame(40);
+    global_clock = 1000;
+    frame(0);
+    EXPECT_EQ(played(), 0);
+}
+
 TEST_F(set_test, values_outside_every_position_ask_for_no_patch_or_the_first)
 {
     build_show(2);

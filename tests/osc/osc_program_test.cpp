@@ -31,6 +31,7 @@
 #include "playlist/qvl_playlistitem.h"
 #include "tests/mixer/packed_archive.h"
 #include "tests/mixer/qvl_mixer_test.h"
+#include "tests/osc/qvl_osc_program.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_demo_pictures.h"
 #include "tests/support/qvl_dialog_counter.h"
@@ -66,64 +67,11 @@
 
 namespace {
 
-// The output window beside the main window, receiving OSC on the port of
-// 127.0.0.1, and further settings.
-std::string osc_program_config(int port, const std::string& more = "")
-{
-    return "<QuorvelleConfiguration20><Configuration0><windows><out posX=\"1250\" posY=\"700\"/></windows>"
-           "<osc receive=\"1\"><receiving port=\"" +
-           std::to_string(port) + "\" address=\"127.0.0.1\"/></osc>" + more +
-           "</Configuration0></QuorvelleConfiguration20>";
-}
-
 // A keyboard mapping line on the key pair (1, n) that carries the script.
 std::string osc_program_scripted_line(int n, const char* script)
 {
     return "<iomapline keyA=\"1\" keyB=\"" + std::to_string(n) + "\" receiver=\"/qvl/none\" script=\"" +
            encode_script_text(script).utf8_string() + "\"/>";
-}
-
-// The exit status of a run whose receiving port another process took
-// between its choice and the program's start.
-constexpr int osc_program_port_lost = 75;
-// Runs tried when others take the chosen ports first.
-constexpr int osc_program_attempts = 5;
-
-// Ends the program with osc_program_port_lost unless it is this process
-// that listens on the port.
-void osc_program_own_the_port(int port)
-{
-    qvl_run_events_until([port] { return qvl_udp_port_taken(port); });
-    if (qvl_udp_port_bound_here(port))
-        return;
-    std::fflush(nullptr);
-    _exit(osc_program_port_lost);
-}
-
-// Runs the program receiving on a free port, with further settings and with
-// replies going to the OSC dump tool; again on another port when another
-// process took the chosen one first. The script is given the port and the
-// dump. The exit status of the last run.
-int osc_program_run(qvl_temp_resources& resources, const std::string& more,
-                    const std::function<void(int port, qvl_oscdump& dump)>& script)
-{
-    int result = osc_program_port_lost;
-    for (int attempt = 0; attempt < osc_program_attempts && result == osc_program_port_lost; ++attempt) {
-        const int port = qvl_free_udp_port();
-        resources.write_settings("config.xml", osc_program_config(port, more));
-        result = qvl_run_app([port, &script] {
-            osc_program_own_the_port(port);
-            qvl_oscdump dump;
-            {
-                qvl_use<qvl_settings> settings;
-                settings->set_bool("/osc/", "sendingreply", true);
-                settings->set_int("/osc/sendingreply/", "port", dump.port());
-                settings->set_string("/osc/sendingreply/", "address", "127.0.0.1");
-            }
-            script(port, dump);
-        });
-    }
-    return result;
 }
 
 // A datagram of the 32-bit words, each in network order.

@@ -1,0 +1,200 @@
+// Valid input that once held the show for seconds or for good, sent to the
+// whole running program as a remote control program or a time master sends
+// it: the program goes on drawing and answering.
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "app/qvlGLCanvas.h"
+#include "core/qvl_globals.h"
+#include "core/qvl_settings.h"
+#include "media/qvl_clip.h"
+#include "media/qvl_mediamanager.h"
+#include "mixer/qvl_layer.h"
+#include "mixer/qvl_trackmanager.h"
+#include "tests/osc/qvl_osc_program.h"
+#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_live_peer_process.h"
+#include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_test_files.h"
+#include "tests/support/qvl_test_gui.h"
+#include "tests/support/qvl_test_videos.h"
+#include "widgets/qvl_widgetregistry.h"
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <semaphore.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void held_shut_down()
+{
+    wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+}
+
+// ---- A clock that jumps ----
+
+// The clip kinds a layer shows, each named as the program opens it.
+struct held_kind {
+    const char* what;
+    std::string name;
+    // A live source, opened as the program opens the sources it lists.
+    bool live = false;
+};
+
+// Where the picture sequence stands among the kinds.
+constexpr size_t held_sequence = 1;
+
+// Writes a medium of every kind a clip plays (but the jitter bridge, whose
+// regions have fixed names, and a camera, which the machine may not have)
+// into the resources folder; their names as the program opens them.
+std::vector<held_kind> held_media_of_every_kind(qvl_temp_resources& resources, const std::string& sharing)
+{
+    const std::string folder = resources.folder();
+    resources.write("kinds/sun.png", qvl_source_file("resources/demo/stills/sun.png"));
+    for (int n = 1; n <= 4; ++n) {
+        const std::string picture = "wave_000" + std::to_string(n) + ".png";
+        resources.write("kinds/sequence/" + picture, qvl_source_file("resources/demo/sequence/" + picture));
+    }
+    resources.write("kinds/plain.swf", qvl_source_file("fuzz/corpus/swf_fuzz/plain.swf"));
+    const std::string video = folder + "/kinds/clip.mp4";
+    EXPECT_TRUE(qvl_make_indexed_video(video, {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, true));
+    resources.write("kinds/bridge.qvlbridge", "<QuorvelleBridge><Bridge type=\"" + sharing +
+                                                  "\" name=\"clock\" channels=\"4\" index=\"0\" sizeX=\"64\" "
+                                                  "sizeY=\"48\"/></QuorvelleBridge>");
+    return {
+        {"picture", folder + "/kinds/sun.png"},
+        {"picture sequence", folder + "/kinds/sequence/wave_0001.png"},
+        {"SWF movie", folder + "/kinds/plain.swf"},
+        {"text", "(qvl_text)a clock that jumps;second line"},
+        {"video", video},
+        {"shared frames", "Syphon/" + sharing + "/clock", true},
+        {"video bridge", folder + "/kinds/bridge.qvlbridge"},
+    };
+}
+
+// In the program: the live source of the name, opened.
+qvl_cached_media* held_live_source(const wxString& name)
+{
+    if (!the_media_manager->open_live_device(name))
+        return nullptr;
+    for (const wxString& key : the_media_manager->live_media)
+        if (key.EndsWith(name))
+            return the_media_manager->media[key].get();
+    return nullptr;
+}
+
+// In the program: a clip of each medium on a layer of its own.
+std::vector<qvl_ptr<qvl_layer>> held_layers_of(const std::vector<held_kind>& kinds)
+{
+    {
+        // The series plays as a sequence without asking.
+        const wxString folder = wxFileName(wxString::FromUTF8(kinds[held_sequence].name)).GetPath();
+        qvl_use<qvl_settings>()->set_string("/media/mediafilesettings/" + qvl_settings::make_key(folder),
+                                            "internal_externalcodec", "read_as_img_sequence");
+    }
+    std::vector<qvl_ptr<qvl_layer>> layers;
+    qvl_trackmanager* manager = qvl_trackmanager::instance();
+    for (size_t n = 0; n < kinds.size(); ++n) {
+        qvl_clip* clip = new qvl_clip;
+        qvl_ptr<qvl_layer> layer = manager->add_layer(qvl_ptr<qvl_clip>(clip), 0, static_cast<int>(n));
+        const wxString name = wxString::FromUTF8(kinds[n].name);
+        if (kinds[n].live)
+            clip->set_media(held_live_source(name));
+        else
+            clip->load_media(name, false);
+        EXPECT_NE(clip->get_media(), nullptr) << kinds[n].what;
+        layers.push_back(layer);
+    }
+    return layers;
+}
+
+void held_take_away(const std::vector<qvl_ptr<qvl_layer>>& layers)
+{
+    for (const qvl_ptr<qvl_layer>& layer : layers) {
+        const qvl_ptr<qvl_clip> clip = layer->get_clip();
+        qvl_trackmanager::instance()->delete_layer(layer);
+        qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip.get()));
+    }
+    qvl_run_events(100);
+}
+
+// The clock requests of a time master: one that has run for 8 days, the
+// largest a request holds, back to the start, and the largest again.
+const int64_t held_clock_jumps[] = {691200000, 2147483647, 1000, 2147483647};
+
+// How many replies to the message id the dump heard.
+int held_replies(const qvl_oscdump& dump, const std::string& message_id)
+{
+    return dump.count_beginning("/qvl/reply ssth \"" + message_id + "\" \"/qvl/sync\"");
+}
+
+// The live sign as the dump shows it.
+const char* const held_livesign = "/qvl/reply shhhfhhh \"livesign\"";
+
+// A message whose blob states bytes it does not hold, and how the log counts
+// it.
+const std::vector<char> held_malformed{'/', 'x', 0, 0, ',', 'b', 0, 0, 0, 0, 0, 16};
+const char* const held_refusal = "OSC: messages refused as not well-formed OSC: ";
+
+} // namespace
+
+// A clip of every kind on the layers of the first track, and the clock set
+// by days and back by /qvl/sync: an SWF movie stepped through every frame of
+// 8 days one by one, in a float that stopped counting at 2^24, and froze the
+// program for good. Each request is answered, the program draws on with
+// every clip rendered, and once the last request's hold is over the clock
+// goes back to the program's own time: the live sign and the count of
+// refused messages, which waited for the clock to pass the time they were
+// last sent or told at, come again.
+TEST(osc_held_show, a_clock_that_jumps_by_days_and_back_holds_no_clip_kind)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    resources.copy_shipped_effects();
+    const std::string sharing = "qvlclock" + std::to_string(getpid());
+    const std::vector<held_kind> kinds = held_media_of_every_kind(resources, sharing);
+    const int result = osc_program_run(resources, "", [&](int port, qvl_oscdump& dump) {
+        qvl_live_peer_process server(sharing, "clock");
+        ASSERT_TRUE(server.publish(64, 48, 200, 100, 40));
+        const std::vector<qvl_ptr<qvl_layer>> layers = held_layers_of(kinds);
+        ASSERT_TRUE(qvl_run_frames(5));
+        int requests = 0;
+        for (const int64_t time : held_clock_jumps) {
+            SCOPED_TRACE(time);
+            const std::string message_id = "MSGID" + std::to_string(++requests);
+            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/sync", "si", message_id,
+                                   std::to_string(time)}),
+                      0);
+            EXPECT_TRUE(qvl_run_events_until([&] { return held_replies(dump, message_id) == 1; }));
+            EXPECT_TRUE(qvl_run_frames(5)) << "the program draws on";
+            EXPECT_EQ(global_clock.load(), time) << "held at the time asked for";
+            for (size_t n = 0; n < layers.size(); ++n)
+                EXPECT_NE(layers[n]->get_clip()->output_texture(), 0u) << kinds[n].what;
+        }
+        // Told at the clock last asked for, held: refusals are counted in a
+        // line a second.
+        qvl_recorded_log log;
+        const auto refusals_told = [&](size_t count) {
+            return qvl_run_events_until([&] { return log.count_starting_with(held_refusal) == count; });
+        };
+        qvl_send_udp(held_malformed, port);
+        EXPECT_TRUE(refusals_told(1));
+        qvlGLCanvas* canvas = the_main_canvas();
+        ASSERT_TRUE(qvl_run_events_until([&] { return canvas->sync_hold() == 0; }));
+        const int livesigns = dump.count_beginning(held_livesign);
+        EXPECT_TRUE(qvl_run_events_until([&] { return dump.count_beginning(held_livesign) > livesigns; }))
+            << "the live sign comes again";
+        qvl_send_udp(held_malformed, port);
+        EXPECT_TRUE(refusals_told(2)) << "refusals are told again";
+        held_take_away(layers);
+        held_shut_down();
+    });
+    EXPECT_EQ(result, 0);
+    const std::string region = sharing + "0";
+    unlink(("/tmp/" + region).c_str());
+    sem_unlink(region.c_str());
+}
