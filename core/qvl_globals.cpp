@@ -1,7 +1,5 @@
 #include "core/qvl_globals.h"
 
-#include <limits>
-
 const char* const running_version = "4.4.8";
 
 std::atomic<bool> starting_up{false};
@@ -14,9 +12,3 @@ int64_t frame_counter = 100;
 
 int64_t canvas_width = 0;
 int64_t canvas_height = 0;
-
-int64_t clock_elapsed_since(int64_t time)
-{
-    const int64_t now = global_clock;
-    return now >= time ? now - time : std::numeric_limits<int64_t>::max();
-}

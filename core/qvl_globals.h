@@ -20,11 +20,5 @@ extern std::atomic<int64_t> global_clock;
 extern double global_clock_real;   // the same as a double
 extern int64_t frame_counter;      // frames drawn, 100 before the first one
 
-// The global clock's milliseconds since the time, for what runs at intervals
-// of it; a clock set back before the time (a time master's clock request)
-// counts as the longest time, so that nothing waits days for the clock to
-// come back.
-int64_t clock_elapsed_since(int64_t time);
-
 extern int64_t canvas_width;  // main canvas client size in pixels, at least 900 x 600 once laid out
 extern int64_t canvas_height;

@@ -140,7 +140,7 @@ bool qvl_jsoscmessage::send(JSContext* cx, const JS::CallArgs& args, wxString& r
     }
     stream << osc::EndMessage << osc::EndBundle;
     if (qvl_osc* osc = qvl_osc::instance())
-        osc->send_to_host(host, port, stream.Data(), stream.Size());
+        osc->send_to_host(host, port, stream.Data(), stream.Size(), "a script's send_osc");
     result = host;
     return true;
 }

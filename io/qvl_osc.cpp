@@ -214,11 +214,11 @@ void qvl_osc::poll()
 void qvl_osc::report_dropped_packets()
 {
     dropped_packets_ += queue_.take_dropped();
-    if (dropped_packets_ == 0 || (last_drop_report_ && clock_elapsed_since(*last_drop_report_) < drop_report_interval))
+    if (dropped_packets_ == 0 || (last_drop_report_ && last_drop_report_->elapsed() < drop_report_interval))
         return;
     QVL_INFO(wxString::Format("OSC: dropped %zu datagrams, the receive queue is full", dropped_packets_));
     dropped_packets_ = 0;
-    last_drop_report_ = global_clock;
+    last_drop_report_.emplace();
 }
 
 void qvl_osc::report_refused_messages()
@@ -229,13 +229,13 @@ void qvl_osc::report_refused_messages()
         last_refused_sender_ = bundle_sender;
     }
     if (refused_messages_ == 0 ||
-        (last_refusal_report_ && clock_elapsed_since(*last_refusal_report_) < drop_report_interval))
+        (last_refusal_report_ && last_refusal_report_->elapsed() < drop_report_interval))
         return;
     QVL_INFO(wxString::Format("OSC: messages refused as not well-formed OSC: %zu, the last from %s; check what that "
                               "sender sends",
                               refused_messages_, sender_text(last_refused_sender_)));
     refused_messages_ = 0;
-    last_refusal_report_ = global_clock;
+    last_refusal_report_.emplace();
 }
 
 // A message whose arguments do not fit it, or a handler that fails on it,
@@ -508,22 +508,10 @@ void qvl_osc::sendCore(const char* packet, size_t size, int port, uint32_t addre
     }
 }
 
-uint32_t qvl_osc::resolve_host(const wxString& host) const
+void qvl_osc::send_to_host(const wxString& host, int port, const char* packet, size_t size, const wxString& origin)
 {
-    uint32_t address = 0;
-    if (qvl_oscsenders::read_dotted(host, address))
-        return address;
-    return static_cast<uint32_t>(GetHostByName(host.utf8_string().c_str()));
-}
-
-void qvl_osc::send_to_host(const wxString& host, int port, const char* packet, size_t size)
-{
-    const uint32_t address = resolve_host(host);
-    if (address == 0) {
-        QVL_ERROR("OSC: cannot find the host " + host);
-        return;
-    }
-    sendCore(packet, size, port, address);
+    if (const uint32_t address = hosts_.address_of(host, origin))
+        sendCore(packet, size, port, address);
 }
 
 void qvl_osc::send_to_configured(const qvl_text_setting& host_setting, const qvl_int_setting& port_setting, const char* packet,
@@ -536,7 +524,7 @@ void qvl_osc::send_to_configured(const qvl_text_setting& host_setting, const qvl
         host = qvl_host_of(settings->get(host_setting));
         port = settings->get(port_setting);
     }
-    send_to_host(host, port, packet, size);
+    send_to_host(host, port, packet, size, wxString(host_setting.path) + " " + host_setting.key);
 }
 
 void qvl_osc::send_reply(const char* packet, size_t size)
@@ -576,20 +564,15 @@ void qvl_osc::refresh_broadcast_host()
         qvl_use<qvl_settings> settings;
         host = qvl_host_of(settings->get(qvl_ranges::osc_broadcast_host));
     }
-    if (broadcast_host_ == host)
-        return;
-    broadcast_host_ = host;
-    const uint32_t address = resolve_host(host);
-    if (address == 0)
-        QVL_ERROR("OSC: cannot find the host " + host);
-    broadcast_address_ = address;
+    broadcast_address_ = hosts_.address_of(host, wxString(qvl_ranges::osc_broadcast_host.path) + " " +
+                                                     qvl_ranges::osc_broadcast_host.key);
 }
 
 void qvl_osc::send_livesign()
 {
-    if (clock_elapsed_since(last_livesign_) < livesign_interval)
+    if (last_livesign_.elapsed() < livesign_interval)
         return;
-    last_livesign_ = global_clock;
+    last_livesign_.restart_at(global_clock);
     {
         qvl_use<qvl_settings> settings;
         if (!settings->get_bool("/osc/", "sendingreply", false))
@@ -787,7 +770,7 @@ void qvl_osc::handle_sync(const qvl_oscreceived& message, size_t first, const wx
     const int64_t time = sync_time_of(requested);
     qvl_shell* shell = the_shell();
     const int64_t running = shell ? shell->uptime() : 0;
-    last_livesign_ = time;
+    last_livesign_.restart_at(time);
     if (shell)
         shell->set_clock(time);
     std::vector<char> buffer(packet_room);

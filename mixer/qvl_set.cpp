@@ -315,7 +315,7 @@ void qvl_set::play_next()
 void qvl_set::set_value(float x)
 {
     x = sane_value(x);
-    request_time_ = global_clock;
+    request_.emplace();
     if (x < 1) {
         const float index = 128 * x - 1;
         requested_index_ = index > 0 ? static_cast<int64_t>(index) : 0;
@@ -332,9 +332,9 @@ void qvl_set::set_value(float x)
 
 void qvl_set::run_pending_load()
 {
-    if (request_time_ == none || clock_elapsed_since(request_time_) <= request_delay_)
+    if (!request_ || request_->elapsed() <= request_delay_)
         return;
-    request_time_ = none;
+    request_.reset();
     if (requested_index_ == last_delayed_index_) {
         last_delayed_index_ = none;
         return;

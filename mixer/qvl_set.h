@@ -10,6 +10,7 @@
 // No failed load or save costs the open set or the file on disk: files are
 // parsed and checked before anything changes, and written to a temporary
 // file that replaces the old one only once it is complete.
+#include "core/qvl_clock_stopwatch.h"
 #include "core/qvl_filesaveable.h"
 #include "widgets/qvl_undoable.h"
 #include "widgets/qvl_widget.h"
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class qvl_patch;
@@ -161,7 +163,8 @@ private:
     qvl_ptr<qvl_stepprevbutton> prev_;
     qvl_ptr<qvl_stepnextbutton> next_;
     std::vector<qvl_ptr<qvl_widget>> buttons_;
-    int64_t request_time_ = none;
+    // Since the patch waiting for its delay was asked for.
+    std::optional<qvl_clock_stopwatch> request_;
     int64_t requested_index_ = none;
     int64_t request_delay_ = none;
     int64_t last_delayed_index_ = none;

@@ -166,9 +166,9 @@ TEST_F(set_test, values_and_osc_numbers_play_a_patch_at_once_or_after_the_delay)
 
 // A time master's clock request sets the clock back (or its hold ends and
 // the clock goes back to the program's own) while a patch waits for its
-// delay: the patch plays when the delay has passed on the clock set back,
-// where it waited for the clock to come back to the time it was asked at.
-TEST_F(set_test, a_patch_asked_for_before_the_clock_goes_back_plays_after_its_delay)
+// delay: the patch waits the rest of its delay on the clock set back, where
+// it waited for the clock to come back to the time it was asked at.
+TEST_F(set_test, a_patch_asked_for_before_the_clock_goes_back_plays_after_the_rest_of_its_delay)
 {
     build_show(2);
     add_patches({"a", "b", "c", "d"});
@@ -177,6 +177,9 @@ TEST_F(set_test, a_patch_asked_for_before_the_clock_goes_back_plays_after_its_de
     frame(40);
     global_clock = 1000;
     frame(0);
+    frame(10);
+    EXPECT_EQ(played(), -1) << "50 ms have not passed";
+    frame(1);
     EXPECT_EQ(played(), 0);
 }
 

@@ -14,6 +14,8 @@
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_live_peer_process.h"
+#include "tests/support/qvl_name_server.h"
+#include "tests/support/qvl_netns.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
@@ -140,6 +142,56 @@ const char* const held_livesign = "/qvl/reply shhhfhhh \"livesign\"";
 const std::vector<char> held_malformed{'/', 'x', 0, 0, ',', 'b', 0, 0, 0, 0, 0, 16};
 const char* const held_refusal = "OSC: messages refused as not well-formed OSC: ";
 
+// ---- Hosts given by name ----
+
+// The program's own name server, in the network namespace it runs in.
+const char* const held_name_server = "127.0.0.1";
+// A name the server never answers, one it knows none of, and one it knows.
+const std::string held_silent_host = "silent.example";
+const std::string held_missing_host = "missing.example";
+const std::string held_known_host = "replies.example";
+
+void held_send_to_hosts(const std::string& reply, const std::string& sending, const std::string& broadcast)
+{
+    qvl_use<qvl_settings> settings;
+    settings->set_string("/osc/sendingreply/", "address", wxString::FromUTF8(reply));
+    settings->set_bool("/osc/", "send", true);
+    settings->set_string("/osc/sending/", "address", wxString::FromUTF8(sending));
+    settings->set_string("/osc/broadcast/", "address", wxString::FromUTF8(broadcast));
+}
+
+// In the program: the replies (the live sign every second among them) and
+// the values it sends go to a host its name server never answers, and the
+// broadcasts to one it knows nothing of; then the replies go to one it
+// knows, where the OSC dump listens.
+void held_hosts_by_name(qvl_oscdump& dump)
+{
+    qvl_name_server names(held_name_server, {{held_known_host, "127.0.0.1"}}, {held_missing_host});
+    ASSERT_TRUE(names.ready());
+    qvl_recorded_log log;
+    const auto told = [&log](const std::string& beginning, const std::string& host) {
+        return log.count_starting_with(wxString::FromUTF8(beginning + host + " "));
+    };
+    held_send_to_hosts(held_silent_host, held_silent_host, held_missing_host);
+    ASSERT_TRUE(qvl_run_events_until([&] { return names.questions(held_silent_host) == 1; }));
+    // The server keeps the lookup waiting for qvl_name_server_timeout_s.
+    EXPECT_TRUE(qvl_run_frames(5)) << "the program draws while the lookup waits";
+    EXPECT_EQ(told("OSC: cannot find the host ", held_silent_host), 0u) << "the lookup still waits";
+    EXPECT_EQ(names.questions(held_silent_host), 1u) << "one lookup at a time, not one for each send";
+
+    // A name that cannot be found is looked up again after a pause, and told once.
+    ASSERT_TRUE(qvl_run_events_until([&] { return names.questions(held_missing_host) >= 3; }));
+    EXPECT_EQ(told("OSC: cannot find the host ", held_missing_host), 1u) << ::testing::PrintToString(log.texts());
+    EXPECT_EQ(told("OSC: looking up the host ", held_missing_host), 1u);
+    EXPECT_TRUE(qvl_run_events_until([&] { return told("OSC: cannot find the host ", held_silent_host) == 1; }));
+    EXPECT_EQ(told("OSC: looking up the host ", held_silent_host), 1u);
+
+    held_send_to_hosts(held_known_host, held_silent_host, held_missing_host);
+    const int livesigns = dump.count_beginning(held_livesign);
+    EXPECT_TRUE(qvl_run_events_until([&] { return dump.count_beginning(held_livesign) > livesigns; }))
+        << "the replies go to the host found";
+}
+
 } // namespace
 
 // A clip of every kind on the layers of the first track, and the clock set
@@ -197,4 +249,32 @@ TEST(osc_held_show, a_clock_that_jumps_by_days_and_back_holds_no_clip_kind)
     const std::string region = sharing + "0";
     unlink(("/tmp/" + region).c_str());
     sem_unlink(region.c_str());
+}
+
+// Replies, the life sign and the values sent over OSC go to hosts given by
+// name, and the program's name server never answers: each send looked the
+// name up in the frame step, which held the output at 0.2 frames a second
+// and the answers to OSC for seconds. Names are looked up on a thread of
+// their own, once while a lookup waits, again some seconds after one failed;
+// what would go to a host not found yet is dropped, and the log tells so
+// once a name; a name found takes the replies.
+TEST(osc_held_show, hosts_given_by_name_are_looked_up_while_the_program_draws_on)
+{
+    if (const std::string why = qvl_netns_pair::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    qvl_netns_pair machines;
+    ASSERT_TRUE(machines.ready());
+    const int result = qvl_run_in_child([&] {
+        ASSERT_TRUE(machines.enter(qvl_netns_pair::lower));
+        qvl_temp_resources resources;
+        resources.copy_shipped_mixing();
+        ASSERT_TRUE(qvl_ask_name_server(held_name_server, resources.folder()));
+        EXPECT_EQ(osc_program_run(resources, "",
+                                  [](int, qvl_oscdump& dump) {
+                                      held_hosts_by_name(dump);
+                                      held_shut_down();
+                                  }),
+                  0);
+    });
+    EXPECT_EQ(result, 0);
 }
