@@ -6,6 +6,7 @@
 #include "app/qvlGLCanvas.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_settings.h"
+#include "io/qvl_osc.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_layer.h"
@@ -16,17 +17,23 @@
 #include "tests/support/qvl_live_peer_process.h"
 #include "tests/support/qvl_name_server.h"
 #include "tests/support/qvl_netns.h"
+#include "tests/support/qvl_peak_memory.h"
+#include "tests/support/qvl_solid_media.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_test_videos.h"
+#include "tests/support/qvl_udp_receiver.h"
 #include "widgets/qvl_widgetregistry.h"
 
 #include <gtest/gtest.h>
+#include <oscpack/osc/OscOutboundPacketStream.h>
+#include <oscpack/osc/OscReceivedElements.h>
 #include <wx/filename.h>
 #include <semaphore.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -192,6 +199,41 @@ void held_hosts_by_name(qvl_oscdump& dump)
         << "the replies go to the host found";
 }
 
+// ---- Floods of preview requests ----
+
+// The render size of a show on a projector of full HD.
+constexpr int held_full_hd_width = 1920;
+constexpr int held_full_hd_height = 1080;
+// The preview requests of one bundle, to each address.
+constexpr int held_preview_requests = 50;
+const char* const held_previewed[] = {"/qvl/track/1", "/qvl/track/1/layer/1"};
+// Room for the replies of a bundle, each a small JPEG.
+constexpr int held_reply_room = 8 << 20;
+
+// The requests as one bundle, one datagram.
+std::vector<char> held_preview_bundle()
+{
+    std::vector<char> buffer(qvl_osc::datagram_room);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginBundleImmediate;
+    for (int n = 0; n < held_preview_requests; ++n)
+        for (const char* address : held_previewed)
+            stream << osc::BeginMessage(address) << "preview" << osc::EndMessage;
+    stream << osc::EndBundle;
+    return std::vector<char>(stream.Data(), stream.Data() + stream.Size());
+}
+
+// The replies that came to the receiver so far, counted by the address
+// they answer.
+void held_count_replies(qvl_udp_receiver& replies, std::map<std::string, int>& counted)
+{
+    for (std::vector<char> packet; !(packet = replies.receive(0)).empty();) {
+        const osc::ReceivedBundle bundle(osc::ReceivedPacket(packet.data(), static_cast<osc::osc_bundle_element_size_t>(packet.size())));
+        const osc::ReceivedMessage message(*bundle.ElementsBegin());
+        ++counted[message.ArgumentsBegin()->AsString()];
+    }
+}
+
 } // namespace
 
 // A clip of every kind on the layers of the first track, and the clock set
@@ -275,6 +317,52 @@ TEST(osc_held_show, hosts_given_by_name_are_looked_up_while_the_program_draws_on
                                       held_shut_down();
                                   }),
                   0);
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// A remote control program asks for the preview of a track and of a layer
+// 50 times each in one bundle, at a render size of 1920 x 1080: each request
+// mixed the whole track again into a new texture of the render size, which
+// froze the output for 3.4 to 3.8 s and took 800 MB. Every asker gets its
+// preview, each object's made once a frame step, and the memory stays.
+TEST(osc_held_show, a_bundle_of_preview_requests_makes_each_preview_once)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const int result = osc_program_run(resources, "", [](int port, qvl_oscdump&) {
+        {
+            qvl_use<qvl_settings> settings;
+            settings->set_bool("/windows/out/", "use_different_rendersize", true);
+            settings->set_int("/windows/out/", "rendersizeX", held_full_hd_width);
+            settings->set_int("/windows/out/", "rendersizeY", held_full_hd_height);
+        }
+        qvl_solid_media media(64, 64, {200, 100, 40, 255});
+        qvl_clip* clip = new qvl_clip;
+        clip->set_media(&media);
+        const qvl_ptr<qvl_layer> layer = qvl_trackmanager::instance()->add_layer(qvl_ptr<qvl_clip>(clip), 0, 0);
+        ASSERT_TRUE(layer);
+        ASSERT_TRUE(qvl_run_frames(5));
+        qvl_udp_receiver replies(held_reply_room);
+        qvl_use<qvl_settings>()->set_int("/osc/sendingreply/", "port", replies.port());
+        const std::vector<char> bundle = held_preview_bundle();
+        std::map<std::string, int> counted;
+        const size_t growth = qvl_peak_memory_growth([&] {
+            qvl_send_udp(bundle, port);
+            EXPECT_TRUE(qvl_run_events_until([&] {
+                held_count_replies(replies, counted);
+                return counted[held_previewed[0]] == held_preview_requests &&
+                       counted[held_previewed[1]] == held_preview_requests;
+            })) << ::testing::PrintToString(counted);
+        });
+        // Each preview mixed the track into a texture of 2048 x 2048 pixels.
+        const size_t most_growth = size_t(200) << 20;
+        EXPECT_LT(growth, most_growth) << (growth >> 20) << " MB";
+        EXPECT_TRUE(qvl_run_frames(5)) << "the program draws on";
+        qvl_trackmanager::instance()->delete_layer(layer);
+        qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
+        qvl_run_events(100);
+        held_shut_down();
     });
     EXPECT_EQ(result, 0);
 }
