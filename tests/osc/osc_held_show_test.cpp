@@ -5,11 +5,14 @@
 #include "app/qvlFrame.h"
 #include "app/qvlGLCanvas.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_processor_time.h"
 #include "core/qvl_settings.h"
 #include "io/qvl_osc.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_layer.h"
+#include "mixer/qvl_set.h"
+#include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
 #include "tests/osc/qvl_osc_program.h"
 #include "tests/support/qvl_app_runner.h"
@@ -33,6 +36,7 @@
 #include <semaphore.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -234,6 +238,52 @@ void held_count_replies(qvl_udp_receiver& replies, std::map<std::string, int>& c
     }
 }
 
+// ---- Long texts ----
+
+// Turns of the two patches, and how much more the long one may cost: the
+// whole text cost 40 times as much as the short one.
+constexpr int held_text_rounds = 3;
+constexpr int64_t held_text_cost_ratio = 3;
+
+// A patch of one text clip, its lines "<word> 00000;<word> 00001;...".
+std::string held_text_patch(const std::string& word, int lines)
+{
+    std::string text;
+    char line[32];
+    for (int n = 0; n < lines; ++n) {
+        std::snprintf(line, sizeof line, "%s %05d on screen;", word.c_str(), n);
+        text += line;
+    }
+    return "<QuorvellePatch_V2_0 fade_in_time=\"0\" keep_running=\"0\" title=\"" + word +
+           "\"><Track><Clip movie=\"(qvl_text)" + word + "\"><media><MediaText Text=\"" + text +
+           "\"/></media><InnerWidget id=\"10\"/></Clip><Layer positioninstack=\"0\" clipid=\"10\"/></Track>"
+           "</QuorvellePatch_V2_0>";
+}
+
+// In the program: whether a layer of a track shows the text whose first line
+// begins with the word.
+bool held_shows_text(const std::string& word)
+{
+    for (const qvl_ptr<qvl_track>& track : qvl_trackmanager::instance()->tracks()) {
+        const qvl_ptr<qvl_layer> layer = track->layer_at(0);
+        const qvl_clip* clip = layer ? layer->get_clip().get() : nullptr;
+        if (clip && clip->get_media() && clip->get_media()->get_display_name().StartsWith(word + " 00000"))
+            return true;
+    }
+    return false;
+}
+
+// In the program: the main thread's processor time to play the patch (an
+// OSC number, counted from 1) until its text shows and a few frames more.
+int64_t held_play_cost(int port, int patch, const std::string& word)
+{
+    const int64_t before = qvl_thread_processor_ns();
+    EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/set", "i", std::to_string(patch)}), 0);
+    EXPECT_TRUE(qvl_run_events_until([&] { return held_shows_text(word); })) << word;
+    EXPECT_TRUE(qvl_run_frames(3));
+    return qvl_thread_processor_ns() - before;
+}
+
 } // namespace
 
 // A clip of every kind on the layers of the first track, and the clock set
@@ -362,6 +412,34 @@ TEST(osc_held_show, a_bundle_of_preview_requests_makes_each_preview_once)
         qvl_trackmanager::instance()->delete_layer(layer);
         qvl_widgetregistry::instance()->queue_delete(qvl_ptr<qvl_widget>(clip));
         qvl_run_events(100);
+        held_shut_down();
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// A set of two patches, each of a text clip: one of 40,000 lines (1 MB), one
+// of the 20 lines that fill the output. Each time the long one played, its
+// whole text was measured and drawn though only its first lines showed,
+// which froze the output for 4 s. Played by turns over OSC, the long text
+// costs the main thread's processor time as the short one does.
+TEST(osc_held_show, a_patch_of_a_text_of_40000_lines_plays_as_one_of_20_lines)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    resources.write("texts.qvs", "<QuorvelleSet_V2_0>" + held_text_patch("long", 40000) +
+                                     held_text_patch("short", 20) + "</QuorvelleSet_V2_0>");
+    const std::string set_file = resources.folder() + "/texts.qvs";
+    const int result = osc_program_run(resources, "", [&set_file](int port, qvl_oscdump&) {
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", set_file}), 0);
+        ASSERT_TRUE(qvl_run_events_until([] { return qvl_set::instance()->patch_count() == 2; }));
+        int64_t long_cost = 0;
+        int64_t short_cost = 0;
+        for (int round = 0; round < held_text_rounds; ++round) {
+            long_cost += held_play_cost(port, 1, "long");
+            short_cost += held_play_cost(port, 2, "short");
+        }
+        EXPECT_LT(long_cost, held_text_cost_ratio * short_cost)
+            << long_cost / 1000000 << " ms against " << short_cost / 1000000 << " ms";
         held_shut_down();
     });
     EXPECT_EQ(result, 0);
