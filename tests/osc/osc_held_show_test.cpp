@@ -7,6 +7,7 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_processor_time.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_texturepool.h"
 #include "io/qvl_osc.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
@@ -16,6 +17,7 @@
 #include "mixer/qvl_trackmanager.h"
 #include "tests/osc/qvl_osc_program.h"
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_effect_packs.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_live_peer_process.h"
 #include "tests/support/qvl_name_server.h"
@@ -36,6 +38,7 @@
 #include <semaphore.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -284,6 +287,54 @@ int64_t held_play_cost(int port, int patch, const std::string& word)
     return qvl_thread_processor_ns() - before;
 }
 
+// ---- Effects not drawn before ----
+
+// Effects of one clip, each a program of its own (they keep the picture as
+// it is), none drawn before the clip plays.
+constexpr int held_new_effects = 64;
+
+std::string held_effect_name(int n)
+{
+    return "held" + std::to_string(n);
+}
+
+void held_write_new_effects(qvl_temp_resources& resources)
+{
+    for (int n = 0; n < held_new_effects; ++n)
+        resources.write_user_data("effects/" + held_effect_name(n) + ".fxpack",
+                                  effect_pack_bytes(held_effect_name(n),
+                                                    "uniform sampler2D qvl_tex_plus_0_qvl;\nvoid main(void)\n{\n"
+                                                    "    gl_FragColor = min(texture2D(qvl_tex_plus_0_qvl, "
+                                                    "gl_TexCoord[0].xy), vec4(" +
+                                                        std::to_string(n + 1) + ".0));\n}\n"));
+}
+
+// A set of one patch: a text clip through every new effect.
+std::string held_effects_set()
+{
+    std::string chain;
+    for (int n = 0; n < held_new_effects; ++n)
+        chain += "<fx name=\"" + held_effect_name(n) + "\"/>";
+    return "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 fade_in_time=\"0\" keep_running=\"0\" title=\"effects\"><Track>"
+           "<Clip movie=\"(qvl_text)effects\"><media><MediaText Text=\"effects\"/></media><InnerWidget id=\"10\"/>"
+           "<fxbatch>" +
+           chain +
+           "</fxbatch></Clip><Layer positioninstack=\"0\" clipid=\"10\"/></Track>"
+           "</QuorvellePatch_V2_0></QuorvelleSet_V2_0>";
+}
+
+// In the program: the clip of a first layer that shows the text.
+const qvl_clip* held_effects_clip()
+{
+    for (const qvl_ptr<qvl_track>& track : qvl_trackmanager::instance()->tracks()) {
+        const qvl_ptr<qvl_layer> layer = track->layer_at(0);
+        const qvl_clip* clip = layer ? layer->get_clip().get() : nullptr;
+        if (clip && clip->get_media() && clip->get_media()->get_display_name() == "effects")
+            return clip;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // A clip of every kind on the layers of the first track, and the clock set
@@ -440,6 +491,47 @@ TEST(osc_held_show, a_patch_of_a_text_of_40000_lines_plays_as_one_of_20_lines)
         }
         EXPECT_LT(long_cost, held_text_cost_ratio * short_cost)
             << long_cost / 1000000 << " ms against " << short_cost / 1000000 << " ms";
+        held_shut_down();
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// A clip through 64 effects none drawn before, played in a patch: each
+// program was compiled and made by the renderer when first drawn, all in the
+// frame step that first drew the clip (128 took 5.6 s, a patch of 2 tracks
+// of 8 layers through 2 new effects each 1.5 s). Effect programs have a
+// bound per step, counted in the main thread's processor time: the clip
+// shows black while programs of its effects wait, its effects are compiled
+// over several steps, none of which takes half of their time, and then the
+// clip shows its picture.
+TEST(osc_held_show, a_clip_through_64_new_effects_is_compiled_over_several_frame_steps)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    held_write_new_effects(resources);
+    resources.write("effects.qvs", held_effects_set());
+    const std::string set_file = resources.folder() + "/effects.qvs";
+    const int result = osc_program_run(resources, "", [&set_file](int port, qvl_oscdump&) {
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", set_file}), 0);
+        ASSERT_TRUE(qvl_run_events_until([] { return qvl_set::instance()->patch_count() == 1; }));
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/set", "i", "1"}), 0);
+        ASSERT_TRUE(qvl_run_events_until([] { return held_effects_clip() != nullptr; }));
+        int64_t longest = 0;
+        int64_t total = 0;
+        int black_steps = 0;
+        ASSERT_TRUE(qvl_run_events_until([&] {
+            const int64_t before = qvl_thread_processor_ns();
+            EXPECT_TRUE(qvl_run_frames(1));
+            const int64_t step = qvl_thread_processor_ns() - before;
+            longest = std::max(longest, step);
+            total += step;
+            const qvl_clip* clip = held_effects_clip();
+            const bool black = !clip || clip->output_texture() == black_texture;
+            black_steps += black ? 1 : 0;
+            return !black;
+        }));
+        EXPECT_GT(black_steps, 1) << "black while its programs wait";
+        EXPECT_LT(2 * longest, total) << longest / 1000000 << " ms of " << total / 1000000 << " ms in one step";
         held_shut_down();
     });
     EXPECT_EQ(result, 0);
