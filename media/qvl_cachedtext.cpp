@@ -293,8 +293,8 @@ void qvl_cachedtext::render()
     dc.SetFont(font);
     int render_width = 1, render_height = 1;
     current_render_size(render_width, render_height);
-    const wxString shown = showable_part(text.empty() ? wxString(" ") : text, dc.GetCharHeight(), render_width,
-                                         render_height);
+    const wxString shown =
+        text.empty() ? wxString(" ") : showable_part(text, dc.GetCharHeight(), render_width, render_height);
     wxCoord width = 0, height = 0;
     dc.GetMultiLineTextExtent(shown, &width, &height);
     // A block larger than the render output could never show whole: it is
