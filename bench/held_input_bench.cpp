@@ -9,7 +9,6 @@
 //   frame step spreads over the steps);
 // - an SWF movie moved on by 8 days of its clock, against one frame.
 #include "core/qvl_globals.h"
-#include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
 #include "io/qvl_osc.h"
 #include "media/qvl_cachedtext.h"
@@ -30,6 +29,7 @@
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include "bench/qvl_bench_render_size.h"
 #include "bench/qvl_bench_rounds.h"
 #include "bench/qvl_cpu_timed.h"
 
@@ -58,13 +58,7 @@ public:
     held_scene()
     {
         resources_.copy_shipped_mixing();
-        {
-            qvl_use<qvl_settings> settings;
-            settings->set_int("/windows/out/", "use_different_rendersize", 1);
-            settings->set_int("/windows/out/", "rendersizeX", render_width);
-            settings->set_int("/windows/out/", "rendersizeY", render_height);
-            settings->set_int("/windows/misc/", "track_count", 1);
-        }
+        qvl_bench_render_size(render_width, render_height, 1);
         qvl_widgetregistry::create();
         media_manager_ = std::make_unique<qvl_mediamanager>();
         effects_ = std::make_unique<qvl_effectsmanager>();

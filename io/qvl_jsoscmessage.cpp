@@ -97,6 +97,17 @@ added add_value(JSContext* cx, wxUniChar tag, JS::HandleValue value, osc::Outbou
     }
 }
 
+// The script line that sends, for the log: "send_osc at line 3 of the
+// script (JS for keyboardmappings)".
+wxString caller(JSContext* cx)
+{
+    JS::AutoFilename script;
+    unsigned line = 0;
+    if (!JS::DescribeScriptedCaller(cx, &script, &line) || !script.get())
+        return "a script's send_osc";
+    return wxString::Format("send_osc at line %u of the script %s", line, wxString::FromUTF8(script.get()));
+}
+
 } // namespace
 
 bool qvl_jsoscmessage::send(JSContext* cx, const JS::CallArgs& args, wxString& result)
@@ -140,7 +151,7 @@ bool qvl_jsoscmessage::send(JSContext* cx, const JS::CallArgs& args, wxString& r
     }
     stream << osc::EndMessage << osc::EndBundle;
     if (qvl_osc* osc = qvl_osc::instance())
-        osc->send_to_host(host, port, stream.Data(), stream.Size(), "a script's send_osc");
+        osc->send_to_host(host, port, stream.Data(), stream.Size(), caller(cx));
     result = host;
     return true;
 }

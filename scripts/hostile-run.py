@@ -135,6 +135,8 @@ PEER_FRAMES = 600
 INPUTS_PER_INSTANCE = 30
 OSC_PORT = 7000
 FRAME_SERVER = "hostile"
+# The run's name server, in its own network.
+NAME_SERVER = "127.0.0.1"
 # The frame file's header: magic, version, width, height, row bytes, format,
 # reserved, sequence, application and server names.
 FRAME_HEADER = struct.Struct("<8sIIIIIIQ64s64s")
@@ -253,6 +255,11 @@ class machine:
         self.uvra_port = UVRA_PORT if own else free_port(socket.SOCK_STREAM)
         self.midi_port = MIDI_PORT if own else free_port(socket.SOCK_DGRAM)
         self.pixel_server = peers.pixel_server(self.uvra_port)
+        # In a network of its own the run is the program's name server.
+        self.resolver = ""
+        if own:
+            self.name_server = peers.name_server(NAME_SERVER, hostile.KNOWN_HOSTS, hostile.MISSING_HOSTS)
+            self.resolver = peers.resolver_file(base, NAME_SERVER)
         self.sanitized = sanitized(build)
         self.slower = SANITIZED_SLOWER if self.sanitized else 1
         self.x_server = x_server_pid()
@@ -422,7 +429,7 @@ class instance:
             # The runner's folder, the program and the checkout it reads
             # its resources from stay visible wherever they lie.
             keep = (self.machine.base, self.machine.build, self.machine.source)
-            command = peers.private_tmp_command(self.view, keep, self.feed, arguments)
+            command = peers.private_tmp_command(self.view, keep, self.feed, arguments, self.machine.resolver)
         self.process = subprocess.Popen(WITH_THE_TOOL + command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         env=environment, cwd=self.feed)
         threading.Thread(target=self.read_log, daemon=True).start()
@@ -757,6 +764,9 @@ def names_of(made, feed):
     if made.datagrams:
         return ["127.0.0.1"] + [made.damage.split(":")[0]] if made.damage.startswith("/") else ["127.0.0.1"]
     names = [feed] + [os.path.basename(name) for name in made.files]
+    if any(name.endswith("mappings") for name in made.files):
+        # The program names a mapping line's script by its mapping set.
+        names.append("(JS for ")
     if "uvra" in made.peer or "rtsp" in made.peer:
         names.append("127.0.0.1")
     if "load" in made.peer:
@@ -890,6 +900,13 @@ def play_flood(program, flood, feed):
 def play_peer(program, made):
     """What the input's hostile peer does once the input is loaded."""
     peer = made.peer
+    for step in peer.get("then", []):
+        # Datagrams sent once the input is loaded, step by step, each
+        # step's dispatched before the next (a clock request after a clip
+        # has played).
+        for datagram in step:
+            program.send(bytes.fromhex(datagram))
+        program.dispatched(program.settle_frames)
     if "load" in peer:
         # A live medium onto the layer (its name is relative to the
         # program's working folder, the feed folder).

@@ -235,7 +235,8 @@ std::vector<char> held_preview_bundle()
 void held_count_replies(qvl_udp_receiver& replies, std::map<std::string, int>& counted)
 {
     for (std::vector<char> packet; !(packet = replies.receive(0)).empty();) {
-        const osc::ReceivedBundle bundle(osc::ReceivedPacket(packet.data(), static_cast<osc::osc_bundle_element_size_t>(packet.size())));
+        const osc::ReceivedPacket received(packet.data(), static_cast<osc::osc_bundle_element_size_t>(packet.size()));
+        const osc::ReceivedBundle bundle(received);
         const osc::ReceivedMessage message(*bundle.ElementsBegin());
         ++counted[message.ArgumentsBegin()->AsString()];
     }
@@ -263,17 +264,18 @@ std::string held_text_patch(const std::string& word, int lines)
            "</QuorvellePatch_V2_0>";
 }
 
-// In the program: whether a layer of a track shows the text whose first line
-// begins with the word.
-bool held_shows_text(const std::string& word)
+// In the program: the clip of a track's first layer whose medium's name
+// (a text's text) begins with the beginning; none when no layer shows it.
+const qvl_clip* held_clip_named(const std::string& beginning)
 {
     for (const qvl_ptr<qvl_track>& track : qvl_trackmanager::instance()->tracks()) {
         const qvl_ptr<qvl_layer> layer = track->layer_at(0);
         const qvl_clip* clip = layer ? layer->get_clip().get() : nullptr;
-        if (clip && clip->get_media() && clip->get_media()->get_display_name().StartsWith(word + " 00000"))
-            return true;
+        if (clip && clip->get_media() &&
+            clip->get_media()->get_display_name().StartsWith(wxString::FromUTF8(beginning)))
+            return clip;
     }
-    return false;
+    return nullptr;
 }
 
 // In the program: the main thread's processor time to play the patch (an
@@ -282,7 +284,7 @@ int64_t held_play_cost(int port, int patch, const std::string& word)
 {
     const int64_t before = qvl_thread_processor_ns();
     EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/set", "i", std::to_string(patch)}), 0);
-    EXPECT_TRUE(qvl_run_events_until([&] { return held_shows_text(word); })) << word;
+    EXPECT_TRUE(qvl_run_events_until([&] { return held_clip_named(word + " 00000") != nullptr; })) << word;
     EXPECT_TRUE(qvl_run_frames(3));
     return qvl_thread_processor_ns() - before;
 }
@@ -321,18 +323,6 @@ std::string held_effects_set()
            chain +
            "</fxbatch></Clip><Layer positioninstack=\"0\" clipid=\"10\"/></Track>"
            "</QuorvellePatch_V2_0></QuorvelleSet_V2_0>";
-}
-
-// In the program: the clip of a first layer that shows the text.
-const qvl_clip* held_effects_clip()
-{
-    for (const qvl_ptr<qvl_track>& track : qvl_trackmanager::instance()->tracks()) {
-        const qvl_ptr<qvl_layer> layer = track->layer_at(0);
-        const qvl_clip* clip = layer ? layer->get_clip().get() : nullptr;
-        if (clip && clip->get_media() && clip->get_media()->get_display_name() == "effects")
-            return clip;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -515,7 +505,7 @@ TEST(osc_held_show, a_clip_through_64_new_effects_is_compiled_over_several_frame
         EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", set_file}), 0);
         ASSERT_TRUE(qvl_run_events_until([] { return qvl_set::instance()->patch_count() == 1; }));
         EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/set", "i", "1"}), 0);
-        ASSERT_TRUE(qvl_run_events_until([] { return held_effects_clip() != nullptr; }));
+        ASSERT_TRUE(qvl_run_events_until([] { return held_clip_named("effects") != nullptr; }));
         int64_t longest = 0;
         int64_t total = 0;
         int black_steps = 0;
@@ -525,7 +515,7 @@ TEST(osc_held_show, a_clip_through_64_new_effects_is_compiled_over_several_frame
             const int64_t step = qvl_thread_processor_ns() - before;
             longest = std::max(longest, step);
             total += step;
-            const qvl_clip* clip = held_effects_clip();
+            const qvl_clip* clip = held_clip_named("effects");
             const bool black = !clip || clip->output_texture() == black_texture;
             black_steps += black ? 1 : 0;
             return !black;
