@@ -362,7 +362,8 @@ class instance:
         self.process = None
         # The outcomes of the current input that are expected until mended.
         self.expected_outcomes = ()
-        # Whether the last input was one at its bounds: it stays loaded.
+        # Whether the last input was one at its bounds (it stays loaded), or
+        # one that leaves the instance as no other input may meet it.
         self.took_costly = False
         # Whether a peer connected to this instance: its connection's later
         # notes (the pixel server gone) may come while other inputs run.
@@ -1020,7 +1021,7 @@ class run:
             if self.needs_fresh_instance(made):
                 self.fresh_instance(made if is_start(made) else None)
             self.program.inputs += 1
-            self.program.took_costly = made.costly
+            self.program.took_costly = made.costly or made.fresh_after
             self.program.expected_outcomes = [outcome for kind, outcome in self.until_mended if kind == made.kind]
             self.recent.append((index, made))
             outcome = feed_input(self.program, made, index)
@@ -1122,7 +1123,8 @@ def save_input(made, folder, failure, alone):
             out.write(datagram)
     description = {"kind": made.kind, "feed": made.feed, "damage": made.damage, "name": made.name,
                    "settings": made.settings, "special files": special, "port": made.port,
-                   "datagrams": len(made.datagrams), "peer": made.peer, "costly": made.costly}
+                   "datagrams": len(made.datagrams), "peer": made.peer, "costly": made.costly,
+                   "fresh after": made.fresh_after}
     if failure:
         description.update(outcome=failure.outcome, reason=failure.reason,
                            alone=(alone.outcome + ": " + alone.reason) if alone else "passes alone")
@@ -1149,6 +1151,7 @@ def load_input(folder):
     made.settings = [tuple(setting) for setting in description["settings"]]
     made.peer = description.get("peer", {})
     made.costly = description.get("costly", False)
+    made.fresh_after = description.get("fresh after", False)
     return made
 
 

@@ -72,6 +72,10 @@ class hostile_input:
         self.peer = {}
         # Valid at its bounds: watched for longer once loaded.
         self.costly = False
+        # Leaves the instance as no other input may meet it (its settings,
+        # a script that goes on sending, a clock held for 250 frames): the
+        # next input gets a fresh instance.
+        self.fresh_after = False
 
     def describe(self):
         return "%s (%s): %s" % (self.kind, self.feed, self.damage)
@@ -998,6 +1002,7 @@ class generator:
         made = hostile_input(None, "showfile", "a %s clip played, then the clock set to %s ms" % (
             clip, ", ".join("%g" % value for _, value in jumps)), "input.qvs", files, plays_of_the_set())
         made.peer = {"then": [[osc_message("/qvl/sync", [jump]).hex()] for jump in jumps]}
+        made.fresh_after = True
         return made
 
     def make_host_names(self):
@@ -1013,13 +1018,15 @@ class generator:
             made.settings = [("/osc/", "sendingreply", "1"), ("/osc/sendingreply/", "address", name),
                              ("/osc/", "send", "1"), ("/osc/sending/", "address", name),
                              ("/osc/broadcast/", "address", name), ("/osc/broadcast/", "distribute_io_events", "1")]
-            return made
-        script = 'function on_always(){ qvl.send_osc("%s", 9000, "/held", "i", 1); return 1; }' % name
-        member = "input.keyboardmappings"
-        name_of_list = "input.qvlshowfile"
-        return hostile_input(None, "showfile", "a script's send_osc to %s every frame" % name, name_of_list,
-                             {name_of_list: show_file_list({"keyboardfile": FEED + "/" + member}),
-                              member: mapping_at_bounds(script, lines=1)})
+        else:
+            script = 'function on_always(){ qvl.send_osc("%s", 9000, "/held", "i", 1); return 1; }' % name
+            member = "input.keyboardmappings"
+            name_of_list = "input.qvlshowfile"
+            made = hostile_input(None, "showfile", "a script's send_osc to %s every frame" % name, name_of_list,
+                                 {name_of_list: show_file_list({"keyboardfile": FEED + "/" + member}),
+                                  member: mapping_at_bounds(script, lines=1)})
+        made.fresh_after = True
+        return made
 
     def make_preview_flood(self):
         """Bundles of preview requests to a track, a layer, a clip or the
@@ -1037,6 +1044,7 @@ class generator:
                          ("/windows/out/", "rendersizeY", "1080"), ("/osc/", "sendingreply", "1"),
                          ("/osc/sendingreply/", "address", "127.0.0.1")]
         made.peer = {"then": [[bundle.hex()] * PREVIEW_BUNDLES]}
+        made.fresh_after = True
         return made
 
     def make_long_text(self):
