@@ -45,6 +45,8 @@ namespace {
 
 // The packed show's member of the first input device (DMX).
 const size_t first_device_member = 4;
+static_assert(first_device_member + qvl_editor::input_device_count == qvl_packedshow::member_count,
+              "the input devices are the packed show's last members");
 // The kind of load (qvl_pending_loads) that asks for a keystone layout.
 const char* const keystone_load_kind = "keystone layout";
 
@@ -697,7 +699,7 @@ std::vector<qvl_filesaveable*> qvl_editor::collect_saveables()
     members[2] = dynamic_cast<qvl_filesaveable*>(playlist_.get());
     members[3] = &keystone_;
     if (const input_devices& devices = registered_input_devices(); devices.show_members) {
-        const std::array<qvl_filesaveable*, 4> device_members = devices.show_members();
+        const std::array<qvl_filesaveable*, input_device_count> device_members = devices.show_members();
         std::copy(device_members.begin(), device_members.end(), members.begin() + first_device_member);
     }
     return members;

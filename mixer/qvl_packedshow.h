@@ -35,6 +35,7 @@ public:
     // before any entry is read: a packed show holds its documents, and an
     // archive packed by hand perhaps their folders and pictures beside them.
     static constexpr int max_entries = 256;
+    static_assert(member_count <= max_entries, "a packed show's own entries are always read");
 
     // "qvl_saved" + what follows the wildcard's last '*'.
     static wxString entry_name(const qvl_filesaveable& member);
