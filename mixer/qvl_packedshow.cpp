@@ -222,6 +222,7 @@ bool qvl_packedshow::save(const wxString& file_name, const std::vector<qvl_files
     if (!folder.ok())
         return false;
     std::vector<std::pair<std::string, std::string>> entries;
+    size_t unpacked = 0;
     for (qvl_filesaveable* member : members) {
         if (!member)
             continue;
@@ -230,6 +231,15 @@ bool qvl_packedshow::save(const wxString& file_name, const std::vector<qvl_files
         std::string content;
         if (!member->save_to(path) || !read_whole_file(path, content)) {
             QVL_ERROR(_("The packed show was not saved, as its part could not be written: ") + name);
+            return false;
+        }
+        unpacked += content.size();
+        if (unpacked > max_unpacked_bytes) {
+            QVL_ERROR(wxString::Format(_("The packed show was not saved to %s, as %s, more than a packed show "
+                                         "may hold: make the set or the playlist smaller, or save the documents "
+                                         "to files of their own and name them in a show file (File > Showfile > "
+                                         "Create Showfile). The file stays as it was."),
+                                       file_name, too_large_problem()));
             return false;
         }
         entries.emplace_back(name.utf8_string(), std::move(content));

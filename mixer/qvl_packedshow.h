@@ -26,7 +26,8 @@ public:
     // The set, the preload bank, the playlist, the keystone editor and the
     // five input devices.
     static constexpr int member_count = 9;
-    // An archive whose documents unpack to more than this in all is refused.
+    // An archive whose documents unpack to more than this in all is refused,
+    // and a show whose documents come to more is not saved.
     static constexpr size_t max_unpacked_bytes = size_t(32) << 20;
     // An archive file larger than this is refused unread: its documents,
     // packed or stored, take no more than they unpack to and their headers.
@@ -41,7 +42,8 @@ public:
     static wxString entry_name(const qvl_filesaveable& member);
 
     // Writes the archive of the members that exist (none: skipped); false,
-    // reported, and the file left as it was when anything fails.
+    // reported, and the file left as it was when anything fails or the
+    // documents come to more than max_unpacked_bytes, which load refuses.
     static bool save(const wxString& file_name, const std::vector<qvl_filesaveable*>& members);
     // Reads the archive, and every member checks its entry; once all of
     // them checked out, the first member (the set) takes its entry through

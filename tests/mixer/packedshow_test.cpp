@@ -216,6 +216,38 @@ TEST_F(packedshow_test, a_document_that_fails_ends_the_save_or_the_load)
     expect_no_leftovers();
 }
 
+// A show whose documents come to more than a packed show may unpack to is
+// not saved, as its reader would refuse it: the message names the bound and
+// what to do, and the old file stays. A show of the bound in all is saved
+// and loads back.
+TEST_F(packedshow_test, a_show_beyond_the_unpacked_bound_is_not_saved_and_the_old_file_stays)
+{
+    const wxString show = folder + "show.qvl";
+    ASSERT_TRUE(qvl_packedshow::save(show, members));
+    const std::string before = qvl_read_file(show.utf8_string());
+    const size_t at_the_bound = qvl_packedshow::max_unpacked_bytes - dmx.text.size() - keyboard.text.size();
+    set.text = std::string(at_the_bound + 1, 's');
+    {
+        qvl_recorded_log log;
+        EXPECT_FALSE(qvl_packedshow::save(show, members));
+        EXPECT_EQ(log.texts(),
+                  std::vector<std::string>{"The packed show was not saved to " + show.utf8_string() +
+                                           ", as its documents unpack to more than 32 MB, more than a packed show "
+                                           "may hold: make the set or the playlist smaller, or save the documents "
+                                           "to files of their own and name them in a show file (File > Showfile > "
+                                           "Create Showfile). The file stays as it was."});
+    }
+    EXPECT_EQ(qvl_read_file(show.utf8_string()), before);
+    expect_no_leftovers();
+
+    set.text.pop_back();
+    ASSERT_TRUE(qvl_packedshow::save(show, members));
+    set.text = "open set";
+    ASSERT_TRUE(qvl_packedshow::load(show, members, load_set, clear_set));
+    EXPECT_EQ(set.text, std::string(at_the_bound, 's'));
+    expect_no_leftovers();
+}
+
 // Every document is checked before any of them loads: a damaged one, even
 // the last, leaves the whole show as it was, and the message names the
 // packed show and its document, not the file it was unpacked to.
