@@ -712,22 +712,23 @@ void qvl_editor::set_input_devices(input_devices devices)
 
 bool qvl_editor::save_file(const wxFileName& file_name)
 {
-    if (!qvl_packedshow::save(file_name.GetFullPath(), collect_saveables()))
-        return false;
+    return qvl_packedshow::save(file_name.GetFullPath(), collect_saveables());
+}
+
+void qvl_editor::own_file_saved()
+{
     if (qvl_shell* shell = the_shell())
-        shell->set_document_name(file_name.GetFullPath());
-    return true;
+        shell->set_document_name(current_file().GetFullPath());
 }
 
 bool qvl_editor::load_file(const wxFileName& file_name)
 {
-    const auto load_set = [](const wxString& path) { return qvl_set::instance()->load_set_file(path); };
+    // The set belongs to the packed show: it keeps the title off its
+    // unpacked file.
+    const auto load_set = [](const wxString& path) { return qvl_set::instance()->replace_from(path); };
     const auto clear_set = [] { qvl_set::instance()->clear(); };
-    if (!qvl_packedshow::load(file_name.GetFullPath(), collect_saveables(), load_set, clear_set, loading_in_steps_))
-        return false;
-    if (qvl_shell* shell = the_shell())
-        shell->set_document_name(file_name.GetFullPath());
-    return true;
+    return qvl_packedshow::load(file_name.GetFullPath(), collect_saveables(), load_set, clear_set,
+                                loading_in_steps_);
 }
 
 bool qvl_editor::load_in_steps(const wxString& path)

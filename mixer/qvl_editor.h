@@ -191,6 +191,9 @@ public:
     };
     static void set_input_devices(input_devices devices);
     bool save_file(const wxFileName& file_name) override;
+    // Once the packed show's documents loaded, whichever way it was asked
+    // for, the show belongs to it: the window title names it (qvl_packedshow),
+    // and Exit's Save saves it.
     bool load_file(const wxFileName& file_name) override;
     // Loads the packed show as load_from does, each of its documents in a
     // frame step of its own once all of them checked out (for a request from
@@ -224,6 +227,10 @@ public:
     // with source alpha and depth testing on. Without an editor nothing is
     // drawn.
     static void render_keystone_output(GLuint target);
+
+protected:
+    // The window title names the packed show saved.
+    void own_file_saved() override;
 
 private:
     // Places a new clip at the first of a few steps up and to the right from

@@ -51,14 +51,19 @@ public:
     // further member that exists loads its entry (a missing entry leaves it
     // as it is). A file that is no readable archive, one that holds none of
     // the members' entries, or an entry that its member refuses: false,
-    // reported with the packed show's name, nothing changed. A member that
-    // fails to load after all ends the load with false.
+    // reported with the packed show's name, nothing changed. Once the last
+    // member loaded, the window title names the packed show, the document the
+    // show then belongs to. A member that fails to load after all ends the
+    // load with false (the members after it load nothing), and the title
+    // names no document: the show is then partly the packed show's, and a
+    // save must take it for neither that nor the document before.
     //
     // In steps, once all of them checked out, each member's load waits for a
     // frame step of its own (qvl_pending_loads, the newest packed show's
-    // member taking the place of one that waits), and the unpacked entries
-    // stay until the last of them loaded: a packed show whose documents are
-    // all at their bounds would hold one frame step for all of them.
+    // member taking the place of one that waits), the naming too, and the
+    // unpacked entries stay until the last of them loaded: a packed show
+    // whose documents are all at their bounds would hold one frame step for
+    // all of them.
     static bool load(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
                      const std::function<bool(const wxString& path)>& load_set,
                      const std::function<void()>& clear_set, bool in_steps = false);

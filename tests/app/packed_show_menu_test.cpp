@@ -1,14 +1,17 @@
 // The packed show through the File menu of the whole program: Save as packs
-// the mapping tables of all five input devices, and Load takes them back (a
+// the mapping tables of all five input devices, Load takes them back (and a
 // packed show of an earlier version, without the TUIO mappings, leaves
-// them).
+// them), and the window title names the packed show; a document that fails
+// to load after its check leaves the title naming no file.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
+#include "core/qvl_private_tempfolder.h"
 #include "io/qvl_iodmx.h"
 #include "io/qvl_iokeyboard.h"
 #include "io/qvl_iomidi.h"
 #include "io/qvl_iotimer.h"
 #include "io/qvl_iotuio.h"
+#include "mixer/qvl_editor.h"
 #include "mixer/qvl_packedshow.h"
 #include "mixer/qvl_set.h"
 #include "tests/support/qvl_app_runner.h"
@@ -20,7 +23,9 @@
 #include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
+#include <wx/dir.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -145,5 +150,76 @@ TEST(packed_show_menu, load_takes_the_tuio_mappings_and_an_earlier_show_leaves_t
                   EXPECT_EQ(log.texts(), std::vector<std::string>{});
                   packed_menu_shut_down();
               }),
+              0);
+}
+
+// A document that checked out but fails to load after all (its unpacked
+// file damaged before its frame step, as a request from outside loads
+// them) ends the load: the set loaded before it is the packed show's, the
+// rest is not, so the show belongs to no file. The title names none, and
+// Exit's Save asks where rather than writing the old set's file or the
+// packed show.
+TEST(packed_show_menu, a_document_that_fails_to_load_after_its_check_leaves_the_title_naming_no_file)
+{
+    qvl_temp_resources resources;
+    resources.write_user_data("old.qvs", "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 title=\"old\"/></QuorvelleSet_V2_0>");
+    resources.write_user_data("show.qvl", qvl_packedshow::write_entries({{"qvl_saved.qvs", packed_menu_set},
+                                                                          {"qvl_saved.tuiomappings",
+                                                                           packed_menu_mapping(1, 2, "/qvl/none")}}));
+    const std::string old_set = resources.data_folder() + "/old.qvs";
+    const std::string show = resources.data_folder() + "/show.qvl";
+    const std::string chosen = resources.data_folder() + "/chosen.qvs";
+    const std::string old_text = qvl_read_file(old_set);
+    const std::string show_bytes = qvl_read_file(show);
+    EXPECT_EQ(qvl_run_app(
+                  [show, chosen] {
+                      qvl_set* set = qvl_set::instance();
+                      ASSERT_TRUE(qvl_editor::instance()->load_in_steps(wxString::FromUTF8(show)));
+                      wxArrayString unpacked;
+                      wxDir::GetAllFiles(private_temp_folder(), &unpacked, "qvl_saved.tuiomappings");
+                      ASSERT_EQ(unpacked.size(), 1u);
+                      std::ofstream(unpacked[0].utf8_string(), std::ios::trunc) << "<config0><iomapline";
+                      qvl_recorded_log log;
+                      const std::string failed = "Could not load file, please restart: " + show;
+                      ASSERT_TRUE(qvl_run_events_until([&] {
+                          const std::vector<std::string> texts = log.texts();
+                          return std::find(texts.begin(), texts.end(), failed) != texts.end();
+                      }));
+                      EXPECT_EQ(set->patch_count(), 2u);
+                      EXPECT_FALSE(the_main_frame()->GetTitle().Contains(".qv")) << the_main_frame()->GetTitle();
+                      set->delete_patch(set->patch_at(0));
+                      wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES),
+                                    qvl_expect_file_dialog(wxString::FromUTF8(chosen)));
+                  },
+                  old_set),
+              0);
+    EXPECT_EQ(qvl_read_file(old_set), old_text);
+    EXPECT_EQ(qvl_read_file(show), show_bytes);
+    EXPECT_NE(qvl_read_file(chosen).find("title=\"second\""), std::string::npos);
+}
+
+// A packed show that cannot be written (its name taken by a folder) is not
+// saved: the window title keeps the document the show belongs to, never the
+// file the set was written to for the archive.
+TEST(packed_show_menu, a_save_that_fails_leaves_the_title)
+{
+    qvl_temp_resources resources;
+    resources.write_user_data("old.qvs", packed_menu_set);
+    resources.write_user_data("taken.qvl/inside", "a folder");
+    const std::string old_set = resources.data_folder() + "/old.qvs";
+    const std::string taken = resources.data_folder() + "/taken.qvl";
+    EXPECT_EQ(qvl_run_app(
+                  [old_set, taken] {
+                      ASSERT_TRUE(packed_menu_titled(old_set)) << the_main_frame()->GetTitle();
+                      qvl_recorded_log log;
+                      wxTEST_DIALOG(qvl_choose_menu_item(*the_main_frame(), packed_menu_save_as),
+                                    qvl_expect_file_dialog(wxString::FromUTF8(taken)));
+                      ASSERT_EQ(log.texts().size(), 1u) << ::testing::PrintToString(log.texts());
+                      EXPECT_EQ(log.texts()[0].rfind("The packed show could not be written to " + taken, 0), 0u)
+                          << log.texts()[0];
+                      EXPECT_TRUE(packed_menu_titled(old_set)) << the_main_frame()->GetTitle();
+                      packed_menu_shut_down();
+                  },
+                  old_set),
               0);
 }

@@ -292,8 +292,9 @@ TEST_F(packedshow_test, an_archive_above_its_size_bound_is_refused_unread)
 
 // Loaded in steps (as a request from outside is), the documents are checked
 // whole first, then each member loads in a frame step of its own, in member
-// order, and the unpacked entries are gone once the last one loaded; a
-// newer packed show's members take the place of those that wait.
+// order, and a last step names the show; the unpacked entries are gone once
+// the last one loaded; a newer packed show's members take the place of those
+// that wait.
 TEST_F(packedshow_test, loaded_in_steps_each_document_loads_in_a_frame_step_of_its_own)
 {
     const wxString first = folder + "first.qvl";
@@ -316,7 +317,7 @@ TEST_F(packedshow_test, loaded_in_steps_each_document_loads_in_a_frame_step_of_i
 
     ASSERT_TRUE(qvl_packedshow::load(first, members, load_set, clear_set, true));
     EXPECT_EQ(set.text, "open set");
-    EXPECT_EQ(qvl_pending_loads::waiting(), 3u);
+    EXPECT_EQ(qvl_pending_loads::waiting(), 4u) << "three documents and the naming";
     EXPECT_EQ(leftovers(private_temp_folder()), 3u) << "the unpacked entries wait with their loads";
     ASSERT_TRUE(qvl_pending_loads::run_next());
     EXPECT_EQ(set.text, "first set");
@@ -328,6 +329,26 @@ TEST_F(packedshow_test, loaded_in_steps_each_document_loads_in_a_frame_step_of_i
     EXPECT_EQ(keyboard.text, "first keys");
     EXPECT_EQ(set.text, "second set") << "the newer show's set, last";
     EXPECT_EQ(clears, 0);
+    expect_no_leftovers();
+}
+
+// Loaded in steps, a document that fails to load after all ends the load as
+// it does at once: the documents after it keep what they hold.
+TEST_F(packedshow_test, loaded_in_steps_a_document_that_fails_ends_the_load)
+{
+    const wxString show = folder + "show.qvl";
+    text_document unreadable{"*.dmxmappings", "unreadable mapping"};
+    set.text = "archived set";
+    ASSERT_TRUE(qvl_packedshow::save(show, {&set, nullptr, nullptr, nullptr, &unreadable, nullptr, &keyboard}));
+    set.text = "open set";
+    keyboard.text = "open keyboard";
+    ASSERT_TRUE(qvl_packedshow::load(show, members, load_set, clear_set, true));
+    qvl_recorded_log log;
+    while (qvl_pending_loads::run_next()) {
+    }
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"Could not load file, please restart: " + show.utf8_string()});
+    EXPECT_EQ(set.text, "archived set") << "loaded before the failing one";
+    EXPECT_EQ(keyboard.text, "open keyboard") << "not loaded after it";
     expect_no_leftovers();
 }
 
