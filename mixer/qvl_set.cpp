@@ -685,7 +685,8 @@ bool qvl_set::load_set_dialog()
 
 bool qvl_set::import_set_dialog()
 {
-    return load_with_dialog();
+    wxString path;
+    return choose_file_to_read(path) && add_set_file(path);
 }
 
 void qvl_set::load_default_set()

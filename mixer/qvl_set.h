@@ -134,6 +134,9 @@ public:
     // entry: the title stays with that document.
     bool replace_from(const wxString& name);
     bool load_set_dialog();
+    // Set > Import Set: the chosen file's patches are appended as
+    // add_set_file does; the set's own file stays the one it was loaded from
+    // (or saved to), which Save Set writes.
     bool import_set_dialog();
     void load_default_set();
     void save_last_set();

@@ -2,7 +2,7 @@
 // a track of two layers as the program makes it, comes back at the next
 // start; Set > Import Set refuses a set whose patches would take the set
 // beyond what a set file holds, so that the stop writes a last set the next
-// start loads.
+// start loads; and Save Set after an import writes the set's own file.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "media/qvl_mediamanager.h"
@@ -240,4 +240,30 @@ TEST(set_file_program, an_import_beyond_the_most_patches_is_refused_and_the_next
                   0);
         EXPECT_FALSE(std::filesystem::exists(last_set + ".bad"));
     }
+}
+
+// A show of its own file takes the patches of another through Set > Import
+// Set; Set > Save Set then writes the show's own file, which the window
+// names, and leaves the imported file as it was.
+TEST(set_file_program, save_set_after_an_import_writes_the_set_s_own_file)
+{
+    qvl_temp_resources resources;
+    copy_shipped_without_splash(resources);
+    resources.write_user_data("show.qvs", set_of({"first", "second"}));
+    resources.write_user_data("other.qvs", set_of({"third"}));
+    const std::string show = resources.data_folder() + "/show.qvs";
+    const std::string other = resources.data_folder() + "/other.qvs";
+    const std::string other_before = qvl_read_file(other);
+    EXPECT_EQ(qvl_run_app_opening_no_box(
+                  [&] {
+                      wxTEST_DIALOG(choose_menu_item(menu_import_set), qvl_expect_file_dialog(wxString::FromUTF8(other)));
+                      EXPECT_EQ(patches_shown(), (titles{"first", "second", "third"}));
+                      choose_menu_item(menu_save_set);
+                      EXPECT_TRUE(the_main_frame()->GetTitle().Contains("show.qvs")) << the_main_frame()->GetTitle();
+                      stop();
+                  },
+                  show),
+              0);
+    EXPECT_EQ(patches_in_file(show), (titles{"first", "second", "third"}));
+    EXPECT_EQ(qvl_read_file(other), other_before);
 }
