@@ -49,11 +49,13 @@ public:
     // stage, and room for an effect's parameters on some of the clips; as
     // many as the XML reader takes of any document. Its load parses them and
     // copies them into the patches and the undo snapshot on the main thread,
-    // in one step: what holds that step is the patches' own work (their
-    // widgets, their elements and their previews' headers) more than the
-    // count, as a set of the most patches of one layer each takes nine
-    // tenths of the time of one of two layers (set_bench). The step after a
-    // long one starts less picture work.
+    // in one step; what holds that step is the patches' own work (each
+    // patch's widgets, its copies of its element, its preview's header) more
+    // than the count: a set of the most patches of one layer each (150,000)
+    // takes about as long as one of two layers, 0.7 to 1.1 s of processor
+    // time at load averages of 13 to 30 (set_bench). What is spread over the
+    // steps after is the previews' decoding, as their patches are first
+    // shown, and the picture work of the step after a long one.
     static constexpr int64_t most_nodes = 250000;
     static constexpr int first_selected = -1;
     // Link ids of the transport buttons.
