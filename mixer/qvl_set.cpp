@@ -53,7 +53,12 @@ bool is_last_set(const wxString& name)
 
 // What a set may hold: the numbers of its clips and layers, a patch's
 // settings, and the patches, tracks, clips and layers one patch holds (a
-// track of a patch holds a clip for each of its layers).
+// track of a patch holds a clip for each of its layers). Its file holds at
+// most largest_xml_file bytes, as every document does: the patches' preview
+// pictures take most of them (about 8 KB for a plain picture, up to 50 KB
+// for one of fine detail, as the program stores them), so that a set of the
+// most patches of detailed previews reaches that bound first, which the
+// changes that grow the set then name.
 const qvl_document_bounds& set_bounds()
 {
     static const qvl_document_bounds bounds = [] {
