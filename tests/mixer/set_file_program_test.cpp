@@ -15,6 +15,7 @@
 #include "tests/support/qvl_effect_packs.h"
 #include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_expect_text_entry.h"
+#include "tests/support/qvl_set_titles.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
@@ -55,29 +56,6 @@ void copy_shipped_without_splash(const qvl_temp_resources& resources)
 void stop()
 {
     raise(SIGTERM);
-}
-
-titles patches_shown()
-{
-    titles shown;
-    for (const qvl_ptr<qvl_patch>& patch : qvl_set::instance()->patches())
-        shown.push_back(patch->title().utf8_string());
-    return shown;
-}
-
-// The titles of the patches a set file holds, in order.
-titles patches_in_file(const std::string& file)
-{
-    TiXmlDocument document;
-    document.Parse(qvl_read_file(file).c_str());
-    const TiXmlElement* set = document.FirstChildElement(qvl_set::root_name);
-    titles held;
-    for (const TiXmlElement* patch = set ? set->FirstChildElement(qvl_patch::element_name) : nullptr; patch;
-         patch = patch->NextSiblingElement(qvl_patch::element_name)) {
-        const char* title = patch->Attribute("title");
-        held.emplace_back(title ? title : "");
-    }
-    return held;
 }
 
 // Patches of no tracks named by a letter and their number from 0.
