@@ -43,8 +43,8 @@ public:
     bool load_file(const wxFileName& file_name) override;
     bool check_file(const wxFileName& file_name, wxString& problem) override;
 
-    // Replaces the places by rows x columns new ones (each at least 1, and
-    // no more places than a bank holds: rows beyond are left out).
+    // Replaces the places by rows x columns new ones (each at least 1), no
+    // more than a bank holds: columns beyond it, then rows, are left out.
     void create_places(int rows, int columns);
     int place_count() const { return static_cast<int>(places_.size()); }
     int columns() const { return columns_; }
