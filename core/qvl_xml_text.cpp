@@ -121,6 +121,13 @@ bool parse_xml_text(const std::string& text, TiXmlDocument& document, wxString& 
     return false;
 }
 
+wxString xml_size_fault(size_t bytes)
+{
+    if (bytes <= largest_xml_file)
+        return wxString();
+    return wxString::Format(_("it is larger than %d MB"), static_cast<int>(largest_xml_file >> 20));
+}
+
 bool read_xml_file(const wxString& file_name, std::string& text, wxString& problem)
 {
     const qvl_show_file file(file_name);
@@ -128,7 +135,7 @@ bool read_xml_file(const wxString& file_name, std::string& text, wxString& probl
     case qvl_file_read::complete:
         return true;
     case qvl_file_read::too_large:
-        problem = wxString::Format(_("it is larger than %d MB"), static_cast<int>(largest_xml_file >> 20));
+        problem = xml_size_fault(largest_xml_file + 1);
         return false;
     case qvl_file_read::unreadable:
         break;

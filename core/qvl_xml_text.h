@@ -37,6 +37,11 @@ constexpr size_t largest_xml_file = size_t(32) << 20;
 // parse error its line) in problem, when the text is refused or is no XML.
 bool parse_xml_text(const std::string& text, TiXmlDocument& document, wxString& problem);
 
+// Why read_xml_file refuses a file of that many bytes (it is larger than
+// largest_xml_file); empty when it takes it. A writer checks the text it
+// made with it before it writes.
+wxString xml_size_fault(size_t bytes);
+
 // Reads the whole file, refused above largest_xml_file; false with the
 // reason when it cannot be read or is too large.
 bool read_xml_file(const wxString& file_name, std::string& text, wxString& problem);
