@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -215,6 +216,16 @@ std::vector<std::string> qvl_other_shown_windows()
             titles.push_back(window->GetLabel().utf8_string());
     }
     return titles;
+}
+
+void qvl_choose_menu_item(const wxString& menu, const wxString& item)
+{
+    wxMenuBar* bar = the_main_frame()->GetMenuBar();
+    const int id = bar->FindMenuItem(menu, item);
+    ASSERT_NE(id, wxNOT_FOUND) << item;
+    wxCommandEvent chosen(wxEVT_MENU, id);
+    chosen.SetEventObject(bar);
+    the_main_frame()->ProcessWindowEvent(chosen);
 }
 
 wxString qvl_log_window_text()

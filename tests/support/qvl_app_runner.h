@@ -41,6 +41,9 @@ std::vector<std::string> qvl_other_shown_windows();
 
 // In the script: what the program's log window shows.
 wxString qvl_log_window_text();
+// In the script: the item of a menu of the main window's menu bar, chosen
+// by their labels as the operator reads them.
+void qvl_choose_menu_item(const wxString& menu, const wxString& item);
 
 // A config.xml that opens the output window beside the main window, so that
 // none of its pixels is covered.
