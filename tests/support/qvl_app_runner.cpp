@@ -220,12 +220,9 @@ std::vector<std::string> qvl_other_shown_windows()
 
 void qvl_choose_menu_item(const wxString& menu, const wxString& item)
 {
-    wxMenuBar* bar = the_main_frame()->GetMenuBar();
-    const int id = bar->FindMenuItem(menu, item);
+    const int id = the_main_frame()->GetMenuBar()->FindMenuItem(menu, item);
     ASSERT_NE(id, wxNOT_FOUND) << item;
-    wxCommandEvent chosen(wxEVT_MENU, id);
-    chosen.SetEventObject(bar);
-    the_main_frame()->ProcessWindowEvent(chosen);
+    qvl_choose_menu_item(*the_main_frame(), id);
 }
 
 wxString qvl_log_window_text()
