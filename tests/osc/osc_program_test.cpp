@@ -770,8 +770,9 @@ TEST(osc_program, own_display_every_demo_patch_reached_by_first_play_next_and_pr
 // A keyboard mapping file of 256 lines (the most lines with a script) whose
 // on_always each spins for 40 ms, named by a show-file list loaded over OSC:
 // the scripts share 20 ms of each frame, so that the frames come, the output
-// moves on, an OSC message acts in the next frames, and the scripts that
-// keep taking the frames' time are stopped, each named in the log.
+// moves on and an OSC message acts in the next frames; none is stopped, and
+// the log names a script that waits for its turn once a minute of the
+// program's clock.
 TEST(osc_program, own_display_a_mapping_file_of_256_scripts_of_40_ms_holds_neither_the_frames_nor_osc)
 {
     qvl_temp_resources resources;
@@ -794,6 +795,7 @@ TEST(osc_program, own_display_a_mapping_file_of_256_scripts_of_40_ms_holds_neith
             settings->set_int("/stability/", "allerrcount", 0);
         }
         qvl_recorded_log log;
+        const int64_t loaded_at = global_clock;
         EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", list_file}), 0);
         ASSERT_TRUE(qvl_run_events_until([] { return the_keyboard_device->has_lines(1, 255); }));
 
@@ -810,17 +812,64 @@ TEST(osc_program, own_display_a_mapping_file_of_256_scripts_of_40_ms_holds_neith
         EXPECT_TRUE(qvl_run_events_until([&rotation] { return std::abs(rotation->get_value() - 0.37f) < 1e-6f; }));
         EXPECT_LE(frame_counter - sent_in, 5) << "frames before the message acted";
 
-        const std::regex stopped("Script \\(JS for keyboardmappings\\) of the mapping line keyA 1, keyB [0-9]+ -> "
-                                 "/qvl/none was stopped between its calls: the scripts took all of their 20 ms of "
-                                 "every frame in 25 frames in a row, and it took [0-9]+ ms of those frames, more "
-                                 "than its share of [0-9]+ ms\\. Make the script quicker or have it do its work in fewer "
-                                 "frames\\. Its hooks stay off until its mapping set is loaded again\\.");
-        const auto stops_named = [&log, &stopped] {
+        const std::regex slowed("Script \\(JS for keyboardmappings\\) of the mapping line keyA 1, keyB [0-9]+ -> "
+                                "/qvl/none waits for its turn in a later frame, as do [0-9]+ other scripts: the "
+                                "scripts took all of their 20 ms of the frame \\(its on_always and on_repeat calls "
+                                "skip frames meanwhile\\)\\. Make the scripts quicker to have them called in every "
+                                "frame\\.");
+        const auto slowed_named = [&log, &slowed] {
             const std::vector<std::string> texts = log.texts();
-            return std::any_of(texts.begin(), texts.end(),
-                               [&stopped](const std::string& text) { return std::regex_match(text, stopped); });
+            return std::count_if(texts.begin(), texts.end(),
+                                 [&slowed](const std::string& text) { return std::regex_match(text, slowed); });
         };
-        EXPECT_TRUE(qvl_run_events_until(stops_named)) << ::testing::PrintToString(log.texts());
+        const auto minutes = (global_clock - loaded_at) / qvl_scriptbudget::slowed_told_every_ms;
+        EXPECT_GE(slowed_named(), 1) << ::testing::PrintToString(log.texts());
+        EXPECT_LE(slowed_named(), 1 + minutes) << "once a minute: " << ::testing::PrintToString(log.texts());
+        for (const std::string& text : log.texts())
+            EXPECT_EQ(text.find("was stopped"), std::string::npos) << text;
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// One script alone whose on_always spins for 40 ms, within its own bound:
+// it runs in every frame, and nothing says it waited or stopped it. It was
+// stopped after 25 frames for taking all of the scripts' 20 ms of each
+// frame, though no other script waited.
+TEST(osc_program, a_script_alone_takes_each_frame_within_its_own_bound_and_is_never_stopped)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    resources.write("spin.keyboardmappings",
+                    "<config0>" +
+                        osc_program_scripted_line(1, "var calls = 0; function on_always(){ var t=Date.now(); "
+                                                     "while(Date.now()-t<40){} ++calls; "
+                                                     "qvl.widget('/qvl/render/rotation').setValue((calls % 1000) / 1000); }") +
+                        "</config0>");
+    qvl_showfile list;
+    list.paths[qvl_showfile::keyboardfile] = wxString::FromUTF8(resources.folder() + "/spin.keyboardmappings");
+    const std::string list_file = resources.folder() + "/spin.qvlshowfile";
+    ASSERT_TRUE(list.write(wxString::FromUTF8(list_file)));
+    const int result = osc_program_run(resources, "", [&list_file](int port, qvl_oscdump&) {
+        ASSERT_TRUE(qvl_run_frames(2));
+        qvl_recorded_log log;
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", list_file}), 0);
+        ASSERT_TRUE(qvl_run_events_until([] { return the_keyboard_device->has_lines(1, 1); }));
+        qvl_use<qvl_addressresolver> resolver;
+        const qvl_ptr<qvl_widget> rotation = resolver->resolve("/qvl/render/rotation");
+        ASSERT_TRUE(rotation);
+        constexpr int frames = 60;
+        ASSERT_TRUE(qvl_run_frames(2));
+        const float before = rotation->get_value();
+        ASSERT_TRUE(qvl_run_frames(frames));
+        const float after = rotation->get_value();
+        EXPECT_NEAR(after - before, frames / 1000.0f, 2 / 1000.0f) << "one call a frame";
+        ASSERT_TRUE(qvl_run_frames(2));
+        EXPECT_GT(rotation->get_value(), after) << "the script runs on";
+        for (const std::string& text : log.texts()) {
+            EXPECT_EQ(text.find("was stopped"), std::string::npos) << text;
+            EXPECT_EQ(text.find("waits for its turn"), std::string::npos) << text;
+        }
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
@@ -924,6 +973,50 @@ TEST(osc_program, after_a_flood_of_errors_refused_loads_are_still_named_with_the
                                   ", not a file of the load folders, sent by 127.0.0.1:";
             EXPECT_TRUE(qvl_run_events_until([&] { return qvl_log_window_text().Contains(line); }))
                 << qvl_log_window_text();
+        }
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// Refused loads of files whose names differ only in a digit are each named in
+// the log window: it folded them into one line, naming the first and then
+// the last as "repeated 2 times", the second never. A line sent to /qvl/log
+// without a level shows, stamped with the time it came: such lines were
+// dropped, and those with a level stamped 00:00:00.
+TEST(osc_program, the_log_window_names_every_refused_load_and_shows_sent_lines_stamped_with_their_time)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const qvl_temp_folder outside;
+    const std::string folder = resources.folder();
+    const int result = osc_program_run(resources, "", [&folder, &outside](int port, qvl_oscdump&) {
+        ASSERT_TRUE(qvl_run_frames(2));
+        {
+            qvl_use<qvl_settings> settings;
+            settings->set_string("/osc/receiving/", "load_folders", wxString::FromUTF8(folder));
+        }
+        const auto logged = [](const wxString& line) {
+            return qvl_run_events_until([&line] { return qvl_log_window_text().Contains(line); });
+        };
+        for (const char* name : {"show1.qvl", "show2.qvl", "show3.qvl"}) {
+            const std::string path = outside.path() + "/" + name;
+            qvl_send_udp(osc_program_message("/qvl/master/load_showfile", path), port);
+            EXPECT_TRUE(logged("OSC: refused to open " + wxString::FromUTF8(path) + ", not a file of the load folders"))
+                << qvl_log_window_text();
+        }
+        EXPECT_FALSE(qvl_log_window_text().Contains("repeated")) << qvl_log_window_text();
+
+        const wxString stamp_before = wxDateTime::Now().Format(wxLog::GetTimestamp());
+        qvl_send_udp(osc_program_message("/qvl/log", "a plain line from afar"), port);
+        qvl_send_udp(osc_program_message("/qvl/log", "loglevel0a line of level 0"), port);
+        EXPECT_TRUE(logged("a line of level 0")) << qvl_log_window_text();
+        const wxString stamp_after = wxDateTime::Now().Format(wxLog::GetTimestamp());
+        const wxString text = qvl_log_window_text();
+        for (const char* line : {"a plain line from afar", "a line of level 0"}) {
+            SCOPED_TRACE(line);
+            const bool stamped = text.Contains(stamp_before + ": " + line) || text.Contains(stamp_after + ": " + line);
+            EXPECT_TRUE(stamped) << stamp_before << " or " << stamp_after << " in\n" << text;
         }
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
