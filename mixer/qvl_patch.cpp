@@ -43,6 +43,8 @@
 namespace {
 
 const int fade_step = 250;
+// A Clip element without an id.
+const int no_clip_id = -33;
 const float settings_scale = 0.2667f;
 const qvl_color patch_colour{0.25f, 0.25f, 0.3f, 1};
 const qvl_color title_colour{0.15f, 0.15f, 0.2f, 1};
@@ -413,6 +415,14 @@ void qvl_patch::prepare_media()
             if (medium)
                 medium->preload();
         }
+}
+
+int qvl_patch::clip_id(const TiXmlElement& clip)
+{
+    int id = no_clip_id;
+    if (const TiXmlElement* inner = clip.FirstChildElement("InnerWidget"))
+        inner->QueryIntAttribute("id", &id);
+    return id;
 }
 
 wxString qvl_patch::clip_media_path(const TiXmlElement& clip)

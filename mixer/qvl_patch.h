@@ -88,6 +88,9 @@ public:
     // file below the resources folder, as the demo show's clips do. Empty
     // when the element names none.
     static wxString clip_media_path(const TiXmlElement& clip);
+    // The id of a Clip element: that of its InnerWidget (-33 when it has
+    // none).
+    static int clip_id(const TiXmlElement& clip);
 
     // ---- Preview and drawing ----
 

@@ -5,9 +5,11 @@
 #include "app/qvlSlaveframe.h"
 #include "core/qvl_error_rate.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_picture_reader.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_showfile.h"
+#include "core/qvl_utils.h"
 #include "io/qvl_addressresolver.h"
 #include "io/qvl_iokeyboard.h"
 #include "io/qvl_osc.h"
@@ -1018,6 +1020,101 @@ TEST(osc_program, the_log_window_names_every_refused_load_and_shows_sent_lines_s
             const bool stamped = text.Contains(stamp_before + ": " + line) || text.Contains(stamp_after + ": " + line);
             EXPECT_TRUE(stamped) << stamp_before << " or " << stamp_after << " in\n" << text;
         }
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// A set whose first patch has 16 tracks of 8 layers, each layer with a clip
+// of a picture at the size bound under a name of its own, played over OSC
+// after its second patch of one layer (the hostile harness's costly set):
+// its play held the main thread for 1.0 s of processor time in one frame
+// step. Now no frame step holds it over 0.25 s (the program's own watch
+// names none in the log); the patch shows whole, each track with the
+// layers of the patch's last Track element that lands on it, and playing it
+// again leaves no clips behind.
+TEST(osc_program, own_display_a_patch_of_16_tracks_of_8_pictures_at_the_size_bound_plays_over_frame_steps)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    constexpr int width = 8192;
+    constexpr int height = 4352;
+    static_assert(int64_t(width) * height == qvl_picture_reader::largest_picture_pixels);
+    std::vector<unsigned char> pixels(size_t(width) * height * 4, 0x80);
+    const std::string first_picture = resources.folder() + "/bound_0.png";
+    ASSERT_TRUE(save_png(width, height, pixels.data(), wxString::FromUTF8(first_picture), 4));
+    pixels = {};
+    constexpr int tracks = 16;
+    constexpr int slots = 8;
+    std::string patch = "<QuorvellePatch_V2_0 fade_in_mode=\"Plain\" fade_in_time=\"0\" keep_running=\"0\" title=\"big\">";
+    for (int t = 0; t < tracks; ++t) {
+        std::string clips;
+        std::string layers;
+        for (int slot = 0; slot < slots; ++slot) {
+            const int n = t * slots + slot;
+            const std::string picture = resources.folder() + "/bound_" + std::to_string(n) + ".png";
+            if (n > 0)
+                std::filesystem::create_hard_link(first_picture, picture);
+            const std::string id = std::to_string(10 + n);
+            clips += "<Clip movie=\"" + picture + "\"><InnerWidget id=\"" + id + "\" /></Clip>";
+            layers += "<Layer positioninstack=\"" + std::to_string(slot) + "\" clipid=\"" + id +
+                      "\"><listbox_mode><Choice2 value=\"0\" /></listbox_mode></Layer>";
+        }
+        patch += "<Track>" + clips + layers + "</Track>";
+    }
+    patch += "</QuorvellePatch_V2_0>";
+    const std::string demo_set = resources.read("demo/demo.qvs");
+    const std::string small = "<QuorvellePatch_V2_0 fade_in_mode=\"Plain\" fade_in_time=\"0\" keep_running=\"0\" "
+                              "title=\"small\"><Track><Clip movie=\"demo/stills/sun.png\"><InnerWidget id=\"9\" />"
+                              "</Clip><Layer positioninstack=\"0\" clipid=\"9\"><listbox_mode><Choice2 value=\"0\" />"
+                              "</listbox_mode></Layer></Track></QuorvellePatch_V2_0>";
+    resources.write("big.qvs", demo_set.substr(0, demo_set.find("<QuorvellePatch")) + patch + small +
+                                   "</QuorvelleSet_V2_0>");
+    const std::string set_file = resources.folder() + "/big.qvs";
+    const int result = osc_program_run(resources, "", [&set_file](int port, qvl_oscdump&) {
+        const auto send = [port](const char* address, const char* type, const std::string& value) {
+            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), address, type, value}), 0);
+        };
+        qvl_set* set = qvl_set::instance();
+        qvl_trackmanager* manager = qvl_trackmanager::instance();
+        qvl_editor* editor = qvl_editor::instance();
+        ASSERT_TRUE(set && manager && editor);
+        ASSERT_TRUE(qvl_run_events_until([&] { return set->current_index() == 0; })) << "the demo's first patch";
+        send("/qvl/master/load_showfile", "s", set_file);
+        ASSERT_TRUE(qvl_run_events_until([&] { return set->current_file().GetFullName() == "big.qvs"; }));
+        qvl_recorded_log log;
+        // Each track shows the layers of the last Track element that lands
+        // on it, each its own picture.
+        const auto shows_the_big_patch = [manager] {
+            const int count = manager->track_count();
+            for (int t = 0; t < count; ++t) {
+                for (int slot = 0; slot < slots; ++slot) {
+                    const qvl_ptr<qvl_layer> layer = manager->tracks()[size_t(t)]->layer_at(slot);
+                    if (!layer || !layer->get_clip() || !layer->get_clip()->get_media())
+                        return false;
+                }
+            }
+            return true;
+        };
+        const auto play_small_then_big = [&] {
+            send("/qvl/set", "f", "2");
+            EXPECT_TRUE(qvl_run_events_until([&] { return set->current_index() == 1; }));
+            send("/qvl/set", "f", "1");
+            EXPECT_TRUE(qvl_run_events_until(shows_the_big_patch));
+            EXPECT_TRUE(qvl_run_frames(5));
+        };
+        // The clips of the layers shown, and the small patch's while its
+        // layer fades out; those of the Track elements that later ones
+        // replaced stayed for good, 112 more each play.
+        const size_t most_clips = size_t(manager->track_count() * slots + 1);
+        for (int play = 0; play < 2; ++play) {
+            play_small_then_big();
+            EXPECT_EQ(set->current_index(), 0);
+            EXPECT_TRUE(qvl_run_events_until([&] { return editor->clips_in_use().size() <= most_clips; }))
+                << editor->clips_in_use().size() << " clips after play " << play;
+        }
+        for (const std::string& text : log.texts())
+            EXPECT_EQ(text.find("A frame step held the main thread"), std::string::npos) << text;
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
