@@ -41,7 +41,7 @@ bool qvl_pending_loads::run_next()
     const load action = std::move(loads.front().action);
     const wxString asked_by = loads.front().asked_by;
     const qvl_step_cause cause("the " + wxString::FromUTF8(loads.front().kind) + " load" +
-                               (asked_by.empty() ? wxString() : " asked for in: " + asked_by));
+                               (asked_by.empty() ? wxString() : " (asked for in: " + asked_by + ")"));
     loads.pop_front();
     const qvl_log_only_errors from_outside;
     action();

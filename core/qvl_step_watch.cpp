@@ -4,6 +4,8 @@
 #include "core/qvl_log.h"
 #include "core/qvl_processor_time.h"
 
+#include <wx/thread.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -38,6 +40,8 @@ std::map<wxString, int64_t> told;
 
 wxString qvl_step_watch::current_cause()
 {
+    if (!wxThread::IsMain())
+        return wxString();
     wxString cause;
     for (const work& part : doing)
         cause += (cause.empty() ? "" : cause_separator) + part.what;

@@ -30,7 +30,8 @@ public:
     static void begin_work(const wxString& what);
     static void end_work();
     // The work the main thread does, with the work it is part of (empty
-    // when it said nothing): what asks for work that runs later.
+    // when it said nothing, and on other threads): what asks for work that
+    // runs later.
     static wxString current_cause();
 
 private:

@@ -1119,3 +1119,37 @@ TEST(osc_program, own_display_a_patch_of_16_tracks_of_8_pictures_at_the_size_bou
     });
     EXPECT_EQ(result, 0);
 }
+
+// A script whose on_trigger never ends, set off by a simulated key sent over
+// OSC, with a time bound of 400 ms of processor time: the frame step that
+// ran it held the main thread that long, and the program's watch names it
+// in the log with the script and what set it off, measured on the main
+// thread's processor time.
+TEST(osc_program, a_frame_step_that_held_the_main_thread_is_named_with_its_cause)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const std::string more = "<io><script time_limit_ms=\"400\"/></io><keyboardmappings currentconfig=\"0\"><config0>" +
+                             osc_program_scripted_line('a', "var n = 0;\nfunction on_trigger() { while (true) { n++; } }") +
+                             "</config0></keyboardmappings>";
+    const int result = osc_program_run(resources, more, [](int port, qvl_oscdump&) {
+        ASSERT_TRUE(qvl_run_frames(2));
+        qvl_recorded_log log;
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/io/simulate", "s", "Keyboard (shift+)a 1"}), 0);
+        const std::regex named("A frame step held the main thread for [0-9]+\\.[0-9]{2} s of its processor time, "
+                               "[0-9]+\\.[0-9]{2} s of it in: input events > the event Keyboard .* \\(asked for in: receiving "
+                               "OSC > OSC /qvl/io/simulate sent by 127\\.0\\.0\\.1:[0-9]+\\) > on_trigger of the script "
+                               "\\(JS for keyboardmappings\\) of the mapping line keyA 1, keyB 97 -> /qvl/none\\. The "
+                               "output stood still meanwhile\\.");
+        const auto watched = [&log, &named] {
+            const std::vector<std::string> texts = log.texts();
+            return std::count_if(texts.begin(), texts.end(),
+                                 [&named](const std::string& text) { return std::regex_match(text, named); });
+        };
+        EXPECT_TRUE(qvl_run_events_until([&] { return watched() > 0; })) << ::testing::PrintToString(log.texts());
+        EXPECT_TRUE(qvl_run_frames(5));
+        EXPECT_EQ(watched(), 1) << ::testing::PrintToString(log.texts());
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
