@@ -181,7 +181,7 @@ std::vector<std::array<uint8_t, 3>> osc_program_output_grid()
 {
     qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
     output->Refresh();
-    qvl_run_events(100);
+    qvl_run_frames(2);
     return window_grid(output);
 }
 
@@ -292,7 +292,7 @@ void osc_program_flood_loads(int port, const std::string& folder, const std::str
         EXPECT_TRUE(kind.holds_the_last()) << kind.address;
     EXPECT_EQ(set->patch_count(), 3u);
     EXPECT_EQ(set->patch_at(0)->title(), "other");
-    EXPECT_TRUE(qvl_output_shows_a_picture());
+    EXPECT_TRUE(qvl_run_events_until(qvl_output_shows_a_picture));
     EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/set", "f", "1"}), 0);
     EXPECT_TRUE(osc_program_plays_the_demo()) << "the last show plays";
 }
@@ -304,7 +304,7 @@ TEST(osc_program, own_display_the_send_tool_darkens_the_output_and_sets_the_mach
     qvl_temp_resources resources;
     resources.copy_shipped_mixing();
     const int result = osc_program_run(resources, "", [](int port, qvl_oscdump& dump) {
-        qvl_run_events(300);
+        ASSERT_TRUE(qvl_run_frames(3));
         qvl_trackmanager* manager = qvl_trackmanager::instance();
         ASSERT_NE(manager, nullptr);
         qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
@@ -320,7 +320,7 @@ TEST(osc_program, own_display_the_send_tool_darkens_the_output_and_sets_the_mach
             std::array<uint8_t, 3> shown{};
             for (int wait = 0; wait < 100 && !done(shown = window_pixel(output, centre.x, centre.y)); ++wait) {
                 output->Refresh();
-                qvl_run_events(100);
+                qvl_run_frames(2);
             }
             return shown;
         };
@@ -378,7 +378,7 @@ TEST(osc_program, own_display_the_keystone_animator_address_blends_the_pivots_be
     qvl_temp_resources resources;
     resources.copy_shipped_mixing();
     const int result = osc_program_run(resources, "", [](int port, qvl_oscdump&) {
-        qvl_run_events(300);
+        ASSERT_TRUE(qvl_run_frames(3));
         qvl_keystone2& keystone = qvl_editor::instance()->keystone();
         if (keystone.elements().empty())
             keystone.create_element(_("Keystone"));
