@@ -40,8 +40,10 @@ bool qvl_pending_loads::run_next()
     // Taken off first: a request of its kind that the load makes waits.
     const load action = std::move(loads.front().action);
     const wxString asked_by = loads.front().asked_by;
-    const qvl_step_cause cause("the " + wxString::FromUTF8(loads.front().kind) + " load" +
-                               (asked_by.empty() ? wxString() : " (asked for in: " + asked_by + ")"));
+    const qvl_step_cause cause([kind = loads.front().kind, asked_by] {
+        return "the " + wxString::FromUTF8(kind) + " load" +
+               (asked_by.empty() ? wxString() : " (asked for in: " + asked_by + ")");
+    });
     loads.pop_front();
     const qvl_log_only_errors from_outside;
     action();

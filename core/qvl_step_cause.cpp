@@ -4,10 +4,16 @@
 
 #include <wx/thread.h>
 
-qvl_step_cause::qvl_step_cause(const wxString& what) : counted_(wxThread::IsMain())
+#include <utility>
+
+qvl_step_cause::qvl_step_cause(namer what) : counted_(wxThread::IsMain())
 {
     if (counted_)
-        qvl_step_watch::begin_work(what);
+        qvl_step_watch::begin_work(std::move(what));
+}
+
+qvl_step_cause::qvl_step_cause(const char* what) : qvl_step_cause(namer([what] { return wxString(what); }))
+{
 }
 
 qvl_step_cause::~qvl_step_cause()

@@ -6,7 +6,10 @@
 
 #include <wx/thread.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -15,9 +18,15 @@ constexpr double ns_per_s = 1e9;
 const char* const cause_separator = " > ";
 const char* const own_work = "the frame step's own work";
 
+int64_t steady_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // Work of the main thread that has begun and not ended, innermost last.
 struct work {
-    wxString what;
+    std::function<wxString()> what;
     int64_t started_ns;
     // What work nested in it took.
     int64_t inner_ns;
@@ -28,27 +37,14 @@ std::vector<work> doing;
 // from inside one) counts in the outer one.
 int watching = 0;
 // The work of the step that took longest by itself, with the work it was
-// part of, and what work outside any other took.
+// part of, and what the work outside any other took together.
 wxString longest_cause;
 int64_t longest_ns = 0;
 int64_t outermost_ns = 0;
+int64_t step_started_ns = 0;
 
 // The causes told, with the time (program clock) they were told.
 std::map<wxString, int64_t> told;
-
-} // namespace
-
-wxString qvl_step_watch::current_cause()
-{
-    if (!wxThread::IsMain())
-        return wxString();
-    wxString cause;
-    for (const work& part : doing)
-        cause += (cause.empty() ? "" : cause_separator) + part.what;
-    return cause;
-}
-
-namespace {
 
 // Whether the cause is to be told at the time; forgets causes told a
 // minute ago or more, so that the list holds a minute of long steps.
@@ -72,6 +68,7 @@ qvl_step_watch::qvl_step_watch() : started_ns_(qvl_thread_processor_ns())
     longest_cause.clear();
     longest_ns = 0;
     outermost_ns = 0;
+    step_started_ns = steady_ns();
 }
 
 qvl_step_watch::~qvl_step_watch()
@@ -81,27 +78,25 @@ qvl_step_watch::~qvl_step_watch()
     const int64_t held_ns = qvl_thread_processor_ns() - started_ns_;
     if (held_ns <= long_step_ns)
         return;
-    const int64_t own_ns = held_ns - outermost_ns;
-    const bool own = own_ns > longest_ns;
-    const wxString cause = own ? wxString(own_work) : longest_cause;
+    const int64_t own_ns = steady_ns() - step_started_ns - outermost_ns;
+    const wxString cause = own_ns > longest_ns ? wxString(own_work) : longest_cause;
     if (!tell_now(cause, global_clock.load()))
         return;
-    QVL_INFO(wxString::Format("A frame step held the main thread for %.2f s of its processor time, %.2f s of it in: "
-                              "%s. The output stood still meanwhile.",
-                              static_cast<double>(held_ns) / ns_per_s,
-                              static_cast<double>(own ? own_ns : longest_ns) / ns_per_s, cause));
+    QVL_INFO(wxString::Format("A frame step held the main thread for %.2f s of its processor time; what took "
+                              "longest: %s. The output stood still meanwhile.",
+                              static_cast<double>(held_ns) / ns_per_s, cause));
 }
 
-void qvl_step_watch::begin_work(const wxString& what)
+void qvl_step_watch::begin_work(std::function<wxString()> what)
 {
-    doing.push_back({what, qvl_thread_processor_ns(), 0});
+    doing.push_back({std::move(what), steady_ns(), 0});
 }
 
 void qvl_step_watch::end_work()
 {
     if (doing.empty())
         return;
-    const int64_t took_ns = qvl_thread_processor_ns() - doing.back().started_ns;
+    const int64_t took_ns = steady_ns() - doing.back().started_ns;
     const int64_t by_itself_ns = took_ns - doing.back().inner_ns;
     if (by_itself_ns > longest_ns) {
         longest_ns = by_itself_ns;
@@ -112,4 +107,14 @@ void qvl_step_watch::end_work()
         outermost_ns += took_ns;
     else
         doing.back().inner_ns += took_ns;
+}
+
+wxString qvl_step_watch::current_cause()
+{
+    if (!wxThread::IsMain())
+        return wxString();
+    wxString cause;
+    for (const work& part : doing)
+        cause += (cause.empty() ? "" : cause_separator) + part.what();
+    return cause;
 }

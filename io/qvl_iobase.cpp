@@ -247,10 +247,12 @@ void qvl_iobase::process_pending()
             const int key_b = row->second.begin()->first;
             const int key_a = row->first;
             const pending_event event = row->second.begin()->second;
-            const wxString what = device_name() + " " + key_to_text(key_a, key_b);
-            const qvl_step_cause cause("the event " + what +
-                                       (event.asked_by.empty() ? wxString() : " (asked for in: " + event.asked_by + ")"));
-            const qvl_eventchain::level level([&what] { return what; }, event.origin);
+            const auto what = [this, key_a, key_b] { return device_name() + " " + key_to_text(key_a, key_b); };
+            const qvl_step_cause cause([&what, &event] {
+                return "the event " + what() +
+                       (event.asked_by.empty() ? wxString() : " (asked for in: " + event.asked_by + ")");
+            });
+            const qvl_eventchain::level level(what, event.origin);
             if (level.entered())
                 dispatch_event(key_a, key_b, {event.value, event.mode}, event.source);
             row->second.erase(key_b);

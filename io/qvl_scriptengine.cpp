@@ -173,8 +173,8 @@ bool evaluate(JSContext* cx, const qvl_scriptcontext& context, const std::string
     if (!text.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed))
         return false;
     JS::RootedValue result(cx);
-    const qvl_step_cause cause("the start of the script " + context.name + " of the mapping line " +
-                               context.mapping_line);
+    const qvl_step_cause cause(
+        [&context] { return "the start of the script " + context.name + " of the mapping line " + context.mapping_line; });
     limits->begin_call();
     const bool ran = JS::Evaluate(cx, options, text, &result);
     if (!ran)
@@ -189,8 +189,9 @@ bool evaluate(JSContext* cx, const qvl_scriptcontext& context, const std::string
 bool call_hook(qvl_scriptcontext& context, const char* name, const JS::HandleValueArray& arguments,
                JS::MutableHandleValue result, bool& fault, qvl_scriptlimits::overrun& stopped)
 {
-    const qvl_step_cause cause(wxString(name) + " of the script " + context.name + " of the mapping line " +
-                               context.mapping_line);
+    const qvl_step_cause cause([&context, name] {
+        return wxString(name) + " of the script " + context.name + " of the mapping line " + context.mapping_line;
+    });
     JSAutoRealm realm(runtime, context.global);
     program_error = false;
     limits->begin_call();

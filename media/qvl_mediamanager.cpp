@@ -380,7 +380,7 @@ qvl_cached_media* qvl_mediamanager::open_new_text()
 qvl_cached_media* qvl_mediamanager::open_and_register(std::unique_ptr<qvl_cached_media> medium,
                                                      const wxString& key, bool internal)
 {
-    const qvl_step_cause cause("opening " + key);
+    const qvl_step_cause cause([&key] { return "opening " + key; });
     medium->internal = internal;
     medium->opening = true;
     bool opened = false;

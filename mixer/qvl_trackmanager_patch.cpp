@@ -30,8 +30,9 @@ void qvl_trackmanager::go_on_playing()
 {
     if (!playing_)
         return;
-    const qvl_patch& patch = *playing_->patch();
-    const qvl_step_cause cause(wxString::Format("playing the patch %d \"%s\"", patch.index() + 1, patch.title()));
+    const qvl_step_cause cause([patch = playing_->patch()] {
+        return wxString::Format("playing the patch %d \"%s\"", patch->index() + 1, patch->title());
+    });
     try {
         if (!playing_->make_clips())
             return;

@@ -41,8 +41,8 @@ void step_with(const char* outer, const char* inner, int64_t inner_ms, int64_t o
 
 bool names(const std::vector<std::string>& lines, const std::string& cause)
 {
-    const std::regex named("A frame step held the main thread for 0\\.[0-9]{2} s of its processor time, 0\\.[0-9]{2} s "
-                           "of it in: " +
+    const std::regex named("A frame step held the main thread for 0\\.[0-9]{2} s of its processor time; what took "
+                           "longest: " +
                            cause + "\\. The output stood still meanwhile\\.");
     return lines.size() == 1 && std::regex_match(lines[0], named);
 }

@@ -1136,8 +1136,8 @@ TEST(osc_program, a_frame_step_that_held_the_main_thread_is_named_with_its_cause
         ASSERT_TRUE(qvl_run_frames(2));
         qvl_recorded_log log;
         EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/io/simulate", "s", "Keyboard (shift+)a 1"}), 0);
-        const std::regex named("A frame step held the main thread for [0-9]+\\.[0-9]{2} s of its processor time, "
-                               "[0-9]+\\.[0-9]{2} s of it in: input events > the event Keyboard .* \\(asked for in: receiving "
+        const std::regex named("A frame step held the main thread for [0-9]+\\.[0-9]{2} s of its processor time; "
+                               "what took longest: input events > the event Keyboard .* \\(asked for in: receiving "
                                "OSC > OSC /qvl/io/simulate sent by 127\\.0\\.0\\.1:[0-9]+\\) > on_trigger of the script "
                                "\\(JS for keyboardmappings\\) of the mapping line keyA 1, keyB 97 -> /qvl/none\\. The "
                                "output stood still meanwhile\\.");
