@@ -402,7 +402,7 @@ float qvl_patch::keep_running() const
     return keep_running_->get_value();
 }
 
-void qvl_patch::prepare_media()
+void qvl_patch::prepare_media(std::set<wxString>& prepared)
 {
     if (!the_media_manager)
         return;
@@ -411,7 +411,9 @@ void qvl_patch::prepare_media()
         for (const TiXmlElement* clip = track->FirstChildElement("Clip"); clip;
              clip = clip->NextSiblingElement("Clip")) {
             const wxString movie = clip_media_path(*clip);
-            qvl_cached_media* medium = movie.empty() ? nullptr : the_media_manager->open_media(movie, false, false);
+            if (movie.empty() || !prepared.insert(movie).second)
+                continue;
+            qvl_cached_media* medium = the_media_manager->open_media(movie, false, false);
             if (medium)
                 medium->preload();
         }
