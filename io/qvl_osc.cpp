@@ -7,6 +7,7 @@
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_step_cause.h"
 #include "core/qvl_text_forms.h"
 #include "core/qvl_text_of_bytes.h"
 #include "io/qvl_addressresolver.h"
@@ -275,6 +276,8 @@ size_t qvl_osc::dispatch_message(const qvl_oscreceived& message, const IpEndpoin
         first = 1;
     }
     dump_message(message, first);
+    const qvl_step_cause cause(
+        [&message, &sender] { return "OSC " + qvl_text_of_bytes(message.address()) + " sent by " + sender_text(sender); });
     const qvl_log_only_errors remote;
     const IpEndpointName* outer_sender = dispatching_sender_;
     dispatching_sender_ = &sender;

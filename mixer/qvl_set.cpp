@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -323,8 +324,9 @@ void qvl_set::go_first()
 {
     current_ = patch_at(0);
     current_index_ = first_selected;
+    std::set<wxString> prepared;
     for (const qvl_ptr<qvl_patch>& patch : patches_)
-        patch->prepare_media();
+        patch->prepare_media(prepared);
 }
 
 void qvl_set::play_next()
