@@ -5,6 +5,7 @@
 #include "app/qvlSlaveframe.h"
 #include "core/qvl_error_rate.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_showfile.h"
@@ -984,6 +985,64 @@ TEST(osc_program, a_packed_show_loaded_over_osc_drives_its_tuio_lines_and_exit_s
     EXPECT_EQ(entries["qvl_saved.qvs"].find("title=\"first\""), std::string::npos) << "the show as it was at Exit";
     EXPECT_NE(entries["qvl_saved.qvs"].find("title=\"second\""), std::string::npos);
     EXPECT_NE(entries["qvl_saved.tuiomappings"].find("/qvl/render/rotation"), std::string::npos);
+}
+
+// Loads of different documents asked for in one datagram all run, in the
+// order asked for: a set and a keystone layout, both as show files; a
+// show-file list that names a layout and a layout asked for beside it end
+// with the layout asked for last, whichever way round.
+TEST(osc_program, loads_of_different_documents_in_one_datagram_all_run_in_the_order_asked_for)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const std::string folder = resources.folder();
+    resources.write("a.qvs", "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 title=\"a\"/></QuorvelleSet_V2_0>");
+    const int result = osc_program_run(resources, "", [&folder](int port, qvl_oscdump&) {
+        qvl_set* set = qvl_set::instance();
+        qvl_keystone2& keystone = qvl_editor::instance()->keystone();
+        const auto layout = [&folder](const char* name) { return folder + "/" + name + ".qvlkeystone2"; };
+        for (const char* name : {"k", "k1", "k2"})
+            ASSERT_TRUE(keystone.save_file(wxFileName(wxString::FromUTF8(layout(name)))));
+        qvl_showfile list;
+        list.paths[qvl_showfile::keystonefile] = wxString::FromUTF8(layout("k1"));
+        ASSERT_TRUE(list.write(wxString::FromUTF8(folder + "/k1.qvlshowfile")));
+        const auto holds = [](const qvl_filesaveable& document, const std::string& file) {
+            return document.current_file().GetFullPath() == wxString::FromUTF8(file);
+        };
+
+        qvl_send_udp(osc_program_bundle({{"/qvl/master/load_showfile", {folder + "/a.qvs"}},
+                                         {"/qvl/master/load_showfile", {layout("k")}}}),
+                     port);
+        EXPECT_TRUE(qvl_run_events_until([&] { return holds(*set, folder + "/a.qvs") && holds(keystone, layout("k")); }))
+            << "the set and the layout";
+        EXPECT_EQ(set->patch_at(0)->title(), "a");
+
+        const struct {
+            const char* name;
+            osc_program_flood messages;
+            const char* last;
+        } cases[] = {
+            {"the list first",
+             {{"/qvl/master/load_showfile", {folder + "/k1.qvlshowfile"}},
+              {"/qvl/master/load_keystonefile", {layout("k2")}}},
+             "k2"},
+            {"the layout first",
+             {{"/qvl/master/load_keystonefile", {layout("k2")}},
+              {"/qvl/master/load_showfile", {folder + "/k1.qvlshowfile"}}},
+             "k1"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            qvl_send_udp(osc_program_bundle(c.messages), port);
+            EXPECT_TRUE(qvl_run_events_until(
+                [&] { return qvl_pending_loads::waiting() == 0 && holds(keystone, layout(c.last)); }))
+                << "holds " << keystone.current_file().GetFullPath();
+            EXPECT_TRUE(qvl_run_frames(3));
+            EXPECT_TRUE(holds(keystone, layout(c.last))) << "and keeps it";
+        }
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
 }
 
 // The set's and the playlist's transport buttons, sent what peers send with
