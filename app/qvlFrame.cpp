@@ -514,8 +514,9 @@ bool qvlFrame::shutdown_confirmed()
     const qvlApp* app = the_app();
     if (app && app->has_unsaved_changes())
         return unsaved_work_handled();
+    // Return (after Ctrl+X, say) keeps the show running.
     qvl_messagebox question(this, _("Do you want to shut down ") + "?", _("Shutdown"),
-                            wxYES | wxNO | wxICON_QUESTION | wxCENTRE | wxSTAY_ON_TOP);
+                            wxYES | wxNO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE | wxSTAY_ON_TOP);
     return question.ShowModal() == wxID_YES;
 }
 
@@ -525,7 +526,7 @@ bool qvlFrame::unsaved_work_handled()
     const wxString name = wxFileName(the_app()->document_name()).GetFullName();
     const wxString show = name.empty() ? _("The new show") : wxString::Format(_("The show \"%s\""), name);
     qvl_messagebox question(this, show + _(" has unsaved changes.\nSave them before shutting down?"), _("Shutdown"),
-                            wxYES | wxNO | wxCANCEL | wxICON_QUESTION | wxCENTRE | wxSTAY_ON_TOP);
+                            wxYES | wxNO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION | wxCENTRE | wxSTAY_ON_TOP);
     question.name_answers(_("Save"), _("Don't save"));
     switch (question.ShowModal()) {
     case wxID_YES:
