@@ -5,6 +5,7 @@
 #include "app/qvlSlaveframe.h"
 #include "app/qvl_logwindow.h"
 #include "app/qvl_neighbour_services.h"
+#include "core/qvl_document_handover.h"
 #include "core/qvl_glattributes.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
@@ -334,6 +335,7 @@ void qvlGLCanvas::draw_frame()
         clear_hit_list();
         try {
             poll_osc();
+            qvl_document_handover::take_documents();
             update_media();
             media_housekeeping();
             process_io_events();
