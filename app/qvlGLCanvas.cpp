@@ -5,6 +5,7 @@
 #include "app/qvlSlaveframe.h"
 #include "app/qvl_logwindow.h"
 #include "app/qvl_neighbour_services.h"
+#include "core/qvl_document_handover.h"
 #include "core/qvl_glattributes.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
@@ -339,6 +340,10 @@ void qvlGLCanvas::draw_frame()
             {
                 const qvl_step_cause cause("receiving OSC");
                 poll_osc();
+            }
+            {
+                const qvl_step_cause cause("documents handed over by a second start");
+                qvl_document_handover::take_documents();
             }
             {
                 const qvl_step_cause cause("the media's frame update");

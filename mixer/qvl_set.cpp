@@ -138,13 +138,14 @@ qvl_set::qvl_set()
     add_child("drag to scroll patches", scroll_);
     scroll_->set_value(0);
     play_->set_aux_flag(true);
-    const std::pair<qvl_ptr<qvl_widget>, const char*> transport[] = {
+    const std::pair<qvl_ptr<qvl_button>, const char*> transport[] = {
         {first_, "/qvl/set/first"}, {play_, "/qvl/set/play"}, {prev_, "/qvl/set/prev"}, {next_, "/qvl/set/next"}};
     int link = link_first;
     for (const auto& [button, address] : transport) {
         add_child(address, button);
         button->set_name(address);
         button->link_to(self, link++);
+        button->set_momentary(true);
         buttons_.push_back(button);
     }
     push_state(self);

@@ -137,6 +137,7 @@ void qvl_playlist::build_transport()
         add_child(link.second, button);
         button->set_x2(icon_width);
         button->set_y2(icon_height);
+        button->set_momentary(true);
         transport.push_back(button);
     }
     play_button->set_aux_flag(true);

@@ -5,6 +5,7 @@
 #include "app/qvlSlaveframe.h"
 #include "core/qvl_error_rate.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_picture_reader.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
@@ -1175,6 +1176,64 @@ TEST(osc_program, own_display_a_patch_of_16_tracks_of_8_pictures_at_the_size_bou
     EXPECT_EQ(result, 0);
 }
 
+// Loads of different documents asked for in one datagram all run, in the
+// order asked for: a set and a keystone layout, both as show files; a
+// show-file list that names a layout and a layout asked for beside it end
+// with the layout asked for last, whichever way round.
+TEST(osc_program, loads_of_different_documents_in_one_datagram_all_run_in_the_order_asked_for)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const std::string folder = resources.folder();
+    resources.write("a.qvs", "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 title=\"a\"/></QuorvelleSet_V2_0>");
+    const int result = osc_program_run(resources, "", [&folder](int port, qvl_oscdump&) {
+        qvl_set* set = qvl_set::instance();
+        qvl_keystone2& keystone = qvl_editor::instance()->keystone();
+        const auto layout = [&folder](const char* name) { return folder + "/" + name + ".qvlkeystone2"; };
+        for (const char* name : {"k", "k1", "k2"})
+            ASSERT_TRUE(keystone.save_file(wxFileName(wxString::FromUTF8(layout(name)))));
+        qvl_showfile list;
+        list.paths[qvl_showfile::keystonefile] = wxString::FromUTF8(layout("k1"));
+        ASSERT_TRUE(list.write(wxString::FromUTF8(folder + "/k1.qvlshowfile")));
+        const auto holds = [](const qvl_filesaveable& document, const std::string& file) {
+            return document.current_file().GetFullPath() == wxString::FromUTF8(file);
+        };
+
+        qvl_send_udp(osc_program_bundle({{"/qvl/master/load_showfile", {folder + "/a.qvs"}},
+                                         {"/qvl/master/load_showfile", {layout("k")}}}),
+                     port);
+        EXPECT_TRUE(qvl_run_events_until([&] { return holds(*set, folder + "/a.qvs") && holds(keystone, layout("k")); }))
+            << "the set and the layout";
+        EXPECT_EQ(set->patch_at(0)->title(), "a");
+
+        const struct {
+            const char* name;
+            osc_program_flood messages;
+            const char* last;
+        } cases[] = {
+            {"the list first",
+             {{"/qvl/master/load_showfile", {folder + "/k1.qvlshowfile"}},
+              {"/qvl/master/load_keystonefile", {layout("k2")}}},
+             "k2"},
+            {"the layout first",
+             {{"/qvl/master/load_keystonefile", {layout("k2")}},
+              {"/qvl/master/load_showfile", {folder + "/k1.qvlshowfile"}}},
+             "k1"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            qvl_send_udp(osc_program_bundle(c.messages), port);
+            EXPECT_TRUE(qvl_run_events_until(
+                [&] { return qvl_pending_loads::waiting() == 0 && holds(keystone, layout(c.last)); }))
+                << "holds " << keystone.current_file().GetFullPath();
+            EXPECT_TRUE(qvl_run_frames(3));
+            EXPECT_TRUE(holds(keystone, layout(c.last))) << "and keeps it";
+        }
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
 // A script whose on_trigger never ends, set off by a simulated key sent over
 // OSC, with a time bound of 400 ms of processor time: the frame step that
 // ran it held the main thread that long, and the program's watch names it
@@ -1204,6 +1263,96 @@ TEST(osc_program, a_frame_step_that_held_the_main_thread_is_named_with_its_cause
         EXPECT_TRUE(qvl_run_events_until([&] { return watched() > 0; })) << ::testing::PrintToString(log.texts());
         EXPECT_TRUE(qvl_run_frames(5));
         EXPECT_EQ(watched(), 1) << ::testing::PrintToString(log.texts());
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// The set's and the playlist's transport buttons, sent what peers send with
+// the system's send tool: a message without a value, a release (0) alone, a
+// press (1) and its release as floats and as whole numbers, and a press
+// alone. Each acts once: a step of its mark or row (two for "skiptonext",
+// which goes on and plays), the first patch or row, a pause.
+TEST(osc_program, every_transport_button_acts_once_on_a_message_without_a_value_a_press_and_its_release)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    std::string patches = "<QuorvelleSet_V2_0>";
+    for (int i = 0; i < 8; ++i)
+        patches += "<QuorvellePatch_V2_0 title=\"p" + std::to_string(i) + "\"/>";
+    resources.write("eight.qvs", patches + "</QuorvelleSet_V2_0>");
+    const std::string set_file = resources.folder() + "/eight.qvs";
+    const int result = osc_program_run(resources, "", [&set_file](int port, qvl_oscdump&) {
+        qvl_set* set = qvl_set::instance();
+        ASSERT_TRUE(set->load_set_file(wxString::FromUTF8(set_file)));
+        // The start's command and the set's load ask for the first patch
+        // after a delay of the program's clock (/io/dmx/ patchloadingdelay,
+        // 50 ms): it has played a second of that clock later.
+        const int64_t loaded = global_clock;
+        ASSERT_TRUE(qvl_run_events_until([loaded] { return global_clock > loaded + 1000; }));
+        ASSERT_TRUE(qvl_run_frames(2));
+        ASSERT_EQ(set->patch_count(), 8u);
+        auto& playlist = dynamic_cast<qvl_playlist&>(*qvl_editor::instance()->playlist());
+        qvl_playlistcontainer& page = playlist.page(0);
+        ASSERT_GT(page.row_count(), 8);
+        const auto mark_patch = [set](int index) {
+            set->go_first();
+            while (set->current_index() < index)
+                set->step_next();
+        };
+        const auto go_to_row = [&playlist, &page](int row) {
+            playlist.rewind();
+            page.select_row(row, false);
+        };
+        const auto marked = [set] { return set->current_index(); };
+        const auto row = [&page] { return page.get_current_row(); };
+        const struct {
+            const char* address;
+            std::function<void()> before;
+            std::function<int()> state;
+            int once;
+        } buttons[] = {
+            {"/qvl/set/first", [&] { mark_patch(2); }, marked, qvl_set::first_selected},
+            {"/qvl/set/play", [&] { mark_patch(2); }, marked, 3},
+            {"/qvl/set/prev", [&] { mark_patch(4); }, marked, 3},
+            {"/qvl/set/next", [&] { mark_patch(2); }, marked, 3},
+            {"/qvl/playlist/gotostart", [&] { go_to_row(5); }, row, 0},
+            {"/qvl/playlist/gotoprev", [&] { go_to_row(5); }, row, 4},
+            {"/qvl/playlist/play", [&] { go_to_row(5); }, row, 6},
+            {"/qvl/playlist/skiptonext", [&] { go_to_row(5); }, row, 7},
+            {"/qvl/playlist/gotonext", [&] { go_to_row(5); }, row, 6},
+            {"/qvl/playlist/pause", [&] { playlist.resume_all(); }, [&playlist] { return int(playlist.is_paused()); },
+             1},
+        };
+        const std::vector<std::vector<std::string>> sendings[] = {
+            {{}}, {{"f", "0"}}, {{"f", "1"}, {"f", "0"}}, {{"i", "1"}, {"i", "0"}}, {{"f", "1"}},
+        };
+        qvl_use<qvl_addressresolver> resolver;
+        const qvl_ptr<qvl_widget> rotation = resolver->resolve("/qvl/render/rotation");
+        ASSERT_TRUE(rotation);
+        int marker = 0;
+        for (const auto& button : buttons) {
+            for (const auto& messages : sendings) {
+                SCOPED_TRACE(testing::Message() << button.address << " " << ::testing::PrintToString(messages));
+                button.before();
+                ASSERT_NE(button.state(), button.once);
+                for (const std::vector<std::string>& value : messages) {
+                    std::vector<std::string> arguments = {"127.0.0.1", std::to_string(port), button.address};
+                    arguments.insert(arguments.end(), value.begin(), value.end());
+                    ASSERT_EQ(qvl_oscsend(arguments), 0);
+                }
+                // Messages are taken in the order sent: once the marker is,
+                // so is every message before it.
+                const float mark = 0.01f * static_cast<float>(++marker % 50 + 1);
+                ASSERT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/render/rotation", "f",
+                                       std::to_string(mark)}),
+                          0);
+                ASSERT_TRUE(qvl_run_events_until([&] { return std::abs(rotation->get_value() - mark) < 1e-4f; }));
+                EXPECT_TRUE(qvl_run_frames(2));
+                EXPECT_EQ(button.state(), button.once);
+            }
+        }
+        rotation->set_value(0);
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
