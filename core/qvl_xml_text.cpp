@@ -86,7 +86,7 @@ bool is_utf8(const std::string& text)
 }
 
 // Why the text is no document the parser may read; empty when it may.
-wxString refusal(const std::string& text)
+wxString refusal(const std::string& text, int64_t most_nodes)
 {
     const size_t markup = first_markup(text);
     if (markup == std::string::npos)
@@ -100,17 +100,17 @@ wxString refusal(const std::string& text)
         return wxString::Format(_("its elements are nested deeper than %d levels"), deepest_xml_nesting);
     if (opened.most_attributes > most_xml_attributes)
         return wxString::Format(_("an element of it holds more than %d attributes"), most_xml_attributes);
-    if (opened.nodes > most_xml_nodes)
+    if (opened.nodes > most_nodes)
         return wxString::Format(_("it holds more than %lld elements and attributes together"),
-                                static_cast<long long>(most_xml_nodes));
+                                static_cast<long long>(most_nodes));
     return wxString();
 }
 
 } // namespace
 
-bool parse_xml_text(const std::string& text, TiXmlDocument& document, wxString& problem)
+bool parse_xml_text(const std::string& text, TiXmlDocument& document, wxString& problem, int64_t most_nodes)
 {
-    problem = refusal(text);
+    problem = refusal(text, most_nodes);
     if (!problem.empty())
         return false;
     document.Parse(text.c_str(), nullptr, is_utf8(text) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
@@ -121,6 +121,13 @@ bool parse_xml_text(const std::string& text, TiXmlDocument& document, wxString& 
     return false;
 }
 
+wxString xml_size_fault(size_t bytes)
+{
+    if (bytes <= largest_xml_file)
+        return wxString();
+    return wxString::Format(_("it is larger than %d MB"), static_cast<int>(largest_xml_file >> 20));
+}
+
 bool read_xml_file(const wxString& file_name, std::string& text, wxString& problem)
 {
     const qvl_show_file file(file_name);
@@ -128,7 +135,7 @@ bool read_xml_file(const wxString& file_name, std::string& text, wxString& probl
     case qvl_file_read::complete:
         return true;
     case qvl_file_read::too_large:
-        problem = wxString::Format(_("it is larger than %d MB"), static_cast<int>(largest_xml_file >> 20));
+        problem = xml_size_fault(largest_xml_file + 1);
         return false;
     case qvl_file_read::unreadable:
         break;
@@ -137,8 +144,8 @@ bool read_xml_file(const wxString& file_name, std::string& text, wxString& probl
     return false;
 }
 
-bool load_xml_file(const wxString& file_name, TiXmlDocument& document, wxString& problem)
+bool load_xml_file(const wxString& file_name, TiXmlDocument& document, wxString& problem, int64_t most_nodes)
 {
     std::string text;
-    return read_xml_file(file_name, text, problem) && parse_xml_text(text, document, problem);
+    return read_xml_file(file_name, text, problem) && parse_xml_text(text, document, problem, most_nodes);
 }

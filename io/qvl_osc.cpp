@@ -7,6 +7,8 @@
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_show_document.h"
+#include "core/qvl_step_cause.h"
 #include "core/qvl_text_forms.h"
 #include "core/qvl_text_of_bytes.h"
 #include "io/qvl_addressresolver.h"
@@ -42,9 +44,8 @@ constexpr char message_id_prefix[] = "MSGID";
 constexpr int midi_timecode_words = 4;
 // What the text-line translation divides numbers by with "translate_int" on.
 constexpr double translated_int_scale = 65535.0;
-// The kinds of load (qvl_pending_loads) that messages ask for: a show file
-// (whatever its kind: a set, a packed show, ...), and packed tracks.
-const char* const show_load_kind = "show file";
+// The kind of load (qvl_pending_loads) of packed tracks; a show file's is
+// that of the document it opens as.
 const char* const packed_tracks_load_kind = "packed tracks";
 
 // "MSGID" followed by a whole decimal integer.
@@ -275,6 +276,8 @@ size_t qvl_osc::dispatch_message(const qvl_oscreceived& message, const IpEndpoin
         first = 1;
     }
     dump_message(message, first);
+    const qvl_step_cause cause(
+        [&message, &sender] { return "OSC " + qvl_text_of_bytes(message.address()) + " sent by " + sender_text(sender); });
     const qvl_log_only_errors remote;
     const IpEndpointName* outer_sender = dispatching_sender_;
     dispatching_sender_ = &sender;
@@ -375,7 +378,7 @@ void qvl_osc::handle_master(const qvl_oscreceived& message, size_t first)
     const wxString path = qvl_text_of_bytes(text);
     if (command.IsSameAs("load_showfile", false)) {
         if (qvl_shell* shell = the_shell(); shell && shell->main_window() && admits_path(path))
-            qvl_pending_loads::request(show_load_kind, [path] {
+            qvl_pending_loads::request(qvl_load_kind(qvl_show_file_document(path)), [path] {
                 if (qvl_shell* loader = the_shell(); loader && loader->main_window())
                     loader->load_showfile(path, qvl_load_origin::remote);
             });
