@@ -27,7 +27,8 @@
 
 namespace {
 
-const int termination_signals[] = {SIGTERM, SIGINT};
+// SIGHUP comes with a closed terminal or a dropped remote session.
+const int termination_signals[] = {SIGTERM, SIGINT, SIGHUP};
 // How often the main thread's loops look at a stop.
 const unsigned look_interval_ms = 20;
 // How long the end waits for the settings store's locks: at the deadline the

@@ -275,3 +275,16 @@ TEST(stop, own_display_a_stop_while_256_scripts_of_40_ms_run_ends_within_its_tim
                                                "</config0></keyboardmappings>");
     stop_once_shown(SIGTERM, root.path(), home, built_program(), {}, the_show_plays, [](Display*) {});
 }
+
+// A closed terminal or a dropped remote session (SIGHUP) is a stop like
+// SIGTERM: the shutdown runs and keeps the settings.
+TEST(stop, own_display_a_hangup_is_a_stop_that_keeps_the_settings)
+{
+    qvl_own_display_if_asked();
+    const qvl_temp_folder root;
+    const std::string home = root.path() + "/home";
+    write_settings_of_a_show_machine(home);
+    stop_once_shown(SIGHUP, root.path(), home, built_program(), {}, the_show_plays, [](Display*) {});
+    EXPECT_EQ(saved_setting(home, "osc", "receive"), "1");
+    EXPECT_EQ(saved_setting(home, "stability", "runcount"), "1") << "the shutdown ran";
+}
