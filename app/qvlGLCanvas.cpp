@@ -338,6 +338,7 @@ void qvlGLCanvas::draw_frame()
             media_housekeeping();
             process_io_events();
             qvl_pending_loads::run_next();
+            keep_show_state(uptime());
             qvl_tell_left_out_errors();
             qvlApp* app = the_app();
             if (app && app->log_window())

@@ -1,6 +1,7 @@
 #include "mixer/qvl_packedshow.h"
 
 #include "core/qvl_filesaveable.h"
+#include "core/qvl_load_under_way.h"
 #include "core/qvl_log.h"
 #include "core/qvl_pending_loads.h"
 #include "core/qvl_private_tempfolder.h"
@@ -263,6 +264,9 @@ bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_files
     const auto folder = std::make_shared<work_folder>();
     if (!folder->ok() || !check_members(file_name, entries, members, *folder))
         return false;
+    // Shared by the steps that wait: the show is half loaded until the last
+    // of them ran.
+    const auto under_way = std::make_shared<qvl_load_under_way>();
     for (size_t i = 0; i < members.size(); ++i) {
         qvl_filesaveable* member = members[i];
         if (!member)
@@ -285,7 +289,7 @@ bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_files
             return false;
         };
         if (in_steps)
-            qvl_pending_loads::request(packed_member_load_kind + name.utf8_string(), [step] { step(); });
+            qvl_pending_loads::request(packed_member_load_kind + name.utf8_string(), [step, under_way] { step(); });
         else if (!step())
             return false;
     }

@@ -56,7 +56,7 @@ void qvl_trackmanager::load_patch(const qvl_ptr<qvl_patch>& patch, const qvl_ptr
             }
         }
         if (qvl_set* set = qvl_set::instance())
-            set->select_patch(patch);
+            set->patch_played(patch);
     } catch (const std::exception&) {
         QVL_ERROR(_("track cannot load patch"));
     }

@@ -2,6 +2,7 @@
 
 #include "core/qvl_globals.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_show_state.h"
 #include "core/qvl_utils.h"
 #include "io/qvl_addressresolver.h"
 #include "media/qvl_clip.h"
@@ -22,6 +23,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -398,7 +400,12 @@ TEST_F(set_test, a_truncated_last_set_is_kept_aside_and_the_next_shutdown_writes
     EXPECT_FALSE(wxFileExists(last));
 
     add_patches({"a"});
-    set->save_last_set();
+    {
+        qvl_show_state state;
+        state.add({wxString::FromUTF8(last), qvl_set::last_set_kept, [this] { return set->last_set_key(); },
+                   [this] { return set->last_set_text(); }});
+        state.write_now(std::chrono::seconds(10));
+    }
     set->clear();
     set->load_default_set();
     EXPECT_EQ(titles(), (std::vector<std::string>{"a"}));
