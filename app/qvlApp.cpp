@@ -23,6 +23,7 @@
 #include "core/qvl_settings.h"
 #include "core/qvl_system.h"
 #include "core/qvl_utils.h"
+#include "platform/qvl_display_loss.h"
 
 #include <wx/cursor.h>
 #include <wx/ffile.h>
@@ -158,6 +159,7 @@ bool qvlApp::OnInit()
         if (main_frame_)
             main_frame_->close_program();
     });
+    on_display_loss([] { qvl_stop::end_at_display_loss(write_taken_show_state); });
     end_start_if_stopped();
     locale_ = nullptr;
     log_window_ = nullptr;

@@ -37,6 +37,11 @@ public:
     // removes the private temporary folder and says on the standard error
     // how long after its beginning the stop ends. Main thread.
     [[noreturn]] static void end_process(int code);
+    // The display is lost (the X server is gone or closed the connection):
+    // the stop begins and its deadline runs, the standard error says so,
+    // write_state writes what was kept of the show, then the process ends
+    // as end_process does, with status 1. Any thread.
+    [[noreturn]] static void end_at_display_loss(const std::function<void()>& write_state);
     // The caller ends the process itself, after checks of its own: the
     // deadline no longer applies (the program's test harness).
     static void leave_end_to_caller();
