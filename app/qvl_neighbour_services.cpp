@@ -257,8 +257,8 @@ void create_show_state()
                      [&keystone] { return std::optional<std::string>(keystone.state_text()); }});
     show_state->add({folder + kept_playlist, {}, [playlist] { return std::to_string(playlist->changes()); },
                      [playlist] { return std::optional<std::string>(playlist->document_text()); }});
-    show_state->add({folder + kept_preload, {}, [&bank] { return bank.document_text(); },
-                     [&bank] { return std::optional<std::string>(bank.document_text()); }});
+    show_state->add(
+        {folder + kept_preload, {}, {}, [&bank] { return std::optional<std::string>(bank.document_text()); }});
 }
 
 void keep_show_state(int64_t now_ms)

@@ -167,7 +167,8 @@ show& the_show()
     return shown;
 }
 
-// One look at a document after a change: its key, its text and the write.
+// One look at a document after a change: its key (none: the text is the
+// key), its text and the write.
 void look(benchmark::State& state, const std::function<std::string()>& key,
           const std::function<std::optional<std::string>()>& text, const char* file)
 {
@@ -179,7 +180,7 @@ void look(benchmark::State& state, const std::function<std::string()>& key,
     size_t bytes = 0;
     qvl_bench_counted_rounds(state, [&](bool counted) {
         std::string made;
-        const double key_ms = qvl_cpu_timed_ms([&] { benchmark::DoNotOptimize(key()); });
+        const double key_ms = key ? qvl_cpu_timed_ms([&] { benchmark::DoNotOptimize(key()); }) : 0;
         const double text_ms = qvl_cpu_timed_ms([&] { made = text().value_or(std::string()); });
         const auto start = std::chrono::steady_clock::now();
         wxString problem;
@@ -255,13 +256,12 @@ void playlist_at_its_bound(benchmark::State& state)
          [&] { return std::optional<std::string>(playlist.document_text()); }, "playlist.qvlplaylist");
 }
 
-// The bank has no count of its changes: its key is its text.
+// The bank has no key of its own: each look makes its text.
 void preload_bank_at_its_bound(benchmark::State& state)
 {
     qvl_preloadbank& bank = the_show().editor->preload_bank();
     state.SetLabel(std::to_string(bank.place_count()) + " places");
-    look(state, [&] { return bank.document_text(); }, [&] { return std::optional<std::string>(bank.document_text()); },
-         "bank.qvlpreload");
+    look(state, {}, [&] { return std::optional<std::string>(bank.document_text()); }, "bank.qvlpreload");
 }
 
 } // namespace

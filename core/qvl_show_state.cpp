@@ -29,7 +29,7 @@ bool copy_whole(const wxString& file, const wxString& target)
 void qvl_show_state::add(document kept)
 {
     entry added{std::move(kept)};
-    added.key = hash_of(added.kept.key());
+    added.key = hash_of(added.kept.key ? added.kept.key() : added.kept.text().value_or(std::string()));
     entries_.push_back(std::move(added));
 }
 
@@ -64,13 +64,17 @@ void qvl_show_state::take(entry& taken, bool always)
     if (kept.kept && !kept.kept())
         return;
     try {
-        const size_t key = hash_of(kept.key());
-        if (key == taken.key && !always)
+        const size_t own_key = kept.key ? hash_of(kept.key()) : 0;
+        if (kept.key && own_key == taken.key && !always)
             return;
         std::optional<std::string> text = kept.text();
         while (always && !text)
             text = kept.text();
         if (!text)
+            return;
+        // A document without a key of its own is its text's.
+        const size_t key = kept.key ? own_key : hash_of(*text);
+        if (key == taken.key && !always)
             return;
         taken.key = key;
         taken.failing = false;

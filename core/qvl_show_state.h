@@ -35,7 +35,8 @@ public:
         // Whether it is kept now; none: always.
         std::function<bool()> kept;
         // A text that changes with every change of the document and is
-        // quick to make; the same text for the same document.
+        // quicker to make than the file's; the same text for the same
+        // document. None: the file's text is the key.
         std::function<std::string()> key;
         // The file's text; none when it is not done within the time of a
         // look (each call goes on where the one before stopped, and the

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,14 +33,18 @@ void write_file(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A document of the show: its text is its key.
+// A document of the show, with a key of its own (its text again) or none.
 struct shown_document {
     std::string text = "first";
     bool kept = true;
+    bool own_key = true;
 
     qvl_show_state::document in(const std::string& file)
     {
-        return {wxString::FromUTF8(file), [this] { return kept; }, [this] { return text; },
+        std::function<std::string()> key;
+        if (own_key)
+            key = [this] { return text; };
+        return {wxString::FromUTF8(file), [this] { return kept; }, key,
                 [this] { return std::optional<std::string>(text); }};
     }
 };
@@ -60,8 +65,9 @@ int looks_until_written(qvl_show_state& state, int64_t& now, const std::string& 
 
 } // namespace
 
-// Two documents, looked at in turn: a change of either is written within
-// two looks, and only a change is written.
+// Two documents, looked at in turn (the second one without a key of its
+// own): a change of either is written within two looks, and only a change
+// is written.
 TEST(show_state, a_change_is_in_its_file_within_a_look_of_each_document)
 {
     const qvl_temp_folder folder;
@@ -69,6 +75,7 @@ TEST(show_state, a_change_is_in_its_file_within_a_look_of_each_document)
     const std::string layout_file = folder.path() + "/layout";
     shown_document set;
     shown_document layout;
+    layout.own_key = false;
     qvl_show_state state;
     state.add(set.in(set_file));
     state.add(layout.in(layout_file));
