@@ -128,10 +128,10 @@ void qvl_cachedframe::empty_fields()
     pinned = false;
 }
 
-bool qvl_cachedframe::read(unsigned char* destination, int32_t n)
+bool qvl_cachedframe::read(unsigned char* destination, int32_t n, int32_t held_format)
 {
     wxMutexLocker lock(frame_mutex);
-    if (!destination || !data || n <= 0)
+    if (!destination || !data || n <= 0 || format != held_format)
         return false;
     if (!is_chunk_format(format)) {
         std::memcpy(destination, data, size_t(std::min(n, length)));
