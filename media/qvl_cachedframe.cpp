@@ -163,6 +163,7 @@ void purge_decoded_frames(int64_t limit)
         qvl_cachedframe* frame = purgeable_frame();
         if (!frame)
             return;
-        frame->set_data(nullptr, 0, 0);
+        // Its chunk may have taken it over since it was picked: that stays.
+        frame->drop_decoded();
     }
 }
