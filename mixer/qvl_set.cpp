@@ -7,6 +7,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_matrix_guard.h"
 #include "core/qvl_palette.h"
+#include "core/qvl_processor_time.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_scissor_guard.h"
 #include "core/qvl_setting_ranges.h"
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -59,7 +61,9 @@ bool is_last_set(const wxString& name)
 // for one of fine detail, as the program stores them), so that a set of the
 // most patches of detailed previews reaches that bound first, which the
 // changes that grow the set then name.
-const qvl_document_bounds& set_bounds()
+} // namespace
+
+const qvl_document_bounds& qvl_set::bounds()
 {
     static const qvl_document_bounds bounds = [] {
         std::vector<qvl_number_range> numbers = clip_and_layer_ranges();
@@ -77,6 +81,8 @@ const qvl_document_bounds& set_bounds()
     return bounds;
 }
 
+namespace {
+
 // Patches are checked in file order, counted from 1 as the panel shows them.
 wxString set_fault(const TiXmlElement& root)
 {
@@ -91,7 +97,7 @@ wxString set_fault(const TiXmlElement& root)
                                   : wxString::Format(_("patch %d (\"%s\")"), number, title)) +
                    ": " + fault;
     }
-    return set_bounds().fault(root);
+    return qvl_set::bounds().fault(root);
 }
 
 static_assert(qvl_set::most_nodes <= most_xml_nodes, "a set the set's bounds take is one the XML reader takes");
@@ -147,10 +153,12 @@ qvl_set::qvl_set()
         buttons_.push_back(button);
     }
     push_state(self);
+    join_update_set();
 }
 
 qvl_set::~qvl_set()
 {
+    drop_steps();
     for (auto patch = patches_.rbegin(); patch != patches_.rend(); ++patch)
         qvl_widgetregistry::give_back(*patch);
     patches_.clear();
@@ -362,7 +370,7 @@ void qvl_set::set_value(float x)
 
 void qvl_set::run_pending_load()
 {
-    if (request_time_ == none || global_clock - request_time_ <= request_delay_)
+    if (request_time_ == none || global_clock - request_time_ <= request_delay_ || steps_)
         return;
     request_time_ = none;
     if (requested_index_ == last_delayed_index_) {
@@ -438,19 +446,18 @@ void qvl_set::redo()
 
 qvl_set_snapshot qvl_set::get_state()
 {
-    auto document = std::make_shared<TiXmlDocument>();
-    build_document(*document, false, patches_);
-    return document;
+    qvl_glcontext_guard context;
+    qvl_set_snapshot records;
+    for (const qvl_ptr<qvl_patch>& patch : patches_)
+        records.push_back(patch->written_record());
+    return records;
 }
 
-void qvl_set::set_state(qvl_set_snapshot document)
+void qvl_set::set_state(qvl_set_snapshot records)
 {
-    const TiXmlElement* root = document->FirstChildElement(root_name);
-    if (!root)
-        return;
-    qvl_glcontext_guard context;
     clear();
-    patches_ = loaded_patches(*root, 0);
+    for (const qvl_patch_record_ptr& record : records)
+        patches_.push_back(loaded_patch(record, patches_.size()));
     renumber();
     mark_changed();
 }
@@ -460,32 +467,65 @@ void qvl_set::set_state(qvl_set_snapshot document)
 void qvl_set::build_document(TiXmlDocument& document, bool environment,
                              const std::vector<qvl_ptr<qvl_patch>>& patches)
 {
-    document.LinkEndChild(new TiXmlElement(root_name));
-    TiXmlElement* root = document.FirstChildElement(root_name);
-    if (environment) {
-        TiXmlElement* holder = root->LinkEndChild(new TiXmlElement("Environment"))->ToElement();
-        TiXmlElement* tracks = holder->LinkEndChild(new TiXmlElement("Tracks"))->ToElement();
-        if (qvl_trackmanager* manager = qvl_trackmanager::instance())
-            for (const qvl_ptr<qvl_track>& track : manager->tracks())
-                track->save_xml(*tracks);
-        TiXmlElement* render = holder->LinkEndChild(new TiXmlElement("Render"))->ToElement();
-        if (qvl_render* output = qvl_render::instance())
-            output->save_xml(*render);
-    }
+    document.InsertEndChild(environment ? environment_root() : TiXmlElement(root_name));
     for (const qvl_ptr<qvl_patch>& patch : patches)
         patch->save_into(document);
+}
+
+TiXmlElement qvl_set::environment_root()
+{
+    TiXmlElement root(root_name);
+    TiXmlElement* holder = root.LinkEndChild(new TiXmlElement("Environment"))->ToElement();
+    TiXmlElement* tracks = holder->LinkEndChild(new TiXmlElement("Tracks"))->ToElement();
+    if (qvl_trackmanager* manager = qvl_trackmanager::instance())
+        for (const qvl_ptr<qvl_track>& track : manager->tracks())
+            track->save_xml(*tracks);
+    TiXmlElement* render = holder->LinkEndChild(new TiXmlElement("Render"))->ToElement();
+    if (qvl_render* output = qvl_render::instance())
+        output->save_xml(*render);
+    return root;
 }
 
 wxString qvl_set::file_text(const std::vector<qvl_ptr<qvl_patch>>& patches, std::string& text)
 {
     qvl_glcontext_guard context;
+    std::pair<size_t, int64_t> size;
+    const wxString fault = written_fault(patches, size);
     TiXmlDocument document;
     build_document(document, true, patches);
     TiXmlPrinter printer;
     document.Accept(&printer);
     text = printer.Str();
-    const wxString too_large = xml_size_fault(text.size());
-    return too_large.empty() ? set_fault(*document.RootElement()) : too_large;
+    return fault;
+}
+
+// The file's text is the root with the environment, printed, with each
+// patch's element printed inside the root: its bytes are the root's and
+// those of the patches' records, and so are its elements and attributes.
+wxString qvl_set::written_fault(const std::vector<qvl_ptr<qvl_patch>>& patches, std::pair<size_t, int64_t>& size)
+{
+    qvl_glcontext_guard context;
+    const TiXmlElement root = environment_root();
+    TiXmlPrinter printer;
+    root.Accept(&printer);
+    auto& [bytes, nodes] = size;
+    bytes = printer.Size();
+    nodes = qvl_document_bounds::nodes_of(root);
+    wxString fault;
+    for (const qvl_ptr<qvl_patch>& patch : patches) {
+        const qvl_patch_record& record = *patch->written_record();
+        bytes += record.bytes();
+        nodes += record.nodes();
+        if (fault.empty())
+            fault = record.fault();
+    }
+    for (const wxString& before : {xml_size_fault(bytes), bounds().nodes_fault(nodes),
+                                   bounds().children_fault(patch_name, static_cast<int64_t>(patches.size())),
+                                   bounds().part_fault(*root.FirstChildElement())}) {
+        if (!before.empty())
+            return before;
+    }
+    return fault;
 }
 
 std::string qvl_set::document_text()
@@ -495,11 +535,18 @@ std::string qvl_set::document_text()
     return text;
 }
 
+std::pair<size_t, int64_t> qvl_set::written_size()
+{
+    std::pair<size_t, int64_t> size;
+    written_fault(patches_, size);
+    return size;
+}
+
 bool qvl_set::may_hold(const std::vector<qvl_ptr<qvl_patch>>& patches, const wxString& what)
 {
     number(patches);
-    std::string text;
-    const wxString fault = file_text(patches, text);
+    std::pair<size_t, int64_t> size;
+    const wxString fault = written_fault(patches, size);
     if (!fault.empty())
         QVL_ERROR(what + wxString::Format(_(": with it, the set's file would be refused as it loads (%s). Delete "
                                             "patches first, or save the set and start a new one."),
@@ -548,23 +595,18 @@ bool qvl_set::read_checked_set(const wxString& name, TiXmlDocument& document, wx
 
 // A missing last set is no fault; one that cannot be read is kept aside as
 // ".lastset.qvs.bad", so that the shutdown does not overwrite it.
-bool qvl_set::read_set(const wxString& name, TiXmlDocument& document)
+void qvl_set::report_unread(const wxString& name, const qvl_set_reading::result& read)
 {
-    wxString problem;
-    if (read_checked_set(name, document, problem))
-        return true;
-    const bool other_root = document.RootElement() && !document.FirstChildElement(root_name);
-    problem = other_root ? problem + " in " + name + _("\nCannot load set, maybe wrong version?")
-                         : _("Cannot load set: ") + name + ": " + problem;
+    wxString problem = read.other_root ? read.problem + " in " + name + _("\nCannot load set, maybe wrong version?")
+                                       : _("Cannot load set: ") + name + ": " + read.problem;
     if (is_last_set(name)) {
         if (!wxFileName::FileExists(name))
-            return false;
+            return;
         const wxString kept = name + ".bad";
         if (wxRenameFile(name, kept, true))
             problem += _("\nThe last set was kept as ") + kept;
     }
     QVL_ERROR(problem);
-    return false;
 }
 
 bool qvl_set::add_set_file(const wxString& name)
@@ -575,11 +617,15 @@ bool qvl_set::add_set_file(const wxString& name)
 bool qvl_set::add_set(const wxString& name, bool replace)
 {
     qvl_glcontext_guard context;
-    TiXmlDocument document;
-    if (!read_set(name, document))
+    const qvl_set_reading::result read = qvl_set_reading::read(qvl_show_file(name));
+    if (!read.is_set) {
+        report_unread(name, read);
         return false;
-    const TiXmlElement& root = *document.FirstChildElement(root_name);
-    std::vector<qvl_ptr<qvl_patch>> added = loaded_patches(root, replace ? 0 : patches_.size());
+    }
+    std::vector<qvl_ptr<qvl_patch>> added;
+    const size_t first = replace ? 0 : patches_.size();
+    for (const qvl_patch_record_ptr& record : read.patches)
+        added.push_back(loaded_patch(record, first + added.size()));
     // The patches of a file the reader took fit a set on their own.
     if (!replace && !patches_.empty() && !added.empty()) {
         std::vector<qvl_ptr<qvl_patch>> grown = patches_;
@@ -589,7 +635,16 @@ bool qvl_set::add_set(const wxString& name, bool replace)
             return false;
         }
     }
+    if (replace)
+        drop_steps();
+    take_patches(std::move(added), *read.root(), replace);
+    return true;
+}
+
+void qvl_set::take_patches(std::vector<qvl_ptr<qvl_patch>> added, const TiXmlElement& root, bool replace)
+{
     set_saved_state(true);
+    start_set_pending_ = false;
     if (replace) {
         clear();
         // The patch played last was one of the set replaced: a request for
@@ -597,27 +652,93 @@ bool qvl_set::add_set(const wxString& name, bool replace)
         last_delayed_index_ = none;
     }
     if (added.empty())
-        return true;
+        return;
     patches_.insert(patches_.end(), added.begin(), added.end());
     apply_environment(root);
     changed_with_snapshot();
     if (qvl_render* output = qvl_render::instance())
         output->recompile = true;
+}
+
+qvl_ptr<qvl_patch> qvl_set::loaded_patch(const qvl_patch_record_ptr& record, size_t index)
+{
+    qvl_ptr<qvl_patch> patch(new qvl_patch);
+    // Numbered first, so that a message about an untitled one names it.
+    patch->set_index(static_cast<int>(index));
+    patch->load(record);
+    return patch;
+}
+
+// ---- Loads in frame steps ----
+
+struct qvl_set::steps_load {
+    load_kind kind;
+    std::unique_ptr<qvl_set_reading> reading;
+    // What the reading read, once it is done.
+    std::optional<qvl_set_reading::result> read;
+    std::vector<qvl_ptr<qvl_patch>> made;
+};
+
+bool qvl_set::began_in_steps(const wxString& name, load_kind kind)
+{
+    // A file that cannot be opened, or is too large for the reader, is
+    // refused at once.
+    auto file = std::make_shared<const qvl_show_file>(name);
+    if (!file->is_open() || file->size() <= loaded_at_once_bytes || !xml_size_fault(file->size()).empty())
+        return false;
+    drop_steps();
+    steps_ = std::make_unique<steps_load>();
+    steps_->kind = kind;
+    steps_->reading = std::make_unique<qvl_set_reading>(std::move(file));
     return true;
 }
 
-std::vector<qvl_ptr<qvl_patch>> qvl_set::loaded_patches(const TiXmlElement& root, size_t first)
+// The patches made so far go back; the reading's thread ends on its own.
+void qvl_set::drop_steps()
 {
-    std::vector<qvl_ptr<qvl_patch>> loaded;
-    for (const TiXmlElement* element = root.FirstChildElement(patch_name); element;
-         element = element->NextSiblingElement(patch_name)) {
-        qvl_ptr<qvl_patch> patch(new qvl_patch);
-        loaded.push_back(patch);
-        // Numbered first, so that a message about an untitled one names it.
-        patch->set_index(static_cast<int>(first + loaded.size()) - 1);
-        patch->load(*element);
+    if (!steps_)
+        return;
+    give_back_all(steps_->made);
+    steps_.reset();
+}
+
+void qvl_set::update()
+{
+    qvl_widget::update();
+    if (steps_)
+        step_load();
+}
+
+void qvl_set::step_load()
+{
+    if (!steps_->read) {
+        if (!steps_->reading->done())
+            return;
+        steps_->read = steps_->reading->take();
     }
-    return loaded;
+    const wxString name = steps_->reading->name();
+    if (!steps_->read->is_set) {
+        const std::unique_ptr<steps_load> refused = std::move(steps_);
+        if (refused->kind == load_kind::start)
+            start_set_pending_ = false;
+        report_unread(name, *refused->read);
+        return;
+    }
+    const qvl_set_reading::result& read = *steps_->read;
+    qvl_glcontext_guard context;
+    const int64_t until = qvl_thread_processor_ns() + step_budget_ns;
+    std::vector<qvl_ptr<qvl_patch>>& made = steps_->made;
+    while (made.size() < read.patches.size() && qvl_thread_processor_ns() < until)
+        made.push_back(loaded_patch(read.patches[made.size()], made.size()));
+    if (made.size() < read.patches.size())
+        return;
+    const std::unique_ptr<steps_load> done = std::move(steps_);
+    take_patches(std::move(done->made), *read.root(), done->kind != load_kind::start);
+    if (done->kind == load_kind::start)
+        return;
+    take_file(wxFileName(name));
+    if (done->kind == load_kind::titled)
+        set_document(name);
 }
 
 void qvl_set::apply_environment(const TiXmlElement& root)
@@ -663,6 +784,8 @@ void qvl_set::own_file_saved()
 
 bool qvl_set::load_set_file(const wxString& name)
 {
+    if (began_in_steps(name, load_kind::titled))
+        return true;
     const bool loaded = replace_from(name);
     if (loaded)
         set_document(current_file().GetFullPath());
@@ -676,6 +799,11 @@ bool qvl_set::replace_from(const wxString& name)
     const bool loaded = load_from(name);
     replace_on_load_ = false;
     return loaded;
+}
+
+bool qvl_set::replace_in_steps(const wxString& name)
+{
+    return began_in_steps(name, load_kind::member) || replace_from(name);
 }
 
 bool qvl_set::load_set_dialog()
@@ -701,16 +829,18 @@ void qvl_set::load_default_set()
     const wxString path = settings->get_string("/windows/defaultset/", "defaultsetpath", "");
     const wxString last_set = user_data_folder() + last_set_name;
     no_last_set_yet_ = type == default_last && !wxFileName::FileExists(last_set);
-    if (type == default_specific && !path.empty())
-        add_set_file(path);
-    else if (type == default_last)
-        add_set_file(last_set);
+    const wxString start_set = type == default_specific ? path : type == default_last ? last_set : wxString();
+    if (start_set.empty())
+        return;
+    start_set_pending_ = began_in_steps(start_set, load_kind::start);
+    if (!start_set_pending_)
+        add_set_file(start_set);
 }
 
 void qvl_set::save_last_set()
 {
     qvl_use<qvl_settings> settings;
-    if (settings->get(qvl_ranges::start_set) == default_last)
+    if (settings->get(qvl_ranges::start_set) == default_last && !start_set_pending_)
         save_set_file(user_data_folder() + last_set_name);
 }
 

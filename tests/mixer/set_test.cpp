@@ -17,6 +17,7 @@
 #include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
+#include "tests/support/qvl_test_gui.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -158,6 +159,16 @@ protected:
         for (const qvl_ptr<qvl_patch>& patch : set->patches())
             result.push_back(patch->title().utf8_string());
         return result;
+    }
+
+    // The frame steps of a set loaded in steps, until it loaded or was
+    // refused.
+    void finish_set_steps()
+    {
+        EXPECT_TRUE(qvl_run_events_until([this] {
+            set->update();
+            return !set->loading_in_steps();
+        }));
     }
 
     // One frame of the set, the clock moved on by the milliseconds.
@@ -443,7 +454,12 @@ TEST_F(set_test, a_damaged_set_is_refused_whole_with_its_name_and_the_open_set_s
             // Every report shows: the counts of earlier cases start again.
             set_setting("/stability/", "allerrcount", 0);
             qvl_recorded_log log;
-            EXPECT_FALSE(replace ? set->load_set_file(path) : set->add_set_file(path));
+            // A large file's load goes on in frame steps, which refuse it.
+            if (replace)
+                set->load_set_file(path);
+            else
+                EXPECT_FALSE(set->add_set_file(path));
+            finish_set_steps();
             EXPECT_EQ(log.texts(), std::vector<std::string>{c.message});
             EXPECT_EQ(set->document_text(), before);
             EXPECT_EQ(titles(), (std::vector<std::string>{"keep", "me"}));
