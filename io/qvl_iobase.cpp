@@ -7,6 +7,8 @@
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_singleton.h"
+#include "core/qvl_step_cause.h"
+#include "core/qvl_step_watch.h"
 #include "core/qvl_text_of_bytes.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
@@ -230,7 +232,7 @@ const std::vector<qvl_iobase*>& qvl_iobase::devices()
 void qvl_iobase::post_event(int key_a, int key_b, qvl_iovalue value, int source)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    pending_[key_a][key_b] = {value.value, value.mode, source, qvl_eventchain::here()};
+    pending_[key_a][key_b] = {value.value, value.mode, source, qvl_eventchain::here(), qvl_step_watch::current_cause()};
     if (qvl_osc* osc = qvl_osc::instance())
         osc->forward_io_event(*this, key_a, key_b, value);
 }
@@ -247,8 +249,12 @@ void qvl_iobase::process_pending()
             const int key_b = row->second.begin()->first;
             const int key_a = row->first;
             const pending_event event = row->second.begin()->second;
-            const qvl_eventchain::level level([&] { return device_name() + " " + key_to_text(key_a, key_b); },
-                                              event.origin);
+            const auto what = [this, key_a, key_b] { return device_name() + " " + key_to_text(key_a, key_b); };
+            const qvl_step_cause cause([&what, &event] {
+                return "the event " + what() +
+                       (event.asked_by.empty() ? wxString() : " (asked for in: " + event.asked_by + ")");
+            });
+            const qvl_eventchain::level level(what, event.origin);
             if (level.entered())
                 dispatch_event(key_a, key_b, {event.value, event.mode}, event.source);
             row->second.erase(key_b);

@@ -183,6 +183,8 @@ private:
         int source;
         // Where it was posted: it runs one level deeper (see qvl_eventchain).
         qvl_eventchain::origin origin;
+        // What the main thread did when it was posted there.
+        wxString asked_by;
     };
 
     qvl_iokeymapping& key_mapping(int key_a, int key_b);

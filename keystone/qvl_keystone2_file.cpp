@@ -73,48 +73,104 @@ int64_t mesh_cells(const TiXmlElement& surface)
 
 } // namespace
 
+// Throws what an element throws while it saves itself.
+std::string qvl_keystone2::printed_layout(bool with_mask_pixels, bool unsaved_mark)
+{
+    TiXmlElement root(root_name);
+    root.SetAttribute("Version", file_version);
+    if (unsaved_mark)
+        root.SetAttribute(unsaved_attribute, 1);
+    for (const qvl_ptr<qvl_keystone2element>& element : element_list)
+        element->save_xml(root);
+    if (with_mask_pixels)
+        bitmask.save_xml(root);
+    else
+        bitmask.save_key(root);
+    controller.save_xml(root);
+    TiXmlPrinter printer;
+    root.Accept(&printer);
+    return printer.Str();
+}
+
+std::string qvl_keystone2::layout_key()
+{
+    std::string key = printed_layout(false, false);
+    last_key = std::hash<std::string>()(key);
+    return key;
+}
+
+std::string qvl_keystone2::state_text()
+{
+    return printed_layout(true, has_unsaved_changes());
+}
+
+bool qvl_keystone2::has_unsaved_changes() const
+{
+    return restored_unsaved || last_key != saved_key;
+}
+
+void qvl_keystone2::take_as_saved()
+{
+    layout_key();
+    saved_key = last_key;
+    restored_unsaved = false;
+}
+
 bool qvl_keystone2::save_file(const wxFileName& file_name)
 {
     const wxString path = file_name.GetFullPath();
-    TiXmlElement root(root_name);
-    root.SetAttribute("Version", file_version);
+    std::string text;
     try {
-        for (const qvl_ptr<qvl_keystone2element>& element : element_list)
-            element->save_xml(root);
-        bitmask.save_xml(root);
-        controller.save_xml(root);
-    } catch (const char* text) {
-        QVL_ERROR(wxString::Format(_("Cannot save the keystone file %s: %s"), path, text));
+        text = printed_layout(true, false);
+    } catch (const char* reason) {
+        QVL_ERROR(wxString::Format(_("Cannot save the keystone file %s: %s"), path, reason));
         return false;
     } catch (const std::exception& error) {
         QVL_ERROR(wxString::Format(_("Cannot save the keystone file %s: %s"), path, error.what()));
         return false;
     }
-    TiXmlDocument document;
-    document.InsertEndChild(root);
-    TiXmlPrinter printer;
-    document.Accept(&printer);
     wxString problem;
-    if (!replace_file(path, printer.Str(), problem)) {
+    if (!replace_file(path, text, problem)) {
         QVL_ERROR(wxString::Format(_("Cannot save the keystone file %s: %s"), path, problem));
         return false;
     }
+    take_as_saved();
     return true;
 }
 
 bool qvl_keystone2::load_file(const wxFileName& file_name)
 {
     const wxString path = file_name.GetFullPath();
-    // Drawing waits while a layout is replaced.
-    const qvl_drawing_pause pause;
-    TiXmlDocument document;
     wxString problem;
-    if (!read_layout_document(path, document, problem)) {
+    bool marked = false;
+    if (!load_checked(path, problem, marked)) {
         QVL_ERROR(wxString::Format(_("Cannot load the keystone file %s: %s"), path, problem));
         return false;
     }
+    return true;
+}
+
+bool qvl_keystone2::restore_state(const wxString& path, wxString& problem)
+{
+    bool marked = false;
+    if (!load_checked(path, problem, marked))
+        return false;
+    restored_unsaved = marked;
+    return true;
+}
+
+bool qvl_keystone2::load_checked(const wxString& path, wxString& problem, bool& marked_unsaved)
+{
+    // Drawing waits while a layout is replaced.
+    const qvl_drawing_pause pause;
+    TiXmlDocument document;
+    if (!read_layout_document(path, document, problem))
+        return false;
     const qvl_keystone_file_reading reading(path);
-    load_layout(*document.FirstChildElement(root_name));
+    const TiXmlElement& root = *document.FirstChildElement(root_name);
+    load_layout(root);
+    take_as_saved();
+    marked_unsaved = root.Attribute(unsaved_attribute) != nullptr;
     return true;
 }
 

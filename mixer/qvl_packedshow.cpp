@@ -1,10 +1,12 @@
 #include "mixer/qvl_packedshow.h"
 
 #include "core/qvl_filesaveable.h"
+#include "core/qvl_load_under_way.h"
 #include "core/qvl_log.h"
 #include "core/qvl_pending_loads.h"
 #include "core/qvl_private_tempfolder.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_show_document.h"
 #include "core/qvl_utils.h"
 
 #include <wx/datetime.h>
@@ -65,13 +67,6 @@ const char* const member_names[qvl_packedshow::member_count] = {
     "qvl_saved.qvs",          "qvl_saved.qvlpreload",    "qvl_saved.qvlplaylist",
     "qvl_saved.qvlkeystone2", "qvl_saved.dmxmappings",   "qvl_saved.midimappings",
     "qvl_saved.keyboardmappings", "qvl_saved.timermappings", "qvl_saved.tuiomappings"};
-
-// The kind of load (qvl_pending_loads) of a packed show's member loaded in
-// steps, followed by its entry's name.
-const char* const packed_member_load_kind = "packed show member ";
-// The kind of the step after a packed show's last member, which names it in
-// the window title.
-const char* const packed_show_naming_kind = "packed show named";
 
 // Has the window title name the document the show belongs to; none: no file.
 void name_show_document(const wxString& name)
@@ -164,7 +159,7 @@ std::vector<load_step> load_steps(const wxString& file_name, const std::map<std:
         const bool held = entries.count(name.utf8_string()) != 0;
         if (!held && !is_set)
             continue;
-        steps.emplace_back(packed_member_load_kind + name.utf8_string(), [=] {
+        steps.emplace_back(qvl_load_kind(qvl_document_of_extension(name)), [=] {
             if (!held) {
                 clear_set();
                 return true;
@@ -177,7 +172,7 @@ std::vector<load_step> load_steps(const wxString& file_name, const std::map<std:
             return false;
         });
     }
-    steps.emplace_back(packed_show_naming_kind, [file_name] {
+    steps.emplace_back(qvl_load_kind(qvl_show_document::packed_show), [file_name] {
         name_show_document(file_name);
         return true;
     });
@@ -189,13 +184,16 @@ std::vector<load_step> load_steps(const wxString& file_name, const std::map<std:
 bool run_steps(const std::vector<load_step>& steps, bool in_steps)
 {
     const auto failed = std::make_shared<bool>(false);
+    // Shared by the steps that wait: the show is half loaded until the last
+    // of them ran or was dropped.
+    const auto under_way = std::make_shared<qvl_load_under_way>();
     for (const auto& [kind, step] : steps) {
         const std::function<bool()> unless_failed = [failed, step = step] {
             *failed = *failed || !step();
             return !*failed;
         };
         if (in_steps)
-            qvl_pending_loads::request(kind, [unless_failed] { unless_failed(); });
+            qvl_pending_loads::request(kind, [unless_failed, under_way] { unless_failed(); });
         else if (!unless_failed())
             return false;
     }

@@ -43,6 +43,8 @@
 namespace {
 
 const int fade_step = 250;
+// A Clip element without an id.
+const int no_clip_id = -33;
 const float settings_scale = 0.2667f;
 const qvl_color patch_colour{0.25f, 0.25f, 0.3f, 1};
 const qvl_color title_colour{0.15f, 0.15f, 0.2f, 1};
@@ -166,6 +168,7 @@ void qvl_patch::load(const TiXmlElement& element)
 void qvl_patch::load(qvl_patch_record_ptr record)
 {
     record_ = std::move(record);
+    saved_text_.clear();
     try {
         read_settings(element());
         take_preview_header(record_->preview());
@@ -185,6 +188,14 @@ bool qvl_patch::settings_values::operator==(const settings_values& other) const
 qvl_patch::settings_values qvl_patch::current_settings() const
 {
     return {fade_in_mode(), fade_in_time(), keep_running() > 0.5f, title()};
+}
+
+std::string qvl_patch::settings_key() const
+{
+    const settings_values values = current_settings();
+    return wxString::Format("%s|%d|%d|%s|", values.fade_in_mode, values.fade_in_time, int(values.keep_running),
+                            values.title)
+        .utf8_string();
 }
 
 wxString qvl_patch::settings_fault(const TiXmlElement& element)
@@ -322,6 +333,28 @@ void qvl_patch::save_into(TiXmlDocument& document)
         root->InsertEndChild(record->element());
 }
 
+const std::string& qvl_patch::saved_text()
+{
+    const std::string key = saved_text_key();
+    if (saved_text_.empty() || key != saved_text_key_) {
+        TiXmlPrinter printer;
+        written_record()->element().Accept(&printer);
+        saved_text_ = printer.Str();
+        saved_text_key_ = key;
+    }
+    return saved_text_;
+}
+
+bool qvl_patch::saved_text_kept() const
+{
+    return !saved_text_.empty() && saved_text_key() == saved_text_key_;
+}
+
+std::string qvl_patch::saved_text_key() const
+{
+    return settings_key() + (has_preview_ ? "1" : "0");
+}
+
 // The texture's RGB rows, bottom first, go to the image library as its
 // blue-green-red pixels: stored previews have red and blue exchanged, and
 // reading them back exchanges them again.
@@ -358,6 +391,7 @@ void qvl_patch::add_track_element(const TiXmlElement& track)
     TiXmlElement grown = element();
     grown.InsertEndChild(track);
     record_ = qvl_patch_record::copied(grown, qvl_set::bounds());
+    saved_text_.clear();
 }
 
 // ---- Settings ----
@@ -405,7 +439,7 @@ float qvl_patch::keep_running() const
     return keep_running_->get_value();
 }
 
-void qvl_patch::prepare_media()
+void qvl_patch::prepare_media(std::set<wxString>& prepared)
 {
     if (!the_media_manager)
         return;
@@ -414,10 +448,20 @@ void qvl_patch::prepare_media()
         for (const TiXmlElement* clip = track->FirstChildElement("Clip"); clip;
              clip = clip->NextSiblingElement("Clip")) {
             const wxString movie = clip_media_path(*clip);
-            qvl_cached_media* medium = movie.empty() ? nullptr : the_media_manager->open_media(movie, false, false);
+            if (movie.empty() || !prepared.insert(movie).second)
+                continue;
+            qvl_cached_media* medium = the_media_manager->open_media(movie, false, false);
             if (medium)
                 medium->preload();
         }
+}
+
+int qvl_patch::clip_id(const TiXmlElement& clip)
+{
+    int id = no_clip_id;
+    if (const TiXmlElement* inner = clip.FirstChildElement("InnerWidget"))
+        inner->QueryIntAttribute("id", &id);
+    return id;
 }
 
 wxString qvl_patch::clip_media_path(const TiXmlElement& clip)

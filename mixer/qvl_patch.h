@@ -12,6 +12,7 @@
 
 #include <GL/glew.h>
 #include <cstdint>
+#include <set>
 #include <tinyxml.h>
 #include <wx/arrstr.h>
 
@@ -69,6 +70,12 @@ public:
     const qvl_patch_record_ptr& written_record();
     // Appends the element of the written record to the document's root.
     void save_into(TiXmlDocument& document);
+    // The element as save_into appends it, printed: kept until the patch or
+    // its settings change, so that a set of many patches written again
+    // prints only those that changed.
+    const std::string& saved_text();
+    // Whether saved_text holds the patch as it is now.
+    bool saved_text_kept() const;
     void add_track_element(const TiXmlElement& track);
     // The element as last loaded or written.
     const TiXmlElement& element() const { return record_->element(); }
@@ -83,6 +90,8 @@ public:
     // Title, fade-in mode, fade-in time and keep running of the other patch;
     // throws "Null pointer" for an empty one.
     void copy_settings_from(const qvl_ptr<qvl_patch>& other);
+    // The four settings in one text, which changes with each of them.
+    std::string settings_key() const;
     wxString fade_in_mode() const;
     int fade_in_time() const;
     float keep_running() const;
@@ -91,11 +100,16 @@ public:
     const qvl_ptr<qvl_choice>& keep_running_control() const { return keep_running_; }
 
     // Every medium the snapshot's clips name is opened and prepares ahead.
-    void prepare_media();
+    // Those in prepared are passed over, and each one opened is added: a
+    // set prepares each of its media once, not once for every clip.
+    void prepare_media(std::set<wxString>& prepared);
     // The medium a Clip element of a patch names; a relative path names a
     // file below the resources folder, as the demo show's clips do. Empty
     // when the element names none.
     static wxString clip_media_path(const TiXmlElement& clip);
+    // The id of a Clip element: that of its InnerWidget (-33 when it has
+    // none).
+    static int clip_id(const TiXmlElement& clip);
 
     // ---- Preview and drawing ----
 
@@ -136,6 +150,8 @@ private:
     };
 
     settings_values current_settings() const;
+    // What saved_text was printed for.
+    std::string saved_text_key() const;
     void read_settings(const TiXmlElement& element);
     // Takes the stored preview picture's header: a picture beyond the bound
     // of a frame step's picture, or one that cannot be decoded, throws.
@@ -177,4 +193,6 @@ private:
     // written; none for a patch made here until it is written.
     bool record_has_settings_ = false;
     settings_values record_settings_;
+    std::string saved_text_;
+    std::string saved_text_key_;
 };

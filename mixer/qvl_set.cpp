@@ -5,6 +5,7 @@
 #include "core/qvl_gldraw.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_matrix_guard.h"
 #include "core/qvl_palette.h"
 #include "core/qvl_processor_time.h"
@@ -12,6 +13,7 @@
 #include "core/qvl_scissor_guard.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_show_state.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
@@ -38,8 +40,10 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -47,11 +51,6 @@ namespace {
 const char* const patch_name = qvl_patch::element_name;
 const int visible_patches = 10;
 const float largest_position = 1e9f;
-
-bool is_last_set(const wxString& name)
-{
-    return wxFileName(name).GetFullName() == qvl_set::last_set_name;
-}
 
 // What a set may hold: the numbers of its clips and layers, a patch's
 // settings, and the patches, tracks, clips and layers one patch holds (a
@@ -143,13 +142,14 @@ qvl_set::qvl_set()
     add_child("drag to scroll patches", scroll_);
     scroll_->set_value(0);
     play_->set_aux_flag(true);
-    const std::pair<qvl_ptr<qvl_widget>, const char*> transport[] = {
+    const std::pair<qvl_ptr<qvl_button>, const char*> transport[] = {
         {first_, "/qvl/set/first"}, {play_, "/qvl/set/play"}, {prev_, "/qvl/set/prev"}, {next_, "/qvl/set/next"}};
     int link = link_first;
     for (const auto& [button, address] : transport) {
         add_child(address, button);
         button->set_name(address);
         button->link_to(self, link++);
+        button->set_momentary(true);
         buttons_.push_back(button);
     }
     push_state(self);
@@ -186,6 +186,18 @@ void qvl_set::select_patch(const qvl_ptr<qvl_patch>& patch)
         current_index_ = static_cast<int>(found - patches_.begin());
 }
 
+void qvl_set::patch_played(const qvl_ptr<qvl_patch>& patch)
+{
+    select_patch(patch);
+    playing_ = patch;
+}
+
+int64_t qvl_set::playing_index() const
+{
+    const auto found = std::find(patches_.begin(), patches_.end(), playing_);
+    return playing_ && found != patches_.end() ? found - patches_.begin() : none;
+}
+
 void qvl_set::renumber()
 {
     number(patches_);
@@ -199,6 +211,7 @@ void qvl_set::number(const std::vector<qvl_ptr<qvl_patch>>& patches)
 
 void qvl_set::mark_changed()
 {
+    ++revision_;
     set_saved_state(false);
 }
 
@@ -331,8 +344,9 @@ void qvl_set::go_first()
 {
     current_ = patch_at(0);
     current_index_ = first_selected;
+    std::set<wxString> prepared;
     for (const qvl_ptr<qvl_patch>& patch : patches_)
-        patch->prepare_media();
+        patch->prepare_media(prepared);
 }
 
 void qvl_set::play_next()
@@ -353,7 +367,7 @@ void qvl_set::play_next()
 void qvl_set::set_value(float x)
 {
     x = sane_value(x);
-    request_time_ = global_clock;
+    request_.emplace();
     if (x < 1) {
         const float index = 128 * x - 1;
         requested_index_ = index > 0 ? static_cast<int64_t>(index) : 0;
@@ -370,9 +384,9 @@ void qvl_set::set_value(float x)
 
 void qvl_set::run_pending_load()
 {
-    if (request_time_ == none || global_clock - request_time_ <= request_delay_ || steps_)
+    if (!request_ || request_->elapsed() <= request_delay_ || steps_)
         return;
-    request_time_ = none;
+    request_.reset();
     if (requested_index_ == last_delayed_index_) {
         last_delayed_index_ = none;
         return;
@@ -467,14 +481,16 @@ void qvl_set::set_state(qvl_set_snapshot records)
 void qvl_set::build_document(TiXmlDocument& document, bool environment,
                              const std::vector<qvl_ptr<qvl_patch>>& patches)
 {
-    document.InsertEndChild(environment ? environment_root() : TiXmlElement(root_name));
+    document.LinkEndChild(new TiXmlElement(root_name));
+    TiXmlElement* root = document.FirstChildElement(root_name);
+    if (environment)
+        append_environment(*root);
     for (const qvl_ptr<qvl_patch>& patch : patches)
         patch->save_into(document);
 }
 
-TiXmlElement qvl_set::environment_root()
+void qvl_set::append_environment(TiXmlElement& root)
 {
-    TiXmlElement root(root_name);
     TiXmlElement* holder = root.LinkEndChild(new TiXmlElement("Environment"))->ToElement();
     TiXmlElement* tracks = holder->LinkEndChild(new TiXmlElement("Tracks"))->ToElement();
     if (qvl_trackmanager* manager = qvl_trackmanager::instance())
@@ -483,7 +499,6 @@ TiXmlElement qvl_set::environment_root()
     TiXmlElement* render = holder->LinkEndChild(new TiXmlElement("Render"))->ToElement();
     if (qvl_render* output = qvl_render::instance())
         output->save_xml(*render);
-    return root;
 }
 
 wxString qvl_set::file_text(const std::vector<qvl_ptr<qvl_patch>>& patches, std::string& text)
@@ -505,7 +520,8 @@ wxString qvl_set::file_text(const std::vector<qvl_ptr<qvl_patch>>& patches, std:
 wxString qvl_set::written_fault(const std::vector<qvl_ptr<qvl_patch>>& patches, std::pair<size_t, int64_t>& size)
 {
     qvl_glcontext_guard context;
-    const TiXmlElement root = environment_root();
+    TiXmlElement root(root_name);
+    append_environment(root);
     TiXmlPrinter printer;
     root.Accept(&printer);
     auto& [bytes, nodes] = size;
@@ -554,6 +570,54 @@ bool qvl_set::may_hold(const std::vector<qvl_ptr<qvl_patch>>& patches, const wxS
     return fault.empty();
 }
 
+// The patches' texts are kept by the patches: only those that changed since
+// they were printed last are printed, as many as the time allows.
+std::optional<std::string> qvl_set::last_set_text()
+{
+    qvl_glcontext_guard context;
+    const auto end = std::chrono::steady_clock::now() + last_set_printing;
+    for (const qvl_ptr<qvl_patch>& patch : patches_) {
+        if (patch->saved_text_kept())
+            continue;
+        if (std::chrono::steady_clock::now() > end)
+            return std::nullopt;
+        patch->saved_text();
+    }
+    TiXmlElement root(root_name);
+    const int64_t playing = playing_index();
+    if (playing != none)
+        root.SetAttribute(playing_attribute, static_cast<int>(playing));
+    append_environment(root);
+    TiXmlPrinter printer;
+    root.Accept(&printer);
+    std::string text = printer.Str();
+    const size_t closing = text.rfind(std::string("</") + root_name);
+    std::string patches;
+    for (const qvl_ptr<qvl_patch>& patch : patches_)
+        patches += patch->saved_text();
+    text.insert(closing, patches);
+    const wxString too_large = xml_size_fault(text.size());
+    if (!too_large.empty())
+        throw std::runtime_error(too_large.utf8_string());
+    return text;
+}
+
+// The patches' own texts are left out: they change only with the list,
+// which counts its revisions, and with their settings.
+std::string qvl_set::last_set_key()
+{
+    TiXmlElement root(root_name);
+    root.SetAttribute("revision", std::to_string(revision_));
+    root.SetAttribute(playing_attribute, std::to_string(playing_index()));
+    append_environment(root);
+    TiXmlPrinter printer;
+    root.Accept(&printer);
+    std::string key = printer.Str();
+    for (const qvl_ptr<qvl_patch>& patch : patches_)
+        key += patch->settings_key();
+    return key;
+}
+
 bool qvl_set::save_set_file(const wxString& name)
 {
     std::string text;
@@ -593,20 +657,11 @@ bool qvl_set::read_checked_set(const wxString& name, TiXmlDocument& document, wx
     return read_xml_file(name, text, problem) && parse_set(text, document, problem);
 }
 
-// A missing last set is no fault; one that cannot be read is kept aside as
-// ".lastset.qvs.bad", so that the shutdown does not overwrite it.
-void qvl_set::report_unread(const wxString& name, const qvl_set_reading::result& read)
+// What is wrong with a set file that cannot be read, for the log.
+wxString qvl_set::read_problem(const wxString& name, const qvl_set_reading::result& read)
 {
-    wxString problem = read.other_root ? read.problem + " in " + name + _("\nCannot load set, maybe wrong version?")
-                                       : _("Cannot load set: ") + name + ": " + read.problem;
-    if (is_last_set(name)) {
-        if (!wxFileName::FileExists(name))
-            return;
-        const wxString kept = name + ".bad";
-        if (wxRenameFile(name, kept, true))
-            problem += _("\nThe last set was kept as ") + kept;
-    }
-    QVL_ERROR(problem);
+    return read.other_root ? read.problem + " in " + name + _("\nCannot load set, maybe wrong version?")
+                           : _("Cannot load set: ") + name + ": " + read.problem;
 }
 
 bool qvl_set::add_set_file(const wxString& name)
@@ -619,45 +674,71 @@ bool qvl_set::add_set(const wxString& name, bool replace)
     qvl_glcontext_guard context;
     const qvl_set_reading::result read = qvl_set_reading::read(qvl_show_file(name));
     if (!read.is_set) {
-        report_unread(name, read);
+        QVL_ERROR(read_problem(name, read));
         return false;
     }
+    return take_read(read, replace, wxString::Format(_("Cannot import set %s"), name));
+}
+
+bool qvl_set::take_read(const qvl_set_reading::result& read, bool replace, const wxString& what)
+{
     std::vector<qvl_ptr<qvl_patch>> added;
     const size_t first = replace ? 0 : patches_.size();
     for (const qvl_patch_record_ptr& record : read.patches)
         added.push_back(loaded_patch(record, first + added.size()));
+    return take_patches(std::move(added), *read.root(), replace, what);
+}
+
+bool qvl_set::take_patches(std::vector<qvl_ptr<qvl_patch>> added, const TiXmlElement& root, bool replace,
+                           const wxString& what)
+{
     // The patches of a file the reader took fit a set on their own.
     if (!replace && !patches_.empty() && !added.empty()) {
         std::vector<qvl_ptr<qvl_patch>> grown = patches_;
         grown.insert(grown.end(), added.begin(), added.end());
-        if (!may_hold(grown, wxString::Format(_("Cannot import set %s"), name))) {
+        if (!may_hold(grown, what)) {
             give_back_all(added);
             return false;
         }
     }
-    if (replace)
-        drop_steps();
-    take_patches(std::move(added), *read.root(), replace);
-    return true;
-}
-
-void qvl_set::take_patches(std::vector<qvl_ptr<qvl_patch>> added, const TiXmlElement& root, bool replace)
-{
     set_saved_state(true);
-    start_set_pending_ = false;
     if (replace) {
+        // A set loading in frame steps is replaced too.
+        drop_steps();
         clear();
         // The patch played last was one of the set replaced: a request for
         // a patch of this set is no repeat of it.
         last_delayed_index_ = none;
     }
+    playing_in_file_ = none;
+    restored_patch_ = none;
     if (added.empty())
-        return;
+        return true;
+    const int64_t before = static_cast<int64_t>(patches_.size());
     patches_.insert(patches_.end(), added.begin(), added.end());
     apply_environment(root);
     changed_with_snapshot();
     if (qvl_render* output = qvl_render::instance())
         output->recompile = true;
+    // A position beyond the file's patches is none.
+    int playing = 0;
+    if (root.QueryIntAttribute(playing_attribute, &playing) == TIXML_SUCCESS && playing >= 0 &&
+        before + playing < static_cast<int64_t>(patches_.size()))
+        playing_in_file_ = before + playing;
+    return true;
+}
+
+bool qvl_set::load_checked_set(const wxString& name, wxString& problem)
+{
+    qvl_glcontext_guard context;
+    const qvl_set_reading::result read = qvl_set_reading::read(qvl_show_file(name));
+    problem = read.problem;
+    if (!read.is_set)
+        return false;
+    if (take_read(read, false, wxString::Format(_("Cannot load set %s"), name)))
+        return true;
+    problem = _("the open set could not hold its patches");
+    return false;
 }
 
 qvl_ptr<qvl_patch> qvl_set::loaded_patch(const qvl_patch_record_ptr& record, size_t index)
@@ -719,9 +800,7 @@ void qvl_set::step_load()
     const wxString name = steps_->reading->name();
     if (!steps_->read->is_set) {
         const std::unique_ptr<steps_load> refused = std::move(steps_);
-        if (refused->kind == load_kind::start)
-            start_set_pending_ = false;
-        report_unread(name, *refused->read);
+        QVL_ERROR(read_problem(name, *refused->read));
         return;
     }
     const qvl_set_reading::result& read = *steps_->read;
@@ -733,9 +812,7 @@ void qvl_set::step_load()
     if (made.size() < read.patches.size())
         return;
     const std::unique_ptr<steps_load> done = std::move(steps_);
-    take_patches(std::move(done->made), *read.root(), done->kind != load_kind::start);
-    if (done->kind == load_kind::start)
-        return;
+    take_patches(std::move(done->made), *read.root(), true, wxString());
     take_file(wxFileName(name));
     if (done->kind == load_kind::titled)
         set_document(name);
@@ -822,26 +899,55 @@ bool qvl_set::import_set_dialog()
     return choose_file_to_read(path) && add_set_file(path);
 }
 
+bool qvl_set::last_set_kept()
+{
+    qvl_use<qvl_settings> settings;
+    return settings->get(qvl_ranges::start_set) == default_last;
+}
+
+bool qvl_set::load_last_set()
+{
+    const wxString last_set = user_data_folder() + last_set_name;
+    const bool loaded = qvl_show_state::restore(
+        _("The last set"), last_set,
+        [this](const wxString& path, wxString& problem) { return load_checked_set(path, problem); });
+    restored_patch_ = loaded ? playing_in_file_ : none;
+    return loaded;
+}
+
+// A chosen set that does not load is named in the log (nobody may be there
+// to answer a box at the start), and the last set plays in its place.
 void qvl_set::load_default_set()
 {
+    const qvl_log_only_errors at_the_start;
     qvl_use<qvl_settings> settings;
     const int type = settings->get(qvl_ranges::start_set);
     const wxString path = settings->get_string("/windows/defaultset/", "defaultsetpath", "");
-    const wxString last_set = user_data_folder() + last_set_name;
-    no_last_set_yet_ = type == default_last && !wxFileName::FileExists(last_set);
-    const wxString start_set = type == default_specific ? path : type == default_last ? last_set : wxString();
-    if (start_set.empty())
-        return;
-    start_set_pending_ = began_in_steps(start_set, load_kind::start);
-    if (!start_set_pending_)
-        add_set_file(start_set);
+    bool loaded = false;
+    if (type == default_specific && !path.empty()) {
+        wxString problem;
+        loaded = load_checked_set(path, problem);
+        if (!loaded) {
+            loaded = load_last_set();
+            const wxString instead = loaded ? _("The last set plays in its place") : _("The start goes on without it");
+            QVL_ERROR(wxString::Format(_("The start set %s cannot be loaded: %s. %s; choose another start set under "
+                                         "Settings > Windows, page \"Startup Actions\", or put the file back."),
+                                       path, problem, instead));
+        }
+    } else if (type == default_last) {
+        loaded = load_last_set();
+    }
+    no_last_set_yet_ = (type == default_last || type == default_specific) && !loaded;
 }
 
-void qvl_set::save_last_set()
+void qvl_set::play_restored_patch()
 {
-    qvl_use<qvl_settings> settings;
-    if (settings->get(qvl_ranges::start_set) == default_last && !start_set_pending_)
-        save_set_file(user_data_folder() + last_set_name);
+    if (restored_patch_ == none)
+        return;
+    request_.emplace();
+    requested_index_ = restored_patch_;
+    request_delay_ = 0;
+    restored_patch_ = none;
 }
 
 // ---- Drawing ----

@@ -10,6 +10,7 @@
 // No failed load or save costs the open set or the file on disk: files are
 // parsed and checked before anything changes, and written to a temporary
 // file that replaces the old one only once it is complete.
+#include "core/qvl_clock_stopwatch.h"
 #include "core/qvl_filesaveable.h"
 #include "mixer/qvl_patch_record.h"
 #include "mixer/qvl_set_reading.h"
@@ -18,8 +19,10 @@
 
 #include <tinyxml.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -64,13 +67,16 @@ public:
     static constexpr int64_t most_nodes = 250000;
     // A set file of up to this many bytes loads in the step that asks for
     // it (a set of about 20 patches with previews, read, checked and made in
-    // a few milliseconds); a larger one that a load from outside or the
-    // start asks for loads in frame steps (load_set_file).
+    // a few milliseconds); a larger one that a load from outside asks for
+    // loads in frame steps (load_set_file).
     static constexpr int64_t loaded_at_once_bytes = int64_t(1) << 20;
     // The processor time of the main thread that making the patches of a
     // set loaded in frame steps takes in one step.
     static constexpr int64_t step_budget_ns = 50'000'000;
     static constexpr int first_selected = -1;
+    // How long one call of last_set_text prints patches at most, so that a
+    // frame step that keeps the show's state stays short.
+    static constexpr std::chrono::milliseconds last_set_printing{50};
     // Link ids of the transport buttons.
     enum control_link { link_first = 0, link_play = 1, link_prev = 2, link_next = 3 };
     // Start sets (/windows/defaultset/ type).
@@ -114,6 +120,12 @@ public:
     const qvl_ptr<qvl_patch>& current_patch() const { return current_; }
     int current_index() const { return current_index_; }
     void select_patch(const qvl_ptr<qvl_patch>& patch);
+    // The patch went onto a track: it is the selected one and the one that
+    // plays, which the last set keeps.
+    void patch_played(const qvl_ptr<qvl_patch>& patch);
+    // The position of the patch that played last; none when it is no longer
+    // in the set or none played.
+    int64_t playing_index() const;
     // A new patch from count tracks (asking whether it replaces the current
     // one, else for its name).
     void create_patch(int count);
@@ -152,8 +164,8 @@ public:
     bool add_set_file(const wxString& name);
     // The file's set replaces the open one; a file that is no set leaves it.
     // The window title then names the set's file. A file larger than
-    // loaded_at_once_bytes loads in frame steps (as loads from outside, a
-    // show-file list's member and the start ask for it): it is read, parsed
+    // loaded_at_once_bytes loads in frame steps (as loads from outside and
+    // a show-file list's member ask for it): it is read, parsed
     // and checked on a thread of its own, then its patches are made while
     // each step's step_budget_ns lasts, and it replaces the open set whole
     // in one step once all of them are made; until then the open set stays
@@ -176,40 +188,58 @@ public:
     // add_set_file does; the set's own file stays the one it was loaded from
     // (or saved to), which Save Set writes.
     bool import_set_dialog();
-    // The start set of the settings, appended to the set (in frame steps
-    // for a large file).
+    // Loads the start set (/windows/defaultset/): the last set, or the set
+    // file chosen, which failing the last set loads in its place; a last
+    // set that does not load gives way to its good copy (qvl_show_state).
+    // What goes wrong is told in the log only.
     void load_default_set();
-    // Writes the last set (with "Last Set" as the start set), unless the
-    // start's set still loads in frame steps: the file then holds it.
-    void save_last_set();
-    // Whether the start set is the last set and there was none to load:
-    // the first start in the user's folders.
+    // Whether a start set was asked for and neither it nor a last set in
+    // its place loaded: a start with nothing else to show plays the demo.
     bool no_last_set_yet() const { return no_last_set_yet_; }
+    // Whether the start set is the last set, which is then kept as it
+    // changes and at every stop.
+    static bool last_set_kept();
     // The set as its file holds it.
     std::string document_text();
     // The bytes and the elements and attributes the set's file holds now,
     // counted from its patches' records and its tracks and output stage,
     // without its text.
     std::pair<size_t, int64_t> written_size();
+    // The last set's text: the set's file with the position of the patch
+    // that plays; none when the patches that changed since they were last
+    // printed take longer than last_set_printing (then those printed by
+    // then are kept, and the next call goes on with the others). Throws,
+    // saying why, a text beyond the bytes a set's file holds.
+    std::optional<std::string> last_set_text();
+    // Changes with every change of what the last set holds (the patches,
+    // their settings, the tracks and the output stage, the patch that plays)
+    // and is quick to make.
+    std::string last_set_key();
+    // Plays the patch that played when the last set that the start loaded
+    // was written, in place of the patch the start-up command asked for;
+    // nothing when the start brought back no such patch.
+    void play_restored_patch();
     // Reads a set document and checks it whole: false with the reason, in
     // the user's words, for text that is no XML, a document without the set
     // root, a patch whose settings cannot be read, or a number or count
     // beyond what a set holds.
     static bool parse_set(const std::string& text, TiXmlDocument& document, wxString& problem);
 
+    // The attribute of the root of a last set that holds the position of
+    // the patch that plays.
+    static constexpr const char* playing_attribute = "playing";
+
 protected:
     void own_file_saved() override;
 
 private:
     // What a set loaded in frame steps is to become: the open set's
-    // replacement naming the window title, a packed show's set, or the
-    // start's set (which names no file).
-    enum class load_kind { titled, member, start };
+    // replacement naming the window title, or a packed show's set.
+    enum class load_kind { titled, member };
     struct steps_load;
 
     void build_document(TiXmlDocument& document, bool environment, const std::vector<qvl_ptr<qvl_patch>>& patches);
-    // The root with the tracks and the output stage as they are.
-    static TiXmlElement environment_root();
+    void append_environment(TiXmlElement& root);
     // The file of a set of these patches, with the tracks and the output
     // stage as they are; why the set's reader would refuse it, empty when it
     // takes it.
@@ -222,6 +252,11 @@ private:
     // with the bound it passes and what to do) when the set's file would be
     // refused.
     bool may_hold(const std::vector<qvl_ptr<qvl_patch>>& patches, const wxString& what);
+    // The last set, or its good copy, from the user's data folder.
+    bool load_last_set();
+    // Reads and checks the file before it loads: false with the reason,
+    // changing nothing.
+    bool load_checked_set(const wxString& name, wxString& problem);
     void apply_environment(const TiXmlElement& root);
     // Each patch takes its position as its number.
     static void number(const std::vector<qvl_ptr<qvl_patch>>& patches);
@@ -229,15 +264,18 @@ private:
     static qvl_ptr<qvl_patch> loaded_patch(const qvl_patch_record_ptr& record, size_t index);
     // The file read and checked; false with the reason.
     static bool read_checked_set(const wxString& name, TiXmlDocument& document, wxString& problem);
-    // Names what refuses a set file read; a last set that cannot be read is
-    // kept aside.
-    static void report_unread(const wxString& name, const qvl_set_reading::result& read);
+    static wxString read_problem(const wxString& name, const qvl_set_reading::result& read);
+    // The set read (and checked) is added, or replaces the set; an addition
+    // the set could not hold is refused, reported as what.
+    bool take_read(const qvl_set_reading::result& read, bool replace, const wxString& what);
     // Checks the file first; with replace, the open set is cleared only
     // once the file reads as a set.
     bool add_set(const wxString& name, bool replace);
     // The patches made of a file's set join the set (replacing it), with
-    // its tracks and output stage.
-    void take_patches(std::vector<qvl_ptr<qvl_patch>> added, const TiXmlElement& root, bool replace);
+    // its tracks, output stage and the patch that played; an addition the
+    // set could not hold is refused, reported as what.
+    bool take_patches(std::vector<qvl_ptr<qvl_patch>> added, const TiXmlElement& root, bool replace,
+                      const wxString& what);
     // Loads the file in frame steps when it is larger than
     // loaded_at_once_bytes; false when it is not, or cannot be opened.
     bool began_in_steps(const wxString& name, load_kind kind);
@@ -258,7 +296,8 @@ private:
     qvl_ptr<qvl_stepprevbutton> prev_;
     qvl_ptr<qvl_stepnextbutton> next_;
     std::vector<qvl_ptr<qvl_widget>> buttons_;
-    int64_t request_time_ = none;
+    // Since the patch waiting for its delay was asked for.
+    std::optional<qvl_clock_stopwatch> request_;
     int64_t requested_index_ = none;
     int64_t request_delay_ = none;
     int64_t last_delayed_index_ = none;
@@ -267,7 +306,11 @@ private:
     bool replace_on_load_ = false;
     bool no_last_set_yet_ = false;
     std::unique_ptr<steps_load> steps_;
-    // The start's set loads in frame steps, or a load that took its place:
-    // what a stop would write is not the show's set yet.
-    bool start_set_pending_ = false;
+    qvl_ptr<qvl_patch> playing_;
+    // Every change of the patch list counts one on.
+    int64_t revision_ = 0;
+    // The patch that played in the file loaded last, and the one to play at
+    // the start.
+    int64_t playing_in_file_ = none;
+    int64_t restored_patch_ = none;
 };

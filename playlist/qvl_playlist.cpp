@@ -137,6 +137,7 @@ void qvl_playlist::build_transport()
         add_child(link.second, button);
         button->set_x2(icon_width);
         button->set_y2(icon_height);
+        button->set_momentary(true);
         transport.push_back(button);
     }
     play_button->set_aux_flag(true);
@@ -157,6 +158,7 @@ void qvl_playlist::add_page(bool default_grid)
     const qvl_ptr<qvl_playlistcontainer> page(new qvl_playlistcontainer(*this, default_grid));
     page->link_to(qvl_ptr<qvl_widget>(this), page_count());
     pages.push_back(page);
+    note_change();
 }
 
 void qvl_playlist::delete_pages()
@@ -187,6 +189,7 @@ bool qvl_playlist::apply_grid_settings()
     }
     for (const qvl_ptr<qvl_playlistcontainer>& page : pages)
         page->resize(columns, rows);
+    note_change();
     return true;
 }
 
@@ -420,6 +423,7 @@ void qvl_playlist::reset_timecodes()
 
 void qvl_playlist::record_undo()
 {
+    note_change();
     if (undo_recording)
         push_state(qvl_ptr<qvl_widget>(this));
 }

@@ -64,7 +64,7 @@ TEST(keystone_program, a_show_file_list_warps_the_output_window_through_its_keys
     resources.write("show/show.qvlshowfile", list.text());
     const wxString list_path = wxString::FromUTF8(resources.folder() + "/show/show.qvlshowfile");
     ASSERT_EQ(qvl_run_app([list_path] {
-                  qvl_run_events(300);
+                  ASSERT_TRUE(qvl_run_frames(3));
                   the_main_frame()->load_showfile(list_path);
                   qvl_trackmanager* manager = qvl_trackmanager::instance();
                   ASSERT_NE(manager, nullptr);
@@ -84,7 +84,7 @@ TEST(keystone_program, a_show_file_list_warps_the_output_window_through_its_keys
                   std::array<uint8_t, 3> inside{};
                   qvl_run_events_until([&] {
                       output->Refresh();
-                      qvl_run_events(100);
+                      qvl_run_frames(2);
                       inside = probe(0.2, 0.2);
                       return inside[0] >= 190;
                   });
@@ -195,7 +195,8 @@ TEST(keystone_program, pointer_drag_of_a_pivot_moves_it_with_the_pointer)
                   EXPECT_LT(surface->trans_x, surface_x) << "the surface follows the marker";
                   EXPECT_LT(surface->trans_y, surface_y) << "down as the pointer";
                   EXPECT_EQ(boxes.count, 0);
-                  wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+                  // The dragged layout has unsaved changes: "Don't save".
+                  wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_NO));
               }),
               0);
 }

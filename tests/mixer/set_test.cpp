@@ -2,6 +2,7 @@
 
 #include "core/qvl_globals.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_show_state.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
 #include "io/qvl_addressresolver.h"
@@ -28,6 +29,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -275,6 +277,25 @@ TEST_F(set_test, values_and_osc_numbers_play_a_patch_at_once_or_after_the_delay)
     }
 }
 
+// A time master's clock request sets the clock back (or its hold ends and
+// the clock goes back to the program's own) while a patch waits for its
+// delay: the patch waits the rest of its delay on the clock set back, where
+// it waited for the clock to come back to the time it was asked at.
+TEST_F(set_test, a_patch_asked_for_before_the_clock_goes_back_plays_after_the_rest_of_its_delay)
+{
+    build_show(2);
+    add_patches({"a", "b", "c", "d"});
+    global_clock = 2147483647;
+    send_osc(qvl_oscmessage{"/qvl/set", {1.0f}});
+    frame(40);
+    global_clock = 1000;
+    frame(0);
+    frame(10);
+    EXPECT_EQ(played(), -1) << "50 ms have not passed";
+    frame(1);
+    EXPECT_EQ(played(), 0);
+}
+
 TEST_F(set_test, values_outside_every_position_ask_for_no_patch_or_the_first)
 {
     build_show(2);
@@ -514,7 +535,12 @@ TEST_F(set_test, a_truncated_last_set_is_kept_aside_and_the_next_shutdown_writes
     EXPECT_FALSE(wxFileExists(last));
 
     add_patches({"a"});
-    set->save_last_set();
+    {
+        qvl_show_state state;
+        state.add({wxString::FromUTF8(last), qvl_set::last_set_kept, [this] { return set->last_set_key(); },
+                   [this] { return set->last_set_text(); }});
+        state.write_now(std::chrono::seconds(10));
+    }
     set->clear();
     set->load_default_set();
     EXPECT_EQ(titles(), (std::vector<std::string>{"a"}));
@@ -732,9 +758,19 @@ TEST_F(set_test, a_save_that_its_reader_would_refuse_is_reported_and_the_old_fil
         const char* name;
         const std::string& file;
         std::function<void()> save;
+        std::string said;
     } cases[] = {
-        {"Save Set", chosen, [&] { EXPECT_FALSE(set->save_set_file(chosen)); }},
-        {"the last set at a stop", last, [&] { set->save_last_set(); }},
+        {"Save Set", chosen, [&] { EXPECT_FALSE(set->save_set_file(chosen)); },
+         "Cannot save set " + chosen +
+             ": its file would be refused as it loads (it is larger than 32 MB). The file keeps what it held: delete "
+             "patches and save again."},
+        {"the last set at a stop", last, [&] {
+             qvl_show_state state;
+             state.add({wxString::FromUTF8(last), qvl_set::last_set_kept, [this] { return set->last_set_key(); },
+                        [this] { return set->last_set_text(); }});
+             state.write_now(std::chrono::seconds(10));
+         },
+         "The show's state in " + last + " could not be taken (it is larger than 32 MB); the file keeps what it held."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -743,10 +779,7 @@ TEST_F(set_test, a_save_that_its_reader_would_refuse_is_reported_and_the_old_fil
         set_setting("/stability/", "allerrcount", 0);
         qvl_recorded_log log;
         c.save();
-        EXPECT_EQ(log.texts(), std::vector<std::string>{"Cannot save set " + c.file +
-                                                        ": its file would be refused as it loads (it is larger than "
-                                                        "32 MB). The file keeps what it held: delete patches and save "
-                                                        "again."});
+        EXPECT_EQ(log.texts(), std::vector<std::string>{c.said});
         EXPECT_EQ(qvl_read_file(c.file), old);
     }
 }

@@ -46,6 +46,10 @@ std::string qvl_sized_main_config(int width, int height)
 
 namespace {
 
+// Frames the program draws before the output window is read: the output of
+// the first is shown by the next.
+constexpr int frames_before_a_read = 2;
+
 class scripted_app : public qvlApp {
 public:
     scripted_app(std::function<void()> script, bool boxes) : script_(std::move(script)), boxes_(boxes) {}
@@ -200,6 +204,7 @@ bool qvl_output_shows_a_picture()
     constexpr int grid = 8;
     qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
     output->Refresh();
+    qvl_run_frames(frames_before_a_read);
     const qvl_window_image image(output);
     std::set<std::array<uint8_t, 3>> colours;
     for (int i = 1; i < grid; ++i)
