@@ -2,11 +2,13 @@
 
 #include "core/qvl_document_bounds.h"
 #include "core/qvl_picture_reader.h"
+#include "mixer/qvl_set.h"
 
 #include <tinyxml.h>
 #include <wx/base64.h>
 
 #include <algorithm>
+
 
 namespace {
 
@@ -60,11 +62,16 @@ qvl_patch_record_ptr qvl_patch_record::copied(const TiXmlElement& element, const
     return std::make_shared<const qvl_patch_record>(std::make_shared<const TiXmlElement>(element), bounds);
 }
 
+// The printer indents what it prints inside the root it entered, as the
+// set's writer prints its patches (a root with a child opens on a line of
+// its own).
 size_t qvl_patch_record::bytes_in_root(const TiXmlElement& element)
 {
+    TiXmlElement root(qvl_set::root_name);
+    root.LinkEndChild(new TiXmlElement(element.Value()));
     TiXmlPrinter printer;
+    printer.VisitEnter(root, root.FirstAttribute());
+    const size_t opened = printer.Size();
     element.Accept(&printer);
-    const std::string& text = printer.Str();
-    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-    return text.size() + lines * std::string(printer.Indent()).size();
+    return printer.Size() - opened;
 }

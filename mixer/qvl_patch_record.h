@@ -49,8 +49,8 @@ public:
     // text is no Base64.
     wxMemoryBuffer preview_bytes() const;
 
-    // The bytes an element takes printed as a child of a document's root:
-    // one indentation more on each of its lines than printed alone.
+    // The bytes an element takes printed as a child of a set's root: one
+    // indentation more on each of its lines than printed alone.
     static size_t bytes_in_root(const TiXmlElement& element);
 
 private:

@@ -743,6 +743,33 @@ TEST_F(set_test, a_change_that_would_take_the_set_beyond_its_bounds_is_refused_n
     }
 }
 
+// The growth checks count the set's file from its patches without printing
+// it: the bytes and the elements and attributes they count are those of the
+// file the writer writes, for patches the program made (with their preview
+// pictures), titles typed with characters the file escapes, and patches of
+// other programs with text and character data of several lines.
+TEST_F(set_test, the_counted_size_of_the_set_is_that_of_its_written_file)
+{
+    build_show(2);
+    show_colour(0, 0, red);
+    mix_tracks();
+    const auto counted_as_written = [this] {
+        const std::string text = set->document_text();
+        return set->written_size() == std::make_pair(text.size(), nodes_of(text));
+    };
+    EXPECT_TRUE(counted_as_written()) << "an empty set";
+    create_new_patch();
+    create_new_patch();
+    EXPECT_TRUE(counted_as_written()) << "patches made by the program";
+    set->patch_at(1)->set_title(wxString::FromUTF8("<\"Intro\" & Verse> \u00e9t\u00e9"));
+    EXPECT_TRUE(counted_as_written()) << "a title that the file escapes";
+    add_set_text(set_text("<QuorvellePatch_V2_0 title=\"lines\"><Track>first\nsecond<Layer clipid=\"1\" "
+                          "positioninstack=\"0\"><![CDATA[one\ntwo\nthree]]></Layer></Track>"
+                          "</QuorvellePatch_V2_0>" +
+                          small_patch("small")));
+    EXPECT_TRUE(counted_as_written()) << "patches of other programs";
+}
+
 // A save whose file the set's reader would refuse (here a title typed into
 // a patch of a set near the byte bound) writes nothing: Save Set and the
 // last set written at a stop report it with the file and the bound, say
