@@ -10,6 +10,7 @@
 #include "io/qvl_scripttext.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_command_output.h"
+#include "tests/support/qvl_oscdump.h"
 #include "tests/support/qvl_private_display.h"
 #include "tests/support/qvl_running_program.h"
 #include "tests/support/qvl_temp_folder.h"
@@ -45,8 +46,9 @@ void write_settings_of_a_show_machine(const std::string& home, const std::string
     std::filesystem::create_directories(home + "/.config/quorvelle");
     std::ofstream(home + "/.config/quorvelle/config.xml")
         << "<QuorvelleConfiguration20><Configuration0><windows><out posX=\"1250\" posY=\"700\"/></windows>"
-           "<osc receive=\"1\"/>" +
-               more + "</Configuration0></QuorvelleConfiguration20>";
+           "<osc receive=\"1\"><receiving port=\"" +
+               std::to_string(qvl_free_udp_port()) + "\" address=\"127.0.0.1\"/></osc>" + more +
+               "</Configuration0></QuorvelleConfiguration20>";
 }
 
 // A setting in the home folder's config.xml, as the next start reads it;
