@@ -5,11 +5,8 @@
 // the most patches held it for 0.7 to 1.1 s.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
-#include "media/qvl_mediamanager.h"
-#include "mixer/qvl_editor.h"
-#include "mixer/qvl_patch.h"
 #include "mixer/qvl_set.h"
-#include "mixer/qvl_trackmanager.h"
+#include "tests/mixer/qvl_written_set.h"
 #include "tests/osc/qvl_osc_program.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_effect_packs.h"
@@ -18,11 +15,9 @@
 #include "tests/support/qvl_oscdump.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
-#include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
@@ -35,41 +30,6 @@ constexpr int most_layers = 8;
 // The tracks of each patch after the first in the set of the fullest patch:
 // as many as the bound on elements and attributes leaves 999 patches.
 constexpr int later_patch_tracks = 3;
-
-std::string printed(const TiXmlElement& element)
-{
-    TiXmlPrinter printer;
-    element.Accept(&printer);
-    return printer.Str();
-}
-
-// The set file's one patch, printed as the program wrote it, and its
-// environment.
-struct written_patch {
-    std::string environment;
-    std::string patch;
-};
-
-written_patch read_written_patch(const std::string& file)
-{
-    TiXmlDocument document;
-    document.Parse(qvl_read_file(file).c_str());
-    const TiXmlElement* set = document.FirstChildElement(qvl_set::root_name);
-    const TiXmlElement* environment = set ? set->FirstChildElement("Environment") : nullptr;
-    const TiXmlElement* patch = set ? set->FirstChildElement(qvl_patch::element_name) : nullptr;
-    if (!environment || !patch)
-        return {};
-    return {printed(*environment), printed(*patch)};
-}
-
-// The most patches a set holds, each the patch as the program wrote it.
-std::string most_written_patches(const written_patch& written)
-{
-    std::string text = "<QuorvelleSet_V2_0>" + written.environment;
-    for (int64_t i = 0; i < qvl_set::most_patches; ++i)
-        text += written.patch;
-    return text + "</QuorvelleSet_V2_0>";
-}
 
 // A patch of the tracks, each of the most layers, each layer with a clip of
 // the picture.
@@ -99,16 +59,6 @@ std::string fullest_patch_then_most_patches(const std::string& picture)
     for (int64_t i = 1; i < qvl_set::most_patches; ++i)
         text += patch_of("p" + std::to_string(i), later_patch_tracks, picture);
     return text + "</QuorvelleSet_V2_0>";
-}
-
-// A clip of the picture on the layer slot of the first track, as the
-// editor's Add puts it there.
-void add_picture_layer(const std::string& picture, int slot)
-{
-    qvl_cached_media* medium = the_media_manager->open_media(wxString::FromUTF8(picture), false, false);
-    ASSERT_TRUE(medium);
-    ASSERT_TRUE(qvl_trackmanager::instance()->add_layer(qvl_editor::instance()->create_clip_for_media(medium), 0,
-                                                        slot));
 }
 
 } // namespace
@@ -141,7 +91,7 @@ TEST(big_load_program, sets_of_the_most_patches_load_over_osc_without_a_long_fra
         wxString offered;
         wxTEST_DIALOG(set->create_patch(1), wxExpectModal<wxTextEntryDialog>(offered, "two layers"));
         ASSERT_TRUE(set->save_set_file(one));
-        resources.write("written.qvs", most_written_patches(read_written_patch(one)));
+        resources.write("written.qvs", repeated_patch(one, qvl_set::most_patches));
         const auto send = [port](const char* address, const char* type, const std::string& value) {
             EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), address, type, value}), 0);
         };
