@@ -106,7 +106,19 @@ wxString refusal(const std::string& text)
     return wxString();
 }
 
+wxString larger_than_files_reason()
+{
+    return wxString::Format(_("it is larger than %d MB"), static_cast<int>(largest_xml_file >> 20));
+}
+
 } // namespace
+
+wxString xml_text_fault(const std::string& text)
+{
+    if (text.size() > largest_xml_file)
+        return larger_than_files_reason();
+    return refusal(text);
+}
 
 bool parse_xml_text(const std::string& text, TiXmlDocument& document, wxString& problem)
 {
@@ -128,7 +140,7 @@ bool read_xml_file(const wxString& file_name, std::string& text, wxString& probl
     case qvl_file_read::complete:
         return true;
     case qvl_file_read::too_large:
-        problem = wxString::Format(_("it is larger than %d MB"), static_cast<int>(largest_xml_file >> 20));
+        problem = larger_than_files_reason();
         return false;
     case qvl_file_read::unreadable:
         break;

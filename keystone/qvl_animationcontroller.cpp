@@ -3,6 +3,7 @@
 #include "core/qvl_gldraw.h"
 #include "core/qvl_palette.h"
 #include "core/qvl_text_of_bytes.h"
+#include "keystone/qvl_keystone2.h"
 #include "keystone/qvl_keystone2_controls.h"
 #include "keystone/qvl_keystone2pivot.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -97,6 +98,33 @@ void qvl_animationcontroller::set_animation_set()
         return;
     for (const qvl_ptr<qvl_keystone2pivot>& pivot : selected)
         add_member(pivot.get());
+    if (layout_takes(_("Setting the animation set")))
+        return;
+    for (const qvl_ptr<qvl_keystone2pivot>& pivot : selected)
+        remove_member(pivot.get());
+}
+
+// The states as they were are kept aside until the layout takes the new
+// ones, and read back when it does not.
+void qvl_animationcontroller::store_states(int index)
+{
+    std::vector<TiXmlElement> kept(set.size(), TiXmlElement("kept"));
+    for (size_t i = 0; i < set.size(); ++i) {
+        set[i]->save_states(kept[i]);
+        set[i]->store_state(index);
+    }
+    if (layout_takes(index == 0 ? _("Storing state 1") : _("Storing state 2")))
+        return;
+    for (size_t i = 0; i < set.size(); ++i) {
+        set[i]->clear_states();
+        set[i]->load_states(kept[i]);
+    }
+}
+
+bool qvl_animationcontroller::layout_takes(const wxString& change) const
+{
+    qvl_keystone2* keystone = qvl_keystone2::of_editor();
+    return !keystone || &keystone->animation_controller() != this || keystone->growth_allowed(change);
 }
 
 void qvl_animationcontroller::show_set()
@@ -142,8 +170,7 @@ void qvl_animationcontroller::on_linked_value(const qvl_linkmessage& message)
     switch (link) {
     case link_state_1:
     case link_state_2:
-        for (qvl_animateablebase* member : set)
-            member->store_state(link == link_state_1 ? 0 : 1);
+        store_states(link == link_state_1 ? 0 : 1);
         break;
     case link_set_selection:
         set_animation_set();

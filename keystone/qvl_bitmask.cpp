@@ -201,6 +201,9 @@ void qvl_bitmask::set_state(qvl_mask_state state)
 
 void qvl_bitmask::save_xml(TiXmlElement& parent)
 {
+    // A mask never sized has nothing to keep.
+    if (!quad)
+        return;
     TiXmlElement saved("Bitmask");
     saved.SetAttribute("width", width);
     saved.SetAttribute("height", height);

@@ -60,7 +60,7 @@ public:
     // first corner fills the polygon; a double click forgets the corners.
     void on_mouse(qvl_mouseevent& event) override;
     // Appends "Bitmask": width, height, the packed pixels and the surface's
-    // element.
+    // element; nothing for a mask never sized (no surface yet).
     void save_xml(TiXmlElement& parent) override;
     // Reads the first "Bitmask" child of the element (none: nothing). Sides
     // beyond the graphics card's largest texture, and pixels that do not

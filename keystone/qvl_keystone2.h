@@ -127,8 +127,17 @@ public:
     // grid. Presses do nothing.
     void on_key(int key_code, float value, int modifiers);
 
-    // The keystone file: every element, the mask, the controller.
+    // The keystone file: every element, the mask, the controller. A layout
+    // its reader would refuse (layout_fault, or the bounds of every XML
+    // file: its bytes, its elements and attributes) is not written, and the
+    // log says why.
     bool save_file(const wxFileName& file_name) override;
+    // After a change that made the layout larger (a surface created or
+    // duplicated, a fixture defined, more pivots or a finer grade, a picture
+    // imported into the mask): whether it may stay, as the layout could be
+    // saved and loaded again. When it may not, the log names the change and
+    // the bound, and the caller takes the change back.
+    bool growth_allowed(const wxString& change);
     // Replaces the layout with the file's. A file that cannot be read, holds
     // no keystone layout, names a version this reader does not know or holds
     // a number or a count beyond its bounds is reported and changes nothing:
@@ -239,6 +248,12 @@ public:
     bool paints_mask() const { return bitmap_page; }
 
 private:
+    // The text of the layout's file; false with the reason when it cannot be
+    // written or would be refused as it is read.
+    bool layout_text(std::string& text, wxString& problem);
+    static wxString make_smaller_advice();
+    // Appends the element of the kind, as create_element names them.
+    void append_element(const wxString& kind);
     // The file read with its root, checked; false with the reason.
     static bool read_layout_document(const wxString& path, TiXmlDocument& document, wxString& problem);
     void set_up_keystone_page(const qvl_ptr<qvl_widget>& self);

@@ -73,33 +73,65 @@ int64_t mesh_cells(const TiXmlElement& surface)
 
 } // namespace
 
+bool qvl_keystone2::layout_text(std::string& text, wxString& problem)
+{
+    TiXmlDocument document;
+    auto* root = new TiXmlElement(root_name);
+    document.LinkEndChild(root);
+    root->SetAttribute("Version", file_version);
+    try {
+        for (const qvl_ptr<qvl_keystone2element>& element : element_list)
+            element->save_xml(*root);
+        bitmask.save_xml(*root);
+        controller.save_xml(*root);
+    } catch (const char* reason) {
+        problem = reason;
+        return false;
+    } catch (const std::exception& error) {
+        problem = wxString::FromUTF8(error.what());
+        return false;
+    }
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    text = printer.Str();
+    problem = xml_text_fault(text);
+    if (problem.empty())
+        problem = layout_fault(*root);
+    return problem.empty();
+}
+
 bool qvl_keystone2::save_file(const wxFileName& file_name)
 {
     const wxString path = file_name.GetFullPath();
-    TiXmlElement root(root_name);
-    root.SetAttribute("Version", file_version);
-    try {
-        for (const qvl_ptr<qvl_keystone2element>& element : element_list)
-            element->save_xml(root);
-        bitmask.save_xml(root);
-        controller.save_xml(root);
-    } catch (const char* text) {
-        QVL_ERROR(wxString::Format(_("Cannot save the keystone file %s: %s"), path, text));
-        return false;
-    } catch (const std::exception& error) {
-        QVL_ERROR(wxString::Format(_("Cannot save the keystone file %s: %s"), path, error.what()));
+    std::string text;
+    wxString problem;
+    if (!layout_text(text, problem)) {
+        QVL_ERROR(wxString::Format(_("Cannot save the keystone file %s: %s, so that it could not be loaded again. %s"),
+                                   path, problem, make_smaller_advice()));
         return false;
     }
-    TiXmlDocument document;
-    document.InsertEndChild(root);
-    TiXmlPrinter printer;
-    document.Accept(&printer);
-    wxString problem;
-    if (!replace_file(path, printer.Str(), problem)) {
+    if (!replace_file(path, text, problem)) {
         QVL_ERROR(wxString::Format(_("Cannot save the keystone file %s: %s"), path, problem));
         return false;
     }
     return true;
+}
+
+bool qvl_keystone2::growth_allowed(const wxString& change)
+{
+    std::string text;
+    wxString problem;
+    if (layout_text(text, problem))
+        return true;
+    QVL_ERROR(wxString::Format(_("%s was refused: the keystone layout could not be saved and loaded again, as %s. %s"),
+                               change, problem, make_smaller_advice()));
+    return false;
+}
+
+wxString qvl_keystone2::make_smaller_advice()
+{
+    return _("Make the layout smaller: fewer surfaces, pivots or DMX fixture channels, lower grades, or a plainer "
+             "mask.");
 }
 
 bool qvl_keystone2::load_file(const wxFileName& file_name)
