@@ -16,6 +16,7 @@
 #include "core/qvl_filesaveable.h"
 #include "keystone/qvl_animationcontroller.h"
 #include "keystone/qvl_bitmask.h"
+#include "keystone/qvl_dmx_fixture.h"
 #include "keystone/qvl_domecorrection.h"
 #include "keystone/qvl_keystone2element.h"
 #include "keystone/qvl_keystone2elementcontrol.h"
@@ -75,7 +76,7 @@ public:
     // channels in all (32 universes of them), is refused.
     static constexpr int most_file_elements = 256;
     static constexpr size_t most_file_pivots = 4096;
-    static constexpr size_t most_file_fixture_channels = 16384;
+    static constexpr size_t most_file_fixture_channels = qvl_dmx_fixture::most_file_channels;
     // The precision of a new plain surface, and of a file's surface that
     // states none.
     static constexpr int plain_precision = 10;

@@ -13,6 +13,9 @@
 // show, show-file lists and the settings store (config.xml).
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
+#include "core/qvl_showfile.h"
+#include "core/qvl_text_validator.h"
+#include "dialogs/tools/qvl_dialogshowfile.h"
 #include "keystone/qvl_dialogdmxgrabber.h"
 #include "keystone/qvl_animationcontroller.h"
 #include "keystone/qvl_keystone2.h"
@@ -30,6 +33,7 @@
 #include <wx/choicdlg.h>
 #include <wx/regex.h>
 #include <wx/spinctrl.h>
+#include <wx/textctrl.h>
 
 #include <chrono>
 #include <fstream>
@@ -114,6 +118,8 @@ int64_t roundtrip_count(const std::string& text, const std::string& element)
 enum roundtrip_menu_id {
     roundtrip_save_keystone_as = 6029,
     roundtrip_load_keystone = 6030,
+    roundtrip_edit_showfile = 6052,
+    roundtrip_create_showfile = 6053,
 };
 
 // Saves through the menu item and its file dialog, loads back the same way
@@ -290,6 +296,98 @@ void roundtrip_keystone_layout(const roundtrip_notes& notes, const std::string& 
                             ".qvlkeystone2");
 }
 
+// ---- DMX fixtures ----
+
+// The dialog's button, pressed.
+void roundtrip_press(wxDialog* dialog, int id)
+{
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(dialog->FindWindow(id));
+    dialog->GetEventHandler()->ProcessEvent(click);
+}
+
+// A fixture of a universe of channels, as "Define Fixture" makes the largest
+// one, saved with "Save Fixture", read back with "Load Fixture" and saved
+// again.
+void roundtrip_dmx_fixture(const roundtrip_notes& notes, const std::string& folder)
+{
+    roundtrip_keystone().clear_elements();
+    roundtrip_add_dmx_grabber(1, 0, 0);
+    auto* grabber = dynamic_cast<qvl_keystone2grabber_dmx*>(roundtrip_keystone().elements().back().get());
+    ASSERT_NE(grabber, nullptr);
+    const std::string first = folder + "/fixture-first.qvl_dmx_fixture";
+    const std::string second = folder + "/fixture-second.qvl_dmx_fixture";
+    wxString log;
+    wxTEST_DIALOG(qvl_dialogdmxgrabber::open_layout_dialog(*grabber),
+                  qvl_expect_dialog<qvl_dialogdmxgrabber>([&](qvl_dialogdmxgrabber* dialog) {
+                      dialog->matrix_width->SetValue(2);
+                      dialog->channels_before->SetValue(128);
+                      dialog->channels_after->SetValue(125);
+                      log = qvl_log_window_text();
+                      wxTEST_DIALOG(roundtrip_press(dialog, qvl_dialogdmxgrabber::id_save_fixture),
+                                    qvl_expect_file_dialog(wxString::FromUTF8(first)));
+                      dialog->channels_before->SetValue(0);
+                      wxTEST_DIALOG(roundtrip_press(dialog, qvl_dialogdmxgrabber::id_load_fixture),
+                                    qvl_expect_file_dialog(wxString::FromUTF8(first)));
+                      wxTEST_DIALOG(roundtrip_press(dialog, qvl_dialogdmxgrabber::id_save_fixture),
+                                    qvl_expect_file_dialog(wxString::FromUTF8(second)));
+                      return wxID_OK;
+                  }));
+    notes.check(roundtrip_log_after(log, first).empty(), "the log says: " + roundtrip_log_after(log, first));
+    notes.check(roundtrip_count(qvl_read_file(first), "QVL_DMX_FixtureChannel") == 512,
+                "the fixture holds " + std::to_string(roundtrip_count(qvl_read_file(first), "QVL_DMX_FixtureChannel")) +
+                    " channels");
+    notes.check(!qvl_read_file(first).empty() && qvl_read_file(first) == qvl_read_file(second),
+                "saved again after the load, the fixture differs");
+}
+
+// ---- Show-file lists ----
+
+// Each member's path as long as a list holds it, in characters of two bytes;
+// a path one byte longer is refused where it is typed. "Create showfile"
+// writes the list, "Edit showfile" reads it back into its dialog and writes
+// it again.
+void roundtrip_show_file_list(const roundtrip_notes& notes, const std::string& folder)
+{
+    std::vector<wxString> paths;
+    for (int i = 0; i < qvl_showfile::member_count; ++i) {
+        std::string path = "/" + std::to_string(i);
+        while (path.size() + 2 <= qvl_showfile::longest_path)
+            path += "\u00e9";
+        path.resize(qvl_showfile::longest_path, 'x');
+        paths.push_back(wxString::FromUTF8(path));
+    }
+    const std::string list = folder + "/show.qvlshowfile";
+    const auto fields = [](qvl_dialogshowfile* dialog) {
+        return std::vector<wxTextCtrl*>{dialog->text_setfile,      dialog->text_preloadfile, dialog->text_playlistfile,
+                                        dialog->text_keystonefile, dialog->text_midifile,    dialog->text_dmxfile,
+                                        dialog->text_keyboardfile};
+    };
+    wxTEST_DIALOG(roundtrip_menu(roundtrip_create_showfile),
+                  qvl_expect_dialog<qvl_dialogshowfile>([&](qvl_dialogshowfile* dialog) {
+                      for (size_t i = 0; i < paths.size(); ++i) {
+                          fields(dialog)[i]->ChangeValue(paths[i] + "x");
+                          notes.check(!qvl_text_validator::problem_of(fields(dialog)[i]).empty(),
+                                      "a path of " + std::to_string(qvl_showfile::longest_path + 1) +
+                                          " bytes is taken where it is typed");
+                          fields(dialog)[i]->ChangeValue(paths[i]);
+                      }
+                      return wxID_OK;
+                  }),
+                  qvl_expect_file_dialog(wxString::FromUTF8(list)));
+    const std::string written = qvl_read_file(list);
+    const wxString log = qvl_log_window_text();
+    wxTEST_DIALOG(roundtrip_menu(roundtrip_edit_showfile), qvl_expect_file_dialog(wxString::FromUTF8(list)),
+                  qvl_expect_dialog<qvl_dialogshowfile>([&](qvl_dialogshowfile* dialog) {
+                      for (size_t i = 0; i < paths.size(); ++i)
+                          notes.check(fields(dialog)[i]->GetValue() == paths[i],
+                                      "the member " + std::to_string(i) + " came back otherwise");
+                      return wxID_OK;
+                  }));
+    notes.check(roundtrip_log_after(log, list).empty(), "loaded back, the log says: " + roundtrip_log_after(log, list));
+    notes.check(!written.empty() && qvl_read_file(list) == written, "written again, the list differs");
+}
+
 // ---- The table ----
 
 struct roundtrip_case {
@@ -316,6 +414,8 @@ roundtrip_case in_one_start(const char* kind,
 
 const roundtrip_case roundtrip_cases[] = {
     in_one_start("keystone layout", roundtrip_keystone_layout),
+    in_one_start("show-file list", roundtrip_show_file_list),
+    in_one_start("DMX fixture", roundtrip_dmx_fixture),
 };
 
 class roundtrip : public ::testing::TestWithParam<roundtrip_case> {};
