@@ -16,6 +16,8 @@
 #include "core/qvl_showfile.h"
 #include "core/qvl_text_validator.h"
 #include "dialogs/tools/qvl_dialogshowfile.h"
+#include "io/qvl_iobase.h"
+#include "io/qvl_iomapline.h"
 #include "keystone/qvl_dialogdmxgrabber.h"
 #include "keystone/qvl_animationcontroller.h"
 #include "keystone/qvl_keystone2.h"
@@ -30,12 +32,15 @@
 #include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 #include <wx/choicdlg.h>
 #include <wx/regex.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include <chrono>
+#include <climits>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -341,6 +346,98 @@ void roundtrip_dmx_fixture(const roundtrip_notes& notes, const std::string& fold
                 "saved again after the load, the fixture differs");
 }
 
+// ---- Mapping files and the settings store ----
+
+// The lines of a mapping set at its bounds, as the IO settings dialog hands
+// them to the device when its changes are used: as many lines as a set
+// holds, as many of them with a script as it holds, keys and numbers at the
+// ends of their ranges; one line more when asked, whose time lies beyond.
+TiXmlElement roundtrip_lines_at_bounds(bool one_beyond)
+{
+    TiXmlElement lines("copycontainer");
+    for (int64_t i = 0; i < qvl_iomapline::most_file_lines; ++i) {
+        qvl_iomapline line;
+        line.key_a = i % 2 ? INT_MAX : INT_MIN + static_cast<int>(i);
+        line.key_b = static_cast<int>(i);
+        line.receiver = "/qvl/track/1/layer/" + std::to_string(i % 8 + 1) + "/opacity";
+        line.type = qvl_iomapline::highest_type;
+        line.delta = i % 2 ? qvl_iomapline::largest_delta : -qvl_iomapline::largest_delta;
+        line.time = i % 2 ? qvl_iomapline::longest_time : -qvl_iomapline::longest_time;
+        if (i < qvl_iomapline::most_file_scripts)
+            line.script = "function on_trigger (value) { return value * " + std::to_string(i) + "; }";
+        line.to_xml(lines);
+    }
+    if (one_beyond) {
+        qvl_iomapline line;
+        line.key_a = line.key_b = -1;
+        line.type = qvl_iomapline::linear;
+        line.time = 2 * qvl_iomapline::longest_time;
+        line.to_xml(lines);
+    }
+    return lines;
+}
+
+int64_t roundtrip_stored_lines(qvl_iobase& device)
+{
+    const TiXmlElement stored = device.get_current_config_xml();
+    int64_t lines = 0;
+    for (const TiXmlElement* line = stored.FirstChildElement(qvl_iomapline::element_name); line;
+         line = line->NextSiblingElement(qvl_iomapline::element_name))
+        ++lines;
+    return lines;
+}
+
+// Each device's mapping set at its bounds, saved as its mapping file,
+// loaded back from it and saved again.
+void roundtrip_mapping_files(const roundtrip_notes& notes, const std::string& folder)
+{
+    for (qvl_iobase* device : qvl_iobase::devices()) {
+        const std::string name = device->mapping_name().utf8_string();
+        device->replace_mapping(roundtrip_lines_at_bounds(false));
+        notes.check(roundtrip_stored_lines(*device) == qvl_iomapline::most_file_lines,
+                    name + ": the device holds " + std::to_string(roundtrip_stored_lines(*device)) + " lines");
+        const std::string first = folder + "/first." + name;
+        const std::string second = folder + "/second." + name;
+        wxString log = qvl_log_window_text();
+        wxTEST_DIALOG(device->save_as(), qvl_expect_file_dialog(wxString::FromUTF8(first)));
+        device->replace_mapping(TiXmlElement("copycontainer"));
+        notes.check(device->load_from(wxString::FromUTF8(first)), name + ": the mapping file does not load");
+        notes.check(roundtrip_log_after(log, first).empty(), name + ": the log says: " + roundtrip_log_after(log, first));
+        wxTEST_DIALOG(device->save_as(), qvl_expect_file_dialog(wxString::FromUTF8(second)));
+        notes.check(!qvl_read_file(first).empty() && qvl_read_file(first) == qvl_read_file(second),
+                    name + ": saved again after the load, the mapping file differs");
+    }
+}
+
+// The settings store at its bounds: every device's mapping set at its
+// bounds, kept by the store; a stop writes it, and the next start finds it
+// whole: the file is not put aside, nothing is said of it, and each device
+// holds its set again.
+void roundtrip_settings_store(const roundtrip_notes& notes, qvl_temp_resources& resources)
+{
+    EXPECT_EQ(qvl_run_app([&] {
+                  ASSERT_TRUE(qvl_run_frames(2));
+                  for (qvl_iobase* device : qvl_iobase::devices())
+                      device->replace_mapping(roundtrip_lines_at_bounds(false));
+                  the_main_frame()->close_program();
+              }),
+              0);
+    const std::string written = qvl_read_file(resources.config_file());
+    EXPECT_EQ(qvl_run_app([&] {
+                  ASSERT_TRUE(qvl_run_frames(2));
+                  notes.check(qvl_log_window_text().Find("config.xml") == wxNOT_FOUND,
+                              "the start says: " + qvl_log_window_text().utf8_string().substr(0, 400));
+                  for (qvl_iobase* device : qvl_iobase::devices())
+                      notes.check(roundtrip_stored_lines(*device) == qvl_iomapline::most_file_lines,
+                                  device->mapping_name().utf8_string() + ": the settings hold " +
+                                      std::to_string(roundtrip_stored_lines(*device)) + " lines");
+                  the_main_frame()->close_program();
+              }),
+              0);
+    notes.check(!std::filesystem::exists(resources.config_file() + ".bad"), "the settings file was put aside");
+    std::cout << "settings: " << written.size() << " bytes" << std::endl;
+}
+
 // ---- Show-file lists ----
 
 // Each member's path as long as a list holds it, in characters of two bytes;
@@ -416,6 +513,8 @@ const roundtrip_case roundtrip_cases[] = {
     in_one_start("keystone layout", roundtrip_keystone_layout),
     in_one_start("show-file list", roundtrip_show_file_list),
     in_one_start("DMX fixture", roundtrip_dmx_fixture),
+    in_one_start("mapping files", roundtrip_mapping_files),
+    {"settings store", roundtrip_settings_store},
 };
 
 class roundtrip : public ::testing::TestWithParam<roundtrip_case> {};
