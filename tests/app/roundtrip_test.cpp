@@ -24,6 +24,9 @@
 #include "keystone/qvl_keystone2grabber_dmx.h"
 #include "keystone/qvl_keystone2pivot.h"
 #include "mixer/qvl_editor.h"
+#include "mixer/qvl_preloadbank.h"
+#include "mixer/qvl_set.h"
+#include "tests/support/qvl_expect_number_entry.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_dialog.h"
 #include "tests/support/qvl_expect_file_dialog.h"
@@ -54,7 +57,14 @@ namespace {
 // The kinds whose round trip fails on this branch until the mends of their
 // own branches land (take a kind off once its round trip holds: the test
 // then fails to say so).
-const std::set<std::string> roundtrip_failing_until_mended = {};
+// - set: Import Set grows a set beyond 1000 patches and the elements and
+//   attributes its reader takes; its file and the last set are refused;
+// - playlist: a page of the settings' largest grid is written beyond the
+//   elements and attributes its reader takes;
+// - mapping set: a line the IO settings dialog takes beyond a mapping file's
+//   bounds drops the whole stored set at the next start;
+// - packed show: File > Save as leaves the TUIO device's mappings out.
+const std::set<std::string> roundtrip_failing_until_mended = {"set", "playlist", "mapping set", "packed show"};
 
 // What went wrong in a round trip, noted by the program's runs (child
 // processes) in a file that the test reads afterwards.
@@ -121,7 +131,16 @@ int64_t roundtrip_count(const std::string& text, const std::string& element)
 }
 
 enum roundtrip_menu_id {
+    roundtrip_save_set_as = 6012,
+    roundtrip_save_as = 6014,
+    roundtrip_load = 6015,
+    roundtrip_load_set = 6016,
+    roundtrip_import_set = 6018,
     roundtrip_save_keystone_as = 6029,
+    roundtrip_load_preload = 6036,
+    roundtrip_save_preload_as = 6040,
+    roundtrip_load_playlist = 6041,
+    roundtrip_save_playlist_as = 6043,
     roundtrip_load_keystone = 6030,
     roundtrip_edit_showfile = 6052,
     roundtrip_create_showfile = 6053,
@@ -144,6 +163,84 @@ void roundtrip_through_menus(const roundtrip_notes& notes, const std::string& fo
     wxTEST_DIALOG(roundtrip_menu(save_item), qvl_expect_file_dialog(wxString::FromUTF8(second)));
     notes.check(roundtrip_without_ids(qvl_read_file(first)) == roundtrip_without_ids(qvl_read_file(second)),
                 "saved again after the load, the document differs from the one saved before");
+}
+
+// ---- Sets ----
+
+// A set of as many patches as a set holds, each the demo's first patch (one
+// track of two layers with their clips, as the program writes it), made by
+// "Import Set" of the set saved before, doubling it, then of the saved sets
+// that fill it up to the bound; one import more at the bound.
+void roundtrip_grow_set(const roundtrip_notes& notes, const std::string& folder)
+{
+    qvl_set& set = *qvl_set::instance();
+    while (set.patch_count() > 1)
+        set.delete_patch(set.patches().back());
+    const int64_t most = qvl_set::most_patches;
+    std::vector<std::pair<int64_t, std::string>> saved;
+    while (int64_t(set.patch_count()) * 2 <= most) {
+        const std::string file = folder + "/grown-" + std::to_string(set.patch_count()) + ".qvs";
+        wxTEST_DIALOG(roundtrip_menu(roundtrip_save_set_as), qvl_expect_file_dialog(wxString::FromUTF8(file)));
+        saved.emplace_back(int64_t(set.patch_count()), file);
+        wxTEST_DIALOG(roundtrip_menu(roundtrip_import_set), qvl_expect_file_dialog(wxString::FromUTF8(file)));
+    }
+    for (auto part = saved.rbegin(); part != saved.rend(); ++part)
+        if (int64_t(set.patch_count()) + part->first <= most)
+            wxTEST_DIALOG(roundtrip_menu(roundtrip_import_set), qvl_expect_file_dialog(wxString::FromUTF8(part->second)));
+    notes.check(int64_t(set.patch_count()) == most, "the set holds " + std::to_string(set.patch_count()) + " patches");
+    wxTEST_DIALOG(roundtrip_menu(roundtrip_import_set), qvl_expect_file_dialog(wxString::FromUTF8(saved.front().second)));
+    notes.check(int64_t(set.patch_count()) <= most, "Import Set took the set to " + std::to_string(set.patch_count()) +
+                                                         " patches, beyond " + std::to_string(most));
+}
+
+// The set at its bounds saved with Save Set As and loaded back with Load
+// Set; the stop writes it as the last set, which the next start loads.
+void roundtrip_set(const roundtrip_notes& notes, qvl_temp_resources& resources)
+{
+    size_t made = 0;
+    EXPECT_EQ(qvl_run_app([&] {
+                  ASSERT_TRUE(qvl_run_frames(2));
+                  roundtrip_grow_set(notes, resources.data_folder());
+                  roundtrip_through_menus(notes, resources.data_folder(), "set", roundtrip_save_set_as,
+                                          roundtrip_load_set, ".qvs");
+                  made = qvl_set::instance()->patch_count();
+                  std::ofstream(resources.folder() + "/made.txt") << made;
+                  the_main_frame()->close_program();
+              }),
+              0);
+    std::istringstream(qvl_read_file(resources.folder() + "/made.txt")) >> made;
+    EXPECT_EQ(qvl_run_app([&] {
+                  ASSERT_TRUE(qvl_run_frames(2));
+                  notes.check(qvl_set::instance()->patch_count() == made,
+                              "the next start holds " + std::to_string(qvl_set::instance()->patch_count()) + " of " +
+                                  std::to_string(made) + " patches of the last set");
+                  the_main_frame()->close_program();
+              }),
+              0);
+    notes.check(!std::filesystem::exists(resources.data_folder() + "/" + qvl_set::last_set_name + ".bad"),
+                "the last set was put aside as unreadable");
+}
+
+// ---- Preload banks and playlists ----
+
+// Every place of the largest bank (its rows and columns at the ends of
+// their settings) holds a clip, put there by "Import clips".
+void roundtrip_preload_bank(const roundtrip_notes& notes, const std::string& folder)
+{
+    qvl_preloadbank& bank = qvl_editor::instance()->preload_bank();
+    notes.check(bank.place_count() == qvl_preloadbank::most_places,
+                "the bank has " + std::to_string(bank.place_count()) + " places");
+    const wxArrayString paths(size_t(bank.place_count()), wxString::FromUTF8(folder + "/clip.png"));
+    wxTEST_DIALOG(bank.import_paths(paths), wxExpectModal<wxNumberEntryDialog>(1));
+    roundtrip_through_menus(notes, folder, "bank", roundtrip_save_preload_as, roundtrip_load_preload,
+                            ".qvlpreload");
+}
+
+// A page of the largest grid the playlist's settings allow.
+void roundtrip_playlist(const roundtrip_notes& notes, const std::string& folder)
+{
+    roundtrip_through_menus(notes, folder, "playlist", roundtrip_save_playlist_as, roundtrip_load_playlist,
+                            ".qvlplaylist");
 }
 
 // ---- Keystone layouts ----
@@ -351,11 +448,13 @@ void roundtrip_dmx_fixture(const roundtrip_notes& notes, const std::string& fold
 // The lines of a mapping set at its bounds, as the IO settings dialog hands
 // them to the device when its changes are used: as many lines as a set
 // holds, as many of them with a script as it holds, keys and numbers at the
-// ends of their ranges; one line more when asked, whose time lies beyond.
+// ends of their ranges; when asked, the last one with a time beyond them, as
+// the dialog takes one typed.
 TiXmlElement roundtrip_lines_at_bounds(bool one_beyond)
 {
     TiXmlElement lines("copycontainer");
-    for (int64_t i = 0; i < qvl_iomapline::most_file_lines; ++i) {
+    const int64_t plain = qvl_iomapline::most_file_lines - (one_beyond ? 1 : 0);
+    for (int64_t i = 0; i < plain; ++i) {
         qvl_iomapline line;
         line.key_a = i % 2 ? INT_MAX : INT_MIN + static_cast<int>(i);
         line.key_b = static_cast<int>(i);
@@ -369,11 +468,22 @@ TiXmlElement roundtrip_lines_at_bounds(bool one_beyond)
     }
     if (one_beyond) {
         qvl_iomapline line;
-        line.key_a = line.key_b = -1;
+        line.key_a = -1;
+        line.key_b = -1;
         line.type = qvl_iomapline::linear;
         line.time = 2 * qvl_iomapline::longest_time;
         line.to_xml(lines);
     }
+    return lines;
+}
+
+// The lines the device runs.
+int64_t roundtrip_running_lines(const qvl_iobase& device)
+{
+    int64_t lines = 0;
+    for (const auto& [key_a, row] : device.mapping_table())
+        for (const auto& [key_b, mapping] : row)
+            lines += static_cast<int64_t>(mapping.lines.size());
     return lines;
 }
 
@@ -438,6 +548,48 @@ void roundtrip_settings_store(const roundtrip_notes& notes, qvl_temp_resources& 
     std::cout << "settings: " << written.size() << " bytes" << std::endl;
 }
 
+// A mapping line typed into the IO settings dialog beyond the bounds of a
+// mapping file, beside a set at its bounds: either the dialog's change is
+// refused, or the next start loads every line but that one.
+void roundtrip_mapping_set(const roundtrip_notes& notes, qvl_temp_resources&)
+{
+    EXPECT_EQ(qvl_run_app([&] {
+                  ASSERT_TRUE(qvl_run_frames(2));
+                  qvl_iobase::devices().front()->replace_mapping(roundtrip_lines_at_bounds(true));
+                  the_main_frame()->close_program();
+              }),
+              0);
+    EXPECT_EQ(qvl_run_app([&] {
+                  ASSERT_TRUE(qvl_run_frames(2));
+                  qvl_iobase& device = *qvl_iobase::devices().front();
+                  notes.check(roundtrip_running_lines(device) >= qvl_iomapline::most_file_lines - 1,
+                              "the next start runs " + std::to_string(roundtrip_running_lines(device)) + " lines: " +
+                                  qvl_log_window_text().utf8_string().substr(0, 400));
+                  the_main_frame()->close_program();
+              }),
+              0);
+}
+
+// A packed show of every device's mapping set at its bounds (the five
+// devices') and the keystone layout, saved with File > Save as and loaded
+// back with File > Load: each device holds its lines again.
+void roundtrip_packed_show(const roundtrip_notes& notes, const std::string& folder)
+{
+    for (qvl_iobase* device : qvl_iobase::devices())
+        device->replace_mapping(roundtrip_lines_at_bounds(false));
+    const std::string show = folder + "/show.qvl";
+    wxTEST_DIALOG(roundtrip_menu(roundtrip_save_as), qvl_expect_file_dialog(wxString::FromUTF8(show)));
+    for (qvl_iobase* device : qvl_iobase::devices())
+        device->replace_mapping(TiXmlElement("copycontainer"));
+    const wxString log = qvl_log_window_text();
+    wxTEST_DIALOG(roundtrip_menu(roundtrip_load), qvl_expect_file_dialog(wxString::FromUTF8(show)));
+    notes.check(roundtrip_log_after(log, show).empty(), "loaded back, the log says: " + roundtrip_log_after(log, show));
+    for (qvl_iobase* device : qvl_iobase::devices())
+        notes.check(roundtrip_stored_lines(*device) == qvl_iomapline::most_file_lines,
+                    device->mapping_name().utf8_string() + ": loaded back, the device holds " +
+                        std::to_string(roundtrip_stored_lines(*device)) + " lines");
+}
+
 // ---- Show-file lists ----
 
 // Each member's path as long as a list holds it, in characters of two bytes;
@@ -492,11 +644,17 @@ struct roundtrip_case {
     // Makes, saves and loads back the document; the running program's
     // script, or the test's own body for the kinds that need more starts.
     std::function<void(const roundtrip_notes& notes, qvl_temp_resources& resources)> run;
+    // Settings under /windows/misc/ the document's bounds need.
+    const char* settings = "";
 };
 
+// The preload bank's and the playlist's grids at their largest.
+const char* const roundtrip_largest_bank = "<preload rows=\"100\" cols=\"10\"/>";
+const char* const roundtrip_largest_grid = "<playlistgrid rows=\"1000\" cols=\"10\"/>";
+
 // A case of one start: the script makes, saves and loads back the document.
-roundtrip_case in_one_start(const char* kind,
-                            void (*script)(const roundtrip_notes& notes, const std::string& folder))
+roundtrip_case in_one_start(const char* kind, void (*script)(const roundtrip_notes& notes, const std::string& folder),
+                            const char* settings = "")
 {
     return {kind, [script](const roundtrip_notes& notes, qvl_temp_resources& resources) {
                 const std::string folder = resources.data_folder();
@@ -506,7 +664,8 @@ roundtrip_case in_one_start(const char* kind,
                               the_main_frame()->close_program();
                           }),
                           0);
-            }};
+            },
+            settings};
 }
 
 const roundtrip_case roundtrip_cases[] = {
@@ -515,9 +674,20 @@ const roundtrip_case roundtrip_cases[] = {
     in_one_start("DMX fixture", roundtrip_dmx_fixture),
     in_one_start("mapping files", roundtrip_mapping_files),
     {"settings store", roundtrip_settings_store},
+    {"set", roundtrip_set},
+    in_one_start("preload bank", roundtrip_preload_bank, roundtrip_largest_bank),
+    in_one_start("playlist", roundtrip_playlist, roundtrip_largest_grid),
+    {"mapping set", roundtrip_mapping_set},
+    in_one_start("packed show", roundtrip_packed_show),
 };
 
 class roundtrip : public ::testing::TestWithParam<roundtrip_case> {};
+
+// A case prints as its kind.
+[[maybe_unused]] void PrintTo(const roundtrip_case& tried, std::ostream* out)
+{
+    *out << tried.kind;
+}
 
 std::string roundtrip_case_name(const ::testing::TestParamInfo<roundtrip_case>& info)
 {
@@ -534,7 +704,10 @@ TEST_P(roundtrip, a_document_made_at_its_bounds_is_saved_and_loaded_back_the_sam
     const roundtrip_case& tried = GetParam();
     qvl_temp_resources resources;
     resources.copy_shipped();
-    resources.write_settings("config.xml", qvl_output_beside_main_config);
+    resources.write_settings("config.xml", qvl_settings_document(std::string("<windows><out posX=\"1250\" posY=\"700\"/>"
+                                                                             "<misc>") +
+                                                                 tried.settings + "</misc></windows>"));
+    resources.write_user_data("clip.png", qvl_read_file(resources.folder() + "/demo/stills/sun.png"));
     const roundtrip_notes notes(resources.folder() + "/roundtrip-notes.txt");
     const auto start = std::chrono::steady_clock::now();
     tried.run(notes, resources);
