@@ -625,6 +625,16 @@ void roundtrip_show_file_list(const roundtrip_notes& notes, const std::string& f
                   }),
                   qvl_expect_file_dialog(wxString::FromUTF8(list)));
     const std::string written = qvl_read_file(list);
+    // A path too long left in its field (OK refuses it; here it is taken as
+    // the toolkit's OK would not) is not written.
+    const std::string longer = folder + "/longer.qvlshowfile";
+    wxTEST_DIALOG(roundtrip_menu(roundtrip_create_showfile),
+                  qvl_expect_dialog<qvl_dialogshowfile>([&](qvl_dialogshowfile* dialog) {
+                      dialog->text_setfile->ChangeValue(paths[0] + "x");
+                      return wxID_OK;
+                  }),
+                  qvl_expect_file_dialog(wxString::FromUTF8(longer)));
+    notes.check(!std::filesystem::exists(longer), "a list its reader refuses was written");
     const wxString log = qvl_log_window_text();
     wxTEST_DIALOG(roundtrip_menu(roundtrip_edit_showfile), qvl_expect_file_dialog(wxString::FromUTF8(list)),
                   qvl_expect_dialog<qvl_dialogshowfile>([&](qvl_dialogshowfile* dialog) {
