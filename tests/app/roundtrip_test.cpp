@@ -13,6 +13,7 @@
 // show, show-file lists and the settings store (config.xml).
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
+#include "core/qvl_freeimage.h"
 #include "core/qvl_showfile.h"
 #include "core/qvl_text_validator.h"
 #include "dialogs/tools/qvl_dialogshowfile.h"
@@ -47,6 +48,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -57,14 +59,16 @@ namespace {
 // The kinds whose round trip fails on this branch until the mends of their
 // own branches land (take a kind off once its round trip holds: the test
 // then fails to say so).
-// - set: Import Set grows a set beyond 1000 patches and the elements and
-//   attributes its reader takes; its file and the last set are refused;
+// - set, last set: Import Set grows a set beyond 1000 patches and the
+//   elements and attributes its reader takes; its file and the last set the
+//   stop writes are refused;
 // - playlist: a page of the settings' largest grid is written beyond the
 //   elements and attributes its reader takes;
 // - mapping set: a line the IO settings dialog takes beyond a mapping file's
 //   bounds drops the whole stored set at the next start;
 // - packed show: File > Save as leaves the TUIO device's mappings out.
-const std::set<std::string> roundtrip_failing_until_mended = {"set", "playlist", "mapping set", "packed show"};
+const std::set<std::string> roundtrip_failing_until_mended = {"set", "last set", "playlist", "mapping set",
+                                                               "packed show"};
 
 // What went wrong in a round trip, noted by the program's runs (child
 // processes) in a file that the test reads afterwards.
@@ -194,15 +198,21 @@ void roundtrip_grow_set(const roundtrip_notes& notes, const std::string& folder)
 }
 
 // The set at its bounds saved with Save Set As and loaded back with Load
-// Set; the stop writes it as the last set, which the next start loads.
-void roundtrip_set(const roundtrip_notes& notes, qvl_temp_resources& resources)
+// Set.
+void roundtrip_set(const roundtrip_notes& notes, const std::string& folder)
+{
+    roundtrip_grow_set(notes, folder);
+    roundtrip_through_menus(notes, folder, "set", roundtrip_save_set_as, roundtrip_load_set, ".qvs");
+}
+
+// The set at its bounds is written by the stop as the last set, which the
+// next start loads.
+void roundtrip_last_set(const roundtrip_notes& notes, qvl_temp_resources& resources)
 {
     size_t made = 0;
     EXPECT_EQ(qvl_run_app([&] {
                   ASSERT_TRUE(qvl_run_frames(2));
                   roundtrip_grow_set(notes, resources.data_folder());
-                  roundtrip_through_menus(notes, resources.data_folder(), "set", roundtrip_save_set_as,
-                                          roundtrip_load_set, ".qvs");
                   made = qvl_set::instance()->patch_count();
                   std::ofstream(resources.folder() + "/made.txt") << made;
                   the_main_frame()->close_program();
@@ -395,6 +405,63 @@ void roundtrip_keystone_layout(const roundtrip_notes& notes, const std::string& 
               << " pivots, " << cells << " mesh cells, " << roundtrip_fixture_channels() << " fixture channels"
               << std::endl;
     roundtrip_through_menus(notes, folder, "layout", roundtrip_save_keystone_as, roundtrip_load_keystone,
+                            ".qvlkeystone2");
+}
+
+// ---- The mask and its pictures ----
+
+// A button of the keystone editor's "Bitmap" page, pressed.
+void roundtrip_keystone_button(int link)
+{
+    roundtrip_keystone().on_linked_value(qvl_linkmessage{static_cast<float>(link), 0,
+                                                         static_cast<float>(qvl_mouse::release)});
+}
+
+// A picture of noise, which the mask's packing cannot make smaller: one of
+// 2600 x 2400 pixels would make the layout's file larger than a file may be,
+// so "Import from picture" refuses it and the mask stays. The mask at the
+// output's size with that noise in it is exported ("Export to picture"),
+// imported back the same, and the layout with it saved and loaded back.
+void roundtrip_mask(const roundtrip_notes& notes, const std::string& folder)
+{
+    const int width = 2600;
+    const int height = 2400;
+    const int bytes_per_pixel = 4;
+    std::vector<unsigned char> noise(size_t(width) * height * bytes_per_pixel);
+    std::mt19937 random(5);
+    for (unsigned char& byte : noise)
+        byte = static_cast<unsigned char>(random());
+    // Stored without compression, which is quick to write and to read.
+    const std::string large = folder + "/noise.png";
+    FIBITMAP* picture = FreeImage_Allocate(width, height, bytes_per_pixel * 8);
+    ASSERT_NE(picture, nullptr);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(noise.begin() + std::ptrdiff_t(y) * width * bytes_per_pixel, width * bytes_per_pixel,
+                    FreeImage_GetScanLine(picture, y));
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, picture, large.c_str(), PNG_Z_NO_COMPRESSION));
+    FreeImage_Unload(picture);
+    qvl_bitmask& mask = roundtrip_keystone().mask();
+    const int mask_width = mask.mask_width();
+    const wxString log = qvl_log_window_text();
+    wxTEST_DIALOG(roundtrip_keystone_button(qvl_keystone2::link_import_mask),
+                  qvl_expect_file_dialog(wxString::FromUTF8(large)));
+    notes.check(mask.mask_width() == mask_width,
+                "Import from picture took a mask of " + std::to_string(mask.mask_width()) + " pixels across");
+    notes.check(mask.mask_width() != mask_width || qvl_log_window_text().Mid(log.length()).Contains("refused"),
+                "the import failed otherwise: " + qvl_log_window_text().Mid(log.length()).utf8_string());
+    while (mask.mask_width() != mask_width && mask.mask_width() > 0)
+        mask.undo();
+    std::vector<unsigned char> pixels(mask.pixel_bytes().size());
+    std::copy_n(noise.begin(), pixels.size(), pixels.begin());
+    mask.set_pixels(pixels);
+    const std::string exported = folder + "/mask.png";
+    wxTEST_DIALOG(roundtrip_keystone_button(qvl_keystone2::link_export_mask),
+                  qvl_expect_file_dialog(wxString::FromUTF8(exported)));
+    mask.clear();
+    wxTEST_DIALOG(roundtrip_keystone_button(qvl_keystone2::link_import_mask),
+                  qvl_expect_file_dialog(wxString::FromUTF8(exported)));
+    notes.check(mask.pixel_bytes() == pixels, "the exported mask came back otherwise");
+    roundtrip_through_menus(notes, folder, "masked", roundtrip_save_keystone_as, roundtrip_load_keystone,
                             ".qvlkeystone2");
 }
 
@@ -681,10 +748,12 @@ roundtrip_case in_one_start(const char* kind, void (*script)(const roundtrip_not
 const roundtrip_case roundtrip_cases[] = {
     in_one_start("keystone layout", roundtrip_keystone_layout),
     in_one_start("show-file list", roundtrip_show_file_list),
+    in_one_start("keystone mask", roundtrip_mask),
     in_one_start("DMX fixture", roundtrip_dmx_fixture),
     in_one_start("mapping files", roundtrip_mapping_files),
     {"settings store", roundtrip_settings_store},
-    {"set", roundtrip_set},
+    in_one_start("set", roundtrip_set),
+    {"last set", roundtrip_last_set},
     in_one_start("preload bank", roundtrip_preload_bank, roundtrip_largest_bank),
     in_one_start("playlist", roundtrip_playlist, roundtrip_largest_grid),
     {"mapping set", roundtrip_mapping_set},
