@@ -137,6 +137,7 @@ bool qvl_filesaveable::save_current()
     if (!save_file(current_file_))
         return false;
     untitled_ = false;
+    own_file_saved();
     return true;
 }
 

@@ -55,6 +55,11 @@ public:
     // already the path's last extension.
     static wxString with_extension(const wxString& path, const wxString& wildcard);
 
+protected:
+    // After the document saved its own file (save, save_as), never after a
+    // copy written by save_to: the set has the window title name the file.
+    virtual void own_file_saved() {}
+
 private:
     bool ask_for_path(bool open, bool overwrite_prompt, wxString& path);
     bool load_current();

@@ -14,6 +14,7 @@
 #include "io/qvl_iokeyboard.h"
 #include "io/qvl_iomidi.h"
 #include "io/qvl_iotimer.h"
+#include "io/qvl_iotuio.h"
 #include "io/qvl_mapfacet.h"
 #include "io/qvl_osc.h"
 #include "io/qvl_oscsenders.h"
@@ -114,11 +115,11 @@ line_binding binding_of(const TiXmlElement& line)
     return {key_a, key_b, receiver ? receiver : ""};
 }
 
-// The packed show's device members, for the editor: DMX, MIDI, keyboard and
-// timer, each none while it does not exist.
-std::array<qvl_filesaveable*, 4> show_members()
+// The packed show's device members, for the editor: DMX, MIDI, keyboard,
+// timer and TUIO, each none while it does not exist.
+std::array<qvl_filesaveable*, qvl_editor::input_device_count> show_members()
 {
-    return {the_dmx_device, the_midi_device, the_keyboard_device, the_timer_device};
+    return {the_dmx_device, the_midi_device, the_keyboard_device, the_timer_device, the_tuio_device};
 }
 
 // Adds the listener to the keyboard's listeners, or takes it off; false

@@ -45,6 +45,8 @@ namespace {
 
 // The packed show's member of the first input device (DMX).
 const size_t first_device_member = 4;
+static_assert(first_device_member + qvl_editor::input_device_count == qvl_packedshow::member_count,
+              "the input devices are the packed show's last members");
 // The kind of load (qvl_pending_loads) that asks for a keystone layout.
 const char* const keystone_load_kind = "keystone layout";
 
@@ -697,7 +699,7 @@ std::vector<qvl_filesaveable*> qvl_editor::collect_saveables()
     members[2] = dynamic_cast<qvl_filesaveable*>(playlist_.get());
     members[3] = &keystone_;
     if (const input_devices& devices = registered_input_devices(); devices.show_members) {
-        const std::array<qvl_filesaveable*, 4> device_members = devices.show_members();
+        const std::array<qvl_filesaveable*, input_device_count> device_members = devices.show_members();
         std::copy(device_members.begin(), device_members.end(), members.begin() + first_device_member);
     }
     return members;
@@ -710,22 +712,23 @@ void qvl_editor::set_input_devices(input_devices devices)
 
 bool qvl_editor::save_file(const wxFileName& file_name)
 {
-    if (!qvl_packedshow::save(file_name.GetFullPath(), collect_saveables()))
-        return false;
+    return qvl_packedshow::save(file_name.GetFullPath(), collect_saveables());
+}
+
+void qvl_editor::own_file_saved()
+{
     if (qvl_shell* shell = the_shell())
-        shell->set_document_name(file_name.GetFullPath());
-    return true;
+        shell->set_document_name(current_file().GetFullPath());
 }
 
 bool qvl_editor::load_file(const wxFileName& file_name)
 {
-    const auto load_set = [](const wxString& path) { return qvl_set::instance()->load_set_file(path); };
+    // The set belongs to the packed show: it keeps the title off its
+    // unpacked file.
+    const auto load_set = [](const wxString& path) { return qvl_set::instance()->replace_from(path); };
     const auto clear_set = [] { qvl_set::instance()->clear(); };
-    if (!qvl_packedshow::load(file_name.GetFullPath(), collect_saveables(), load_set, clear_set, loading_in_steps_))
-        return false;
-    if (qvl_shell* shell = the_shell())
-        shell->set_document_name(file_name.GetFullPath());
-    return true;
+    return qvl_packedshow::load(file_name.GetFullPath(), collect_saveables(), load_set, clear_set,
+                                loading_in_steps_);
 }
 
 bool qvl_editor::load_in_steps(const wxString& path)

@@ -177,18 +177,23 @@ public:
     // devices; none for each one that reads and writes no file yet.
     std::vector<qvl_filesaveable*> collect_saveables();
 
+    // The input devices whose mapping tables a packed show holds.
+    static constexpr size_t input_device_count = 5;
     // What the editor takes from the control inputs, a layer above it, which
     // register it when they make a device: the devices that read and write
-    // the packed show's members 4 to 7 (DMX, MIDI, keyboard, timer; none for
-    // one that does not exist), and the keyboard's listeners, which the
-    // keystone editor joins while its tab is shown (false without a
+    // the packed show's members 4 to 8 (DMX, MIDI, keyboard, timer, TUIO;
+    // none for one that does not exist), and the keyboard's listeners, which
+    // the keystone editor joins while its tab is shown (false without a
     // keyboard). Without them there are neither.
     struct input_devices {
-        std::function<std::array<qvl_filesaveable*, 4>()> show_members;
+        std::function<std::array<qvl_filesaveable*, input_device_count>()> show_members;
         std::function<bool(qvl_iolistener* listener, bool listen)> keyboard_listening;
     };
     static void set_input_devices(input_devices devices);
     bool save_file(const wxFileName& file_name) override;
+    // Once the packed show's documents loaded, whichever way it was asked
+    // for, the show belongs to it: the window title names it (qvl_packedshow),
+    // and Exit's Save saves it.
     bool load_file(const wxFileName& file_name) override;
     // Loads the packed show as load_from does, each of its documents in a
     // frame step of its own once all of them checked out (for a request from
@@ -222,6 +227,10 @@ public:
     // with source alpha and depth testing on. Without an editor nothing is
     // drawn.
     static void render_keystone_output(GLuint target);
+
+protected:
+    // The window title names the packed show saved.
+    void own_file_saved() override;
 
 private:
     // Places a new clip at the first of a few steps up and to the right from

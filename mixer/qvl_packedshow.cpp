@@ -4,6 +4,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_pending_loads.h"
 #include "core/qvl_private_tempfolder.h"
+#include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
 
 #include <wx/datetime.h>
@@ -68,6 +69,16 @@ const char* const member_names[qvl_packedshow::member_count] = {
 // The kind of load (qvl_pending_loads) of a packed show's member loaded in
 // steps, followed by its entry's name.
 const char* const packed_member_load_kind = "packed show member ";
+// The kind of the step after a packed show's last member, which names it in
+// the window title.
+const char* const packed_show_naming_kind = "packed show named";
+
+// Has the window title name the document the show belongs to; none: no file.
+void name_show_document(const wxString& name)
+{
+    if (qvl_shell* shell = the_shell())
+        shell->set_document_name(name);
+}
 
 bool is_member_name(const std::string& name)
 {
@@ -127,6 +138,68 @@ wxString too_large_problem()
 {
     return wxString::Format(_("its documents unpack to more than %d MB"),
                             static_cast<int>(qvl_packedshow::max_unpacked_bytes >> 20));
+}
+
+// One step of a packed show's load: its kind of load (qvl_pending_loads) and
+// what it does; false when it fails.
+using load_step = std::pair<std::string, std::function<bool()>>;
+
+// The loads of the members that the archive holds, in member order (the set
+// always: cleared when the archive holds none), then the step that names the
+// packed show: once the last member loaded, the show belongs to it. A member
+// that fails to load leaves the show belonging to no file.
+std::vector<load_step> load_steps(const wxString& file_name, const std::map<std::string, std::string>& entries,
+                                  const std::vector<qvl_filesaveable*>& members,
+                                  const std::shared_ptr<work_folder>& folder,
+                                  const std::function<bool(const wxString& path)>& load_set,
+                                  const std::function<void()>& clear_set)
+{
+    std::vector<load_step> steps;
+    for (size_t i = 0; i < members.size(); ++i) {
+        qvl_filesaveable* member = members[i];
+        if (!member)
+            continue;
+        const wxString name = qvl_packedshow::entry_name(*member);
+        const bool is_set = i == 0;
+        const bool held = entries.count(name.utf8_string()) != 0;
+        if (!held && !is_set)
+            continue;
+        steps.emplace_back(packed_member_load_kind + name.utf8_string(), [=] {
+            if (!held) {
+                clear_set();
+                return true;
+            }
+            const wxString path = folder->file(name);
+            if (is_set ? load_set(path) : member->load_from(path))
+                return true;
+            QVL_ERROR(_("Could not load file, please restart") + ": " + file_name);
+            name_show_document(wxString());
+            return false;
+        });
+    }
+    steps.emplace_back(packed_show_naming_kind, [file_name] {
+        name_show_document(file_name);
+        return true;
+    });
+    return steps;
+}
+
+// Runs the steps in order, or has each wait for a frame step of its own; a
+// step that fails ends the load: the steps after it do nothing.
+bool run_steps(const std::vector<load_step>& steps, bool in_steps)
+{
+    const auto failed = std::make_shared<bool>(false);
+    for (const auto& [kind, step] : steps) {
+        const std::function<bool()> unless_failed = [failed, step = step] {
+            *failed = *failed || !step();
+            return !*failed;
+        };
+        if (in_steps)
+            qvl_pending_loads::request(kind, [unless_failed] { unless_failed(); });
+        else if (!unless_failed())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -222,6 +295,7 @@ bool qvl_packedshow::save(const wxString& file_name, const std::vector<qvl_files
     if (!folder.ok())
         return false;
     std::vector<std::pair<std::string, std::string>> entries;
+    size_t unpacked = 0;
     for (qvl_filesaveable* member : members) {
         if (!member)
             continue;
@@ -230,6 +304,15 @@ bool qvl_packedshow::save(const wxString& file_name, const std::vector<qvl_files
         std::string content;
         if (!member->save_to(path) || !read_whole_file(path, content)) {
             QVL_ERROR(_("The packed show was not saved, as its part could not be written: ") + name);
+            return false;
+        }
+        unpacked += content.size();
+        if (unpacked > max_unpacked_bytes) {
+            QVL_ERROR(wxString::Format(_("The packed show was not saved to %s, as %s, more than a packed show "
+                                         "may hold: make the set or the playlist smaller, or save the documents "
+                                         "to files of their own and name them in a show file (File > Showfile > "
+                                         "Create Showfile). The file stays as it was."),
+                                       file_name, too_large_problem()));
             return false;
         }
         entries.emplace_back(name.utf8_string(), std::move(content));
@@ -263,31 +346,5 @@ bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_files
     const auto folder = std::make_shared<work_folder>();
     if (!folder->ok() || !check_members(file_name, entries, members, *folder))
         return false;
-    for (size_t i = 0; i < members.size(); ++i) {
-        qvl_filesaveable* member = members[i];
-        if (!member)
-            continue;
-        const wxString name = entry_name(*member);
-        const bool is_set = i == 0;
-        const bool held = entries.count(name.utf8_string()) != 0;
-        if (!held && !is_set)
-            continue;
-        // The set is cleared when the archive holds none.
-        const std::function<bool()> step = [=] {
-            if (!held) {
-                clear_set();
-                return true;
-            }
-            const wxString path = folder->file(name);
-            if (is_set ? load_set(path) : member->load_from(path))
-                return true;
-            QVL_ERROR(_("Could not load file, please restart") + ": " + file_name);
-            return false;
-        };
-        if (in_steps)
-            qvl_pending_loads::request(packed_member_load_kind + name.utf8_string(), [step] { step(); });
-        else if (!step())
-            return false;
-    }
-    return true;
+    return run_steps(load_steps(file_name, entries, members, folder, load_set, clear_set), in_steps);
 }

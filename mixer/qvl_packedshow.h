@@ -26,7 +26,8 @@ public:
     // The set, the preload bank, the playlist, the keystone editor and the
     // five input devices.
     static constexpr int member_count = 9;
-    // An archive whose documents unpack to more than this in all is refused.
+    // An archive whose documents unpack to more than this in all is refused,
+    // and a show whose documents come to more is not saved.
     static constexpr size_t max_unpacked_bytes = size_t(32) << 20;
     // An archive file larger than this is refused unread: its documents,
     // packed or stored, take no more than they unpack to and their headers.
@@ -35,12 +36,14 @@ public:
     // before any entry is read: a packed show holds its documents, and an
     // archive packed by hand perhaps their folders and pictures beside them.
     static constexpr int max_entries = 256;
+    static_assert(member_count <= max_entries, "a packed show's own entries are always read");
 
     // "qvl_saved" + what follows the wildcard's last '*'.
     static wxString entry_name(const qvl_filesaveable& member);
 
     // Writes the archive of the members that exist (none: skipped); false,
-    // reported, and the file left as it was when anything fails.
+    // reported, and the file left as it was when anything fails or the
+    // documents come to more than max_unpacked_bytes, which load refuses.
     static bool save(const wxString& file_name, const std::vector<qvl_filesaveable*>& members);
     // Reads the archive, and every member checks its entry; once all of
     // them checked out, the first member (the set) takes its entry through
@@ -48,14 +51,19 @@ public:
     // further member that exists loads its entry (a missing entry leaves it
     // as it is). A file that is no readable archive, one that holds none of
     // the members' entries, or an entry that its member refuses: false,
-    // reported with the packed show's name, nothing changed. A member that
-    // fails to load after all ends the load with false.
+    // reported with the packed show's name, nothing changed. Once the last
+    // member loaded, the window title names the packed show, the document the
+    // show then belongs to. A member that fails to load after all ends the
+    // load with false (the members after it load nothing), and the title
+    // names no document: the show is then partly the packed show's, and a
+    // save must take it for neither that nor the document before.
     //
     // In steps, once all of them checked out, each member's load waits for a
     // frame step of its own (qvl_pending_loads, the newest packed show's
-    // member taking the place of one that waits), and the unpacked entries
-    // stay until the last of them loaded: a packed show whose documents are
-    // all at their bounds would hold one frame step for all of them.
+    // member taking the place of one that waits), the naming too, and the
+    // unpacked entries stay until the last of them loaded: a packed show
+    // whose documents are all at their bounds would hold one frame step for
+    // all of them.
     static bool load(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
                      const std::function<bool(const wxString& path)>& load_set,
                      const std::function<void()>& clear_set, bool in_steps = false);

@@ -469,7 +469,6 @@ bool qvl_set::save_set_file(const wxString& name)
         QVL_ERROR(_("Cannot save set ") + name + ": " + problem);
         return false;
     }
-    set_document(name);
     set_saved_state(true);
     return true;
 }
@@ -587,14 +586,25 @@ bool qvl_set::check_file(const wxFileName& file_name, wxString& problem)
     return read_checked_set(file_name.GetFullPath(), document, problem);
 }
 
-// The open set is replaced only by a file that reads as a set.
+void qvl_set::own_file_saved()
+{
+    set_document(current_file().GetFullPath());
+}
+
 bool qvl_set::load_set_file(const wxString& name)
+{
+    const bool loaded = replace_from(name);
+    if (loaded)
+        set_document(current_file().GetFullPath());
+    return loaded;
+}
+
+// The open set is replaced only by a file that reads as a set.
+bool qvl_set::replace_from(const wxString& name)
 {
     replace_on_load_ = true;
     const bool loaded = load_from(name);
     replace_on_load_ = false;
-    if (loaded)
-        set_document(current_file().GetFullPath());
     return loaded;
 }
 

@@ -113,14 +113,19 @@ public:
     // ---- Files ----
 
     // The document, written through a temporary file; false (reported) when
-    // it cannot be built or written, and the old file stays.
+    // it cannot be built or written, and the old file stays. The window
+    // title follows only a save of the set's own file (own_file_saved).
     bool save_set_file(const wxString& name);
     // Appends the file's patches and applies its tracks and output stage;
     // false (reported) for a file that cannot be read or is no set, which
     // changes nothing.
     bool add_set_file(const wxString& name);
     // The file's set replaces the open one; a file that is no set leaves it.
+    // The window title then names the set's file.
     bool load_set_file(const wxString& name);
+    // The same for a set that belongs to another document, a packed show's
+    // entry: the title stays with that document.
+    bool replace_from(const wxString& name);
     bool load_set_dialog();
     bool import_set_dialog();
     void load_default_set();
@@ -135,6 +140,9 @@ public:
     // root, a patch whose settings cannot be read, or a number or count
     // beyond what a set holds.
     static bool parse_set(const std::string& text, TiXmlDocument& document, wxString& problem);
+
+protected:
+    void own_file_saved() override;
 
 private:
     void build_document(TiXmlDocument& document, bool environment);

@@ -3,6 +3,7 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "core/qvl_globals.h"
+#include "mixer/qvl_packedshow.h"
 #include "mixer/qvl_set.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_file_dialog.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -84,6 +86,9 @@ void end_program()
     the_app()->show_saved_state(true);
     wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
 }
+
+// The File menu's Load.
+constexpr int show_menu_load = 6015;
 
 size_t patches_in(const std::string& text)
 {
@@ -180,4 +185,50 @@ TEST(unsaved_exit, save_leaves_a_show_of_the_resources_folder_and_asks_for_a_fil
               0);
     EXPECT_EQ(qvl_read_file(shipped), two_patches);
     EXPECT_EQ(patches_in(qvl_read_file(chosen)), 1u);
+}
+
+// However a packed show was opened (the start document, File > Load), the
+// title names it, never the file its set was unpacked to, and Exit's Save
+// writes the packed show there, whole, asking for no file.
+TEST(unsaved_exit, save_writes_the_packed_show_the_title_names)
+{
+    const struct {
+        const char* name;
+        bool start_document;
+    } cases[] = {{"the start document", true}, {"File > Load", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvl_temp_resources resources;
+        const show_folder shows;
+        const std::string show = shows.file("show.qvl");
+        const std::string tuio_lines = "<config0><iomapline keyA=\"1\" keyB=\"2\" receiver=\"/qvl/none\"/></config0>";
+        std::ofstream(show, std::ios::binary)
+            << qvl_packedshow::write_entries({{"qvl_saved.qvs", two_patches}, {"qvl_saved.tuiomappings", tuio_lines}});
+        const bool start_document = c.start_document;
+        EXPECT_EQ(qvl_run_app(
+                      [show, start_document] {
+                          if (!start_document) {
+                              wxTEST_DIALOG(qvl_choose_menu_item(*the_main_frame(), show_menu_load),
+                                            qvl_expect_file_dialog(wxString::FromUTF8(show)));
+                          }
+                          qvlFrame* frame = the_main_frame();
+                          qvl_set* set = qvl_set::instance();
+                          ASSERT_EQ(set->patch_count(), 2u);
+                          EXPECT_TRUE(frame->GetTitle().EndsWith(" " + wxString::FromUTF8(show))) << frame->GetTitle();
+                          set->delete_patch(set->patch_at(0));
+                          EXPECT_TRUE(frame->GetTitle().EndsWith(wxString::FromUTF8(show) + "*"));
+                          shutdown_question question(wxID_YES);
+                          wxTEST_DIALOG(qvl_choose_menu_item(*frame, wxID_EXIT), question);
+                          EXPECT_EQ(question.text,
+                                    "The show \"show.qvl\" has unsaved changes.\nSave them before shutting down?");
+                          end_program();
+                      },
+                      start_document ? show : ""),
+                  0);
+        std::map<std::string, std::string> entries;
+        wxString problem;
+        ASSERT_TRUE(qvl_packedshow::read_entries(qvl_read_file(show), entries, problem)) << problem;
+        EXPECT_EQ(patches_in(entries["qvl_saved.qvs"]), 1u);
+        EXPECT_NE(entries["qvl_saved.tuiomappings"].find("keyB=\"2\""), std::string::npos);
+    }
 }

@@ -216,6 +216,38 @@ TEST_F(packedshow_test, a_document_that_fails_ends_the_save_or_the_load)
     expect_no_leftovers();
 }
 
+// A show whose documents come to more than a packed show may unpack to is
+// not saved, as its reader would refuse it: the message names the bound and
+// what to do, and the old file stays. A show of the bound in all is saved
+// and loads back.
+TEST_F(packedshow_test, a_show_beyond_the_unpacked_bound_is_not_saved_and_the_old_file_stays)
+{
+    const wxString show = folder + "show.qvl";
+    ASSERT_TRUE(qvl_packedshow::save(show, members));
+    const std::string before = qvl_read_file(show.utf8_string());
+    const size_t at_the_bound = qvl_packedshow::max_unpacked_bytes - dmx.text.size() - keyboard.text.size();
+    set.text = std::string(at_the_bound + 1, 's');
+    {
+        qvl_recorded_log log;
+        EXPECT_FALSE(qvl_packedshow::save(show, members));
+        EXPECT_EQ(log.texts(),
+                  std::vector<std::string>{"The packed show was not saved to " + show.utf8_string() +
+                                           ", as its documents unpack to more than 32 MB, more than a packed show "
+                                           "may hold: make the set or the playlist smaller, or save the documents "
+                                           "to files of their own and name them in a show file (File > Showfile > "
+                                           "Create Showfile). The file stays as it was."});
+    }
+    EXPECT_EQ(qvl_read_file(show.utf8_string()), before);
+    expect_no_leftovers();
+
+    set.text.pop_back();
+    ASSERT_TRUE(qvl_packedshow::save(show, members));
+    set.text = "open set";
+    ASSERT_TRUE(qvl_packedshow::load(show, members, load_set, clear_set));
+    EXPECT_EQ(set.text, std::string(at_the_bound, 's'));
+    expect_no_leftovers();
+}
+
 // Every document is checked before any of them loads: a damaged one, even
 // the last, leaves the whole show as it was, and the message names the
 // packed show and its document, not the file it was unpacked to.
@@ -260,8 +292,9 @@ TEST_F(packedshow_test, an_archive_above_its_size_bound_is_refused_unread)
 
 // Loaded in steps (as a request from outside is), the documents are checked
 // whole first, then each member loads in a frame step of its own, in member
-// order, and the unpacked entries are gone once the last one loaded; a
-// newer packed show's members take the place of those that wait.
+// order, and a last step names the show; the unpacked entries are gone once
+// the last one loaded; a newer packed show's members take the place of those
+// that wait.
 TEST_F(packedshow_test, loaded_in_steps_each_document_loads_in_a_frame_step_of_its_own)
 {
     const wxString first = folder + "first.qvl";
@@ -284,7 +317,7 @@ TEST_F(packedshow_test, loaded_in_steps_each_document_loads_in_a_frame_step_of_i
 
     ASSERT_TRUE(qvl_packedshow::load(first, members, load_set, clear_set, true));
     EXPECT_EQ(set.text, "open set");
-    EXPECT_EQ(qvl_pending_loads::waiting(), 3u);
+    EXPECT_EQ(qvl_pending_loads::waiting(), 4u) << "three documents and the naming";
     EXPECT_EQ(leftovers(private_temp_folder()), 3u) << "the unpacked entries wait with their loads";
     ASSERT_TRUE(qvl_pending_loads::run_next());
     EXPECT_EQ(set.text, "first set");
@@ -296,6 +329,26 @@ TEST_F(packedshow_test, loaded_in_steps_each_document_loads_in_a_frame_step_of_i
     EXPECT_EQ(keyboard.text, "first keys");
     EXPECT_EQ(set.text, "second set") << "the newer show's set, last";
     EXPECT_EQ(clears, 0);
+    expect_no_leftovers();
+}
+
+// Loaded in steps, a document that fails to load after all ends the load as
+// it does at once: the documents after it keep what they hold.
+TEST_F(packedshow_test, loaded_in_steps_a_document_that_fails_ends_the_load)
+{
+    const wxString show = folder + "show.qvl";
+    text_document unreadable{"*.dmxmappings", "unreadable mapping"};
+    set.text = "archived set";
+    ASSERT_TRUE(qvl_packedshow::save(show, {&set, nullptr, nullptr, nullptr, &unreadable, nullptr, &keyboard}));
+    set.text = "open set";
+    keyboard.text = "open keyboard";
+    ASSERT_TRUE(qvl_packedshow::load(show, members, load_set, clear_set, true));
+    qvl_recorded_log log;
+    while (qvl_pending_loads::run_next()) {
+    }
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"Could not load file, please restart: " + show.utf8_string()});
+    EXPECT_EQ(set.text, "archived set") << "loaded before the failing one";
+    EXPECT_EQ(keyboard.text, "open keyboard") << "not loaded after it";
     expect_no_leftovers();
 }
 

@@ -10,6 +10,7 @@
 #include "core/qvl_showfile.h"
 #include "io/qvl_addressresolver.h"
 #include "io/qvl_iokeyboard.h"
+#include "io/qvl_iotuio.h"
 #include "io/qvl_osc.h"
 #include "io/qvl_scriptbudget.h"
 #include "io/qvl_scriptlimits.h"
@@ -59,6 +60,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -928,4 +930,58 @@ TEST(osc_program, after_a_flood_of_errors_refused_loads_are_still_named_with_the
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
+}
+
+// A packed show asked for over OSC, its documents loaded in frame steps of
+// their own, takes the TUIO device's mappings, so that a touch drives the
+// control its line names; the window title names the packed show, never the
+// file its set was unpacked to, and Exit's Save writes the packed show there.
+TEST(osc_program, a_packed_show_loaded_over_osc_drives_its_tuio_lines_and_exit_saves_it)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const std::string data = resources.data_folder();
+    const std::string show = data + "/show.qvl";
+    resources.write_user_data("show.qvl", qvl_packedshow::write_entries(
+        {{"qvl_saved.qvs", "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 title=\"first\"/>"
+                           "<QuorvellePatch_V2_0 title=\"second\"/></QuorvelleSet_V2_0>"},
+         {"qvl_saved.tuiomappings",
+          "<config0><iomapline keyA=\"0\" keyB=\"0\" receiver=\"/qvl/render/rotation\"/></config0>"}}));
+    const int result = osc_program_run(resources, "", [&data, &show](int port, qvl_oscdump&) {
+        {
+            qvl_use<qvl_settings> settings;
+            settings->set_string("/osc/receiving/", "load_folders", wxString::FromUTF8(data));
+        }
+        qvl_set* set = qvl_set::instance();
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", show}), 0);
+        const auto titled = [&show] {
+            return the_app()->main_frame()->GetTitle().EndsWith(" " + wxString::FromUTF8(show));
+        };
+        ASSERT_TRUE(qvl_run_events_until(titled)) << the_app()->main_frame()->GetTitle();
+        EXPECT_TRUE(the_tuio_device->has_lines(0, 0));
+        EXPECT_EQ(set->patch_count(), 2u);
+        EXPECT_TRUE(qvl_run_frames(3));
+        EXPECT_TRUE(titled()) << the_app()->main_frame()->GetTitle();
+
+        qvl_use<qvl_addressresolver> resolver;
+        const qvl_ptr<qvl_widget> rotation = resolver->resolve("/qvl/render/rotation");
+        ASSERT_TRUE(rotation);
+        std::vector<char> buffer(1024);
+        osc::OutboundPacketStream touch(buffer.data(), buffer.size());
+        touch << osc::BeginBundleImmediate << osc::BeginMessage("/tuio/2Dcur") << "alive" << 7 << osc::EndMessage
+              << osc::BeginMessage("/tuio/2Dcur") << "set" << 7 << 0.37f << 0.25f << 0.0f << 0.0f << 0.0f
+              << osc::EndMessage << osc::EndBundle;
+        qvl_send_udp(std::vector<char>(touch.Data(), touch.Data() + touch.Size()), port);
+        EXPECT_TRUE(qvl_run_events_until([&rotation] { return std::abs(rotation->get_value() - 0.37f) < 1e-6f; }));
+
+        set->delete_patch(set->patch_at(0));
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+    std::map<std::string, std::string> entries;
+    wxString problem;
+    ASSERT_TRUE(qvl_packedshow::read_entries(qvl_read_file(show), entries, problem)) << problem;
+    EXPECT_EQ(entries["qvl_saved.qvs"].find("title=\"first\""), std::string::npos) << "the show as it was at Exit";
+    EXPECT_NE(entries["qvl_saved.qvs"].find("title=\"second\""), std::string::npos);
+    EXPECT_NE(entries["qvl_saved.tuiomappings"].find("/qvl/render/rotation"), std::string::npos);
 }

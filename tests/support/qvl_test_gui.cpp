@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/radiobox.h>
 #include <wx/settings.h>
 #include <wx/stopwatch.h>
@@ -126,6 +128,13 @@ void qvl_choose_radio(wxRadioBox* radio, int n)
     event.SetEventObject(radio);
     event.SetInt(n);
     radio->GetEventHandler()->ProcessEvent(event);
+}
+
+void qvl_choose_menu_item(wxFrame& frame, int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame.GetMenuBar());
+    frame.ProcessWindowEvent(event);
 }
 
 void qvl_wait_out_double_click(std::chrono::steady_clock::time_point last_press)

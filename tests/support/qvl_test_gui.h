@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 
+class wxFrame;
 class wxRadioBox;
 
 // How long a test waits for something the program does by itself (frames,
@@ -30,6 +31,9 @@ void qvl_sync_with_x_server();
 
 // A click on entry n of the radio box, as the user makes it.
 void qvl_choose_radio(wxRadioBox* radio, int n);
+// The menu item of the id chosen in the frame's menu bar: its menu event
+// goes to the frame as choosing it sends it.
+void qvl_choose_menu_item(wxFrame& frame, int id);
 
 // Holds Shift on the X keyboard (or lets it go) until the program sees it.
 void qvl_hold_shift(bool down);
