@@ -65,10 +65,8 @@ namespace {
 // - playlist: a page of the settings' largest grid is written beyond the
 //   elements and attributes its reader takes;
 // - mapping set: a line the IO settings dialog takes beyond a mapping file's
-//   bounds drops the whole stored set at the next start;
-// - packed show: File > Save as leaves the TUIO device's mappings out.
-const std::set<std::string> roundtrip_failing_until_mended = {"set", "last set", "playlist", "mapping set",
-                                                               "packed show"};
+//   bounds drops the whole stored set at the next start.
+const std::set<std::string> roundtrip_failing_until_mended = {"set", "last set", "playlist", "mapping set"};
 
 // What went wrong in a round trip, noted by the program's runs (child
 // processes) in a file that the test reads afterwards.
