@@ -14,16 +14,16 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "core/qvl_freeimage.h"
+#include "core/qvl_media_file_settings.h"
+#include "core/qvl_settings.h"
 #include "core/qvl_showfile.h"
 #include "core/qvl_text_validator.h"
 #include "dialogs/tools/qvl_dialogshowfile.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iomapline.h"
 #include "keystone/qvl_dialogdmxgrabber.h"
-#include "keystone/qvl_animationcontroller.h"
 #include "keystone/qvl_keystone2.h"
 #include "keystone/qvl_keystone2grabber_dmx.h"
-#include "keystone/qvl_keystone2pivot.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_preloadbank.h"
 #include "mixer/qvl_set.h"
@@ -31,17 +31,17 @@
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_dialog.h"
 #include "tests/support/qvl_expect_file_dialog.h"
+#include "tests/support/qvl_keystone_at_bounds.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
-#include <wx/choicdlg.h>
-#include <wx/regex.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -118,9 +118,20 @@ std::string roundtrip_log_after(const wxString& before, const std::string& file)
 // A document's text without the widget ids, which every load renews.
 std::string roundtrip_without_ids(const std::string& text)
 {
-    wxString plain = wxString::FromUTF8(text);
-    wxRegEx(" id=\"[0-9]+\"").ReplaceAll(&plain, "");
-    return plain.utf8_string();
+    const std::string mark = " id=\"";
+    std::string plain;
+    plain.reserve(text.size());
+    size_t copied = 0;
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        size_t end = at + mark.size();
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end == at + mark.size() || end == text.size() || text[end] != '"')
+            continue;
+        plain.append(text, copied, at - copied);
+        copied = end + 1;
+    }
+    return plain.append(text, copied, std::string::npos);
 }
 
 // How often the element occurs in the text.
@@ -258,150 +269,13 @@ qvl_keystone2& roundtrip_keystone()
     return qvl_editor::instance()->keystone();
 }
 
-// A DMX grabber made as the editor's "Create" makes it (its transfer type
-// "DMX"), its fixture defined in the dialog "Define Fixture" opens: a matrix
-// of pixels of channels before and after their colours.
-void roundtrip_add_dmx_grabber(int width, int before, int after)
-{
-    wxTEST_DIALOG(roundtrip_keystone().create_element(_("DMX Grabber")), qvl_expect_dialog<wxSingleChoiceDialog>([](wxSingleChoiceDialog*) { return wxID_OK; }));
-    auto* grabber = dynamic_cast<qvl_keystone2grabber_dmx*>(roundtrip_keystone().elements().back().get());
-    ASSERT_NE(grabber, nullptr);
-    wxTEST_DIALOG(qvl_dialogdmxgrabber::open_layout_dialog(*grabber),
-                  qvl_expect_dialog<qvl_dialogdmxgrabber>([&](qvl_dialogdmxgrabber* dialog) {
-                      dialog->matrix_width->SetValue(width);
-                      dialog->matrix_height->SetValue(1);
-                      dialog->channels_before->SetValue(before);
-                      dialog->channels_after->SetValue(after);
-                      return wxID_OK;
-                  }));
-}
-
-// The channels of the layout's DMX fixtures.
-int64_t roundtrip_fixture_channels()
-{
-    int64_t channels = 0;
-    for (const qvl_ptr<qvl_keystone2element>& element : roundtrip_keystone().elements())
-        if (auto* grabber = dynamic_cast<qvl_keystone2grabber_dmx*>(element.get()))
-            for (const qvl_dmx_subfixture& pixel : grabber->fixture.subfixtures)
-                channels += static_cast<int64_t>(pixel.channels.size());
-    return channels;
-}
-
-int64_t roundtrip_pivots()
-{
-    int64_t pivots = 0;
-    for (const qvl_ptr<qvl_keystone2element>& element : roundtrip_keystone().elements())
-        pivots += static_cast<int64_t>(element->pivot_count());
-    return pivots;
-}
-
-// The element page's pivots or grade set for the elements, as the operator
-// sets them with the elements selected.
-void roundtrip_set_on_page(const std::vector<qvl_ptr<qvl_keystone2element>>& elements, qvl_intcontrol& field,
-                           int value)
-{
-    qvl_keystone2elementcontrol& page = roundtrip_keystone().element_page();
-    page.set_elements(elements);
-    field.set_value(value);
-    page.apply_values();
-}
-
-// The state buttons and "Set Selection" of the animation controller.
-void roundtrip_animation_link(int link)
-{
-    qvl_animationcontroller& controller = roundtrip_keystone().animation_controller();
-    controller.on_linked_value(qvl_linkmessage{static_cast<float>(link), 0, static_cast<float>(qvl_mouse::release)});
-}
-
-// A layout at its bounds, grown as the operator grows it, each step tried
-// once more at its bound: DMX grabbers and surfaces up to the surfaces'
-// count, their pivots up to the pivots' count, grades up to the mesh
-// cells', every pivot in the animation set with both of its states, long
-// names, and then the grabbers' fixtures, a universe each, as far as the
-// layout takes them (its file's elements and attributes are bound too).
+// A layout at its bounds, grown as the operator grows it, saved and loaded
+// back.
 void roundtrip_keystone_layout(const roundtrip_notes& notes, const std::string& folder)
 {
-    qvl_keystone2& keystone = roundtrip_keystone();
-    keystone.clear_elements();
-    const int universe = 512;
-    const int grabbers = static_cast<int>(qvl_keystone2::most_file_fixture_channels) / universe;
-    for (int g = 0; g < grabbers; ++g)
-        roundtrip_add_dmx_grabber(1, 0, 0);
-    while (keystone.elements().size() < size_t(qvl_keystone2::most_file_elements))
-        keystone.create_element(_("Keystone"));
-    keystone.create_element(_("Keystone"));
-    notes.check(keystone.elements().size() == size_t(qvl_keystone2::most_file_elements),
-                "Create made surface " + std::to_string(keystone.elements().size()) + ", beyond " +
-                    std::to_string(qvl_keystone2::most_file_elements));
-
-    std::vector<qvl_ptr<qvl_keystone2element>> surfaces;
-    for (const qvl_ptr<qvl_keystone2element>& element : keystone.elements())
-        if (!element->fixed_grid())
-            surfaces.push_back(element);
-    // Grids of one side for every surface, one side more for as many as
-    // the pivots' count allows.
-    const int side = 4;
-    roundtrip_set_on_page(surfaces, keystone.element_page().pivots(), side);
-    for (const qvl_ptr<qvl_keystone2element>& surface : surfaces) {
-        if (roundtrip_pivots() + (side + 1) * (side + 1) - side * side > int64_t(qvl_keystone2::most_file_pivots))
-            break;
-        roundtrip_set_on_page({surface}, keystone.element_page().pivots(), side + 1);
-    }
-    const int64_t pivots_at_bound = roundtrip_pivots();
-    roundtrip_set_on_page({surfaces.back()}, keystone.element_page().pivots(), qvl_keystone2element::most_pivots);
-    notes.check(roundtrip_pivots() == pivots_at_bound, "Pivots took the layout from " +
-                std::to_string(pivots_at_bound) + " to " + std::to_string(roundtrip_pivots()) + " pivots, beyond " +
-                std::to_string(qvl_keystone2::most_file_pivots));
-
-    // The grade whose mesh cells, for every surface, are the layout's.
-    const int precision = 32;
-    std::vector<qvl_ptr<qvl_keystone2element>> grabber_elements(keystone.elements().begin(),
-                                                                keystone.elements().begin() + grabbers);
-    roundtrip_set_on_page(grabber_elements, keystone.element_page().grade(), precision);
-    roundtrip_set_on_page(surfaces, keystone.element_page().grade(), precision);
-    roundtrip_set_on_page({keystone.elements().back()}, keystone.element_page().grade(),
-                          qvl_keystone2element::highest_precision);
-    int64_t cells = 0;
-    for (const qvl_ptr<qvl_keystone2element>& element : keystone.elements())
-        cells += int64_t(element->iprecision) * element->iprecision;
-    notes.check(cells <= qvl_keystone2::most_file_mesh_cells,
-                "Grade took the layout to " + std::to_string(cells) + " mesh cells, beyond " +
-                    std::to_string(qvl_keystone2::most_file_mesh_cells));
-
-    const wxString long_name(wxUniChar(0x00e9), 256);
-    std::vector<qvl_ptr<qvl_keystone2pivot>> pivots;
-    for (const qvl_ptr<qvl_keystone2element>& element : keystone.elements()) {
-        element->set_element_name(long_name);
-        for (size_t p = 0; p < element->pivot_count(); ++p)
-            pivots.push_back(element->pivot(p));
-    }
-    qvl_keystone2pivot::select_list(pivots);
-    roundtrip_animation_link(qvl_animationcontroller::link_set_selection);
-    roundtrip_animation_link(qvl_animationcontroller::link_state_1);
-    for (const qvl_ptr<qvl_keystone2pivot>& pivot : pivots)
-        pivot->trans_x += 0.01f;
-    roundtrip_animation_link(qvl_animationcontroller::link_state_2);
-    notes.check(keystone.animation_controller().members().size() == pivots.size(),
-                "the animation set holds " + std::to_string(keystone.animation_controller().members().size()) +
-                    " of " + std::to_string(pivots.size()) + " pivots");
-
-    // A universe for each grabber's fixture, as far as the layout takes it.
-    const int64_t before = roundtrip_fixture_channels();
-    for (int g = 0; g < grabbers && roundtrip_fixture_channels() - before == int64_t(g) * (universe - 3); ++g) {
-        auto* grabber = dynamic_cast<qvl_keystone2grabber_dmx*>(keystone.elements().at(size_t(g)).get());
-        wxTEST_DIALOG(qvl_dialogdmxgrabber::open_layout_dialog(*grabber),
-                      qvl_expect_dialog<qvl_dialogdmxgrabber>([](qvl_dialogdmxgrabber* dialog) {
-                          dialog->matrix_width->SetValue(2);
-                          dialog->channels_before->SetValue(128);
-                          dialog->channels_after->SetValue(125);
-                          return wxID_OK;
-                      }));
-    }
-    notes.check(roundtrip_fixture_channels() <= int64_t(qvl_keystone2::most_file_fixture_channels),
-                "the fixtures took the layout to " + std::to_string(roundtrip_fixture_channels()) + " channels");
-    std::cout << "layout at its bounds: " << keystone.elements().size() << " surfaces, " << roundtrip_pivots()
-              << " pivots, " << cells << " mesh cells, " << roundtrip_fixture_channels() << " fixture channels"
-              << std::endl;
+    const std::string held = qvl_grow_keystone_to_bounds(
+        roundtrip_keystone(), [&](bool holds, const std::string& note) { notes.check(holds, note); });
+    std::cout << "layout at its bounds: " << held << std::endl;
     roundtrip_through_menus(notes, folder, "layout", roundtrip_save_keystone_as, roundtrip_load_keystone,
                             ".qvlkeystone2");
 }
@@ -479,8 +353,7 @@ void roundtrip_press(wxDialog* dialog, int id)
 void roundtrip_dmx_fixture(const roundtrip_notes& notes, const std::string& folder)
 {
     roundtrip_keystone().clear_elements();
-    roundtrip_add_dmx_grabber(1, 0, 0);
-    auto* grabber = dynamic_cast<qvl_keystone2grabber_dmx*>(roundtrip_keystone().elements().back().get());
+    qvl_keystone2grabber_dmx* grabber = qvl_add_dmx_grabber(roundtrip_keystone());
     ASSERT_NE(grabber, nullptr);
     const std::string first = folder + "/fixture-first.qvl_dmx_fixture";
     const std::string second = folder + "/fixture-second.qvl_dmx_fixture";
@@ -584,16 +457,37 @@ void roundtrip_mapping_files(const roundtrip_notes& notes, const std::string& fo
     }
 }
 
+// The path of a video file or picture-sequence folder as long as a path
+// may be (4095 bytes), of the character its settings entry writes longest
+// ("&quot;"); n makes it a file of its own.
+wxString roundtrip_longest_media_path(size_t n)
+{
+    const int longest_path_bytes = 4095;
+    std::string path = "/" + std::to_string(n) + "/";
+    path.resize(longest_path_bytes, '"');
+    return wxString::FromUTF8(path);
+}
+
 // The settings store at its bounds: every device's mapping set at its
-// bounds, kept by the store; a stop writes it, and the next start finds it
-// whole: the file is not put aside, nothing is said of it, and each device
-// holds its set again.
+// bounds, and the entries of as many video files and picture-sequence
+// folders of the longest paths as the store keeps (one more opened first,
+// which goes), kept by the store; a stop writes it, and the next start
+// finds it whole: the file is not put aside, nothing is said of it, each
+// device holds its set again and the entries are there.
 void roundtrip_settings_store(const roundtrip_notes& notes, qvl_temp_resources& resources)
 {
+    const size_t opened = qvl_media_file_settings::most_entries + 1;
     EXPECT_EQ(qvl_run_app([&] {
                   ASSERT_TRUE(qvl_run_frames(2));
                   for (qvl_iobase* device : qvl_iobase::devices())
                       device->replace_mapping(roundtrip_lines_at_bounds(false));
+                  qvl_use<qvl_settings> settings;
+                  for (size_t n = 0; n < opened; ++n) {
+                      const wxString path = roundtrip_longest_media_path(n);
+                      const wxString entry = qvl_media_file_settings::entry(*settings, path);
+                      settings->set_string(entry, "filename", path);
+                      settings->set_string(entry, "internal_externalcodec", "read_as_img_sequence");
+                  }
                   the_main_frame()->close_program();
               }),
               0);
@@ -606,6 +500,16 @@ void roundtrip_settings_store(const roundtrip_notes& notes, qvl_temp_resources& 
                       notes.check(roundtrip_stored_lines(*device) == qvl_iomapline::most_file_lines,
                                   device->mapping_name().utf8_string() + ": the settings hold " +
                                       std::to_string(roundtrip_stored_lines(*device)) + " lines");
+                  qvl_use<qvl_settings> settings;
+                  const TiXmlElement entries = settings->copy_element(qvl_media_file_settings::folder);
+                  size_t kept = 0;
+                  for (const TiXmlElement* entry = entries.FirstChildElement(); entry;
+                       entry = entry->NextSiblingElement())
+                      notes.check(wxString::FromUTF8(entry->Attribute("filename")) ==
+                                      roundtrip_longest_media_path(opened - qvl_media_file_settings::most_entries + kept++),
+                                  "a media file's entry came back otherwise");
+                  notes.check(kept == qvl_media_file_settings::most_entries,
+                              "the settings hold " + std::to_string(kept) + " media files' entries");
                   the_main_frame()->close_program();
               }),
               0);
