@@ -3,6 +3,7 @@
 #include "core/qvl_gldraw.h"
 #include "core/qvl_palette.h"
 #include "core/qvl_text_of_bytes.h"
+#include "core/qvl_utils.h"
 #include "keystone/qvl_keystone2.h"
 #include "keystone/qvl_keystone2_controls.h"
 #include "keystone/qvl_keystone2pivot.h"
@@ -230,18 +231,16 @@ void qvl_animationcontroller::draw()
 
 void qvl_animationcontroller::save_xml(TiXmlElement& parent)
 {
-    TiXmlElement saved("AnimationController");
+    TiXmlElement& saved = append_xml_element(parent, "AnimationController");
     saved.SetAttribute("animationtitle", title().utf8_string());
     animation_curve.save_xml(saved);
     for (qvl_animateablebase* member : set) {
         auto* widget = dynamic_cast<qvl_widget*>(member);
         if (!widget)
             throw "Null pointer";
-        TiXmlElement reference("AnimateableRef");
+        TiXmlElement& reference = append_xml_element(saved, "AnimateableRef");
         reference.SetAttribute("id", widget->get_name_or_id().utf8_string());
-        saved.InsertEndChild(reference);
     }
-    parent.InsertEndChild(saved);
 }
 
 void qvl_animationcontroller::load_xml(const TiXmlElement* parent, int64_t load_offset)

@@ -28,7 +28,7 @@ const qvl_document_bounds& fixture_bounds()
 
 void qvl_dmx_fixture::write_xml(TiXmlElement& parent) const
 {
-    TiXmlElement saved(fixture_element_name);
+    TiXmlElement& saved = append_xml_element(parent, fixture_element_name);
     saved.SetAttribute("Name", name.utf8_string());
     saved.SetAttribute("Manufacturer", manufacturer.utf8_string());
     saved.SetAttribute("Homepage", homepage.utf8_string());
@@ -42,7 +42,6 @@ void qvl_dmx_fixture::write_xml(TiXmlElement& parent) const
     saved.SetAttribute("Matrix_DMX_Start", matrix_dmx_start);
     for (const qvl_dmx_subfixture& subfixture : subfixtures)
         subfixture.write_xml(saved);
-    parent.InsertEndChild(saved);
 }
 
 void qvl_dmx_fixture::read_xml(const TiXmlElement& element)
