@@ -8,6 +8,7 @@
 #include "app/qvl_droptarget.h"
 #include "app/qvl_logwindow.h"
 #include "app/qvl_neighbour_services.h"
+#include "app/qvl_second_start.h"
 #include "app/qvl_startup_log.h"
 #include "app/qvl_stop.h"
 #include "core/qvl_glattributes.h"
@@ -165,6 +166,7 @@ bool qvlApp::OnInit()
     // settings file) waits for the log window instead of opening a box.
     qvl_startup_log early_log;
     init_thread_hook();
+    qvl_second_start::end_unless_first(file_to_open_);
     qvl_settings* settings = qvl_settings::acquire();
     end_start_if_stopped();
     remove_leftovers_of_ended_instances();

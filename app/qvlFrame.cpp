@@ -21,6 +21,7 @@
 #include "core/qvl_setting_defaults.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_show_document.h"
 #include "core/qvl_showfile.h"
 #include "dialogs/tools/qvl_dialogshowfile.h"
 #include "mixer/qvl_editor.h"
@@ -169,29 +170,26 @@ const std::map<int, void (*)()>& settings_items()
 struct showfile_step {
     const char* name;
     qvl_showfile::member member;
+    qvl_show_document document;
 };
 
 const showfile_step showfile_steps[] = {
-    {"Set", qvl_showfile::setfile},
-    {"Preload", qvl_showfile::preloadfile},
-    {"Keystone", qvl_showfile::keystonefile},
-    {"Playlist", qvl_showfile::playlistfile},
-    {"Midi Map", qvl_showfile::midifile},
-    {"DMX Map", qvl_showfile::dmxfile},
-    {"Keyboard Map", qvl_showfile::keyboardfile},
+    {"Set", qvl_showfile::setfile, qvl_show_document::set},
+    {"Preload", qvl_showfile::preloadfile, qvl_show_document::preload_bank},
+    {"Keystone", qvl_showfile::keystonefile, qvl_show_document::keystone_layout},
+    {"Playlist", qvl_showfile::playlistfile, qvl_show_document::playlist},
+    {"Midi Map", qvl_showfile::midifile, qvl_show_document::midi_mappings},
+    {"DMX Map", qvl_showfile::dmxfile, qvl_show_document::dmx_mappings},
+    {"Keyboard Map", qvl_showfile::keyboardfile, qvl_show_document::keyboard_mappings},
 };
 
-// The show's files that open on their own, by extension (as a file manager
-// hands them over).
-const std::map<wxString, qvl_showfile::member> single_members = {
-    {"qvlpreload", qvl_showfile::preloadfile},
-    {"qvlkeystone2", qvl_showfile::keystonefile},
-    {"qvlplaylist", qvl_showfile::playlistfile},
+// The show's files that open on their own as a member of a show-file list
+// would (as a file manager hands them over).
+const std::map<qvl_show_document, qvl_showfile::member> single_members = {
+    {qvl_show_document::preload_bank, qvl_showfile::preloadfile},
+    {qvl_show_document::keystone_layout, qvl_showfile::keystonefile},
+    {qvl_show_document::playlist, qvl_showfile::playlistfile},
 };
-
-// The kind of load (qvl_pending_loads) of a show-file list's member, followed
-// by the member's name.
-const char* const showfile_member_load_kind = "show-file member ";
 const int recent_file_count = 9;
 const char* const shipped_demo_show = "demo/demo.qvs";
 const wxString recent_path = "/filesaving/lastfile/";
@@ -215,7 +213,7 @@ bool may_load(const wxString& path, qvl_load_origin origin)
 }
 
 // Each member waits for a frame step of its own, as the newest load of its
-// kind (qvl_pending_loads): a list whose members are all at their bounds
+// document (qvl_pending_loads): a list whose members are all at their bounds
 // would hold one frame step for all of them together.
 void request_showfile_members(const qvl_showfile& list)
 {
@@ -223,7 +221,7 @@ void request_showfile_members(const qvl_showfile& list)
         const wxString& path = list.paths[step.member];
         if (path.empty() || !showfile_loaders()[step.member])
             continue;
-        qvl_pending_loads::request(std::string(showfile_member_load_kind) + step.name, [path, member = step.member] {
+        qvl_pending_loads::request(qvl_load_kind(step.document), [path, member = step.member] {
             const showfile_loader& loader = showfile_loaders()[member];
             if (loader && may_load(path, qvl_load_origin::remote))
                 loader(path);
@@ -516,8 +514,9 @@ bool qvlFrame::shutdown_confirmed()
     const qvlApp* app = the_app();
     if (app && app->has_unsaved_changes())
         return unsaved_work_handled();
+    // Return (after Ctrl+X, say) keeps the show running.
     qvl_messagebox question(this, _("Do you want to shut down ") + "?", _("Shutdown"),
-                            wxYES | wxNO | wxICON_QUESTION | wxCENTRE | wxSTAY_ON_TOP);
+                            wxYES | wxNO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE | wxSTAY_ON_TOP);
     return question.ShowModal() == wxID_YES;
 }
 
@@ -527,7 +526,7 @@ bool qvlFrame::unsaved_work_handled()
     const wxString name = wxFileName(the_app()->document_name()).GetFullName();
     const wxString show = name.empty() ? _("The new show") : wxString::Format(_("The show \"%s\""), name);
     qvl_messagebox question(this, show + _(" has unsaved changes.\nSave them before shutting down?"), _("Shutdown"),
-                            wxYES | wxNO | wxCANCEL | wxICON_QUESTION | wxCENTRE | wxSTAY_ON_TOP);
+                            wxYES | wxNO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION | wxCENTRE | wxSTAY_ON_TOP);
     question.name_answers(_("Save"), _("Don't save"));
     switch (question.ShowModal()) {
     case wxID_YES:
@@ -752,11 +751,11 @@ bool qvlFrame::load_showfile(const wxString& name, qvl_load_origin origin)
     }
     if (document.empty())
         return false;
-    const wxString extension = wxFileName(document).GetExt();
-    const auto single = single_members.find(extension);
-    if (extension == "qvs")
+    const qvl_show_document kind = qvl_show_file_document(document);
+    const auto single = single_members.find(kind);
+    if (kind == qvl_show_document::set)
         return may_load(document, origin) && load_set_file(document);
-    if (extension == "qvl") {
+    if (kind == qvl_show_document::packed_show) {
         qvl_editor* editor = qvl_editor::instance();
         if (!editor || !may_load(document, origin))
             return false;

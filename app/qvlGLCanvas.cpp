@@ -5,6 +5,7 @@
 #include "app/qvlSlaveframe.h"
 #include "app/qvl_logwindow.h"
 #include "app/qvl_neighbour_services.h"
+#include "core/qvl_document_handover.h"
 #include "core/qvl_glattributes.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
@@ -13,6 +14,8 @@
 #include "core/qvl_pending_loads.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_step_cause.h"
+#include "core/qvl_step_watch.h"
 #include "core/qvl_utils.h"
 #include "video/qvl_audiomanager.h"
 #include "widgets/qvl_hitlist.h"
@@ -293,6 +296,7 @@ void qvlGLCanvas::on_frame(wxCommandEvent&)
 {
     if (shutting_down || drawing_paused > 0 || canvas_width == 0)
         return;
+    const qvl_step_watch watched;
     // Nobody may be there to answer a box in the middle of a show: what goes
     // wrong in the frame step goes into the log.
     const qvl_log_only_errors in_the_frame;
@@ -333,11 +337,27 @@ void qvlGLCanvas::draw_frame()
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         clear_hit_list();
         try {
-            poll_osc();
-            update_media();
-            media_housekeeping();
-            process_io_events();
-            qvl_pending_loads::run_next();
+            {
+                const qvl_step_cause cause("receiving OSC");
+                poll_osc();
+            }
+            {
+                const qvl_step_cause cause("documents handed over by a second start");
+                qvl_document_handover::take_documents();
+            }
+            {
+                const qvl_step_cause cause("the media's frame update");
+                update_media();
+                media_housekeeping();
+            }
+            {
+                const qvl_step_cause cause("input events");
+                process_io_events();
+            }
+            {
+                const qvl_step_cause cause("a load that waited");
+                qvl_pending_loads::run_next();
+            }
             qvl_tell_left_out_errors();
             qvlApp* app = the_app();
             if (app && app->log_window())
@@ -349,6 +369,7 @@ void qvlGLCanvas::draw_frame()
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     if (viewport[2] != 0 && viewport[3] != 0) {
+        const qvl_step_cause cause("drawing the frame");
         run_widget_frame();
         draw_kiosk_label();
     }

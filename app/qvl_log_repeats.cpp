@@ -3,18 +3,6 @@
 #include <wx/intl.h>
 #include <wx/time.h>
 
-namespace {
-
-// Numbers of a text stand as this in its kind.
-const wxUniChar any_number = '#';
-
-bool is_digit(wxUniChar c)
-{
-    return c >= '0' && c <= '9';
-}
-
-} // namespace
-
 bool qvl_log_repeats::admit(const qvl_log_line& line, std::vector<qvl_log_line>& summaries)
 {
     const wxString kind = kind_of(line);
@@ -51,22 +39,11 @@ std::vector<qvl_log_line> qvl_log_repeats::due(int64_t now_ms)
     return summaries;
 }
 
-// The level and the text with every number (a minus sign and digits) as one mark.
+// The level and the text: only lines that say exactly the same are counted
+// as one kind (a count of lines that differ would hide what each said).
 wxString qvl_log_repeats::kind_of(const qvl_log_line& line)
 {
-    wxString kind = wxString::Format("%lu:", static_cast<unsigned long>(line.level));
-    const wxString& text = line.text;
-    for (size_t i = 0; i < text.length(); ++i) {
-        const bool sign = text[i] == '-' && i + 1 < text.length() && is_digit(text[i + 1]);
-        if (!sign && !is_digit(text[i])) {
-            kind += text[i];
-            continue;
-        }
-        kind += any_number;
-        while (i + 1 < text.length() && is_digit(text[i + 1]))
-            ++i;
-    }
-    return kind;
+    return wxString::Format("%lu:", static_cast<unsigned long>(line.level)) + line.text;
 }
 
 // Records of remote machines carry no time: they count as made now.

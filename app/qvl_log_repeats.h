@@ -1,6 +1,6 @@
 #pragma once
 // Repeated log lines summarised. Of the lines of one kind (the same level
-// and the same text but for its numbers) within ten seconds only the first
+// and exactly the same text) within ten seconds only the first
 // is shown; the others are counted, and once the ten seconds are over one
 // line tells how often the kind came again ("... repeated 240 times"). Not
 // locked: the log window uses it under its own mutex.

@@ -137,10 +137,15 @@ void qvl_logwindow::level_filter(const wxString& text)
         qvl_use<qvl_settings> settings;
         allowed = settings->get(qvl_ranges::log_level);
     }
-    wxString rest;
-    if (allowed == 0 || !text.StartsWith(remote_prefix, &rest))
+    if (allowed == 0)
         return;
-    const wxLogRecordInfo info(__FILE__, __LINE__, __func__, wxLOG_COMPONENT); // timestamp 0
+    wxLogRecordInfo info(__FILE__, __LINE__, __func__, wxLOG_COMPONENT);
+    info.timestampMS = wxGetUTCTimeMillis().GetValue();
+    wxString rest;
+    if (!text.StartsWith(remote_prefix, &rest)) {
+        take(wxLOG_Status, text, info);
+        return;
+    }
     long level = 0;
     if (!rest.Left(1).ToLong(&level)) {
         take(wxLOG_Status, _("ERROR: malformed loglevel"), info);

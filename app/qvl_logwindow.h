@@ -31,9 +31,11 @@ public:
     // summaries of repeats whose interval is over; main thread only.
     void flush();
 
-    // One log line from another machine: "loglevel" followed by one digit N
-    // (0, 1 or 2) and the text, shown when /stability/ loglevel is above N;
-    // a level-0 line also opens the window.
+    // One log line from another machine, stamped with the time it came:
+    // "loglevel" followed by one digit N (0, 1 or 2) and the text, shown
+    // when /stability/ loglevel is above N (a level-0 line also opens the
+    // window); any other text is a line of its own, shown when loglevel is
+    // above 0.
     void level_filter(const wxString& text);
 
     // Worker-thread lines waiting for the next flush.

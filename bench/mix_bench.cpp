@@ -5,7 +5,6 @@
 // object, the same quad. Every pass ends with glFinish. The track's loop
 // recycles the frame textures as the media update does, so its target
 // comes back from the pool each time.
-#include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
@@ -17,6 +16,7 @@
 #include "tests/support/qvl_temp_resources.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include "bench/qvl_bench_render_size.h"
 #include "bench/qvl_bench_rounds.h"
 
 #include <benchmark/benchmark.h>
@@ -42,13 +42,7 @@ public:
         resources_.write("layer-wipe-track/layermodes.txt",
                          "header\nBUFCOL = vec4(mix(BUFCOL.rgb, LAYCOL.rgb, OPACITY * LAYCOL.a), 1.0);//Normal\n");
         resources_.write("layer-wipe-track/wipemodes.txt", "header\n//--Plain\n");
-        {
-            qvl_use<qvl_settings> settings;
-            settings->set_int("/windows/out/", "use_different_rendersize", 1);
-            settings->set_int("/windows/out/", "rendersizeX", render_width);
-            settings->set_int("/windows/out/", "rendersizeY", render_height);
-            settings->set_int("/windows/misc/", "track_count", 1);
-        }
+        qvl_bench_render_size(render_width, render_height, 1);
         qvl_widgetregistry::create();
         media_manager_ = std::make_unique<qvl_mediamanager>();
         manager_ = new qvl_trackmanager;

@@ -7,9 +7,17 @@
 // Frame: the playlist's update with the timecode one frame further each
 // time, 4 pages of 1000 rows with 100 timecode cues each, against a bare
 // loop that tests the 4000 row comments once for a timecode.
+// The largest playlist: load_file of a page of 10 x 2500 text cells (the
+// most cells, every one with every attribute a save writes), processor time
+// of the main thread, against TinyXML parsing it into plain records; and
+// the check of what its file would take, which an edit that copies texts
+// runs, against writing the file's text, which its undo step does.
+#include "bench/qvl_cpu_timed.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_utils.h"
 #include "playlist/qvl_playlist.h"
+#include "playlist/qvl_playlist_bounds.h"
 #include "playlist/qvl_playlistcontainer.h"
 #include "playlist/qvl_playlistitem.h"
 #include "playlist/qvl_playlistrowcomment.h"
@@ -32,6 +40,7 @@ namespace {
 
 const int file_columns = 10;
 const int file_rows = 1000;
+const int largest_rows = static_cast<int>(qvl_playlist_bounds::max_cells / file_columns);
 const int cue_pages = 4;
 const int cue_rows = 1000;
 const int cue_every_rows = 10;
@@ -109,21 +118,19 @@ public:
         qvl_test_gui();
         {
             qvl_use<qvl_settings> settings;
-            settings->set_int("/performance/", "millis_before_progress_dialog_showing_up", 1 << 30);
+            // No load progress window shows itself: a load takes less than
+            // the longest delay the setting allows.
+            settings->set_int(qvl_ranges::progress_delay_ms.path, qvl_ranges::progress_delay_ms.key,
+                              qvl_ranges::progress_delay_ms.most);
             settings->set_int("/windows/misc/playlistgrid", "cols", file_columns);
             settings->set_int("/windows/misc/playlistgrid", "rows", file_rows);
         }
         qvl_widgetregistry::create();
         texts = new qvl_playlist;
-        for (int c = 0; c < file_columns; ++c) {
-            for (int r = 0; r < file_rows; ++r) {
-                qvl_playlistitem& cell = *texts->page(0).cell_at(c, r);
-                cell.type = qvl_playlistitem::type_trigger;
-                cell.preload_trigger_text_or_media = "text";
-                cell.preload_title_text_string = wxString::Format("Line %d of column %d", r + 1, c + 1);
-                cell.set_text(cell.preload_title_text_string);
-            }
-        }
+        fill_with_texts(*texts, file_rows);
+        largest = new qvl_playlist;
+        largest->page(0).resize(file_columns, largest_rows);
+        fill_with_texts(*largest, largest_rows);
         cues = new qvl_playlist;
         for (int p = 1; p < cue_pages; ++p)
             cues->add_page();
@@ -133,8 +140,22 @@ public:
         }
     }
 
+    static void fill_with_texts(qvl_playlist& playlist, int rows)
+    {
+        for (int c = 0; c < file_columns; ++c) {
+            for (int r = 0; r < rows; ++r) {
+                qvl_playlistitem& cell = *playlist.page(0).cell_at(c, r);
+                cell.type = qvl_playlistitem::type_trigger;
+                cell.preload_trigger_text_or_media = "text";
+                cell.preload_title_text_string = wxString::Format("Line %d of column %d", r + 1, c + 1);
+                cell.set_text(cell.preload_title_text_string);
+            }
+        }
+    }
+
     qvl_temp_resources resources;
     qvl_playlist* texts = nullptr;
+    qvl_playlist* largest = nullptr;
     qvl_playlist* cues = nullptr;
 };
 
@@ -167,23 +188,53 @@ void save_file_against_tinyxml_printing(benchmark::State& state)
     report(state, "playlist_ms", playlist_total, bare_total, 1);
 }
 
-void load_file_against_tinyxml_parsing(benchmark::State& state)
+// load_file of the playlist's file into a playlist of its own, timed by
+// the clock, against TinyXML parsing the file into plain records.
+void load_against_parsing(benchmark::State& state, qvl_playlist& written, const std::string& name,
+                          const std::function<double(const std::function<void()>&)>& timed)
 {
-    playlist_scene& playlists = scene();
-    const std::string path = playlists.resources.folder() + "/loaded.qvlplaylist";
-    playlists.texts->save_file(wxFileName(wxString::FromUTF8(path)));
-    static qvl_playlist* reader = new qvl_playlist;
+    const std::string path = scene().resources.folder() + "/" + name;
+    written.save_file(wxFileName(wxString::FromUTF8(path)));
+    qvl_playlist* reader = new qvl_playlist;
     reader->load_file(wxString::FromUTF8(path), -1, -1); // warm-up
     bare_read(path);
     double playlist_total = 0;
     double bare_total = 0;
     for (auto _ : state) {
-        bare_total += timed_ms([&] { benchmark::DoNotOptimize(bare_read(path)); });
-        const double ms = timed_ms([&] { reader->load_file(wxString::FromUTF8(path), -1, -1); });
+        bare_total += timed([&] { benchmark::DoNotOptimize(bare_read(path)); });
+        const double ms = timed([&] { reader->load_file(wxString::FromUTF8(path), -1, -1); });
         playlist_total += ms;
         state.SetIterationTime(ms / 1000);
     }
     report(state, "playlist_ms", playlist_total, bare_total, 1);
+}
+
+void load_file_against_tinyxml_parsing(benchmark::State& state)
+{
+    load_against_parsing(state, *scene().texts, "loaded.qvlplaylist", timed_ms);
+}
+
+void largest_load_against_tinyxml_parsing(benchmark::State& state)
+{
+    load_against_parsing(state, *scene().largest, "largest.qvlplaylist", qvl_cpu_timed_ms);
+}
+
+void largest_size_check_against_writing_its_text(benchmark::State& state)
+{
+    qvl_playlist& largest = *scene().largest;
+    largest.size_fault(); // warm-up
+    double check_total = 0;
+    double text_total = 0;
+    for (auto _ : state) {
+        text_total += qvl_cpu_timed_ms([&] { benchmark::DoNotOptimize(largest.document_text()); });
+        const double ms = qvl_cpu_timed_ms([&] { benchmark::DoNotOptimize(largest.size_fault()); });
+        check_total += ms;
+        state.SetIterationTime(ms / 1000);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["check_ms"] = check_total / runs;
+    state.counters["text_ms"] = text_total / runs;
+    state.counters["ratio"] = check_total / text_total;
 }
 
 void timecode_frame_against_matching_the_comments(benchmark::State& state)
@@ -222,6 +273,8 @@ void timecode_frame_against_matching_the_comments(benchmark::State& state)
 
 BENCHMARK(save_file_against_tinyxml_printing)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 BENCHMARK(load_file_against_tinyxml_parsing)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK(largest_load_against_tinyxml_parsing)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK(largest_size_check_against_writing_its_text)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 BENCHMARK(timecode_frame_against_matching_the_comments)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(3);
 
 BENCHMARK_MAIN();

@@ -3,6 +3,12 @@
 // first save encodes the 100 preview pictures; later saves copy them. The
 // set writes through a temporary file that it flushes to the disk before
 // it replaces the old file; document_ms is the document alone.
+//
+// Loading a set of the most patches a set holds, each of one track of one
+// layer, then of two layers, with their clips and its preview as the program
+// writes them (about 150,000 and 206,000 elements and attributes), against
+// TinyXML reading and parsing the same file alone; processor time of the
+// main thread, which the load holds.
 #include "media/qvl_mediamanager.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_patch.h"
@@ -15,6 +21,7 @@
 #include "widgets/qvl_widgetregistry.h"
 
 #include "bench/qvl_bench_rounds.h"
+#include "bench/qvl_cpu_timed.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
@@ -25,6 +32,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,9 +54,10 @@ double timed_ms(const std::function<void()>& work)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A show of two tracks with a clip on every slot and 100 patches of both.
+// A show of two tracks with a clip on the first slots of each and patches
+// of the first tracks.
 struct show {
-    show()
+    show(int slots, int patches, int patch_tracks)
     {
         qvl_make_gl_current();
         resources.write("layer-wipe-track/layermodes.txt",
@@ -63,7 +72,7 @@ struct show {
         set = new qvl_set;
         bring_to_front(set);
         for (int t = 0; t < 2; ++t)
-            for (int slot = 0; slot < qvl_track::slot_count(); ++slot) {
+            for (int slot = 0; slot < slots; ++slot) {
                 media.push_back(std::make_unique<qvl_solid_media>(
                     64, 64, std::array<uint8_t, 4>{uint8_t(30 * slot), uint8_t(100 * t), 50, 255}));
                 const qvl_ptr<qvl_clip> clip = editor->create_clip_for_media(media.back().get());
@@ -71,9 +80,9 @@ struct show {
             }
         std::string with_previews = "<QuorvelleSet_V2_0>";
         std::string without_previews = with_previews;
-        for (int i = 0; i < patch_count; ++i) {
+        for (int i = 0; i < patches; ++i) {
             qvl_ptr<qvl_patch> patch(new qvl_patch);
-            tracks->fill_patch(patch, 2);
+            tracks->fill_patch(patch, patch_tracks);
             without_previews += text_of(patch->element());
             TiXmlDocument one;
             one.LinkEndChild(new TiXmlElement(qvl_set::root_name));
@@ -104,7 +113,7 @@ struct show {
 
 void save_set_file_against_tinyxml(benchmark::State& state)
 {
-    show scene;
+    show scene(qvl_track::slot_count(), patch_count, 2);
     const bool first_save = state.range(0) == 0;
     const std::string target = scene.resources.folder() + "/saved.qvs";
     double set_total = 0;
@@ -136,8 +145,33 @@ void save_set_file_against_tinyxml(benchmark::State& state)
     state.counters["document_ms"] = document_total / static_cast<double>(state.iterations());
 }
 
+void load_of_the_most_small_patches_against_tinyxml(benchmark::State& state)
+{
+    const int layers = static_cast<int>(state.range(0));
+    show scene(layers, static_cast<int>(qvl_set::most_patches), 1);
+    state.SetLabel(layers == 1 ? "patches of one layer" : "patches of two layers");
+    const std::string& path = scene.paths[true];
+    qvl_bench_against(
+        state, qvl_cpu_timed_ms,
+        [&path] {
+            TiXmlDocument document;
+            document.LoadFile(path.c_str());
+        },
+        [&scene, &path] {
+            if (!scene.set->add_set_file(path) || scene.set->patch_count() != qvl_set::most_patches)
+                throw std::runtime_error("the set did not load");
+        },
+        "tinyxml_ms", "set_ms", [&scene] { scene.set->clear(); });
+}
+
 } // namespace
 
 BENCHMARK(save_set_file_against_tinyxml)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(load_of_the_most_small_patches_against_tinyxml)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 BENCHMARK_MAIN();

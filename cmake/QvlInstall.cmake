@@ -12,9 +12,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/desktop/quorvelle.png DESTINATION share/icons/
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/quorvelle.xml DESTINATION share/mime/packages)
 
 # The desktop learns the new types and which program opens them; a staged
-# install (DESTDIR, for a package) leaves that to the package's own steps.
+# install (DESTDIR, for a package) leaves that to the package's own steps and
+# touches nothing of the prefix itself.
 install(CODE [[
-  if(NOT "$ENV{DESTDIR}")
+  if("$ENV{DESTDIR}" STREQUAL "")
     find_program(QVL_UPDATE_MIME update-mime-database)
     find_program(QVL_UPDATE_DESKTOP update-desktop-database)
     if(QVL_UPDATE_MIME)

@@ -73,9 +73,11 @@ void qvl_messagebox::lay_out(wxWindow* message, wxButton* yes, wxButton* no, wxB
 
 void qvl_messagebox::apply_style(long style, wxButton* yes, wxButton* no, wxButton* cancel)
 {
-    if (style & wxNO_DEFAULT) {
-        no->SetDefault();
-        no->SetFocus();
+    // The default button is the one that Return presses.
+    wxButton* default_button = (style & wxCANCEL_DEFAULT) ? cancel : (style & wxNO_DEFAULT) ? no : nullptr;
+    if (default_button) {
+        default_button->SetDefault();
+        default_button->SetFocus();
     }
     cancel->Show((style & wxCANCEL) != 0);
     if (is_statement(style)) {

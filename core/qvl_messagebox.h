@@ -3,9 +3,9 @@
 // wxID_YES (5103), wxID_NO (5104) or wxID_CANCEL (5101), and wxID_OK (5100)
 // for the "OK" of a statement. Style bits: wxOK without wxYES, wxNO or
 // wxCANCEL makes a statement with a single "OK" button, whatever icon it
-// names; wxCANCEL adds the Cancel button and wxNO_DEFAULT makes No the
-// default button; other bits are accepted and have no effect. All boxes open
-// where the last one was left.
+// names; wxCANCEL adds the Cancel button, and wxNO_DEFAULT makes No the
+// default button (the one Return presses), wxCANCEL_DEFAULT Cancel; other bits
+// are accepted and have no effect. All boxes open where the last one was left.
 #include <wx/dialog.h>
 
 class wxButton;

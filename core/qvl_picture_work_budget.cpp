@@ -15,6 +15,7 @@ struct step_work {
     int64_t spent_bytes = 0;
     bool new_work_done = false;
     int program_layers = 0;
+    int64_t new_effect_programs_ns = 0;
 };
 step_work step;
 
@@ -65,4 +66,17 @@ bool qvl_picture_work_budget::admits_program(int layers)
         return false;
     step.program_layers += layers;
     return true;
+}
+
+bool qvl_picture_work_budget::admits_new_effect_program()
+{
+    if (!steps_begun())
+        return true;
+    const int64_t budget = after_long_step ? new_effect_programs_after_long_step_ns : new_effect_programs_ns;
+    return step.new_effect_programs_ns < budget;
+}
+
+void qvl_picture_work_budget::count_new_effect_program(int64_t ns)
+{
+    step.new_effect_programs_ns += ns;
 }

@@ -47,4 +47,20 @@ public:
     // built in the step mix at most program_layers_a_step (after a long
     // step, program_layers_after_long_step); counts them when it may.
     static bool admits_program(int layers);
+
+    // The effect programs compiled and first drawn in one step, counted in
+    // the processor time they took: the shader compiler and the renderer's
+    // code for a program take 40 to 250 ms of the main thread each, so that
+    // a patch of clips through effects not drawn before held a step for
+    // seconds.
+    static constexpr int64_t new_effect_programs_ns = 50'000'000;
+    // The time a step after a long one may give them: one program.
+    static constexpr int64_t new_effect_programs_after_long_step_ns = 1;
+    // Whether an effect program may be compiled and first drawn in this
+    // step: while those of the step took less than new_effect_programs_ns
+    // (right after a long step, new_effect_programs_after_long_step_ns), so
+    // the first of a step always.
+    static bool admits_new_effect_program();
+    // Counts the processor time a new effect program took.
+    static void count_new_effect_program(int64_t ns);
 };

@@ -86,7 +86,7 @@ bool is_utf8(const std::string& text)
 }
 
 // Why the text is no document the parser may read; empty when it may.
-wxString refusal(const std::string& text)
+wxString refusal(const std::string& text, int64_t most_nodes)
 {
     const size_t markup = first_markup(text);
     if (markup == std::string::npos)
@@ -100,29 +100,23 @@ wxString refusal(const std::string& text)
         return wxString::Format(_("its elements are nested deeper than %d levels"), deepest_xml_nesting);
     if (opened.most_attributes > most_xml_attributes)
         return wxString::Format(_("an element of it holds more than %d attributes"), most_xml_attributes);
-    if (opened.nodes > most_xml_nodes)
+    if (opened.nodes > most_nodes)
         return wxString::Format(_("it holds more than %lld elements and attributes together"),
-                                static_cast<long long>(most_xml_nodes));
+                                static_cast<long long>(most_nodes));
     return wxString();
-}
-
-wxString larger_than_files_reason()
-{
-    return wxString::Format(_("it is larger than %d MB"), static_cast<int>(largest_xml_file >> 20));
 }
 
 } // namespace
 
 wxString xml_text_fault(const std::string& text)
 {
-    if (text.size() > largest_xml_file)
-        return larger_than_files_reason();
-    return refusal(text);
+    const wxString too_large = xml_size_fault(text.size());
+    return too_large.empty() ? refusal(text, most_xml_nodes) : too_large;
 }
 
-bool parse_xml_text(const std::string& text, TiXmlDocument& document, wxString& problem)
+bool parse_xml_text(const std::string& text, TiXmlDocument& document, wxString& problem, int64_t most_nodes)
 {
-    problem = refusal(text);
+    problem = refusal(text, most_nodes);
     if (!problem.empty())
         return false;
     document.Parse(text.c_str(), nullptr, is_utf8(text) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
@@ -133,6 +127,13 @@ bool parse_xml_text(const std::string& text, TiXmlDocument& document, wxString& 
     return false;
 }
 
+wxString xml_size_fault(size_t bytes)
+{
+    if (bytes <= largest_xml_file)
+        return wxString();
+    return wxString::Format(_("it is larger than %d MB"), static_cast<int>(largest_xml_file >> 20));
+}
+
 bool read_xml_file(const wxString& file_name, std::string& text, wxString& problem)
 {
     const qvl_show_file file(file_name);
@@ -140,7 +141,7 @@ bool read_xml_file(const wxString& file_name, std::string& text, wxString& probl
     case qvl_file_read::complete:
         return true;
     case qvl_file_read::too_large:
-        problem = larger_than_files_reason();
+        problem = xml_size_fault(largest_xml_file + 1);
         return false;
     case qvl_file_read::unreadable:
         break;
@@ -149,8 +150,8 @@ bool read_xml_file(const wxString& file_name, std::string& text, wxString& probl
     return false;
 }
 
-bool load_xml_file(const wxString& file_name, TiXmlDocument& document, wxString& problem)
+bool load_xml_file(const wxString& file_name, TiXmlDocument& document, wxString& problem, int64_t most_nodes)
 {
     std::string text;
-    return read_xml_file(file_name, text, problem) && parse_xml_text(text, document, problem);
+    return read_xml_file(file_name, text, problem) && parse_xml_text(text, document, problem, most_nodes);
 }

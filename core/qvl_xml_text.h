@@ -42,11 +42,20 @@ wxString xml_text_fault(const std::string& text);
 
 // Parses the text into the document; false, with the reason (and for a
 // parse error its line) in problem, when the text is refused or is no XML.
-bool parse_xml_text(const std::string& text, TiXmlDocument& document, wxString& problem);
+// A kind of document whose own bounds allow more elements and attributes
+// than most_xml_nodes, and whose load is bounded by them, passes its own.
+bool parse_xml_text(const std::string& text, TiXmlDocument& document, wxString& problem,
+                    int64_t most_nodes = most_xml_nodes);
+
+// Why read_xml_file refuses a file of that many bytes (it is larger than
+// largest_xml_file); empty when it takes it. A writer checks the text it
+// made with it before it writes.
+wxString xml_size_fault(size_t bytes);
 
 // Reads the whole file, refused above largest_xml_file; false with the
 // reason when it cannot be read or is too large.
 bool read_xml_file(const wxString& file_name, std::string& text, wxString& problem);
 
 // Reads the file as read_xml_file does and parses it as parse_xml_text does.
-bool load_xml_file(const wxString& file_name, TiXmlDocument& document, wxString& problem);
+bool load_xml_file(const wxString& file_name, TiXmlDocument& document, wxString& problem,
+                   int64_t most_nodes = most_xml_nodes);

@@ -25,10 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int row = size > 1 ? data[size - 2] % row_choices : 0;
     qvl_fuzz_load_xml(data, size, [column, row](const TiXmlDocument& document, qvl_widgetregistry&) {
         auto* playlist = new qvl_playlist;
-        playlist->load_xml(document, column, row);
+        wxString problem;
+        playlist->load_xml(document, column, row, problem);
         TiXmlDocument saved;
         saved.Parse(playlist->document_text().c_str());
-        playlist->load_xml(saved, -1, -1);
+        playlist->load_xml(saved, -1, -1, problem);
         delete playlist;
     });
     return 0;

@@ -7,6 +7,9 @@
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_singleton.h"
+#include "core/qvl_step_cause.h"
+#include "core/qvl_step_watch.h"
+#include "core/qvl_text_of_bytes.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
 #include "io/qvl_addressresolver.h"
@@ -229,7 +232,7 @@ const std::vector<qvl_iobase*>& qvl_iobase::devices()
 void qvl_iobase::post_event(int key_a, int key_b, qvl_iovalue value, int source)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    pending_[key_a][key_b] = {value.value, value.mode, source, qvl_eventchain::here()};
+    pending_[key_a][key_b] = {value.value, value.mode, source, qvl_eventchain::here(), qvl_step_watch::current_cause()};
     if (qvl_osc* osc = qvl_osc::instance())
         osc->forward_io_event(*this, key_a, key_b, value);
 }
@@ -246,8 +249,12 @@ void qvl_iobase::process_pending()
             const int key_b = row->second.begin()->first;
             const int key_a = row->first;
             const pending_event event = row->second.begin()->second;
-            const qvl_eventchain::level level([&] { return device_name() + " " + key_to_text(key_a, key_b); },
-                                              event.origin);
+            const auto what = [this, key_a, key_b] { return device_name() + " " + key_to_text(key_a, key_b); };
+            const qvl_step_cause cause([&what, &event] {
+                return "the event " + what() +
+                       (event.asked_by.empty() ? wxString() : " (asked for in: " + event.asked_by + ")");
+            });
+            const qvl_eventchain::level level(what, event.origin);
             if (level.entered())
                 dispatch_event(key_a, key_b, {event.value, event.mode}, event.source);
             row->second.erase(key_b);
@@ -435,22 +442,44 @@ void qvl_iobase::load_mapping_lines(const TiXmlElement& element)
     qvl_scriptengine::report_scripts_left_out(*this, left_out);
 }
 
-// The set the settings store holds; one beyond the bounds of a mapping file
-// (from a damaged settings file) is left out, named in the log.
+// The set the settings store holds; one of more lines than a mapping set
+// holds (from a damaged settings file) is left out whole, named in the log.
 void qvl_iobase::load_stored_lines()
 {
     const TiXmlElement stored = get_current_config_xml();
-    const wxString fault = qvl_iomapline::file_bounds().fault(stored);
+    const wxString fault = qvl_iomapline::set_bounds().fault(stored);
     if (!fault.empty()) {
         QVL_ERROR(wxString::Format(_("The mapping set %s in the settings was not loaded: %s. Load a mapping "
                                      "file or make the lines anew."),
                                    current_config_path(), fault));
         return;
     }
-    load_mapping_lines(stored);
+    take_lines(stored, wxString::Format(_("the mapping set %s in the settings"), current_config_path()));
 }
 
-void qvl_iobase::replace_mapping(const TiXmlElement& element)
+void qvl_iobase::take_lines(const TiXmlElement& set, const wxString& source)
+{
+    TiXmlElement kept("copycontainer");
+    for (const TiXmlElement* line = set.FirstChildElement(qvl_iomapline::element_name); line;
+         line = line->NextSiblingElement(qvl_iomapline::element_name)) {
+        const wxString fault = qvl_iomapline::line_bounds().fault(*line);
+        if (fault.empty()) {
+            kept.InsertEndChild(*line);
+            continue;
+        }
+        // The device's own text of the keys is not asked for: a set loads as
+        // the device is made.
+        QVL_ERROR(wxString::Format(_("The mapping line of keyA \"%s\", keyB \"%s\" to \"%s\" in %s was left out: %s. "
+                                     "Make the line again in Settings > IO devices, page \"DMX/MIDI/Keyboard "
+                                     "Events\"."),
+                                   qvl_text_of_bytes(line->Attribute("keyA")), qvl_text_of_bytes(line->Attribute("keyB")),
+                                   qvl_text_of_bytes(line->Attribute("receiver")), source, fault));
+    }
+    load_mapping_lines(kept);
+    store_current_config_xml(kept);
+}
+
+bool qvl_iobase::replace_mapping(const TiXmlElement& element)
 {
     learn_controls_.clear();
     std::map<line_binding, const TiXmlElement*> last_of_binding;
@@ -463,8 +492,15 @@ void qvl_iobase::replace_mapping(const TiXmlElement& element)
         if (last_of_binding[binding_of(*line)] == line)
             kept.InsertEndChild(*line);
     }
-    load_mapping_lines(kept);
-    store_current_config_xml(kept);
+    const wxString fault = qvl_iomapline::set_bounds().fault(kept);
+    if (!fault.empty()) {
+        QVL_ERROR(wxString::Format(_("The mapping lines were not taken into the mapping set %s: %s. Remove lines "
+                                     "first."),
+                                   current_config_path(), fault));
+        return false;
+    }
+    take_lines(kept, wxString::Format(_("the mapping set %s"), current_config_path()));
+    return true;
 }
 
 void qvl_iobase::remove_key_mapping(int key_a, int key_b)
@@ -502,8 +538,7 @@ bool qvl_iobase::load_file(const wxFileName& file_name)
         QVL_ERROR(wxString::Format(_("Could not load the mapping file %s: %s"), file_name.GetFullPath(), problem));
         return false;
     }
-    store_current_config_xml(*document.RootElement());
-    load_mapping_lines(get_current_config_xml());
+    take_lines(*document.RootElement(), file_name.GetFullPath());
     return true;
 }
 
@@ -518,7 +553,7 @@ bool qvl_iobase::read_mapping_document(const wxString& path, TiXmlDocument& docu
     if (!load_xml_file(path, document, problem))
         return false;
     const TiXmlElement* root = document.RootElement();
-    problem = root ? qvl_iomapline::file_bounds().fault(*root) : _("it holds no element");
+    problem = root ? qvl_iomapline::set_bounds().fault(*root) : _("it holds no element");
     return problem.empty();
 }
 

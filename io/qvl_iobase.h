@@ -113,15 +113,19 @@ public:
     virtual void load_mapping_lines(const TiXmlElement& element);
     // Replaces the whole set by the "iomapline" children of the element, of
     // which only the last one for the same key pair and receiver counts;
-    // disarms the learn controls.
-    virtual void replace_mapping(const TiXmlElement& element);
+    // disarms the learn controls. A line beyond the bounds of a line is left
+    // out and named in the log; lines beyond what a mapping set holds are
+    // refused whole, reported, and the set stays (false).
+    virtual bool replace_mapping(const TiXmlElement& element);
     // Removes every line of the key pair from the set.
     void remove_key_mapping(int key_a, int key_b);
 
     // The mapping file: a document whose root is a copy of the stored set.
     // Loading takes the first element of any name; a file that cannot be
-    // read, has no root element or lies beyond the bounds of a mapping file
-    // (qvl_iomapline::file_bounds) is reported and leaves the set as it is.
+    // read, has no root element or holds more lines than a mapping set
+    // (qvl_iomapline::set_bounds) is reported and leaves the set as it is. A
+    // line of it beyond the bounds of a line is left out and named in the
+    // log; the others load.
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
     bool check_file(const wxFileName& file_name, wxString& problem) override;
@@ -179,12 +183,18 @@ private:
         int source;
         // Where it was posted: it runs one level deeper (see qvl_eventchain).
         qvl_eventchain::origin origin;
+        // What the main thread did when it was posted there.
+        wxString asked_by;
     };
 
     qvl_iokeymapping& key_mapping(int key_a, int key_b);
     const qvl_iokeymapping* find_key_mapping(int key_a, int key_b) const;
     void release_all_lines();
     void load_stored_lines();
+    // Stores and loads the set's lines that lie within the bounds of a
+    // line; each other one is left out, named in the log with its keys and
+    // where the set came from.
+    void take_lines(const TiXmlElement& set, const wxString& source);
     void dispatch_to_learn_controls(int key_a, int key_b);
     void run_line(qvl_iomapline& line, qvl_iovalue value);
 

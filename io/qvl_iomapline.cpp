@@ -26,17 +26,24 @@ void read_number(const TiXmlElement& element, const char* name, double& field)
 
 } // namespace
 
-const qvl_document_bounds& qvl_iomapline::file_bounds()
+const qvl_document_bounds& qvl_iomapline::set_bounds()
 {
     static const qvl_document_bounds bounds(
-        wxTRANSLATE("a mapping file"),
-        {{"keyA", INT_MIN, INT_MAX, true},
-         {"keyB", INT_MIN, INT_MAX, true},
-         {"type", no_change, highest_type, true},
-         {"delta", -largest_delta, largest_delta, false},
-         {"time", -longest_time, longest_time, false}},
+        wxTRANSLATE("a mapping set"), {},
         {{element_name, most_file_lines, wxTRANSLATE("mapping lines")},
          {element_name, most_file_scripts, wxTRANSLATE("mapping lines with a script"), nullptr, false, "script"}});
+    return bounds;
+}
+
+const qvl_document_bounds& qvl_iomapline::line_bounds()
+{
+    static const qvl_document_bounds bounds(wxTRANSLATE("a mapping line"),
+                                            {{"keyA", INT_MIN, INT_MAX, true},
+                                             {"keyB", INT_MIN, INT_MAX, true},
+                                             {"type", no_change, highest_type, true},
+                                             {"delta", -largest_delta, largest_delta, false},
+                                             {"time", -longest_time, longest_time, false}},
+                                            {});
     return bounds;
 }
 

@@ -47,10 +47,14 @@ struct qvl_iomapline {
     static constexpr double longest_time = 86400000;
     static constexpr double largest_delta = 1e6;
 
-    // The bounds of a mapping file: its line count, and each number of a
-    // line, keys (whole numbers, as the devices' key pairs), type, delta and
-    // time, anywhere in the file.
-    static const qvl_document_bounds& file_bounds();
+    // What a mapping set holds at most, in a mapping file and in the
+    // settings alike: its lines and those of them with a script; a set of
+    // more is refused whole.
+    static const qvl_document_bounds& set_bounds();
+    // The numbers of one line: keys (whole numbers, as the devices' key
+    // pairs), type, delta and time. A line beyond them is left out of its
+    // set, and the set's other lines load.
+    static const qvl_document_bounds& line_bounds();
 
     // A line read from an "iomapline" element: missing or unreadable numbers
     // keep the defaults, a missing receiver is empty, types 1 and 2 have

@@ -8,6 +8,7 @@
 #include <jsapi.h>
 #include <oscpack/osc/OscOutboundPacketStream.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -24,6 +25,28 @@ const char* const unknown_tag = "send_osc error:  unknown type tag ( not 'i' or 
 const char* const unreadable_value = "send_osc error: cannot read argument value";
 
 enum class added { value, unreadable, unknown_tag };
+
+// The ports a datagram may go to.
+constexpr int32_t lowest_port = 1;
+constexpr int32_t highest_port = 65535;
+
+// The value as a whole number of 32 bits (a fraction cut off); false for a
+// value that is no number ("x", undefined, an object, a symbol) or an
+// infinite one, which would otherwise count as 0.
+bool whole_number(JSContext* cx, JS::HandleValue value, int32_t& number)
+{
+    double read = 0;
+    if (!JS::ToNumber(cx, value, &read) || !std::isfinite(read))
+        return false;
+    number = JS::ToInt32(read);
+    return true;
+}
+
+// The port the value names; false when it names none.
+bool port_number(JSContext* cx, JS::HandleValue value, int32_t& port)
+{
+    return whole_number(cx, value, port) && port >= lowest_port && port <= highest_port;
+}
 
 // The room left in the packet; a value that needs more throws.
 size_t room_of(const osc::OutboundPacketStream& stream)
@@ -64,7 +87,7 @@ added add_value(JSContext* cx, wxUniChar tag, JS::HandleValue value, osc::Outbou
     switch (static_cast<char>(tag)) {
     case 'i': {
         int32_t number = 0;
-        if (!JS::ToInt32(cx, value, &number))
+        if (!whole_number(cx, value, number))
             return added::unreadable;
         stream << static_cast<osc::int32>(number);
         return added::value;
@@ -97,6 +120,17 @@ added add_value(JSContext* cx, wxUniChar tag, JS::HandleValue value, osc::Outbou
     }
 }
 
+// The script line that sends, for the log: "send_osc at line 3 of the
+// script (JS for keyboardmappings)".
+wxString caller(JSContext* cx)
+{
+    JS::AutoFilename script;
+    unsigned line = 0;
+    if (!JS::DescribeScriptedCaller(cx, &script, &line) || !script.get())
+        return "a script's send_osc";
+    return wxString::Format("send_osc at line %u of the script %s", line, wxString::FromUTF8(script.get()));
+}
+
 } // namespace
 
 bool qvl_jsoscmessage::send(JSContext* cx, const JS::CallArgs& args, wxString& result)
@@ -113,7 +147,7 @@ bool qvl_jsoscmessage::send(JSContext* cx, const JS::CallArgs& args, wxString& r
         !qvl_jsnative::text(cx, args[2], address, qvl_osc::packet_room) ||
         !qvl_jsnative::text(cx, args[3], tags, qvl_osc::packet_room))
         return false;
-    if (!JS::ToInt32(cx, args[1], &port)) {
+    if (!port_number(cx, args[1], port)) {
         JS_ClearPendingException(cx);
         result = unreadable_port;
         return true;
@@ -140,7 +174,7 @@ bool qvl_jsoscmessage::send(JSContext* cx, const JS::CallArgs& args, wxString& r
     }
     stream << osc::EndMessage << osc::EndBundle;
     if (qvl_osc* osc = qvl_osc::instance())
-        osc->send_to_host(host, port, stream.Data(), stream.Size());
+        osc->send_to_host(host, port, stream.Data(), stream.Size(), caller(cx));
     result = host;
     return true;
 }

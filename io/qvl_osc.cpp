@@ -7,6 +7,8 @@
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_show_document.h"
+#include "core/qvl_step_cause.h"
 #include "core/qvl_text_forms.h"
 #include "core/qvl_text_of_bytes.h"
 #include "io/qvl_addressresolver.h"
@@ -42,9 +44,8 @@ constexpr char message_id_prefix[] = "MSGID";
 constexpr int midi_timecode_words = 4;
 // What the text-line translation divides numbers by with "translate_int" on.
 constexpr double translated_int_scale = 65535.0;
-// The kinds of load (qvl_pending_loads) that messages ask for: a show file
-// (whatever its kind: a set, a packed show, ...), and packed tracks.
-const char* const show_load_kind = "show file";
+// The kind of load (qvl_pending_loads) of packed tracks; a show file's is
+// that of the document it opens as.
 const char* const packed_tracks_load_kind = "packed tracks";
 
 // "MSGID" followed by a whole decimal integer.
@@ -214,11 +215,11 @@ void qvl_osc::poll()
 void qvl_osc::report_dropped_packets()
 {
     dropped_packets_ += queue_.take_dropped();
-    if (dropped_packets_ == 0 || (last_drop_report_ && global_clock - *last_drop_report_ < drop_report_interval))
+    if (dropped_packets_ == 0 || (last_drop_report_ && last_drop_report_->elapsed() < drop_report_interval))
         return;
     QVL_INFO(wxString::Format("OSC: dropped %zu datagrams, the receive queue is full", dropped_packets_));
     dropped_packets_ = 0;
-    last_drop_report_ = global_clock;
+    last_drop_report_.emplace();
 }
 
 void qvl_osc::report_refused_messages()
@@ -229,13 +230,13 @@ void qvl_osc::report_refused_messages()
         last_refused_sender_ = bundle_sender;
     }
     if (refused_messages_ == 0 ||
-        (last_refusal_report_ && global_clock - *last_refusal_report_ < drop_report_interval))
+        (last_refusal_report_ && last_refusal_report_->elapsed() < drop_report_interval))
         return;
     QVL_INFO(wxString::Format("OSC: messages refused as not well-formed OSC: %zu, the last from %s; check what that "
                               "sender sends",
                               refused_messages_, sender_text(last_refused_sender_)));
     refused_messages_ = 0;
-    last_refusal_report_ = global_clock;
+    last_refusal_report_.emplace();
 }
 
 // A message whose arguments do not fit it, or a handler that fails on it,
@@ -275,6 +276,8 @@ size_t qvl_osc::dispatch_message(const qvl_oscreceived& message, const IpEndpoin
         first = 1;
     }
     dump_message(message, first);
+    const qvl_step_cause cause(
+        [&message, &sender] { return "OSC " + qvl_text_of_bytes(message.address()) + " sent by " + sender_text(sender); });
     const qvl_log_only_errors remote;
     const IpEndpointName* outer_sender = dispatching_sender_;
     dispatching_sender_ = &sender;
@@ -375,7 +378,7 @@ void qvl_osc::handle_master(const qvl_oscreceived& message, size_t first)
     const wxString path = qvl_text_of_bytes(text);
     if (command.IsSameAs("load_showfile", false)) {
         if (qvl_shell* shell = the_shell(); shell && shell->main_window() && admits_path(path))
-            qvl_pending_loads::request(show_load_kind, [path] {
+            qvl_pending_loads::request(qvl_load_kind(qvl_show_file_document(path)), [path] {
                 if (qvl_shell* loader = the_shell(); loader && loader->main_window())
                     loader->load_showfile(path, qvl_load_origin::remote);
             });
@@ -508,22 +511,10 @@ void qvl_osc::sendCore(const char* packet, size_t size, int port, uint32_t addre
     }
 }
 
-uint32_t qvl_osc::resolve_host(const wxString& host) const
+void qvl_osc::send_to_host(const wxString& host, int port, const char* packet, size_t size, const wxString& origin)
 {
-    uint32_t address = 0;
-    if (qvl_oscsenders::read_dotted(host, address))
-        return address;
-    return static_cast<uint32_t>(GetHostByName(host.utf8_string().c_str()));
-}
-
-void qvl_osc::send_to_host(const wxString& host, int port, const char* packet, size_t size)
-{
-    const uint32_t address = resolve_host(host);
-    if (address == 0) {
-        QVL_ERROR("OSC: cannot find the host " + host);
-        return;
-    }
-    sendCore(packet, size, port, address);
+    if (const uint32_t address = hosts_.address_of(host, origin))
+        sendCore(packet, size, port, address);
 }
 
 void qvl_osc::send_to_configured(const qvl_text_setting& host_setting, const qvl_int_setting& port_setting, const char* packet,
@@ -536,7 +527,7 @@ void qvl_osc::send_to_configured(const qvl_text_setting& host_setting, const qvl
         host = qvl_host_of(settings->get(host_setting));
         port = settings->get(port_setting);
     }
-    send_to_host(host, port, packet, size);
+    send_to_host(host, port, packet, size, wxString(host_setting.path) + " " + host_setting.key);
 }
 
 void qvl_osc::send_reply(const char* packet, size_t size)
@@ -576,20 +567,15 @@ void qvl_osc::refresh_broadcast_host()
         qvl_use<qvl_settings> settings;
         host = qvl_host_of(settings->get(qvl_ranges::osc_broadcast_host));
     }
-    if (broadcast_host_ == host)
-        return;
-    broadcast_host_ = host;
-    const uint32_t address = resolve_host(host);
-    if (address == 0)
-        QVL_ERROR("OSC: cannot find the host " + host);
-    broadcast_address_ = address;
+    broadcast_address_ = hosts_.address_of(host, wxString(qvl_ranges::osc_broadcast_host.path) + " " +
+                                                     qvl_ranges::osc_broadcast_host.key);
 }
 
 void qvl_osc::send_livesign()
 {
-    if (global_clock - last_livesign_ < livesign_interval)
+    if (last_livesign_.elapsed() < livesign_interval)
         return;
-    last_livesign_ = global_clock;
+    last_livesign_.restart_at(global_clock);
     {
         qvl_use<qvl_settings> settings;
         if (!settings->get_bool("/osc/", "sendingreply", false))
@@ -787,7 +773,7 @@ void qvl_osc::handle_sync(const qvl_oscreceived& message, size_t first, const wx
     const int64_t time = sync_time_of(requested);
     qvl_shell* shell = the_shell();
     const int64_t running = shell ? shell->uptime() : 0;
-    last_livesign_ = time;
+    last_livesign_.restart_at(time);
     if (shell)
         shell->set_clock(time);
     std::vector<char> buffer(packet_room);

@@ -11,8 +11,10 @@
 // machine's loopback senders may have files opened, send packed tracks or
 // simulate input events; with a list only its senders are heard at all. A
 // path that a sender names must also pass qvl_remotepaths.
+#include "core/qvl_clock_stopwatch.h"
 #include "core/qvl_ranged_setting.h"
 #include "core/qvl_text_setting.h"
+#include "io/qvl_oschosts.h"
 #include "io/qvl_oscqueue.h"
 #include "io/qvl_oscreceived.h"
 #include "io/qvl_oscsenders.h"
@@ -92,12 +94,13 @@ public:
     // Sends a finished packet to an IPv4 address (host order) and port. Any
     // thread.
     void sendCore(const char* packet, size_t size, int port, uint32_t address);
-    void send_to_host(const wxString& host, int port, const char* packet, size_t size);
+    // To the host's address once it is known (qvl_oschosts), never waiting
+    // for a lookup; the origin names where the host comes from in the log.
+    void send_to_host(const wxString& host, int port, const char* packet, size_t size, const wxString& origin);
     void send_reply(const char* packet, size_t size) override;
     void send_target(const char* packet, size_t size);
-    // To the broadcast host as the last frame step (or the construction)
-    // found it: its setting is looked up on the main thread when its text
-    // changes, never on the sending thread. Any thread.
+    // To the broadcast host's address as the last frame step (or the
+    // construction) knew it. Any thread.
     void send_broadcast(const char* packet, size_t size);
     void send_livesign();
     void send_values();
@@ -151,8 +154,7 @@ private:
     // under the other, read anew for every packet.
     void send_to_configured(const qvl_text_setting& host_setting, const qvl_int_setting& port_setting, const char* packet,
                             size_t size);
-    uint32_t resolve_host(const wxString& host) const;
-    // Main thread: looks the broadcast host up when its setting changed.
+    // Main thread: takes the broadcast host's address once it is known.
     void refresh_broadcast_host();
 
     static inline std::atomic<qvl_osc*> instance_{nullptr};
@@ -162,12 +164,12 @@ private:
     qvl_oscqueue queue_;
     // Dropped datagrams not yet in the log, and when the log last had some.
     size_t dropped_packets_ = 0;
-    std::optional<int64_t> last_drop_report_;
+    std::optional<qvl_clock_stopwatch> last_drop_report_;
     // Messages and bundles refused as malformed, not yet in the log, the
     // sender of the last, and when the log last had some.
     size_t refused_messages_ = 0;
     IpEndpointName last_refused_sender_;
-    std::optional<int64_t> last_refusal_report_;
+    std::optional<qvl_clock_stopwatch> last_refusal_report_;
     qvl_oscsenders allowed_senders_;
     // Senders outside the allowed list that were reported once.
     std::mutex refused_mutex_;
@@ -181,11 +183,12 @@ private:
     std::mutex socket_mutex_;
     std::map<uint32_t, std::map<int, sending_socket>> sockets_;
     std::map<uint32_t, IpEndpointName> senders_;
-    // The broadcast host's setting as last looked up, and its address (0
-    // when it cannot be found).
-    std::optional<wxString> broadcast_host_;
+    // The addresses of the hosts sent to by name.
+    qvl_oschosts hosts_;
+    // The broadcast host's address (0 while it is not known).
     std::atomic<uint32_t> broadcast_address_{0};
-    int64_t last_livesign_ = 0;
+    // Since the live sign was last sent, or the clock last set.
+    qvl_clock_stopwatch last_livesign_;
     bool track_sending_ = false;
     std::map<wxString, float> last_sent_;
     // The sender of the message being dispatched; none outside a dispatch.

@@ -1,6 +1,6 @@
 #include "io/qvl_scriptbudget.h"
 
-#include <algorithm>
+#include <cstdlib>
 
 void qvl_scriptbudget::enter(int64_t frame)
 {
@@ -17,32 +17,18 @@ bool qvl_scriptbudget::has_room(int64_t frame)
     return spent_ < frame_budget_ns;
 }
 
-void qvl_scriptbudget::spend(int64_t frame, int64_t ns, qvl_scriptcontext* script)
+void qvl_scriptbudget::spend(int64_t frame, int64_t ns)
 {
     enter(frame);
     spent_ += ns;
-    if (script)
-        used_[script] += ns;
 }
 
-std::vector<qvl_scriptbudget::overuse> qvl_scriptbudget::close_frame(
-    int64_t frame, const std::vector<qvl_scriptcontext*>& running)
+// A clock set a minute back (a time sync) starts the minute again.
+bool qvl_scriptbudget::tell_slowed(int64_t now_ms)
 {
-    if (has_room(frame)) {
-        overrun_streak_ = 0;
-        used_.clear();
-        return {};
-    }
-    if (++overrun_streak_ < overrun_frames)
-        return {};
-    const int64_t share = frame_budget_ns * overrun_frames / std::max<int64_t>(1, static_cast<int64_t>(running.size()));
-    std::vector<overuse> to_stop;
-    for (qvl_scriptcontext* script : running) {
-        const auto used = used_.find(script);
-        if (used != used_.end() && used->second > share + overrun_margin_ns)
-            to_stop.push_back({script, used->second, share});
-    }
-    overrun_streak_ = 0;
-    used_.clear();
-    return to_stop;
+    if (told_ && std::llabs(now_ms - told_ms_) < slowed_told_every_ms)
+        return false;
+    told_ = true;
+    told_ms_ = now_ms;
+    return true;
 }

@@ -5,6 +5,7 @@
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_step_cause.h"
 #include "io/qvl_iobase.h"
 #include "io/qvl_iomapline.h"
 #include "io/qvl_jsproxies.h"
@@ -19,7 +20,6 @@
 #include <js/SourceText.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <list>
@@ -132,7 +132,6 @@ void leave_turns(qvl_scriptcontext& context)
     context.in_turns = false;
     context.start_waiting = false;
     context.trigger_waiting = false;
-    budget.forget(&context);
 }
 
 // Whether work may run at once, outside the frame's turns: only while none
@@ -147,16 +146,15 @@ bool may_run_now()
 }
 
 // Runs the work, its time on the engine's clock counted against the frame's
-// budget and, for a call of a running script, as that script's (work inside
-// other timed work counts there).
+// budget (work inside other timed work counts there).
 template <class Work>
-void timed(qvl_scriptcontext* caller, Work work)
+void timed(Work work)
 {
     const int64_t start = qvl_scriptlimits::processor_time_ns();
     ++timing_depth;
     work();
     if (--timing_depth == 0)
-        budget.spend(frame_counter, qvl_scriptlimits::processor_time_ns() - start, caller);
+        budget.spend(frame_counter, qvl_scriptlimits::processor_time_ns() - start);
 }
 
 bool defines(JSContext* cx, JS::HandleObject global, const char* name)
@@ -175,6 +173,8 @@ bool evaluate(JSContext* cx, const qvl_scriptcontext& context, const std::string
     if (!text.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed))
         return false;
     JS::RootedValue result(cx);
+    const qvl_step_cause cause(
+        [&context] { return "the start of the script " + context.name + " of the mapping line " + context.mapping_line; });
     limits->begin_call();
     const bool ran = JS::Evaluate(cx, options, text, &result);
     if (!ran)
@@ -189,6 +189,9 @@ bool evaluate(JSContext* cx, const qvl_scriptcontext& context, const std::string
 bool call_hook(qvl_scriptcontext& context, const char* name, const JS::HandleValueArray& arguments,
                JS::MutableHandleValue result, bool& fault, qvl_scriptlimits::overrun& stopped)
 {
+    const qvl_step_cause cause([&context, name] {
+        return wxString(name) + " of the script " + context.name + " of the mapping line " + context.mapping_line;
+    });
     JSAutoRealm realm(runtime, context.global);
     program_error = false;
     limits->begin_call();
@@ -274,23 +277,6 @@ void report_overrun(const qvl_scriptcontext& context, qvl_scriptlimits::overrun 
     report_stop(context, where + ": " + reason_of(why));
 }
 
-// Whole milliseconds of the engine's clock, rounded.
-long long whole_ms(int64_t ns)
-{
-    return std::llround(static_cast<double>(ns) / qvl_scriptbudget::ns_per_ms);
-}
-
-void report_overuse(const qvl_scriptbudget::overuse& overuse)
-{
-    report_stop(*overuse.script,
-                wxString::Format("between its calls: the scripts took all of their %lld ms of every frame in %d "
-                                 "frames in a row, and it took %lld ms of those frames, more than its share of "
-                                 "%lld ms. Make the script quicker or have it do its work in fewer frames.",
-                                 static_cast<long long>(qvl_scriptbudget::frame_budget_ms),
-                                 qvl_scriptbudget::overrun_frames, whole_ms(overuse.used_ns),
-                                 whole_ms(overuse.share_ns)));
-}
-
 // Switches every hook of the script off and takes it out of the turns.
 void switch_off(qvl_scriptcontext& context)
 {
@@ -364,7 +350,7 @@ bool start_script(qvl_scriptcontext& context)
 {
     const hook_run run;
     qvl_scriptlimits::overrun stopped = qvl_scriptlimits::overrun::none;
-    timed(nullptr, [&] { stopped = run_top_level(context); });
+    timed([&] { stopped = run_top_level(context); });
     if (stopped != qvl_scriptlimits::overrun::none)
         stop_script(context, stopped, "its top level");
     return stopped != qvl_scriptlimits::overrun::memory || limits->memory_has_room();
@@ -391,7 +377,7 @@ void call_trigger(qvl_scriptcontext& context, float receiver_value)
     JS::RootedValue result(runtime);
     bool fault = false;
     qvl_scriptlimits::overrun stopped = qvl_scriptlimits::overrun::none;
-    timed(&context, [&] {
+    timed([&] {
         call_hook(context, "on_trigger", JS::HandleValueArray(argument), &result, fault, stopped);
     });
     if (context.in_turns)
@@ -411,7 +397,7 @@ void call_frame_hooks(qvl_scriptcontext& context)
     bool fault = false;
     qvl_scriptlimits::overrun stopped = qvl_scriptlimits::overrun::none;
     const char* hook = "on_repeat";
-    timed(&context, [&] {
+    timed([&] {
         JS::RootedValue result(runtime);
         if (context.repeat_armed && context.has_on_repeat) {
             const bool succeeded = call_hook(context, hook, JS::HandleValueArray::empty(), &result, fault, stopped);
@@ -433,9 +419,12 @@ void call_frame_hooks(qvl_scriptcontext& context)
     }
 }
 
-bool has_frame_hooks(const qvl_scriptcontext& context)
+// Whether the script's frame hooks are to be called: it has one, and its
+// device dispatched.
+bool frame_hooks_due(const qvl_scriptcontext& context)
 {
-    return context.has_on_always || (context.repeat_armed && context.has_on_repeat);
+    return (context.has_on_always || (context.repeat_armed && context.has_on_repeat)) &&
+           dispatched_devices.count(context.device) != 0;
 }
 
 // The script's work of the frame, in order: its start, a trigger that
@@ -456,7 +445,7 @@ bool take_turn(qvl_scriptcontext& context)
         if (context.has_on_trigger)
             call_trigger(context, context.trigger_value);
     }
-    if (context.in_turns && has_frame_hooks(context) && dispatched_devices.count(context.device) != 0) {
+    if (context.in_turns && frame_hooks_due(context)) {
         if (!budget.has_room(frame_counter))
             return false;
         call_frame_hooks(context);
@@ -464,18 +453,28 @@ bool take_turn(qvl_scriptcontext& context)
     return true;
 }
 
-// Stops the scripts that kept taking the frames' time from the others.
-void stop_overusers()
+// Whether the script has work in the frame's turns.
+bool has_work_due(const qvl_scriptcontext& context)
 {
-    std::vector<qvl_scriptcontext*> running;
-    for (qvl_scriptcontext* context : turns) {
-        if (!context->start_waiting)
-            running.push_back(context);
-    }
-    for (const qvl_scriptbudget::overuse& overuse : budget.close_frame(frame_counter, running)) {
-        switch_off(*overuse.script);
-        report_overuse(overuse);
-    }
+    return context.in_turns && (context.start_waiting || context.trigger_waiting || frame_hooks_due(context));
+}
+
+// The scripts from the first one whose turn did not come waited for a later
+// frame: at most once a minute the log names that one and counts the others.
+void tell_slowed(std::vector<qvl_scriptcontext*>::const_iterator first, std::vector<qvl_scriptcontext*>::const_iterator end)
+{
+    const auto waited = std::count_if(first, end, [](const qvl_scriptcontext* context) { return has_work_due(*context); });
+    if (waited == 0 || !budget.tell_slowed(global_clock))
+        return;
+    const qvl_scriptcontext& named = **std::find_if(first, end, [](const qvl_scriptcontext* context) {
+        return has_work_due(*context);
+    });
+    QVL_INFO(wxString::Format("Script %s of the mapping line %s waits for its turn in a later frame, as do %ld other "
+                              "scripts: the scripts took all of their %lld ms of the frame (its on_always and "
+                              "on_repeat calls skip frames meanwhile). Make the scripts quicker to have them called "
+                              "in every frame.",
+                              named.name, named.mapping_line, static_cast<long>(waited - 1),
+                              static_cast<long long>(qvl_scriptbudget::frame_budget_ms)));
 }
 
 } // namespace
@@ -580,18 +579,19 @@ void qvl_scriptengine::run_frame_scripts()
     const std::vector<qvl_scriptcontext*> order(turns.begin(), turns.end());
     const hook_run run;
     deferring = false;
-    for (qvl_scriptcontext* context : order) {
+    for (auto next = order.cbegin(); next != order.cend(); ++next) {
+        qvl_scriptcontext* context = *next;
         if (!context->in_turns)
             continue;
         if (!take_turn(*context)) {
             deferring = true;
+            tell_slowed(next, order.cend());
             break;
         }
         if (context->in_turns)
             turns.splice(turns.end(), turns, context->turn);
     }
     dispatched_devices.clear();
-    stop_overusers();
 }
 
 void qvl_scriptengine::flag_program_error()

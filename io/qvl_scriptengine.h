@@ -30,9 +30,9 @@
 // where the scripts of every device take theirs in one order, those that
 // waited first: a script's start (its realm and top level) waits before
 // its hooks, an on_trigger call waits with the newest value of its line,
-// and on_repeat and on_always skip the frame. A script that keeps taking the
-// frames' time from the others is stopped and reported as one past its own
-// bound.
+// and on_repeat and on_always skip the frame. No script is stopped for
+// taking the frames' time: at most once a minute the log names a script
+// that waited.
 //
 // At exit the engine shuts down, ending the scripts of devices that still
 // live too; it does not start again in that process.
@@ -74,8 +74,7 @@ public:
     static void frame_hooks_due(const qvl_iobase& device);
     // The frame's turns, once every device dispatched: the work that waits
     // and the due frame hooks of every script, in turn order while the
-    // frame's budget lasts; then the scripts that keep overrunning it are
-    // stopped.
+    // frame's budget lasts.
     static void run_frame_scripts();
 
     // For native functions: the program failed inside one (the script stops

@@ -7,6 +7,7 @@
 #include "core/qvl_glprogram.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_step_cause.h"
 #include "keystone/qvl_domecorrection.h"
 
 #include <GL/glew.h>
@@ -94,6 +95,10 @@ bool dome_correction_on()
 
 void qvl_keystone2::render_output(GLuint target)
 {
+    const qvl_step_cause cause([this] {
+        const wxString file = current_file().GetFullPath();
+        return "the keystone pass of the layout " + (file.empty() ? wxString("not saved") : file);
+    });
     depth_steps depth;
     depth.step();
     ensure_render_targets();

@@ -172,6 +172,33 @@ void ensure_shared_texture()
     make_shared_texture(width, height);
 }
 
+// The part of a text that can show in a block of the render size: its
+// first lines, twice as many as the height holds at the font's line height
+// (a line may be lower), each cut to as many characters as the width has
+// pixels (a glyph takes one at least); ";" and line breaks end lines. The
+// rest is neither measured nor drawn: the text of 40,000 lines (1 MB) of
+// a playlist cell or a patch held the frame step for 4 s each time it was
+// drawn, though only its first lines showed.
+wxString showable_part(const wxString& text, int line_height, int width, int height)
+{
+    const size_t most_lines = 2 * size_t(height / std::max(line_height, 1)) + 2;
+    const size_t most_characters = size_t(width);
+    wxString part;
+    size_t lines = 1;
+    size_t in_line = 0;
+    for (const wxUniChar c : text) {
+        if (c == ';' || c == '\n') {
+            if (++lines > most_lines)
+                break;
+            part += '\n';
+            in_line = 0;
+        } else if (in_line++ < most_characters) {
+            part += c;
+        }
+    }
+    return part;
+}
+
 int label_alignment(int setting)
 {
     if (setting == align_centre)
@@ -260,18 +287,18 @@ bool qvl_cachedtext::open(const wxString& name)
 void qvl_cachedtext::render()
 {
     delete_list();
-    wxString shown = text.empty() ? wxString(" ") : text;
-    shown.Replace(";", "\n");
     wxBitmap measure(measure_bitmap_side, measure_bitmap_side);
     wxMemoryDC dc(measure);
     const wxFont font = get_font_setting();
     dc.SetFont(font);
+    int render_width = 1, render_height = 1;
+    current_render_size(render_width, render_height);
+    const wxString shown =
+        text.empty() ? wxString(" ") : showable_part(text, dc.GetCharHeight(), render_width, render_height);
     wxCoord width = 0, height = 0;
     dc.GetMultiLineTextExtent(shown, &width, &height);
     // A block larger than the render output could never show whole: it is
     // cut there, which also keeps a long text from taking unbounded memory.
-    int render_width = 1, render_height = 1;
-    current_render_size(render_width, render_height);
     block_width = std::clamp<int32_t>(width, 1, render_width);
     block_height = std::clamp<int32_t>(height, 1, render_height);
     wxBitmap picture(block_width, block_height, 24);

@@ -352,12 +352,16 @@ void qvl_clip::render()
         return;
     if (!base.empty())
         output_texture_ = effects->apply(media_, 0, base, self, width, height);
-    for (size_t i = 0; i < effect_chain_.size(); ++i) {
+    for (size_t i = 0; i < effect_chain_.size() && output_texture_ != qvl_effectsmanager::waits; ++i) {
         if (effect_chain_[i] == qvl_effectsmanager::no_effect)
             continue;
         output_texture_ = effects->apply(first_is_sampler && i == 0 ? media_ : nullptr, output_texture_,
                                          effect_chain_[i], self, width, height);
     }
+    // A pass whose program waits for a later frame step: black until then,
+    // as while a picture loads.
+    if (output_texture_ == qvl_effectsmanager::waits)
+        output_texture_ = black_texture;
 }
 
 // A pass draws into a texture of its medium's picture size (reduced for a

@@ -82,7 +82,7 @@ public:
     qvl_effectbase(const qvl_effectbase&) = delete;
     qvl_effectbase& operator=(const qvl_effectbase&) = delete;
 
-    // True when the effect is ready.
+    // True when the effect's source is read, its parameters known.
     virtual bool load() = 0;
     // Makes the program current and binds samplers, parameters and built-ins
     // for one draw of the consumer; false (no program current, the black
@@ -146,6 +146,10 @@ protected:
     qvl_control_map colour_controls;
     qvl_control_map slider_controls;
 
+    // Compiles and links the preprocessed source; false (reported) when it
+    // fails.
+    bool compile_and_link();
+
 private:
     static wxString strip_line_comments(const wxString& text);
     void clear_tables();
@@ -153,7 +157,6 @@ private:
     bool add_sampler(const wxString& uniform, wxString& errors);
     bool add_builtin(const wxString& uniform, wxString& errors);
     bool add_param(const wxString& uniform, int kind, wxString& errors);
-    bool compile_and_link();
     bool bind_sampler(effect_sampler& sampler, int unit, qvl_cached_media* medium, GLuint input,
                       const qvl_ptr<qvl_widget>& consumer, double width, double height);
     void bind_params(const qvl_ptr<qvl_widget>& consumer);

@@ -2,6 +2,8 @@
 
 #include "core/qvl_log.h"
 #include "core/qvl_log_only_errors.h"
+#include "core/qvl_picture_work_budget.h"
+#include "core/qvl_processor_time.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_texturepool.h"
@@ -162,10 +164,28 @@ GLuint qvl_effectsmanager::apply(qvl_cached_media* medium, GLuint input, const w
 {
     if (!ensure_loaded(effect))
         return no_value;
+    qvl_fxpack& pack = *find(effect);
+    if (pack.drawn)
+        return draw_pass(medium, input, pack, consumer, width, height);
+    if (!qvl_picture_work_budget::admits_new_effect_program())
+        return waits;
+    const int64_t started = qvl_thread_processor_ns();
+    if (!pack.compile()) {
+        QVL_ERROR("effect " + effect + " could not be compiled");
+        return no_value;
+    }
+    const GLuint output = draw_pass(medium, input, pack, consumer, width, height);
+    qvl_picture_work_budget::count_new_effect_program(qvl_thread_processor_ns() - started);
+    pack.drawn = output != black_texture;
+    return output;
+}
+
+GLuint qvl_effectsmanager::draw_pass(qvl_cached_media* medium, GLuint input, qvl_fxpack& pack,
+                                     const qvl_ptr<qvl_widget>& consumer, double width, double height)
+{
     struct recycle_at_end {
         ~recycle_at_end() { recycle_temporary_textures(); }
     } recycle;
-    qvl_fxpack& pack = *find(effect);
     int out_width = 0;
     int out_height = 0;
     output_size(consumer.get(), width, height, out_width, out_height);

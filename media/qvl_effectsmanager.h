@@ -24,6 +24,9 @@ class qvl_effectsmanager {
 public:
     // The marker apply returns for an effect that does not exist or cannot load.
     static constexpr GLuint no_value = static_cast<GLuint>(-33);
+    // The marker apply returns for an effect whose program waits to be
+    // compiled in a later frame step (qvl_picture_work_budget).
+    static constexpr GLuint waits = static_cast<GLuint>(-34);
     static const wxString no_effect; // "0-No-Effect"
 
     qvl_effectsmanager();
@@ -46,8 +49,10 @@ public:
     bool ensure_loaded(const wxString& effect);
     // One pass of the effect into a new texture of the output size; the
     // black texture when the effect refused to bind, no_value when it does
-    // not exist or cannot load. The manager's framebuffer stays bound with
-    // the output on colour attachment 0.
+    // not exist or cannot load, waits when its program is not compiled yet
+    // and the frame step has no room for it (it is compiled and first drawn
+    // in a later step). The manager's framebuffer stays bound with the
+    // output on colour attachment 0.
     GLuint apply(qvl_cached_media* medium, GLuint input, const wxString& effect,
                  const qvl_ptr<qvl_widget>& consumer, double width, double height);
     void output_size(const qvl_widget* consumer, double width, double height, int& out_width,
@@ -74,6 +79,8 @@ public:
 
 private:
     static inline qvl_effectsmanager* instance_ = nullptr;
+    GLuint draw_pass(qvl_cached_media* medium, GLuint input, qvl_fxpack& pack, const qvl_ptr<qvl_widget>& consumer,
+                     double width, double height);
     void draw_pass_quad(const qvl_fxpack& effect, bool flipped) const;
 
     wxArrayString names_;

@@ -90,8 +90,8 @@ qvl_fxpack::qvl_fxpack(const wxString& effect_name)
 void qvl_fxpack::set_path(const wxString& path)
 {
     pack_path = path;
-    if (path.Contains("sys_"))
-        load();
+    if (path.Contains("sys_") && load())
+        compile();
 }
 
 bool qvl_fxpack::same_file_as_failed_attempt() const
@@ -112,25 +112,36 @@ bool qvl_fxpack::load()
     failed_time = file.GetModificationTime();
     failed_size = file.GetSize();
     wxString errors;
-    loaded = unpack_and_compile(errors);
+    loaded = unpack_and_read(errors);
     failed = !loaded;
     if (!loaded && !errors.empty())
         QVL_ERROR(errors + pack_path);
     return loaded;
 }
 
-bool qvl_fxpack::unpack_and_compile(wxString& errors)
+bool qvl_fxpack::compile()
+{
+    if (compiled || !loaded)
+        return compiled;
+    compiled = compile_and_link();
+    // Tried again only after the pack's file changed, as one that did not read.
+    failed = !compiled;
+    loaded = compiled;
+    return compiled;
+}
+
+bool qvl_fxpack::unpack_and_read(wxString& errors)
 {
     wxFFileInputStream file(pack_path);
     std::string text;
-    if (!file.IsOk() || !unpack(file, text)) {
+    if (!file.IsOk() || !unpack(file, text) || text.empty()) {
         QVL_ERROR(wxString::Format(_("The effect pack %s is damaged or holds no shader source. Fetch it again or "
                                      "take it out of the effects folder."),
                                    pack_path));
         return false;
     }
     wxMemoryInputStream shader_source(text.data(), text.size());
-    return compile_source(shader_source, errors);
+    return preprocess(shader_source, errors);
 }
 
 bool qvl_fxpack::unpack(wxInputStream& pack, std::string& shader_source)

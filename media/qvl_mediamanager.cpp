@@ -10,6 +10,7 @@
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_show_file.h"
+#include "core/qvl_step_cause.h"
 #include "media/qvl_cachechunk.h"
 #include "media/qvl_cached_pic.h"
 #include "media/qvl_cached_swf.h"
@@ -379,6 +380,7 @@ qvl_cached_media* qvl_mediamanager::open_new_text()
 qvl_cached_media* qvl_mediamanager::open_and_register(std::unique_ptr<qvl_cached_media> medium,
                                                      const wxString& key, bool internal)
 {
+    const qvl_step_cause cause([&key] { return "opening " + key; });
     medium->internal = internal;
     medium->opening = true;
     bool opened = false;

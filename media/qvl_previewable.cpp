@@ -1,6 +1,7 @@
 #include "media/qvl_previewable.h"
 
 #include "core/qvl_fbo_guard.h"
+#include "core/qvl_globals.h"
 #include "core/qvl_glstate_guard.h"
 #include "core/qvl_palette.h"
 #include "core/qvl_texturepool.h"
@@ -184,14 +185,20 @@ std::vector<char> qvl_previewable::make_reply(const std::vector<unsigned char>& 
 void qvl_previewable::send_preview(const qvl_oscmessage& message, const wxString& message_id, double u, double v)
 {
     qvl_osclink* osc = qvl_osclink::instance();
-    if (!osc)
+    if (!osc || !frame_jpeg(u, v))
         return;
-    update_preview();
-    if (width_ == 0 || height_ == 0)
-        return;
-    std::vector<unsigned char> jpeg;
-    if (!read_jpeg(u, v, jpeg))
-        return;
-    const std::vector<char> reply = make_reply(jpeg, message_id.utf8_string(), message.address);
+    const std::vector<char> reply = make_reply(jpeg_, message_id.utf8_string(), message.address);
     osc->send_reply(reply.data(), reply.size());
+}
+
+bool qvl_previewable::frame_jpeg(double u, double v)
+{
+    if (jpeg_frame_ == frame_counter && jpeg_u_ == u && jpeg_v_ == v)
+        return !jpeg_.empty();
+    jpeg_frame_ = frame_counter;
+    jpeg_u_ = u;
+    jpeg_v_ = v;
+    jpeg_.clear();
+    update_preview();
+    return width_ != 0 && height_ != 0 && read_jpeg(u, v, jpeg_);
 }

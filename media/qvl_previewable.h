@@ -8,6 +8,7 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
 #include <vector>
 
 struct qvl_oscmessage;
@@ -45,6 +46,9 @@ public:
     // it, in an OSC bundle (time tag 1) with one message "/qvl/reply": the
     // message id (when not empty), the request's address, the time tag 1 and
     // the JPEG blob. Nothing without an OSC manager or a rendered preview.
+    // The preview is refreshed once a frame step: every later request of the
+    // step gets the same JPEG (a bundle of 50 requests mixed a track 50 times
+    // into 50 new textures of the render size).
     void send_preview(const qvl_oscmessage& message, const wxString& message_id, double u, double v);
 
     // The reply packet of send_preview for a JPEG (exposed for its sizing).
@@ -53,8 +57,16 @@ public:
 
 private:
     bool read_jpeg(double u, double v, std::vector<unsigned char>& jpeg);
+    // The JPEG of this frame step's preview, made at its first request;
+    // false when there is none.
+    bool frame_jpeg(double u, double v);
 
     int width_ = 0;
     int height_ = 0;
     GLuint texture_ = 0;
+    // The JPEG sent last, the frame step it was made in and its part.
+    std::vector<unsigned char> jpeg_;
+    int64_t jpeg_frame_ = -1;
+    double jpeg_u_ = 0;
+    double jpeg_v_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_show_document.h"
 #include "core/qvl_text_of_bytes.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
@@ -47,8 +48,6 @@ namespace {
 const size_t first_device_member = 4;
 static_assert(first_device_member + qvl_editor::input_device_count == qvl_packedshow::member_count,
               "the input devices are the packed show's last members");
-// The kind of load (qvl_pending_loads) that asks for a keystone layout.
-const char* const keystone_load_kind = "keystone layout";
 
 qvl_editor::input_devices& registered_input_devices()
 {
@@ -402,7 +401,7 @@ bool qvl_editor::load_keystone_file(const wxString& path)
 
 void qvl_editor::request_keystone_load(const wxString& path)
 {
-    qvl_pending_loads::request(keystone_load_kind, [path] {
+    qvl_pending_loads::request(qvl_load_kind(qvl_show_document::keystone_layout), [path] {
         if (qvl_editor* editor = instance())
             editor->load_keystone_file(path);
     });

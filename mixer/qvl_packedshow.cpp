@@ -5,6 +5,7 @@
 #include "core/qvl_pending_loads.h"
 #include "core/qvl_private_tempfolder.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_show_document.h"
 #include "core/qvl_utils.h"
 
 #include <wx/datetime.h>
@@ -65,13 +66,6 @@ const char* const member_names[qvl_packedshow::member_count] = {
     "qvl_saved.qvs",          "qvl_saved.qvlpreload",    "qvl_saved.qvlplaylist",
     "qvl_saved.qvlkeystone2", "qvl_saved.dmxmappings",   "qvl_saved.midimappings",
     "qvl_saved.keyboardmappings", "qvl_saved.timermappings", "qvl_saved.tuiomappings"};
-
-// The kind of load (qvl_pending_loads) of a packed show's member loaded in
-// steps, followed by its entry's name.
-const char* const packed_member_load_kind = "packed show member ";
-// The kind of the step after a packed show's last member, which names it in
-// the window title.
-const char* const packed_show_naming_kind = "packed show named";
 
 // Has the window title name the document the show belongs to; none: no file.
 void name_show_document(const wxString& name)
@@ -164,7 +158,7 @@ std::vector<load_step> load_steps(const wxString& file_name, const std::map<std:
         const bool held = entries.count(name.utf8_string()) != 0;
         if (!held && !is_set)
             continue;
-        steps.emplace_back(packed_member_load_kind + name.utf8_string(), [=] {
+        steps.emplace_back(qvl_load_kind(qvl_document_of_extension(name)), [=] {
             if (!held) {
                 clear_set();
                 return true;
@@ -177,7 +171,7 @@ std::vector<load_step> load_steps(const wxString& file_name, const std::map<std:
             return false;
         });
     }
-    steps.emplace_back(packed_show_naming_kind, [file_name] {
+    steps.emplace_back(qvl_load_kind(qvl_show_document::packed_show), [file_name] {
         name_show_document(file_name);
         return true;
     });

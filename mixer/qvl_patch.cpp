@@ -43,6 +43,8 @@
 namespace {
 
 const int fade_step = 250;
+// A Clip element without an id.
+const int no_clip_id = -33;
 const float settings_scale = 0.2667f;
 const qvl_color patch_colour{0.25f, 0.25f, 0.3f, 1};
 const qvl_color title_colour{0.15f, 0.15f, 0.2f, 1};
@@ -400,7 +402,7 @@ float qvl_patch::keep_running() const
     return keep_running_->get_value();
 }
 
-void qvl_patch::prepare_media()
+void qvl_patch::prepare_media(std::set<wxString>& prepared)
 {
     if (!the_media_manager)
         return;
@@ -409,10 +411,20 @@ void qvl_patch::prepare_media()
         for (const TiXmlElement* clip = track->FirstChildElement("Clip"); clip;
              clip = clip->NextSiblingElement("Clip")) {
             const wxString movie = clip_media_path(*clip);
-            qvl_cached_media* medium = movie.empty() ? nullptr : the_media_manager->open_media(movie, false, false);
+            if (movie.empty() || !prepared.insert(movie).second)
+                continue;
+            qvl_cached_media* medium = the_media_manager->open_media(movie, false, false);
             if (medium)
                 medium->preload();
         }
+}
+
+int qvl_patch::clip_id(const TiXmlElement& clip)
+{
+    int id = no_clip_id;
+    if (const TiXmlElement* inner = clip.FirstChildElement("InnerWidget"))
+        inner->QueryIntAttribute("id", &id);
+    return id;
 }
 
 wxString qvl_patch::clip_media_path(const TiXmlElement& clip)

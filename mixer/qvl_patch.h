@@ -11,6 +11,7 @@
 
 #include <GL/glew.h>
 #include <cstdint>
+#include <set>
 #include <tinyxml.h>
 #include <wx/arrstr.h>
 
@@ -83,11 +84,16 @@ public:
     const qvl_ptr<qvl_choice>& keep_running_control() const { return keep_running_; }
 
     // Every medium the snapshot's clips name is opened and prepares ahead.
-    void prepare_media();
+    // Those in prepared are passed over, and each one opened is added: a
+    // set prepares each of its media once, not once for every clip.
+    void prepare_media(std::set<wxString>& prepared);
     // The medium a Clip element of a patch names; a relative path names a
     // file below the resources folder, as the demo show's clips do. Empty
     // when the element names none.
     static wxString clip_media_path(const TiXmlElement& clip);
+    // The id of a Clip element: that of its InnerWidget (-33 when it has
+    // none).
+    static int clip_id(const TiXmlElement& clip);
 
     // ---- Preview and drawing ----
 

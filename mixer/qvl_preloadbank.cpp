@@ -49,15 +49,18 @@ const float enlarged_depth = 0.1f;
 
 // What a preload file may hold: a description for each place (every element
 // under the root is read as one), each within the places and with the
-// numbers of its clip and layer.
+// numbers of its clip and layer, and as many elements and attributes as the
+// XML reader takes of any document: a description of a clip and its layer
+// as the program writes it holds about a hundred, so that a bank of the
+// most places, each filled, holds less than half of them.
 const qvl_document_bounds& preload_bounds()
 {
     static const qvl_document_bounds bounds = [] {
         std::vector<qvl_number_range> numbers = clip_and_layer_ranges();
         numbers.push_back({"place", 0, qvl_preloadbank::most_places - 1, true});
-        return qvl_document_bounds(wxTRANSLATE("a preload bank"), numbers,
-                                   {{"*", qvl_preloadbank::most_places, wxTRANSLATE("clip descriptions"),
-                                     root_name}});
+        return qvl_document_bounds(
+            wxTRANSLATE("a preload bank"), numbers,
+            {{"*", qvl_preloadbank::most_places, wxTRANSLATE("clip descriptions"), root_name}}, most_xml_nodes);
     }();
     return bounds;
 }
@@ -86,8 +89,8 @@ qvl_preloadbank::~qvl_preloadbank()
 void qvl_preloadbank::create_places(int rows, int columns)
 {
     delete_places();
-    rows_ = std::max(rows, 1);
-    columns_ = std::max(columns, 1);
+    columns_ = std::clamp<int>(columns, 1, most_places);
+    rows_ = std::clamp<int>(rows, 1, most_places / columns_);
     for (int number = 1; number <= rows_ * columns_; ++number) {
         const qvl_ptr<qvl_preloadspacebase> place(new qvl_preloadspacebase(number));
         place->button().set_x2(place->clip().get_width());
@@ -156,6 +159,13 @@ void qvl_preloadbank::import_paths(const wxArrayString& paths)
 
 std::string qvl_preloadbank::document_text()
 {
+    std::string text;
+    file_text(text);
+    return text;
+}
+
+wxString qvl_preloadbank::file_text(std::string& text)
+{
     TiXmlElement root(root_name);
     root.SetAttribute("version", file_version);
     for (int i = 0; i < place_count(); ++i) {
@@ -171,19 +181,27 @@ std::string qvl_preloadbank::document_text()
     document.InsertEndChild(root);
     TiXmlPrinter printer;
     document.Accept(&printer);
-    return printer.Str();
+    text = printer.Str();
+    const wxString too_large = xml_size_fault(text.size());
+    return too_large.empty() ? preload_bounds().fault(*document.RootElement()) : too_large;
 }
 
 bool qvl_preloadbank::write_preload_file(const wxString& name)
 {
     std::string text;
+    wxString problem;
     try {
-        text = document_text();
+        problem = file_text(text);
     } catch (...) {
         QVL_ERROR(_("Could not save preload"));
         return false;
     }
-    wxString problem;
+    if (!problem.empty()) {
+        QVL_ERROR(wxString::Format(_("Could not save preload %s: its file would be refused as it loads (%s). The "
+                                     "file keeps what it held."),
+                                   name, problem));
+        return false;
+    }
     if (!replace_file(name, text, problem)) {
         QVL_ERROR(_("Could not save preload") + " " + name + ": " + problem);
         return false;

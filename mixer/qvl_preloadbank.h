@@ -43,7 +43,8 @@ public:
     bool load_file(const wxFileName& file_name) override;
     bool check_file(const wxFileName& file_name, wxString& problem) override;
 
-    // Replaces the places by rows x columns new ones (each at least 1).
+    // Replaces the places by rows x columns new ones (each at least 1), no
+    // more than a bank holds: columns beyond it, then rows, are left out.
     void create_places(int rows, int columns);
     int place_count() const { return static_cast<int>(places_.size()); }
     int columns() const { return columns_; }
@@ -62,7 +63,7 @@ public:
     // The place question and the filling of import_files for these paths.
     void import_paths(const wxArrayString& paths);
     // Writes the preload file; false, reported, and an earlier file as it
-    // was when it cannot be written.
+    // was when it cannot be written or its reader would refuse it.
     bool write_preload_file(const wxString& name);
     // Reads a preload file into the places; false, reported, and the places
     // as they were when it is no preload file.
@@ -77,6 +78,9 @@ public:
     qvl_button& backdrop() const { return *backdrop_; }
 
 private:
+    // The preload file; why its reader would refuse it, empty when it takes
+    // it.
+    wxString file_text(std::string& text);
     // The file read as a preload file and checked whole; false with the
     // reason.
     static bool read_preload_document(const wxString& name, TiXmlDocument& document, wxString& problem);

@@ -441,8 +441,9 @@ void qvl_render::apply_final_effect(int width, int height)
     const qvl_glstate_guard state;
     const GLuint result = effects->apply(nullptr, composite_tex_, final_effect_, qvl_ptr<qvl_widget>(this), width,
                                          height);
-    // A missing or unloadable effect leaves the composite as it is.
-    if (result != qvl_effectsmanager::no_value) {
+    // A missing or unloadable effect, or one whose program waits for a later
+    // frame step, leaves the composite as it is.
+    if (result != qvl_effectsmanager::no_value && result != qvl_effectsmanager::waits) {
         composite_tex_ = result;
         copy_into_history(width, height);
     }

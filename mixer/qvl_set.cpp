@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -53,7 +54,12 @@ bool is_last_set(const wxString& name)
 
 // What a set may hold: the numbers of its clips and layers, a patch's
 // settings, and the patches, tracks, clips and layers one patch holds (a
-// track of a patch holds a clip for each of its layers).
+// track of a patch holds a clip for each of its layers). Its file holds at
+// most largest_xml_file bytes, as every document does: the patches' preview
+// pictures take most of them (about 8 KB for a plain picture, up to 50 KB
+// for one of fine detail, as the program stores them), so that a set of the
+// most patches of detailed previews reaches that bound first, which the
+// changes that grow the set then name.
 const qvl_document_bounds& set_bounds()
 {
     static const qvl_document_bounds bounds = [] {
@@ -89,6 +95,8 @@ wxString set_fault(const TiXmlElement& root)
     return set_bounds().fault(root);
 }
 
+static_assert(qvl_set::most_nodes <= most_xml_nodes, "a set the set's bounds take is one the XML reader takes");
+
 // Patch requests by value and OSC: NaN asks for 0, and positions are
 // clamped before they are truncated.
 float sane_value(float x)
@@ -108,6 +116,15 @@ void set_document(const wxString& name)
         shell->set_document_name(name);
 }
 
+// From the last to the first.
+void give_back_all(std::vector<qvl_ptr<qvl_patch>>& patches)
+{
+    while (!patches.empty()) {
+        qvl_widgetregistry::give_back(patches.back());
+        patches.pop_back();
+    }
+}
+
 } // namespace
 
 qvl_set::qvl_set()
@@ -121,13 +138,14 @@ qvl_set::qvl_set()
     add_child("drag to scroll patches", scroll_);
     scroll_->set_value(0);
     play_->set_aux_flag(true);
-    const std::pair<qvl_ptr<qvl_widget>, const char*> transport[] = {
+    const std::pair<qvl_ptr<qvl_button>, const char*> transport[] = {
         {first_, "/qvl/set/first"}, {play_, "/qvl/set/play"}, {prev_, "/qvl/set/prev"}, {next_, "/qvl/set/next"}};
     int link = link_first;
     for (const auto& [button, address] : transport) {
         add_child(address, button);
         button->set_name(address);
         button->link_to(self, link++);
+        button->set_momentary(true);
         buttons_.push_back(button);
     }
     push_state(self);
@@ -164,8 +182,13 @@ void qvl_set::select_patch(const qvl_ptr<qvl_patch>& patch)
 
 void qvl_set::renumber()
 {
-    for (size_t i = 0; i < patches_.size(); ++i)
-        patches_[i]->set_index(static_cast<int>(i));
+    number(patches_);
+}
+
+void qvl_set::number(const std::vector<qvl_ptr<qvl_patch>>& patches)
+{
+    for (size_t i = 0; i < patches.size(); ++i)
+        patches[i]->set_index(static_cast<int>(i));
 }
 
 void qvl_set::mark_changed()
@@ -214,6 +237,12 @@ void qvl_set::create_patch(int count)
                 return;
             }
             patch->copy_settings_from(target);
+            std::vector<qvl_ptr<qvl_patch>> replaced = patches_;
+            std::replace(replaced.begin(), replaced.end(), target, patch);
+            if (!may_hold(replaced, wxString::Format(_("Cannot replace patch \"%s\""), target->title()))) {
+                qvl_widgetregistry::give_back(patch);
+                return;
+            }
             move_patch(patch, target);
             queue_deletion(target);
             current_ = patch;
@@ -228,7 +257,13 @@ void qvl_set::create_patch(int count)
         return;
     }
     patch->set_title(prompt.GetValue());
-    patches_.push_back(patch);
+    std::vector<qvl_ptr<qvl_patch>> grown = patches_;
+    grown.push_back(patch);
+    if (!may_hold(grown, wxString::Format(_("Cannot add the patch \"%s\""), patch->title()))) {
+        qvl_widgetregistry::give_back(patch);
+        return;
+    }
+    patches_ = std::move(grown);
     changed_with_snapshot();
 }
 
@@ -264,10 +299,7 @@ void qvl_set::delete_patch(const qvl_ptr<qvl_patch>& patch)
 
 void qvl_set::clear()
 {
-    while (!patches_.empty()) {
-        qvl_widgetregistry::give_back(patches_.back());
-        patches_.pop_back();
-    }
+    give_back_all(patches_);
     mark_changed();
 }
 
@@ -293,8 +325,9 @@ void qvl_set::go_first()
 {
     current_ = patch_at(0);
     current_index_ = first_selected;
+    std::set<wxString> prepared;
     for (const qvl_ptr<qvl_patch>& patch : patches_)
-        patch->prepare_media();
+        patch->prepare_media(prepared);
 }
 
 void qvl_set::play_next()
@@ -315,7 +348,7 @@ void qvl_set::play_next()
 void qvl_set::set_value(float x)
 {
     x = sane_value(x);
-    request_time_ = global_clock;
+    request_.emplace();
     if (x < 1) {
         const float index = 128 * x - 1;
         requested_index_ = index > 0 ? static_cast<int64_t>(index) : 0;
@@ -332,9 +365,9 @@ void qvl_set::set_value(float x)
 
 void qvl_set::run_pending_load()
 {
-    if (request_time_ == none || global_clock - request_time_ <= request_delay_)
+    if (!request_ || request_->elapsed() <= request_delay_)
         return;
-    request_time_ = none;
+    request_.reset();
     if (requested_index_ == last_delayed_index_) {
         last_delayed_index_ = none;
         return;
@@ -409,7 +442,7 @@ void qvl_set::redo()
 qvl_set_snapshot qvl_set::get_state()
 {
     auto document = std::make_shared<TiXmlDocument>();
-    build_document(*document, false);
+    build_document(*document, false, patches_);
     return document;
 }
 
@@ -420,14 +453,15 @@ void qvl_set::set_state(qvl_set_snapshot document)
         return;
     qvl_glcontext_guard context;
     clear();
-    append_patches(*root);
+    patches_ = loaded_patches(*root, 0);
     renumber();
     mark_changed();
 }
 
 // ---- Files ----
 
-void qvl_set::build_document(TiXmlDocument& document, bool environment)
+void qvl_set::build_document(TiXmlDocument& document, bool environment,
+                             const std::vector<qvl_ptr<qvl_patch>>& patches)
 {
     document.LinkEndChild(new TiXmlElement(root_name));
     TiXmlElement* root = document.FirstChildElement(root_name);
@@ -441,30 +475,57 @@ void qvl_set::build_document(TiXmlDocument& document, bool environment)
         if (qvl_render* output = qvl_render::instance())
             output->save_xml(*render);
     }
-    for (const qvl_ptr<qvl_patch>& patch : patches_)
+    for (const qvl_ptr<qvl_patch>& patch : patches)
         patch->save_into(document);
+}
+
+wxString qvl_set::file_text(const std::vector<qvl_ptr<qvl_patch>>& patches, std::string& text)
+{
+    qvl_glcontext_guard context;
+    TiXmlDocument document;
+    build_document(document, true, patches);
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    text = printer.Str();
+    const wxString too_large = xml_size_fault(text.size());
+    return too_large.empty() ? set_fault(*document.RootElement()) : too_large;
 }
 
 std::string qvl_set::document_text()
 {
-    qvl_glcontext_guard context;
-    TiXmlDocument document;
-    build_document(document, true);
-    TiXmlPrinter printer;
-    document.Accept(&printer);
-    return printer.Str();
+    std::string text;
+    file_text(patches_, text);
+    return text;
+}
+
+bool qvl_set::may_hold(const std::vector<qvl_ptr<qvl_patch>>& patches, const wxString& what)
+{
+    number(patches);
+    std::string text;
+    const wxString fault = file_text(patches, text);
+    if (!fault.empty())
+        QVL_ERROR(what + wxString::Format(_(": with it, the set's file would be refused as it loads (%s). Delete "
+                                            "patches first, or save the set and start a new one."),
+                                          fault));
+    return fault.empty();
 }
 
 bool qvl_set::save_set_file(const wxString& name)
 {
     std::string text;
+    wxString problem;
     try {
-        text = document_text();
+        problem = file_text(patches_, text);
     } catch (const std::exception&) {
         QVL_ERROR(_("Cannot save set"));
         return false;
     }
-    wxString problem;
+    if (!problem.empty()) {
+        QVL_ERROR(wxString::Format(_("Cannot save set %s: its file would be refused as it loads (%s). The file "
+                                     "keeps what it held: delete patches and save again."),
+                                   name, problem));
+        return false;
+    }
     if (!replace_file(name, text, problem)) {
         QVL_ERROR(_("Cannot save set ") + name + ": " + problem);
         return false;
@@ -520,6 +581,17 @@ bool qvl_set::add_set(const wxString& name, bool replace)
     TiXmlDocument document;
     if (!read_set(name, document))
         return false;
+    const TiXmlElement& root = *document.FirstChildElement(root_name);
+    std::vector<qvl_ptr<qvl_patch>> added = loaded_patches(root, replace ? 0 : patches_.size());
+    // The patches of a file the reader took fit a set on their own.
+    if (!replace && !patches_.empty() && !added.empty()) {
+        std::vector<qvl_ptr<qvl_patch>> grown = patches_;
+        grown.insert(grown.end(), added.begin(), added.end());
+        if (!may_hold(grown, wxString::Format(_("Cannot import set %s"), name))) {
+            give_back_all(added);
+            return false;
+        }
+    }
     set_saved_state(true);
     if (replace) {
         clear();
@@ -527,10 +599,9 @@ bool qvl_set::add_set(const wxString& name, bool replace)
         // a patch of this set is no repeat of it.
         last_delayed_index_ = none;
     }
-    const TiXmlElement& root = *document.FirstChildElement(root_name);
-    if (!root.FirstChildElement(patch_name))
+    if (added.empty())
         return true;
-    append_patches(root);
+    patches_.insert(patches_.end(), added.begin(), added.end());
     apply_environment(root);
     changed_with_snapshot();
     if (qvl_render* output = qvl_render::instance())
@@ -538,16 +609,18 @@ bool qvl_set::add_set(const wxString& name, bool replace)
     return true;
 }
 
-void qvl_set::append_patches(const TiXmlElement& root)
+std::vector<qvl_ptr<qvl_patch>> qvl_set::loaded_patches(const TiXmlElement& root, size_t first)
 {
+    std::vector<qvl_ptr<qvl_patch>> loaded;
     for (const TiXmlElement* element = root.FirstChildElement(patch_name); element;
          element = element->NextSiblingElement(patch_name)) {
         qvl_ptr<qvl_patch> patch(new qvl_patch);
-        patches_.push_back(patch);
+        loaded.push_back(patch);
         // Numbered first, so that a message about an untitled one names it.
-        patch->set_index(static_cast<int>(patches_.size()) - 1);
+        patch->set_index(static_cast<int>(first + loaded.size()) - 1);
         patch->load(*element);
     }
+    return loaded;
 }
 
 void qvl_set::apply_environment(const TiXmlElement& root)
@@ -620,7 +693,8 @@ bool qvl_set::load_set_dialog()
 
 bool qvl_set::import_set_dialog()
 {
-    return load_with_dialog();
+    wxString path;
+    return choose_file_to_read(path) && add_set_file(path);
 }
 
 void qvl_set::load_default_set()

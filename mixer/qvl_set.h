@@ -10,6 +10,7 @@
 // No failed load or save costs the open set or the file on disk: files are
 // parsed and checked before anything changes, and written to a temporary
 // file that replaces the old one only once it is complete.
+#include "core/qvl_clock_stopwatch.h"
 #include "core/qvl_filesaveable.h"
 #include "widgets/qvl_undoable.h"
 #include "widgets/qvl_widget.h"
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class qvl_patch;
@@ -43,13 +45,20 @@ public:
     // tracks again, a later track of the patch taking an earlier one's place.
     static constexpr int64_t most_patches = 1000;
     static constexpr int64_t most_patch_tracks = 16;
-    // The most elements and attributes together a set holds (about 1,350
-    // layers with their clips, so that a set of the most patches with a
-    // layer each loads): its load parses them and copies them into the
-    // patches and the undo snapshot on the main thread, at about four
-    // microseconds each on a loaded machine, so that a set of more would
-    // hold the frames for over 0.6 s.
-    static constexpr int64_t most_nodes = 150000;
+    // The most elements and attributes together a set holds: a set of the
+    // most patches, each of one track of two layers with their clips as the
+    // program makes them (about 206 each), with the tracks and the output
+    // stage, and room for an effect's parameters on some of the clips; as
+    // many as the XML reader takes of any document. Its load parses them and
+    // copies them into the patches and the undo snapshot on the main thread,
+    // in one step; what holds that step is the patches' own work (each
+    // patch's widgets, its copies of its element, its preview's header) more
+    // than the count: a set of the most patches of one layer each (150,000)
+    // takes about as long as one of two layers, 0.7 to 1.1 s of processor
+    // time at load averages of 13 to 30 (set_bench). What is spread over the
+    // steps after is the previews' decoding, as their patches are first
+    // shown, and the picture work of the step after a long one.
+    static constexpr int64_t most_nodes = 250000;
     static constexpr int first_selected = -1;
     // Link ids of the transport buttons.
     enum control_link { link_first = 0, link_play = 1, link_prev = 2, link_next = 3 };
@@ -113,12 +122,14 @@ public:
     // ---- Files ----
 
     // The document, written through a temporary file; false (reported) when
-    // it cannot be built or written, and the old file stays. The window
-    // title follows only a save of the set's own file (own_file_saved).
+    // it cannot be built or written, or when the set's reader would refuse
+    // it (beyond a set's bounds), and the old file stays. The window title
+    // follows only a save of the set's own file (own_file_saved).
     bool save_set_file(const wxString& name);
     // Appends the file's patches and applies its tracks and output stage;
-    // false (reported) for a file that cannot be read or is no set, which
-    // changes nothing.
+    // false (reported) for a file that cannot be read or is no set, or whose
+    // patches would take the set beyond a set's bounds, which changes
+    // nothing.
     bool add_set_file(const wxString& name);
     // The file's set replaces the open one; a file that is no set leaves it.
     // The window title then names the set's file.
@@ -127,6 +138,9 @@ public:
     // entry: the title stays with that document.
     bool replace_from(const wxString& name);
     bool load_set_dialog();
+    // Set > Import Set: the chosen file's patches are appended as
+    // add_set_file does; the set's own file stays the one it was loaded from
+    // (or saved to), which Save Set writes.
     bool import_set_dialog();
     void load_default_set();
     void save_last_set();
@@ -145,9 +159,21 @@ protected:
     void own_file_saved() override;
 
 private:
-    void build_document(TiXmlDocument& document, bool environment);
+    void build_document(TiXmlDocument& document, bool environment, const std::vector<qvl_ptr<qvl_patch>>& patches);
+    // The file of a set of these patches, with the tracks and the output
+    // stage as they are; why the set's reader would refuse it, empty when it
+    // takes it.
+    wxString file_text(const std::vector<qvl_ptr<qvl_patch>>& patches, std::string& text);
+    // Whether the set may become one of these patches (numbered as it
+    // numbers them): a change that grows it is refused (reported as what,
+    // with the bound it passes and what to do) when the set's file would be
+    // refused.
+    bool may_hold(const std::vector<qvl_ptr<qvl_patch>>& patches, const wxString& what);
     void apply_environment(const TiXmlElement& root);
-    void append_patches(const TiXmlElement& root);
+    // Each patch takes its position as its number.
+    static void number(const std::vector<qvl_ptr<qvl_patch>>& patches);
+    // New patches of the root's patch elements, numbered from first on.
+    static std::vector<qvl_ptr<qvl_patch>> loaded_patches(const TiXmlElement& root, size_t first);
     // The file read and checked; false with the reason.
     static bool read_checked_set(const wxString& name, TiXmlDocument& document, wxString& problem);
     bool read_set(const wxString& name, TiXmlDocument& document);
@@ -169,7 +195,8 @@ private:
     qvl_ptr<qvl_stepprevbutton> prev_;
     qvl_ptr<qvl_stepnextbutton> next_;
     std::vector<qvl_ptr<qvl_widget>> buttons_;
-    int64_t request_time_ = none;
+    // Since the patch waiting for its delay was asked for.
+    std::optional<qvl_clock_stopwatch> request_;
     int64_t requested_index_ = none;
     int64_t request_delay_ = none;
     int64_t last_delayed_index_ = none;

@@ -151,12 +151,13 @@ public:
     // ---- Patches ----
 
     // Replaces the track's content by a Track element of the patch: its
-    // clips come from the editor and load with the offset, then the layers;
-    // with the patch's keep running on, load_patch_keep_running does it.
+    // layers load with the offset and take the clips loaded with it before
+    // (qvl_patch_play); with the patch's keep running on,
+    // load_patch_keep_running does it.
     void load_patch_track(const qvl_ptr<qvl_patch>& patch, const TiXmlElement& track, int64_t load_offset);
     // Keeps every layer whose clip already plays the file (name without
     // folder and extension) that the patch asks of its slot; empties the
-    // other slots and loads the rest with the offset.
+    // other slots and loads the rest's layers with the offset.
     void load_patch_keep_running(const qvl_ptr<qvl_patch>& patch, const TiXmlElement& track, int64_t load_offset);
     // Appends a "Track" element with the track's layers to the patch.
     void save_to_patch(const qvl_ptr<qvl_patch>& patch);

@@ -12,7 +12,6 @@
 #include "core/qvl_utils.h"
 #include "media/qvl_cached_media.h"
 #include "media/qvl_clip.h"
-#include "mixer/qvl_editor.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_patch.h"
 #include "platform/qvl_framebufferobject.h"
@@ -36,31 +35,10 @@ int int_attribute(const TiXmlElement& element, const char* name, int fallback)
     return value;
 }
 
-// The id of a Clip element: that of its InnerWidget.
-int clip_id(const TiXmlElement& clip)
-{
-    const TiXmlElement* inner = clip.FirstChildElement("InnerWidget");
-    return inner ? int_attribute(*inner, "id", no_id) : no_id;
-}
-
 // A file's name without folder and extension.
 wxString bare_name(const wxString& path)
 {
     return wxFileName(path).GetName();
-}
-
-// A new clip of the editor, loaded from the Clip element, its medium found
-// as the patch names it.
-void load_clip(const TiXmlElement& clip, int64_t load_offset)
-{
-    qvl_editor* editor = qvl_editor::instance();
-    if (!editor)
-        throw std::runtime_error("Null pointer");
-    TiXmlElement element = clip;
-    const wxString movie = qvl_patch::clip_media_path(clip);
-    if (!movie.empty())
-        element.SetAttribute("movie", movie.utf8_string());
-    editor->create_clip_for_media(nullptr)->load_xml(&element, load_offset);
 }
 
 void require(const qvl_ptr<qvl_patch>& patch)
@@ -78,10 +56,6 @@ void qvl_track::load_patch_track(const qvl_ptr<qvl_patch>& patch, const TiXmlEle
         load_patch_keep_running(patch, track, load_offset);
         return;
     }
-    std::set<int> seen;
-    for (const TiXmlElement* clip = track.FirstChildElement("Clip"); clip; clip = clip->NextSiblingElement("Clip"))
-        if (seen.insert(clip_id(*clip)).second)
-            load_clip(*clip, load_offset);
     clear();
     for (const TiXmlElement* element = track.FirstChildElement("Layer"); element;
          element = element->NextSiblingElement("Layer")) {
@@ -101,7 +75,7 @@ void qvl_track::load_patch_keep_running(const qvl_ptr<qvl_patch>& patch, const T
     require(patch);
     std::map<int, const TiXmlElement*> clips;
     for (const TiXmlElement* clip = track.FirstChildElement("Clip"); clip; clip = clip->NextSiblingElement("Clip"))
-        clips.emplace(clip_id(*clip), clip);
+        clips.emplace(qvl_patch::clip_id(*clip), clip);
     std::map<int, const TiXmlElement*> layers;
     std::set<int> kept;
     for (const TiXmlElement* element = track.FirstChildElement("Layer"); element;
@@ -114,7 +88,6 @@ void qvl_track::load_patch_keep_running(const qvl_ptr<qvl_patch>& patch, const T
         if (playing && playing->get_media() && movie &&
             bare_name(qvl_text_of_bytes(movie)) == bare_name(playing->get_media()->file_name)) {
             kept.insert(position);
-            clips.erase(clip);
         } else {
             layers[position] = element;
         }
@@ -123,8 +96,6 @@ void qvl_track::load_patch_keep_running(const qvl_ptr<qvl_patch>& patch, const T
         if (!kept.count(slot) && layer_at(slot))
             detach_layer(layer_at(slot));
     set_active_layer(no_slot);
-    for (const auto& [id, clip] : clips)
-        load_clip(*clip, load_offset);
     const int fade = patch->fade_in_time();
     for (const auto& [position, element] : layers) {
         const qvl_ptr<qvl_layer> layer = add_layer(qvl_ptr<qvl_clip>(), position);

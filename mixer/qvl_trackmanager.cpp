@@ -9,6 +9,7 @@
 #include "media/qvl_clip.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_mixer_clip_host.h"
+#include "mixer/qvl_patch_play.h"
 #include "mixer/qvl_track.h"
 #include "widgets/qvl_colorpicker.h"
 #include "widgets/qvl_osclink.h"
@@ -411,6 +412,7 @@ wxString qvl_trackmanager::address_of_widget(const qvl_ptr<qvl_widget>& parent,
 
 void qvl_trackmanager::draw()
 {
+    go_on_playing();
     gl_set_color(colour_panel);
     qvl_widget::draw();
     glPushMatrix();

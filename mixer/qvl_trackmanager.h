@@ -11,12 +11,14 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 class TiXmlElement;
 class qvl_clip;
 class qvl_layer;
 class qvl_patch;
+class qvl_patch_play;
 class qvl_track;
 
 class qvl_trackmanager : public qvl_widget {
@@ -119,11 +121,13 @@ public:
 
     // ---- Patches ----
 
-    // Plays the patch onto the track: its n-th Track element goes to the
-    // track n to the left (wrapping around); unless the patch keeps its
-    // clips running, each receiving track takes its fade-in mode and fades
-    // in over its fade-in time. Then the patch becomes the set's current
-    // patch. Failures are reported as "track cannot load patch".
+    // Plays the patch onto the track (qvl_patch_play): its n-th Track
+    // element goes to the track n to the left (wrapping around); unless the
+    // patch keeps its clips running, each receiving track takes its fade-in
+    // mode and fades in over its fade-in time. Then the patch becomes the
+    // set's current patch. A big patch is made over the next frame steps
+    // (each draw goes on with it); a newer play replaces one not done.
+    // Failures are reported as "track cannot load patch".
     void load_patch(const qvl_ptr<qvl_patch>& patch, const qvl_ptr<qvl_track>& track);
     // Fills an empty patch from n tracks: the active track first, then the
     // ones to its left; each adds its Track element and its preview strip.
@@ -131,6 +135,7 @@ public:
 
 private:
     qvl_track& checked_active_track() const;
+    void go_on_playing();
     static constexpr int no_track = -1;
     // The index of a track that exists (-33: the active one), else no_track.
     int resolve_track_index(int track) const;
@@ -148,4 +153,6 @@ private:
     int active_track_ = 0;
     std::deque<qvl_ptr<qvl_track>> crossfade_pair_;
     int configured_count_ = 0;
+    // The patch being played over frame steps, if any.
+    std::unique_ptr<qvl_patch_play> playing_;
 };

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -103,21 +104,29 @@ void qvl_swfinstance::goto_frame(int target)
     frame = std::max(frame, 0);
 }
 
+// The frames passed are counted in double precision and taken modulo the
+// movie's length in one step: a clock that jumps by days moves on by
+// millions of frames, which a float no longer counts one by one (the frames
+// of one step are reckoned in float, as they always were).
 void qvl_swfinstance::advance(float seconds)
 {
     const float fps = movie->header.fps;
     if (fps <= 0 || movie->frames.empty() || !(seconds > 0))
         return;
-    time_in_frame += seconds * fps;
-    const int count = int(movie->frames.size());
-    while (time_in_frame >= 1) {
-        time_in_frame -= 1;
-        if (frame + 1 >= count) {
-            looped = true;
-            goto_frame(0);
-        } else {
-            goto_frame(frame + 1);
-        }
+    const double position = double(time_in_frame) + double(seconds * fps);
+    if (!std::isfinite(position)) {
+        time_in_frame = 0;
+        return;
+    }
+    const double passed = std::floor(position);
+    time_in_frame = float(position - passed);
+    const double count = double(movie->frames.size());
+    const double reached = double(std::max(frame, 0)) + passed;
+    if (reached >= count) {
+        looped = true;
+        goto_frame(int(std::fmod(reached, count)));
+    } else {
+        goto_frame(int(reached));
     }
 }
 

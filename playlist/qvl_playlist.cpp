@@ -1,10 +1,12 @@
 #include "playlist/qvl_playlist.h"
 
+#include "core/qvl_log.h"
 #include "core/qvl_preloadloadprogress.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_xml_text.h"
 #include "playlist/qvl_internalvalueforwarding_textbutton.h"
+#include "playlist/qvl_playlist_bounds.h"
 #include "playlist/qvl_playlistcontainer.h"
 #include "playlist/qvl_playlistitem.h"
 #include "playlist/qvl_timecode_text.h"
@@ -135,6 +137,7 @@ void qvl_playlist::build_transport()
         add_child(link.second, button);
         button->set_x2(icon_width);
         button->set_y2(icon_height);
+        button->set_momentary(true);
         transport.push_back(button);
     }
     play_button->set_aux_flag(true);
@@ -171,11 +174,21 @@ std::pair<int, int> qvl_playlist::grid_settings()
     return {settings->get(qvl_ranges::playlist_columns), settings->get(qvl_ranges::playlist_rows)};
 }
 
-void qvl_playlist::apply_grid_settings()
+bool qvl_playlist::apply_grid_settings()
 {
     const auto [columns, rows] = grid_settings();
+    const wxString fault = qvl_playlist_bounds::cells_fault(static_cast<int64_t>(columns) * rows * page_count());
+    if (!fault.empty()) {
+        QVL_ERROR(wxString::Format(_("The playlist was not cleared: its %d pages of the grid of the settings, %d x %d "
+                                     "cells each, would pass what it holds (%s). Choose a smaller grid under "
+                                     "Settings > Windows, page \"Preload/Playlist\", or load a playlist of fewer "
+                                     "pages."),
+                                   page_count(), columns, rows, fault));
+        return false;
+    }
     for (const qvl_ptr<qvl_playlistcontainer>& page : pages)
         page->resize(columns, rows);
+    return true;
 }
 
 // ---- Controls ----
@@ -422,6 +435,24 @@ std::string qvl_playlist::get_state()
 
 void qvl_playlist::set_state(std::string state)
 {
+    restore(state, _("The playlist's undo step was not restored"));
+}
+
+bool qvl_playlist::restore(const std::string& state, const wxString& refused)
+{
+    // An empty snapshot (undo switched off) is an empty document: the load
+    // only rewinds.
+    TiXmlDocument document;
+    wxString problem;
+    if ((state.empty() || parse_xml_text(state, document, problem, qvl_playlist_bounds::max_nodes)) &&
+        load_keeping_view(document, problem))
+        return true;
+    QVL_ERROR(refused + ": " + problem);
+    return false;
+}
+
+bool qvl_playlist::load_keeping_view(const TiXmlDocument& document, wxString& problem)
+{
     std::vector<std::vector<double>> widths;
     for (const qvl_ptr<qvl_playlistcontainer>& page : pages)
         widths.push_back(page->get_column_widths());
@@ -432,12 +463,8 @@ void qvl_playlist::set_state(std::string state)
     const int cell_column = cell ? cell->get_column() : -1;
     const int cell_row = cell ? cell->get_row() : -1;
     const float scrolled = vertical_scrollbar_->get_scaled_value();
-
-    TiXmlDocument document;
-    wxString problem;
-    parse_xml_text(state, document, problem);
-    load_xml(document, -1, -1);
-
+    if (!load_xml(document, -1, -1, problem))
+        return false;
     for (size_t i = 0; i < std::min(widths.size(), pages.size()); ++i)
         pages[i]->set_column_widths(widths[i]);
     current_page = remembered_page < page_count() ? remembered_page : 0;
@@ -447,4 +474,5 @@ void qvl_playlist::set_state(std::string state)
             page(current_page).select_cell(cell_column, cell_row);
     }
     vertical_scrollbar_->set_scaled_value(scrolled);
+    return true;
 }

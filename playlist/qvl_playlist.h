@@ -18,6 +18,7 @@
 #include "widgets/qvl_widget.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,7 @@ class qvl_panel;
 class qvl_pausebutton;
 class qvl_playbutton;
 class qvl_playlistcontainer;
+class qvl_playlist_text_writer;
 class qvl_playlist_writer;
 class qvl_preloadloadprogress;
 class qvl_scrollbar;
@@ -50,16 +52,6 @@ public:
         link_skip_to_next = 1012,
         link_go_to_cue = 1013,
     };
-    // The most a playlist holds; a file that would make more is refused. A
-    // row fires all its columns' cells at once, each of which may make a
-    // clip and a layer: a page's columns bound what one row holds. A load
-    // makes each cell, a widget, on the main thread (10 to 25 microseconds
-    // on a loaded machine): a file of the most cells loads well within a
-    // second.
-    static constexpr int max_pages = 100;
-    static constexpr int64_t max_cells = 25000;
-    static constexpr int max_columns = 100;
-
     qvl_playlist();
     ~qvl_playlist() override;
 
@@ -96,9 +88,13 @@ public:
     int page_count() const { return static_cast<int>(pages.size()); }
     qvl_playlistcontainer& page(int index) const { return *pages.at(static_cast<size_t>(index)); }
     int get_current_page() const { return current_page; }
+    // The cells of all pages.
+    int64_t cell_count() const;
     bool has_current_page() const { return current_page >= 0 && current_page < page_count(); }
-    // Every page becomes an empty grid of the settings ("Clear Playlist").
-    void apply_grid_settings();
+    // Every page becomes an empty grid of the settings ("Clear Playlist");
+    // false, reported and nothing changed, when the pages would then hold
+    // more cells than a playlist holds.
+    bool apply_grid_settings();
     // The settings' grid, each number within its bounds.
     static std::pair<int, int> grid_settings();
 
@@ -150,10 +146,18 @@ public:
     bool load_file(const wxString& path, int column, int row);
     // The file as a replacing load reads it, without loading it.
     bool check_file(const wxFileName& file_name, wxString& problem) override;
-    // Reads a document into the pages; false and nothing changed when it
-    // would make more pages or cells than a playlist holds, or a page with
-    // columns but no rows.
-    bool load_xml(const TiXmlDocument& document, int column, int row);
+    // Reads a document into the pages; false, the reason in problem, and
+    // nothing changed when it would make more pages or cells than a playlist
+    // holds, or a page with columns but no rows.
+    bool load_xml(const TiXmlDocument& document, int column, int row, wxString& problem);
+    // Why the playlist's file, as a save would write it now, could not be
+    // read back (qvl_playlist_bounds); empty when it could.
+    wxString size_fault();
+    // Runs the edit, which says whether it changed the playlist; when the
+    // playlist then passes what its file may hold, it goes back to what it
+    // was and the refusal is reported after the text. Whether the edit
+    // stays.
+    bool edit_within_bounds(const wxString& refused, const std::function<bool()>& edit);
     // A page reports how many cells it has read.
     void report_cells_read(int64_t cells);
 
@@ -162,7 +166,9 @@ public:
     // Merges a chosen playlist file in at a column and row the user picks;
     // the current file stays. Whether a file was merged.
     bool insert_playlist();
-    bool insert_file(const wxString& path, int column, int row) { return load_file(path, column, row); }
+    // The merge of insert_playlist; a merge whose file would pass what a
+    // playlist file may hold is undone and reported.
+    bool insert_file(const wxString& path, int column, int row);
     // The wizard that fills a column of the current page with trigger cells
     // of preload places or of text lines.
     void preload_to_playlist();
@@ -179,6 +185,15 @@ private:
     bool read_document(const wxString& path, int column, int row, TiXmlDocument& document,
                        wxString& problem) const;
     bool fits_in(const TiXmlElement& root, int column, int row, int64_t& cells, wxString& problem) const;
+    // Why the pages and the text written of them could not be read back.
+    wxString written_fault(const qvl_playlist_text_writer& written) const;
+    // Reads a snapshot of the playlist's own text, keeping the page, row,
+    // cell, widths and scrolling; false, reported after the text, when it
+    // cannot be read.
+    bool restore(const std::string& state, const wxString& refused);
+    // Loads the document in place of the pages, keeping the page, row,
+    // cell, widths and scrolling; false with the reason when it cannot.
+    bool load_keeping_view(const TiXmlDocument& document, wxString& problem);
     void read_pages(const TiXmlElement& root, int column, int row);
     void draw_property_panels();
     void draw_pages();

@@ -8,6 +8,7 @@
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
+#include "playlist/qvl_playlist_bounds.h"
 #include "playlist/qvl_playlist_text_writer.h"
 #include "playlist/qvl_playlist_tree_writer.h"
 #include "playlist/qvl_playlistcontainer.h"
@@ -23,6 +24,29 @@ const char* const legacy_page_element = "playlistcontainer";
 const int file_version = 2008;
 // Loads of this many cells show their progress.
 const int64_t cells_shown_loading = 2000;
+
+using page_grid = std::pair<int64_t, int64_t>;
+
+// Why page i of the grid (columns, rows), after pages of that many cells,
+// passes a playlist's bounds (a page of columns without rows too: columns
+// that take no cell would escape the bound on cells); adds its cells.
+wxString page_fault(int i, page_grid grid, int64_t& cells)
+{
+    const wxString too_many = wxString::Format(_("it would make more than %d pages or %lld cells"),
+                                               qvl_playlist_bounds::max_pages,
+                                               static_cast<long long>(qvl_playlist_bounds::max_cells));
+    if (i >= qvl_playlist_bounds::max_pages)
+        return too_many;
+    if (grid.first > 0 && grid.second == 0)
+        return wxString::Format(_("its page %d has columns but no rows"), i + 1);
+    if (grid.first > qvl_playlist_bounds::max_columns)
+        return wxString::Format(_("its page %d would have more than %d columns"), i + 1,
+                                qvl_playlist_bounds::max_columns);
+    if (grid.second > qvl_playlist_bounds::max_cells)
+        return too_many;
+    cells += grid.first * grid.second;
+    return cells > qvl_playlist_bounds::max_cells ? too_many : wxString();
+}
 
 } // namespace
 
@@ -54,19 +78,57 @@ bool qvl_playlist::save_file(const wxFileName& file_name)
 {
     const wxString path = file_name.GetFullPath();
     const wxString failed = _("Could not save playlist") + " " + path;
-    std::string text;
+    qvl_playlist_text_writer writer;
     try {
-        text = document_text();
+        write(writer);
     } catch (...) {
         QVL_ERROR(failed);
         return false;
     }
-    wxString problem;
-    if (!replace_file(path, text, problem)) {
-        QVL_ERROR(failed + ": " + problem);
-        return false;
+    wxString problem = written_fault(writer);
+    if (problem.empty() && replace_file(path, writer.text(), problem))
+        return true;
+    QVL_ERROR(failed + ": " + problem);
+    return false;
+}
+
+wxString qvl_playlist::size_fault()
+{
+    qvl_playlist_text_writer measure(qvl_playlist_text_writer::count_only);
+    write(measure);
+    return written_fault(measure);
+}
+
+wxString qvl_playlist::written_fault(const qvl_playlist_text_writer& written) const
+{
+    int64_t cells = 0;
+    for (int i = 0; i < page_count(); ++i) {
+        const wxString fault = page_fault(i, {page(i).column_count(), page(i).row_count()}, cells);
+        if (!fault.empty())
+            return fault;
     }
-    return true;
+    return qvl_playlist_bounds::written_fault(written.size(), written.nodes());
+}
+
+bool qvl_playlist::edit_within_bounds(const wxString& refused, const std::function<bool()>& edit)
+{
+    const std::string before = document_text();
+    if (!edit())
+        return false;
+    const wxString fault = size_fault();
+    if (fault.empty())
+        return true;
+    restore(before, refused);
+    QVL_ERROR(refused + ": " + fault);
+    return false;
+}
+
+int64_t qvl_playlist::cell_count() const
+{
+    int64_t cells = 0;
+    for (const qvl_ptr<qvl_playlistcontainer>& page : pages)
+        cells += static_cast<int64_t>(page->column_count()) * page->row_count();
+    return cells;
 }
 
 // ---- Reading ----
@@ -80,7 +142,7 @@ bool qvl_playlist::load_file(const wxString& path, int column, int row)
 {
     TiXmlDocument document;
     wxString problem;
-    if (read_document(path, column, row, document, problem) && load_xml(document, column, row))
+    if (read_document(path, column, row, document, problem) && load_xml(document, column, row, problem))
         return true;
     QVL_ERROR(_("Could not load playlist") + " " + path + ": " + problem);
     return false;
@@ -95,7 +157,7 @@ bool qvl_playlist::check_file(const wxFileName& file_name, wxString& problem)
 bool qvl_playlist::read_document(const wxString& path, int column, int row, TiXmlDocument& document,
                                  wxString& problem) const
 {
-    if (!load_xml_file(path, document, problem))
+    if (!load_xml_file(path, document, problem, qvl_playlist_bounds::max_nodes))
         return false;
     const TiXmlElement* root = document.FirstChildElement(root_name);
     if (!root) {
@@ -106,11 +168,10 @@ bool qvl_playlist::read_document(const wxString& path, int column, int row, TiXm
     return fits_in(*root, column, row, cells, problem);
 }
 
-bool qvl_playlist::load_xml(const TiXmlDocument& document, int column, int row)
+bool qvl_playlist::load_xml(const TiXmlDocument& document, int column, int row, wxString& problem)
 {
     const TiXmlElement* root = document.FirstChildElement(root_name);
     int64_t cells = 0;
-    wxString problem;
     if (root && !fits_in(*root, column, row, cells, problem))
         return false;
     const qvl_glcontext_guard context;
@@ -151,28 +212,19 @@ void qvl_playlist::read_pages(const TiXmlElement& root, int column, int row)
 }
 
 // Whether the pages, columns and cells that reading the root makes stay
-// within a playlist's bounds, no page with columns but no rows (columns that
-// take no cell would escape the bound on cells); cells gets their number,
-// problem the reason when they do not.
+// within a playlist's bounds; cells gets their number, problem the reason
+// when they do not.
 bool qvl_playlist::fits_in(const TiXmlElement& root, int column, int row, int64_t& cells, wxString& problem) const
 {
     const TiXmlElement* first = root.FirstChildElement(page_element);
     const TiXmlElement* legacy = first || column >= 0 ? nullptr : root.FirstChildElement(legacy_page_element);
     const auto [default_columns, default_rows] = grid_settings();
     cells = 0;
-    problem = wxString::Format(_("it would make more than %d pages or %lld cells"), max_pages,
-                               static_cast<long long>(max_cells));
-    const auto add = [&cells](std::pair<int64_t, int64_t> grid) {
-        if (grid.first > max_cells || grid.second > max_cells)
-            return false;
-        cells += grid.first * grid.second;
-        return cells <= max_cells;
-    };
+    problem.clear();
     int i = 0;
-    for (const TiXmlElement* element = first ? first : legacy; element; element = element->NextSiblingElement(), ++i) {
-        std::pair<int64_t, int64_t> grid{0, 0};
-        if (i >= max_pages)
-            return false;
+    for (const TiXmlElement* element = first ? first : legacy; element && problem.empty();
+         element = element->NextSiblingElement(), ++i) {
+        page_grid grid{0, 0};
         if (legacy)
             grid = qvl_playlistcontainer::grid_after_legacy_load(*element);
         else if (column >= 0 && i < page_count())
@@ -182,23 +234,11 @@ bool qvl_playlist::fits_in(const TiXmlElement& root, int column, int row, int64_
             grid = qvl_playlistcontainer::grid_after_load(*element, column, row, {default_columns, default_rows});
         else
             grid = qvl_playlistcontainer::grid_after_load(*element, -1, -1, {0, 0});
-        if (grid.first > 0 && grid.second == 0) {
-            problem = wxString::Format(_("its page %d has columns but no rows"), i + 1);
-            return false;
-        }
-        if (grid.first > max_columns) {
-            problem = wxString::Format(_("its page %d would have more than %d columns"), i + 1, max_columns);
-            return false;
-        }
-        if (!add(grid))
-            return false;
+        problem = page_fault(i, grid, cells);
     }
-    for (; column >= 0 && i < page_count(); ++i) {
-        if (!add({page(i).column_count(), page(i).row_count()}))
-            return false;
-    }
-    problem.clear();
-    return true;
+    for (; column >= 0 && i < page_count() && problem.empty(); ++i)
+        problem = page_fault(i, {page(i).column_count(), page(i).row_count()}, cells);
+    return problem.empty();
 }
 
 void qvl_playlist::report_cells_read(int64_t count)

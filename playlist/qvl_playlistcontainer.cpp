@@ -3,6 +3,7 @@
 #include "core/qvl_log.h"
 #include "mixer/qvl_trackmanager.h"
 #include "playlist/qvl_playlist.h"
+#include "playlist/qvl_playlist_bounds.h"
 #include "playlist/qvl_playlistitem.h"
 #include "playlist/qvl_playlistrowcomment.h"
 #include "playlist/qvl_timecode_text.h"
@@ -149,8 +150,16 @@ void qvl_playlistcontainer::edit_grid(int column, int row, bool insert, bool who
         QVL_ERROR(_("The last column of a playlist page cannot be removed. Clear its cells instead."));
         return;
     }
-    if (insert && whole_column && column_count() >= qvl_playlist::max_columns) {
-        QVL_ERROR(wxString::Format(_("A playlist page holds at most %d columns."), qvl_playlist::max_columns));
+    if (insert && whole_column && column_count() >= qvl_playlist_bounds::max_columns) {
+        QVL_ERROR(wxString::Format(_("A playlist page holds at most %d columns."), qvl_playlist_bounds::max_columns));
+        return;
+    }
+    // An inserted column has a cell in every row; an inserted row or cell
+    // gives every column one more.
+    const int added = whole_column ? row_count() : column_count();
+    const wxString fault = qvl_playlist_bounds::cells_fault(playlist.cell_count() + added);
+    if (insert && !fault.empty()) {
+        QVL_ERROR(wxString::Format(_("The playlist was not changed: %s. Remove cells of it first."), fault));
         return;
     }
     if (insert && whole_row)

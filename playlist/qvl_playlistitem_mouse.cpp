@@ -2,12 +2,15 @@
 // other cells and the beat panel, the column width and the pop-up menu.
 #include "playlist/qvl_playlistitem.h"
 
+#include "core/qvl_log.h"
 #include "playlist/qvl_playlist.h"
 #include "playlist/qvl_playlistcontainer.h"
 #include "playlist/qvl_playlistitem_menu.h"
 #include "widgets/qvl_mouseevent.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include <tinyxml.h>
+#include <wx/intl.h>
 #include <wx/utils.h>
 
 namespace {
@@ -58,12 +61,29 @@ void qvl_playlistitem::on_resize(const qvl_floatrect& box)
     page.set_column_width(column, box.x2 - box.x1);
 }
 
+// The cells as they were come back, as a file gives them, when the
+// playlist's file would pass its bounds: the page is not rebuilt, as the
+// source cell's own mouse handling runs this.
 void qvl_playlistitem::transfer_from(qvl_playlistitem& source)
 {
+    TiXmlElement before("cells");
+    save_xml(before);
+    source.save_xml(before);
     copy_fields(source);
     if (!wxGetKeyState(WXK_SHIFT))
         source.clear_cell();
-    page.get_playlist().record_undo();
+    qvl_playlist& playlist = page.get_playlist();
+    const wxString fault = playlist.size_fault();
+    if (fault.empty()) {
+        playlist.record_undo();
+        return;
+    }
+    const TiXmlElement* target_before = before.FirstChildElement();
+    clear_cell();
+    load_xml(target_before, 0);
+    source.clear_cell();
+    source.load_xml(target_before->NextSiblingElement(), 0);
+    QVL_ERROR(_("The cell was not copied: ") + fault);
 }
 
 void qvl_playlistitem::copy_fields(const qvl_playlistitem& source)

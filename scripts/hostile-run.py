@@ -142,6 +142,8 @@ PEER_FRAMES = 600
 INPUTS_PER_INSTANCE = 30
 OSC_PORT = 7000
 FRAME_SERVER = "hostile"
+# The run's name server, in its own network.
+NAME_SERVER = "127.0.0.1"
 # The frame file's header: magic, version, width, height, row bytes, format,
 # reserved, sequence, application and server names.
 FRAME_HEADER = struct.Struct("<8sIIIIIIQ64s64s")
@@ -265,6 +267,11 @@ class machine:
         self.uvra_port = UVRA_PORT if own else free_port(socket.SOCK_STREAM)
         self.midi_port = MIDI_PORT if own else free_port(socket.SOCK_DGRAM)
         self.pixel_server = peers.pixel_server(self.uvra_port)
+        # In a network of its own the run is the program's name server.
+        self.resolver = ""
+        if own:
+            self.name_server = peers.name_server(NAME_SERVER, hostile.KNOWN_HOSTS, hostile.MISSING_HOSTS)
+            self.resolver = peers.resolver_file(base, NAME_SERVER)
         self.sanitized = sanitized(build)
         self.slower = SANITIZED_SLOWER if self.sanitized else 1
         self.x_server = x_server_pid()
@@ -367,7 +374,8 @@ class instance:
         self.process = None
         # The outcomes of the current input that are expected until mended.
         self.expected_outcomes = ()
-        # Whether the last input was one at its bounds: it stays loaded.
+        # Whether the last input was one at its bounds (it stays loaded), or
+        # one that leaves the instance as no other input may meet it.
         self.took_costly = False
         # Whether a peer connected to this instance: its connection's later
         # notes (the pixel server gone) may come while other inputs run.
@@ -437,7 +445,7 @@ class instance:
             # The runner's folder, the program and the checkout it reads
             # its resources from stay visible wherever they lie.
             keep = (self.machine.base, self.machine.build, self.machine.source)
-            command = peers.private_tmp_command(self.view, keep, self.feed, arguments)
+            command = peers.private_tmp_command(self.view, keep, self.feed, arguments, self.machine.resolver)
         self.process = subprocess.Popen(WITH_THE_TOOL + command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         env=environment, cwd=self.feed)
         threading.Thread(target=self.read_log, daemon=True).start()
@@ -791,6 +799,9 @@ def names_of(made, feed):
     if made.datagrams:
         return ["127.0.0.1"] + [made.damage.split(":")[0]] if made.damage.startswith("/") else ["127.0.0.1"]
     names = [feed] + [os.path.basename(name) for name in made.files]
+    if any(name.endswith("mappings") for name in made.files):
+        # The program names a mapping line's script by its mapping set.
+        names.append("(JS for ")
     if "uvra" in made.peer or "rtsp" in made.peer:
         names.append("127.0.0.1")
     if "load" in made.peer:
@@ -940,6 +951,13 @@ def play_flood(program, flood, feed):
 def play_peer(program, made):
     """What the input's hostile peer does once the input is loaded."""
     peer = made.peer
+    for step in peer.get("then", []):
+        # Datagrams sent once the input is loaded, step by step, each
+        # step's dispatched before the next (a clock request after a clip
+        # has played).
+        for datagram in step:
+            program.send(bytes.fromhex(datagram))
+        program.dispatched(program.settle_frames)
     if "load" in peer:
         # A live medium onto the layer (its name is relative to the
         # program's working folder, the feed folder).
@@ -1053,7 +1071,7 @@ class run:
             if self.needs_fresh_instance(made):
                 self.fresh_instance(made if is_start(made) else None)
             self.program.inputs += 1
-            self.program.took_costly = made.costly
+            self.program.took_costly = made.costly or made.fresh_after
             self.program.expected_outcomes = [outcome for kind, outcome in self.until_mended if kind == made.kind]
             self.recent.append((index, made))
             outcome = feed_input(self.program, made, index)
@@ -1155,7 +1173,8 @@ def save_input(made, folder, failure, alone):
             out.write(datagram)
     description = {"kind": made.kind, "feed": made.feed, "damage": made.damage, "name": made.name,
                    "settings": made.settings, "special files": special, "port": made.port,
-                   "datagrams": len(made.datagrams), "peer": made.peer, "costly": made.costly}
+                   "datagrams": len(made.datagrams), "peer": made.peer, "costly": made.costly,
+                   "fresh after": made.fresh_after}
     if failure:
         description.update(outcome=failure.outcome, reason=failure.reason,
                            alone=(alone.outcome + ": " + alone.reason) if alone else "passes alone")
@@ -1182,6 +1201,7 @@ def load_input(folder):
     made.settings = [tuple(setting) for setting in description["settings"]]
     made.peer = description.get("peer", {})
     made.costly = description.get("costly", False)
+    made.fresh_after = description.get("fresh after", False)
     return made
 
 

@@ -72,6 +72,10 @@ class hostile_input:
         self.peer = {}
         # Valid at its bounds: watched for longer once loaded.
         self.costly = False
+        # Leaves the instance as no other input may meet it (its settings,
+        # a script that goes on sending, a clock held for 250 frames): the
+        # next input gets a fresh instance.
+        self.fresh_after = False
 
     def describe(self):
         return "%s (%s): %s" % (self.kind, self.feed, self.damage)
@@ -376,13 +380,17 @@ class generator:
     COST_KINDS = ("costly set", "costly packed show", "costly preload bank", "costly playlist", "costly keystone",
                   "costly mapping", "costly show-file list", "costly picture")
     FLOOD_KINDS = ("show-file flood", "keystone flood", "clip flood", "packed-track flood", "refusal flood")
+    # Valid input that held the frame step for seconds or for good.
+    HELD_KINDS = ("clock jump", "host names", "preview flood", "long text", "new effects")
     # Documents the program holds at their bounds and writes itself at its
     # stop, loaded back by the next start.
     SAVED_KINDS = ("round trip",)
-    KINDS = FILE_KINDS + START_KINDS + NETWORK_KINDS + PEER_KINDS + COST_KINDS + FLOOD_KINDS + SAVED_KINDS
+    KINDS = (FILE_KINDS + START_KINDS + NETWORK_KINDS + PEER_KINDS + COST_KINDS + FLOOD_KINDS + HELD_KINDS +
+             SAVED_KINDS)
     # Kinds that need ports or names of the machine that only a network and
-    # a view of /tmp of the run's own make safe to use.
-    OWN_MACHINE_KINDS = ("Art-Net", "RTSP", "jitter bridge", "video bridge")
+    # a view of /tmp of the run's own make safe to use (the host names are
+    # those of the run's own name server).
+    OWN_MACHINE_KINDS = ("Art-Net", "RTSP", "jitter bridge", "video bridge", "host names")
 
     def __init__(self, seed, kinds=None, base_settings=None):
         self.rng = random.Random(seed)
@@ -1010,6 +1018,112 @@ class generator:
         return self.flood("packed tracks of the demo's first track", {},
                           [("/qvl/trackmanager", [("b", packed_track_blob(track).hex())])])
 
+    # Valid input that held the frame step.
+    def make_clock_jump(self):
+        """A clip of a kind played in a patch, then the clock requests of a
+        time master that has run for days, of the latest clock a request
+        holds and back: an SWF movie counted 8 days of frames one by one in
+        a float, which stopped counting, and froze the program for good."""
+        clip = self.variant(CLOCK_JUMP_CLIPS)
+        jumps = self.variant(CLOCK_JUMPS)
+        movie, media, files = clip_of_kind(clip)
+        files["input.qvs"] = set_of([set_patch_of_clips(0, [(movie, media, "")])])
+        made = hostile_input(None, "showfile", "a %s clip played, then the clock set to %s ms" % (
+            clip, ", ".join("%g" % value for _, value in jumps)), "input.qvs", files, plays_of_the_set())
+        made.peer = {"then": [[osc_message("/qvl/sync", [jump]).hex()] for jump in jumps]}
+        made.fresh_after = True
+        return made
+
+    def make_host_names(self):
+        """Replies (the life sign once a second), published values and
+        broadcast input events sent to a host given by name, or a script's
+        send_osc to it every frame: a name the run's name server never
+        answers, one it knows nothing of, or one it knows. Each send looked
+        the name up in the frame step: 0.2 frames a second with a name
+        server that does not answer."""
+        name = self.variant(HOST_NAMES)
+        if self.variant(("settings", "script")) == "settings":
+            made = hostile_input(None, "start", "replies, published values and broadcast input events to %s" % name)
+            made.settings = [("/osc/", "sendingreply", "1"), ("/osc/sendingreply/", "address", name),
+                             ("/osc/", "send", "1"), ("/osc/sending/", "address", name),
+                             ("/osc/broadcast/", "address", name), ("/osc/broadcast/", "distribute_io_events", "1")]
+        else:
+            script = 'function on_always(){ qvl.send_osc("%s", 9000, "/held", "i", 1); return 1; }' % name
+            member = "input.keyboardmappings"
+            name_of_list = "input.qvlshowfile"
+            made = hostile_input(None, "showfile", "a script's send_osc to %s every frame" % name, name_of_list,
+                                 {name_of_list: show_file_list({"keyboardfile": FEED + "/" + member}),
+                                  member: mapping_at_bounds(script, lines=1)})
+        made.fresh_after = True
+        return made
+
+    def make_preview_flood(self):
+        """Bundles of preview requests to a track, a layer, a clip or the
+        output at a render size of 1920 x 1080: each request mixed the whole
+        track again into a new texture of the render size (50 in a bundle
+        froze the output 3.4 s and took 800 MB)."""
+        address = self.variant(PREVIEW_ADDRESSES)
+        request = osc_message(address, [("s", "preview")])
+        # As many as a datagram holds at the most.
+        count = min(self.variant(PREVIEW_REQUESTS), (DATAGRAM_ROOM - BUNDLE_HEADER) // (len(request) + 4))
+        bundle = osc_bundle([request] * count)
+        made = hostile_input(None, "start", "%d preview requests to %s in a bundle, %d bundles, at 1920 x 1080" % (
+            count, address, PREVIEW_BUNDLES))
+        made.settings = [("/windows/out/", "use_different_rendersize", "1"), ("/windows/out/", "rendersizeX", "1920"),
+                         ("/windows/out/", "rendersizeY", "1080"), ("/osc/", "sendingreply", "1"),
+                         ("/osc/sendingreply/", "address", "127.0.0.1")]
+        made.peer = {"then": [[bundle.hex()] * PREVIEW_BUNDLES]}
+        made.fresh_after = True
+        return made
+
+    def make_long_text(self):
+        """A text clip far longer than the output shows, in a patch, in a
+        playlist's text cell or set over OSC: its whole text was measured
+        and drawn each time it played (40,000 lines, 1 MB: 4 s)."""
+        shape = self.variant(LONG_TEXT_SHAPES)
+        if shape == "settext":
+            text = long_text(LONG_TEXT_DATAGRAM_LINES)
+            return hostile_input(None, "osc", "settext of %d lines to the demo's text clip" % LONG_TEXT_DATAGRAM_LINES,
+                                 None, {}, [osc_message("/qvl/track/1/layer/2/clip/media", [("s", "settext"),
+                                                                                             ("s", text)])])
+        text = long_text(LONG_TEXT_LINES) if shape != "one line" else "w" * LONG_TEXT_CHARACTERS
+        described = "%d lines" % LONG_TEXT_LINES if shape != "one line" else "one line of %d characters" % \
+            LONG_TEXT_CHARACTERS
+        if shape == "playlist cell":
+            name = "input.qvlplaylist"
+            made = hostile_input(None, "showfile", "a playlist's text cell of %s, fired" % described, name,
+                                 {name: playlist_of_text_cell(text)})
+            made.peer = {"then": [[osc_message("/qvl/playlist/gotocue", [("i", row)]).hex()] for row in (0, 1)]}
+            return made
+        return hostile_input(None, "showfile", "a patch of a text clip of %s, played" % described, "input.qvs",
+                             {"input.qvs": set_of([set_patch_of_clips(0, [(TEXT_MOVIE, text_media(text), "")])])},
+                             plays_of_the_set())
+
+    def make_new_effects(self):
+        """A set whose clips go through effect packs not drawn before, in
+        the user's effects folder at start: a patch of 2 tracks of 8 layers
+        each through 2 new packs, or one clip through 128. Each program was
+        compiled, and the renderer made its code, at its first draw, all in
+        one frame step (1.5 s, 5.6 s)."""
+        shape = self.variant(("one clip", "two tracks"))
+        count = NEW_EFFECTS if shape == "one clip" else 2 * NEW_EFFECT_TRACKS * NEW_EFFECT_LAYERS
+        files = {"data/effects/held%d.fxpack" % n: new_effect_pack(n) for n in range(count)}
+        if shape == "one clip":
+            clips = [(DEMO_PICTURE, "", effect_chain(range(count)))]
+            tracks = [clips]
+        else:
+            tracks = [[(DEMO_PICTURE, "", effect_chain(range(2 * (track * NEW_EFFECT_LAYERS + layer),
+                                                               2 * (track * NEW_EFFECT_LAYERS + layer) + 2)))
+                       for layer in range(NEW_EFFECT_LAYERS)] for track in range(NEW_EFFECT_TRACKS)]
+        # The first patch plays as the set opens at start, the second
+        # (through the new packs) once the program draws.
+        files["input.qvs"] = set_of([set_patch_of_clips(0, [(DEMO_PICTURE, "", "")]),
+                                     set_patch_of_tracks(1, tracks)])
+        made = hostile_input(None, "start document", "%s through %d effect packs not drawn before, played" % (
+            shape, count), "input.qvs", files)
+        made.peer = {"then": [[osc_message("/qvl/set", [("f", 2.0)]).hex()]]}
+        return made
+
     # Peers on the network.
     def make_rtsp(self):
         """Requests of a hostile client to the RTSP server of a running
@@ -1078,6 +1192,106 @@ class generator:
             damage = "%d channel messages, data bytes up to 0xFF" % len(words)
             datagrams = [pack_words(words[i:i + 1000]) for i in range(0, len(words), 1000)]
         return hostile_input(None, "midi", damage, None, {}, datagrams)
+
+
+# ---- Valid input that held the frame step ----
+
+# Kinds of clip whose time a clock request moves on, and clock requests of
+# a time master: 8 days, the latest clock a request holds, back again.
+CLOCK_JUMP_CLIPS = ("SWF", "picture", "picture sequence", "video", "text")
+CLOCK_JUMPS = ((("i", 691200000), ("i", 2147483647), ("i", 1000)), (("i", 2147483647),),
+               (("i", 86400000), ("i", 604800000), ("i", 0)), (("f", 1e10), ("i", 1)), (("f", 3.4e38),))
+# Host names of the run's name server: one it never answers, one it knows
+# nothing of, one it knows (scripts/hostile-run.py serves them).
+SILENT_HOST = "silent.hostile.example"
+MISSING_HOSTS = ("missing.hostile.example",)
+KNOWN_HOSTS = {"known.hostile.example": "127.0.0.1"}
+HOST_NAMES = (SILENT_HOST,) + MISSING_HOSTS + tuple(KNOWN_HOSTS)
+PREVIEW_REQUESTS = (50, 2000)
+PREVIEW_ADDRESSES = ("/qvl/track/1", "/qvl/track/1/layer/1", "/qvl/track/1/layer/1/clip", "/qvl/render")
+PREVIEW_BUNDLES = 3
+# The most bytes a datagram holds, and a bundle's header.
+DATAGRAM_ROOM = 65507
+BUNDLE_HEADER = 16
+LONG_TEXT_SHAPES = ("patch", "playlist cell", "one line", "settext")
+LONG_TEXT_LINES = 40000
+LONG_TEXT_CHARACTERS = 1000000
+# What one datagram holds of lines "line 00000 of a long text;".
+LONG_TEXT_DATAGRAM_LINES = 2000
+TEXT_MOVIE = "(qvl_text)held"
+NEW_EFFECTS = 128
+NEW_EFFECT_TRACKS = 2
+NEW_EFFECT_LAYERS = 8
+
+
+def plays_of_the_set():
+    """Plays the first patch of a set (the set plays a patch when its value
+    changes: the second first, then the first)."""
+    return [osc_message("/qvl/set", [("f", patch)]) for patch in (2.0, 1.0)]
+
+
+def clip_of_kind(kind):
+    """A clip's movie of the kind, its media element and the files it needs."""
+    if kind == "SWF":
+        return FEED + "/clip.swf", "", {"clip.swf": corpus("swf_fuzz", "plain.swf")}
+    if kind == "video":
+        return FEED + "/clip.mp4", "", {"clip.mp4": corpus("video_decoder_fuzz", "five_frames.mp4")}
+    if kind == "picture sequence":
+        return "demo/sequence/wave_0001.png", "", {}
+    if kind == "text":
+        return TEXT_MOVIE, text_media("a clock;that jumps"), {}
+    return DEMO_PICTURE, "", {}
+
+
+def text_media(text):
+    return '<media><MediaText Text="%s" /></media>' % escape(text)
+
+
+def effect_chain(numbers):
+    return "<fxbatch>%s</fxbatch>" % "".join('<fx name="held%d" />' % n for n in numbers)
+
+
+def set_patch_of_tracks(number, tracks):
+    """A patch of tracks, each a list of clips (movie, media element,
+    effect chain), one layer each."""
+    body, clip_id = [], 10
+    for clips in tracks:
+        elements, stack = [], []
+        for slot, (movie, media, chain) in enumerate(clips):
+            elements.append('<Clip movie="%s">%s<InnerWidget id="%d" />%s</Clip>' % (escape(movie), media, clip_id,
+                                                                                    chain))
+            stack.append(set_layer(slot, clip_id))
+            clip_id += 1
+        body.append("<Track>%s%s</Track>" % ("".join(elements), "".join(stack)))
+    return ('<QuorvellePatch_V2_0 fade_in_mode="Plain" fade_in_time="0" keep_running="0" title="p%d">%s'
+            '</QuorvellePatch_V2_0>' % (number, "".join(body)))
+
+
+def set_patch_of_clips(number, clips):
+    return set_patch_of_tracks(number, [clips])
+
+
+def long_text(lines):
+    return "".join("line %05d of a long text;" % n for n in range(lines))
+
+
+def playlist_of_text_cell(text):
+    return ('<quorvelle_playlist_file QuorvellePlaylistVersion2="2008"><QuorvellePlaylistContainerVersion2>'
+            '<PlaylistContainerCol><PlaylistItem PosCol="0" PosRow="0" Type="1" PreloadTriggerTextOrMedia="text" '
+            'PreloadTitleTextString="%s"/></PlaylistContainerCol></QuorvellePlaylistContainerVersion2>'
+            '</quorvelle_playlist_file>' % escape(text)).encode("utf-8")
+
+
+def new_effect_pack(number):
+    """An effect pack of its own program (it keeps the picture as it is)."""
+    source = ("uniform sampler2D qvl_tex_plus_0_qvl;\nvoid main(void)\n{\n    gl_FragColor = "
+              "min(texture2D(qvl_tex_plus_0_qvl, gl_TexCoord[0].xy), vec4(%d.0));\n}\n" % (number + 1))
+    return zipped([("effects/held%d.qvf" % number, source.encode())])
+
+
+def osc_bundle(messages):
+    """The messages in one bundle (time tag "immediately")."""
+    return b"#bundle\x00" + struct.pack(">Q", 1) + b"".join(struct.pack(">i", len(m)) + m for m in messages)
 
 
 # ---- OSC ----

@@ -9,7 +9,10 @@ machine or the network does to the running program once an input is loaded.
   (the jitter bridge, a video bridge): cuts them short, writes over them,
   replaces them;
 - the operator opening the kiosk dialog with the real pointer and closing
-  it as the window manager's close button does.
+  it as the window manager's close button does;
+- the name server of the run's network, which answers the names it knows,
+  says of others that they do not exist and leaves the rest unanswered, as
+  a name server that is down.
 
 The regions live in the /tmp that the runner gives each instance (its own
 folder bound over /tmp in a mount namespace of the instance's own, with a
@@ -202,8 +205,9 @@ def region_steps(view, steps):
 # runner's, the build folder, the checkout) and "--", then the command. The
 # X server's sockets stay visible.
 PRIVATE_TMP = r'''
-view=$1; work=$2; shift 2
+view=$1; work=$2; resolver=$3; shift 3
 cd /tmp || exit 1
+[ -z "$resolver" ] || mount --bind "$resolver" /etc/resolv.conf || exit 1
 mount --bind "$view" /tmp || exit 1
 mkdir -p /tmp/.X11-unix && mount --no-canonicalize --bind ./.X11-unix /tmp/.X11-unix || exit 1
 while [ "$1" != "--" ]; do
@@ -223,11 +227,80 @@ def folders_to_keep(folders):
     return [f for f in below if not any(f.startswith(outer + "/") for outer in below)]
 
 
-def private_tmp_command(view, keep, work, command):
+def private_tmp_command(view, keep, work, command, resolver=""):
     """The command run with the view as its /tmp (keep: the folders it
-    must still see there, the program among them, wherever they lie)."""
-    return (["unshare", "--mount", "--propagation", "private", "sh", "-c", PRIVATE_TMP, "sh", view, work] +
+    must still see there, the program among them, wherever they lie), and
+    the resolver's file, when given, as its /etc/resolv.conf."""
+    return (["unshare", "--mount", "--propagation", "private", "sh", "-c", PRIVATE_TMP, "sh", view, work, resolver] +
             folders_to_keep(keep) + ["--"] + command)
+
+
+# ---- The name server ----
+
+DNS_PORT = 53
+DNS_HEADER = struct.Struct(">HHHHHH")
+# An answer's flags: a response to a recursive query, recursion available;
+# its code "no such name".
+DNS_ANSWER = 0x8180
+DNS_NO_SUCH_NAME = 3
+DNS_TYPE_A = 1
+DNS_CLASS_IN = 1
+# An answer's name points at the question's, right after the header.
+DNS_NAME_POINTER = 0xC000 | DNS_HEADER.size
+DNS_TTL_S = 60
+# The program's lookups ask the server once and wait this long for it, as a
+# system's resolver does by default.
+RESOLVER_TIMEOUT_S = 5
+
+
+class name_server:
+    """A name server on UDP port 53 of the address (of the run's own
+    network) on a thread of its own: names it knows are answered with their
+    IPv4 address, those it refuses with "no such name", others never."""
+
+    def __init__(self, address, known, refused):
+        self.known = dict(known)
+        self.refused = set(refused)
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.socket.bind((address, DNS_PORT))
+        self.questions = 0
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                query, sender = self.socket.recvfrom(512)
+            except OSError:
+                return
+            self.questions += 1
+            reply = self.answer(query)
+            if reply:
+                self.socket.sendto(reply, sender)
+
+    def answer(self, query):
+        labels, at = [], DNS_HEADER.size
+        while at < len(query) and query[at]:
+            labels.append(query[at + 1:at + 1 + query[at]].decode("ascii", "replace"))
+            at += 1 + query[at]
+        question = query[DNS_HEADER.size:at + 5]
+        name = ".".join(labels)
+        if len(query) < at + 5 or (name not in self.known and name not in self.refused):
+            return b""
+        address = self.known.get(name)
+        header = DNS_HEADER.pack(struct.unpack(">H", query[:2])[0],
+                                 DNS_ANSWER | (0 if address else DNS_NO_SUCH_NAME), 1, 1 if address else 0, 0, 0)
+        if not address:
+            return header + question
+        return header + question + struct.pack(">HHHIH", DNS_NAME_POINTER, DNS_TYPE_A, DNS_CLASS_IN, DNS_TTL_S, 4) + \
+            socket.inet_aton(address)
+
+
+def resolver_file(folder, address):
+    """A resolv.conf naming only the name server at the address."""
+    path = os.path.join(folder, "resolv.conf")
+    with open(path, "w") as out:
+        out.write("nameserver %s\noptions timeout:%d attempts:1\n" % (address, RESOLVER_TIMEOUT_S))
+    return path
 
 
 # ---- The kiosk dialog ----

@@ -5,6 +5,7 @@
 #include "core/qvl_log.h"
 #include "core/qvl_text_of_bytes.h"
 #include "core/qvl_utils.h"
+#include "widgets/qvl_oscmessage.h"
 
 #include <tinyxml.h>
 #include <wx/intl.h>
@@ -72,6 +73,24 @@ void qvl_button::set_value(float value)
     const float stored = get_value();
     const float state = static_cast<double>(stored) <= release_threshold ? 1 : 0;
     target->on_linked_value({static_cast<float>(get_link_id()), stored, state});
+}
+
+bool qvl_button::on_osc(const qvl_oscmessage& message, const wxString& message_id)
+{
+    if (!momentary_)
+        return qvl_widget::on_osc(message, message_id);
+    float value = 1;
+    const bool valued = message.arguments.size() > (message_id.empty() ? 0u : 1u);
+    if (valued && !message.value_argument(!message_id.empty(), value))
+        return false;
+    const bool press = static_cast<double>(value) > release_threshold;
+    const bool release_of_a_press = !press && pressed_by_peer_;
+    pressed_by_peer_ = valued && press;
+    if (release_of_a_press)
+        return true;
+    set_value(1);
+    set_value(0);
+    return true;
 }
 
 // ---- Drawing ----

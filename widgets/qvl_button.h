@@ -37,6 +37,12 @@ public:
     // Stores the value as the widget does and tells the link target: state 0
     // (like a press) above 0.01, else state 1 (like a release).
     void set_value(float value) override;
+    // A momentary button (set_momentary) takes what peers send as clicks: a
+    // message without a value, a press (a value above 0.01) and a release
+    // (0.01 or less) that follows no press each reach the link target as a
+    // press and a release, so that it acts once; the release that follows a
+    // press does nothing more. Other buttons take it as every widget does.
+    bool on_osc(const qvl_oscmessage& message, const wxString& message_id) override;
 
     // The face and then the outline, both in the colour current at the call.
     void draw_framed();
@@ -49,6 +55,9 @@ public:
     void set_press_highlight(bool highlight) { press_highlight = highlight; }
     float get_shade() const { return shade; }
     void set_shade(float steps) { shade = steps; }
+    // A button that acts once a click (a transport button), not one whose
+    // value is a state.
+    void set_momentary(bool on) { momentary_ = on; }
 
 protected:
     // Appends an element of the name with the value and the "InnerWidget" child.
@@ -62,4 +71,9 @@ protected:
     bool pressed = false;
     // Darkening of the face's bottom edge, in 1/255 of each colour channel.
     float shade = 25.0f;
+
+private:
+    bool momentary_ = false;
+    // A peer's press acted, and its release is still to come.
+    bool pressed_by_peer_ = false;
 };

@@ -7,7 +7,9 @@
 #include "core/qvl_resources.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_document_bounds.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_text_validator.h"
 #include "core/qvl_utils.h"
 #include "dialogs/tools/qvl_example_addresses.h"
 #include "dialogs/tools/qvl_jsconsole.h"
@@ -148,6 +150,23 @@ double typed_number(wxString text)
 {
     double number = 0;
     return text.Trim().Trim(false).ToCDouble(&number) && std::isfinite(number) ? number : 0;
+}
+
+// The field of a number of a mapping line (its attribute) refuses, where it
+// is typed, text that is no number within the range a mapping line holds;
+// an empty field stands for 0.
+void check_line_number(wxWindow* field, const char* attribute)
+{
+    const qvl_number_range& range = *qvl_iomapline::line_bounds().range_of(attribute, nullptr);
+    qvl_text_validator::attach(field, [field, &range](const wxString& typed) {
+        wxString text = typed;
+        text.Trim().Trim(false);
+        double number = 0;
+        if (text.empty() || (text.ToCDouble(&number) && number >= range.lowest && number <= range.highest))
+            return wxString();
+        return wxString::Format(_("%s: \"%s\" is not a number from %.0f to %.0f."),
+                                qvl_number_validator::caption_of(field), typed, range.lowest, range.highest);
+    });
 }
 
 wxString five_decimals(double number)
@@ -670,6 +689,8 @@ void qvl_IOdialog::init_events_page()
     type_combo->Set(type_names_);
     time_combo->Set(texts(time_presets));
     value_combo->Set(texts(value_presets));
+    check_line_number(time_combo, "time");
+    check_line_number(value_combo, "delta");
 }
 
 // The device chosen last; an entry that does not exist counts as the first.
@@ -718,6 +739,12 @@ void qvl_IOdialog::on_device_selected(wxCommandEvent&)
         return;
     qvl_use<qvl_settings> settings;
     settings->set_int(dialog_settings_path, "lastopen", entry);
+}
+
+void qvl_IOdialog::refuse_line(const wxString& reason)
+{
+    qvl_messagebox box(this, reason, _("Line not taken"), wxOK | wxICON_ERROR);
+    box.ShowModal();
 }
 
 bool qvl_IOdialog::has_device_or_report() const
@@ -830,20 +857,23 @@ void qvl_IOdialog::on_type_changed(wxCommandEvent&)
     update_value_fields();
 }
 
-// Types that take neither a value nor a time leave both fields disabled.
+// Types that take neither a value nor a time leave both fields disabled,
+// and unmarked: what they hold is not taken.
 void qvl_IOdialog::update_value_fields()
 {
     const int type = type_names_.Index(type_combo->GetValue());
     const bool timed = type == wxNOT_FOUND || type >= first_timed_type;
-    time_combo->Enable(timed);
-    value_combo->Enable(timed);
+    for (wxComboBox* field : {time_combo, value_combo}) {
+        field->Enable(timed);
+        qvl_number_validator::mark(field, qvl_text_validator::problem_of(field));
+    }
 }
 
 // ---- Editing ----
 
 void qvl_IOdialog::on_apply_line(wxCommandEvent&)
 {
-    if (!has_device_or_report() || !lines.is_index(selected_line))
+    if (!has_device_or_report() || !lines.is_index(selected_line) || !typed_line_fits())
         return;
     qvl_iomapline& line = lines[selected_line];
     line.script = script_text->GetValue();
@@ -852,8 +882,10 @@ void qvl_IOdialog::on_apply_line(wxCommandEvent&)
     const int type = type_names_.Index(type_combo->GetValue());
     if (type != wxNOT_FOUND)
         line.type = type;
-    line.delta = typed_number(value_combo->GetValue());
-    line.time = typed_number(time_combo->GetValue());
+    // A type that takes neither a value nor a time keeps none.
+    const bool timed = line.type >= first_timed_type;
+    line.delta = timed ? typed_number(value_combo->GetValue()) : 0;
+    line.time = timed ? typed_number(time_combo->GetValue()) : 0;
     device->text_to_key(event_text->GetValue(), line.key_a, line.key_b);
     event_list->SetItem(selected_line, 0, event_text->GetValue());
     event_list->SetItem(selected_line, 1, line.receiver);
@@ -861,10 +893,38 @@ void qvl_IOdialog::on_apply_line(wxCommandEvent&)
     lines_changed = true;
 }
 
+// The fields' numbers lie within the ranges of a mapping line, and a script
+// goes only where the set holds another one; otherwise the box says what is
+// wrong.
+bool qvl_IOdialog::typed_line_fits()
+{
+    update_value_fields();
+    for (wxComboBox* field : {value_combo, time_combo}) {
+        const wxString problem = qvl_text_validator::problem_of(field);
+        if (!problem.empty()) {
+            qvl_number_validator::refuse(field, problem, this);
+            return false;
+        }
+    }
+    const bool script_added = !script_text->GetValue().empty() && lines[selected_line].script.empty();
+    if (script_added && lines.scripted() >= qvl_iomapline::most_file_scripts) {
+        refuse_line(wxString::Format(_("A mapping set holds at most %lld lines with a script. Remove the script of "
+                                       "another line first."),
+                                     static_cast<long long>(qvl_iomapline::most_file_scripts)));
+        return false;
+    }
+    return true;
+}
+
 void qvl_IOdialog::on_add_line(wxCommandEvent&)
 {
     if (!has_device_or_report())
         return;
+    if (lines.size() >= qvl_iomapline::most_file_lines) {
+        refuse_line(wxString::Format(_("A mapping set holds at most %lld lines. Remove a line first."),
+                                     static_cast<long long>(qvl_iomapline::most_file_lines)));
+        return;
+    }
     lines.add();
     fill_event_list();
     select_row(lines.size() - 1);

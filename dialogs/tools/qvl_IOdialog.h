@@ -280,6 +280,11 @@ private:
     void update_value_fields();
     void show_loaded_lines();
     bool has_device_or_report() const;
+    // Says in a box over the dialog why a line was not added or applied.
+    void refuse_line(const wxString& reason);
+    // Whether "Apply" may write the fields into the selected line; when not,
+    // a box has said why.
+    bool typed_line_fits();
 
     void on_line_selected(wxListEvent& event);
     void on_move_up(wxCommandEvent& event);

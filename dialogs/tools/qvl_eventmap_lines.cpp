@@ -103,6 +103,11 @@ std::string qvl_eventmap_lines::html(const qvl_iobase& device) const
     return text + html_table_end;
 }
 
+int64_t qvl_eventmap_lines::scripted() const
+{
+    return std::count_if(lines_.begin(), lines_.end(), [](const qvl_iomapline& line) { return !line.script.empty(); });
+}
+
 void qvl_eventmap_lines::add()
 {
     lines_.emplace_back();

@@ -9,6 +9,7 @@
 
 #include <wx/arrstr.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
 
     bool is_index(int index) const { return index >= 0 && index < size(); }
     int size() const { return static_cast<int>(lines_.size()); }
+    // The lines that carry a script.
+    int64_t scripted() const;
     qvl_iomapline& operator[](int index) { return lines_[static_cast<size_t>(index)]; }
     const qvl_iomapline& operator[](int index) const { return lines_[static_cast<size_t>(index)]; }
     // Appends a line with the defaults of a new line.

@@ -2,6 +2,7 @@
 // prefix and run from there with a home folder of its own, as a new user
 // starts it from the desktop.
 #include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_folder_state.h"
 #include "tests/support/qvl_private_display.h"
 #include "tests/support/qvl_running_program.h"
 #include "tests/support/qvl_temp_folder.h"
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,34 +33,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Every file below the folder with its size and time of change.
-using tree_state = std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>>;
-
-tree_state state_of(const std::string& folder)
-{
-    tree_state state;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const bool file = entry.is_regular_file();
-        state[entry.path().string()] = {file ? entry.file_size() : 0, entry.last_write_time()};
-    }
-    return state;
-}
-
-// The paths that are new, gone or changed between the two states.
-std::vector<std::string> changed_paths(const tree_state& before, const tree_state& after)
-{
-    std::vector<std::string> changed;
-    for (const auto& [path, state] : after) {
-        const auto earlier = before.find(path);
-        if (earlier == before.end() || earlier->second != state)
-            changed.push_back(path);
-    }
-    for (const auto& [path, state] : before)
-        if (after.count(path) == 0)
-            changed.push_back(path);
-    return changed;
-}
 
 // Runs the command with its output in the log file; its exit code.
 int run_logged(const std::string& command, const std::string& log)
@@ -138,7 +110,7 @@ TEST(install, an_installed_program_plays_the_demo_and_writes_only_into_the_home_
         << qvl_read_file(root.path() + "/validate.log");
 
     write_kiosk_config(home);
-    const tree_state installed = state_of(prefix);
+    const qvl_folder_state installed = qvl_state_of(prefix);
     const std::string log = root.path() + "/quorvelle.log";
     const pid_t program = qvl_start_user_program(prefix + "/bin/quorvelle", prefix, home, log);
     ASSERT_GT(program, 0);
@@ -161,10 +133,46 @@ TEST(install, an_installed_program_plays_the_demo_and_writes_only_into_the_home_
     EXPECT_TRUE(close_main_window());
     EXPECT_EQ(result_of(program), 0) << qvl_read_file(log);
 
-    EXPECT_EQ(changed_paths(installed, state_of(prefix)), std::vector<std::string>()) << "nothing below the prefix";
+    EXPECT_EQ(qvl_changed_paths(installed, qvl_state_of(prefix)), std::vector<std::string>()) << "nothing below the prefix";
     EXPECT_NE(qvl_read_file(home + "/.config/quorvelle/config.xml").find("runcount=\"1\""), std::string::npos);
     EXPECT_FALSE(qvl_read_file(home + "/.local/share/quorvelle/demo.qvs").empty()) << "the user's copy of the demo";
     EXPECT_TRUE(std::filesystem::is_directory(home + "/.cache/quorvelle/cache")) << "the frame cache";
+}
+
+// An install into a prefix brings the desktop's type and application caches
+// there up to date; a staged one (DESTDIR, as a package is built) writes only
+// below the stage and leaves the live prefix as it was, caches included.
+TEST(install, a_staged_install_leaves_the_caches_of_the_live_prefix_alone)
+{
+    const struct {
+        const char* name;
+        bool staged;
+    } cases[] = {{"installed", false}, {"staged", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qvl_temp_folder root;
+        const std::string prefix = root.path() + "/prefix";
+        const std::string stage = root.path() + "/stage";
+        // A live prefix that other programs' types and entries are in already.
+        for (const char* folder : {"/share/mime/packages", "/share/applications"})
+            std::filesystem::create_directories(prefix + folder);
+        const qvl_folder_state live = qvl_state_of(prefix);
+        const std::string log = root.path() + "/install.log";
+        ASSERT_EQ(run_logged((c.staged ? "DESTDIR='" + stage + "' " : std::string()) + "'" + QVL_CMAKE +
+                                 "' --install '" + QVL_BUILD_FOLDER + "' --prefix '" + prefix + "'",
+                             log),
+                  0)
+            << qvl_read_file(log);
+        const std::string installed = c.staged ? stage + prefix : prefix;
+        EXPECT_TRUE(std::filesystem::exists(installed + "/share/mime/packages/quorvelle.xml"));
+        EXPECT_TRUE(std::filesystem::exists(installed + "/share/applications/quorvelle.desktop"));
+        for (const char* cache : {"/share/mime/mime.cache", "/share/applications/mimeinfo.cache"}) {
+            EXPECT_EQ(std::filesystem::exists(prefix + cache), !c.staged) << cache;
+            EXPECT_FALSE(c.staged && std::filesystem::exists(installed + cache)) << cache << " in the stage";
+        }
+        if (c.staged)
+            EXPECT_EQ(qvl_changed_paths(live, qvl_state_of(prefix)), std::vector<std::string>()) << "the live prefix";
+    }
 }
 
 // The program in the build tree loads the library of the build tree by the

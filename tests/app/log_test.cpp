@@ -304,35 +304,38 @@ TEST_F(log_window_test, worker_lines_wait_for_the_flush)
     EXPECT_EQ(window->pending(), 0u);
 }
 
-// Of lines that differ only in their numbers, logged within ten seconds,
-// the first shows and the rest as one count once the ten seconds are over;
-// other kinds and levels are counted apart, and a line after the interval
-// shows again, after the count of the interval before.
+// Of lines that say exactly the same, logged within ten seconds, the first
+// shows and the rest as one count once the ten seconds are over; lines that
+// differ only in their numbers, and other levels, each show; a line after the
+// interval shows again, after the count of the interval before.
 TEST_F(log_window_test, repeated_lines_show_once_then_as_a_count)
 {
     constexpr int underflows = 240;
     const int64_t start = wxGetUTCTimeMillis().GetValue() - 60000;
     std::thread([start] {
         for (int i = 1; i <= underflows; ++i)
-            log_at(wxLOG_Status, "auQ underflow -" + std::to_string(i), start + i);
+            log_at(wxLOG_Status, "auQ underflow -7", start + i);
         log_at(wxLOG_Error, "auQ underflow -7", start + 500);
+        for (const char* name : {"show1.qvl", "show2.qvl", "show3.qvl"})
+            log_at(wxLOG_Status, std::string("refused ") + name, start + 600);
         log_at(wxLOG_Status, "disk slow", start + 600);
         log_at(wxLOG_Status, "disk slow", start + 700);
     }).join();
     qvl_run_events(30);
     window->flush();
-    EXPECT_EQ(recorder.texts(), (std::vector<std::string>{"auQ underflow -1", "auQ underflow -7", "disk slow",
-                                                          "auQ underflow -240 ... repeated 239 times",
-                                                          "disk slow ... repeated 1 times"}));
+    EXPECT_EQ(recorder.texts(),
+              (std::vector<std::string>{"auQ underflow -7", "auQ underflow -7", "refused show1.qvl", "refused show2.qvl",
+                                        "refused show3.qvl", "disk slow", "auQ underflow -7 ... repeated 239 times",
+                                        "disk slow ... repeated 1 times"}));
     EXPECT_EQ(occurrences(shown_text(), "auQ underflow"), 3u) << shown_text();
 
     recorder.lines.clear();
     const int64_t later = start + 2 * qvl_log_repeats::interval_ms;
     log_at(wxLOG_Status, "auQ underflow -1", later);
-    log_at(wxLOG_Status, "auQ underflow -2", later + 1);
-    log_at(wxLOG_Status, "auQ underflow -3", later + qvl_log_repeats::interval_ms + 1);
-    EXPECT_EQ(recorder.texts(), (std::vector<std::string>{"auQ underflow -1", "auQ underflow -2 ... repeated 1 times",
-                                                          "auQ underflow -3"}));
+    log_at(wxLOG_Status, "auQ underflow -1", later + 1);
+    log_at(wxLOG_Status, "auQ underflow -1", later + qvl_log_repeats::interval_ms + 1);
+    EXPECT_EQ(recorder.texts(), (std::vector<std::string>{"auQ underflow -1", "auQ underflow -1 ... repeated 1 times",
+                                                          "auQ underflow -1"}));
 }
 
 // Past a thousand entries the window lets the oldest note go, and the
@@ -399,7 +402,8 @@ TEST_F(log_window_test, level_filter_admits_remote_lines_by_level)
         {1, "loglevel7seven", {"ERROR: out-of-range loglevel 7"}, false},
         {1, "loglevelx", {"ERROR: malformed loglevel"}, false},
         {1, "loglevel", {"ERROR: malformed loglevel"}, false},
-        {1, "no level at all", {}, false},
+        {1, "no level at all", {"no level at all"}, false},
+        {0, "silenced too", {}, false},
         {0, "loglevel0silenced", {}, false},
         {1, "loglevel0", {""}, true},
     };

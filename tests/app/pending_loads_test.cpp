@@ -1,5 +1,5 @@
 // Loads that input from outside asks for wait for the frame step, one a
-// frame, the newest of each kind.
+// frame, the newest of each kind, all kinds in the order asked for.
 #include "core/qvl_log_only_errors.h"
 #include "core/qvl_pending_loads.h"
 
@@ -34,6 +34,7 @@ TEST(pending_loads, a_newer_request_of_a_kind_replaces_the_one_that_waits_and_go
         {"two kinds", {{"show", "a"}, {"layer 1", "x"}}, {"a", "x"}},
         {"the newer request goes behind", {{"show", "a"}, {"layer 1", "x"}, {"show", "b"}}, {"x", "b"}},
         {"layers apart", {{"layer 1", "x"}, {"layer 2", "y"}, {"layer 1", "z"}}, {"y", "z"}},
+        {"a set and a layout", {{"set", "a"}, {"layout", "k"}}, {"a", "k"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,6 +47,42 @@ TEST(pending_loads, a_newer_request_of_a_kind_replaces_the_one_that_waits_and_go
             EXPECT_EQ(run.size(), step + 1) << "one load a frame step";
         }
         EXPECT_FALSE(qvl_pending_loads::run_next());
+        EXPECT_EQ(run, c.run);
+    }
+}
+
+// A load that asks for others while it runs (a show-file list for its
+// members) has them run where it stood, before what was asked for after it;
+// one of them whose kind a later request waits in already never runs.
+TEST(pending_loads, what_a_load_asks_for_while_it_runs_counts_as_asked_for_with_it)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> asked; // "list" asks for the set "s1" and the layout "k1" as it runs
+        std::vector<std::string> run;
+    } cases[] = {
+        {"the list alone", {"list"}, {"list", "s1", "k1"}},
+        {"a layout after the list", {"list", "k2"}, {"list", "s1", "k2"}},
+        {"a layout before the list", {"k2", "list"}, {"k2", "list", "s1", "k1"}},
+        {"a picture after the list", {"list", "p"}, {"list", "s1", "k1", "p"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> run;
+        const auto ask = [&run](const std::string& kind, const std::string& load) {
+            qvl_pending_loads::request(kind, [&run, load] { run.push_back(load); });
+        };
+        for (const std::string& load : c.asked) {
+            if (load == "list")
+                qvl_pending_loads::request("list", [&] {
+                    run.push_back("list");
+                    ask("set", "s1");
+                    ask("layout", "k1");
+                });
+            else
+                ask(load == "p" ? "layer 1" : "layout", load);
+        }
+        run_all();
         EXPECT_EQ(run, c.run);
     }
 }

@@ -15,6 +15,7 @@
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_expect_text_entry.h"
 #include "tests/support/qvl_real_pointer.h"
+#include "tests/support/qvl_set_titles.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
@@ -33,31 +34,6 @@
 namespace {
 
 using titles = std::vector<std::string>;
-
-// The titles of the patches of the running program's set, in order.
-titles patches_shown()
-{
-    titles shown;
-    for (const qvl_ptr<qvl_patch>& patch : qvl_set::instance()->patches())
-        shown.push_back(patch->title().utf8_string());
-    return shown;
-}
-
-// The titles of the patches a set file holds, in order; empty when it holds
-// no set.
-titles patches_in_file(const std::string& file)
-{
-    TiXmlDocument document;
-    document.Parse(qvl_read_file(file).c_str());
-    const TiXmlElement* set = document.FirstChildElement(qvl_set::root_name);
-    titles held;
-    for (const TiXmlElement* patch = set ? set->FirstChildElement(qvl_patch::element_name) : nullptr; patch;
-         patch = patch->NextSiblingElement(qvl_patch::element_name)) {
-        const char* title = patch->Attribute("title");
-        held.emplace_back(title ? title : "");
-    }
-    return held;
-}
 
 // The patch of the set with the title (it must be there).
 qvl_ptr<qvl_patch> patch_titled(const std::string& title)

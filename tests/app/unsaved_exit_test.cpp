@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/modalhook.h>
 #include <wx/stattext.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +76,78 @@ public:
 
 private:
     std::string path_;
+};
+
+// Whether the keyboard's focus is in the window (the X server handed it over
+// as the pointer came in).
+bool has_focus_within(const wxWindow* window)
+{
+    for (const wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent())
+        if (focus == window)
+            return true;
+    return false;
+}
+
+// The pointer over the window, so that the X server sends it the keys.
+void keys_to(wxWindow* window)
+{
+    wxUIActionSimulator().MouseMove(window->GetScreenRect().GetLeftTop() + wxPoint(20, 20));
+}
+
+// The operator at the exit question, who presses Return on the real keyboard
+// once the box shows, with the pointer over it (where the X server sends the
+// keys); what the box ended with. A box that the key does not end is closed at the wait limit,
+// with no answer.
+class return_at_the_question : public wxModalDialogHook {
+public:
+    return_at_the_question()
+    {
+        Register();
+        ticks_owner_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { look(); });
+    }
+    ~return_at_the_question() override { Unregister(); }
+
+    int answer = wxID_NONE;
+    bool closed = false;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        box_ = dialog;
+        watch_.Start();
+        ticks_.Start(tick_ms);
+        return wxID_NONE; // the box shows for real
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        answer = dialog->GetReturnCode();
+        closed = true;
+        box_ = nullptr;
+        ticks_.Stop();
+    }
+
+private:
+    static constexpr int tick_ms = 10;
+
+    void look()
+    {
+        if (!box_)
+            return;
+        if (watch_.Time() > qvl_wait_limit_ms) {
+            box_->EndModal(wxID_NONE);
+        } else if (!pressed_ && box_->IsShownOnScreen() && box_->GetScreenRect().Contains(wxGetMousePosition())) {
+            pressed_ = true;
+            wxUIActionSimulator().Char(WXK_RETURN);
+        } else if (!pressed_ && box_->IsShownOnScreen()) {
+            keys_to(box_);
+        }
+    }
+
+    wxDialog* box_ = nullptr;
+    bool pressed_ = false;
+    wxStopWatch watch_;
+    wxEvtHandler ticks_owner_;
+    wxTimer ticks_{&ticks_owner_};
 };
 
 const char* const two_patches = "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 title=\"first\"/>"
@@ -230,5 +306,52 @@ TEST(unsaved_exit, save_writes_the_packed_show_the_title_names)
         ASSERT_TRUE(qvl_packedshow::read_entries(qvl_read_file(show), entries, problem)) << problem;
         EXPECT_EQ(patches_in(entries["qvl_saved.qvs"]), 1u);
         EXPECT_NE(entries["qvl_saved.tuiomappings"].find("keyB=\"2\""), std::string::npos);
+    }
+}
+
+// Ctrl+X and Return, as a hand slips on the keyboard in the middle of a show,
+// keep the show running: the exit question's default answer is the one that
+// goes on (No; Cancel when the show has unsaved changes).
+TEST(unsaved_exit, ctrl_x_and_return_keep_the_show_running_pointer)
+{
+    const struct {
+        const char* name;
+        bool unsaved;
+        int answer;
+    } cases[] = {
+        {"saved", false, wxID_NO},
+        {"unsaved", true, wxID_CANCEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvl_temp_resources resources;
+        const show_folder shows;
+        const std::string show = shows.file("show.qvs");
+        std::ofstream(show) << two_patches;
+        const bool unsaved = c.unsaved;
+        const int expected = c.answer;
+        EXPECT_EQ(qvl_run_app(
+                      [unsaved, expected] {
+                          qvlFrame* frame = the_main_frame();
+                          qvl_set* set = qvl_set::instance();
+                          if (unsaved)
+                              set->delete_patch(set->patch_at(0));
+                          ASSERT_EQ(frame->GetTitle().EndsWith("*"), unsaved);
+                          {
+                              return_at_the_question hand;
+                              keys_to(frame);
+                              ASSERT_TRUE(qvl_run_events_until([frame] { return has_focus_within(frame); }));
+                              wxUIActionSimulator().Char('x', wxMOD_CONTROL);
+                              ASSERT_TRUE(qvl_run_events_until([&hand] { return hand.closed; })) << "the question";
+                              EXPECT_EQ(hand.answer, expected);
+                          }
+                          ASSERT_FALSE(shutting_down) << "the show ended";
+                          EXPECT_TRUE(qvl_run_frames(3)) << "the show goes on";
+                          wxTEST_DIALOG(frame->shut_down(), shutdown_question(unsaved ? wxID_NO : wxID_YES));
+                          end_program();
+                      },
+                      show),
+                  0);
+        EXPECT_EQ(patches_in(qvl_read_file(show)), 2u) << "nothing saved";
     }
 }

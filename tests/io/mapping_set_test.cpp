@@ -111,6 +111,43 @@ TEST_F(mapping_set_test, the_set_of_the_current_number_is_loaded_at_construction
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].Find("/timermappings/config3/"), wxNOT_FOUND) << log.lines[0];
     EXPECT_NE(log.lines[0].Find("more than 256 mapping lines with a script"), wxNOT_FOUND) << log.lines[0];
+
+    // A line beyond the range of a line is left out of the stored set by
+    // its keys, and the other lines load.
+    TiXmlElement one_beyond("config3");
+    qvl_line(0, qvl_iotimer::hourly, "/x").to_xml(one_beyond);
+    qvl_iomapline late = qvl_line(0, qvl_iotimer::daily, "/y", qvl_iomapline::linear);
+    late.time = 2 * qvl_iomapline::longest_time;
+    late.to_xml(one_beyond);
+    settings_->set_children("/timermappings/config3/", one_beyond);
+    qvl_recorded_log beyond_log;
+    qvl_iotimer kept;
+    EXPECT_TRUE(kept.has_lines(0, qvl_iotimer::hourly));
+    EXPECT_FALSE(kept.has_lines(0, qvl_iotimer::daily));
+    ASSERT_EQ(beyond_log.lines.size(), 1u);
+    EXPECT_NE(beyond_log.lines[0].Find("The mapping line of keyA \"0\", keyB \"3\" to \"/y\" in the mapping set /timermappings/config3/ in the settings was left out: "
+                                       "the number time=\"1.728e+08\""),
+              wxNOT_FOUND)
+        << beyond_log.lines[0];
+    EXPECT_EQ(stored_lines("/timermappings/config3/").size(), 1u) << "the set stored is the set loaded";
+}
+
+// A set handed to the device (by the IO dialog or a drop on a map) of more
+// lines than a mapping set holds is refused by the bound, and the set stays.
+TEST_F(mapping_set_test, a_replacement_of_more_lines_than_a_set_holds_is_refused_and_the_set_stays)
+{
+    keyboard_.replace_mapping(qvl_lines({qvl_line(0, 1, "/kept")}));
+    std::vector<qvl_iomapline> lines;
+    for (int i = 0; i <= int(qvl_iomapline::most_file_lines); ++i)
+        lines.push_back(qvl_line(1, i, "/r"));
+    qvl_recorded_log log;
+    EXPECT_FALSE(keyboard_.replace_mapping(qvl_lines(lines)));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "The mapping lines were not taken into the mapping set /keyboardmappings/config0/: it "
+                            "holds more than 5000 mapping lines. Remove lines first.");
+    EXPECT_TRUE(keyboard_.has_lines(0, 1));
+    EXPECT_FALSE(keyboard_.has_lines(1, 0));
+    EXPECT_EQ(stored_lines("/keyboardmappings/config0/").size(), 1u);
 }
 
 TEST_F(mapping_set_test, lines_read_from_their_elements_keep_defaults_for_what_they_lack)
@@ -236,10 +273,11 @@ TEST_F(mapping_set_test, a_packed_show_holds_the_keyboard_and_timer_files)
     EXPECT_TRUE(keyboard_.has_lines(0, 97)) << "the packed show brings the set back";
 }
 
-// A mapping file is checked whole before it loads: one of more lines than
-// a mapping file may hold, or with a number of a line beyond its range, is
-// refused by name and the set in use stays; one at the bounds loads.
-TEST_F(mapping_set_test, a_file_beyond_the_bounds_of_a_mapping_file_is_refused_whole)
+// A mapping file of more lines than a mapping set holds, or of more lines
+// with a script, is refused whole by name and the set in use stays; a line
+// with a number beyond the range of a line is left out, named in the log
+// with the file and its keys, and the file's other lines load.
+TEST_F(mapping_set_test, a_file_beyond_the_counts_of_a_mapping_set_is_refused_whole_and_a_line_beyond_its_ranges_left_out)
 {
     const auto lines_file = [](int64_t count, const char* script = "") {
         const std::string packed = encode_script_text(wxString::FromUTF8(script)).utf8_string();
@@ -257,11 +295,6 @@ TEST_F(mapping_set_test, a_file_beyond_the_bounds_of_a_mapping_file_is_refused_w
         {"many.keyboardmappings", lines_file(qvl_iomapline::most_file_lines + 1), "more than 5000 mapping lines"},
         {"scripts.keyboardmappings", lines_file(qvl_iomapline::most_file_scripts + 1, "var x = 1;"),
          "more than 256 mapping lines with a script"},
-        {"key.keyboardmappings", R"(<c><iomapline keyA="0" keyB="2147483648"/></c>)", "keyB=\"2147483648\""},
-        {"whole.keyboardmappings", R"(<c><iomapline keyA="1e3" keyB="2"/></c>)", "keyA=\"1e3\""},
-        {"type.keyboardmappings", R"(<c><iomapline keyA="0" keyB="2" type="11"/></c>)", "type=\"11\""},
-        {"delta.keyboardmappings", R"(<c><iomapline keyA="0" keyB="2" delta="-1000001"/></c>)", "delta="},
-        {"time.keyboardmappings", R"(<c><iomapline keyA="0" keyB="2" time="86400001"/></c>)", "time="},
     };
     keyboard_.replace_mapping(qvl_lines({qvl_line(0, 1, "/kept")}));
     for (const auto& c : refused) {
@@ -273,6 +306,36 @@ TEST_F(mapping_set_test, a_file_beyond_the_bounds_of_a_mapping_file_is_refused_w
         EXPECT_NE(log.lines[0].Find(c.reason), wxNOT_FOUND) << log.lines[0];
         EXPECT_TRUE(keyboard_.has_lines(0, 1)) << "the set stays: " << c.name;
         EXPECT_EQ(stored_lines("/keyboardmappings/config0/").size(), 1u) << c.name;
+    }
+
+    const struct {
+        const char* line;
+        const char* says;
+    } left_out[] = {
+        {R"(<iomapline keyA="0" keyB="2147483648" receiver="/b"/>)",
+         "The mapping line of keyA \"0\", keyB \"2147483648\" to \"/b\" in FILE was left out: the number "
+         "keyB=\"2147483648\""},
+        {R"(<iomapline keyA="1e3" keyB="2" receiver="/b"/>)", "keyA=\"1e3\" of iomapline is no whole number"},
+        {R"(<iomapline keyA="0" keyB="2" type="11" receiver="/b"/>)", "type=\"11\" of iomapline lies outside"},
+        {R"(<iomapline keyA="0" keyB="97" delta="-1000001" receiver="/b"/>)",
+         "The mapping line of keyA \"0\", keyB \"97\" to \"/b\" in FILE was left out: the number delta=\"-1000001\" of "
+         "iomapline lies outside what a mapping line can hold (-1000000 to 1000000). Make the line again in "
+         "Settings > IO devices"},
+        {R"(<iomapline keyA="0" keyB="2" time="86400001" receiver="/b"/>)", "time=\"86400001\""},
+    };
+    for (const auto& c : left_out) {
+        SCOPED_TRACE(c.line);
+        resources_.write("one.keyboardmappings", std::string("<c><iomapline keyA=\"0\" keyB=\"5\" receiver=\"/a\"/>") +
+                                                     c.line + "<iomapline keyA=\"0\" keyB=\"6\" receiver=\"/c\"/></c>");
+        qvl_recorded_log log;
+        EXPECT_TRUE(keyboard_.load_from(wxString::FromUTF8(file("one.keyboardmappings"))));
+        ASSERT_EQ(log.lines.size(), 1u);
+        wxString says = wxString::FromUTF8(c.says);
+        says.Replace("FILE", wxString::FromUTF8(file("one.keyboardmappings")));
+        EXPECT_NE(log.lines[0].Find(says), wxNOT_FOUND) << log.lines[0];
+        EXPECT_TRUE(keyboard_.has_lines(0, 5) && keyboard_.has_lines(0, 6)) << "the other lines load";
+        using stored = std::vector<std::tuple<int, int, std::string, double>>;
+        EXPECT_EQ(stored_lines("/keyboardmappings/config0/"), (stored{{0, 5, "/a", 0}, {0, 6, "/c", 0}}));
     }
 
     resources_.write("full.keyboardmappings", lines_file(qvl_iomapline::most_file_lines));

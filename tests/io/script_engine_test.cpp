@@ -219,6 +219,17 @@ TEST_F(script_engine_test, scripts_end_with_their_lines_and_runtimes_come_again_
     EXPECT_EQ(console_text(), "old\nnew\nagain\n");
 }
 
+// The lines of the log but the notes of scripts that waited for their turn
+// (a call stopped at its bound takes the frame's time from the others).
+std::vector<std::string> without_waits(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> kept;
+    for (const std::string& line : lines)
+        if (line.find(" waits for its turn in a later frame") == std::string::npos)
+            kept.push_back(line);
+    return kept;
+}
+
 } // namespace
 
 namespace {
@@ -278,7 +289,7 @@ TEST_F(script_engine_test, a_call_that_runs_past_its_time_is_stopped_and_the_fra
         }
         wxLog::FlushActive();
         const std::string report = stopped_report(c.where, c.why);
-        EXPECT_EQ(log.texts(), std::vector<std::string>{report});
+        EXPECT_EQ(without_waits(log.texts()), std::vector<std::string>{report});
         const std::string text = console_text();
         EXPECT_EQ(count_of(text, report), 1) << text;
         EXPECT_EQ(count_of(text, "tick\n"), c.ticks) << "stopped at its first call, then off";
@@ -383,11 +394,11 @@ TEST_F(script_engine_test, a_set_whose_scripts_run_their_memory_past_its_bound_s
     // The starts that the load's frame has no time for take their turns in
     // the frames after it.
     wxLog::FlushActive();
-    for (int i = 0; i < count && log.texts().size() < 2; ++i) {
+    for (int i = 0; i < count && without_waits(log.texts()).size() < 2; ++i) {
         frame();
         wxLog::FlushActive();
     }
-    const std::vector<std::string> lines = log.texts();
+    const std::vector<std::string> lines = without_waits(log.texts());
     ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
     // The bound is passed as the top level runs or as it ends, as the
     // engine's collections come.

@@ -74,6 +74,15 @@ TEST_F(script_osc_test, send_osc_answers_its_error_texts_and_sends_nothing)
         {"", "send_osc error:  unknown type tag ( not 'i' or 'd' or 'c' or 'b'"},
         {"print_console(qvl.send_osc('127.0.0.1', Symbol(), '/x', ''));", "send_osc error: cannot read port number"},
         {"", "send_osc error: cannot read argument value"},
+        // A port or an int value that is no number counted as 0: the
+        // script was told the message went, to port 0.
+        {"print_console(qvl.send_osc('127.0.0.1', 'port', '/x', ''));", "send_osc error: cannot read port number"},
+        {"print_console(qvl.send_osc('127.0.0.1', undefined, '/x', ''));", "send_osc error: cannot read port number"},
+        {"print_console(qvl.send_osc('127.0.0.1', 0, '/x', ''));", "send_osc error: cannot read port number"},
+        {"print_console(qvl.send_osc('127.0.0.1', 65536, '/x', ''));", "send_osc error: cannot read port number"},
+        {"", "send_osc error: cannot read argument value"},
+        {"", "send_osc error: cannot read argument value"},
+        {"", "send_osc error: cannot read argument value"},
     };
     const std::string scripts[] = {
         cases[0].script,
@@ -81,6 +90,13 @@ TEST_F(script_osc_test, send_osc_answers_its_error_texts_and_sends_nothing)
         send_script(", '/x', 'ix', 1, 2"),
         cases[3].script,
         send_script(", '/x', 'ic', 1, Symbol()"),
+        cases[5].script,
+        cases[6].script,
+        cases[7].script,
+        cases[8].script,
+        send_script(", '/x', 'i', 'seven'"),
+        send_script(", '/x', 'i', {}"),
+        send_script(", '/x', 'ii', 1, Infinity"),
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(scripts[i]);

@@ -209,7 +209,9 @@ TEST_F(artnet_grabber_test, grabbers_past_what_the_universes_carry_are_named_and
     ASSERT_EQ(log.texts().size(), 1u);
     EXPECT_NE(log.texts()[0].find("DMX Grabber \"Late\": a grab of 30 x 30 pixels does not fit"), std::string::npos)
         << log.texts()[0];
-    EXPECT_EQ(universes_until({{1, 48}})[1], sent_rgb(first));
+    // The frames first, then the grab they sent.
+    const std::vector<int> universe = universes_until({{1, 48}})[1];
+    EXPECT_EQ(universe, sent_rgb(first));
     EXPECT_TRUE(late.frame_pixels().empty());
 
     const auto resize = [](qvl_keystone2grabber_dmx& grabber, int width, int height) {

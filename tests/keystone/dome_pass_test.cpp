@@ -332,7 +332,7 @@ void expect_the_clip_shown_as(const std::array<uint8_t, 3>& expected)
     std::array<uint8_t, 3> shown{};
     const bool as_expected = qvl_run_events_until([&] {
         output->Refresh();
-        qvl_run_events(50);
+        qvl_run_frames(2);
         shown = window_pixel(output, size.x / 2, size.y / 2);
         return std::abs(shown[0] - expected[0]) <= 2 && std::abs(shown[1] - expected[1]) <= 2 &&
                std::abs(shown[2] - expected[2]) <= 2;

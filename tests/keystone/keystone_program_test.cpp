@@ -64,7 +64,7 @@ TEST(keystone_program, a_show_file_list_warps_the_output_window_through_its_keys
     resources.write("show/show.qvlshowfile", list.text());
     const wxString list_path = wxString::FromUTF8(resources.folder() + "/show/show.qvlshowfile");
     ASSERT_EQ(qvl_run_app([list_path] {
-                  qvl_run_events(300);
+                  ASSERT_TRUE(qvl_run_frames(3));
                   the_main_frame()->load_showfile(list_path);
                   qvl_trackmanager* manager = qvl_trackmanager::instance();
                   ASSERT_NE(manager, nullptr);
@@ -84,7 +84,7 @@ TEST(keystone_program, a_show_file_list_warps_the_output_window_through_its_keys
                   std::array<uint8_t, 3> inside{};
                   qvl_run_events_until([&] {
                       output->Refresh();
-                      qvl_run_events(100);
+                      qvl_run_frames(2);
                       inside = probe(0.2, 0.2);
                       return inside[0] >= 190;
                   });

@@ -9,6 +9,7 @@
 #include "core/qvl_resources.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_xml_text.h"
 #include "media/qvl_cachedpicturefolder.h"
 #include "media/qvl_pooledmedia.h"
 #include "mixer/qvl_editor.h"
@@ -382,6 +383,55 @@ TEST_F(preload_bank_test, a_save_that_cannot_be_written_fails_and_keeps_the_old_
     }
     EXPECT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(qvl_read_file(path), old_file);
+}
+
+// A save whose file the bank's reader would refuse (a comment that takes
+// it beyond the bytes a document file holds) writes nothing: it is
+// reported with the file and the bound, and the file keeps what it held.
+TEST_F(preload_bank_test, a_save_that_its_reader_would_refuse_is_reported_and_keeps_the_old_file)
+{
+    build_editor();
+    fill_three_places();
+    preload(1).name_field().set_text(wxString('c', largest_xml_file));
+    preload(1).on_linked_value({qvl_preloadclip::link_name_field, 0, qvl_link_caption_changed});
+    const std::string path = temp_path("large.qvlpreload");
+    const std::string old_file = "<quorvelle_preload_file version=\"2008\" />\n";
+    write_text(path, old_file);
+    log.lines.clear();
+    EXPECT_FALSE(bank().write_preload_file(wxString::FromUTF8(path)));
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"Could not save preload " + path +
+                                                    ": its file would be refused as it loads (it is larger than 32 "
+                                                    "MB). The file keeps what it held."});
+    EXPECT_TRUE(qvl_read_file(path) == old_file) << "the old file stays";
+}
+
+// A bank has no more places than its file holds descriptions, whatever it
+// is asked for: the last place of the largest bank is written and read
+// back.
+TEST_F(preload_bank_test, a_bank_holds_no_more_places_than_its_file_and_its_last_place_reads_back)
+{
+    build_editor();
+    const struct {
+        int rows;
+        int columns;
+        int places;
+        int columns_made;
+    } cases[] = {{100, 10, 1000, 10}, {101, 10, 1000, 10}, {5, 2000, 1000, 1000}};
+    const wxString picture = write_picture("file/last.png", colour(1));
+    const std::string path = temp_path("last.qvlpreload");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rows << " x " << c.columns);
+        bank().create_places(c.rows, c.columns);
+        EXPECT_EQ(bank().place_count(), c.places);
+        EXPECT_EQ(bank().columns(), c.columns_made);
+        const int last = bank().place_count() - 1;
+        preload(last).load_media(picture, false);
+        ASSERT_TRUE(bank().write_preload_file(wxString::FromUTF8(path)));
+        bank().clear_all();
+        ASSERT_TRUE(bank().read_preload_file(wxString::FromUTF8(path)));
+        ASSERT_TRUE(preload(last).get_media());
+        EXPECT_EQ(wxFileName(preload(last).get_media()->file_name).GetFullName(), "last.png");
+    }
 }
 
 TEST_F(preload_bank_test, no_columns_in_the_settings_make_the_default_columns_and_draw_them)

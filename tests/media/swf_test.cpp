@@ -199,6 +199,32 @@ TEST_F(swf_movie, long_movies_follow_the_position_short_ones_their_clock)
     EXPECT_EQ(shown_red(*short_movie, 3), 0);
 }
 
+// A time master's clock request moves the clock on by days: the movie moves
+// on by millions of frames at once (a float counting them one by one froze
+// the program for good past 2^24), and from there on by its frames again.
+TEST_F(swf_movie, a_clock_moved_on_by_days_moves_a_short_movie_on_at_once)
+{
+    global_clock = 1000;
+    qvl_cached_media* movie = open_movie("days.swf", counting_movie(5).file(false));
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(shown_red(*movie, 3), 0); // the first rendering does not advance
+    const struct {
+        int64_t clock;
+        int red;
+    } steps[] = {
+        {1080, 40},             // two frames at 25 fps
+        {691201080, 0},         // 8 days later: past the last frame, back to the first
+        {691201120, 20},        // one more frame
+        {2147483647, 0},        // the latest clock a request holds
+        {2147483647 + 40LL, 20},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.clock);
+        global_clock = step.clock;
+        EXPECT_EQ(shown_red(*movie, 3), step.red);
+    }
+}
+
 TEST_F(swf_movie, written_movies_read_in_an_independent_parser)
 {
     if (!wxFileExists("/usr/bin/python3") || std::system("/usr/bin/python3 -c 'import yaswfp'") != 0)

@@ -257,6 +257,50 @@ TEST_F(text_medium, a_new_render_size_makes_the_texture_again)
     EXPECT_EQ(t.white_row_runs(), 3);
 }
 
+// A text far longer than the output shows: 40,000 lines (1 MB), and one line
+// of 100,000 characters. Only what can show is measured and drawn (the whole
+// held the frame step for 4 s): what shows is what the lines that fill the
+// output show, drawn whole, at every alignment, anchored at the bottom or
+// at the top, and they fill the output.
+TEST_F(text_medium, a_text_longer_than_the_output_shows_what_its_first_lines_show)
+{
+    ASSERT_NE(first, nullptr);
+    qvl_cachedtext* whole = open_text("whole");
+    ASSERT_NE(whole, nullptr);
+    first->set_text("row 00000 on screen");
+    const int line = first->block_height;
+    // The lines that fill the output: drawn whole, as before.
+    const int filling = 240 / line + 2;
+    wxString lines;
+    for (int n = 0; n < 40000; ++n)
+        lines << wxString::Format("row %05d on screen;", n);
+    const size_t line_length = wxString("row 00000 on screen;").length();
+    const struct {
+        const char* what;
+        wxString text;
+        wxString shown;
+    } texts[] = {
+        {"40,000 lines", lines, lines.Left(line_length * size_t(filling))},
+        {"a line of 100,000 characters", wxString('w', 100000), wxString('w', 400)},
+    };
+    for (const auto& t : texts) {
+        for (const int horizontal : {0, 1, 2}) {
+            for (const int vertical : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << t.what << ", " << horizontal << " " << vertical);
+                place(horizontal, vertical, 0, 20);
+                first->set_text(t.text);
+                const bytes_t long_text = request(*first).bytes;
+                whole->set_text(t.shown);
+                EXPECT_TRUE(request(*whole).bytes == long_text);
+            }
+        }
+    }
+    // At the top, its block fills the output: each line a run of rows.
+    place(1, 0, 0, 0);
+    first->set_text(lines);
+    EXPECT_GE(request(*first).white_row_runs(), 240 / line);
+}
+
 TEST_F(text_medium, settext_over_osc_changes_the_text)
 {
     ASSERT_NE(first, nullptr);
@@ -398,3 +442,4 @@ TEST_F(text_medium, a_double_click_asks_for_the_text)
     EXPECT_EQ(first->ask_text("other"), "new;text");
     EXPECT_EQ(request(*first).white_row_runs(), 2);
 }
+

@@ -283,7 +283,9 @@ TEST_F(video_clip, each_clip_on_a_file_gets_a_decoder_thread_and_a_released_one_
         for (size_t c = size_t(release.released); c < playing.size(); ++c) {
             draw_next(playing[c]);
             step_clock();
-            EXPECT_NEAR(draw_next(playing[c]), clip_frame(playing[c]), 1);
+            // Drawn first, then compared with the frame the clip is at.
+            const int shown = draw_next(playing[c]);
+            EXPECT_NEAR(shown, clip_frame(playing[c]), 1);
         }
         for (const qvl_ptr<qvl_clip>& clip : playing)
             clip->set_media(nullptr);
@@ -523,5 +525,6 @@ TEST_F(video_clip_pulse, pulse_the_clip_is_heard_on_a_layer_and_silent_without_o
         samples = heard(clip);
     ASSERT_FALSE(samples.empty());
     EXPECT_TRUE(qvl_silent(samples));
-    EXPECT_NEAR(draw_until_near_clip_frame(clip), clip_frame(clip), 1) << "the clip plays on";
+    const int shown = draw_until_near_clip_frame(clip);
+    EXPECT_NEAR(shown, clip_frame(clip), 1) << "the clip plays on";
 }

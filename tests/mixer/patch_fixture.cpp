@@ -11,6 +11,16 @@
 
 #include <tinyxml.h>
 
+int64_t xml_nodes_of(const TiXmlElement& element)
+{
+    int64_t count = 1;
+    for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
+        ++count;
+    for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement())
+        count += xml_nodes_of(*child);
+    return count;
+}
+
 void qvl_patch_test::build_show(int tracks)
 {
     set_setting("/windows/misc/", "track_count", tracks);

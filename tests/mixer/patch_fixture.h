@@ -6,6 +6,7 @@
 
 #include "tests/support/qvl_expect_text_entry.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ class qvl_editor;
 class qvl_layer;
 class qvl_patch;
 class qvl_set;
+
+// The elements and attributes of the element, itself included, as a set
+// file's bound counts them.
+int64_t xml_nodes_of(const TiXmlElement& element);
 
 class qvl_patch_test : public qvl_mixer_test {
 protected:

@@ -329,6 +329,29 @@ TEST_F(patch_test, every_track_element_lands_n_tracks_to_the_left_and_the_patch_
     }
 }
 
+// Of the Track elements that land on one track only the last is made: the
+// clips of those before stayed in the editor for good, none of them shown.
+TEST_F(patch_test, only_the_last_track_element_that_lands_on_a_track_makes_its_clips)
+{
+    build_show(2);
+    const size_t clips_before = editor->clips_in_use().size();
+    std::string text = "<QuorvellePatch_V2_0 fade_in_time=\"0\" fade_in_mode=\"Plain\">";
+    for (int n = 0; n < 6; ++n) {
+        const std::string id = std::to_string(10 + n);
+        text += "<Track><Clip movie=\"/a/" + std::to_string(n) + ".mov\"><InnerWidget id=\"" + id +
+                "\"/></Clip><Layer positioninstack=\"0\" clipid=\"" + id + "\"/></Track>";
+    }
+    manager->load_patch(patch_from(text + "</QuorvellePatch_V2_0>"), manager->tracks()[0]);
+    EXPECT_EQ(editor->clips_in_use().size(), clips_before + 2);
+    // Track 1 takes the elements 0, 2 and 4, track 2 the others.
+    for (const auto& [t, id] : {std::pair<int, int>{0, 14}, {1, 15}}) {
+        const qvl_ptr<qvl_layer> layer = track(t).layer_at(0);
+        ASSERT_TRUE(layer && layer->get_clip()) << t;
+        const qvl_ptr<qvl_clip> clip = layer->get_clip();
+        EXPECT_EQ(qvl_widgetregistry::instance()->find_loaded(id, clip->get_load_offset()).get(), clip.get()) << t;
+    }
+}
+
 TEST_F(patch_test, a_fade_in_drives_the_receiving_tracks_from_0_to_1)
 {
     set_setting("/windows/misc/", "crossfadeonstart", 0);
@@ -388,13 +411,17 @@ TEST_F(patch_test, every_play_loads_its_clips_with_an_offset_of_its_own)
     build_show(2);
     for (const char* keep : {"0", "1"}) {
         SCOPED_TRACE(keep);
-        const qvl_ptr<qvl_patch> patch = patch_from(std::string("<QuorvellePatch_V2_0 keep_running=\"") + keep +
-                                                    "\"><Track><Clip movie=\"/a/x.mov\"><InnerWidget id=\"5\"/></Clip>"
-                                                    "</Track></QuorvellePatch_V2_0>");
         std::vector<int64_t> offsets;
-        for (int play = 0; play < 2; ++play) {
+        // Another file each play, which a layer kept running does not keep;
+        // a clip no layer takes goes back to the editor.
+        for (const char* movie : {"/a/x.mov", "/a/y.mov"}) {
+            const qvl_ptr<qvl_patch> patch = patch_from(
+                std::string("<QuorvellePatch_V2_0 keep_running=\"") + keep + "\"><Track><Clip movie=\"" + movie +
+                "\"><InnerWidget id=\"5\"/></Clip><Layer positioninstack=\"0\" clipid=\"5\"/></Track>"
+                "</QuorvellePatch_V2_0>");
             manager->load_patch(patch, manager->tracks()[0]);
-            offsets.push_back(editor->clips_in_use().back()->get_load_offset());
+            ASSERT_TRUE(track(0).layer_at(0) && track(0).layer_at(0)->get_clip());
+            offsets.push_back(track(0).layer_at(0)->get_clip()->get_load_offset());
         }
         EXPECT_NE(offsets[0], 0);
         EXPECT_NE(offsets[0], offsets[1]);

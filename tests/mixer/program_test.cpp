@@ -32,7 +32,7 @@ TEST(program, the_running_program_shows_the_tracks_and_resolves_their_layers)
                     "header\nBUFCOL = vec4(mix(BUFCOL.rgb, LAYCOL.rgb, OPACITY * LAYCOL.a), 1.0);//Normal\n");
     resources.write("layer-wipe-track/wipemodes.txt", "header\n//--Plain\n");
     ASSERT_EQ(qvl_run_app([] {
-                  qvl_run_events(300);
+                  ASSERT_TRUE(qvl_run_frames(3));
                   qvl_trackmanager* manager = qvl_trackmanager::instance();
                   ASSERT_NE(manager, nullptr);
                   EXPECT_EQ(manager->track_count(), 2);
@@ -71,7 +71,7 @@ TEST(program, a_solid_clip_on_a_layer_reaches_the_output_window_own_display)
     write_program_mixer_resources(resources);
     resources.write_settings("config.xml", qvl_output_beside_main_config);
     ASSERT_EQ(qvl_run_app([] {
-                  qvl_run_events(300);
+                  ASSERT_TRUE(qvl_run_frames(3));
                   qvl_trackmanager* manager = qvl_trackmanager::instance();
                   ASSERT_NE(manager, nullptr);
                   qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
@@ -88,7 +88,7 @@ TEST(program, a_solid_clip_on_a_layer_reaches_the_output_window_own_display)
                   std::array<uint8_t, 3> shown{};
                   qvl_run_events_until([&] {
                       output->Refresh();
-                      qvl_run_events(100);
+                      qvl_run_frames(2);
                       shown = window_pixel(output, centre.x, centre.y);
                       return shown[0] >= 190;
                   });

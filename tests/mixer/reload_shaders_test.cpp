@@ -46,7 +46,7 @@ std::string one_channel_pack(int channel)
     std::array<uint8_t, 3> shown{};
     for (int wait = 0; wait < 100; ++wait) {
         output->Refresh();
-        qvl_run_events(100);
+        qvl_run_frames(2);
         shown = window_pixel(output, size.x / 2, size.y / 2);
         bool near = true;
         for (size_t i = 0; i < shown.size(); ++i)
@@ -68,7 +68,7 @@ TEST(reload_shaders, a_changed_pack_shows_in_the_output_window_after_reload_own_
     resources.write_settings("config.xml", qvl_output_beside_main_config);
     const std::string pack = resources.folder() + "/effects/channel.fxpack";
     ASSERT_EQ(qvl_run_app([pack] {
-                  qvl_run_events(300);
+                  ASSERT_TRUE(qvl_run_frames(3));
                   qvl_render* render = qvl_render::instance();
                   ASSERT_TRUE(render);
                   qvl_solid_media media(64, 64, {200, 100, 40, 255});
@@ -83,7 +83,7 @@ TEST(reload_shaders, a_changed_pack_shows_in_the_output_window_after_reload_own_
                   EXPECT_TRUE(output_centre_shows({200, 0, 0}));
 
                   std::ofstream(pack, std::ios::binary | std::ios::trunc) << one_channel_pack(1);
-                  qvl_run_events(300);
+                  ASSERT_TRUE(qvl_run_frames(3));
                   EXPECT_TRUE(output_centre_shows({200, 0, 0})) << "the loaded pack runs until reloaded";
                   wxCommandEvent choice(wxEVT_MENU, reload_shaders_item);
                   choice.SetEventObject(the_main_frame()->GetMenuBar());

@@ -581,7 +581,7 @@ TEST(render_output, record_before_keystone_switches_screenshots_between_composit
     write_program_mixer_resources(resources);
     const wxString folder = wxString::FromUTF8(resources.folder()) + "/";
     ASSERT_EQ(qvl_run_app([folder] {
-                  qvl_run_events(300);
+                  ASSERT_TRUE(qvl_run_frames(3));
                   qvl_render* render = qvl_render::instance();
                   qvl_trackmanager* manager = qvl_trackmanager::instance();
                   ASSERT_TRUE(render && manager);

@@ -48,7 +48,7 @@ std::vector<std::array<uint8_t, 3>> output_grid()
 {
     qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
     output->Refresh();
-    qvl_run_events(100);
+    qvl_run_frames(2);
     return window_grid(output);
 }
 

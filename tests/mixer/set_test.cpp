@@ -3,13 +3,16 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_utils.h"
+#include "core/qvl_xml_text.h"
 #include "io/qvl_addressresolver.h"
 #include "media/qvl_clip.h"
+#include "mixer/qvl_dialog_replacepatch.h"
 #include "mixer/qvl_layer.h"
 #include "mixer/qvl_patch.h"
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
+#include "tests/support/qvl_expect_dialog.h"
 #include "tests/support/qvl_file_size_limit.h"
 #include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_recorded_log.h"
@@ -18,7 +21,9 @@
 #include "widgets/qvl_widgetregistry.h"
 
 #include <tinyxml.h>
+#include <wx/choice.h>
 #include <wx/filefn.h>
+#include <wx/spinctrl.h>
 
 #include <unistd.h>
 
@@ -39,17 +44,112 @@ void write_file(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// A patch of no tracks as other programs write them.
+std::string small_patch(const std::string& title, const std::string& more = "")
+{
+    return "<QuorvellePatch_V2_0 title=\"" + title + "\"" + more + "/>";
+}
+
+std::string set_text(const std::string& patches)
+{
+    return "<QuorvelleSet_V2_0>" + patches + "</QuorvelleSet_V2_0>";
+}
+
+// A set of that many small patches.
+std::string small_set(int64_t count)
+{
+    std::string patches;
+    for (int64_t i = 0; i < count; ++i)
+        patches += small_patch("p" + std::to_string(i));
+    return set_text(patches);
+}
+
+int64_t nodes_of(const std::string& text)
+{
+    TiXmlDocument document;
+    document.Parse(text.c_str());
+    return document.RootElement() ? xml_nodes_of(*document.RootElement()) : 0;
+}
+
 class set_test : public qvl_patch_test {
 protected:
     // Patches of no tracks with these titles, appended to the set.
     void add_patches(std::initializer_list<const char*> titles)
     {
-        std::string text = "<QuorvelleSet_V2_0>";
+        std::string patches;
         for (const char* title : titles)
-            text += std::string("<QuorvellePatch_V2_0 title=\"") + title + "\"/>";
+            patches += small_patch(title);
+        add_set_text(set_text(patches));
+    }
+
+    void add_set_text(const std::string& text)
+    {
         const std::string path = resources->folder() + "/patches.qvs";
-        write_file(path, text + "</QuorvelleSet_V2_0>");
+        write_file(path, text);
         ASSERT_TRUE(set->add_set_file(path));
+    }
+
+    // The operator makes a new patch of one track, named "new", with the
+    // current patch's question answered "New" when there is one.
+    void create_new_patch()
+    {
+        wxString offered;
+        if (set->current_patch()) {
+            wxTEST_DIALOG(set->create_patch(1), answer_replace_question(qvl_dialog_replacepatch::mode_new, 0),
+                          wxExpectModal<wxTextEntryDialog>(offered, "new"));
+        } else {
+            wxTEST_DIALOG(set->create_patch(1), wxExpectModal<wxTextEntryDialog>(offered, "new"));
+        }
+    }
+
+    // The operator makes a patch of one track that replaces the one at
+    // the position.
+    void replace_patch(int position)
+    {
+        ASSERT_TRUE(set->patch_at(position));
+        set->select_patch(set->patch_at(position));
+        wxTEST_DIALOG(set->create_patch(1), answer_replace_question(qvl_dialog_replacepatch::mode_replace, position));
+    }
+
+    // A set of a patch "filler" and a patch "small" of no tracks whose file
+    // holds only a few elements and attributes (or bytes) less than a set
+    // file may: room for a small patch, not for one of a track.
+    std::string set_near_the_most_nodes()
+    {
+        const std::string start = "<QuorvellePatch_V2_0 title=\"filler\"><Track><listbox_mode>";
+        const std::string end = "</listbox_mode></Track></QuorvellePatch_V2_0>" + small_patch("small");
+        set->clear();
+        add_set_text(set_text(start + end));
+        const int64_t spare_nodes = 40;
+        const int64_t choices = (qvl_set::most_nodes - nodes_of(set->document_text()) - spare_nodes) / 2;
+        std::string filler = start;
+        for (int64_t i = 0; i < choices; ++i)
+            filler += "<Choice2 value=\"1\"/>";
+        set->clear();
+        return set_text(filler + end);
+    }
+
+    std::string set_near_the_most_bytes()
+    {
+        const auto with_note = [](size_t length) {
+            return set_text(small_patch("filler", " note=\"" + std::string(length, 'n') + "\"") +
+                            small_patch("small"));
+        };
+        set->clear();
+        add_set_text(with_note(0));
+        const size_t spare_bytes = 2000;
+        const size_t note = largest_xml_file - set->document_text().size() - spare_bytes;
+        set->clear();
+        return with_note(note);
+    }
+
+    static qvl_expect_dialog<qvl_dialog_replacepatch> answer_replace_question(int mode, int position)
+    {
+        return qvl_expect_dialog<qvl_dialog_replacepatch>([mode, position](qvl_dialog_replacepatch* dialog) {
+            dialog->mode_choice->SetSelection(mode);
+            dialog->patch_number->SetValue(position);
+            return wxID_OK;
+        });
     }
 
     std::vector<std::string> titles() const
@@ -162,6 +262,25 @@ TEST_F(set_test, values_and_osc_numbers_play_a_patch_at_once_or_after_the_delay)
         send_osc(qvl_oscmessage{"/qvl/set", {int32_t(4)}});
         frame(1);
     }
+}
+
+// A time master's clock request sets the clock back (or its hold ends and
+// the clock goes back to the program's own) while a patch waits for its
+// delay: the patch waits the rest of its delay on the clock set back, where
+// it waited for the clock to come back to the time it was asked at.
+TEST_F(set_test, a_patch_asked_for_before_the_clock_goes_back_plays_after_the_rest_of_its_delay)
+{
+    build_show(2);
+    add_patches({"a", "b", "c", "d"});
+    global_clock = 2147483647;
+    send_osc(qvl_oscmessage{"/qvl/set", {1.0f}});
+    frame(40);
+    global_clock = 1000;
+    frame(0);
+    frame(10);
+    EXPECT_EQ(played(), -1) << "50 ms have not passed";
+    frame(1);
+    EXPECT_EQ(played(), 0);
 }
 
 TEST_F(set_test, values_outside_every_position_ask_for_no_patch_or_the_first)
@@ -327,9 +446,9 @@ TEST_F(set_test, a_damaged_set_is_refused_whole_with_its_name_and_the_open_set_s
              repeated("<Track/>", static_cast<int>(qvl_set::most_patch_tracks) + 1) +
              "</QuorvellePatch_V2_0></QuorvelleSet_V2_0>",
          named + "it holds more than 16 tracks in one patch"},
-        {"a layer's blend mode given 80,000 times",
-         replaced("<listbox_mode>", "<listbox_mode>" + repeated("<Choice2 value=\"1\"/>", 80000)),
-         named + "it holds more than 150000 elements and attributes together"},
+        {"a layer's blend mode given 125,001 times",
+         replaced("<listbox_mode>", "<listbox_mode>" + repeated("<Choice2 value=\"1\"/>", 125001)),
+         named + "it holds more than 250000 elements and attributes together"},
         {"the fuzz seed", qvl_source_file("fuzz/corpus/set_fuzz/out_of_range.qvs"),
          named + "the number loval=\"1e+30\" of Slider lies outside what a set can hold (-1000000 to 1000000)"},
         {"binary junk", qvl_source_file("fuzz/corpus/set_fuzz/binary_junk.qvs"),
@@ -525,5 +644,112 @@ TEST_F(set_test, a_hand_written_set_of_clips_and_layers_loads_plays_and_saves_as
         expected.Parse(original.c_str());
         EXPECT_EQ(text_of(*patch), text_of(*expected.RootElement()));
         patch = patch->NextSiblingElement(qvl_patch::element_name);
+    }
+}
+
+// Every change that makes the set larger is checked against the bounds of
+// its file before it is made: one that would take the set beyond them (the
+// most patches, elements and attributes, or bytes a set file holds) is
+// refused with a message that names the bound, and the set stays as it
+// was; the same change within them is made. The set is filled to just
+// below each bound with patches of other programs, calibrated on the
+// set's own file.
+TEST_F(set_test, a_change_that_would_take_the_set_beyond_its_bounds_is_refused_naming_the_bound)
+{
+    build_show(2);
+    show_colour(0, 0, red);
+    mix_tracks();
+    const std::string one_patch_path = resources->folder() + "/one.qvs";
+    write_file(one_patch_path, set_text(small_patch("imported")));
+    const std::string most_patches = small_set(qvl_set::most_patches);
+    const std::string one_less = small_set(qvl_set::most_patches - 1);
+    const std::string most_nodes = set_near_the_most_nodes();
+    const std::string most_bytes = set_near_the_most_bytes();
+    const std::string with_it = ": with it, the set's file would be refused as it loads (";
+    const std::string what_to_do = "). Delete patches first, or save the set and start a new one.";
+    const std::string import = "Cannot import set " + one_patch_path + with_it;
+    const std::string patches = "it holds more than 1000 patches";
+    const std::string nodes = "it holds more than 250000 elements and attributes together";
+    const std::string bytes = "it is larger than 32 MB";
+    const struct {
+        const char* name;
+        const std::string& set;
+        std::function<void()> change;
+        // Empty where the change is made.
+        std::string refusal;
+    } cases[] = {
+        {"Create Patch at the most patches", most_patches, [&] { create_new_patch(); },
+         "Cannot add the patch \"new\"" + with_it + patches + what_to_do},
+        {"Import Set at the most patches", most_patches, [&] { set->add_set_file(one_patch_path); },
+         import + patches + what_to_do},
+        {"Create Patch one below the most patches", one_less, [&] { create_new_patch(); }, ""},
+        {"Import Set one below the most patches", one_less, [&] { set->add_set_file(one_patch_path); }, ""},
+        {"Create Patch near the most elements and attributes", most_nodes, [&] { create_new_patch(); },
+         "Cannot add the patch \"new\"" + with_it + nodes + what_to_do},
+        {"a patch of a track replacing a small one near the most elements and attributes", most_nodes,
+         [&] { replace_patch(1); }, "Cannot replace patch \"small\"" + with_it + nodes + what_to_do},
+        {"Import Set of a small patch near the most elements and attributes", most_nodes,
+         [&] { set->add_set_file(one_patch_path); }, ""},
+        {"Create Patch near the most bytes", most_bytes, [&] { create_new_patch(); },
+         "Cannot add the patch \"new\"" + with_it + bytes + what_to_do},
+        {"a patch of a track replacing a small one near the most bytes", most_bytes, [&] { replace_patch(1); },
+         "Cannot replace patch \"small\"" + with_it + bytes + what_to_do},
+        {"Import Set of a small patch near the most bytes", most_bytes, [&] { set->add_set_file(one_patch_path); },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set->clear();
+        add_set_text(c.set);
+        set->select_patch(qvl_ptr<qvl_patch>());
+        const std::string before = set->document_text();
+        const std::vector<std::string> titles_before = titles();
+        set_setting("/stability/", "allerrcount", 0);
+        qvl_recorded_log log;
+        c.change();
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(log.lines.empty()) << log.texts()[0];
+            EXPECT_EQ(set->patch_count(), titles_before.size() + 1);
+            continue;
+        }
+        EXPECT_EQ(log.texts(), std::vector<std::string>{c.refusal});
+        EXPECT_EQ(titles(), titles_before);
+        // Not compared by EXPECT_EQ, whose report of texts of 32 MB that
+        // differ takes gigabytes.
+        EXPECT_TRUE(set->document_text() == before) << "the set changed";
+    }
+}
+
+// A save whose file the set's reader would refuse (here a title typed into
+// a patch of a set near the byte bound) writes nothing: Save Set and the
+// last set written at a stop report it with the file and the bound, say
+// no success, and the file keeps what it held.
+TEST_F(set_test, a_save_that_its_reader_would_refuse_is_reported_and_the_old_file_stays)
+{
+    build_show(2);
+    add_set_text(set_near_the_most_bytes());
+    set->patch_at(1)->set_title(wxString('t', 3000));
+    const std::string chosen = resources->folder() + "/chosen.qvs";
+    const std::string last = (user_data_folder() + qvl_set::last_set_name).utf8_string();
+    const struct {
+        const char* name;
+        const std::string& file;
+        std::function<void()> save;
+    } cases[] = {
+        {"Save Set", chosen, [&] { EXPECT_FALSE(set->save_set_file(chosen)); }},
+        {"the last set at a stop", last, [&] { set->save_last_set(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string old = small_set(2);
+        write_file(c.file, old);
+        set_setting("/stability/", "allerrcount", 0);
+        qvl_recorded_log log;
+        c.save();
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"Cannot save set " + c.file +
+                                                        ": its file would be refused as it loads (it is larger than "
+                                                        "32 MB). The file keeps what it held: delete patches and save "
+                                                        "again."});
+        EXPECT_EQ(qvl_read_file(c.file), old);
     }
 }

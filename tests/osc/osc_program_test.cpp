@@ -5,9 +5,12 @@
 #include "app/qvlSlaveframe.h"
 #include "core/qvl_error_rate.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_pending_loads.h"
+#include "core/qvl_picture_reader.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_showfile.h"
+#include "core/qvl_utils.h"
 #include "io/qvl_addressresolver.h"
 #include "io/qvl_iokeyboard.h"
 #include "io/qvl_iotuio.h"
@@ -32,6 +35,7 @@
 #include "playlist/qvl_playlistitem.h"
 #include "tests/mixer/packed_archive.h"
 #include "tests/mixer/qvl_mixer_test.h"
+#include "tests/osc/qvl_osc_program.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_demo_pictures.h"
 #include "tests/support/qvl_dialog_counter.h"
@@ -68,64 +72,11 @@
 
 namespace {
 
-// The output window beside the main window, receiving OSC on the port of
-// 127.0.0.1, and further settings.
-std::string osc_program_config(int port, const std::string& more = "")
-{
-    return "<QuorvelleConfiguration20><Configuration0><windows><out posX=\"1250\" posY=\"700\"/></windows>"
-           "<osc receive=\"1\"><receiving port=\"" +
-           std::to_string(port) + "\" address=\"127.0.0.1\"/></osc>" + more +
-           "</Configuration0></QuorvelleConfiguration20>";
-}
-
 // A keyboard mapping line on the key pair (1, n) that carries the script.
 std::string osc_program_scripted_line(int n, const char* script)
 {
     return "<iomapline keyA=\"1\" keyB=\"" + std::to_string(n) + "\" receiver=\"/qvl/none\" script=\"" +
            encode_script_text(script).utf8_string() + "\"/>";
-}
-
-// The exit status of a run whose receiving port another process took
-// between its choice and the program's start.
-constexpr int osc_program_port_lost = 75;
-// Runs tried when others take the chosen ports first.
-constexpr int osc_program_attempts = 5;
-
-// Ends the program with osc_program_port_lost unless it is this process
-// that listens on the port.
-void osc_program_own_the_port(int port)
-{
-    qvl_run_events_until([port] { return qvl_udp_port_taken(port); });
-    if (qvl_udp_port_bound_here(port))
-        return;
-    std::fflush(nullptr);
-    _exit(osc_program_port_lost);
-}
-
-// Runs the program receiving on a free port, with further settings and with
-// replies going to the OSC dump tool; again on another port when another
-// process took the chosen one first. The script is given the port and the
-// dump. The exit status of the last run.
-int osc_program_run(qvl_temp_resources& resources, const std::string& more,
-                    const std::function<void(int port, qvl_oscdump& dump)>& script)
-{
-    int result = osc_program_port_lost;
-    for (int attempt = 0; attempt < osc_program_attempts && result == osc_program_port_lost; ++attempt) {
-        const int port = qvl_free_udp_port();
-        resources.write_settings("config.xml", osc_program_config(port, more));
-        result = qvl_run_app([port, &script] {
-            osc_program_own_the_port(port);
-            qvl_oscdump dump;
-            {
-                qvl_use<qvl_settings> settings;
-                settings->set_bool("/osc/", "sendingreply", true);
-                settings->set_int("/osc/sendingreply/", "port", dump.port());
-                settings->set_string("/osc/sendingreply/", "address", "127.0.0.1");
-            }
-            script(port, dump);
-        });
-    }
-    return result;
 }
 
 // A datagram of the 32-bit words, each in network order.
@@ -181,7 +132,7 @@ std::vector<std::array<uint8_t, 3>> osc_program_output_grid()
 {
     qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
     output->Refresh();
-    qvl_run_events(100);
+    qvl_run_frames(2);
     return window_grid(output);
 }
 
@@ -292,7 +243,7 @@ void osc_program_flood_loads(int port, const std::string& folder, const std::str
         EXPECT_TRUE(kind.holds_the_last()) << kind.address;
     EXPECT_EQ(set->patch_count(), 3u);
     EXPECT_EQ(set->patch_at(0)->title(), "other");
-    EXPECT_TRUE(qvl_output_shows_a_picture());
+    EXPECT_TRUE(qvl_run_events_until(qvl_output_shows_a_picture));
     EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/set", "f", "1"}), 0);
     EXPECT_TRUE(osc_program_plays_the_demo()) << "the last show plays";
 }
@@ -304,7 +255,7 @@ TEST(osc_program, own_display_the_send_tool_darkens_the_output_and_sets_the_mach
     qvl_temp_resources resources;
     resources.copy_shipped_mixing();
     const int result = osc_program_run(resources, "", [](int port, qvl_oscdump& dump) {
-        qvl_run_events(300);
+        ASSERT_TRUE(qvl_run_frames(3));
         qvl_trackmanager* manager = qvl_trackmanager::instance();
         ASSERT_NE(manager, nullptr);
         qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
@@ -320,7 +271,7 @@ TEST(osc_program, own_display_the_send_tool_darkens_the_output_and_sets_the_mach
             std::array<uint8_t, 3> shown{};
             for (int wait = 0; wait < 100 && !done(shown = window_pixel(output, centre.x, centre.y)); ++wait) {
                 output->Refresh();
-                qvl_run_events(100);
+                qvl_run_frames(2);
             }
             return shown;
         };
@@ -378,7 +329,7 @@ TEST(osc_program, own_display_the_keystone_animator_address_blends_the_pivots_be
     qvl_temp_resources resources;
     resources.copy_shipped_mixing();
     const int result = osc_program_run(resources, "", [](int port, qvl_oscdump&) {
-        qvl_run_events(300);
+        ASSERT_TRUE(qvl_run_frames(3));
         qvl_keystone2& keystone = qvl_editor::instance()->keystone();
         if (keystone.elements().empty())
             keystone.create_element(_("Keystone"));
@@ -772,8 +723,9 @@ TEST(osc_program, own_display_every_demo_patch_reached_by_first_play_next_and_pr
 // A keyboard mapping file of 256 lines (the most lines with a script) whose
 // on_always each spins for 40 ms, named by a show-file list loaded over OSC:
 // the scripts share 20 ms of each frame, so that the frames come, the output
-// moves on, an OSC message acts in the next frames, and the scripts that
-// keep taking the frames' time are stopped, each named in the log.
+// moves on and an OSC message acts in the next frames; none is stopped, and
+// the log names a script that waits for its turn once a minute of the
+// program's clock.
 TEST(osc_program, own_display_a_mapping_file_of_256_scripts_of_40_ms_holds_neither_the_frames_nor_osc)
 {
     qvl_temp_resources resources;
@@ -796,6 +748,7 @@ TEST(osc_program, own_display_a_mapping_file_of_256_scripts_of_40_ms_holds_neith
             settings->set_int("/stability/", "allerrcount", 0);
         }
         qvl_recorded_log log;
+        const int64_t loaded_at = global_clock;
         EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", list_file}), 0);
         ASSERT_TRUE(qvl_run_events_until([] { return the_keyboard_device->has_lines(1, 255); }));
 
@@ -812,17 +765,64 @@ TEST(osc_program, own_display_a_mapping_file_of_256_scripts_of_40_ms_holds_neith
         EXPECT_TRUE(qvl_run_events_until([&rotation] { return std::abs(rotation->get_value() - 0.37f) < 1e-6f; }));
         EXPECT_LE(frame_counter - sent_in, 5) << "frames before the message acted";
 
-        const std::regex stopped("Script \\(JS for keyboardmappings\\) of the mapping line keyA 1, keyB [0-9]+ -> "
-                                 "/qvl/none was stopped between its calls: the scripts took all of their 20 ms of "
-                                 "every frame in 25 frames in a row, and it took [0-9]+ ms of those frames, more "
-                                 "than its share of [0-9]+ ms\\. Make the script quicker or have it do its work in fewer "
-                                 "frames\\. Its hooks stay off until its mapping set is loaded again\\.");
-        const auto stops_named = [&log, &stopped] {
+        const std::regex slowed("Script \\(JS for keyboardmappings\\) of the mapping line keyA 1, keyB [0-9]+ -> "
+                                "/qvl/none waits for its turn in a later frame, as do [0-9]+ other scripts: the "
+                                "scripts took all of their 20 ms of the frame \\(its on_always and on_repeat calls "
+                                "skip frames meanwhile\\)\\. Make the scripts quicker to have them called in every "
+                                "frame\\.");
+        const auto slowed_named = [&log, &slowed] {
             const std::vector<std::string> texts = log.texts();
-            return std::any_of(texts.begin(), texts.end(),
-                               [&stopped](const std::string& text) { return std::regex_match(text, stopped); });
+            return std::count_if(texts.begin(), texts.end(),
+                                 [&slowed](const std::string& text) { return std::regex_match(text, slowed); });
         };
-        EXPECT_TRUE(qvl_run_events_until(stops_named)) << ::testing::PrintToString(log.texts());
+        const auto minutes = (global_clock - loaded_at) / qvl_scriptbudget::slowed_told_every_ms;
+        EXPECT_GE(slowed_named(), 1) << ::testing::PrintToString(log.texts());
+        EXPECT_LE(slowed_named(), 1 + minutes) << "once a minute: " << ::testing::PrintToString(log.texts());
+        for (const std::string& text : log.texts())
+            EXPECT_EQ(text.find("was stopped"), std::string::npos) << text;
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// One script alone whose on_always spins for 40 ms, within its own bound:
+// it runs in every frame, and nothing says it waited or stopped it. It was
+// stopped after 25 frames for taking all of the scripts' 20 ms of each
+// frame, though no other script waited.
+TEST(osc_program, a_script_alone_takes_each_frame_within_its_own_bound_and_is_never_stopped)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    resources.write("spin.keyboardmappings",
+                    "<config0>" +
+                        osc_program_scripted_line(1, "var calls = 0; function on_always(){ var t=Date.now(); "
+                                                     "while(Date.now()-t<40){} ++calls; "
+                                                     "qvl.widget('/qvl/render/rotation').setValue((calls % 1000) / 1000); }") +
+                        "</config0>");
+    qvl_showfile list;
+    list.paths[qvl_showfile::keyboardfile] = wxString::FromUTF8(resources.folder() + "/spin.keyboardmappings");
+    const std::string list_file = resources.folder() + "/spin.qvlshowfile";
+    ASSERT_TRUE(list.write(wxString::FromUTF8(list_file)));
+    const int result = osc_program_run(resources, "", [&list_file](int port, qvl_oscdump&) {
+        ASSERT_TRUE(qvl_run_frames(2));
+        qvl_recorded_log log;
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", list_file}), 0);
+        ASSERT_TRUE(qvl_run_events_until([] { return the_keyboard_device->has_lines(1, 1); }));
+        qvl_use<qvl_addressresolver> resolver;
+        const qvl_ptr<qvl_widget> rotation = resolver->resolve("/qvl/render/rotation");
+        ASSERT_TRUE(rotation);
+        constexpr int frames = 60;
+        ASSERT_TRUE(qvl_run_frames(2));
+        const float before = rotation->get_value();
+        ASSERT_TRUE(qvl_run_frames(frames));
+        const float after = rotation->get_value();
+        EXPECT_NEAR(after - before, frames / 1000.0f, 2 / 1000.0f) << "one call a frame";
+        ASSERT_TRUE(qvl_run_frames(2));
+        EXPECT_GT(rotation->get_value(), after) << "the script runs on";
+        for (const std::string& text : log.texts()) {
+            EXPECT_EQ(text.find("was stopped"), std::string::npos) << text;
+            EXPECT_EQ(text.find("waits for its turn"), std::string::npos) << text;
+        }
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
@@ -984,4 +984,324 @@ TEST(osc_program, a_packed_show_loaded_over_osc_drives_its_tuio_lines_and_exit_s
     EXPECT_EQ(entries["qvl_saved.qvs"].find("title=\"first\""), std::string::npos) << "the show as it was at Exit";
     EXPECT_NE(entries["qvl_saved.qvs"].find("title=\"second\""), std::string::npos);
     EXPECT_NE(entries["qvl_saved.tuiomappings"].find("/qvl/render/rotation"), std::string::npos);
+}
+
+// Refused loads of files whose names differ only in a digit are each named in
+// the log window: it folded them into one line, naming the first and then
+// the last as "repeated 2 times", the second never. A line sent to /qvl/log
+// without a level shows, stamped with the time it came: such lines were
+// dropped, and those with a level stamped 00:00:00.
+TEST(osc_program, the_log_window_names_every_refused_load_and_shows_sent_lines_stamped_with_their_time)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const qvl_temp_folder outside;
+    const std::string folder = resources.folder();
+    const int result = osc_program_run(resources, "", [&folder, &outside](int port, qvl_oscdump&) {
+        ASSERT_TRUE(qvl_run_frames(2));
+        {
+            qvl_use<qvl_settings> settings;
+            settings->set_string("/osc/receiving/", "load_folders", wxString::FromUTF8(folder));
+        }
+        const auto logged = [](const wxString& line) {
+            return qvl_run_events_until([&line] { return qvl_log_window_text().Contains(line); });
+        };
+        for (const char* name : {"show1.qvl", "show2.qvl", "show3.qvl"}) {
+            const std::string path = outside.path() + "/" + name;
+            qvl_send_udp(osc_program_message("/qvl/master/load_showfile", path), port);
+            EXPECT_TRUE(logged("OSC: refused to open " + wxString::FromUTF8(path) + ", not a file of the load folders"))
+                << qvl_log_window_text();
+        }
+        EXPECT_FALSE(qvl_log_window_text().Contains("repeated")) << qvl_log_window_text();
+
+        const wxString stamp_before = wxDateTime::Now().Format(wxLog::GetTimestamp());
+        qvl_send_udp(osc_program_message("/qvl/log", "a plain line from afar"), port);
+        qvl_send_udp(osc_program_message("/qvl/log", "loglevel0a line of level 0"), port);
+        EXPECT_TRUE(logged("a line of level 0")) << qvl_log_window_text();
+        const wxString stamp_after = wxDateTime::Now().Format(wxLog::GetTimestamp());
+        const wxString text = qvl_log_window_text();
+        for (const char* line : {"a plain line from afar", "a line of level 0"}) {
+            SCOPED_TRACE(line);
+            const bool stamped = text.Contains(stamp_before + ": " + line) || text.Contains(stamp_after + ": " + line);
+            EXPECT_TRUE(stamped) << stamp_before << " or " << stamp_after << " in\n" << text;
+        }
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// A set whose first patch has 16 tracks of 8 layers, each layer with a clip
+// of a picture at the size bound, played over OSC
+// after its second patch of one layer (the hostile harness's costly set):
+// its play held the main thread for 1.0 s of processor time in one frame
+// step. Now no frame step holds it over 0.25 s (the program's own watch
+// names none in the log); the patch shows whole, each track with the
+// layers of the patch's last Track element that lands on it, and playing it
+// again leaves no clips behind.
+TEST(osc_program, own_display_a_patch_of_16_tracks_of_8_pictures_at_the_size_bound_plays_over_frame_steps)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    constexpr int width = 8192;
+    constexpr int height = 4352;
+    static_assert(int64_t(width) * height == qvl_picture_reader::largest_picture_pixels);
+    std::vector<unsigned char> pixels(size_t(width) * height * 4, 0x80);
+    // One file that every clip names: one picture to decode, which a busy
+    // machine does in time.
+    const std::string picture = resources.folder() + "/bound.png";
+    ASSERT_TRUE(save_png(width, height, pixels.data(), wxString::FromUTF8(picture), 4));
+    pixels = {};
+    constexpr int tracks = 16;
+    constexpr int slots = 8;
+    std::string patch = "<QuorvellePatch_V2_0 fade_in_mode=\"Plain\" fade_in_time=\"0\" keep_running=\"0\" title=\"big\">";
+    for (int t = 0; t < tracks; ++t) {
+        std::string clips;
+        std::string layers;
+        for (int slot = 0; slot < slots; ++slot) {
+            const int n = t * slots + slot;
+            const std::string id = std::to_string(10 + n);
+            clips += "<Clip movie=\"" + picture + "\"><InnerWidget id=\"" + id + "\" /></Clip>";
+            layers += "<Layer positioninstack=\"" + std::to_string(slot) + "\" clipid=\"" + id +
+                      "\"><listbox_mode><Choice2 value=\"0\" /></listbox_mode></Layer>";
+        }
+        patch += "<Track>" + clips + layers + "</Track>";
+    }
+    patch += "</QuorvellePatch_V2_0>";
+    const std::string demo_set = resources.read("demo/demo.qvs");
+    const std::string small = "<QuorvellePatch_V2_0 fade_in_mode=\"Plain\" fade_in_time=\"0\" keep_running=\"0\" "
+                              "title=\"small\"><Track><Clip movie=\"demo/stills/sun.png\"><InnerWidget id=\"9\" />"
+                              "</Clip><Layer positioninstack=\"0\" clipid=\"9\"><listbox_mode><Choice2 value=\"0\" />"
+                              "</listbox_mode></Layer></Track></QuorvellePatch_V2_0>";
+    resources.write("big.qvs", demo_set.substr(0, demo_set.find("<QuorvellePatch")) + patch + small +
+                                   "</QuorvelleSet_V2_0>");
+    const std::string set_file = resources.folder() + "/big.qvs";
+    const int result = osc_program_run(resources, "", [&set_file](int port, qvl_oscdump&) {
+        const auto send = [port](const char* address, const char* type, const std::string& value) {
+            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), address, type, value}), 0);
+        };
+        qvl_set* set = qvl_set::instance();
+        qvl_trackmanager* manager = qvl_trackmanager::instance();
+        qvl_editor* editor = qvl_editor::instance();
+        ASSERT_TRUE(set && manager && editor);
+        ASSERT_TRUE(qvl_run_events_until([&] { return set->current_index() == 0; })) << "the demo's first patch";
+        send("/qvl/master/load_showfile", "s", set_file);
+        ASSERT_TRUE(qvl_run_events_until([&] { return set->current_file().GetFullName() == "big.qvs"; }));
+        qvl_recorded_log log;
+        // Each track shows the layers of the last Track element that lands
+        // on it, each its own picture.
+        const auto shows_the_big_patch = [manager] {
+            const int count = manager->track_count();
+            for (int t = 0; t < count; ++t) {
+                for (int slot = 0; slot < slots; ++slot) {
+                    const qvl_ptr<qvl_layer> layer = manager->tracks()[size_t(t)]->layer_at(slot);
+                    if (!layer || !layer->get_clip() || !layer->get_clip()->get_media())
+                        return false;
+                }
+            }
+            return true;
+        };
+        const auto play_small_then_big = [&] {
+            send("/qvl/set", "f", "2");
+            EXPECT_TRUE(qvl_run_events_until([&] { return set->current_index() == 1; }));
+            send("/qvl/set", "f", "1");
+            EXPECT_TRUE(qvl_run_events_until(shows_the_big_patch));
+            EXPECT_TRUE(qvl_run_frames(5));
+        };
+        // The clips of the layers shown, and the small patch's while its
+        // layer fades out; those of the Track elements that later ones
+        // replaced stayed for good, 112 more each play.
+        const size_t most_clips = size_t(manager->track_count() * slots + 1);
+        for (int play = 0; play < 2; ++play) {
+            play_small_then_big();
+            EXPECT_EQ(set->current_index(), 0);
+            EXPECT_TRUE(qvl_run_events_until([&] { return editor->clips_in_use().size() <= most_clips; }))
+                << editor->clips_in_use().size() << " clips after play " << play;
+        }
+        for (const std::string& text : log.texts())
+            EXPECT_EQ(text.find("A frame step held the main thread"), std::string::npos) << text;
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// Loads of different documents asked for in one datagram all run, in the
+// order asked for: a set and a keystone layout, both as show files; a
+// show-file list that names a layout and a layout asked for beside it end
+// with the layout asked for last, whichever way round.
+TEST(osc_program, loads_of_different_documents_in_one_datagram_all_run_in_the_order_asked_for)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const std::string folder = resources.folder();
+    resources.write("a.qvs", "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 title=\"a\"/></QuorvelleSet_V2_0>");
+    const int result = osc_program_run(resources, "", [&folder](int port, qvl_oscdump&) {
+        qvl_set* set = qvl_set::instance();
+        qvl_keystone2& keystone = qvl_editor::instance()->keystone();
+        const auto layout = [&folder](const char* name) { return folder + "/" + name + ".qvlkeystone2"; };
+        for (const char* name : {"k", "k1", "k2"})
+            ASSERT_TRUE(keystone.save_file(wxFileName(wxString::FromUTF8(layout(name)))));
+        qvl_showfile list;
+        list.paths[qvl_showfile::keystonefile] = wxString::FromUTF8(layout("k1"));
+        ASSERT_TRUE(list.write(wxString::FromUTF8(folder + "/k1.qvlshowfile")));
+        const auto holds = [](const qvl_filesaveable& document, const std::string& file) {
+            return document.current_file().GetFullPath() == wxString::FromUTF8(file);
+        };
+
+        qvl_send_udp(osc_program_bundle({{"/qvl/master/load_showfile", {folder + "/a.qvs"}},
+                                         {"/qvl/master/load_showfile", {layout("k")}}}),
+                     port);
+        EXPECT_TRUE(qvl_run_events_until([&] { return holds(*set, folder + "/a.qvs") && holds(keystone, layout("k")); }))
+            << "the set and the layout";
+        EXPECT_EQ(set->patch_at(0)->title(), "a");
+
+        const struct {
+            const char* name;
+            osc_program_flood messages;
+            const char* last;
+        } cases[] = {
+            {"the list first",
+             {{"/qvl/master/load_showfile", {folder + "/k1.qvlshowfile"}},
+              {"/qvl/master/load_keystonefile", {layout("k2")}}},
+             "k2"},
+            {"the layout first",
+             {{"/qvl/master/load_keystonefile", {layout("k2")}},
+              {"/qvl/master/load_showfile", {folder + "/k1.qvlshowfile"}}},
+             "k1"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            qvl_send_udp(osc_program_bundle(c.messages), port);
+            EXPECT_TRUE(qvl_run_events_until(
+                [&] { return qvl_pending_loads::waiting() == 0 && holds(keystone, layout(c.last)); }))
+                << "holds " << keystone.current_file().GetFullPath();
+            EXPECT_TRUE(qvl_run_frames(3));
+            EXPECT_TRUE(holds(keystone, layout(c.last))) << "and keeps it";
+        }
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// A script whose on_trigger never ends, set off by a simulated key sent over
+// OSC, with a time bound of 400 ms of processor time: the frame step that
+// ran it held the main thread that long, and the program's watch names it
+// in the log with the script and what set it off, measured on the main
+// thread's processor time.
+TEST(osc_program, a_frame_step_that_held_the_main_thread_is_named_with_its_cause)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const std::string more = "<io><script time_limit_ms=\"400\"/></io><keyboardmappings currentconfig=\"0\"><config0>" +
+                             osc_program_scripted_line('a', "var n = 0;\nfunction on_trigger() { while (true) { n++; } }") +
+                             "</config0></keyboardmappings>";
+    const int result = osc_program_run(resources, more, [](int port, qvl_oscdump&) {
+        ASSERT_TRUE(qvl_run_frames(2));
+        qvl_recorded_log log;
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/io/simulate", "s", "Keyboard (shift+)a 1"}), 0);
+        const std::regex named("A frame step held the main thread for [0-9]+\\.[0-9]{2} s of its processor time; "
+                               "what took longest: input events > the event Keyboard .* \\(asked for in: receiving "
+                               "OSC > OSC /qvl/io/simulate sent by 127\\.0\\.0\\.1:[0-9]+\\) > on_trigger of the script "
+                               "\\(JS for keyboardmappings\\) of the mapping line keyA 1, keyB 97 -> /qvl/none\\. The "
+                               "output stood still meanwhile\\.");
+        const auto watched = [&log, &named] {
+            const std::vector<std::string> texts = log.texts();
+            return std::count_if(texts.begin(), texts.end(),
+                                 [&named](const std::string& text) { return std::regex_match(text, named); });
+        };
+        EXPECT_TRUE(qvl_run_events_until([&] { return watched() > 0; })) << ::testing::PrintToString(log.texts());
+        EXPECT_TRUE(qvl_run_frames(5));
+        EXPECT_EQ(watched(), 1) << ::testing::PrintToString(log.texts());
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// The set's and the playlist's transport buttons, sent what peers send with
+// the system's send tool: a message without a value, a release (0) alone, a
+// press (1) and its release as floats and as whole numbers, and a press
+// alone. Each acts once: a step of its mark or row (two for "skiptonext",
+// which goes on and plays), the first patch or row, a pause.
+TEST(osc_program, every_transport_button_acts_once_on_a_message_without_a_value_a_press_and_its_release)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    std::string patches = "<QuorvelleSet_V2_0>";
+    for (int i = 0; i < 8; ++i)
+        patches += "<QuorvellePatch_V2_0 title=\"p" + std::to_string(i) + "\"/>";
+    resources.write("eight.qvs", patches + "</QuorvelleSet_V2_0>");
+    const std::string set_file = resources.folder() + "/eight.qvs";
+    const int result = osc_program_run(resources, "", [&set_file](int port, qvl_oscdump&) {
+        qvl_set* set = qvl_set::instance();
+        ASSERT_TRUE(set->load_set_file(wxString::FromUTF8(set_file)));
+        // The start's command and the set's load ask for the first patch
+        // after a delay of the program's clock (/io/dmx/ patchloadingdelay,
+        // 50 ms): it has played a second of that clock later.
+        const int64_t loaded = global_clock;
+        ASSERT_TRUE(qvl_run_events_until([loaded] { return global_clock > loaded + 1000; }));
+        ASSERT_TRUE(qvl_run_frames(2));
+        ASSERT_EQ(set->patch_count(), 8u);
+        auto& playlist = dynamic_cast<qvl_playlist&>(*qvl_editor::instance()->playlist());
+        qvl_playlistcontainer& page = playlist.page(0);
+        ASSERT_GT(page.row_count(), 8);
+        const auto mark_patch = [set](int index) {
+            set->go_first();
+            while (set->current_index() < index)
+                set->step_next();
+        };
+        const auto go_to_row = [&playlist, &page](int row) {
+            playlist.rewind();
+            page.select_row(row, false);
+        };
+        const auto marked = [set] { return set->current_index(); };
+        const auto row = [&page] { return page.get_current_row(); };
+        const struct {
+            const char* address;
+            std::function<void()> before;
+            std::function<int()> state;
+            int once;
+        } buttons[] = {
+            {"/qvl/set/first", [&] { mark_patch(2); }, marked, qvl_set::first_selected},
+            {"/qvl/set/play", [&] { mark_patch(2); }, marked, 3},
+            {"/qvl/set/prev", [&] { mark_patch(4); }, marked, 3},
+            {"/qvl/set/next", [&] { mark_patch(2); }, marked, 3},
+            {"/qvl/playlist/gotostart", [&] { go_to_row(5); }, row, 0},
+            {"/qvl/playlist/gotoprev", [&] { go_to_row(5); }, row, 4},
+            {"/qvl/playlist/play", [&] { go_to_row(5); }, row, 6},
+            {"/qvl/playlist/skiptonext", [&] { go_to_row(5); }, row, 7},
+            {"/qvl/playlist/gotonext", [&] { go_to_row(5); }, row, 6},
+            {"/qvl/playlist/pause", [&] { playlist.resume_all(); }, [&playlist] { return int(playlist.is_paused()); },
+             1},
+        };
+        const std::vector<std::vector<std::string>> sendings[] = {
+            {{}}, {{"f", "0"}}, {{"f", "1"}, {"f", "0"}}, {{"i", "1"}, {"i", "0"}}, {{"f", "1"}},
+        };
+        qvl_use<qvl_addressresolver> resolver;
+        const qvl_ptr<qvl_widget> rotation = resolver->resolve("/qvl/render/rotation");
+        ASSERT_TRUE(rotation);
+        int marker = 0;
+        for (const auto& button : buttons) {
+            for (const auto& messages : sendings) {
+                SCOPED_TRACE(testing::Message() << button.address << " " << ::testing::PrintToString(messages));
+                button.before();
+                ASSERT_NE(button.state(), button.once);
+                for (const std::vector<std::string>& value : messages) {
+                    std::vector<std::string> arguments = {"127.0.0.1", std::to_string(port), button.address};
+                    arguments.insert(arguments.end(), value.begin(), value.end());
+                    ASSERT_EQ(qvl_oscsend(arguments), 0);
+                }
+                // Messages are taken in the order sent: once the marker is,
+                // so is every message before it.
+                const float mark = 0.01f * static_cast<float>(++marker % 50 + 1);
+                ASSERT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/render/rotation", "f",
+                                       std::to_string(mark)}),
+                          0);
+                ASSERT_TRUE(qvl_run_events_until([&] { return std::abs(rotation->get_value() - mark) < 1e-4f; }));
+                EXPECT_TRUE(qvl_run_frames(2));
+                EXPECT_EQ(button.state(), button.once);
+            }
+        }
+        rotation->set_value(0);
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
 }

@@ -312,7 +312,7 @@ TEST_F(osc_send_test, packed_tracks_beyond_the_bounds_of_xml_text_are_refused_na
     EXPECT_TRUE(poll_until([&] { return track(0).get_value() == 0.75f; }));
 }
 
-TEST_F(osc_send_test, input_events_go_to_the_broadcast_address_and_an_unknown_host_is_reported_once)
+TEST_F(osc_send_test, input_events_go_to_the_broadcast_address_and_its_name_is_looked_up_off_the_posting_threads)
 {
     qvl_oscdump dump;
     osc = std::make_unique<qvl_osc>();
@@ -336,12 +336,15 @@ TEST_F(osc_send_test, input_events_go_to_the_broadcast_address_and_an_unknown_ho
         EXPECT_TRUE(dump.wait_for_line(c.line));
     }
     EXPECT_TRUE(log.lines.empty());
-    // The host is looked up once, when the setting changed, not by each
-    // thread that posts.
-    set_text("/osc/broadcast/", "address", "no-such-host.invalid");
-    osc->poll();
-    tuio.post_event(0, 0, {0.5f}, source_tuio);
-    std::thread([&tuio] { tuio.post_event(0, 1, {0.5f}, source_tuio); }).join();
-    tuio.post_event(0, 2, {0.5f}, source_tuio);
-    EXPECT_EQ(log.texts(), std::vector<std::string>{"OSC: cannot find the host no-such-host.invalid"});
+    // A name (the machine's own, which its hosts file knows) is looked up on
+    // a thread of its own, once, not by the threads that post: what they
+    // post before its address is known is dropped.
+    set_text("/osc/broadcast/", "address", "localhost");
+    EXPECT_TRUE(poll_until([&] {
+        std::thread([&tuio] { tuio.post_event(0, 1, {0.5f}, source_tuio); }).join();
+        return dump.count_beginning("/qvl/io/simulate s \"TUIO 2Dcur_Tap00_y") > 0;
+    }));
+    const size_t looking_up = log.count_starting_with("OSC: looking up the host localhost (/osc/broadcast/ address)");
+    EXPECT_LE(looking_up, 1u);
+    EXPECT_EQ(log.lines.size(), looking_up) << ::testing::PrintToString(log.texts());
 }

@@ -6,6 +6,7 @@
 #include "io/qvl_wallclock.h"
 #include "mixer/qvl_layer.h"
 #include "playlist/qvl_playlist.h"
+#include "playlist/qvl_playlist_bounds.h"
 #include "playlist/qvl_playlistcontainer.h"
 #include "playlist/qvl_playlistitem.h"
 #include "playlist/qvl_playlistrowcomment.h"
@@ -371,10 +372,12 @@ TEST_F(playlist_file_test, a_file_that_cannot_load_is_reported_and_changes_nothi
          "its page 1 has columns but no rows"},
         {"a second page of columns without rows", playlist_text(page_text(2, 2, "a") + page_of_empty_columns(2)),
          "its page 2 has columns but no rows"},
-        {"a row of more cells than a page has columns", playlist_text(page_text(qvl_playlist::max_columns + 1, 1, "r")),
+        {"a row of more cells than a page has columns", playlist_text(page_text(qvl_playlist_bounds::max_columns + 1, 1, "r")),
          "its page 1 would have more than 100 columns"},
-        {"a row of 100,000 text cells", playlist_text(page_of_text_columns(100000)),
-         "it holds more than 250000 elements and attributes together"},
+        // More elements and attributes than the largest playlist holds
+        // are refused before they are parsed.
+        {"a row of 220,000 text cells", playlist_text(page_of_text_columns(220000)),
+         "it holds more than 875402 elements and attributes together"},
         {"a row of 50,000 text cells", playlist_text(page_of_text_columns(50000)),
          "its page 1 would have more than 100 columns"},
         {"the fuzz seed", qvl_source_file("fuzz/corpus/playlist_fuzz/columns_without_rows.qvlplaylist"),
@@ -399,9 +402,9 @@ TEST_F(playlist_file_test, a_file_that_cannot_load_is_reported_and_changes_nothi
 // A file of the most cells a playlist holds loads whole.
 TEST_F(playlist_file_test, a_file_of_the_most_cells_loads)
 {
-    const std::string file = write("most.qvlplaylist", playlist_text(page_of_empty_cells(qvl_playlist::max_cells)));
+    const std::string file = write("most.qvlplaylist", playlist_text(page_of_empty_cells(qvl_playlist_bounds::max_cells)));
     ASSERT_TRUE(playlist->load_from(wxString::FromUTF8(file)));
-    EXPECT_EQ(page().row_count(), qvl_playlist::max_cells);
+    EXPECT_EQ(page().row_count(), qvl_playlist_bounds::max_cells);
 }
 
 // A file above the size bound is refused by its size before it is read.
@@ -502,11 +505,11 @@ TEST_F(playlist_file_test, a_load_of_many_small_columns_shows_its_progress_in_a_
 {
     const int rows = 20;
     const std::string file =
-        write("narrow.qvlplaylist", playlist_text(page_text(qvl_playlist::max_columns, rows, "n")));
+        write("narrow.qvlplaylist", playlist_text(page_text(qvl_playlist_bounds::max_columns, rows, "n")));
     set_setting("/performance/", "millis_before_progress_dialog_showing_up", 0);
     const long before = qvl_preloadloadprogress::repaints();
     ASSERT_TRUE(playlist->load_from(wxString::FromUTF8(file)));
-    EXPECT_EQ(page().column_count(), qvl_playlist::max_columns);
+    EXPECT_EQ(page().column_count(), qvl_playlist_bounds::max_columns);
     const long repaints = qvl_preloadloadprogress::repaints() - before;
     EXPECT_GT(repaints, 0) << "the progress window shows";
     EXPECT_LE(repaints, 20) << "a step of each twentieth of the cells, not of each column";

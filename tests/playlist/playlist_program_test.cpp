@@ -100,10 +100,10 @@ void run_show(int port, const wxString& picture, const std::string& packed, cons
     qvl_editor::instance()->preload_bank().preload_clip(0)->load_media(picture, false);
     EXPECT_EQ(output_centre()[0], 0);
 
-    ASSERT_TRUE(send_until(port, {"/qvl/playlist/play", "f", "1"}, [] { return true; }));
-    ASSERT_TRUE(send_until(port, {"/qvl/playlist/PLAY", "f", "0"}, [] { return current_row() != 0; }));
+    ASSERT_TRUE(send_until(port, {"/qvl/playlist/play", "f", "1"}, [] { return current_row() != 0; }));
+    ASSERT_TRUE(send_until(port, {"/qvl/playlist/PLAY", "f", "0"}, [] { return true; }));
     qvl_run_frames(3);
-    EXPECT_EQ(current_row(), 1) << "1 fired nothing, 0 the current row";
+    EXPECT_EQ(current_row(), 1) << "the press fired the current row, its release nothing more";
     EXPECT_TRUE(qvl_run_events_until([] { return output_centre()[0] > 200; })) << "the preload shows";
 
     ASSERT_TRUE(send_until(port, {"/qvl/playlist/gotocue", "i", "5"}, [] { return current_row() != 1; }));

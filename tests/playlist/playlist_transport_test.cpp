@@ -31,7 +31,7 @@ protected:
 
 } // namespace
 
-TEST_F(playlist_transport_test, a_value_of_0_on_play_fires_the_current_row_and_gotocue_fires_its_row_once)
+TEST_F(playlist_transport_test, play_fires_the_current_row_once_a_press_and_gotocue_fires_its_row_once)
 {
     const qvl_ptr<qvl_widget> play = control("/qvl/playlist/play");
     ASSERT_TRUE(play);
@@ -40,9 +40,14 @@ TEST_F(playlist_transport_test, a_value_of_0_on_play_fires_the_current_row_and_g
     EXPECT_FALSE(control("/qvl/playlist/nothing"));
 
     play->on_osc(qvl_oscmessage{"/qvl/playlist/play", {0.0f}}, wxString());
-    EXPECT_EQ(page().get_current_row(), 1) << "row 0 fired";
+    EXPECT_EQ(page().get_current_row(), 1) << "a release alone fired row 0";
     play->on_osc(qvl_oscmessage{"/qvl/playlist/play", {1.0f}}, wxString());
-    EXPECT_EQ(page().get_current_row(), 1) << "1 does nothing";
+    EXPECT_EQ(page().get_current_row(), 2) << "a press fired row 1";
+    play->on_osc(qvl_oscmessage{"/qvl/playlist/play", {0.0f}}, wxString());
+    EXPECT_EQ(page().get_current_row(), 2) << "its release fires nothing more";
+    play->on_osc(qvl_oscmessage{"/qvl/playlist/play", {}}, wxString());
+    EXPECT_EQ(page().get_current_row(), 3) << "no value fired row 2";
+    page().select_row(1, false);
 
     control("/qvl/playlist/gotocue")->on_osc(qvl_oscmessage{"/qvl/playlist/gotocue", {int32_t(5)}}, wxString());
     EXPECT_EQ(page().get_current_row(), 6) << "row 5 fired, and nothing after it";

@@ -2,6 +2,7 @@
 
 #include "core/qvl_globals.h"
 #include "core/qvl_pending_loads.h"
+#include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "media/qvl_clip.h"
 #include "mixer/qvl_editor.h"
@@ -26,8 +27,10 @@ const float frame_ms = 40;
 void qvl_playlist_test::SetUp()
 {
     qvl_patch_test::SetUp();
-    // No load progress window shows itself during a test.
-    set_setting("/performance/", "millis_before_progress_dialog_showing_up", 1 << 30);
+    // No load progress window shows itself during a test: a load takes
+    // less than the longest delay the setting allows.
+    set_setting(qvl_ranges::progress_delay_ms.path, qvl_ranges::progress_delay_ms.key,
+                qvl_ranges::progress_delay_ms.most);
     build_show(2);
     global_clock = 0;
     global_clock_real = 0;

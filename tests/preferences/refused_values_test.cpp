@@ -28,7 +28,6 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -118,20 +117,6 @@ wxString stored_text(const stored_at& setting)
     return qvl_use<qvl_settings>()->get_string(setting.path, setting.key, "");
 }
 
-// A click into the field, all of its text selected and replaced by the keys.
-template <class Field>
-void type_into(Field* field, const std::string& text)
-{
-    qvl_pointer_click_control(field);
-    ASSERT_TRUE(qvl_run_events_until([field] { return field->HasFocus(); }));
-    wxUIActionSimulator keys;
-    keys.Char('a', wxMOD_CONTROL);
-    keys.Char(WXK_DELETE);
-    if (!text.empty())
-        keys.Text(text.c_str());
-    ASSERT_TRUE(qvl_run_events_until([&] { return text_of(field) == text; })) << text_of(field);
-}
-
 // What the box says and the captions of its buttons.
 struct box_seen {
     wxString said;
@@ -179,7 +164,7 @@ void refuse(const refused_value& value)
         ASSERT_TRUE(qvl_run_events_until([&dialog] { return (dialog = modal_dialog()) != nullptr; }));
         wxWindow* field = value.field(*dialog);
         show_page_of(field);
-        type_into(field, value.typed);
+        qvl_pointer_type_into(field, value.typed);
         if (taken) {
             EXPECT_NE(field->GetBackgroundColour(), qvl_number_validator::marked_colour);
             qvl_pointer_click_control(dialog->FindWindow(wxID_OK));
@@ -252,7 +237,7 @@ void type_cache_folder(const typed_folder& folder)
         std::optional<ordinary_user> user;
         if (folder.as_ordinary_user)
             user.emplace();
-        type_into(field, folder.typed);
+        qvl_pointer_type_into(field, folder.typed);
         if (!*folder.says) {
             EXPECT_NE(field->GetBackgroundColour(), qvl_number_validator::marked_colour);
             qvl_pointer_click_control(dialog->FindWindow(wxID_OK));

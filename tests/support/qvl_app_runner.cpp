@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -44,6 +45,10 @@ std::string qvl_sized_main_config(int width, int height)
 }
 
 namespace {
+
+// Frames the program draws before the output window is read: the output of
+// the first is shown by the next.
+constexpr int frames_before_a_read = 2;
 
 class scripted_app : public qvlApp {
 public:
@@ -201,6 +206,7 @@ bool qvl_output_shows_a_picture()
     constexpr int grid = 8;
     qvlGLSlaveCanvas* output = the_app()->output_frame()->canvas();
     output->Refresh();
+    qvl_run_frames(frames_before_a_read);
     const qvl_window_image image(output);
     std::set<std::array<uint8_t, 3>> colours;
     for (int i = 1; i < grid; ++i)
@@ -217,6 +223,13 @@ std::vector<std::string> qvl_other_shown_windows()
             titles.push_back(window->GetLabel().utf8_string());
     }
     return titles;
+}
+
+void qvl_choose_menu_item(const wxString& menu, const wxString& item)
+{
+    const int id = the_main_frame()->GetMenuBar()->FindMenuItem(menu, item);
+    ASSERT_NE(id, wxNOT_FOUND) << item;
+    qvl_choose_menu_item(*the_main_frame(), id);
 }
 
 wxString qvl_log_window_text()

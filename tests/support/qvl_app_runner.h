@@ -33,7 +33,11 @@ int qvl_run_app_opening_no_box(const std::function<void()>& script, const std::s
 // frames more (at most qvl_wait_limit_ms); returns whether it has.
 bool qvl_run_frames(int count);
 // In the script: whether the output window shows a picture (more than one
-// colour on a grid of its pixels, as the screen shows them).
+// colour on a grid of its pixels, as the screen shows them), read once the
+// program has drawn a frame after the call (the window then shows the
+// program's state at the call, not an older frame). A test that expects a
+// picture waits for it (qvl_run_events_until): right after a long step the
+// output may show black for a few frames while pictures upload.
 bool qvl_output_shows_a_picture();
 // In the script: the titles of the shown top-level windows other than the
 // main and the output window.
@@ -41,6 +45,9 @@ std::vector<std::string> qvl_other_shown_windows();
 
 // In the script: what the program's log window shows.
 wxString qvl_log_window_text();
+// In the script: the item of a menu of the main window's menu bar, chosen
+// by their labels as the operator reads them.
+void qvl_choose_menu_item(const wxString& menu, const wxString& item);
 
 // A config.xml that opens the output window beside the main window, so that
 // none of its pixels is covered.

@@ -3,6 +3,8 @@
 #include "tests/support/qvl_test_gui.h"
 
 #include <gtest/gtest.h>
+#include <wx/spinctrl.h>
+#include <wx/textentry.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -14,6 +16,15 @@ namespace {
 // When the last click was given: two clicks close together in time are one
 // double click to the toolkit.
 std::chrono::steady_clock::time_point last_click;
+
+// The text the field shows, as typed.
+wxString shown_text(wxWindow* field)
+{
+    if (auto* spin = dynamic_cast<wxSpinCtrl*>(field))
+        return spin->GetTextValue();
+    auto* text = dynamic_cast<wxTextEntry*>(field);
+    return text ? text->GetValue() : wxString();
+}
 
 } // namespace
 
@@ -32,4 +43,16 @@ void qvl_pointer_click_control(wxWindow* control)
     qvl_wait_out_double_click(last_click);
     pointer.MouseClick();
     last_click = std::chrono::steady_clock::now();
+}
+
+void qvl_pointer_type_into(wxWindow* field, const std::string& text)
+{
+    qvl_pointer_click_control(field);
+    ASSERT_TRUE(qvl_run_events_until([field] { return field->HasFocus(); }));
+    wxUIActionSimulator keys;
+    keys.Char('a', wxMOD_CONTROL);
+    keys.Char(WXK_DELETE);
+    if (!text.empty())
+        keys.Text(text.c_str());
+    ASSERT_TRUE(qvl_run_events_until([&] { return shown_text(field) == text; })) << shown_text(field);
 }

@@ -18,6 +18,12 @@ qvl_udp_receiver::qvl_udp_receiver()
     port_ = ntohs(address.sin_port);
 }
 
+qvl_udp_receiver::qvl_udp_receiver(int buffer_bytes) : qvl_udp_receiver()
+{
+    if (::setsockopt(socket_, SOL_SOCKET, SO_RCVBUFFORCE, &buffer_bytes, sizeof buffer_bytes) != 0)
+        ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &buffer_bytes, sizeof buffer_bytes);
+}
+
 qvl_udp_receiver::~qvl_udp_receiver()
 {
     ::close(socket_);

@@ -6,6 +6,9 @@
 class qvl_udp_receiver {
 public:
     qvl_udp_receiver();
+    // With room for this many bytes of datagrams not yet received (as root
+    // beyond the system's bound): for a burst sent in one go.
+    explicit qvl_udp_receiver(int buffer_bytes);
     ~qvl_udp_receiver();
     qvl_udp_receiver(const qvl_udp_receiver&) = delete;
     qvl_udp_receiver& operator=(const qvl_udp_receiver&) = delete;

@@ -343,9 +343,8 @@ TEST_F(event_map_test, apply_takes_the_typed_texts_as_the_device_and_the_type_li
     } cases[] = {
         {"a named type and numbers", "12", "go for and bounce", "0.25", "500", "12 | /r", "0 12 /r 6 0.25 500"},
         {"a type text that names no type keeps the type", "12", "fly", "1", "2", "12 | /r", "0 12 /r 6 1 2"},
-        {"texts that are no numbers", "12", "go to", "abc", "nan", "12 | /r", "0 12 /r 3 0 0"},
         {"an event text the device cannot read", "channel 5", "pass value", "1", "1", "channel 5 | /r",
-         "-33 -33 /r 1 1 1"},
+         "-33 -33 /r 1 0 0"},
     };
     for (const auto& edit : cases) {
         select_row(0);

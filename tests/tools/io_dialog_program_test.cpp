@@ -60,17 +60,6 @@ constexpr int caught_up_controller = 119;
 constexpr int port_lost = 75;
 constexpr int port_attempts = 5;
 
-// A menu item of the main window, chosen by its menu and label.
-void choose_menu_item(const wxString& menu, const wxString& item)
-{
-    wxMenuBar* bar = the_main_frame()->GetMenuBar();
-    const int id = bar->FindMenuItem(menu, item);
-    ASSERT_NE(id, wxNOT_FOUND) << item;
-    wxCommandEvent chosen(wxEVT_MENU, id);
-    chosen.SetEventObject(bar);
-    the_main_frame()->ProcessWindowEvent(chosen);
-}
-
 qvl_IOdialog* modal_io_dialog()
 {
     for (wxWindow* window : wxTopLevelWindows) {
@@ -93,7 +82,7 @@ void in_io_settings(const std::function<void(qvl_IOdialog&)>& steps)
             dialog->EndModal(wxID_CANCEL);
         }
     });
-    choose_menu_item(_("Settings"), _("IO devices - Keyboard, Midi, DMX"));
+    qvl_choose_menu_item(_("Settings"), _("IO devices - Keyboard, Midi, DMX"));
 }
 
 // A click on OK, and the dialog closes.
@@ -210,7 +199,7 @@ void learn_and_save(const std::string& show)
         wxTEST_DIALOG(dialog.notebook->SetSelection(dmx_page), wxExpectModal<qvl_messagebox>(wxID_YES));
         confirm(dialog);
     });
-    wxTEST_DIALOG(choose_menu_item(_("File"), _("Save as..")), qvl_expect_file_dialog(wxString::FromUTF8(show)));
+    wxTEST_DIALOG(qvl_choose_menu_item(_("File"), _("Save as..")), qvl_expect_file_dialog(wxString::FromUTF8(show)));
     shut_down_program();
 }
 
@@ -289,7 +278,7 @@ void close_console()
 // "Close" raises the console again once the main window has the keyboard.
 void open_console_from_menu()
 {
-    choose_menu_item(_("Settings"), _("Open Javascript console"));
+    qvl_choose_menu_item(_("Settings"), _("Open Javascript console"));
     EXPECT_TRUE(qvl_run_events_until([] { return the_main_frame()->IsActive(); }))
         << "the main window has the keyboard";
 }
@@ -406,4 +395,49 @@ TEST(io_dialog_program, the_script_console_closed_shows_again_each_time_it_is_op
                   shut_down_program();
               }),
               0);
+}
+
+// A settings file of an earlier version whose keyboard set holds a line of a
+// time beyond a day beside a line within the bounds: after the start "k"
+// drives its receiver, the log names the line left out by its keys and the
+// settings file, and the events page and the settings written at the stop
+// hold the line that works only.
+TEST(io_dialog_program, a_stored_line_beyond_the_bounds_is_left_out_and_the_others_work_after_a_restart_pointer)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    resources.write_settings(
+        "config.xml",
+        "<QuorvelleConfiguration20><Configuration0><keyboardmappings currentconfig=\"0\"><config0>"
+        "<iomapline keyA=\"0\" keyB=\"107\" receiver=\"/qvl/render/rotation\" delta=\"0\" time=\"0\" type=\"1\"/>"
+        "<iomapline keyA=\"0\" keyB=\"106\" receiver=\"/qvl/render/opacity\" delta=\"0.5\" time=\"172800000\" "
+        "type=\"3\"/></config0></keyboardmappings></Configuration0></QuorvelleConfiguration20>");
+    ASSERT_EQ(qvl_run_app([] {
+                  EXPECT_TRUE(qvl_log_window_text().Contains(
+                      "The mapping line of keyA \"0\", keyB \"106\" to \"/qvl/render/opacity\" in the mapping set "
+                      "/keyboardmappings/config0/ in the settings was left out: the number time=\"172800000\" of "
+                      "iomapline lies outside what a mapping line can hold (-86400000 to 86400000). Make the line "
+                      "again in Settings > IO devices"))
+                      << qvl_log_window_text();
+                  const qvl_ptr<qvl_widget> rotation = receiver("/qvl/render/rotation");
+                  ASSERT_TRUE(rotation);
+                  qvlGLCanvas* canvas = the_main_frame()->canvas();
+                  canvas->SetFocus();
+                  ASSERT_TRUE(qvl_run_events_until([canvas] { return canvas->HasFocus(); }));
+                  wxUIActionSimulator keys;
+                  keys.KeyDown('k');
+                  EXPECT_TRUE(qvl_run_events_until([&rotation] { return rotation->get_value() == 1; }))
+                      << "the line within the bounds works";
+                  keys.KeyUp('k');
+                  in_io_settings([](qvl_IOdialog& dialog) {
+                      choose_device(dialog, qvl_IOdialog::keyboard_entry);
+                      EXPECT_EQ(dialog.event_list->GetItemCount(), 1) << "the page lists the line that works";
+                      confirm(dialog);
+                  });
+                  shut_down_program();
+              }),
+              0);
+    const std::string settings = resources.read_settings("config.xml");
+    EXPECT_EQ(settings.find("172800000"), std::string::npos) << "the settings hold the line that works only";
+    EXPECT_NE(settings.find("/qvl/render/rotation"), std::string::npos);
 }

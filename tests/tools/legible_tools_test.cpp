@@ -4,6 +4,7 @@
 // dialog, the script console, the file cache dialog and the shader
 // management are opened through the settings menu in the preferences'
 // legibility test.)
+#include "core/qvl_settings.h"
 #include "dialogs/tools/qvl_dialog_compressionsettings.h"
 #include "dialogs/tools/qvl_dialog_downloading.h"
 #include "dialogs/tools/qvl_dialog_shaders.h"
