@@ -49,24 +49,11 @@
 #include <functional>
 #include <iostream>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-// The kinds whose round trip fails on this branch until the mends of their
-// own branches land (take a kind off once its round trip holds: the test
-// then fails to say so).
-// - set, last set: Import Set grows a set beyond 1000 patches and the
-//   elements and attributes its reader takes; its file and the last set the
-//   stop writes are refused;
-// - playlist: a page of the settings' largest grid is written beyond the
-//   elements and attributes its reader takes;
-// - mapping set: a line the IO settings dialog takes beyond a mapping file's
-//   bounds drops the whole stored set at the next start.
-const std::set<std::string> roundtrip_failing_until_mended = {"set", "last set", "playlist", "mapping set"};
 
 // What went wrong in a round trip, noted by the program's runs (child
 // processes) in a file that the test reads afterwards.
@@ -698,13 +685,7 @@ TEST_P(roundtrip, a_document_made_at_its_bounds_is_saved_and_loaded_back_the_sam
     std::string said;
     for (const std::string& note : found)
         said += "\n  " + note;
-    if (roundtrip_failing_until_mended.count(tried.kind)) {
-        EXPECT_FALSE(found.empty()) << "the round trip of " << tried.kind
-                                    << " holds now: take it off roundtrip_failing_until_mended";
-        std::cout << tried.kind << " fails until mended:" << said << std::endl;
-    } else {
-        EXPECT_TRUE(found.empty()) << tried.kind << ":" << said;
-    }
+    EXPECT_TRUE(found.empty()) << tried.kind << ":" << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(kinds, roundtrip, ::testing::ValuesIn(roundtrip_cases), roundtrip_case_name);
