@@ -252,6 +252,9 @@ private:
     // The text of the layout's file; false with the reason when it cannot be
     // written or would be refused as it is read.
     bool layout_text(std::string& text, wxString& problem);
+    // The layout's file as a document; false with the reason when a part of
+    // it cannot be written.
+    bool layout_document(TiXmlDocument& document, wxString& problem);
     static wxString make_smaller_advice();
     // Appends the element of the kind, as create_element names them.
     void append_element(const wxString& kind);

@@ -73,9 +73,8 @@ int64_t mesh_cells(const TiXmlElement& surface)
 
 } // namespace
 
-bool qvl_keystone2::layout_text(std::string& text, wxString& problem)
+bool qvl_keystone2::layout_document(TiXmlDocument& document, wxString& problem)
 {
-    TiXmlDocument document;
     auto* root = new TiXmlElement(root_name);
     document.LinkEndChild(root);
     root->SetAttribute("Version", file_version);
@@ -91,12 +90,20 @@ bool qvl_keystone2::layout_text(std::string& text, wxString& problem)
         problem = wxString::FromUTF8(error.what());
         return false;
     }
+    return true;
+}
+
+bool qvl_keystone2::layout_text(std::string& text, wxString& problem)
+{
+    TiXmlDocument document;
+    if (!layout_document(document, problem))
+        return false;
     TiXmlPrinter printer;
     document.Accept(&printer);
     text = printer.Str();
     problem = xml_text_fault(text);
     if (problem.empty())
-        problem = layout_fault(*root);
+        problem = layout_fault(*document.RootElement());
     return problem.empty();
 }
 
@@ -117,11 +124,17 @@ bool qvl_keystone2::save_file(const wxFileName& file_name)
     return true;
 }
 
+// Counted as the save would write it, without writing it.
 bool qvl_keystone2::growth_allowed(const wxString& change)
 {
-    std::string text;
+    TiXmlDocument document;
     wxString problem;
-    if (layout_text(text, problem))
+    if (layout_document(document, problem)) {
+        problem = xml_document_fault(document);
+        if (problem.empty())
+            problem = layout_fault(*document.RootElement());
+    }
+    if (problem.empty())
         return true;
     QVL_ERROR(wxString::Format(_("%s was refused: the keystone layout could not be saved and loaded again, as %s. %s"),
                                change, problem, make_smaller_advice()));
