@@ -46,7 +46,6 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -61,7 +60,14 @@ class roundtrip_notes {
 public:
     explicit roundtrip_notes(std::string path) : path_(std::move(path)) {}
 
-    void add(const std::string& note) const { std::ofstream(path_, std::ios::app) << note << '\n'; }
+    // The notes of one kind of document, each line named by it.
+    roundtrip_notes of(const std::string& kind) const
+    {
+        roundtrip_notes notes(path_);
+        notes.kind_ = kind + ": ";
+        return notes;
+    }
+    void add(const std::string& note) const { std::ofstream(path_, std::ios::app) << kind_ << note << '\n'; }
     // Notes it when the condition does not hold.
     void check(bool condition, const std::string& note) const
     {
@@ -79,6 +85,7 @@ public:
 
 private:
     std::string path_;
+    std::string kind_;
 };
 
 // The running program's menu item, chosen as the operator chooses it.
@@ -201,29 +208,14 @@ void roundtrip_set(const roundtrip_notes& notes, const std::string& folder)
     roundtrip_through_menus(notes, folder, "set", roundtrip_save_set_as, roundtrip_load_set, ".qvs");
 }
 
-// The set at its bounds is written by the stop as the last set, which the
-// next start loads.
-void roundtrip_last_set(const roundtrip_notes& notes, qvl_temp_resources& resources)
+// The set at its bounds, written by the stop as the last set, is what the
+// next start holds: as many patches, and the file not put aside.
+void roundtrip_last_set(const roundtrip_notes& notes, const std::string& folder, size_t made)
 {
-    size_t made = 0;
-    EXPECT_EQ(qvl_run_app([&] {
-                  ASSERT_TRUE(qvl_run_frames(2));
-                  roundtrip_grow_set(notes, resources.data_folder());
-                  made = qvl_set::instance()->patch_count();
-                  std::ofstream(resources.folder() + "/made.txt") << made;
-                  the_main_frame()->close_program();
-              }),
-              0);
-    std::istringstream(qvl_read_file(resources.folder() + "/made.txt")) >> made;
-    EXPECT_EQ(qvl_run_app([&] {
-                  ASSERT_TRUE(qvl_run_frames(2));
-                  notes.check(qvl_set::instance()->patch_count() == made,
-                              "the next start holds " + std::to_string(qvl_set::instance()->patch_count()) + " of " +
-                                  std::to_string(made) + " patches of the last set");
-                  the_main_frame()->close_program();
-              }),
-              0);
-    notes.check(!std::filesystem::exists(resources.data_folder() + "/" + qvl_set::last_set_name + ".bad"),
+    notes.check(qvl_set::instance()->patch_count() == made,
+                "the next start holds " + std::to_string(qvl_set::instance()->patch_count()) + " of " +
+                    std::to_string(made) + " patches of the last set");
+    notes.check(!std::filesystem::exists(folder + "/" + qvl_set::last_set_name + ".bad"),
                 "the last set was put aside as unreadable");
 }
 
@@ -322,6 +314,7 @@ void roundtrip_mask(const roundtrip_notes& notes, const std::string& folder)
     notes.check(mask.pixel_bytes() == pixels, "the exported mask came back otherwise");
     roundtrip_through_menus(notes, folder, "masked", roundtrip_save_keystone_as, roundtrip_load_keystone,
                             ".qvlkeystone2");
+    mask.clear();
 }
 
 // ---- DMX fixtures ----
@@ -456,74 +449,51 @@ wxString roundtrip_longest_media_path(size_t n)
 }
 
 // The settings store at its bounds: every device's mapping set at its
-// bounds, and the entries of as many video files and picture-sequence
-// folders of the longest paths as the store keeps (one more opened first,
-// which goes), kept by the store; a stop writes it, and the next start
-// finds it whole: the file is not put aside, nothing is said of it, each
-// device holds its set again and the entries are there.
-void roundtrip_settings_store(const roundtrip_notes& notes, qvl_temp_resources& resources)
+// bounds (the first device's with one line typed into the IO settings
+// dialog beyond them, as the dialog would take it), and the entries of as
+// many video files and picture-sequence folders of the longest paths as the
+// store keeps (one more opened first, which goes). A stop writes it.
+const size_t roundtrip_media_opened = qvl_media_file_settings::most_entries + 1;
+
+void roundtrip_fill_settings_store()
 {
-    const size_t opened = qvl_media_file_settings::most_entries + 1;
-    EXPECT_EQ(qvl_run_app([&] {
-                  ASSERT_TRUE(qvl_run_frames(2));
-                  for (qvl_iobase* device : qvl_iobase::devices())
-                      device->replace_mapping(roundtrip_lines_at_bounds(false));
-                  qvl_use<qvl_settings> settings;
-                  for (size_t n = 0; n < opened; ++n) {
-                      const wxString path = roundtrip_longest_media_path(n);
-                      const wxString entry = qvl_media_file_settings::entry(*settings, path);
-                      settings->set_string(entry, "filename", path);
-                      settings->set_string(entry, "internal_externalcodec", "read_as_img_sequence");
-                  }
-                  the_main_frame()->close_program();
-              }),
-              0);
-    const std::string written = qvl_read_file(resources.config_file());
-    EXPECT_EQ(qvl_run_app([&] {
-                  ASSERT_TRUE(qvl_run_frames(2));
-                  notes.check(qvl_log_window_text().Find("config.xml") == wxNOT_FOUND,
-                              "the start says: " + qvl_log_window_text().utf8_string().substr(0, 400));
-                  for (qvl_iobase* device : qvl_iobase::devices())
-                      notes.check(roundtrip_stored_lines(*device) == qvl_iomapline::most_file_lines,
-                                  device->mapping_name().utf8_string() + ": the settings hold " +
-                                      std::to_string(roundtrip_stored_lines(*device)) + " lines");
-                  qvl_use<qvl_settings> settings;
-                  const TiXmlElement entries = settings->copy_element(qvl_media_file_settings::folder);
-                  size_t kept = 0;
-                  for (const TiXmlElement* entry = entries.FirstChildElement(); entry;
-                       entry = entry->NextSiblingElement())
-                      notes.check(wxString::FromUTF8(entry->Attribute("filename")) ==
-                                      roundtrip_longest_media_path(opened - qvl_media_file_settings::most_entries + kept++),
-                                  "a media file's entry came back otherwise");
-                  notes.check(kept == qvl_media_file_settings::most_entries,
-                              "the settings hold " + std::to_string(kept) + " media files' entries");
-                  the_main_frame()->close_program();
-              }),
-              0);
-    notes.check(!std::filesystem::exists(resources.config_file() + ".bad"), "the settings file was put aside");
-    std::cout << "settings: " << written.size() << " bytes" << std::endl;
+    for (qvl_iobase* device : qvl_iobase::devices())
+        device->replace_mapping(roundtrip_lines_at_bounds(device == qvl_iobase::devices().front()));
+    qvl_use<qvl_settings> settings;
+    for (size_t n = 0; n < roundtrip_media_opened; ++n) {
+        const wxString path = roundtrip_longest_media_path(n);
+        const wxString entry = qvl_media_file_settings::entry(*settings, path);
+        settings->set_string(entry, "filename", path);
+        settings->set_string(entry, "internal_externalcodec", "read_as_img_sequence");
+    }
 }
 
-// A mapping line typed into the IO settings dialog beyond the bounds of a
-// mapping file, beside a set at its bounds: either the dialog's change is
-// refused, or the next start loads every line but that one.
-void roundtrip_mapping_set(const roundtrip_notes& notes, qvl_temp_resources&)
+// The next start finds the store whole: the file is not put aside, nothing
+// is said of it, each device holds and runs its set again and the entries
+// are there; the first device's line beyond the bounds alone is left out.
+void roundtrip_settings_store(const roundtrip_notes& notes, const std::string& config_file)
 {
-    EXPECT_EQ(qvl_run_app([&] {
-                  ASSERT_TRUE(qvl_run_frames(2));
-                  qvl_iobase::devices().front()->replace_mapping(roundtrip_lines_at_bounds(true));
-                  the_main_frame()->close_program();
-              }),
-              0);
-    EXPECT_EQ(qvl_run_app([&] {
-                  ASSERT_TRUE(qvl_run_frames(2));
-                  qvl_iobase& device = *qvl_iobase::devices().front();
-                  notes.check(roundtrip_running_lines(device) >= qvl_iomapline::most_file_lines - 1,
-                              "the next start runs " + std::to_string(roundtrip_running_lines(device)) + " lines: " +
-                                  qvl_log_window_text().utf8_string().substr(0, 400));
-                  the_main_frame()->close_program();
-              }),
-              0);
+    notes.check(qvl_log_window_text().Find("config.xml") == wxNOT_FOUND,
+                "the start says: " + qvl_log_window_text().utf8_string().substr(0, 400));
+    for (qvl_iobase* device : qvl_iobase::devices()) {
+        const int64_t lines = qvl_iomapline::most_file_lines - (device == qvl_iobase::devices().front() ? 1 : 0);
+        notes.check(roundtrip_stored_lines(*device) == lines && roundtrip_running_lines(*device) == lines,
+                    device->mapping_name().utf8_string() + ": the settings hold " +
+                        std::to_string(roundtrip_stored_lines(*device)) + " lines, the device runs " +
+                        std::to_string(roundtrip_running_lines(*device)) + " of " + std::to_string(lines));
+    }
+    qvl_use<qvl_settings> settings;
+    const TiXmlElement entries = settings->copy_element(qvl_media_file_settings::folder);
+    size_t kept = 0;
+    for (const TiXmlElement* entry = entries.FirstChildElement(); entry; entry = entry->NextSiblingElement())
+        notes.check(wxString::FromUTF8(entry->Attribute("filename")) ==
+                        roundtrip_longest_media_path(roundtrip_media_opened - qvl_media_file_settings::most_entries +
+                                                     kept++),
+                    "a media file's entry came back otherwise");
+    notes.check(kept == qvl_media_file_settings::most_entries,
+                "the settings hold " + std::to_string(kept) + " media files' entries");
+    notes.check(!std::filesystem::exists(config_file + ".bad"), "the settings file was put aside");
+    std::cout << "settings: " << qvl_read_file(config_file).size() << " bytes" << std::endl;
 }
 
 // A packed show of every device's mapping set at its bounds (the five
@@ -603,89 +573,77 @@ void roundtrip_show_file_list(const roundtrip_notes& notes, const std::string& f
     notes.check(!written.empty() && qvl_read_file(list) == written, "written again, the list differs");
 }
 
-// ---- The table ----
-
-struct roundtrip_case {
-    const char* kind;
-    // Makes, saves and loads back the document; the running program's
-    // script, or the test's own body for the kinds that need more starts.
-    std::function<void(const roundtrip_notes& notes, qvl_temp_resources& resources)> run;
-    // Settings under /windows/misc/ the document's bounds need.
-    const char* settings = "";
-};
+// ---- The test ----
 
 // The preload bank's and the playlist's grids at their largest.
-const char* const roundtrip_largest_bank = "<preload rows=\"100\" cols=\"10\"/>";
-const char* const roundtrip_largest_grid = "<playlistgrid rows=\"1000\" cols=\"10\"/>";
+const char* const roundtrip_largest_grids = "<preload rows=\"100\" cols=\"10\"/><playlistgrid rows=\"1000\" cols=\"10\"/>";
 
-// A case of one start: the script makes, saves and loads back the document.
-roundtrip_case in_one_start(const char* kind, void (*script)(const roundtrip_notes& notes, const std::string& folder),
-                            const char* settings = "")
-{
-    return {kind, [script](const roundtrip_notes& notes, qvl_temp_resources& resources) {
-                const std::string folder = resources.data_folder();
-                EXPECT_EQ(qvl_run_app([&] {
-                              ASSERT_TRUE(qvl_run_frames(2));
-                              script(notes, folder);
-                              the_main_frame()->close_program();
-                          }),
-                          0);
-            },
-            settings};
-}
-
-const roundtrip_case roundtrip_cases[] = {
-    in_one_start("keystone layout", roundtrip_keystone_layout),
-    in_one_start("show-file list", roundtrip_show_file_list),
-    in_one_start("keystone mask", roundtrip_mask),
-    in_one_start("DMX fixture", roundtrip_dmx_fixture),
-    in_one_start("mapping files", roundtrip_mapping_files),
-    {"settings store", roundtrip_settings_store},
-    in_one_start("set", roundtrip_set),
-    {"last set", roundtrip_last_set},
-    in_one_start("preload bank", roundtrip_preload_bank, roundtrip_largest_bank),
-    in_one_start("playlist", roundtrip_playlist, roundtrip_largest_grid),
-    {"mapping set", roundtrip_mapping_set},
-    in_one_start("packed show", roundtrip_packed_show),
+struct roundtrip_kind {
+    const char* kind;
+    void (*run)(const roundtrip_notes& notes, const std::string& folder);
 };
 
-class roundtrip : public ::testing::TestWithParam<roundtrip_case> {};
+// The kinds made, saved and loaded back in one start, in this order: the
+// packed show while the rest is as the demo has it; the fixture's grabber
+// and the mask before the layout grows (the mask cleared after), so that
+// the layout at its bounds is saved as it is; the set last, which the stop
+// writes as the last set.
+const roundtrip_kind roundtrip_kinds[] = {
+    {"packed show", roundtrip_packed_show},
+    {"show-file list", roundtrip_show_file_list},
+    {"mapping files", roundtrip_mapping_files},
+    {"DMX fixture", roundtrip_dmx_fixture},
+    {"keystone mask", roundtrip_mask},
+    {"keystone layout", roundtrip_keystone_layout},
+    {"preload bank", roundtrip_preload_bank},
+    {"playlist", roundtrip_playlist},
+    {"set", roundtrip_set},
+};
 
-// A case prints as its kind.
-[[maybe_unused]] void PrintTo(const roundtrip_case& tried, std::ostream* out)
+double roundtrip_seconds_since(std::chrono::steady_clock::time_point start)
 {
-    *out << tried.kind;
-}
-
-std::string roundtrip_case_name(const ::testing::TestParamInfo<roundtrip_case>& info)
-{
-    std::string name = info.param.kind;
-    for (char& c : name)
-        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace
 
-TEST_P(roundtrip, a_document_made_at_its_bounds_is_saved_and_loaded_back_the_same)
+// Two starts of the program: the first makes each kind at its bounds, saves
+// and loads it back, and fills the settings store; its stop writes the
+// store and the set as the last set, which the second start loads.
+TEST(roundtrip, documents_made_at_their_bounds_are_saved_and_loaded_back_the_same)
 {
-    const roundtrip_case& tried = GetParam();
     qvl_temp_resources resources;
     resources.copy_shipped();
     resources.write_settings("config.xml", qvl_settings_document(std::string("<windows><out posX=\"1250\" posY=\"700\"/>"
                                                                              "<misc>") +
-                                                                 tried.settings + "</misc></windows>"));
+                                                                 roundtrip_largest_grids + "</misc></windows>"));
     resources.write_user_data("clip.png", qvl_read_file(resources.folder() + "/demo/stills/sun.png"));
     const roundtrip_notes notes(resources.folder() + "/roundtrip-notes.txt");
-    const auto start = std::chrono::steady_clock::now();
-    tried.run(notes, resources);
-    std::cout << tried.kind << ": " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-              << " s" << std::endl;
-    const std::vector<std::string> found = notes.read();
+    const std::string folder = resources.data_folder();
+    const std::string made_file = resources.folder() + "/made.txt";
+    EXPECT_EQ(qvl_run_app([&] {
+                  ASSERT_TRUE(qvl_run_frames(2));
+                  for (const roundtrip_kind& tried : roundtrip_kinds) {
+                      const auto start = std::chrono::steady_clock::now();
+                      tried.run(notes.of(tried.kind), folder);
+                      std::cout << tried.kind << ": " << roundtrip_seconds_since(start) << " s" << std::endl;
+                  }
+                  std::ofstream(made_file) << qvl_set::instance()->patch_count();
+                  roundtrip_fill_settings_store();
+                  the_main_frame()->close_program();
+              }),
+              0);
+    size_t made = 0;
+    std::istringstream(qvl_read_file(made_file)) >> made;
+    EXPECT_EQ(qvl_run_app([&] {
+                  ASSERT_TRUE(qvl_run_frames(2));
+                  roundtrip_last_set(notes.of("last set"), folder, made);
+                  roundtrip_settings_store(notes.of("settings store"), resources.config_file());
+                  the_main_frame()->close_program();
+              }),
+              0);
     std::string said;
-    for (const std::string& note : found)
+    for (const std::string& note : notes.read())
         said += "\n  " + note;
-    EXPECT_TRUE(found.empty()) << tried.kind << ":" << said;
+    EXPECT_TRUE(said.empty()) << said;
 }
-
-INSTANTIATE_TEST_SUITE_P(kinds, roundtrip, ::testing::ValuesIn(roundtrip_cases), roundtrip_case_name);
