@@ -96,6 +96,12 @@ bool qvl_filesaveable::load_current()
     return true;
 }
 
+void qvl_filesaveable::took_file(const wxFileName& file)
+{
+    current_file_ = file;
+    untitled_ = false;
+}
+
 bool qvl_filesaveable::load_with_dialog()
 {
     return with_chosen_file(true, false, &qvl_filesaveable::load_current);

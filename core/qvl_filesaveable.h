@@ -59,6 +59,9 @@ protected:
     // After the document saved its own file (save, save_as), never after a
     // copy written by save_to: the set has the window title name the file.
     virtual void own_file_saved() {}
+    // The document holds the file now, read by a load of its own (one that
+    // ran over frame steps): it becomes the current file.
+    void took_file(const wxFileName& file);
 
 private:
     bool ask_for_path(bool open, bool overwrite_prompt, wxString& path);

@@ -48,6 +48,7 @@
 
 class TiXmlDocument;
 class TiXmlElement;
+class qvl_keystone_layout_load;
 
 class qvl_keystone2 : public qvl_draggeablearea, public qvl_filesaveable, public qvl_iolistener {
 public:
@@ -144,13 +145,17 @@ public:
     // a number or a count beyond its bounds is reported and changes nothing:
     // false.
     bool load_file(const wxFileName& file_name) override;
+    // The load of the file asked for from outside (OSC, a show-file list, a
+    // packed show, a second start), over frame steps
+    // (qvl_keystone_layout_load::request).
+    void request_load(const wxString& path);
     bool check_file(const wxFileName& file_name, wxString& problem) override;
     // Why the layout under the root cannot be loaded; empty when it can.
     static wxString layout_fault(const TiXmlElement& root);
     // Replaces the layout with the one under the file's root element (one
-    // without a layout_fault), in file order; an old version is reported and
-    // its texture coordinates converted. Surfaces that lack pivots are left
-    // out and reported.
+    // without a layout_fault), in file order, at once; an old version is
+    // reported and its texture coordinates converted. Surfaces that lack
+    // pivots are left out and reported.
     void load_layout(const TiXmlElement& root);
 
     // ---- Elements ----
@@ -249,6 +254,12 @@ public:
     bool paints_mask() const { return bitmap_page; }
 
 private:
+    friend class qvl_keystone_layout_load;
+
+    // The document's layout element (read_layout_document found it).
+    static const TiXmlElement& layout_root(const TiXmlDocument& document);
+    // Says that the file's layout cannot be loaded, and why.
+    static void report_refused(const wxString& path, const wxString& problem);
     // The text of the layout's file; false with the reason when it cannot be
     // written or would be refused as it is read.
     bool layout_text(std::string& text, wxString& problem);

@@ -3,8 +3,6 @@
 #include "keystone/qvl_keystone2.h"
 
 #include "core/qvl_document_bounds.h"
-#include "core/qvl_drawing_pause.h"
-#include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_text_of_bytes.h"
@@ -13,7 +11,7 @@
 #include "keystone/qvl_keystone2element.h"
 #include "keystone/qvl_keystone2pivot.h"
 #include "keystone/qvl_keystone_file_reading.h"
-#include "widgets/qvl_widgetregistry.h"
+#include "keystone/qvl_keystone_layout_load.h"
 
 #include <tinyxml.h>
 #include <wx/filename.h>
@@ -147,20 +145,36 @@ wxString qvl_keystone2::make_smaller_advice()
              "mask.");
 }
 
+const TiXmlElement& qvl_keystone2::layout_root(const TiXmlDocument& document)
+{
+    return *document.FirstChildElement(root_name);
+}
+
+void qvl_keystone2::report_refused(const wxString& path, const wxString& problem)
+{
+    QVL_ERROR(wxString::Format(_("Cannot load the keystone file %s: %s"), path, problem));
+}
+
 bool qvl_keystone2::load_file(const wxFileName& file_name)
 {
     const wxString path = file_name.GetFullPath();
-    // Drawing waits while a layout is replaced.
-    const qvl_drawing_pause pause;
-    TiXmlDocument document;
+    auto document = std::make_unique<TiXmlDocument>();
     wxString problem;
-    if (!read_layout_document(path, document, problem)) {
-        QVL_ERROR(wxString::Format(_("Cannot load the keystone file %s: %s"), path, problem));
+    if (!read_layout_document(path, *document, problem)) {
+        report_refused(path, problem);
         return false;
     }
-    const qvl_keystone_file_reading reading(path);
-    load_layout(*document.FirstChildElement(root_name));
+    const TiXmlElement& root = layout_root(*document);
+    qvl_keystone_layout_load load(*this, std::move(document), root, path);
+    while (!load.make_elements()) {
+    }
+    load.finish();
     return true;
+}
+
+void qvl_keystone2::request_load(const wxString& path)
+{
+    qvl_keystone_layout_load::request(*this, path);
 }
 
 bool qvl_keystone2::check_file(const wxFileName& file_name, wxString& problem)
@@ -202,41 +216,10 @@ wxString qvl_keystone2::layout_fault(const TiXmlElement& root)
     return layout_bounds().fault(root);
 }
 
-// One pass over the root's children in file order: every element name of
-// the loaders' table makes its element, which reads the child. An element
-// whose pivots are missing is left out. What it reports names the file.
 void qvl_keystone2::load_layout(const TiXmlElement& root)
 {
-    int version = file_version;
-    const bool old_file = root.QueryIntAttribute("Version", &version) == TIXML_SUCCESS && version <= last_old_version;
-    if (old_file)
-        QVL_ERROR(qvl_keystone_file_reading::report(
-            "Warning: Old keystone file version found ( before 05.2010 ), trying to import\n"
-            "Output must have EXACT SIZE as when file was used/saved"));
-    const qvl_glcontext_guard context;
-    clear_panel_elements();
-    clear_elements();
-    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
-    const int64_t load_offset = registry ? registry->new_load_offset() : 0;
-    int elements_read = 0;
-    for (const TiXmlElement* child = root.FirstChildElement(); child; child = child->NextSiblingElement()) {
-        const auto loader = element_loaders().find(child->ValueStr());
-        if (loader == element_loaders().end())
-            continue;
-        ++elements_read;
-        const qvl_ptr<qvl_keystone2element> made(loader->second.make(*this));
-        made->load_xml(child, load_offset);
-        if (made->lacks_pivots()) {
-            QVL_ERROR(qvl_keystone_file_reading::report(
-                wxString::Format(_("surface %d (\"%s\") lacks pivots of its grid and is left out"), elements_read,
-                                 made->get_element_name())));
-            retire(made);
-            continue;
-        }
-        if (old_file && loader->second.converts_old_files)
-            made->convert_old_texcoords();
-        element_list.push_back(made);
+    qvl_keystone_layout_load load(*this, nullptr, root, qvl_keystone_file_reading::file());
+    while (!load.make_elements()) {
     }
-    bitmask.load_xml(&root, load_offset);
-    controller.load_xml(&root, load_offset);
+    load.finish();
 }

@@ -32,6 +32,7 @@
 #include "tests/support/qvl_expect_dialog.h"
 #include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_keystone_at_bounds.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
@@ -248,8 +249,35 @@ qvl_keystone2& roundtrip_keystone()
     return qvl_editor::instance()->keystone();
 }
 
+// The layout's file loaded as a load asked for from outside (OSC, a
+// show-file list, a packed show) loads it: over frame steps, none of which
+// holds the main thread for longer than the program's watch allows (it
+// names such a step in the log with the load), and whole, as saved again.
+void roundtrip_keystone_requested(const roundtrip_notes& notes, const std::string& file)
+{
+    qvl_keystone2& keystone = roundtrip_keystone();
+    keystone.clear_elements();
+    {
+        const qvl_recorded_log log;
+        qvl_editor::request_keystone_load(wxString::FromUTF8(file));
+        notes.check(qvl_run_events_until([&] {
+                        return keystone.current_file().GetFullPath() == wxString::FromUTF8(file) &&
+                               !keystone.elements().empty();
+                    }),
+                    "the layout asked for from outside did not load");
+        for (const std::string& text : log.texts())
+            notes.check(text.find("A frame step held the main thread") == std::string::npos ||
+                            text.find("keystone layout load") == std::string::npos,
+                        "asked for from outside, the load held the main thread: " + text);
+    }
+    wxString again = wxString::FromUTF8(file + ".again");
+    keystone.save_to(again);
+    notes.check(roundtrip_without_ids(qvl_read_file(again.utf8_string())) == roundtrip_without_ids(qvl_read_file(file)),
+                "asked for from outside and saved again, the layout differs");
+}
+
 // A layout at its bounds, grown as the operator grows it, saved and loaded
-// back.
+// back through the menus and as asked for from outside.
 void roundtrip_keystone_layout(const roundtrip_notes& notes, const std::string& folder)
 {
     const std::string held = qvl_grow_keystone_to_bounds(
@@ -257,6 +285,7 @@ void roundtrip_keystone_layout(const roundtrip_notes& notes, const std::string& 
     std::cout << "layout at its bounds: " << held << std::endl;
     roundtrip_through_menus(notes, folder, "layout", roundtrip_save_keystone_as, roundtrip_load_keystone,
                             ".qvlkeystone2");
+    roundtrip_keystone_requested(notes, folder + "/layout-first.qvlkeystone2");
 }
 
 // ---- The mask and its pictures ----
