@@ -49,6 +49,7 @@
 class TiXmlDocument;
 class TiXmlElement;
 class qvl_keystone_layout_load;
+struct qvl_keystone_file_read;
 
 class qvl_keystone2 : public qvl_draggeablearea, public qvl_filesaveable, public qvl_iolistener {
 public:
@@ -346,6 +347,10 @@ private:
     bool cursor_circle = false;
 
     qvl_animationcontroller controller;
+    // The file that a load asked for from outside reads on its thread, until
+    // a later load takes its place once it has been read (its thread is
+    // waited for when the editor goes).
+    std::shared_ptr<qvl_keystone_file_read> file_read;
     qvl_navigator navigator;
     bool bitmap_page = false;
 

@@ -24,6 +24,11 @@ std::string load_kind()
     return qvl_load_kind(qvl_show_document::keystone_layout);
 }
 
+bool is_ready(const qvl_keystone_file_read& read)
+{
+    return read.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 } // namespace
 
 qvl_keystone_layout_load::qvl_keystone_layout_load(qvl_keystone2& keystone, std::unique_ptr<TiXmlDocument> document,
@@ -93,29 +98,39 @@ void qvl_keystone_layout_load::finish()
 
 void qvl_keystone_layout_load::request(qvl_keystone2& keystone, const wxString& path)
 {
-    qvl_pending_loads::request(load_kind(), [&keystone, path] {
-        if (!wxFileName::FileExists(path)) {
-            keystone.load_from(path);
-            return;
-        }
-        const reading read = std::make_shared<std::future<file_read>>(std::async(std::launch::async, [path] {
-            file_read done{std::make_unique<TiXmlDocument>(), wxString()};
-            if (!qvl_keystone2::read_layout_document(path, *done.document, done.problem))
-                done.document.reset();
-            return done;
-        }));
-        wait_for_read(keystone, read, path);
+    qvl_pending_loads::request(load_kind(), [&keystone, path] { start(keystone, path); });
+}
+
+void qvl_keystone_layout_load::start(qvl_keystone2& keystone, const wxString& path)
+{
+    if (!wxFileName::FileExists(path)) {
+        keystone.load_from(path);
+        return;
+    }
+    if (keystone.file_read && !is_ready(*keystone.file_read)) {
+        qvl_pending_loads::request(load_kind(), [&keystone, path] { start(keystone, path); });
+        return;
+    }
+    keystone.file_read = std::make_shared<qvl_keystone_file_read>();
+    keystone.file_read->done = std::async(std::launch::async, [path] {
+        qvl_keystone_file_read::result read{std::make_unique<TiXmlDocument>(), wxString()};
+        if (!qvl_keystone2::read_layout_document(path, *read.document, read.problem))
+            read.document.reset();
+        return read;
     });
+    wait_for_read(keystone, keystone.file_read, path);
 }
 
 void qvl_keystone_layout_load::wait_for_read(qvl_keystone2& keystone, const reading& read, const wxString& path)
 {
     qvl_pending_loads::request(load_kind(), [&keystone, read, path] {
-        if (read->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (!is_ready(*read)) {
             wait_for_read(keystone, read, path);
             return;
         }
-        file_read done = read->get();
+        qvl_keystone_file_read::result done = read->done.get();
+        if (keystone.file_read == read)
+            keystone.file_read.reset();
         if (!done.document) {
             qvl_keystone2::report_refused(path, done.problem);
             return;

@@ -25,6 +25,16 @@ class TiXmlElement;
 class qvl_keystone2;
 class qvl_keystone2element;
 
+// The file's document as a thread reads and checks it: none, and why, when
+// it is refused.
+struct qvl_keystone_file_read {
+    struct result {
+        std::unique_ptr<TiXmlDocument> document;
+        wxString problem;
+    };
+    std::future<result> done;
+};
+
 class qvl_keystone_layout_load {
 public:
     // The processor time a step spends making surfaces, past the first: a
@@ -41,7 +51,8 @@ public:
     qvl_keystone_layout_load& operator=(const qvl_keystone_layout_load&) = delete;
 
     // The load of the file asked for from outside (OSC, a show-file list, a
-    // packed show, a second start): each of its steps waits for the frame
+    // packed show, a second start): the file is read and checked on a
+    // thread; each of its steps waits for the frame
     // step as the layout's load (qvl_pending_loads), before the loads asked
     // for after it, and a newer load of a layout drops it. The file becomes
     // the layout's file once it is loaded; one that does not exist is
@@ -57,14 +68,11 @@ public:
     void finish();
 
 private:
-    // The file's document as its thread read and checked it; none, and
-    // why, when it is refused.
-    struct file_read {
-        std::unique_ptr<TiXmlDocument> document;
-        wxString problem;
-    };
-    using reading = std::shared_ptr<std::future<file_read>>;
+    using reading = std::shared_ptr<qvl_keystone_file_read>;
 
+    // The first step: the file read on a thread, once the read of an
+    // earlier load has ended (one thread reads at a time).
+    static void start(qvl_keystone2& keystone, const wxString& path);
     // The next step: until the thread has read the file, or of the load.
     static void wait_for_read(qvl_keystone2& keystone, const reading& read, const wxString& path);
     static void wait_for_step(const std::shared_ptr<qvl_keystone_layout_load>& load);
