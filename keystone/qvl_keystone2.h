@@ -194,6 +194,13 @@ public:
     void step_pivot_selection(int key_code);
 
     const std::vector<qvl_ptr<qvl_keystone2element>>& elements() const { return element_list; }
+    // The surfaces a surface shares the layout's bounds with (the grabbers'
+    // pixels and streams): the layout's, or while a load makes its surfaces
+    // aside, those it has made so far.
+    const std::vector<qvl_ptr<qvl_keystone2element>>& sharing_elements() const
+    {
+        return elements_being_loaded ? *elements_being_loaded : element_list;
+    }
     const std::vector<qvl_ptr<qvl_keystone2element>>& selection() const { return selection_list; }
 
     // ---- Side pages: the current selection of their kind ----
@@ -351,6 +358,8 @@ private:
     // a later load takes its place once it has been read (its thread is
     // waited for when the editor goes).
     std::shared_ptr<qvl_keystone_file_read> file_read;
+    // The surfaces a load makes aside, while it makes them.
+    const std::vector<qvl_ptr<qvl_keystone2element>>* elements_being_loaded = nullptr;
     qvl_navigator navigator;
     bool bitmap_page = false;
 

@@ -202,7 +202,7 @@ int64_t qvl_keystone2grabber_dmx::most_layout_pixels(int32_t send_type)
 int64_t qvl_keystone2grabber_dmx::pixels_of_the_others() const
 {
     int64_t pixels = 0;
-    for (const qvl_ptr<qvl_keystone2element>& element : layout.elements()) {
+    for (const qvl_ptr<qvl_keystone2element>& element : layout.sharing_elements()) {
         const auto* other = dynamic_cast<const qvl_keystone2grabber_dmx*>(element.get());
         if (!other || other == this || other->sends_artnet() != sends_artnet())
             continue;

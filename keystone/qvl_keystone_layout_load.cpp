@@ -58,6 +58,11 @@ bool qvl_keystone_layout_load::make_elements()
 {
     const qvl_keystone_file_reading reading(path_);
     const qvl_glcontext_guard context;
+    // The surfaces made share the layout's bounds with each other, not with
+    // those they replace, until the step ends.
+    keystone_.elements_being_loaded = &made_;
+    const std::unique_ptr<qvl_keystone2, void (*)(qvl_keystone2*)> aside(
+        &keystone_, [](qvl_keystone2* keystone) { keystone->elements_being_loaded = nullptr; });
     const int64_t started = qvl_thread_processor_ns();
     bool first = true;
     for (; next_ && (first || qvl_thread_processor_ns() - started < step_budget_ns);
