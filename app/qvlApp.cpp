@@ -24,6 +24,7 @@
 #include "core/qvl_settings.h"
 #include "core/qvl_system.h"
 #include "core/qvl_utils.h"
+#include "platform/qvl_display_loss.h"
 
 #include <wx/cursor.h>
 #include <wx/ffile.h>
@@ -159,6 +160,7 @@ bool qvlApp::OnInit()
         if (main_frame_)
             main_frame_->close_program();
     });
+    on_display_loss([] { qvl_stop::end_at_display_loss(write_taken_show_state); });
     end_start_if_stopped();
     locale_ = nullptr;
     log_window_ = nullptr;
@@ -292,6 +294,9 @@ void qvlApp::open_start_show()
     const wxString start_command = qvl_read(*settings, qvl_defaults::start_io_command);
     if (!start_command.empty())
         simulate_event_list(start_command);
+    // A start that brought the last set back goes on with the patch that
+    // played, not with the one the command asks for.
+    play_restored_patch();
     fire_system_start_event();
 }
 
@@ -442,14 +447,22 @@ void qvlApp::set_document_name(const wxString& name)
     document_name_ = name;
     unsaved_ = false;
     if (main_frame_)
-        main_frame_->SetTitle(make_title());
+        main_frame_->SetTitle(make_title() + (keystone_unsaved_ ? "*" : ""));
 }
 
 void qvlApp::show_saved_state(bool saved)
 {
     unsaved_ = !saved;
     if (main_frame_)
-        main_frame_->SetTitle(make_title() + (saved ? " " : "*"));
+        main_frame_->SetTitle(make_title() + (unsaved_ || keystone_unsaved_ ? "*" : " "));
+}
+
+void qvlApp::show_keystone_saved_state(bool saved)
+{
+    if (keystone_unsaved_ == !saved)
+        return;
+    keystone_unsaved_ = !saved;
+    show_saved_state(!unsaved_);
 }
 
 void qvlApp::init_locale()

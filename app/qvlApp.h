@@ -59,6 +59,8 @@ public:
     const wxString& document_name() const { return document_name_; }
     // The title marks the show unsaved ("*") or saved.
     void show_saved_state(bool saved) override;
+    // The title marks the keystone layout's unsaved changes as the show's.
+    void show_keystone_saved_state(bool saved);
     bool has_unsaved_changes() const { return unsaved_; }
     void init_locale();
     void log_remote_line(const wxString& text) override;
@@ -80,6 +82,7 @@ private:
     qvlSlaveframe* output_frame_ = nullptr;
     wxString document_name_;
     bool unsaved_ = false;
+    bool keystone_unsaved_ = false;
     wxLocale* locale_ = nullptr;
     bool catalogue_loaded_ = false;
     qvl_logwindow* log_window_ = nullptr;

@@ -12,6 +12,7 @@
 #include "core/qvl_dialog_folder.h"
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_load_under_way.h"
 #include "core/qvl_log.h"
 #include "core/qvl_messagebox.h"
 #include "core/qvl_pending_loads.h"
@@ -40,7 +41,9 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -217,11 +220,14 @@ bool may_load(const wxString& path, qvl_load_origin origin)
 // would hold one frame step for all of them together.
 void request_showfile_members(const qvl_showfile& list)
 {
+    // Shared by the members that wait: the show is half loaded until the
+    // last of them ran.
+    const auto under_way = std::make_shared<qvl_load_under_way>();
     for (const showfile_step& step : showfile_steps) {
         const wxString& path = list.paths[step.member];
         if (path.empty() || !showfile_loaders()[step.member])
             continue;
-        qvl_pending_loads::request(qvl_load_kind(step.document), [path, member = step.member] {
+        qvl_pending_loads::request(qvl_load_kind(step.document), [path, member = step.member, under_way] {
             const showfile_loader& loader = showfile_loaders()[member];
             if (loader && may_load(path, qvl_load_origin::remote))
                 loader(path);
@@ -511,26 +517,32 @@ void qvlFrame::close_program()
 
 bool qvlFrame::shutdown_confirmed()
 {
-    const qvlApp* app = the_app();
-    if (app && app->has_unsaved_changes())
-        return unsaved_work_handled();
+    const std::vector<unsaved_document> unsaved = unsaved_documents();
+    if (!unsaved.empty())
+        return unsaved_work_handled(unsaved);
     // Return (after Ctrl+X, say) keeps the show running.
     qvl_messagebox question(this, _("Do you want to shut down ") + "?", _("Shutdown"),
                             wxYES | wxNO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE | wxSTAY_ON_TOP);
     return question.ShowModal() == wxID_YES;
 }
 
-// Save goes on only when the show was saved; Cancel keeps the program running.
-bool qvlFrame::unsaved_work_handled()
+// Save goes on only when every document was saved; Cancel keeps the program
+// running.
+bool qvlFrame::unsaved_work_handled(const std::vector<unsaved_document>& unsaved)
 {
-    const wxString name = wxFileName(the_app()->document_name()).GetFullName();
-    const wxString show = name.empty() ? _("The new show") : wxString::Format(_("The show \"%s\""), name);
-    qvl_messagebox question(this, show + _(" has unsaved changes.\nSave them before shutting down?"), _("Shutdown"),
+    wxString names = unsaved.front().name;
+    for (size_t i = 1; i < unsaved.size(); ++i)
+        names += (i + 1 < unsaved.size() ? ", " : _(" and ")) + unsaved[i].name;
+    names = names.Left(1).Upper() + names.Mid(1);
+    const wxString text = unsaved.size() == 1 ? _("%s has unsaved changes.\nSave them before shutting down?")
+                                              : _("%s have unsaved changes.\nSave them before shutting down?");
+    qvl_messagebox question(this, wxString::Format(text, names), _("Shutdown"),
                             wxYES | wxNO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION | wxCENTRE | wxSTAY_ON_TOP);
     question.name_answers(_("Save"), _("Don't save"));
     switch (question.ShowModal()) {
     case wxID_YES:
-        return save_show();
+        return std::all_of(unsaved.begin(), unsaved.end(),
+                           [](const unsaved_document& document) { return document.save(); });
     case wxID_NO:
         return true;
     default:
@@ -746,11 +758,14 @@ bool qvlFrame::load_showfile(const wxString& name, qvl_load_origin origin)
     if (document.empty()) {
         // A start without the file opens nothing.
         document = default_show_file();
+        if (!document.empty() && !wxFileName::FileExists(document))
+            QVL_ERROR(wxString::Format(_("The default show file %s (Settings > Windows, page \"Startup Actions\", "
+                                         "\"On Start, load Showfile ..\") is not there: the start goes on without "
+                                         "it. Put the file back or choose another there."),
+                                       document));
         if (!wxFileName::FileExists(document))
             return false;
     }
-    if (document.empty())
-        return false;
     const qvl_show_document kind = qvl_show_file_document(document);
     const auto single = single_members.find(kind);
     if (kind == qvl_show_document::set)
@@ -770,7 +785,7 @@ bool qvlFrame::load_showfile(const wxString& name, qvl_load_origin origin)
 
 void qvlFrame::open_demo_at_first_start()
 {
-    if (!default_show_file().empty() || !no_last_set_yet())
+    if (!no_last_set_yet())
         return;
     const wxString demo = demo_show_copy();
     if (!demo.empty())
@@ -788,6 +803,7 @@ bool qvlFrame::load_showfile_members(const wxString& name, qvl_load_origin origi
         request_showfile_members(list);
         return true;
     }
+    const qvl_load_under_way loading;
     qvl_progressdialog progress(this, wxID_ANY, _("Progress..."));
     progress.first_label()->SetLabel(_("Load showfile ") + wxFileName(name).GetFullName());
     progress.gauge()->SetRange(qvl_showfile::member_count);

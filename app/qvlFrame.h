@@ -1,10 +1,13 @@
 #pragma once
 // The main window: holds the main canvas, carries the menu bar and routes the
 // window-level events.
+#include "app/qvl_neighbour_services.h"
 #include "core/qvl_shell.h"
 
 #include <wx/docview.h>
 #include <wx/frame.h>
+
+#include <vector>
 
 class qvlGLCanvas;
 class qvl_settings;
@@ -44,9 +47,10 @@ public:
     // show-file list; an empty name opens /windows/misc/ defaultshowfile.
     // Whether it loaded (a show-file list: whether the list could be read).
     bool load_showfile(const wxString& name, qvl_load_origin origin = qvl_load_origin::local);
-    // A start that has nothing else to show (no last set yet, no default
-    // show file, no document that loaded) plays the demo show, the user's
-    // own copy of it; any other start leaves the set as it is.
+    // A start that has nothing else to show (a start set asked for but
+    // neither it nor a last set loaded, and no document that loaded) plays
+    // the demo show, the user's own copy of it; any other start leaves the
+    // set as it is.
     void open_demo_at_first_start();
     // Writes a show-file list from the dialog's seven fields.
     void save_showfile(const qvl_dialogshowfile& dialog, const wxString& name);
@@ -89,7 +93,7 @@ private:
     bool load_showfile_members(const wxString& name, qvl_load_origin origin);
     // Whether the operator goes on with the shutdown.
     bool shutdown_confirmed();
-    bool unsaved_work_handled();
+    bool unsaved_work_handled(const std::vector<unsaved_document>& unsaved);
     void tear_down();
 
     qvlGLCanvas* canvas_ = nullptr;

@@ -358,6 +358,10 @@ void qvlGLCanvas::draw_frame()
                 const qvl_step_cause cause("a load that waited");
                 qvl_pending_loads::run_next();
             }
+            {
+                const qvl_step_cause cause("keeping the show's state");
+                keep_show_state(uptime());
+            }
             qvl_tell_left_out_errors();
             qvlApp* app = the_app();
             if (app && app->log_window())

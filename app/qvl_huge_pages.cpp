@@ -53,6 +53,7 @@ void qvl_huge_pages::ask_for_them(char** argv)
     sigemptyset(&stops);
     sigaddset(&stops, SIGTERM);
     sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGHUP);
     sigprocmask(SIG_BLOCK, &stops, &before);
     hand_over_the_name();
     execv("/proc/self/exe", argv);

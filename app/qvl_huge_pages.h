@@ -8,9 +8,9 @@ class qvl_huge_pages {
 public:
     // The first call of main: starts the program again in the same process
     // with the tunable set, unless it is set already (or the start again
-    // fails, when the program runs on as it is). SIGTERM and SIGINT are held
-    // back meanwhile; a stop that comes then waits for the signals to be
-    // taken. The process keeps the name it was started by (ps, pgrep and
+    // fails, when the program runs on as it is). SIGTERM, SIGINT and SIGHUP
+    // are held back meanwhile; a stop that comes then waits for the signals
+    // to be taken. The process keeps the name it was started by (ps, pgrep and
     // killall find it by it).
     static void ask_for_them(char** argv);
 

@@ -3,12 +3,11 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "app/qvl_password_protector.h"
+#include "app/qvlGLCanvas.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_show_state.h"
 #include "core/qvl_showfile.h"
 #include "core/qvl_utils.h"
-#include "app/qvlGLCanvas.h"
-#include "app/qvl_password_protector.h"
-#include "core/qvl_showfile.h"
 #include "dialogs/preferences/qvl_dialogperfstab.h"
 #include "dialogs/preferences/qvl_settings_commands.h"
 #include "dialogs/tools/qvl_dialog_compressionsettings.h"
@@ -47,6 +46,11 @@
 #include "widgets/qvl_widgetregistry.h"
 
 #include <wx/event.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+#include <chrono>
+#include <memory>
 
 // A body stays empty until the subsystem named in the header fills it.
 
@@ -57,6 +61,35 @@ qvl_playlist* editor_playlist()
 {
     const qvl_editor* editor = qvl_editor::instance();
     return editor ? dynamic_cast<qvl_playlist*>(editor->playlist().get()) : nullptr;
+}
+
+// The files of the show's state besides the last set, in the user's data
+// folder.
+const char* const kept_keystone = ".lastkeystone.qvlkeystone2";
+const char* const kept_playlist = ".lastplaylist.qvlplaylist";
+const char* const kept_preload = ".lastpreload.qvlpreload";
+// How long a stop waits for them: the settings are written before, and the
+// stop's deadline follows.
+constexpr std::chrono::milliseconds state_write_limit{2500};
+
+std::unique_ptr<qvl_show_state> show_state;
+
+// Checks the file as the document's own load does, then loads it.
+qvl_show_state::loader load_through(qvl_filesaveable& document)
+{
+    return [&document](const wxString& path, wxString& problem) {
+        const wxFileName file(path);
+        return document.check_file(file, problem) && document.load_file(file);
+    };
+}
+
+// The packed show is the document the title names, which then holds the
+// keystone layout too.
+bool show_is_packed()
+{
+    const qvl_editor* editor = qvl_editor::instance();
+    const qvlApp* app = the_app();
+    return editor && app && !editor->is_untitled() && editor->current_file().GetFullPath() == app->document_name();
 }
 
 } // namespace
@@ -163,11 +196,9 @@ void create_device_map()
 // and stays as it is: the operator chooses another file.
 bool save_show()
 {
-    qvl_editor* editor = qvl_editor::instance();
-    const qvlApp* app = the_app();
     qvl_filesaveable* show = qvl_set::instance();
-    if (editor && app && !editor->is_untitled() && editor->current_file().GetFullPath() == app->document_name())
-        show = editor;
+    if (show_is_packed())
+        show = qvl_editor::instance();
     if (!show)
         return false;
     if (show->current_file().GetFullPath().StartsWith(resources_folder()))
@@ -175,10 +206,86 @@ bool save_show()
     return show->save(false);
 }
 
-void save_last_set()
+std::vector<unsaved_document> unsaved_documents()
 {
-    if (qvl_set* set = qvl_set::instance())
-        set->save_last_set();
+    std::vector<unsaved_document> unsaved;
+    const qvlApp* app = the_app();
+    qvl_editor* editor = qvl_editor::instance();
+    if (!app)
+        return unsaved;
+    bool keystone_unsaved = false;
+    if (editor) {
+        editor->keystone().layout_key();
+        keystone_unsaved = editor->keystone().has_unsaved_changes();
+    }
+    const bool packed = show_is_packed();
+    if (app->has_unsaved_changes() || (packed && keystone_unsaved)) {
+        const wxString name = wxFileName(app->document_name()).GetFullName();
+        unsaved.push_back({name.empty() ? _("the new show") : wxString::Format(_("the show \"%s\""), name), save_show});
+    }
+    if (keystone_unsaved && !packed) {
+        const wxString name = editor->keystone().current_file().GetFullName();
+        unsaved.push_back({name.empty() ? _("the new keystone layout")
+                                        : wxString::Format(_("the keystone layout \"%s\""), name),
+                           [editor] { return editor->save_keystone(false); }});
+    }
+    return unsaved;
+}
+
+// A keystone layout that did not come back counts as saved as it is.
+void create_show_state()
+{
+    qvl_set* set = qvl_set::instance();
+    qvl_editor* editor = qvl_editor::instance();
+    qvl_playlist* playlist = editor_playlist();
+    if (!set || !editor || !playlist)
+        return;
+    const wxString folder = user_data_folder();
+    qvl_keystone2& keystone = editor->keystone();
+    qvl_preloadbank& bank = editor->preload_bank();
+    if (!qvl_show_state::restore(_("The last keystone layout"), folder + kept_keystone,
+                                 [&keystone](const wxString& path, wxString& problem) {
+                                     return keystone.restore_state(path, problem);
+                                 }))
+        keystone.take_as_saved();
+    qvl_show_state::restore(_("The last playlist"), folder + kept_playlist, load_through(*playlist));
+    qvl_show_state::restore(_("The last preload bank"), folder + kept_preload, load_through(bank));
+    show_state = std::make_unique<qvl_show_state>();
+    show_state->add({folder + qvl_set::last_set_name, qvl_set::last_set_kept, [set] { return set->last_set_key(); },
+                     [set] { return set->last_set_text(); }});
+    show_state->add({folder + kept_keystone, {}, [&keystone] { return keystone.layout_key(); },
+                     [&keystone] { return std::optional<std::string>(keystone.state_text()); }});
+    show_state->add({folder + kept_playlist, {}, [playlist] { return std::to_string(playlist->changes()); },
+                     [playlist] { return std::optional<std::string>(playlist->document_text()); }});
+    show_state->add(
+        {folder + kept_preload, {}, {}, [&bank] { return std::optional<std::string>(bank.document_text()); }});
+}
+
+void keep_show_state(int64_t now_ms)
+{
+    if (!show_state)
+        return;
+    show_state->step(now_ms);
+    qvlApp* app = the_app();
+    qvl_editor* editor = qvl_editor::instance();
+    if (app && editor)
+        app->show_keystone_saved_state(!editor->keystone().has_unsaved_changes());
+}
+
+void write_show_state()
+{
+    if (show_state)
+        show_state->write_now(state_write_limit);
+}
+
+bool write_taken_show_state()
+{
+    return show_state && show_state->write_taken(state_write_limit);
+}
+
+void destroy_show_state()
+{
+    show_state.reset();
 }
 
 void destroy_osc_manager()
@@ -353,6 +460,12 @@ bool no_last_set_yet()
 {
     const qvl_set* set = qvl_set::instance();
     return set && set->no_last_set_yet();
+}
+
+void play_restored_patch()
+{
+    if (qvl_set* set = qvl_set::instance())
+        set->play_restored_patch();
 }
 
 void open_media_files_at(const wxArrayString& names, int x, int y)

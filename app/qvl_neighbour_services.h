@@ -8,7 +8,9 @@
 #include <wx/string.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class wxKeyEvent;
 class wxMouseEvent;
@@ -28,8 +30,16 @@ void create_osc_manager();        // control inputs
 void create_input_devices();      // control inputs: DMX, MIDI, timer, keyboard, TUIO
 void create_device_map();         // control inputs: programmable device map
 
+// The show's state (core/qvl_show_state): the keystone layout, the playlist
+// and the preload bank come back as a stop left them, and with the set they
+// are kept as they change.
+void create_show_state();           // application core: once the set and the editor exist
+void keep_show_state(int64_t now_ms); // application core: the frame step, on a clock that only goes on
+void write_show_state();            // application core: at every stop, before anything goes
+bool write_taken_show_state();      // application core: the display is lost; any thread
+void destroy_show_state();          // application core
+
 // Object graph teardown.
-void save_last_set();               // mixer
 void destroy_osc_manager();         // control inputs
 void destroy_input_devices();       // control inputs: MIDI, DMX, keyboard, TUIO, timer
 void release_address_resolver();    // control inputs: receiver addresses
@@ -57,7 +67,15 @@ void fire_system_start_event();                  // control inputs
 bool password_gate_passes();                     // application core: password lock
 bool save_show(); // mixer: the packed show or the set the title names (a shipped one to another file)
 bool load_set_file(const wxString& name);                          // mixer; whether it loaded
-bool no_last_set_yet(); // mixer: the start set is the last set and there was none to load
+bool no_last_set_yet(); // mixer: a start set was asked for and none loaded, nor a last set in its place
+void play_restored_patch(); // mixer: the patch that played when the last set the start loaded was written
+// A document with unsaved changes: its name as Exit's question names it
+// ("the show \"gig.qvs\"") and how to save it.
+struct unsaved_document {
+    wxString name;
+    std::function<bool()> save;
+};
+std::vector<unsaved_document> unsaved_documents(); // mixer: the show, the keystone layout
 void open_media_files_at(const wxArrayString& names, int x, int y); // media and clips
 
 // Show-file lists: the loader of each member, indexed by qvl_showfile::member;

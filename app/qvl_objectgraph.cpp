@@ -56,6 +56,7 @@ void qvlGLCanvas::create_object_graph()
     graph_render = new qvl_render;
     bring_to_front(graph_render);
     create_set_and_editor();
+    create_show_state();
     create_beat_panel();
     create_skin();
     create_osc_manager();
@@ -72,16 +73,19 @@ void qvlGLCanvas::destroy_object_graph()
     frame_timer_->Stop();
     delete frame_timer_;
     frame_timer_ = nullptr;
-    qvl_pending_loads::clear();
     wxMilliSleep(200);
     // What must be written is written first: a stop's deadline may end the
-    // process before the rest of the teardown is done.
+    // process before the rest of the teardown is done. The show's state is
+    // taken before the loads that wait are dropped: a load half done is not
+    // kept.
     tear_down_member([] {
         graph_settings->set_int("/stability/", "runcount",
                                 graph_settings->get(qvl_ranges::run_count) + 1);
     });
     tear_down_member([] { graph_settings->save(); });
-    tear_down_member(save_last_set);
+    tear_down_member(write_show_state);
+    tear_down_member(destroy_show_state);
+    qvl_pending_loads::clear();
     // The cache threads and the input devices' threads report to the
     // editor, the beat panel and the OSC manager: they stop before anything
     // else goes.

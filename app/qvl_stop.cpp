@@ -27,7 +27,8 @@
 
 namespace {
 
-const int termination_signals[] = {SIGTERM, SIGINT};
+// SIGHUP comes with a closed terminal or a dropped remote session.
+const int termination_signals[] = {SIGTERM, SIGINT, SIGHUP};
 // How often the main thread's loops look at a stop.
 const unsigned look_interval_ms = 20;
 // How long the end waits for the settings store's locks: at the deadline the
@@ -35,6 +36,8 @@ const unsigned look_interval_ms = 20;
 const unsigned long settings_wait_ms = 500;
 // A stop that began on the main thread (Exit) came with no signal.
 const int no_signal = 0;
+// The status of a process that lost its display.
+const int display_lost_status = 1;
 const int64_t nanoseconds_per_millisecond = 1000000;
 
 // The monotonic clock as the signal handler may read it, in nanoseconds.
@@ -228,6 +231,20 @@ void qvl_stop::end_process(int code)
     std::fflush(nullptr);
     tell_stop_time("");
     _exit(code);
+}
+
+void qvl_stop::end_at_display_loss(const std::function<void()>& write_state)
+{
+    begin(no_signal);
+    const char line[] = "The display is lost (its X server ended or closed the connection): the show's state and "
+                        "the settings are written before the program ends.\n";
+    (void)!write(STDERR_FILENO, line, sizeof line - 1);
+    try {
+        write_state();
+    } catch (...) {
+        // the settings are written all the same
+    }
+    end_process(display_lost_status);
 }
 
 void qvl_stop::leave_end_to_caller()

@@ -9,32 +9,23 @@
 // writes them (about 150,000 and 206,000 elements and attributes), against
 // TinyXML reading and parsing the same file alone; processor time of the
 // main thread, which the load holds.
-#include "media/qvl_mediamanager.h"
-#include "mixer/qvl_editor.h"
 #include "mixer/qvl_patch.h"
 #include "mixer/qvl_set.h"
-#include "mixer/qvl_track.h"
-#include "mixer/qvl_trackmanager.h"
-#include "tests/support/qvl_gl_window.h"
-#include "tests/support/qvl_solid_media.h"
-#include "tests/support/qvl_temp_resources.h"
 #include "widgets/qvl_widgetregistry.h"
 
+#include "bench/qvl_bench_mixing_show.h"
 #include "bench/qvl_bench_rounds.h"
 #include "bench/qvl_cpu_timed.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
-#include <array>
 #include <chrono>
 #include <functional>
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -56,28 +47,9 @@ double timed_ms(const std::function<void()>& work)
 
 // A show of two tracks with a clip on the first slots of each and patches
 // of the first tracks.
-struct show {
-    show(int slots, int patches, int patch_tracks)
+struct show : qvl_bench_mixing_show {
+    show(int slots, int patches, int patch_tracks) : qvl_bench_mixing_show(slots)
     {
-        qvl_make_gl_current();
-        resources.write("layer-wipe-track/layermodes.txt",
-                        "header\nBUFCOL = vec4(mix(BUFCOL.rgb, LAYCOL.rgb, OPACITY * LAYCOL.a), 1.0);//Normal\n");
-        resources.write("layer-wipe-track/wipemodes.txt", "header\n//--Plain\n");
-        qvl_widgetregistry::create();
-        media_manager = std::make_unique<qvl_mediamanager>();
-        tracks = new qvl_trackmanager;
-        bring_to_front(tracks);
-        editor = new qvl_editor;
-        bring_to_front(editor);
-        set = new qvl_set;
-        bring_to_front(set);
-        for (int t = 0; t < 2; ++t)
-            for (int slot = 0; slot < slots; ++slot) {
-                media.push_back(std::make_unique<qvl_solid_media>(
-                    64, 64, std::array<uint8_t, 4>{uint8_t(30 * slot), uint8_t(100 * t), 50, 255}));
-                const qvl_ptr<qvl_clip> clip = editor->create_clip_for_media(media.back().get());
-                tracks->add_layer(clip, t, slot);
-            }
         std::string with_previews = "<QuorvelleSet_V2_0>";
         std::string without_previews = with_previews;
         for (int i = 0; i < patches; ++i) {
@@ -95,18 +67,7 @@ struct show {
             std::ofstream(paths[encoded]) << (encoded ? with_previews : without_previews) << "</QuorvelleSet_V2_0>";
         }
     }
-    ~show()
-    {
-        qvl_widgetregistry::destroy();
-        media.clear();
-    }
 
-    qvl_temp_resources resources;
-    std::unique_ptr<qvl_mediamanager> media_manager;
-    std::vector<std::unique_ptr<qvl_solid_media>> media;
-    qvl_trackmanager* tracks = nullptr;
-    qvl_editor* editor = nullptr;
-    qvl_set* set = nullptr;
     // The set without and with its preview pictures.
     std::string paths[2];
 };

@@ -1,6 +1,7 @@
 #include "core/qvl_filesaveable.h"
 
 #include "core/qvl_dialog_folder.h"
+#include "core/qvl_load_under_way.h"
 #include "core/qvl_log.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_setting_ranges.h"
@@ -90,6 +91,7 @@ bool qvl_filesaveable::ask_for_path(bool open, bool overwrite_prompt, wxString& 
 
 bool qvl_filesaveable::load_current()
 {
+    const qvl_load_under_way loading;
     if (!load_file(current_file_))
         return false;
     untitled_ = false;

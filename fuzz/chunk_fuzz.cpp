@@ -49,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap(); // the play position divides by the frame time
     if (read) {
         std::vector<unsigned char> frame(medium.rgba_frame_size());
-        for (uint32_t i = 50; i < 100; ++i)
-            medium.get_frame_buffer(i)->read(frame.data(), int32_t(frame.size()));
+        for (uint32_t i = 50; i < 100; ++i) {
+            qvl_cachedframe* buffer = medium.get_frame_buffer(i);
+            buffer->read(frame.data(), int32_t(frame.size()), buffer->get_format());
+        }
     }
     release_chunk(&medium, 50);
     return 0;

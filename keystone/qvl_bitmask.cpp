@@ -154,6 +154,7 @@ bool qvl_bitmask::rect_is_white(int x1, int y1, int x2, int y2) const
 // white until the next whole upload.
 void qvl_bitmask::upload_rect(int x1, int y1, int x2, int y2)
 {
+    ++pixel_changes;
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     x2 = std::min(x2, width);
@@ -201,19 +202,32 @@ void qvl_bitmask::set_state(qvl_mask_state state)
 
 void qvl_bitmask::save_xml(TiXmlElement& parent)
 {
+    append_saved(parent, true);
+}
+
+void qvl_bitmask::save_key(TiXmlElement& parent)
+{
+    append_saved(parent, false);
+}
+
+void qvl_bitmask::append_saved(TiXmlElement& parent, bool with_pixels)
+{
     // A mask never sized has nothing to keep.
     if (!quad)
         return;
-    TiXmlElement saved("Bitmask");
+    TiXmlElement& saved = append_xml_element(parent, "Bitmask");
     saved.SetAttribute("width", width);
     saved.SetAttribute("height", height);
-    std::vector<unsigned char> packed(static_cast<size_t>(packed_room(static_cast<int64_t>(pixels.size()))));
-    const unsigned length = pixels.empty() ? 0
-                                           : lzf_compress(pixels.data(), static_cast<unsigned>(pixels.size()),
-                                                          packed.data(), static_cast<unsigned>(packed.size()));
-    saved.SetAttribute("data", wxBase64Encode(packed.data(), length).utf8_string());
+    if (with_pixels) {
+        std::vector<unsigned char> packed(static_cast<size_t>(packed_room(static_cast<int64_t>(pixels.size()))));
+        const unsigned length = pixels.empty() ? 0
+                                               : lzf_compress(pixels.data(), static_cast<unsigned>(pixels.size()),
+                                                              packed.data(), static_cast<unsigned>(packed.size()));
+        saved.SetAttribute("data", wxBase64Encode(packed.data(), length).utf8_string());
+    } else {
+        saved.SetAttribute("changes", std::to_string(pixel_changes));
+    }
     quad->save_xml(saved);
-    parent.InsertEndChild(saved);
 }
 
 void qvl_bitmask::load_xml(const TiXmlElement* parent, int64_t load_offset)

@@ -62,6 +62,9 @@ public:
     // Appends "Bitmask": width, height, the packed pixels and the surface's
     // element; nothing for a mask never sized (no surface yet).
     void save_xml(TiXmlElement& parent) override;
+    // The same with the count of the changes of the pixels in place of the
+    // pixels: it changes with them, and it is quick to make.
+    void save_key(TiXmlElement& parent);
     // Reads the first "Bitmask" child of the element (none: nothing). Sides
     // beyond the graphics card's largest texture, and pixels that do not
     // unpack to the stated size, are refused and reported; the mask is kept.
@@ -130,7 +133,9 @@ private:
     void make_texture();
     void make_surface();
     void upload();
+    // Every change of the pixels is uploaded here, which counts it.
     void upload_rect(int x1, int y1, int x2, int y2);
+    void append_saved(TiXmlElement& parent, bool with_pixels);
     bool rect_is_white(int x1, int y1, int x2, int y2) const;
     // The pixels and their size, with a new texture and surface.
     void take_pixels(int new_width, int new_height, std::vector<unsigned char>& bytes);
@@ -158,6 +163,7 @@ private:
     int height = 0;
     GLuint texture_name = 0;
     std::vector<unsigned char> pixels;
+    int64_t pixel_changes = 0;
     bool all_white = false;
     float preview_opacity = 1;
     int pen_weight = 0;

@@ -151,6 +151,25 @@ public:
     // (qvl_keystone_layout_load::request).
     void request_load(const wxString& path);
     bool check_file(const wxFileName& file_name, wxString& problem) override;
+
+    // ---- The layout as the show's state keeps it ----
+
+    // Changes with every change of the layout and is quick to make: the
+    // file's text with the count of the mask's changes in place of its
+    // pixels. The unsaved mark follows the key made last.
+    std::string layout_key();
+    // Whether the layout changed since it was last loaded from or saved to
+    // a file, as its key said last, or came back so from the show's state.
+    bool has_unsaved_changes() const;
+    // The layout as it is now counts as saved.
+    void take_as_saved();
+    // The file's text, marked when the layout has unsaved changes.
+    std::string state_text();
+    // Loads the layout the show's state kept, with its unsaved mark: false
+    // with the reason, in the user's words, and nothing changed when it
+    // cannot.
+    bool restore_state(const wxString& path, wxString& problem);
+
     // Why the layout under the root cannot be loaded; empty when it can.
     static wxString layout_fault(const TiXmlElement& root);
     // Replaces the layout with the one under the file's root element (one
@@ -271,14 +290,27 @@ private:
     // The text of the layout's file; false with the reason when it cannot be
     // written or would be refused as it is read.
     bool layout_text(std::string& text, wxString& problem);
-    // The layout's file as a document; false with the reason when a part of
-    // it cannot be written.
-    bool layout_document(TiXmlDocument& document, wxString& problem);
+    // The layout's file as a document, marked as the show's state marks
+    // unsaved changes when asked; false with the reason when a part of it
+    // cannot be written.
+    bool layout_document(TiXmlDocument& document, bool unsaved_mark, wxString& problem);
     static wxString make_smaller_advice();
     // Appends the element of the kind, as create_element names them.
     void append_element(const wxString& kind);
+    // The root attribute of the show's state that marks unsaved changes.
+    static constexpr const char* unsaved_attribute = "Unsaved";
+
     // The file read with its root, checked; false with the reason.
     static bool read_layout_document(const wxString& path, TiXmlDocument& document, wxString& problem);
+    // Reads, checks and loads the file, which then counts as saved; false
+    // with the reason, changing nothing. Whether the file marks unsaved
+    // changes.
+    bool load_checked(const wxString& path, wxString& problem, bool& marked_unsaved);
+    // The layout's file as text, with the mask's pixels or the count of
+    // their changes; throws what an element throws.
+    std::string printed_layout(bool with_mask_pixels, bool unsaved_mark);
+    // The layout's file under its root element, as printed_layout prints it.
+    void fill_layout(TiXmlElement& root, bool with_mask_pixels, bool unsaved_mark);
     void set_up_keystone_page(const qvl_ptr<qvl_widget>& self);
     void set_up_bitmap_page(const qvl_ptr<qvl_widget>& self);
     void change_page();
@@ -371,5 +403,9 @@ private:
     std::unique_ptr<qvl_framebufferobject> keystone_framebuffer;
     // Made at the first frame the dome correction is on.
     std::unique_ptr<qvl_domecorrection> dome_pass;
+    // The hashes of the key made last and of the one saved or loaded last.
+    size_t last_key = 0;
+    size_t saved_key = 0;
+    bool restored_unsaved = false;
     static inline qvl_keystone2* of_editor_ = nullptr;
 };

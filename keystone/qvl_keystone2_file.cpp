@@ -71,16 +71,60 @@ int64_t mesh_cells(const TiXmlElement& surface)
 
 } // namespace
 
-bool qvl_keystone2::layout_document(TiXmlDocument& document, wxString& problem)
+// Throws what an element throws while it saves itself.
+void qvl_keystone2::fill_layout(TiXmlElement& root, bool with_mask_pixels, bool unsaved_mark)
+{
+    root.SetAttribute("Version", file_version);
+    if (unsaved_mark)
+        root.SetAttribute(unsaved_attribute, 1);
+    for (const qvl_ptr<qvl_keystone2element>& element : element_list)
+        element->save_xml(root);
+    if (with_mask_pixels)
+        bitmask.save_xml(root);
+    else
+        bitmask.save_key(root);
+    controller.save_xml(root);
+}
+
+std::string qvl_keystone2::printed_layout(bool with_mask_pixels, bool unsaved_mark)
+{
+    TiXmlElement root(root_name);
+    fill_layout(root, with_mask_pixels, unsaved_mark);
+    TiXmlPrinter printer;
+    root.Accept(&printer);
+    return printer.Str();
+}
+
+std::string qvl_keystone2::layout_key()
+{
+    std::string key = printed_layout(false, false);
+    last_key = std::hash<std::string>()(key);
+    return key;
+}
+
+std::string qvl_keystone2::state_text()
+{
+    return printed_layout(true, has_unsaved_changes());
+}
+
+bool qvl_keystone2::has_unsaved_changes() const
+{
+    return restored_unsaved || last_key != saved_key;
+}
+
+void qvl_keystone2::take_as_saved()
+{
+    layout_key();
+    saved_key = last_key;
+    restored_unsaved = false;
+}
+
+bool qvl_keystone2::layout_document(TiXmlDocument& document, bool unsaved_mark, wxString& problem)
 {
     auto* root = new TiXmlElement(root_name);
     document.LinkEndChild(root);
-    root->SetAttribute("Version", file_version);
     try {
-        for (const qvl_ptr<qvl_keystone2element>& element : element_list)
-            element->save_xml(*root);
-        bitmask.save_xml(*root);
-        controller.save_xml(*root);
+        fill_layout(*root, true, unsaved_mark);
     } catch (const char* reason) {
         problem = reason;
         return false;
@@ -94,7 +138,7 @@ bool qvl_keystone2::layout_document(TiXmlDocument& document, wxString& problem)
 bool qvl_keystone2::layout_text(std::string& text, wxString& problem)
 {
     TiXmlDocument document;
-    if (!layout_document(document, problem))
+    if (!layout_document(document, false, problem))
         return false;
     TiXmlPrinter printer;
     document.Accept(&printer);
@@ -119,15 +163,17 @@ bool qvl_keystone2::save_file(const wxFileName& file_name)
         QVL_ERROR(wxString::Format(_("Cannot save the keystone file %s: %s"), path, problem));
         return false;
     }
+    take_as_saved();
     return true;
 }
 
-// Counted as the save would write it, without writing it.
+// Counted as the save would write it, without writing it, and with the
+// mark of unsaved changes that the show's state writes besides.
 bool qvl_keystone2::growth_allowed(const wxString& change)
 {
     TiXmlDocument document;
     wxString problem;
-    if (layout_document(document, problem)) {
+    if (layout_document(document, true, problem)) {
         problem = xml_document_fault(document);
         if (problem.empty())
             problem = layout_fault(*document.RootElement());
@@ -158,13 +204,31 @@ void qvl_keystone2::report_refused(const wxString& path, const wxString& problem
 bool qvl_keystone2::load_file(const wxFileName& file_name)
 {
     const wxString path = file_name.GetFullPath();
-    auto document = std::make_unique<TiXmlDocument>();
     wxString problem;
-    if (!read_layout_document(path, *document, problem)) {
+    bool marked = false;
+    if (!load_checked(path, problem, marked)) {
         report_refused(path, problem);
         return false;
     }
+    return true;
+}
+
+bool qvl_keystone2::restore_state(const wxString& path, wxString& problem)
+{
+    bool marked = false;
+    if (!load_checked(path, problem, marked))
+        return false;
+    restored_unsaved = marked;
+    return true;
+}
+
+bool qvl_keystone2::load_checked(const wxString& path, wxString& problem, bool& marked_unsaved)
+{
+    auto document = std::make_unique<TiXmlDocument>();
+    if (!read_layout_document(path, *document, problem))
+        return false;
     const TiXmlElement& root = layout_root(*document);
+    marked_unsaved = root.Attribute(unsaved_attribute) != nullptr;
     qvl_keystone_layout_load load(*this, std::move(document), root, path);
     while (!load.make_elements()) {
     }

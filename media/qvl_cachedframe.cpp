@@ -128,10 +128,10 @@ void qvl_cachedframe::empty_fields()
     pinned = false;
 }
 
-bool qvl_cachedframe::read(unsigned char* destination, int32_t n)
+bool qvl_cachedframe::read(unsigned char* destination, int32_t n, int32_t held_format)
 {
     wxMutexLocker lock(frame_mutex);
-    if (!destination || !data || n <= 0)
+    if (!destination || !data || n <= 0 || format != held_format)
         return false;
     if (!is_chunk_format(format)) {
         std::memcpy(destination, data, size_t(std::min(n, length)));
@@ -163,6 +163,7 @@ void purge_decoded_frames(int64_t limit)
         qvl_cachedframe* frame = purgeable_frame();
         if (!frame)
             return;
-        frame->set_data(nullptr, 0, 0);
+        // Its chunk may have taken it over since it was picked: that stays.
+        frame->drop_decoded();
     }
 }

@@ -36,9 +36,11 @@ public:
     // Empties the frame; the byte total is the caller's business.
     void clear();
     // Copies decoded pixels (n bytes) or unpacks chunk data into at most n
-    // bytes; false when the frame is empty or its packed data does not unpack
-    // to exactly n bytes.
-    bool read(unsigned char* destination, int32_t n);
+    // bytes, n sized by the caller for the format it saw the frame hold;
+    // false when the frame is empty, holds another format by now (another
+    // thread attached its chunk or emptied it: the caller asks again) or its
+    // packed data does not unpack to exactly n bytes.
+    bool read(unsigned char* destination, int32_t n, int32_t held_format);
     // The format of what the frame holds (0 when empty).
     int32_t get_format() const;
     int32_t get_length() const;

@@ -86,22 +86,26 @@ void compress_with_squish(unsigned char* rgba, int width, int height, unsigned c
                           (dxt5 ? squish::kDxt5 : squish::kDxt1) | squish::kColourClusterFit);
 }
 
-// Packs the frame's pixels into packed (DXT or raw bytes) and those with
-// LZF into pixels; returns the packed length.
-unsigned int pack_frame(qvl_cached_media& medium, qvl_cachedframe& frame, unsigned char* packed,
-                        unsigned char* pixels, int quality)
+// Packs the frame's pixels, read as held in the format, into packed (DXT or
+// raw bytes) and those with LZF into pixels, whose length it sets; false when
+// the frame cannot be read so.
+bool pack_frame(qvl_cached_media& medium, qvl_cachedframe& frame, int32_t format,
+                unsigned char* packed, unsigned char* pixels, int quality, unsigned int& length)
 {
     const int w = int(medium.width), h = int(medium.height);
     const int32_t raw_size = w * h * 4;
     int32_t n = int32_t(medium.dxt_size);
     if (medium.is_raw()) {
-        frame.read(packed, raw_size);
+        if (!frame.read(packed, raw_size, format))
+            return false;
         n = raw_size;
-    } else if (frame.get_format() == GL_COMPRESSED_RGB_S3TC_DXT1_EXT ||
-               frame.get_format() == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT) {
-        frame.read(packed, n);
+    } else if (format == GL_COMPRESSED_RGB_S3TC_DXT1_EXT ||
+               format == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT) {
+        if (!frame.read(packed, n, format))
+            return false;
     } else {
-        frame.read(pixels, raw_size);
+        if (!frame.read(pixels, raw_size, format))
+            return false;
         if (medium.kind == media_kind_picture_folder || medium.kind == media_kind_last_file_cached)
             swap_red_blue_32(pixels, size_t(raw_size));
         if (quality == squish_quality)
@@ -109,7 +113,19 @@ unsigned int pack_frame(qvl_cached_media& medium, qvl_cachedframe& frame, unsign
         else
             compress_with_stb(pixels, w, h, packed, medium.is_dxt5());
     }
-    return lzf_compress(packed, unsigned(n), pixels, unsigned(packed_room(raw_size)));
+    length = lzf_compress(packed, unsigned(n), pixels, unsigned(packed_room(raw_size)));
+    return true;
+}
+
+// Packs the frame as it holds its data. When the chunk's file is in place
+// (a re-build), the loader may attach it over the frame's decoded pixels
+// between the format and the read: the second attempt packs what the frame
+// holds then.
+bool pack_held_frame(qvl_cached_media& medium, qvl_cachedframe& frame, unsigned char* packed,
+                     unsigned char* pixels, int quality, unsigned int& length)
+{
+    return pack_frame(medium, frame, frame.get_format(), packed, pixels, quality, length) ||
+           pack_frame(medium, frame, frame.get_format(), packed, pixels, quality, length);
 }
 
 wxString base_name(const wxString& path)
@@ -299,7 +315,9 @@ void qvl_compressthread::build_chunk(qvl_cached_media& medium, int64_t start)
         }
         qvl_cachedframe& frame = *medium.get_frame_buffer(uint32_t(idx));
         bool stopped = false;
-        if (!wait_for_frame(*this, frame, stopped)) {
+        unsigned int length = 0;
+        if (!wait_for_frame(*this, frame, stopped) ||
+            !pack_held_frame(medium, frame, packed, pixels, quality, length)) {
             if (stopped) {
                 outcome = chunk_stopped;
                 break;
@@ -309,7 +327,6 @@ void qvl_compressthread::build_chunk(qvl_cached_media& medium, int64_t start)
             outcome = chunk_failed;
             break;
         }
-        const unsigned int length = pack_frame(medium, frame, packed, pixels, quality);
         fseek(file, long(position), SEEK_SET);
         position += 4 + length;
         const uint32_t next = uint32_t(position);

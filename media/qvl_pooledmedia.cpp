@@ -112,13 +112,26 @@ void qvl_pooledmedia::get_texture(GLuint& texture, qvl_clip* consumer, uint32_t 
     awaiting_first_texture = false;
     qvl_cachedframe* buffer = get_frame_buffer(frame);
     const int32_t format = buffer ? buffer->get_format() : 0;
+    if (show_frame(texture, consumer, buffer, format))
+        return;
+    // The loader may attach the frame's chunk over its decoded pixels between
+    // the format and the read, which then refuses: the frame is shown in the
+    // format it holds now.
+    const int32_t now = buffer->get_format();
+    if (now != format && now != 0)
+        show_frame(texture, consumer, buffer, now);
+}
+
+bool qvl_pooledmedia::show_frame(GLuint& texture, qvl_clip* consumer, qvl_cachedframe* buffer,
+                                 int32_t format)
+{
     GLuint& own = consumer_texture(consumer);
     const GLenum gl_format = texture_format(format);
     if (gl_format == 0) {
         if (own == 0 || !glIsTexture(own))
             own = black_texture;
         texture = own;
-        return;
+        return true;
     }
     int tag = texture_tag_frame;
     if (!texture_has_format(own, format == frame_format_raw_chunk ? texture_format_bgra : format)) {
@@ -130,7 +143,9 @@ void qvl_pooledmedia::get_texture(GLuint& texture, qvl_clip* consumer, uint32_t 
     if (tag == texture_tag_kept)
         own = target;
     glBindTexture(GL_TEXTURE_2D, target);
-    texture = upload(*buffer, format) ? target : black_texture;
+    const bool uploaded = upload(*buffer, format);
+    texture = uploaded ? target : black_texture;
+    return uploaded;
 }
 
 bool qvl_pooledmedia::upload(qvl_cachedframe& frame, int32_t format)
@@ -150,7 +165,7 @@ bool qvl_pooledmedia::upload(qvl_cachedframe& frame, int32_t format)
         reported = true;
         return false;
     }
-    if (!frame.read(scratch.get(), int32_t(bytes)))
+    if (!frame.read(scratch.get(), int32_t(bytes), format))
         return false;
     if (is_dxt(format)) {
         glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, block_area_side(w), block_area_side(h),

@@ -36,8 +36,12 @@ public:
 private:
     // The consumer's own texture, keyed by its widget id (0 without consumer).
     GLuint& consumer_texture(qvl_clip* consumer);
-    // Reads the frame into the scratch buffer and uploads it into the bound
-    // texture; false when the frame cannot be read.
+    // Shows the frame, as holding data of the format, in a texture of the
+    // consumer; false (the black texture) when the frame cannot be read so.
+    bool show_frame(GLuint& texture, qvl_clip* consumer, qvl_cachedframe* buffer, int32_t format);
+    // Reads the frame, as holding data of the format, into the scratch buffer
+    // and uploads it into the bound texture; false when the frame cannot be
+    // read so.
     bool upload(qvl_cachedframe& frame, int32_t format);
 
     std::map<uint32_t, GLuint> consumer_textures;

@@ -1,6 +1,7 @@
 #include "mixer/qvl_packedshow.h"
 
 #include "core/qvl_filesaveable.h"
+#include "core/qvl_load_under_way.h"
 #include "core/qvl_log.h"
 #include "core/qvl_pending_loads.h"
 #include "core/qvl_private_tempfolder.h"
@@ -183,13 +184,16 @@ std::vector<load_step> load_steps(const wxString& file_name, const std::map<std:
 bool run_steps(const std::vector<load_step>& steps, bool in_steps)
 {
     const auto failed = std::make_shared<bool>(false);
+    // Shared by the steps that wait: the show is half loaded until the last
+    // of them ran or was dropped.
+    const auto under_way = std::make_shared<qvl_load_under_way>();
     for (const auto& [kind, step] : steps) {
         const std::function<bool()> unless_failed = [failed, step = step] {
             *failed = *failed || !step();
             return !*failed;
         };
         if (in_steps)
-            qvl_pending_loads::request(kind, [unless_failed] { unless_failed(); });
+            qvl_pending_loads::request(kind, [unless_failed, under_way] { unless_failed(); });
         else if (!unless_failed())
             return false;
     }

@@ -169,6 +169,7 @@ void qvl_patch::load(const TiXmlElement& element)
 {
     qvl_glcontext_guard context;
     element_ = element;
+    saved_text_.clear();
     try {
         read_settings(element_);
         check_preview(element_);
@@ -188,6 +189,14 @@ bool qvl_patch::settings_values::operator==(const settings_values& other) const
 qvl_patch::settings_values qvl_patch::current_settings() const
 {
     return {fade_in_mode(), fade_in_time(), keep_running() > 0.5f, title()};
+}
+
+std::string qvl_patch::settings_key() const
+{
+    const settings_values values = current_settings();
+    return wxString::Format("%s|%d|%d|%s|", values.fade_in_mode, values.fade_in_time, int(values.keep_running),
+                            values.title)
+        .utf8_string();
 }
 
 wxString qvl_patch::settings_fault(const TiXmlElement& element)
@@ -300,6 +309,36 @@ void qvl_patch::read_preview(const TiXmlElement& element)
 
 void qvl_patch::save_into(TiXmlDocument& document)
 {
+    take_settings_into_element();
+    if (TiXmlElement* root = document.FirstChildElement("QuorvelleSet_V2_0"))
+        root->InsertEndChild(element_);
+}
+
+const std::string& qvl_patch::saved_text()
+{
+    const std::string key = saved_text_key();
+    if (saved_text_.empty() || key != saved_text_key_) {
+        take_settings_into_element();
+        TiXmlPrinter printer;
+        element_.Accept(&printer);
+        saved_text_ = printer.Str();
+        saved_text_key_ = key;
+    }
+    return saved_text_;
+}
+
+bool qvl_patch::saved_text_kept() const
+{
+    return !saved_text_.empty() && saved_text_key() == saved_text_key_;
+}
+
+std::string qvl_patch::saved_text_key() const
+{
+    return settings_key() + (has_preview_ ? "1" : "0");
+}
+
+void qvl_patch::take_settings_into_element()
+{
     if (!loaded_ || !(current_settings() == loaded_settings_)) {
         element_.SetAttribute("fade_in_mode", fade_in_mode().utf8_string());
         element_.SetAttribute("fade_in_time", fade_in_time());
@@ -317,8 +356,6 @@ void qvl_patch::save_into(TiXmlDocument& document)
             track->InsertEndChild(picture);
         }
     }
-    if (TiXmlElement* root = document.FirstChildElement("QuorvelleSet_V2_0"))
-        root->InsertEndChild(element_);
 }
 
 // The texture's RGB rows, bottom first, go to the image library as its
@@ -355,6 +392,7 @@ std::string qvl_patch::encode_preview() const
 void qvl_patch::add_track_element(const TiXmlElement& track)
 {
     element_.InsertEndChild(track);
+    saved_text_.clear();
 }
 
 // ---- Settings ----

@@ -63,6 +63,12 @@ public:
     // preview is written without one. A preview that cannot be read back is
     // left out (and reported); the patch is written all the same.
     void save_into(TiXmlDocument& document);
+    // The element as save_into appends it, printed: kept until the patch or
+    // its settings change, so that a set of many patches written again
+    // prints only those that changed.
+    const std::string& saved_text();
+    // Whether saved_text holds the patch as it is now.
+    bool saved_text_kept() const;
     void add_track_element(const TiXmlElement& track);
     const TiXmlElement& element() const { return element_; }
 
@@ -76,6 +82,8 @@ public:
     // Title, fade-in mode, fade-in time and keep running of the other patch;
     // throws "Null pointer" for an empty one.
     void copy_settings_from(const qvl_ptr<qvl_patch>& other);
+    // The four settings in one text, which changes with each of them.
+    std::string settings_key() const;
     wxString fade_in_mode() const;
     int fade_in_time() const;
     float keep_running() const;
@@ -134,6 +142,10 @@ private:
     };
 
     settings_values current_settings() const;
+    // The settings and the preview picture into the element, as saved.
+    void take_settings_into_element();
+    // What saved_text was printed for.
+    std::string saved_text_key() const;
     void read_settings(const TiXmlElement& element);
     // Reads the stored preview picture's header: a picture beyond the bound
     // of a frame step's picture, or one that cannot be decoded, throws.
@@ -174,4 +186,6 @@ private:
     // The settings right after load, none for a patch made here.
     bool loaded_ = false;
     settings_values loaded_settings_;
+    std::string saved_text_;
+    std::string saved_text_key_;
 };

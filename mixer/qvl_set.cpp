@@ -5,12 +5,14 @@
 #include "core/qvl_gldraw.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
+#include "core/qvl_log_only_errors.h"
 #include "core/qvl_matrix_guard.h"
 #include "core/qvl_palette.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_scissor_guard.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_show_state.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
@@ -37,6 +39,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -46,11 +49,6 @@ namespace {
 const char* const patch_name = qvl_patch::element_name;
 const int visible_patches = 10;
 const float largest_position = 1e9f;
-
-bool is_last_set(const wxString& name)
-{
-    return wxFileName(name).GetFullName() == qvl_set::last_set_name;
-}
 
 // What a set may hold: the numbers of its clips and layers, a patch's
 // settings, and the patches, tracks, clips and layers one patch holds (a
@@ -180,6 +178,18 @@ void qvl_set::select_patch(const qvl_ptr<qvl_patch>& patch)
         current_index_ = static_cast<int>(found - patches_.begin());
 }
 
+void qvl_set::patch_played(const qvl_ptr<qvl_patch>& patch)
+{
+    select_patch(patch);
+    playing_ = patch;
+}
+
+int64_t qvl_set::playing_index() const
+{
+    const auto found = std::find(patches_.begin(), patches_.end(), playing_);
+    return playing_ && found != patches_.end() ? found - patches_.begin() : none;
+}
+
 void qvl_set::renumber()
 {
     number(patches_);
@@ -193,6 +203,7 @@ void qvl_set::number(const std::vector<qvl_ptr<qvl_patch>>& patches)
 
 void qvl_set::mark_changed()
 {
+    ++revision_;
     set_saved_state(false);
 }
 
@@ -465,18 +476,22 @@ void qvl_set::build_document(TiXmlDocument& document, bool environment,
 {
     document.LinkEndChild(new TiXmlElement(root_name));
     TiXmlElement* root = document.FirstChildElement(root_name);
-    if (environment) {
-        TiXmlElement* holder = root->LinkEndChild(new TiXmlElement("Environment"))->ToElement();
-        TiXmlElement* tracks = holder->LinkEndChild(new TiXmlElement("Tracks"))->ToElement();
-        if (qvl_trackmanager* manager = qvl_trackmanager::instance())
-            for (const qvl_ptr<qvl_track>& track : manager->tracks())
-                track->save_xml(*tracks);
-        TiXmlElement* render = holder->LinkEndChild(new TiXmlElement("Render"))->ToElement();
-        if (qvl_render* output = qvl_render::instance())
-            output->save_xml(*render);
-    }
+    if (environment)
+        append_environment(*root);
     for (const qvl_ptr<qvl_patch>& patch : patches)
         patch->save_into(document);
+}
+
+void qvl_set::append_environment(TiXmlElement& root)
+{
+    TiXmlElement* holder = root.LinkEndChild(new TiXmlElement("Environment"))->ToElement();
+    TiXmlElement* tracks = holder->LinkEndChild(new TiXmlElement("Tracks"))->ToElement();
+    if (qvl_trackmanager* manager = qvl_trackmanager::instance())
+        for (const qvl_ptr<qvl_track>& track : manager->tracks())
+            track->save_xml(*tracks);
+    TiXmlElement* render = holder->LinkEndChild(new TiXmlElement("Render"))->ToElement();
+    if (qvl_render* output = qvl_render::instance())
+        output->save_xml(*render);
 }
 
 wxString qvl_set::file_text(const std::vector<qvl_ptr<qvl_patch>>& patches, std::string& text)
@@ -508,6 +523,54 @@ bool qvl_set::may_hold(const std::vector<qvl_ptr<qvl_patch>>& patches, const wxS
                                             "patches first, or save the set and start a new one."),
                                           fault));
     return fault.empty();
+}
+
+// The patches' texts are kept by the patches: only those that changed since
+// they were printed last are printed, as many as the time allows.
+std::optional<std::string> qvl_set::last_set_text()
+{
+    qvl_glcontext_guard context;
+    const auto end = std::chrono::steady_clock::now() + last_set_printing;
+    for (const qvl_ptr<qvl_patch>& patch : patches_) {
+        if (patch->saved_text_kept())
+            continue;
+        if (std::chrono::steady_clock::now() > end)
+            return std::nullopt;
+        patch->saved_text();
+    }
+    TiXmlElement root(root_name);
+    const int64_t playing = playing_index();
+    if (playing != none)
+        root.SetAttribute(playing_attribute, static_cast<int>(playing));
+    append_environment(root);
+    TiXmlPrinter printer;
+    root.Accept(&printer);
+    std::string text = printer.Str();
+    const size_t closing = text.rfind(std::string("</") + root_name);
+    std::string patches;
+    for (const qvl_ptr<qvl_patch>& patch : patches_)
+        patches += patch->saved_text();
+    text.insert(closing, patches);
+    const wxString too_large = xml_size_fault(text.size());
+    if (!too_large.empty())
+        throw std::runtime_error(too_large.utf8_string());
+    return text;
+}
+
+// The patches' own texts are left out: they change only with the list,
+// which counts its revisions, and with their settings.
+std::string qvl_set::last_set_key()
+{
+    TiXmlElement root(root_name);
+    root.SetAttribute("revision", std::to_string(revision_));
+    root.SetAttribute(playing_attribute, std::to_string(playing_index()));
+    append_environment(root);
+    TiXmlPrinter printer;
+    root.Accept(&printer);
+    std::string key = printer.Str();
+    for (const qvl_ptr<qvl_patch>& patch : patches_)
+        key += patch->settings_key();
+    return key;
 }
 
 bool qvl_set::save_set_file(const wxString& name)
@@ -549,25 +612,12 @@ bool qvl_set::read_checked_set(const wxString& name, TiXmlDocument& document, wx
     return read_xml_file(name, text, problem) && parse_set(text, document, problem);
 }
 
-// A missing last set is no fault; one that cannot be read is kept aside as
-// ".lastset.qvs.bad", so that the shutdown does not overwrite it.
-bool qvl_set::read_set(const wxString& name, TiXmlDocument& document)
+// What is wrong with a set file that cannot be read, for the log.
+wxString qvl_set::read_problem(const wxString& name, const TiXmlDocument& document, const wxString& problem)
 {
-    wxString problem;
-    if (read_checked_set(name, document, problem))
-        return true;
     const bool other_root = document.RootElement() && !document.FirstChildElement(root_name);
-    problem = other_root ? problem + " in " + name + _("\nCannot load set, maybe wrong version?")
-                         : _("Cannot load set: ") + name + ": " + problem;
-    if (is_last_set(name)) {
-        if (!wxFileName::FileExists(name))
-            return false;
-        const wxString kept = name + ".bad";
-        if (wxRenameFile(name, kept, true))
-            problem += _("\nThe last set was kept as ") + kept;
-    }
-    QVL_ERROR(problem);
-    return false;
+    return other_root ? problem + " in " + name + _("\nCannot load set, maybe wrong version?")
+                      : _("Cannot load set: ") + name + ": " + problem;
 }
 
 bool qvl_set::add_set_file(const wxString& name)
@@ -579,15 +629,23 @@ bool qvl_set::add_set(const wxString& name, bool replace)
 {
     qvl_glcontext_guard context;
     TiXmlDocument document;
-    if (!read_set(name, document))
+    wxString problem;
+    if (!read_checked_set(name, document, problem)) {
+        QVL_ERROR(read_problem(name, document, problem));
         return false;
+    }
+    return take_document(document, replace, wxString::Format(_("Cannot import set %s"), name));
+}
+
+bool qvl_set::take_document(const TiXmlDocument& document, bool replace, const wxString& what)
+{
     const TiXmlElement& root = *document.FirstChildElement(root_name);
     std::vector<qvl_ptr<qvl_patch>> added = loaded_patches(root, replace ? 0 : patches_.size());
     // The patches of a file the reader took fit a set on their own.
     if (!replace && !patches_.empty() && !added.empty()) {
         std::vector<qvl_ptr<qvl_patch>> grown = patches_;
         grown.insert(grown.end(), added.begin(), added.end());
-        if (!may_hold(grown, wxString::Format(_("Cannot import set %s"), name))) {
+        if (!may_hold(grown, what)) {
             give_back_all(added);
             return false;
         }
@@ -599,14 +657,34 @@ bool qvl_set::add_set(const wxString& name, bool replace)
         // a patch of this set is no repeat of it.
         last_delayed_index_ = none;
     }
+    playing_in_file_ = none;
+    restored_patch_ = none;
     if (added.empty())
         return true;
+    const int64_t before = static_cast<int64_t>(patches_.size());
     patches_.insert(patches_.end(), added.begin(), added.end());
     apply_environment(root);
     changed_with_snapshot();
     if (qvl_render* output = qvl_render::instance())
         output->recompile = true;
+    // A position beyond the file's patches is none.
+    int playing = 0;
+    if (root.QueryIntAttribute(playing_attribute, &playing) == TIXML_SUCCESS && playing >= 0 &&
+        before + playing < static_cast<int64_t>(patches_.size()))
+        playing_in_file_ = before + playing;
     return true;
+}
+
+bool qvl_set::load_checked_set(const wxString& name, wxString& problem)
+{
+    qvl_glcontext_guard context;
+    TiXmlDocument document;
+    if (!read_checked_set(name, document, problem))
+        return false;
+    if (take_document(document, false, wxString::Format(_("Cannot load set %s"), name)))
+        return true;
+    problem = _("the open set could not hold its patches");
+    return false;
 }
 
 std::vector<qvl_ptr<qvl_patch>> qvl_set::loaded_patches(const TiXmlElement& root, size_t first)
@@ -697,24 +775,55 @@ bool qvl_set::import_set_dialog()
     return choose_file_to_read(path) && add_set_file(path);
 }
 
+bool qvl_set::last_set_kept()
+{
+    qvl_use<qvl_settings> settings;
+    return settings->get(qvl_ranges::start_set) == default_last;
+}
+
+bool qvl_set::load_last_set()
+{
+    const wxString last_set = user_data_folder() + last_set_name;
+    const bool loaded = qvl_show_state::restore(
+        _("The last set"), last_set,
+        [this](const wxString& path, wxString& problem) { return load_checked_set(path, problem); });
+    restored_patch_ = loaded ? playing_in_file_ : none;
+    return loaded;
+}
+
+// A chosen set that does not load is named in the log (nobody may be there
+// to answer a box at the start), and the last set plays in its place.
 void qvl_set::load_default_set()
 {
+    const qvl_log_only_errors at_the_start;
     qvl_use<qvl_settings> settings;
     const int type = settings->get(qvl_ranges::start_set);
     const wxString path = settings->get_string("/windows/defaultset/", "defaultsetpath", "");
-    const wxString last_set = user_data_folder() + last_set_name;
-    no_last_set_yet_ = type == default_last && !wxFileName::FileExists(last_set);
-    if (type == default_specific && !path.empty())
-        add_set_file(path);
-    else if (type == default_last)
-        add_set_file(last_set);
+    bool loaded = false;
+    if (type == default_specific && !path.empty()) {
+        wxString problem;
+        loaded = load_checked_set(path, problem);
+        if (!loaded) {
+            loaded = load_last_set();
+            const wxString instead = loaded ? _("The last set plays in its place") : _("The start goes on without it");
+            QVL_ERROR(wxString::Format(_("The start set %s cannot be loaded: %s. %s; choose another start set under "
+                                         "Settings > Windows, page \"Startup Actions\", or put the file back."),
+                                       path, problem, instead));
+        }
+    } else if (type == default_last) {
+        loaded = load_last_set();
+    }
+    no_last_set_yet_ = (type == default_last || type == default_specific) && !loaded;
 }
 
-void qvl_set::save_last_set()
+void qvl_set::play_restored_patch()
 {
-    qvl_use<qvl_settings> settings;
-    if (settings->get(qvl_ranges::start_set) == default_last)
-        save_set_file(user_data_folder() + last_set_name);
+    if (restored_patch_ == none)
+        return;
+    request_.emplace();
+    requested_index_ = restored_patch_;
+    request_delay_ = 0;
+    restored_patch_ = none;
 }
 
 // ---- Drawing ----

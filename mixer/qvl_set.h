@@ -17,6 +17,7 @@
 
 #include <tinyxml.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -60,6 +61,9 @@ public:
     // shown, and the picture work of the step after a long one.
     static constexpr int64_t most_nodes = 250000;
     static constexpr int first_selected = -1;
+    // How long one call of last_set_text prints patches at most, so that a
+    // frame step that keeps the show's state stays short.
+    static constexpr std::chrono::milliseconds last_set_printing{50};
     // Link ids of the transport buttons.
     enum control_link { link_first = 0, link_play = 1, link_prev = 2, link_next = 3 };
     // Start sets (/windows/defaultset/ type).
@@ -98,6 +102,12 @@ public:
     const qvl_ptr<qvl_patch>& current_patch() const { return current_; }
     int current_index() const { return current_index_; }
     void select_patch(const qvl_ptr<qvl_patch>& patch);
+    // The patch went onto a track: it is the selected one and the one that
+    // plays, which the last set keeps.
+    void patch_played(const qvl_ptr<qvl_patch>& patch);
+    // The position of the patch that played last; none when it is no longer
+    // in the set or none played.
+    int64_t playing_index() const;
     // A new patch from count tracks (asking whether it replaces the current
     // one, else for its name).
     void create_patch(int count);
@@ -142,24 +152,49 @@ public:
     // add_set_file does; the set's own file stays the one it was loaded from
     // (or saved to), which Save Set writes.
     bool import_set_dialog();
+    // Loads the start set (/windows/defaultset/): the last set, or the set
+    // file chosen, which failing the last set loads in its place; a last
+    // set that does not load gives way to its good copy (qvl_show_state).
+    // What goes wrong is told in the log only.
     void load_default_set();
-    void save_last_set();
-    // Whether the start set is the last set and there was none to load:
-    // the first start in the user's folders.
+    // Whether a start set was asked for and neither it nor a last set in
+    // its place loaded: a start with nothing else to show plays the demo.
     bool no_last_set_yet() const { return no_last_set_yet_; }
+    // Whether the start set is the last set, which is then kept as it
+    // changes and at every stop.
+    static bool last_set_kept();
     // The set as its file holds it.
     std::string document_text();
+    // The last set's text: the set's file with the position of the patch
+    // that plays; none when the patches that changed since they were last
+    // printed take longer than last_set_printing (then those printed by
+    // then are kept, and the next call goes on with the others). Throws,
+    // saying why, a text beyond the bytes a set's file holds.
+    std::optional<std::string> last_set_text();
+    // Changes with every change of what the last set holds (the patches,
+    // their settings, the tracks and the output stage, the patch that plays)
+    // and is quick to make.
+    std::string last_set_key();
+    // Plays the patch that played when the last set that the start loaded
+    // was written, in place of the patch the start-up command asked for;
+    // nothing when the start brought back no such patch.
+    void play_restored_patch();
     // Reads a set document and checks it whole: false with the reason, in
     // the user's words, for text that is no XML, a document without the set
     // root, a patch whose settings cannot be read, or a number or count
     // beyond what a set holds.
     static bool parse_set(const std::string& text, TiXmlDocument& document, wxString& problem);
 
+    // The attribute of the root of a last set that holds the position of
+    // the patch that plays.
+    static constexpr const char* playing_attribute = "playing";
+
 protected:
     void own_file_saved() override;
 
 private:
     void build_document(TiXmlDocument& document, bool environment, const std::vector<qvl_ptr<qvl_patch>>& patches);
+    void append_environment(TiXmlElement& root);
     // The file of a set of these patches, with the tracks and the output
     // stage as they are; why the set's reader would refuse it, empty when it
     // takes it.
@@ -169,6 +204,11 @@ private:
     // with the bound it passes and what to do) when the set's file would be
     // refused.
     bool may_hold(const std::vector<qvl_ptr<qvl_patch>>& patches, const wxString& what);
+    // The last set, or its good copy, from the user's data folder.
+    bool load_last_set();
+    // Reads and checks the file before it loads: false with the reason,
+    // changing nothing.
+    bool load_checked_set(const wxString& name, wxString& problem);
     void apply_environment(const TiXmlElement& root);
     // Each patch takes its position as its number.
     static void number(const std::vector<qvl_ptr<qvl_patch>>& patches);
@@ -176,7 +216,10 @@ private:
     static std::vector<qvl_ptr<qvl_patch>> loaded_patches(const TiXmlElement& root, size_t first);
     // The file read and checked; false with the reason.
     static bool read_checked_set(const wxString& name, TiXmlDocument& document, wxString& problem);
-    bool read_set(const wxString& name, TiXmlDocument& document);
+    static wxString read_problem(const wxString& name, const TiXmlDocument& document, const wxString& problem);
+    // The document (read and checked) is added, or replaces the set; an
+    // addition the set could not hold is refused, reported as what.
+    bool take_document(const TiXmlDocument& document, bool replace, const wxString& what);
     // Checks the file first; with replace, the open set is cleared only
     // once the file reads as a set.
     bool add_set(const wxString& name, bool replace);
@@ -204,4 +247,11 @@ private:
     int current_index_ = static_cast<int>(none);
     bool replace_on_load_ = false;
     bool no_last_set_yet_ = false;
+    qvl_ptr<qvl_patch> playing_;
+    // Every change of the patch list counts one on.
+    int64_t revision_ = 0;
+    // The patch that played in the file loaded last, and the one to play at
+    // the start.
+    int64_t playing_in_file_ = none;
+    int64_t restored_patch_ = none;
 };

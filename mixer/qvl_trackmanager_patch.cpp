@@ -6,6 +6,7 @@
 #include "core/qvl_step_cause.h"
 #include "mixer/qvl_patch.h"
 #include "mixer/qvl_patch_play.h"
+#include "mixer/qvl_set.h"
 #include "mixer/qvl_track.h"
 
 #include <wx/intl.h>
@@ -19,6 +20,8 @@ void qvl_trackmanager::load_patch(const qvl_ptr<qvl_patch>& patch, const qvl_ptr
     playing_.reset();
     try {
         playing_ = std::make_unique<qvl_patch_play>(patch, index_of(track.get()), track_count());
+        if (qvl_set* set = qvl_set::instance())
+            set->patch_played(patch);
     } catch (const std::exception&) {
         QVL_ERROR(_("track cannot load patch"));
         return;

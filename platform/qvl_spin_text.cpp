@@ -1,6 +1,6 @@
 #include "platform/qvl_spin_text.h"
 
-#include <dlfcn.h>
+#include "platform/qvl_toolkit_function.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,14 +17,6 @@ using spin_numeric = void (*)(void* spin, int numeric);
 // The toolkit's answers to its "input" and "output" signals.
 const int handled = 1;
 const int not_handled = 0;
-
-// The toolkit's function of that name, looked up in the program: the
-// windowing library brought the toolkit in.
-template <class function>
-function toolkit_function(const char* name)
-{
-    return reinterpret_cast<function>(dlsym(RTLD_DEFAULT, name));
-}
 
 struct spin_text_state {
     entry_text text;

@@ -158,6 +158,7 @@ void qvl_playlist::add_page(bool default_grid)
     const qvl_ptr<qvl_playlistcontainer> page(new qvl_playlistcontainer(*this, default_grid));
     page->link_to(qvl_ptr<qvl_widget>(this), page_count());
     pages.push_back(page);
+    note_change();
 }
 
 void qvl_playlist::delete_pages()
@@ -188,6 +189,7 @@ bool qvl_playlist::apply_grid_settings()
     }
     for (const qvl_ptr<qvl_playlistcontainer>& page : pages)
         page->resize(columns, rows);
+    note_change();
     return true;
 }
 
@@ -421,6 +423,7 @@ void qvl_playlist::reset_timecodes()
 
 void qvl_playlist::record_undo()
 {
+    note_change();
     if (undo_recording)
         push_state(qvl_ptr<qvl_widget>(this));
 }

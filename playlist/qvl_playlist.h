@@ -126,8 +126,13 @@ public:
     // ---- Undo ----
 
     void set_undo_recording(bool on) { undo_recording = on; }
-    // A snapshot after an edit, while recording is on.
+    // A snapshot after an edit, while recording is on; the edit counts as a
+    // change.
     void record_undo();
+    // Counts every change of the cells and pages (edits, loads, undo steps),
+    // for whoever keeps the playlist as it changes.
+    void note_change() { ++change_count; }
+    int64_t changes() const { return change_count; }
 
     // ---- File ----
 
@@ -204,6 +209,7 @@ private:
     bool pending_trigger = false;
     std::atomic<bool> timecode_reset_requested{false};
     bool undo_recording = false;
+    int64_t change_count = 0;
     qvl_ptr<qvl_playbutton> play_button;
     qvl_ptr<qvl_pausebutton> pause_button;
     qvl_ptr<qvl_button> step_next_button;

@@ -170,6 +170,7 @@ bool qvl_playlist::read_document(const wxString& path, int column, int row, TiXm
 
 bool qvl_playlist::load_xml(const TiXmlDocument& document, int column, int row, wxString& problem)
 {
+    note_change();
     const TiXmlElement* root = document.FirstChildElement(root_name);
     int64_t cells = 0;
     if (root && !fits_in(*root, column, row, cells, problem))

@@ -246,6 +246,7 @@ void qvl_playlistitem::apply_edit(int link_id, int state)
     default:
         return;
     }
+    page.get_playlist().note_change();
     if (rule->second.undo)
         page.get_playlist().record_undo();
 }

@@ -299,7 +299,8 @@ TEST(legible_panels, every_text_of_the_main_window_can_be_read_at_two_sizes_own_
                       check_without_active_layer();
                       check_dragged_slider();
                       check_kiosk_mode();
-                      wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+                      // The 3DS scene changed the keystone layout: Exit asks whether to save it.
+                      wxTEST_DIALOG(the_main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_NO));
                   }),
                   0);
     }

@@ -4,7 +4,9 @@
 // folders) and never takes the place of a set the operator made.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
+#include "app/qvl_neighbour_services.h"
 #include "core/qvl_globals.h"
+#include "keystone/qvl_keystone2pivot.h"
 #include "mixer/qvl_dialog_replacepatch.h"
 #include "mixer/qvl_layermanager.h"
 #include "mixer/qvl_patch.h"
@@ -14,6 +16,7 @@
 #include "tests/support/qvl_expect_dialog.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_expect_text_entry.h"
+#include "tests/support/qvl_keystone_hand.h"
 #include "tests/support/qvl_real_pointer.h"
 #include "tests/support/qvl_set_titles.h"
 #include "tests/support/qvl_temp_resources.h"
@@ -25,9 +28,11 @@
 #include <tinyxml.h>
 #include <wx/choice.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -135,6 +140,76 @@ std::string demo_with_the_sun_first()
     return printer.Str();
 }
 
+// The file of the show's state that keeps the keystone layout.
+const char* const kept_layout = "/.lastkeystone.qvlkeystone2";
+
+// A place no pivot takes: what a file that holds none gives.
+constexpr double no_place = -9;
+
+// The place of the top right pivot (the fourth) of the first surface of
+// the keystone layout the file holds.
+wxRealPoint corner_in_file(const std::string& file)
+{
+    TiXmlDocument document;
+    document.Parse(qvl_read_file(file).c_str());
+    const TiXmlElement* root = document.RootElement();
+    const TiXmlElement* surface = root ? root->FirstChildElement("Keystone2Element") : nullptr;
+    const TiXmlElement* pivot = surface ? surface->FirstChildElement(qvl_keystone2pivot::element_name) : nullptr;
+    for (int i = 0; pivot && i < 3; ++i)
+        pivot = pivot->NextSiblingElement(qvl_keystone2pivot::element_name);
+    const TiXmlElement* place = pivot ? pivot->FirstChildElement("Pivot") : nullptr;
+    wxRealPoint held(no_place, no_place);
+    if (place) {
+        place->QueryDoubleAttribute("transX", &held.x);
+        place->QueryDoubleAttribute("transY", &held.y);
+    }
+    return held;
+}
+
+// The position of the patch that plays, as the last set holds it; -1 when
+// it holds none.
+int playing_in_file(const std::string& file)
+{
+    TiXmlDocument document;
+    document.Parse(qvl_read_file(file).c_str());
+    const TiXmlElement* set = document.FirstChildElement(qvl_set::root_name);
+    int playing = -1;
+    if (set)
+        set->QueryIntAttribute(qvl_set::playing_attribute, &playing);
+    return playing;
+}
+
+bool same_place(const wxRealPoint& a, const wxRealPoint& b)
+{
+    const double close = 1e-5;
+    return std::abs(a.x - b.x) < close && std::abs(a.y - b.y) < close;
+}
+
+// The operator drags the surface's top right corner in on the keystone tab;
+// where it is then.
+wxRealPoint drag_the_corner_in()
+{
+    const wxRealPoint before = qvl_layout_corner_place();
+    const wxRealPoint after = qvl_drag_layout_corner({-60, 40});
+    EXPECT_LT(after.x, before.x) << "the corner moved";
+    return after;
+}
+
+// The operator presses the set panel's play button.
+void press_play()
+{
+    qvl_pointer_click(qvl_screen_point_of(*qvl_set::instance()->find_child("/qvl/set/play")));
+}
+
+// The names of the documents that Exit's question names.
+titles unsaved_names()
+{
+    titles names;
+    for (const unsaved_document& document : unsaved_documents())
+        names.push_back(document.name.utf8_string());
+    return names;
+}
+
 // One start of the program: what it shows at first, what the operator
 // changes and how the start ends.
 struct start_step {
@@ -150,8 +225,9 @@ struct start_step {
 
 // The first start in empty user folders plays the demo, the user's own copy.
 // The operator changes the set at each start and ends it by SIGTERM, SIGINT
-// and File > Exit: the next start brings back the set as it was changed,
-// never the demo (whose first patch "waves" would then play).
+// and File > Exit: the next start brings back the set as it was changed and
+// plays the patch that played ("waves", which moved behind the sun), never
+// the demo anew nor the set's first patch.
 TEST(restart, pointer_three_starts_in_a_row_bring_back_the_set_changed_before_each_stop)
 {
     qvl_temp_resources resources;
@@ -161,12 +237,12 @@ TEST(restart, pointer_three_starts_in_a_row_bring_back_the_set_changed_before_ea
     const start_step starts[] = {
         {"the first start", {"waves", "grid", "sun"}, "waves and title", [] { drag_patch_onto("sun", "waves"); },
          [] { stop_with(SIGTERM); }, {"sun", "waves", "grid"}},
-        {"the second start", {"sun", "waves", "grid"}, "sun", [] { create_patch_named("mine"); },
+        {"the second start", {"sun", "waves", "grid"}, "waves and title", [] { create_patch_named("mine"); },
          [] { stop_with(SIGINT); }, {"sun", "waves", "grid", "mine"}},
-        {"the third start", {"sun", "waves", "grid", "mine"}, "sun", [] { create_patch_named("encore"); },
+        {"the third start", {"sun", "waves", "grid", "mine"}, "waves and title",
+         [] { create_patch_named("encore"); }, exit_without_saving, {"sun", "waves", "grid", "mine", "encore"}},
+        {"the fourth start", {"sun", "waves", "grid", "mine", "encore"}, "waves and title", [] {},
          exit_without_saving, {"sun", "waves", "grid", "mine", "encore"}},
-        {"the fourth start", {"sun", "waves", "grid", "mine", "encore"}, "sun", [] {}, exit_without_saving,
-         {"sun", "waves", "grid", "mine", "encore"}},
     };
     for (const start_step& start : starts) {
         SCOPED_TRACE(start.name);
@@ -247,4 +323,174 @@ TEST(restart, a_default_show_file_an_earlier_version_wrote_for_the_demo_leaves_t
               }),
               0);
     EXPECT_EQ(qvl_read_file(resources.config_file()).find(demo_copy), std::string::npos);
+}
+
+// The newcomer's check, by a kill: the operator warps the surface, plays
+// the set's second patch and adds one, and the program is killed once its
+// files keep all of it (they are written as the show changes, not only at a
+// stop). The next start brings the warp, the set and the second patch back;
+// Exit names the show and the keystone layout as unsaved, as the stop left
+// them.
+TEST(restart, pointer_a_warp_the_set_and_the_patch_that_played_come_back_after_a_kill)
+{
+    qvl_temp_resources resources;
+    copy_shipped_without_splash(resources);
+    resources.write_settings("config.xml", qvl_output_beside_main_config);
+    const std::string last_set = resources.data_folder() + "/" + qvl_set::last_set_name;
+    const std::string layout = resources.data_folder() + kept_layout;
+    EXPECT_EQ(qvl_run_app_opening_no_box([&] {
+                  EXPECT_EQ(patches_shown(), (titles{"waves", "grid", "sun"}));
+                  expect_output_shows("waves and title");
+                  press_play();
+                  expect_output_shows("grid");
+                  create_patch_named("mine");
+                  const wxRealPoint warped = drag_the_corner_in();
+                  EXPECT_TRUE(the_main_frame()->GetTitle().EndsWith("*"));
+                  EXPECT_TRUE(qvl_run_events_until([&] {
+                      return patches_in_file(last_set) == titles{"waves", "grid", "sun", "mine"} &&
+                             playing_in_file(last_set) == 1 && same_place(corner_in_file(layout), warped);
+                  })) << "the files keep the show as it changed";
+                  raise(SIGKILL);
+              }),
+              128 + SIGKILL);
+    const wxRealPoint warped = corner_in_file(layout);
+    ASSERT_NE(warped.x, no_place);
+    EXPECT_EQ(qvl_run_app_opening_no_box([&] {
+                  EXPECT_EQ(patches_shown(), (titles{"waves", "grid", "sun", "mine"}));
+                  expect_output_shows("grid");
+                  EXPECT_TRUE(same_place(qvl_layout_corner_place(), warped)) << "the warp came back";
+                  EXPECT_EQ(unsaved_names(), (titles{"the new show", "the new keystone layout"}));
+                  exit_without_saving();
+              }),
+              0);
+    EXPECT_TRUE(same_place(corner_in_file(layout), warped));
+}
+
+// A start document or a last set that is gone, damaged or refused does not
+// make a start black: the start plays the copy of the last set that loaded
+// at an earlier start, the last set, or the demo, no box waits, the log
+// names the file and what to do, and the next stop keeps what played rather
+// than an empty set.
+TEST(restart, a_start_whose_last_set_or_start_set_does_not_load_plays_the_last_good_show)
+{
+    const std::string sun_first = demo_with_the_sun_first();
+    const std::string cut = sun_first.substr(0, sun_first.size() / 2);
+    const struct {
+        const char* name;
+        const char* last_set;  // none: no last set
+        bool good_copy;        // the copy of an earlier start, the sun first
+        int type;
+        const char* start_set; // the file the settings name, below the data folder
+        const char* logged;
+        titles shown;
+        const char* picture;
+    } cases[] = {
+        {"a last set cut in half", "cut", true, qvl_set::default_last, "", "The last set ", {"sun", "waves", "grid"},
+         "sun"},
+        {"a last set cut in half without a copy", "cut", false, qvl_set::default_last, "", "The last set ",
+         {"waves", "grid", "sun"}, "waves and title"},
+        {"a chosen set that is gone", "sun first", false, qvl_set::default_specific, "gone.qvs", "The start set ",
+         {"sun", "waves", "grid"}, "sun"},
+        {"a chosen set cut in half", "sun first", false, qvl_set::default_specific, "gig.qvs", "The start set ",
+         {"sun", "waves", "grid"}, "sun"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvl_temp_resources resources;
+        copy_shipped_without_splash(resources);
+        const std::string last_set = resources.data_folder() + "/" + qvl_set::last_set_name;
+        if (c.last_set)
+            resources.write_user_data(qvl_set::last_set_name, std::string(c.last_set) == "cut" ? cut : sun_first);
+        if (c.good_copy)
+            resources.write_user_data(std::string(qvl_set::last_set_name) + ".good", sun_first);
+        resources.write_user_data("gig.qvs", cut);
+        const std::string start_set = resources.data_folder() + "/" + c.start_set;
+        resources.write_settings("config.xml", qvl_settings_document("<windows><defaultset type=\"" +
+                                                                     std::to_string(c.type) + "\" defaultsetpath=\"" +
+                                                                     start_set + "\"/></windows>"));
+        EXPECT_EQ(qvl_run_app_opening_no_box([&] {
+                      EXPECT_EQ(patches_shown(), c.shown);
+                      expect_output_shows(c.picture);
+                      const std::string log = qvl_log_window_text().utf8_string();
+                      const std::string named =
+                          std::string(c.logged) + (c.type == qvl_set::default_last ? last_set : start_set);
+                      EXPECT_NE(log.find(named + " cannot be loaded: "), std::string::npos) << log;
+                      stop_with(SIGTERM);
+                  }),
+                  0);
+        EXPECT_EQ(patches_in_file(last_set), c.shown) << "the stop keeps what played";
+        if (std::string(c.last_set) == "cut")
+            EXPECT_EQ(qvl_read_file(last_set + ".bad"), cut) << "the damaged last set is kept aside";
+    }
+}
+
+// A default show file that is gone, in folders where nothing was shown yet:
+// the demo plays, and then the refusal is told over it.
+TEST(restart, a_default_show_file_that_is_gone_leaves_the_demo_playing)
+{
+    qvl_temp_resources resources;
+    copy_shipped_without_splash(resources);
+    const std::string gone = resources.data_folder() + "/show.qvlshowfile";
+    resources.write_settings("config.xml",
+                             qvl_settings_document("<windows><misc defaultshowfile=\"" + gone + "\"/></windows>"));
+    EXPECT_EQ(qvl_run_app_opening_no_box([&] {
+                  wxTEST_DIALOG(
+                      {
+                          expect_output_shows("waves and title");
+                          EXPECT_TRUE(qvl_run_events_until(
+                              [&] { return qvl_log_window_text().Contains("The default show file " + gone); }))
+                              << qvl_log_window_text();
+                      },
+                      wxExpectModal<wxMessageDialog>(wxID_OK));
+                  stop_with(SIGTERM);
+              }),
+              0);
+}
+
+// Twenty times: the operator moves the surface's corner and plays the next
+// patch; once the files keep that, the corner moves once more and the
+// program is killed a random number of frames later. Each start brings
+// back the files as the kill left them, whole, holding the first change or
+// the second: at most the changes of the last look are lost.
+TEST(restart, twenty_kills_at_random_moments_after_changes_lose_at_most_the_last_changes)
+{
+    qvl_temp_resources resources;
+    copy_shipped_without_splash(resources);
+    const std::string last_set = resources.data_folder() + "/" + qvl_set::last_set_name;
+    const std::string layout = resources.data_folder() + kept_layout;
+    std::mt19937 moments(67);
+    const int kills = 20;
+    const int most_frames_after = 12;
+    const double step = 0.01;
+    wxRealPoint kept(no_place, no_place);
+    int playing = -1;
+    for (int kill = 0; kill < kills; ++kill) {
+        SCOPED_TRACE(kill);
+        const int frames_after = static_cast<int>(moments() % most_frames_after);
+        const wxRealPoint first(0.5 - step * kill, 0.4);
+        const wxRealPoint second(first.x, 0.3);
+        EXPECT_EQ(qvl_run_app([&] {
+                      if (kill > 0) {
+                          EXPECT_TRUE(same_place(qvl_layout_corner_place(), kept)) << "the kept layout came back";
+                          EXPECT_TRUE(qvl_run_events_until(
+                              [&] { return qvl_set::instance()->playing_index() == playing; }))
+                              << "the patch that played plays";
+                      }
+                      qvl_layout_corner().set_position(first.x, first.y);
+                      qvl_set::instance()->play_next();
+                      const int now_playing = static_cast<int>(qvl_set::instance()->playing_index());
+                      EXPECT_TRUE(qvl_run_events_until([&] {
+                          return same_place(corner_in_file(layout), first) && playing_in_file(last_set) == now_playing;
+                      })) << "the files keep the change";
+                      qvl_layout_corner().set_position(second.x, second.y);
+                      EXPECT_TRUE(qvl_run_frames(frames_after));
+                      raise(SIGKILL);
+                  }),
+                  128 + SIGKILL);
+        kept = corner_in_file(layout);
+        EXPECT_TRUE(same_place(kept, first) || same_place(kept, second)) << kept.x << ", " << kept.y;
+        EXPECT_EQ(patches_in_file(last_set), (titles{"waves", "grid", "sun"})) << "the last set is whole";
+        playing = playing_in_file(last_set);
+        EXPECT_GE(playing, 0);
+    }
 }

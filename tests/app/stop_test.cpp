@@ -10,6 +10,7 @@
 #include "io/qvl_scripttext.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_command_output.h"
+#include "tests/support/qvl_oscdump.h"
 #include "tests/support/qvl_private_display.h"
 #include "tests/support/qvl_running_program.h"
 #include "tests/support/qvl_temp_folder.h"
@@ -45,8 +46,9 @@ void write_settings_of_a_show_machine(const std::string& home, const std::string
     std::filesystem::create_directories(home + "/.config/quorvelle");
     std::ofstream(home + "/.config/quorvelle/config.xml")
         << "<QuorvelleConfiguration20><Configuration0><windows><out posX=\"1250\" posY=\"700\"/></windows>"
-           "<osc receive=\"1\"/>" +
-               more + "</Configuration0></QuorvelleConfiguration20>";
+           "<osc receive=\"1\"><receiving port=\"" +
+               std::to_string(qvl_free_udp_port()) + "\" address=\"127.0.0.1\"/></osc>" + more +
+               "</Configuration0></QuorvelleConfiguration20>";
 }
 
 // A setting in the home folder's config.xml, as the next start reads it;
@@ -274,4 +276,63 @@ TEST(stop, own_display_a_stop_while_256_scripts_of_40_ms_run_ends_within_its_tim
     write_settings_of_a_show_machine(home, "<keyboardmappings currentconfig=\"0\"><config0>" + lines +
                                                "</config0></keyboardmappings>");
     stop_once_shown(SIGTERM, root.path(), home, built_program(), {}, the_show_plays, [](Display*) {});
+}
+
+// A closed terminal or a dropped remote session (SIGHUP) is a stop like
+// SIGTERM: the shutdown runs and keeps the settings.
+TEST(stop, own_display_a_hangup_is_a_stop_that_keeps_the_settings)
+{
+    qvl_own_display_if_asked();
+    const qvl_temp_folder root;
+    const std::string home = root.path() + "/home";
+    write_settings_of_a_show_machine(home);
+    stop_once_shown(SIGHUP, root.path(), home, built_program(), {}, the_show_plays, [](Display*) {});
+    EXPECT_EQ(saved_setting(home, "osc", "receive"), "1");
+    EXPECT_EQ(saved_setting(home, "stability", "runcount"), "1") << "the shutdown ran";
+}
+
+// The display lost, as its X server ends or as xkill closes the program's
+// connection: the program says so on the standard error, writes the
+// settings (which it held since its start) and the show's state as it was
+// kept, and ends with status 1 within the stop's time.
+TEST(stop, own_display_a_lost_display_writes_the_settings_and_the_show_before_the_end)
+{
+    const struct {
+        const char* name;
+        bool server_ends;
+    } cases[] = {{"the X server ends", true}, {"xkill", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvl_private_display display;
+        ASSERT_TRUE(display.running());
+        const qvl_temp_folder root;
+        const std::string home = root.path() + "/home";
+        write_settings_of_a_show_machine(home);
+        const std::string log = root.path() + "/quorvelle.log";
+        const pid_t program = qvl_start_user_program(built_program(), root.path(), home, log);
+        ASSERT_GT(program, 0);
+        Display* x = XOpenDisplay(nullptr);
+        ASSERT_NE(x, nullptr);
+        const std::string last_set = home + "/.local/share/quorvelle/.lastset.qvs";
+        EXPECT_TRUE(qvl_wait_for([&] { return the_show_plays(x) && std::filesystem::exists(last_set); }))
+            << qvl_read_file(log);
+        if (c.server_ends) {
+            XCloseDisplay(x);
+            kill(display.server(), SIGKILL);
+        } else {
+            const auto output = qvl_program_window(x, true);
+            ASSERT_TRUE(output);
+            XKillClient(x, *output);
+            XSync(x, False);
+            XCloseDisplay(x);
+        }
+        EXPECT_EQ(qvl_child_result_within(program, qvl_wait_limit_ms), 1) << qvl_read_file(log);
+        EXPECT_NE(qvl_read_file(log).find("The display is lost"), std::string::npos) << qvl_read_file(log);
+        const long stop_time = stop_time_ms(log);
+        EXPECT_GE(stop_time, 0) << qvl_read_file(log);
+        EXPECT_LE(stop_time, stop_limit_ms);
+        EXPECT_EQ(saved_setting(home, "stability", "lasterror"), "noerror") << "the settings were written";
+        EXPECT_EQ(saved_setting(home, "osc", "receive"), "1");
+        EXPECT_NE(qvl_read_file(last_set).find("QuorvellePatch_V2_0"), std::string::npos) << "the show's set is kept";
+    }
 }

@@ -3,11 +3,16 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "core/qvl_globals.h"
+#include "keystone/qvl_keystone2.h"
+#include "keystone/qvl_keystone2element.h"
+#include "keystone/qvl_keystone2pivot.h"
+#include "mixer/qvl_editor.h"
 #include "mixer/qvl_packedshow.h"
 #include "mixer/qvl_set.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_expect_file_dialog.h"
 #include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_keystone_hand.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
@@ -153,6 +158,16 @@ private:
 const char* const two_patches = "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 title=\"first\"/>"
                                 "<QuorvellePatch_V2_0 title=\"second\"/></QuorvelleSet_V2_0>";
 
+// One surface over the whole output, of 2 x 2 pivots, shown for the hand.
+const char* const plain_layout =
+    "<QuorvelleKeystone2File Version=\"2008\">"
+    "<Keystone2Element inumpivots=\"2\" type=\"0\" bshowconstruction=\"1\"><Pivot transX=\"0.5\" transY=\"0.5\"/>"
+    "<Keystone2Pivot u_coord=\"0\" v_coord=\"0\"><Pivot transX=\"-0.5\" transY=\"-0.5\"/></Keystone2Pivot>"
+    "<Keystone2Pivot u_coord=\"0\" v_coord=\"1\"><Pivot transX=\"-0.5\" transY=\"0.5\"/></Keystone2Pivot>"
+    "<Keystone2Pivot u_coord=\"1\" v_coord=\"0\"><Pivot transX=\"0.5\" transY=\"-0.5\"/></Keystone2Pivot>"
+    "<Keystone2Pivot u_coord=\"1\" v_coord=\"1\"><Pivot transX=\"0.5\" transY=\"0.5\"/></Keystone2Pivot>"
+    "</Keystone2Element></QuorvelleKeystone2File>";
+
 // Ends a program that a failed expectation left running, without saving.
 void end_program()
 {
@@ -238,6 +253,46 @@ TEST(unsaved_exit, a_saved_show_gets_the_plain_question)
                   show),
               0);
     EXPECT_EQ(qvl_read_file(show), two_patches);
+}
+
+// Looking at the keystone layout (its pages, a surface and a pivot
+// selected, their pages) and a main window of another size change nothing
+// of it: the question stays the plain one.
+TEST(unsaved_exit, looking_at_the_keystone_layout_leaves_it_saved)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const show_folder shows;
+    const std::string show = shows.file("show.qvs");
+    std::ofstream(show) << two_patches;
+    ASSERT_EQ(qvl_run_app(
+                  [] {
+                      qvl_editor& editor = *qvl_editor::instance();
+                      qvl_keystone2& keystone = editor.keystone();
+                      for (int i = 0; i < editor.tab_count(); ++i) {
+                          if (editor.tab_kind(i) == qvl_editor::tab_keystone)
+                              editor.show_tab(i);
+                      }
+                      for (int page :
+                           {qvl_keystone2::page_keystone, qvl_keystone2::page_bitmap, qvl_keystone2::page_io}) {
+                          keystone.notebook().set_active_page(page);
+                          ASSERT_TRUE(qvl_run_frames(3));
+                      }
+                      const qvl_ptr<qvl_keystone2element> surface = keystone.elements().front();
+                      qvl_keystone2element::select_list({surface});
+                      keystone.show_element_panel();
+                      ASSERT_TRUE(qvl_run_frames(3));
+                      qvl_keystone2pivot::select_list({surface->pivot(0)});
+                      keystone.show_pivot_panel();
+                      ASSERT_TRUE(qvl_run_frames(3));
+                      the_main_frame()->SetSize(the_main_frame()->GetSize() + wxSize(-200, -100));
+                      ASSERT_TRUE(qvl_run_frames(10));
+                      shutdown_question question(wxID_YES);
+                      wxTEST_DIALOG(the_main_frame()->shut_down(), question);
+                      EXPECT_EQ(question.text, "Do you want to shut down ?");
+                  },
+                  show),
+              0);
 }
 
 // A show of the resources folder came with the program: Save writes the
@@ -353,5 +408,56 @@ TEST(unsaved_exit, ctrl_x_and_return_keep_the_show_running_pointer)
                       show),
                   0);
         EXPECT_EQ(patches_in(qvl_read_file(show)), 2u) << "nothing saved";
+    }
+}
+
+// A pivot dragged marks the show unsaved: Exit names the keystone layout,
+// with the show when that changed too, and Save writes each document named
+// to its own file.
+TEST(unsaved_exit, pointer_a_dragged_pivot_marks_the_show_unsaved_and_exit_names_the_keystone_layout)
+{
+    const struct {
+        const char* name;
+        bool set_changed;
+        const char* question;
+        size_t patches_kept;
+    } cases[] = {
+        {"the layout alone", false,
+         "The keystone layout \"stage.qvlkeystone2\" has unsaved changes.\nSave them before shutting down?", 2},
+        {"the show and the layout", true,
+         "The show \"show.qvs\" and the keystone layout \"stage.qvlkeystone2\" have unsaved changes.\nSave them "
+         "before shutting down?",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvl_temp_resources resources;
+        resources.copy_shipped_mixing();
+        resources.write_settings("config.xml", qvl_output_beside_main_config);
+        const show_folder shows;
+        const std::string show = shows.file("show.qvs");
+        const std::string layout = shows.file("stage.qvlkeystone2");
+        std::ofstream(show) << two_patches;
+        std::ofstream(layout) << plain_layout;
+        EXPECT_EQ(qvl_run_app(
+                      [&] {
+                          ASSERT_TRUE(qvl_editor::instance()->load_keystone_file(wxString::FromUTF8(layout)));
+                          qvlFrame* frame = the_main_frame();
+                          ASSERT_TRUE(qvl_run_frames(30));
+                          EXPECT_FALSE(frame->GetTitle().EndsWith("*")) << "a layout just loaded is saved";
+                          qvl_drag_layout_corner({-60, 40});
+                          EXPECT_TRUE(qvl_run_events_until([frame] { return frame->GetTitle().EndsWith("*"); }))
+                              << "the dragged pivot marks the show";
+                          if (c.set_changed)
+                              qvl_set::instance()->delete_patch(qvl_set::instance()->patch_at(0));
+                          shutdown_question question(wxID_YES);
+                          wxTEST_DIALOG(frame->shut_down(), question);
+                          EXPECT_EQ(question.text, c.question);
+                          end_program();
+                      },
+                      show),
+                  0);
+        EXPECT_EQ(patches_in(qvl_read_file(show)), c.patches_kept);
+        EXPECT_NE(qvl_read_file(layout), plain_layout) << "the layout was saved with the pivot moved";
     }
 }

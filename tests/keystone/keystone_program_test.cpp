@@ -195,7 +195,8 @@ TEST(keystone_program, pointer_drag_of_a_pivot_moves_it_with_the_pointer)
                   EXPECT_LT(surface->trans_x, surface_x) << "the surface follows the marker";
                   EXPECT_LT(surface->trans_y, surface_y) << "down as the pointer";
                   EXPECT_EQ(boxes.count, 0);
-                  wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+                  // The dragged layout has unsaved changes: "Don't save".
+                  wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_NO));
               }),
               0);
 }

@@ -42,7 +42,9 @@ std::string painting_config(int width, int height)
            "\"/></windows></Configuration0></QuorvelleConfiguration20>";
 }
 
-// Runs the script in the whole program with a mask of the size.
+// Runs the script in the whole program with a mask of the size. The mask
+// painted is a change of the keystone layout, which Exit offers to save:
+// "Don't save".
 int run_painting(int width, int height, const std::function<void()>& script)
 {
     qvl_temp_resources resources;
@@ -50,7 +52,7 @@ int run_painting(int width, int height, const std::function<void()>& script)
     resources.write_settings("config.xml", painting_config(width, height));
     return qvl_run_app([&] {
         script();
-        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_NO));
     });
 }
 

@@ -122,9 +122,9 @@ TEST_F(qvl_media_test, decoded_frames_count_their_bytes_once)
     EXPECT_EQ(cached_frame_bytes - before, 256);
 
     unsigned char untouched[4] = {7, 7, 7, 7};
-    EXPECT_FALSE(medium.get_frame_buffer(1)->read(untouched, 4));
+    EXPECT_FALSE(medium.get_frame_buffer(1)->read(untouched, 4, GL_BGRA));
     EXPECT_EQ(untouched[0], 7);
-    EXPECT_FALSE(frame.read(nullptr, 256));
+    EXPECT_FALSE(frame.read(nullptr, 256, GL_BGRA));
 
     std::vector<unsigned char> packed(16, 0);
     frame.set_chunk_data(packed.data(), 16, frame_format_raw_chunk);

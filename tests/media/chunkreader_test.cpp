@@ -107,7 +107,8 @@ TEST_F(chunk_reader, frames_unpack_to_the_medium_frames_and_report_their_chunk)
     }
     EXPECT_EQ(resident_frames(), 20);
     bytes_t frame(medium->rgba_frame_size());
-    ASSERT_TRUE(medium->get_frame_buffer(113)->read(frame.data(), int32_t(frame.size())));
+    qvl_cachedframe* read_frame = medium->get_frame_buffer(113);
+    ASSERT_TRUE(read_frame->read(frame.data(), int32_t(frame.size()), read_frame->get_format()));
     EXPECT_EQ(frame, medium->frame_pixels(113));
 }
 
@@ -120,7 +121,8 @@ TEST_F(chunk_reader, corrupt_packed_frame_stays_empty_and_is_reported)
     write_file(chunk_path(0), bytes);
     ASSERT_TRUE(read_chunk(medium, 0));
     bytes_t frame(medium->rgba_frame_size(), 9);
-    EXPECT_FALSE(medium->get_frame_buffer(3)->read(frame.data(), int32_t(frame.size())));
+    qvl_cachedframe* spoilt = medium->get_frame_buffer(3);
+    EXPECT_FALSE(spoilt->read(frame.data(), int32_t(frame.size()), spoilt->get_format()));
     EXPECT_EQ(medium->get_frame_buffer(3)->get_format(), 0);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_TRUE(log.lines[0].StartsWith("corrupt cache frame 3 of "));
@@ -152,4 +154,29 @@ TEST_F(chunk_reader, refuses_the_chunk_being_written)
     }
     EXPECT_TRUE(wxFileExists(chunk_path(50)));
     EXPECT_EQ(resident_frames(), 0);
+}
+
+// The loader attaches a chunk over the decoded pixels of a frame that the
+// player is about to read, sized for those pixels: that read is refused
+// quietly and the frame keeps its chunk data, which the next read, sized for
+// the chunk's format, unpacks.
+TEST_F(chunk_reader, a_frame_taken_over_by_its_chunk_during_a_read_keeps_it)
+{
+    auto* dxt = add_medium(std::make_unique<qvl_test_medium>(16, 8, 20, false, false),
+                           "dxt/f_0001.png");
+    write_file(chunk_file_name(dxt->cache_folder, *dxt, 0), chunk_bytes(*dxt, 0));
+    dxt->load_frame(3, 0);
+    qvl_cachedframe* frame = dxt->get_frame_buffer(3);
+    const int32_t seen = frame->get_format();
+    ASSERT_EQ(seen, GL_BGRA);
+    ASSERT_TRUE(read_chunk(dxt, 3));
+    bytes_t pixels(dxt->rgba_frame_size(), 9);
+    EXPECT_FALSE(frame->read(pixels.data(), int32_t(pixels.size()), seen));
+    EXPECT_EQ(log.lines.size(), 0u) << "no corrupt frame is reported";
+    ASSERT_EQ(frame->get_format(), GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
+    bytes_t blocks(dxt->dxt_size);
+    ASSERT_TRUE(frame->read(blocks.data(), int32_t(blocks.size()), frame->get_format()));
+    bytes_t expected = dxt->frame_pixels(3);
+    expected.resize(dxt->dxt_size);
+    EXPECT_EQ(blocks, expected);
 }

@@ -206,7 +206,8 @@ TEST_F(media_threads, frame_buffers_are_there_before_any_thread_asks_for_one)
     EXPECT_EQ(last->index, int32_t(busy_frames - 1));
     ASSERT_TRUE(eventually([&] { return is_chunk_format(medium->get_frame_buffer(3)->get_format()); }));
     std::vector<unsigned char> frame(medium->rgba_frame_size());
-    ASSERT_TRUE(medium->get_frame_buffer(3)->read(frame.data(), int32_t(frame.size())));
+    qvl_cachedframe* third = medium->get_frame_buffer(3);
+    ASSERT_TRUE(third->read(frame.data(), int32_t(frame.size()), third->get_format()));
     EXPECT_EQ(frame, medium->frame_pixels(3));
 }
 

@@ -19,7 +19,9 @@ std::vector<unsigned char> chunk_bytes(qvl_test_medium& medium, int64_t start)
     fclose(file);
     const int64_t end = std::min<int64_t>(start + chunk_frames, medium.frame_count);
     for (int64_t frame = start; frame < end; ++frame) {
-        const std::vector<unsigned char> pixels = medium.frame_pixels(uint32_t(frame));
+        std::vector<unsigned char> pixels = medium.frame_pixels(uint32_t(frame));
+        if (!medium.is_raw())
+            pixels.resize(medium.dxt_size);
         std::vector<unsigned char> packed(pixels.size() * 2 + 64);
         const unsigned int length = lzf_compress(pixels.data(), unsigned(pixels.size()),
                                                  packed.data(), unsigned(packed.size()));

@@ -10,7 +10,8 @@
 class qvl_test_medium;
 
 // The file bytes of the medium's chunk starting at start: the header and
-// one record per frame holding the frame's bytes as stored for raw media.
+// one record per frame holding the frame's bytes for raw media, their first
+// DXT frame size as the DXT blocks of other media.
 std::vector<unsigned char> chunk_bytes(qvl_test_medium& medium, int64_t start);
 
 void write_file(const wxString& path, const std::vector<unsigned char>& bytes);

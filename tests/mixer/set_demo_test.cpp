@@ -250,12 +250,13 @@ TEST(demo_show, pointer_every_patch_of_the_demo_played_after_any_other_shows_wha
 
 // The set panel's play button plays the demo's next patch onto the second
 // track, which fades over the first; Save Set keeps that in the set's
-// environment (the first track down, the second up). The next start plays
-// the first patch where those faders show it. There, with a working folder
-// that is not the resources folder, the panel's first button makes the
-// demo's pictures ready from the resources folder, as the patches name
-// them, without a word.
-TEST(demo_show, pointer_a_set_saved_after_play_shows_its_first_patch_at_the_next_start_whose_first_button_finds_the_pictures)
+// environment (the first track down, the second up), and the stop keeps it
+// in the last set with the patch that played. The next start plays that
+// patch where those faders show it. There, with a working folder that is
+// not the resources folder, the panel's first button makes the demo's
+// pictures ready from the resources folder, as the patches name them,
+// without a word.
+TEST(demo_show, pointer_a_set_saved_after_play_shows_the_patch_that_played_at_the_next_start_whose_first_button_finds_the_pictures)
 {
     qvl_temp_resources resources;
     resources.copy_shipped();
@@ -294,14 +295,14 @@ TEST(demo_show, pointer_a_set_saved_after_play_shows_its_first_patch_at_the_next
                   qvl_set* set = qvl_set::instance();
                   ASSERT_NE(set, nullptr);
                   std::string look;
-                  EXPECT_TRUE(qvl_run_events_until([&] { return set->current_index() == 0; }));
-                  EXPECT_TRUE(qvl_run_events_until([&] { return (look = qvl_demo_picture_shown()) == "waves and title"; }))
-                      << "the first patch at the start: " << look;
+                  EXPECT_TRUE(qvl_run_events_until([&] { return set->current_index() == 1; }));
+                  EXPECT_TRUE(qvl_run_events_until([&] { return (look = qvl_demo_picture_shown()) == "grid"; }))
+                      << "the patch that played at the start: " << look;
                   set_button("/qvl/set/first");
                   EXPECT_TRUE(qvl_run_events_until([&] { return set->current_index() == -1; }));
                   ASSERT_TRUE(qvl_run_frames(5));
                   EXPECT_FALSE(qvl_log_window_text().Contains("not opening")) << qvl_log_window_text();
-                  EXPECT_EQ(look = qvl_demo_picture_shown(), "waves and title");
+                  EXPECT_EQ(look = qvl_demo_picture_shown(), "grid");
                   shut_down_leaving_the_last_set();
               }),
               0);

@@ -2,6 +2,7 @@
 
 #include "core/qvl_globals.h"
 #include "core/qvl_resources.h"
+#include "core/qvl_show_state.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
 #include "io/qvl_addressresolver.h"
@@ -27,6 +28,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -517,7 +519,12 @@ TEST_F(set_test, a_truncated_last_set_is_kept_aside_and_the_next_shutdown_writes
     EXPECT_FALSE(wxFileExists(last));
 
     add_patches({"a"});
-    set->save_last_set();
+    {
+        qvl_show_state state;
+        state.add({wxString::FromUTF8(last), qvl_set::last_set_kept, [this] { return set->last_set_key(); },
+                   [this] { return set->last_set_text(); }});
+        state.write_now(std::chrono::seconds(10));
+    }
     set->clear();
     set->load_default_set();
     EXPECT_EQ(titles(), (std::vector<std::string>{"a"}));
@@ -735,9 +742,19 @@ TEST_F(set_test, a_save_that_its_reader_would_refuse_is_reported_and_the_old_fil
         const char* name;
         const std::string& file;
         std::function<void()> save;
+        std::string said;
     } cases[] = {
-        {"Save Set", chosen, [&] { EXPECT_FALSE(set->save_set_file(chosen)); }},
-        {"the last set at a stop", last, [&] { set->save_last_set(); }},
+        {"Save Set", chosen, [&] { EXPECT_FALSE(set->save_set_file(chosen)); },
+         "Cannot save set " + chosen +
+             ": its file would be refused as it loads (it is larger than 32 MB). The file keeps what it held: delete "
+             "patches and save again."},
+        {"the last set at a stop", last, [&] {
+             qvl_show_state state;
+             state.add({wxString::FromUTF8(last), qvl_set::last_set_kept, [this] { return set->last_set_key(); },
+                        [this] { return set->last_set_text(); }});
+             state.write_now(std::chrono::seconds(10));
+         },
+         "The show's state in " + last + " could not be taken (it is larger than 32 MB); the file keeps what it held."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -746,10 +763,7 @@ TEST_F(set_test, a_save_that_its_reader_would_refuse_is_reported_and_the_old_fil
         set_setting("/stability/", "allerrcount", 0);
         qvl_recorded_log log;
         c.save();
-        EXPECT_EQ(log.texts(), std::vector<std::string>{"Cannot save set " + c.file +
-                                                        ": its file would be refused as it loads (it is larger than "
-                                                        "32 MB). The file keeps what it held: delete patches and save "
-                                                        "again."});
+        EXPECT_EQ(log.texts(), std::vector<std::string>{c.said});
         EXPECT_EQ(qvl_read_file(c.file), old);
     }
 }

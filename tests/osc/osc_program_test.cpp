@@ -351,7 +351,8 @@ TEST(osc_program, own_display_the_keystone_animator_address_blends_the_pivots_be
             << surface.pivot(0)->trans_x << ", " << surface.pivot(1)->trans_x;
         for (size_t i = 0; i < 2; ++i)
             animator.remove_member(surface.pivot(i).get());
-        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+        // The pivots' states are changes of the layout: "Don't save".
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_NO));
     });
     EXPECT_EQ(result, 0);
 }

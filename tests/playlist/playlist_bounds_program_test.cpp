@@ -46,7 +46,9 @@ qvl_dialogwindows* bounds_windows_dialog()
     return nullptr;
 }
 
-// Run 1: the grid typed into Settings > Windows, page "Preload/Playlist".
+// Run 1: the grid typed into Settings > Windows, page "Preload/Playlist",
+// which makes new playlists, and the playlist cleared into it (a start
+// brings back the last playlist in its own grid).
 void bounds_set_the_grid()
 {
     the_main_frame()->CallAfter([] {
@@ -60,6 +62,8 @@ void bounds_set_the_grid()
         EXPECT_TRUE(qvl_run_events_until([dialog] { return !dialog->IsModal(); })) << "OK takes the grid";
     });
     qvl_choose_menu_item(_("Settings"), _("Windows - Output and user interface"));
+    qvl_choose_menu_item(_("Playlist"), _("Clear Playlist"));
+    ASSERT_EQ(bounds_playlist().page(0).row_count(), issue_grid_rows);
 }
 
 void bounds_expect_the_grid(const char* when)

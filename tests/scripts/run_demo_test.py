@@ -58,13 +58,16 @@ def shown_windows(display):
 
 class run_demo_test(unittest.TestCase):
     def test_a_first_run_builds_the_program_alone_and_shows_it(self):
-        with tempfile.TemporaryDirectory() as work:
-            build = os.path.join(work, 'build')
+        # The new build folder lies beside build/, so that the compiler cache
+        # of the user's builds serves it as a later build of the same checkout.
+        with tempfile.TemporaryDirectory() as work, \
+                tempfile.TemporaryDirectory(prefix='build-run-demo-', dir=ROOT) as build:
             home = os.path.join(work, 'home')
             os.makedirs(home)
             environment = {name: value for name, value in os.environ.items()
                            if name not in ('DISPLAY', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME')}
-            environment.update(QVL_BUILD_DIR=build, QVL_JOBS=JOBS, HOME=home)
+            cache = os.environ.get('CCACHE_DIR', os.path.expanduser('~/.cache/ccache'))
+            environment.update(QVL_BUILD_DIR=build, QVL_JOBS=JOBS, HOME=home, CCACHE_DIR=cache)
             log_name = os.path.join(work, 'run-demo.log')
             with open(log_name, 'w') as log:
                 script = subprocess.Popen([SCRIPT], env=environment, stdout=log, stderr=subprocess.STDOUT,

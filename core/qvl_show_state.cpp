@@ -1,0 +1,124 @@
+#include "core/qvl_show_state.h"
+
+#include "core/qvl_load_under_way.h"
+#include "core/qvl_log.h"
+#include "core/qvl_log_only_errors.h"
+#include "core/qvl_utils.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+#include <stdexcept>
+
+namespace {
+
+size_t hash_of(const std::string& text)
+{
+    return std::hash<std::string>()(text);
+}
+
+// Copies the file over the target through a temporary file; whether it did.
+bool copy_whole(const wxString& file, const wxString& target)
+{
+    std::string bytes;
+    wxString problem;
+    return read_whole_file(file, bytes) && replace_file(target, bytes, problem);
+}
+
+} // namespace
+
+void qvl_show_state::add(document kept)
+{
+    entry added{std::move(kept)};
+    added.key = hash_of(added.kept.key ? added.kept.key() : added.kept.text().value_or(std::string()));
+    entries_.push_back(std::move(added));
+}
+
+void qvl_show_state::step(int64_t now_ms)
+{
+    if (entries_.empty() || (now_ms >= last_look_ms_ && now_ms - last_look_ms_ < look_interval_ms))
+        return;
+    last_look_ms_ = now_ms;
+    if (qvl_load_under_way::any())
+        return;
+    take(entries_[next_], false);
+    next_ = (next_ + 1) % entries_.size();
+}
+
+void qvl_show_state::write_now(std::chrono::milliseconds limit)
+{
+    if (!qvl_load_under_way::any()) {
+        for (entry& kept : entries_)
+            take(kept, true);
+    }
+    writer_.wait_until_written(limit);
+}
+
+bool qvl_show_state::write_taken(std::chrono::milliseconds limit)
+{
+    return writer_.wait_until_written(limit);
+}
+
+void qvl_show_state::take(entry& taken, bool always)
+{
+    const document& kept = taken.kept;
+    if (kept.kept && !kept.kept())
+        return;
+    try {
+        const size_t own_key = kept.key ? hash_of(kept.key()) : 0;
+        if (kept.key && own_key == taken.key && !always)
+            return;
+        std::optional<std::string> text = kept.text();
+        while (always && !text)
+            text = kept.text();
+        if (!text)
+            return;
+        // A document without a key of its own is its text's.
+        const size_t key = kept.key ? own_key : hash_of(*text);
+        if (key == taken.key && !always)
+            return;
+        taken.key = key;
+        taken.failing = false;
+        const size_t written = hash_of(*text);
+        if (written == taken.written && !always)
+            return;
+        taken.written = written;
+        writer_.hand(kept.file, std::move(*text));
+    } catch (const std::exception& refused) {
+        // Told once until the document is taken again.
+        if (!taken.failing)
+            QVL_ERROR(wxString::Format(_("The show's state in %s could not be taken (%s); the file keeps what it "
+                                         "held."),
+                                       kept.file, wxString::FromUTF8(refused.what())));
+        taken.failing = true;
+    }
+}
+
+bool qvl_show_state::restore(const wxString& what, const wxString& file, const loader& load)
+{
+    if (!wxFileName::FileExists(file))
+        return false;
+    // Nobody may be there at a start to answer a box.
+    const qvl_log_only_errors at_the_start;
+    wxString problem;
+    if (load(file, problem)) {
+        copy_whole(file, good_copy(file));
+        return true;
+    }
+    const wxString bad = kept_aside(file);
+    wxRenameFile(file, bad, true);
+    const wxString good = good_copy(file);
+    wxString unused;
+    if (wxFileName::FileExists(good) && load(good, unused)) {
+        copy_whole(good, file);
+        QVL_ERROR(wxString::Format(_("%s %s cannot be loaded: %s. It is kept as %s for a look, and the copy that "
+                                     "loaded at an earlier start (%s) comes back in its place."),
+                                   what, file, problem, bad, good));
+        return true;
+    }
+    QVL_ERROR(wxString::Format(_("%s %s cannot be loaded: %s. It is kept as %s for a look; no copy of an earlier "
+                                 "start loads either, so the start goes on without it."),
+                               what, file, problem, bad));
+    return false;
+}
