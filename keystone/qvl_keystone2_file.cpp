@@ -233,6 +233,7 @@ bool qvl_keystone2::load_checked(const wxString& path, wxString& problem, bool& 
     while (!load.make_elements()) {
     }
     load.finish();
+    take_as_saved();
     return true;
 }
 
