@@ -98,14 +98,17 @@ void roundtrip_menu(int id)
 }
 
 // The lines the log window shows after the text it showed before that
-// name the file (what the program says of a file names it).
+// name the file (what the program says of a file names it); the frame
+// step's watch names a layout's file with the cost of drawing it, which
+// the machine's speed decides, and is left aside.
 std::string roundtrip_log_after(const wxString& before, const std::string& file)
 {
+    const std::string watch = "A frame step held the main thread";
     const wxString now = qvl_log_window_text();
     std::istringstream lines((now.StartsWith(before) ? now.Mid(before.length()) : now).utf8_string());
     std::string naming;
     for (std::string line; std::getline(lines, line);)
-        if (line.find(file) != std::string::npos)
+        if (line.find(file) != std::string::npos && line.find(watch) == std::string::npos)
             naming += line + "\n";
     return naming;
 }
