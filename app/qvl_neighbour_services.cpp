@@ -256,7 +256,7 @@ void create_show_state()
     show_state->add({folder + kept_keystone, {}, [&keystone] { return keystone.layout_key(); },
                      [&keystone] { return std::optional<std::string>(keystone.state_text()); }});
     show_state->add({folder + kept_playlist, {}, [playlist] { return std::to_string(playlist->changes()); },
-                     [playlist] { return std::optional<std::string>(playlist->document_text()); }});
+                     [playlist] { return playlist->state_text(); }});
     show_state->add(
         {folder + kept_preload, {}, {}, [&bank] { return std::optional<std::string>(bank.document_text()); }});
 }

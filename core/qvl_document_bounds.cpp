@@ -7,6 +7,7 @@
 #include <wx/intl.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -173,8 +174,29 @@ wxString qvl_document_bounds::document_count_fault(const TiXmlElement& root) con
 
 wxString qvl_document_bounds::node_fault(const TiXmlElement& root) const
 {
-    if (most_nodes_ <= 0 || count_nodes(root, most_nodes_) <= most_nodes_)
+    return most_nodes_ > 0 ? nodes_fault(count_nodes(root, most_nodes_)) : wxString();
+}
+
+wxString qvl_document_bounds::part_fault(const TiXmlElement& part) const
+{
+    return fault_inside(part, part.Value());
+}
+
+wxString qvl_document_bounds::children_fault(const char* element, int64_t count) const
+{
+    const qvl_count_bound* bound = count_of(element);
+    return bound && count > bound->most ? more_than(*bound) : wxString();
+}
+
+wxString qvl_document_bounds::nodes_fault(int64_t nodes) const
+{
+    if (most_nodes_ <= 0 || nodes <= most_nodes_)
         return wxString();
     return wxString::Format(_("it holds more than %lld elements and attributes together"),
                             static_cast<long long>(most_nodes_));
+}
+
+int64_t qvl_document_bounds::nodes_of(const TiXmlElement& element)
+{
+    return count_nodes(element, INT64_MAX);
 }

@@ -63,6 +63,17 @@ public:
     // The bound on the element's count; none when the file kind has none.
     const qvl_count_bound* count_of(const char* element) const;
 
+    // A document kept in parts (each child of its root on its own, counted
+    // once) is checked as fault checks it whole: each part, a child of the
+    // root, with the numbers and counts inside it; the root's children of
+    // an element name by their count (a bound without a parent); and the
+    // elements and attributes of all of them together, root included.
+    wxString part_fault(const TiXmlElement& part) const;
+    wxString children_fault(const char* element, int64_t count) const;
+    wxString nodes_fault(int64_t nodes) const;
+    // The elements and attributes of the element, itself included.
+    static int64_t nodes_of(const TiXmlElement& element);
+
 private:
     // Below the root, in its element of that name.
     wxString fault_inside(const TiXmlElement& element, const char* root_element) const;

@@ -98,7 +98,7 @@ bool qvl_filesaveable::load_current()
     return true;
 }
 
-void qvl_filesaveable::took_file(const wxFileName& file)
+void qvl_filesaveable::take_file(const wxFileName& file)
 {
     current_file_ = file;
     untitled_ = false;

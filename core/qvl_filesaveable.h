@@ -56,12 +56,12 @@ public:
     static wxString with_extension(const wxString& path, const wxString& wildcard);
 
 protected:
+    // A load of the file that ran on its own (in frame steps) made it the
+    // document's file, as load_from does.
+    void take_file(const wxFileName& file);
     // After the document saved its own file (save, save_as), never after a
     // copy written by save_to: the set has the window title name the file.
     virtual void own_file_saved() {}
-    // The document holds the file now, read by a load of its own (one that
-    // ran over frame steps): it becomes the current file.
-    void took_file(const wxFileName& file);
 
 private:
     bool ask_for_path(bool open, bool overwrite_prompt, wxString& path);

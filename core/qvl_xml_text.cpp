@@ -1,5 +1,6 @@
 #include "core/qvl_xml_text.h"
 
+#include "core/qvl_show_file.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_measure.h"
 
@@ -155,7 +156,11 @@ wxString xml_size_fault(size_t bytes)
 
 bool read_xml_file(const wxString& file_name, std::string& text, wxString& problem)
 {
-    const qvl_show_file file(file_name);
+    return read_xml_file(qvl_show_file(file_name), text, problem);
+}
+
+bool read_xml_file(const qvl_show_file& file, std::string& text, wxString& problem)
+{
     switch (file.read_all(largest_xml_file, text)) {
     case qvl_file_read::complete:
         return true;

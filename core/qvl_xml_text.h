@@ -14,6 +14,7 @@
 #include <string>
 
 class TiXmlDocument;
+class qvl_show_file;
 
 // Deeper nesting is refused.
 constexpr int deepest_xml_nesting = 200;
@@ -61,6 +62,8 @@ wxString xml_size_fault(size_t bytes);
 // Reads the whole file, refused above largest_xml_file; false with the
 // reason when it cannot be read or is too large.
 bool read_xml_file(const wxString& file_name, std::string& text, wxString& problem);
+// The same for a file opened already (on another thread, say).
+bool read_xml_file(const qvl_show_file& file, std::string& text, wxString& problem);
 
 // Reads the file as read_xml_file does and parses it as parse_xml_text does.
 bool load_xml_file(const wxString& file_name, TiXmlDocument& document, wxString& problem,

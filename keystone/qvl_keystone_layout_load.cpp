@@ -158,5 +158,5 @@ void qvl_keystone_layout_load::run_step(const std::shared_ptr<qvl_keystone_layou
     }
     load->finish();
     load->keystone_.take_as_saved();
-    load->keystone_.took_file(wxFileName(load->path_));
+    load->keystone_.take_file(wxFileName(load->path_));
 }

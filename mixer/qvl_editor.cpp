@@ -721,8 +721,11 @@ void qvl_editor::own_file_saved()
 bool qvl_editor::load_file(const wxFileName& file_name)
 {
     // The set belongs to the packed show: it keeps the title off its
-    // unpacked file.
-    const auto load_set = [](const wxString& path) { return qvl_set::instance()->replace_from(path); };
+    // unpacked file. A large set loaded in steps goes on in frame steps of
+    // its own.
+    const auto load_set = [in_steps = loading_in_steps_](const wxString& path) {
+        return in_steps ? qvl_set::instance()->replace_in_steps(path) : qvl_set::instance()->replace_from(path);
+    };
     const auto clear_set = [] { qvl_set::instance()->clear(); };
     return qvl_packedshow::load(file_name.GetFullPath(), collect_saveables(), load_set, clear_set,
                                 loading_in_steps_);

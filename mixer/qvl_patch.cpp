@@ -82,17 +82,12 @@ struct bitmap {
     FIBITMAP* picture;
 };
 
-// The stored preview picture's bytes; empty without one, or when its text is
-// no Base64.
-wxMemoryBuffer stored_preview(const TiXmlElement& element)
+// The record of a patch element without settings, tracks or preview.
+const qvl_patch_record_ptr& empty_record()
 {
-    const TiXmlElement* track = element.FirstChildElement("Track");
-    const TiXmlElement* picture = track ? track->FirstChildElement("PreviewPic") : nullptr;
-    const char* data = picture ? picture->Attribute("data") : nullptr;
-    if (!data)
-        return wxMemoryBuffer();
-    size_t error_at = 0;
-    return wxBase64Decode(data, wxNO_LEN, wxBase64DecodeMode_Strict, &error_at);
+    static const qvl_patch_record_ptr record =
+        qvl_patch_record::copied(TiXmlElement(qvl_patch::element_name), qvl_set::bounds());
+    return record;
 }
 
 // Whether a preview of the pixels may be decoded in this frame step: the
@@ -116,7 +111,7 @@ bool preview_fits_this_frame(int64_t pixels)
 } // namespace
 
 qvl_patch::qvl_patch()
-    : play_(new qvl_playbutton), minimize_(new qvl_minimizebutton), delete_(new qvl_deletebutton),
+    : record_(empty_record()), play_(new qvl_playbutton), minimize_(new qvl_minimizebutton), delete_(new qvl_deletebutton),
       title_(new qvl_editabletextbutton), fade_mode_(new qvl_choice2), fade_time_(new qvl_intcontrol(false, false)),
       keep_running_(new qvl_choice), keep_running_caption_(new qvl_textbutton)
 {
@@ -167,17 +162,21 @@ qvl_patch::~qvl_patch()
 
 void qvl_patch::load(const TiXmlElement& element)
 {
-    qvl_glcontext_guard context;
-    element_ = element;
+    load(qvl_patch_record::copied(element, qvl_set::bounds()));
+}
+
+void qvl_patch::load(qvl_patch_record_ptr record)
+{
+    record_ = std::move(record);
     saved_text_.clear();
     try {
-        read_settings(element_);
-        check_preview(element_);
+        read_settings(element());
+        take_preview_header(record_->preview());
     } catch (const std::exception& fault) {
         QVL_ERROR(wxString::Format(_("Cannot load patch \"%s\": %s"), title(), fault.what()));
     }
-    loaded_ = true;
-    loaded_settings_ = current_settings();
+    record_has_settings_ = true;
+    record_settings_ = current_settings();
 }
 
 bool qvl_patch::settings_values::operator==(const settings_values& other) const
@@ -239,31 +238,21 @@ void qvl_patch::clear_preview()
     has_preview_ = false;
 }
 
-void qvl_patch::check_preview(const TiXmlElement& element)
+void qvl_patch::take_preview_header(const qvl_patch_record::preview_header& header)
 {
-    // A patch of no tracks, or one written without a preview, shows none.
-    wxMemoryBuffer bytes = stored_preview(element);
-    if (bytes.IsEmpty())
+    if (!header.stored)
         return;
-    // A preview of no picture format shows none; one whose stated size is
-    // beyond a picture's is refused before its pixels are decoded, and so is
-    // one beyond a picture decoded in the frame step, where it is decoded.
-    qvl_picture_reader reader(static_cast<const unsigned char*>(bytes.GetData()), bytes.GetDataLen(), "PreviewPic");
-    const bool acceptable = reader.acceptable_in_frame_step();
-    if (!acceptable && reader.format() == FIF_UNKNOWN)
-        return;
-    if (!acceptable && reader.stated_width() > 0)
+    if (header.refused && header.width > 0)
         throw std::runtime_error(
             wxString::Format(_("its preview picture states %lld x %lld pixels; a preview, decoded while a frame is "
                                "drawn, may have at most %lld pixels (%s): the patch shows none"),
-                             static_cast<long long>(reader.stated_width()),
-                             static_cast<long long>(reader.stated_height()),
+                             static_cast<long long>(header.width), static_cast<long long>(header.height),
                              static_cast<long long>(qvl_picture_reader::largest_frame_step_pixels),
                              qvl_picture_reader::largest_frame_step_text)
                 .utf8_string());
-    if (!acceptable)
+    if (header.refused)
         throw std::runtime_error("its preview picture cannot be decoded");
-    stored_preview_pixels_ = reader.stated_width() * reader.stated_height();
+    stored_preview_pixels_ = header.width * header.height;
 }
 
 GLuint qvl_patch::preview_texture()
@@ -277,7 +266,7 @@ GLuint qvl_patch::preview_texture()
         stored_preview_pixels_ = 0;
         qvl_glcontext_guard context;
         try {
-            read_preview(element_);
+            read_preview();
         } catch (const std::exception& fault) {
             QVL_ERROR(wxString::Format(_("Cannot load patch \"%s\": %s"), title(), fault.what()));
         }
@@ -285,9 +274,9 @@ GLuint qvl_patch::preview_texture()
     return preview_;
 }
 
-void qvl_patch::read_preview(const TiXmlElement& element)
+void qvl_patch::read_preview()
 {
-    wxMemoryBuffer bytes = stored_preview(element);
+    wxMemoryBuffer bytes = record_->preview_bytes();
     qvl_picture_reader reader(static_cast<const unsigned char*>(bytes.GetData()), bytes.GetDataLen(), "PreviewPic");
     const qvl_freeimage_bitmap decoded = reader.decode();
     if (!decoded)
@@ -307,20 +296,49 @@ void qvl_patch::read_preview(const TiXmlElement& element)
     has_preview_ = true;
 }
 
+const qvl_patch_record_ptr& qvl_patch::written_record()
+{
+    const bool settings_changed = !record_has_settings_ || !(current_settings() == record_settings_);
+    const TiXmlElement* track = element().FirstChildElement("Track");
+    const bool preview_missing = track && has_preview_ && !track->FirstChildElement("PreviewPic");
+    if (!settings_changed && !preview_missing)
+        return record_;
+    TiXmlElement written = element();
+    if (settings_changed) {
+        written.SetAttribute("fade_in_mode", fade_in_mode().utf8_string());
+        written.SetAttribute("fade_in_time", fade_in_time());
+        written.SetAttribute("keep_running", keep_running() > 0.5f ? "1" : "0");
+        written.SetAttribute("title", title().utf8_string());
+        record_has_settings_ = true;
+        record_settings_ = current_settings();
+    }
+    if (preview_missing) {
+        const std::string data = encode_preview();
+        if (data.empty()) {
+            QVL_ERROR(_("The preview of patch ") + title() + _(" could not be read; it is saved without it"));
+        } else {
+            TiXmlElement picture("PreviewPic");
+            picture.SetAttribute("data", data);
+            written.FirstChildElement("Track")->InsertEndChild(picture);
+        }
+    }
+    record_ = qvl_patch_record::copied(written, qvl_set::bounds());
+    return record_;
+}
+
 void qvl_patch::save_into(TiXmlDocument& document)
 {
-    take_settings_into_element();
-    if (TiXmlElement* root = document.FirstChildElement("QuorvelleSet_V2_0"))
-        root->InsertEndChild(element_);
+    const qvl_patch_record_ptr& record = written_record();
+    if (TiXmlElement* root = document.FirstChildElement(qvl_set::root_name))
+        root->InsertEndChild(record->element());
 }
 
 const std::string& qvl_patch::saved_text()
 {
     const std::string key = saved_text_key();
     if (saved_text_.empty() || key != saved_text_key_) {
-        take_settings_into_element();
         TiXmlPrinter printer;
-        element_.Accept(&printer);
+        written_record()->element().Accept(&printer);
         saved_text_ = printer.Str();
         saved_text_key_ = key;
     }
@@ -335,27 +353,6 @@ bool qvl_patch::saved_text_kept() const
 std::string qvl_patch::saved_text_key() const
 {
     return settings_key() + (has_preview_ ? "1" : "0");
-}
-
-void qvl_patch::take_settings_into_element()
-{
-    if (!loaded_ || !(current_settings() == loaded_settings_)) {
-        element_.SetAttribute("fade_in_mode", fade_in_mode().utf8_string());
-        element_.SetAttribute("fade_in_time", fade_in_time());
-        element_.SetAttribute("keep_running", keep_running() > 0.5f ? "1" : "0");
-        element_.SetAttribute("title", title().utf8_string());
-    }
-    TiXmlElement* track = element_.FirstChildElement("Track");
-    if (track && has_preview_ && !track->FirstChildElement("PreviewPic")) {
-        const std::string data = encode_preview();
-        if (data.empty()) {
-            QVL_ERROR(_("The preview of patch ") + title() + _(" could not be read; it is saved without it"));
-        } else {
-            TiXmlElement picture("PreviewPic");
-            picture.SetAttribute("data", data);
-            track->InsertEndChild(picture);
-        }
-    }
 }
 
 // The texture's RGB rows, bottom first, go to the image library as its
@@ -391,7 +388,9 @@ std::string qvl_patch::encode_preview() const
 
 void qvl_patch::add_track_element(const TiXmlElement& track)
 {
-    element_.InsertEndChild(track);
+    TiXmlElement grown = element();
+    grown.InsertEndChild(track);
+    record_ = qvl_patch_record::copied(grown, qvl_set::bounds());
     saved_text_.clear();
 }
 
@@ -444,7 +443,7 @@ void qvl_patch::prepare_media(std::set<wxString>& prepared)
 {
     if (!the_media_manager)
         return;
-    for (const TiXmlElement* track = element_.FirstChildElement("Track"); track;
+    for (const TiXmlElement* track = element().FirstChildElement("Track"); track;
          track = track->NextSiblingElement("Track"))
         for (const TiXmlElement* clip = track->FirstChildElement("Clip"); clip;
              clip = clip->NextSiblingElement("Clip")) {

@@ -7,6 +7,7 @@
 // panel into a larger view with its playback settings. Dropping a patch on a
 // track, the layer manager or the editor plays it; on another patch moves it;
 // on the beat panel deletes it. Main thread only.
+#include "mixer/qvl_patch_record.h"
 #include "widgets/qvl_widget.h"
 
 #include <GL/glew.h>
@@ -53,15 +54,21 @@ public:
     // shows none. The preview picture's header is read here; its pixels are
     // decoded when the preview is first asked for (preview_texture).
     void load(const TiXmlElement& element);
+    // The same with a record that holds the element (and its preview's
+    // header, read already), which the patch shares.
+    void load(qvl_patch_record_ptr record);
     // Why the settings of a stored patch element cannot be read (a fade-in
     // time or keep running that is no whole number); empty when they can.
     static wxString settings_fault(const TiXmlElement& element);
-    // Writes the settings into the snapshot, adds the preview picture to the
-    // first Track element once, and appends a copy of the snapshot to the
-    // document's root. A loaded patch whose settings the operator left alone
-    // keeps its element's settings as they were written; a patch without a
-    // preview is written without one. A preview that cannot be read back is
-    // left out (and reported); the patch is written all the same.
+    // The record of the patch as the set's file holds it: its settings
+    // written into it, and the preview picture added to the first Track
+    // element once, each time making a new record. A loaded patch whose
+    // settings the operator left alone keeps its element's settings as they
+    // were written; a patch without a preview is written without one. A
+    // preview that cannot be read back is left out (and reported); the
+    // patch is written all the same.
+    const qvl_patch_record_ptr& written_record();
+    // Appends the element of the written record to the document's root.
     void save_into(TiXmlDocument& document);
     // The element as save_into appends it, printed: kept until the patch or
     // its settings change, so that a set of many patches written again
@@ -70,7 +77,8 @@ public:
     // Whether saved_text holds the patch as it is now.
     bool saved_text_kept() const;
     void add_track_element(const TiXmlElement& track);
-    const TiXmlElement& element() const { return element_; }
+    // The element as last loaded or written.
+    const TiXmlElement& element() const { return record_->element(); }
 
     // ---- Settings ----
 
@@ -142,16 +150,14 @@ private:
     };
 
     settings_values current_settings() const;
-    // The settings and the preview picture into the element, as saved.
-    void take_settings_into_element();
     // What saved_text was printed for.
     std::string saved_text_key() const;
     void read_settings(const TiXmlElement& element);
-    // Reads the stored preview picture's header: a picture beyond the bound
+    // Takes the stored preview picture's header: a picture beyond the bound
     // of a frame step's picture, or one that cannot be decoded, throws.
-    void check_preview(const TiXmlElement& element);
+    void take_preview_header(const qvl_patch_record::preview_header& header);
     // Decodes the stored preview picture into the texture.
-    void read_preview(const TiXmlElement& element);
+    void read_preview();
     // Empties the preview texture, which the pool hands out as its last user
     // left it.
     void clear_preview();
@@ -168,7 +174,7 @@ private:
     float expansion_ = 0;
     float direction_ = 0;
     float speed_ = 0.12f;
-    TiXmlElement element_{element_name};
+    qvl_patch_record_ptr record_;
     qvl_ptr<qvl_playbutton> play_;
     qvl_ptr<qvl_minimizebutton> minimize_;
     qvl_ptr<qvl_deletebutton> delete_;
@@ -183,9 +189,10 @@ private:
     // The pixels of the stored preview picture that waits to be decoded; 0
     // when none waits.
     int64_t stored_preview_pixels_ = 0;
-    // The settings right after load, none for a patch made here.
-    bool loaded_ = false;
-    settings_values loaded_settings_;
+    // The settings the record's element holds as they were loaded or last
+    // written; none for a patch made here until it is written.
+    bool record_has_settings_ = false;
+    settings_values record_settings_;
     std::string saved_text_;
     std::string saved_text_key_;
 };

@@ -4,13 +4,14 @@
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_palette.h"
-#include "core/qvl_preloadloadprogress.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_scissor_guard.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_step_cause.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
 #include "mixer/qvl_clip_ranges.h"
+#include "mixer/qvl_preload_fill.h"
 #include "mixer/qvl_preloadbutton.h"
 #include "mixer/qvl_preloadclip.h"
 #include "mixer/qvl_preloadspacebase.h"
@@ -25,12 +26,10 @@
 #include <wx/numdlg.h>
 
 #include <algorithm>
-#include <map>
 
 namespace {
 
 const char* const root_name = "quorvelle_preload_file";
-const char* const description_name = "clipdescription";
 const char* const default_file = "./preload/default.qvlpreload";
 const char* const preload_folder = "./preload/";
 
@@ -73,10 +72,13 @@ qvl_preloadbank::qvl_preloadbank()
 {
     backdrop_->set_bbox(backdrop_margin, backdrop_margin, 1 - backdrop_margin, 1 - backdrop_margin);
     scroll_bar_->set_value(1);
+    if (qvl_widgetregistry* registry = qvl_widgetregistry::instance())
+        registry->add_to_update_set(*this);
 }
 
 qvl_preloadbank::~qvl_preloadbank()
 {
+    fill_.reset();
     delete_places();
     if (qvl_widgetregistry* registry = qvl_widgetregistry::instance()) {
         registry->queue_delete(backdrop_);
@@ -172,7 +174,7 @@ wxString qvl_preloadbank::file_text(std::string& text)
         qvl_preloadclip& clip = places_[static_cast<size_t>(i)]->clip();
         if (!clip.get_media())
             continue;
-        TiXmlElement description(description_name);
+        TiXmlElement description(qvl_preload_fill::description_name);
         description.SetAttribute("place", i);
         clip.save_description(description);
         root.InsertEndChild(description);
@@ -222,47 +224,38 @@ bool qvl_preloadbank::read_preload_document(const wxString& name, TiXmlDocument&
 bool qvl_preloadbank::read_preload_file(const wxString& name)
 {
     qvl_glcontext_guard context;
-    TiXmlDocument document;
+    auto document = std::make_unique<TiXmlDocument>();
     wxString problem;
-    if (!read_preload_document(name, document, problem)) {
+    if (!read_preload_document(name, *document, problem)) {
         QVL_ERROR(_("Could not load preload") + " " + name + ": " + problem);
         return false;
     }
-    const TiXmlElement* root = document.FirstChildElement(root_name);
+    fill_.reset();
     clear_all();
-    qvl_preloadloadprogress progress(the_main_window(), wxID_ANY);
-    try {
-        fill_places(*root);
-    } catch (...) {
-        QVL_ERROR(_("Could not load preload"));
-        return false;
-    }
+    const TiXmlElement& root = *document->FirstChildElement(root_name);
+    fill_ = std::make_unique<qvl_preload_fill>(std::move(document), root, place_count());
     last_read_file_ = name;
+    go_on_filling();
     return true;
 }
 
-// Every element from the first description on is read as a description; one
-// without a place goes to the place of the one before it. Each place loads
-// the last description for it only: the ones before would open their media
-// only to close them again (waiting for a picture's decoding to end).
-void qvl_preloadbank::fill_places(const TiXmlElement& root)
+void qvl_preloadbank::update()
 {
-    std::map<int, const TiXmlElement*> last_for_place;
-    int place_index = 0;
-    for (const TiXmlElement* element = root.FirstChildElement(description_name); element;
-         element = element->NextSiblingElement()) {
-        element->QueryIntAttribute("place", &place_index);
-        if (place_index >= 0 && place_index < place_count())
-            last_for_place[place_index] = element;
-    }
-    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
-    const int64_t load_offset = registry ? registry->new_load_offset() : global_clock.load();
-    double fraction = 0;
-    for (const auto& [place, element] : last_for_place) {
-        fraction += 1.0 / static_cast<double>(last_for_place.size());
-        progress_set_fraction1(fraction);
-        progress_set_fraction2(fraction);
-        places_[static_cast<size_t>(place)]->clip().load_xml(element, load_offset);
+    qvl_widget::update();
+    go_on_filling();
+}
+
+void qvl_preloadbank::go_on_filling()
+{
+    if (!fill_)
+        return;
+    const qvl_step_cause cause([file = last_read_file_] { return "filling the preload places from " + file; });
+    try {
+        if (fill_->fill(places_))
+            fill_.reset();
+    } catch (...) {
+        fill_.reset();
+        QVL_ERROR(_("Could not load preload") + " " + last_read_file_);
     }
 }
 
@@ -287,6 +280,7 @@ void qvl_preloadbank::shutdown()
     make_private_folder(user_data_folder() + preload_folder);
     if (!last_read_file_.empty() && last_read_file_ == user_data_folder() + default_file)
         write_preload_file(last_read_file_);
+    fill_.reset();
     delete_places();
 }
 

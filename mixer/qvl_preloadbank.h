@@ -7,18 +7,22 @@
 // the whole bank in a preload file (*.qvlpreload): the root
 // "quorvelle_preload_file" (version 2008) with one "clipdescription" per
 // filled place. A file that cannot be read leaves the bank and its file as
-// they were; a file is written beside the old one and then renamed over it.
+// they were; one that reads fills the places over frame steps
+// (qvl_preload_fill). A file is written beside the old one and then renamed
+// over it.
 // Main thread only.
 #include "core/qvl_filesaveable.h"
 #include "widgets/qvl_widget.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TiXmlDocument;
 class TiXmlElement;
 class qvl_button;
+class qvl_preload_fill;
 class qvl_preloadclip;
 class qvl_preloadspacebase;
 class qvl_scrollbar;
@@ -39,6 +43,8 @@ public:
     // the last opened place enlarged over the backdrop.
     void draw() override;
     void on_linked_value(const qvl_linkmessage&) override {}
+    // Goes on filling the places from the file read last.
+    void update() override;
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
     bool check_file(const wxFileName& file_name, wxString& problem) override;
@@ -65,9 +71,12 @@ public:
     // Writes the preload file; false, reported, and an earlier file as it
     // was when it cannot be written or its reader would refuse it.
     bool write_preload_file(const wxString& name);
-    // Reads a preload file into the places; false, reported, and the places
+    // Reads a preload file and fills the places from it, as far as the
+    // step's budget goes (update() goes on); false, reported, and the places
     // as they were when it is no preload file.
     bool read_preload_file(const wxString& name);
+    // Whether places still wait to be filled from the file read last.
+    bool filling() const { return fill_ != nullptr; }
     // The preload file as text.
     std::string document_text();
     // Saves the bank to "./preload/default.qvlpreload" below the user's data
@@ -85,7 +94,7 @@ private:
     // reason.
     static bool read_preload_document(const wxString& name, TiXmlDocument& document, wxString& problem);
     void delete_places();
-    void fill_places(const TiXmlElement& root);
+    void go_on_filling();
     void lay_out_scroll_bar(float height);
     void draw_grid(float aspect, qvl_preloadspacebase*& opened);
     void draw_enlarged(qvl_preloadspacebase& place, float aspect);
@@ -95,6 +104,7 @@ private:
     int rows_ = 0;
     int columns_ = 0;
     std::vector<qvl_ptr<qvl_preloadspacebase>> places_;
+    std::unique_ptr<qvl_preload_fill> fill_;
     wxString last_read_file_;
     bool place_opened_ = false;
 };

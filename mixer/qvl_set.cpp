@@ -8,6 +8,7 @@
 #include "core/qvl_log_only_errors.h"
 #include "core/qvl_matrix_guard.h"
 #include "core/qvl_palette.h"
+#include "core/qvl_processor_time.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_scissor_guard.h"
 #include "core/qvl_setting_ranges.h"
@@ -41,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -58,7 +60,9 @@ const float largest_position = 1e9f;
 // for one of fine detail, as the program stores them), so that a set of the
 // most patches of detailed previews reaches that bound first, which the
 // changes that grow the set then name.
-const qvl_document_bounds& set_bounds()
+} // namespace
+
+const qvl_document_bounds& qvl_set::bounds()
 {
     static const qvl_document_bounds bounds = [] {
         std::vector<qvl_number_range> numbers = clip_and_layer_ranges();
@@ -76,6 +80,8 @@ const qvl_document_bounds& set_bounds()
     return bounds;
 }
 
+namespace {
+
 // Patches are checked in file order, counted from 1 as the panel shows them.
 wxString set_fault(const TiXmlElement& root)
 {
@@ -90,7 +96,7 @@ wxString set_fault(const TiXmlElement& root)
                                   : wxString::Format(_("patch %d (\"%s\")"), number, title)) +
                    ": " + fault;
     }
-    return set_bounds().fault(root);
+    return qvl_set::bounds().fault(root);
 }
 
 static_assert(qvl_set::most_nodes <= most_xml_nodes, "a set the set's bounds take is one the XML reader takes");
@@ -147,10 +153,12 @@ qvl_set::qvl_set()
         buttons_.push_back(button);
     }
     push_state(self);
+    join_update_set();
 }
 
 qvl_set::~qvl_set()
 {
+    drop_steps();
     for (auto patch = patches_.rbegin(); patch != patches_.rend(); ++patch)
         qvl_widgetregistry::give_back(*patch);
     patches_.clear();
@@ -376,7 +384,7 @@ void qvl_set::set_value(float x)
 
 void qvl_set::run_pending_load()
 {
-    if (!request_ || request_->elapsed() <= request_delay_)
+    if (!request_ || request_->elapsed() <= request_delay_ || steps_)
         return;
     request_.reset();
     if (requested_index_ == last_delayed_index_) {
@@ -452,19 +460,18 @@ void qvl_set::redo()
 
 qvl_set_snapshot qvl_set::get_state()
 {
-    auto document = std::make_shared<TiXmlDocument>();
-    build_document(*document, false, patches_);
-    return document;
+    qvl_glcontext_guard context;
+    qvl_set_snapshot records;
+    for (const qvl_ptr<qvl_patch>& patch : patches_)
+        records.push_back(patch->written_record());
+    return records;
 }
 
-void qvl_set::set_state(qvl_set_snapshot document)
+void qvl_set::set_state(qvl_set_snapshot records)
 {
-    const TiXmlElement* root = document->FirstChildElement(root_name);
-    if (!root)
-        return;
-    qvl_glcontext_guard context;
     clear();
-    patches_ = loaded_patches(*root, 0);
+    for (const qvl_patch_record_ptr& record : records)
+        patches_.push_back(loaded_patch(record, patches_.size()));
     renumber();
     mark_changed();
 }
@@ -497,13 +504,44 @@ void qvl_set::append_environment(TiXmlElement& root)
 wxString qvl_set::file_text(const std::vector<qvl_ptr<qvl_patch>>& patches, std::string& text)
 {
     qvl_glcontext_guard context;
+    std::pair<size_t, int64_t> size;
+    const wxString fault = written_fault(patches, size);
     TiXmlDocument document;
     build_document(document, true, patches);
     TiXmlPrinter printer;
     document.Accept(&printer);
     text = printer.Str();
-    const wxString too_large = xml_size_fault(text.size());
-    return too_large.empty() ? set_fault(*document.RootElement()) : too_large;
+    return fault;
+}
+
+// The file's text is the root with the environment, printed, with each
+// patch's element printed inside the root: its bytes are the root's and
+// those of the patches' records, and so are its elements and attributes.
+wxString qvl_set::written_fault(const std::vector<qvl_ptr<qvl_patch>>& patches, std::pair<size_t, int64_t>& size)
+{
+    qvl_glcontext_guard context;
+    TiXmlElement root(root_name);
+    append_environment(root);
+    TiXmlPrinter printer;
+    root.Accept(&printer);
+    auto& [bytes, nodes] = size;
+    bytes = printer.Size();
+    nodes = qvl_document_bounds::nodes_of(root);
+    wxString fault;
+    for (const qvl_ptr<qvl_patch>& patch : patches) {
+        const qvl_patch_record& record = *patch->written_record();
+        bytes += record.bytes();
+        nodes += record.nodes();
+        if (fault.empty())
+            fault = record.fault();
+    }
+    for (const wxString& before : {xml_size_fault(bytes), bounds().nodes_fault(nodes),
+                                   bounds().children_fault(patch_name, static_cast<int64_t>(patches.size())),
+                                   bounds().part_fault(*root.FirstChildElement())}) {
+        if (!before.empty())
+            return before;
+    }
+    return fault;
 }
 
 std::string qvl_set::document_text()
@@ -513,11 +551,18 @@ std::string qvl_set::document_text()
     return text;
 }
 
+std::pair<size_t, int64_t> qvl_set::written_size()
+{
+    std::pair<size_t, int64_t> size;
+    written_fault(patches_, size);
+    return size;
+}
+
 bool qvl_set::may_hold(const std::vector<qvl_ptr<qvl_patch>>& patches, const wxString& what)
 {
     number(patches);
-    std::string text;
-    const wxString fault = file_text(patches, text);
+    std::pair<size_t, int64_t> size;
+    const wxString fault = written_fault(patches, size);
     if (!fault.empty())
         QVL_ERROR(what + wxString::Format(_(": with it, the set's file would be refused as it loads (%s). Delete "
                                             "patches first, or save the set and start a new one."),
@@ -613,11 +658,10 @@ bool qvl_set::read_checked_set(const wxString& name, TiXmlDocument& document, wx
 }
 
 // What is wrong with a set file that cannot be read, for the log.
-wxString qvl_set::read_problem(const wxString& name, const TiXmlDocument& document, const wxString& problem)
+wxString qvl_set::read_problem(const wxString& name, const qvl_set_reading::result& read)
 {
-    const bool other_root = document.RootElement() && !document.FirstChildElement(root_name);
-    return other_root ? problem + " in " + name + _("\nCannot load set, maybe wrong version?")
-                      : _("Cannot load set: ") + name + ": " + problem;
+    return read.other_root ? read.problem + " in " + name + _("\nCannot load set, maybe wrong version?")
+                           : _("Cannot load set: ") + name + ": " + read.problem;
 }
 
 bool qvl_set::add_set_file(const wxString& name)
@@ -628,19 +672,26 @@ bool qvl_set::add_set_file(const wxString& name)
 bool qvl_set::add_set(const wxString& name, bool replace)
 {
     qvl_glcontext_guard context;
-    TiXmlDocument document;
-    wxString problem;
-    if (!read_checked_set(name, document, problem)) {
-        QVL_ERROR(read_problem(name, document, problem));
+    const qvl_set_reading::result read = qvl_set_reading::read(qvl_show_file(name));
+    if (!read.is_set) {
+        QVL_ERROR(read_problem(name, read));
         return false;
     }
-    return take_document(document, replace, wxString::Format(_("Cannot import set %s"), name));
+    return take_read(read, replace, wxString::Format(_("Cannot import set %s"), name));
 }
 
-bool qvl_set::take_document(const TiXmlDocument& document, bool replace, const wxString& what)
+bool qvl_set::take_read(const qvl_set_reading::result& read, bool replace, const wxString& what)
 {
-    const TiXmlElement& root = *document.FirstChildElement(root_name);
-    std::vector<qvl_ptr<qvl_patch>> added = loaded_patches(root, replace ? 0 : patches_.size());
+    std::vector<qvl_ptr<qvl_patch>> added;
+    const size_t first = replace ? 0 : patches_.size();
+    for (const qvl_patch_record_ptr& record : read.patches)
+        added.push_back(loaded_patch(record, first + added.size()));
+    return take_patches(std::move(added), *read.root(), replace, what);
+}
+
+bool qvl_set::take_patches(std::vector<qvl_ptr<qvl_patch>> added, const TiXmlElement& root, bool replace,
+                           const wxString& what)
+{
     // The patches of a file the reader took fit a set on their own.
     if (!replace && !patches_.empty() && !added.empty()) {
         std::vector<qvl_ptr<qvl_patch>> grown = patches_;
@@ -652,6 +703,8 @@ bool qvl_set::take_document(const TiXmlDocument& document, bool replace, const w
     }
     set_saved_state(true);
     if (replace) {
+        // A set loading in frame steps is replaced too.
+        drop_steps();
         clear();
         // The patch played last was one of the set replaced: a request for
         // a patch of this set is no repeat of it.
@@ -678,27 +731,91 @@ bool qvl_set::take_document(const TiXmlDocument& document, bool replace, const w
 bool qvl_set::load_checked_set(const wxString& name, wxString& problem)
 {
     qvl_glcontext_guard context;
-    TiXmlDocument document;
-    if (!read_checked_set(name, document, problem))
+    const qvl_set_reading::result read = qvl_set_reading::read(qvl_show_file(name));
+    problem = read.problem;
+    if (!read.is_set)
         return false;
-    if (take_document(document, false, wxString::Format(_("Cannot load set %s"), name)))
+    if (take_read(read, false, wxString::Format(_("Cannot load set %s"), name)))
         return true;
     problem = _("the open set could not hold its patches");
     return false;
 }
 
-std::vector<qvl_ptr<qvl_patch>> qvl_set::loaded_patches(const TiXmlElement& root, size_t first)
+qvl_ptr<qvl_patch> qvl_set::loaded_patch(const qvl_patch_record_ptr& record, size_t index)
 {
-    std::vector<qvl_ptr<qvl_patch>> loaded;
-    for (const TiXmlElement* element = root.FirstChildElement(patch_name); element;
-         element = element->NextSiblingElement(patch_name)) {
-        qvl_ptr<qvl_patch> patch(new qvl_patch);
-        loaded.push_back(patch);
-        // Numbered first, so that a message about an untitled one names it.
-        patch->set_index(static_cast<int>(first + loaded.size()) - 1);
-        patch->load(*element);
+    qvl_ptr<qvl_patch> patch(new qvl_patch);
+    // Numbered first, so that a message about an untitled one names it.
+    patch->set_index(static_cast<int>(index));
+    patch->load(record);
+    return patch;
+}
+
+// ---- Loads in frame steps ----
+
+struct qvl_set::steps_load {
+    load_kind kind;
+    std::unique_ptr<qvl_set_reading> reading;
+    // What the reading read, once it is done.
+    std::optional<qvl_set_reading::result> read;
+    std::vector<qvl_ptr<qvl_patch>> made;
+};
+
+bool qvl_set::began_in_steps(const wxString& name, load_kind kind)
+{
+    // A file that cannot be opened, or is too large for the reader, is
+    // refused at once.
+    auto file = std::make_shared<const qvl_show_file>(name);
+    if (!file->is_open() || file->size() <= loaded_at_once_bytes || !xml_size_fault(file->size()).empty())
+        return false;
+    drop_steps();
+    steps_ = std::make_unique<steps_load>();
+    steps_->kind = kind;
+    steps_->reading = std::make_unique<qvl_set_reading>(std::move(file));
+    return true;
+}
+
+// The patches made so far go back; the reading's thread ends on its own.
+void qvl_set::drop_steps()
+{
+    if (!steps_)
+        return;
+    give_back_all(steps_->made);
+    steps_.reset();
+}
+
+void qvl_set::update()
+{
+    qvl_widget::update();
+    if (steps_)
+        step_load();
+}
+
+void qvl_set::step_load()
+{
+    if (!steps_->read) {
+        if (!steps_->reading->done())
+            return;
+        steps_->read = steps_->reading->take();
     }
-    return loaded;
+    const wxString name = steps_->reading->name();
+    if (!steps_->read->is_set) {
+        const std::unique_ptr<steps_load> refused = std::move(steps_);
+        QVL_ERROR(read_problem(name, *refused->read));
+        return;
+    }
+    const qvl_set_reading::result& read = *steps_->read;
+    qvl_glcontext_guard context;
+    const int64_t until = qvl_thread_processor_ns() + step_budget_ns;
+    std::vector<qvl_ptr<qvl_patch>>& made = steps_->made;
+    while (made.size() < read.patches.size() && qvl_thread_processor_ns() < until)
+        made.push_back(loaded_patch(read.patches[made.size()], made.size()));
+    if (made.size() < read.patches.size())
+        return;
+    const std::unique_ptr<steps_load> done = std::move(steps_);
+    take_patches(std::move(done->made), *read.root(), true, wxString());
+    take_file(wxFileName(name));
+    if (done->kind == load_kind::titled)
+        set_document(name);
 }
 
 void qvl_set::apply_environment(const TiXmlElement& root)
@@ -744,6 +861,8 @@ void qvl_set::own_file_saved()
 
 bool qvl_set::load_set_file(const wxString& name)
 {
+    if (began_in_steps(name, load_kind::titled))
+        return true;
     const bool loaded = replace_from(name);
     if (loaded)
         set_document(current_file().GetFullPath());
@@ -757,6 +876,11 @@ bool qvl_set::replace_from(const wxString& name)
     const bool loaded = load_from(name);
     replace_on_load_ = false;
     return loaded;
+}
+
+bool qvl_set::replace_in_steps(const wxString& name)
+{
+    return began_in_steps(name, load_kind::member) || replace_from(name);
 }
 
 bool qvl_set::load_set_dialog()

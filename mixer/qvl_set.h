@@ -12,6 +12,8 @@
 // file that replaces the old one only once it is complete.
 #include "core/qvl_clock_stopwatch.h"
 #include "core/qvl_filesaveable.h"
+#include "mixer/qvl_patch_record.h"
+#include "mixer/qvl_set_reading.h"
 #include "widgets/qvl_undoable.h"
 #include "widgets/qvl_widget.h"
 
@@ -21,8 +23,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
+class qvl_document_bounds;
 class qvl_patch;
 class qvl_playbutton;
 class qvl_scrollbar;
@@ -30,9 +34,10 @@ class qvl_stepfirstbutton;
 class qvl_stepnextbutton;
 class qvl_stepprevbutton;
 
-// A snapshot of the patch list: the undo history shares it rather than
-// copying it, as a large set's document takes long to copy.
-using qvl_set_snapshot = std::shared_ptr<const TiXmlDocument>;
+// A snapshot of the patch list: the records of its patches as the set's
+// file holds them, which the snapshot shares with the patches rather than
+// copying them, as a large set's document takes long to copy.
+using qvl_set_snapshot = std::vector<qvl_patch_record_ptr>;
 
 class qvl_set : public qvl_widget, public qvl_filesaveable, public qvl_undoable<qvl_set_snapshot> {
 public:
@@ -60,6 +65,14 @@ public:
     // steps after is the previews' decoding, as their patches are first
     // shown, and the picture work of the step after a long one.
     static constexpr int64_t most_nodes = 250000;
+    // A set file of up to this many bytes loads in the step that asks for
+    // it (a set of about 20 patches with previews, read, checked and made in
+    // a few milliseconds); a larger one that a load from outside asks for
+    // loads in frame steps (load_set_file).
+    static constexpr int64_t loaded_at_once_bytes = int64_t(1) << 20;
+    // The processor time of the main thread that making the patches of a
+    // set loaded in frame steps takes in one step.
+    static constexpr int64_t step_budget_ns = 50'000'000;
     static constexpr int first_selected = -1;
     // How long one call of last_set_text prints patches at most, so that a
     // frame step that keeps the show's state stays short.
@@ -74,9 +87,14 @@ public:
     ~qvl_set() override;
 
     static qvl_set* instance() { return instance_; }
+    // What a set may hold, which its reader, its writer and every change
+    // that grows it check.
+    static const qvl_document_bounds& bounds();
 
     int get_type() const override { return qvl_kind_set; }
     void draw() override;
+    // A set loaded in frame steps goes on.
+    void update() override;
     // Transport buttons act on a release.
     void on_linked_value(const qvl_linkmessage& message) override;
     // No argument asks for patch 0 (delayed); a number v for patch v - 1.
@@ -127,6 +145,9 @@ public:
     void step_next();
     void go_first();
     void play_next();
+    // Plays the patch asked for by value or OSC once its delay passed; a
+    // request waits while a set loads in frame steps, and then plays the
+    // loaded set's patch.
     void run_pending_load();
 
     // ---- Files ----
@@ -142,11 +163,26 @@ public:
     // nothing.
     bool add_set_file(const wxString& name);
     // The file's set replaces the open one; a file that is no set leaves it.
-    // The window title then names the set's file.
+    // The window title then names the set's file. A file larger than
+    // loaded_at_once_bytes loads in frame steps (as loads from outside and
+    // a show-file list's member ask for it): it is read, parsed
+    // and checked on a thread of its own, then its patches are made while
+    // each step's step_budget_ns lasts, and it replaces the open set whole
+    // in one step once all of them are made; until then the open set stays
+    // as it is (its panel, its undo history, what a stop writes), patches
+    // asked for by value or OSC wait for it, and a newer load replaces it.
+    // True when the set loaded or its load began; what refuses it later is
+    // named in the log.
     bool load_set_file(const wxString& name);
     // The same for a set that belongs to another document, a packed show's
-    // entry: the title stays with that document.
+    // entry, in the step that asks for it: the title stays with that
+    // document.
     bool replace_from(const wxString& name);
+    // The same as a packed show's load in frame steps asks for it: in frame
+    // steps for a file larger than loaded_at_once_bytes.
+    bool replace_in_steps(const wxString& name);
+    // Whether a set loads in frame steps.
+    bool loading_in_steps() const { return steps_ != nullptr; }
     bool load_set_dialog();
     // Set > Import Set: the chosen file's patches are appended as
     // add_set_file does; the set's own file stays the one it was loaded from
@@ -165,6 +201,10 @@ public:
     static bool last_set_kept();
     // The set as its file holds it.
     std::string document_text();
+    // The bytes and the elements and attributes the set's file holds now,
+    // counted from its patches' records and its tracks and output stage,
+    // without its text.
+    std::pair<size_t, int64_t> written_size();
     // The last set's text: the set's file with the position of the patch
     // that plays; none when the patches that changed since they were last
     // printed take longer than last_set_printing (then those printed by
@@ -193,12 +233,20 @@ protected:
     void own_file_saved() override;
 
 private:
+    // What a set loaded in frame steps is to become: the open set's
+    // replacement naming the window title, or a packed show's set.
+    enum class load_kind { titled, member };
+    struct steps_load;
+
     void build_document(TiXmlDocument& document, bool environment, const std::vector<qvl_ptr<qvl_patch>>& patches);
     void append_environment(TiXmlElement& root);
     // The file of a set of these patches, with the tracks and the output
     // stage as they are; why the set's reader would refuse it, empty when it
     // takes it.
     wxString file_text(const std::vector<qvl_ptr<qvl_patch>>& patches, std::string& text);
+    // Why the set's reader would refuse the file of a set of these patches
+    // (their written records), counted without its text; the size too.
+    wxString written_fault(const std::vector<qvl_ptr<qvl_patch>>& patches, std::pair<size_t, int64_t>& size);
     // Whether the set may become one of these patches (numbered as it
     // numbers them): a change that grows it is refused (reported as what,
     // with the bound it passes and what to do) when the set's file would be
@@ -212,17 +260,27 @@ private:
     void apply_environment(const TiXmlElement& root);
     // Each patch takes its position as its number.
     static void number(const std::vector<qvl_ptr<qvl_patch>>& patches);
-    // New patches of the root's patch elements, numbered from first on.
-    static std::vector<qvl_ptr<qvl_patch>> loaded_patches(const TiXmlElement& root, size_t first);
+    // A new patch of the record, numbered as the index.
+    static qvl_ptr<qvl_patch> loaded_patch(const qvl_patch_record_ptr& record, size_t index);
     // The file read and checked; false with the reason.
     static bool read_checked_set(const wxString& name, TiXmlDocument& document, wxString& problem);
-    static wxString read_problem(const wxString& name, const TiXmlDocument& document, const wxString& problem);
-    // The document (read and checked) is added, or replaces the set; an
-    // addition the set could not hold is refused, reported as what.
-    bool take_document(const TiXmlDocument& document, bool replace, const wxString& what);
+    static wxString read_problem(const wxString& name, const qvl_set_reading::result& read);
+    // The set read (and checked) is added, or replaces the set; an addition
+    // the set could not hold is refused, reported as what.
+    bool take_read(const qvl_set_reading::result& read, bool replace, const wxString& what);
     // Checks the file first; with replace, the open set is cleared only
     // once the file reads as a set.
     bool add_set(const wxString& name, bool replace);
+    // The patches made of a file's set join the set (replacing it), with
+    // its tracks, output stage and the patch that played; an addition the
+    // set could not hold is refused, reported as what.
+    bool take_patches(std::vector<qvl_ptr<qvl_patch>> added, const TiXmlElement& root, bool replace,
+                      const wxString& what);
+    // Loads the file in frame steps when it is larger than
+    // loaded_at_once_bytes; false when it is not, or cannot be opened.
+    bool began_in_steps(const wxString& name, load_kind kind);
+    void drop_steps();
+    void step_load();
     void changed_with_snapshot();
     void mark_changed();
     void draw_buttons(float w);
@@ -247,6 +305,7 @@ private:
     int current_index_ = static_cast<int>(none);
     bool replace_on_load_ = false;
     bool no_last_set_yet_ = false;
+    std::unique_ptr<steps_load> steps_;
     qvl_ptr<qvl_patch> playing_;
     // Every change of the patch list counts one on.
     int64_t revision_ = 0;

@@ -7,6 +7,7 @@
 #include "core/qvl_xml_text.h"
 #include "playlist/qvl_internalvalueforwarding_textbutton.h"
 #include "playlist/qvl_playlist_bounds.h"
+#include "playlist/qvl_playlist_text_writer.h"
 #include "playlist/qvl_playlistcontainer.h"
 #include "playlist/qvl_playlistitem.h"
 #include "playlist/qvl_timecode_text.h"

@@ -18,9 +18,11 @@
 #include "widgets/qvl_widget.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,12 @@ public:
     void write_xml(TiXmlDocument& document);
     // The file's text, as TinyXML prints the document of write_xml.
     std::string document_text();
+    // The same text printed a part of a page after another (a cell, say)
+    // for as long as state_printing lasts in a call; none while parts are
+    // left (the next call goes on with them, or begins again when the
+    // playlist changed).
+    std::optional<std::string> state_text();
+    static constexpr std::chrono::milliseconds state_printing{50};
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
     // A column below 0 replaces the pages; otherwise the file is merged in
@@ -210,6 +218,12 @@ private:
     std::atomic<bool> timecode_reset_requested{false};
     bool undo_recording = false;
     int64_t change_count = 0;
+    // The state text being printed, of the playlist of that change count:
+    // the pages printed so far, and the parts of the next one.
+    std::unique_ptr<qvl_playlist_text_writer> state_writer;
+    int64_t state_changes = 0;
+    size_t state_pages = 0;
+    size_t state_parts = 0;
     qvl_ptr<qvl_playbutton> play_button;
     qvl_ptr<qvl_pausebutton> pause_button;
     qvl_ptr<qvl_button> step_next_button;

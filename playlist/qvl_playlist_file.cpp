@@ -74,6 +74,31 @@ std::string qvl_playlist::document_text()
     return writer.text();
 }
 
+std::optional<std::string> qvl_playlist::state_text()
+{
+    if (!state_writer || state_changes != change_count) {
+        state_writer = std::make_unique<qvl_playlist_text_writer>();
+        state_writer->start(root_name);
+        state_writer->int_attribute("QuorvellePlaylistVersion2", file_version);
+        state_changes = change_count;
+        state_pages = 0;
+        state_parts = 0;
+    }
+    const auto end = std::chrono::steady_clock::now() + state_printing;
+    while (state_pages < pages.size()) {
+        if (std::chrono::steady_clock::now() > end)
+            return std::nullopt;
+        if (pages[state_pages]->write_part(*state_writer, state_parts)) {
+            ++state_pages;
+            state_parts = 0;
+        }
+    }
+    state_writer->end();
+    std::string text = state_writer->text();
+    state_writer.reset();
+    return text;
+}
+
 bool qvl_playlist::save_file(const wxFileName& file_name)
 {
     const wxString path = file_name.GetFullPath();

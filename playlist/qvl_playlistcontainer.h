@@ -63,6 +63,10 @@ public:
     void save_xml(TiXmlElement& parent) override;
     // Writes the element save_xml appends.
     void write(qvl_playlist_writer& writer);
+    // Writes the next part of that element, counted by part from 0: its
+    // start, then of each column its start, each cell and its end, then the
+    // row comments and its end. Whether the element is whole.
+    bool write_part(qvl_playlist_writer& writer, size_t& part);
 
     // ---- Grid ----
 

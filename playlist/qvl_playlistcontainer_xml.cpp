@@ -52,13 +52,36 @@ void qvl_playlistcontainer::save_xml(TiXmlElement& parent)
 
 void qvl_playlistcontainer::write(qvl_playlist_writer& writer)
 {
-    writer.start(page_name);
+    size_t part = 0;
+    while (!write_part(writer, part)) {
+    }
+}
+
+bool qvl_playlistcontainer::write_part(qvl_playlist_writer& writer, size_t& part)
+{
+    size_t k = part++;
+    if (k == 0) {
+        writer.start(page_name);
+        return false;
+    }
+    --k;
     for (int c = 0; c < column_count(); ++c) {
-        writer.start(column_name);
-        writer.attribute("ColWidth", format_xml_double(column_width(c)).c_str());
-        for (const qvl_ptr<qvl_playlistitem>& cell : columns[static_cast<size_t>(c)])
-            cell->write(writer);
-        writer.end();
+        const auto& column = columns[static_cast<size_t>(c)];
+        // The column's start, its cells and its end.
+        const size_t parts = column.size() + 2;
+        if (k >= parts) {
+            k -= parts;
+            continue;
+        }
+        if (k == 0) {
+            writer.start(column_name);
+            writer.attribute("ColWidth", format_xml_double(column_width(c)).c_str());
+        } else if (k + 1 == parts) {
+            writer.end();
+        } else {
+            column[k - 1]->write(writer);
+        }
+        return false;
     }
     for (size_t r = 0; r < row_comments.size(); ++r) {
         writer.start(comment_name);
@@ -68,6 +91,7 @@ void qvl_playlistcontainer::write(qvl_playlist_writer& writer)
         writer.end();
     }
     writer.end();
+    return true;
 }
 
 // ---- Loading ----

@@ -11,6 +11,7 @@
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_trackmanager.h"
 #include "tests/mixer/patch_fixture.h"
+#include "tests/mixer/qvl_written_set.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_effect_packs.h"
 #include "tests/support/qvl_expect_file_dialog.h"
@@ -79,41 +80,6 @@ titles joined(titles first, const titles& second)
 {
     first.insert(first.end(), second.begin(), second.end());
     return first;
-}
-
-std::string printed(const TiXmlElement& element)
-{
-    TiXmlPrinter printer;
-    element.Accept(&printer);
-    return printer.Str();
-}
-
-// The set file with its one patch repeated: the set as the program writes
-// that many patches made alike.
-std::string repeated_patch(const std::string& file, int64_t count)
-{
-    TiXmlDocument document;
-    document.Parse(qvl_read_file(file).c_str());
-    const TiXmlElement* set = document.FirstChildElement(qvl_set::root_name);
-    const TiXmlElement* environment = set ? set->FirstChildElement("Environment") : nullptr;
-    const TiXmlElement* patch = set ? set->FirstChildElement(qvl_patch::element_name) : nullptr;
-    if (!environment || !patch)
-        return std::string();
-    std::string text = "<QuorvelleSet_V2_0>" + printed(*environment);
-    const std::string patch_text = printed(*patch);
-    for (int64_t i = 0; i < count; ++i)
-        text += patch_text;
-    return text + "</QuorvelleSet_V2_0>";
-}
-
-// A clip of the picture on the layer slot of the first track, as the
-// editor's Add puts it there.
-void add_picture_layer(const std::string& picture, int slot)
-{
-    qvl_cached_media* medium = the_media_manager->open_media(wxString::FromUTF8(picture), false, false);
-    ASSERT_TRUE(medium);
-    ASSERT_TRUE(qvl_trackmanager::instance()->add_layer(qvl_editor::instance()->create_clip_for_media(medium), 0,
-                                                        slot));
 }
 
 } // namespace

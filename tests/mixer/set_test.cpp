@@ -18,6 +18,7 @@
 #include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
+#include "tests/support/qvl_test_gui.h"
 #include "widgets/qvl_oscmessage.h"
 #include "widgets/qvl_widgetregistry.h"
 
@@ -160,6 +161,16 @@ protected:
         for (const qvl_ptr<qvl_patch>& patch : set->patches())
             result.push_back(patch->title().utf8_string());
         return result;
+    }
+
+    // The frame steps of a set loaded in steps, until it loaded or was
+    // refused.
+    void finish_set_steps()
+    {
+        EXPECT_TRUE(qvl_run_events_until([this] {
+            set->update();
+            return !set->loading_in_steps();
+        }));
     }
 
     // One frame of the set, the clock moved on by the milliseconds.
@@ -464,7 +475,12 @@ TEST_F(set_test, a_damaged_set_is_refused_whole_with_its_name_and_the_open_set_s
             // Every report shows: the counts of earlier cases start again.
             set_setting("/stability/", "allerrcount", 0);
             qvl_recorded_log log;
-            EXPECT_FALSE(replace ? set->load_set_file(path) : set->add_set_file(path));
+            // A large file's load goes on in frame steps, which refuse it.
+            if (replace)
+                set->load_set_file(path);
+            else
+                EXPECT_FALSE(set->add_set_file(path));
+            finish_set_steps();
             EXPECT_EQ(log.texts(), std::vector<std::string>{c.message});
             EXPECT_EQ(set->document_text(), before);
             EXPECT_EQ(titles(), (std::vector<std::string>{"keep", "me"}));
@@ -725,6 +741,33 @@ TEST_F(set_test, a_change_that_would_take_the_set_beyond_its_bounds_is_refused_n
         // differ takes gigabytes.
         EXPECT_TRUE(set->document_text() == before) << "the set changed";
     }
+}
+
+// The growth checks count the set's file from its patches without printing
+// it: the bytes and the elements and attributes they count are those of the
+// file the writer writes, for patches the program made (with their preview
+// pictures), titles typed with characters the file escapes, and patches of
+// other programs with text and character data of several lines.
+TEST_F(set_test, the_counted_size_of_the_set_is_that_of_its_written_file)
+{
+    build_show(2);
+    show_colour(0, 0, red);
+    mix_tracks();
+    const auto counted_as_written = [this] {
+        const std::string text = set->document_text();
+        return set->written_size() == std::make_pair(text.size(), nodes_of(text));
+    };
+    EXPECT_TRUE(counted_as_written()) << "an empty set";
+    create_new_patch();
+    create_new_patch();
+    EXPECT_TRUE(counted_as_written()) << "patches made by the program";
+    set->patch_at(1)->set_title(wxString::FromUTF8("<\"Intro\" & Verse> \u00e9t\u00e9"));
+    EXPECT_TRUE(counted_as_written()) << "a title that the file escapes";
+    add_set_text(set_text("<QuorvellePatch_V2_0 title=\"lines\"><Track>first\nsecond<Layer clipid=\"1\" "
+                          "positioninstack=\"0\"><![CDATA[one\ntwo\nthree]]></Layer></Track>"
+                          "</QuorvellePatch_V2_0>" +
+                          small_patch("small")));
+    EXPECT_TRUE(counted_as_written()) << "patches of other programs";
 }
 
 // A save whose file the set's reader would refuse (here a title typed into

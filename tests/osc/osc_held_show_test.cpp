@@ -11,7 +11,10 @@
 #include "io/qvl_osc.h"
 #include "media/qvl_clip.h"
 #include "media/qvl_mediamanager.h"
+#include "mixer/qvl_editor.h"
 #include "mixer/qvl_layer.h"
+#include "mixer/qvl_preloadbank.h"
+#include "mixer/qvl_preloadclip.h"
 #include "mixer/qvl_set.h"
 #include "mixer/qvl_track.h"
 #include "mixer/qvl_trackmanager.h"
@@ -25,6 +28,7 @@
 #include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_solid_media.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_temp_folder.h"
 #include "tests/support/qvl_test_files.h"
 #include "tests/support/qvl_test_gui.h"
 #include "tests/support/qvl_test_videos.h"
@@ -40,6 +44,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -522,6 +528,93 @@ TEST(osc_held_show, a_clip_through_64_new_effects_is_compiled_over_several_frame
         }));
         EXPECT_GT(black_steps, 1) << "black while its programs wait";
         EXPECT_LT(2 * longest, total) << longest / 1000000 << " ms of " << total / 1000000 << " ms in one step";
+        held_shut_down();
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// ---- A preload bank at its bounds ----
+
+namespace {
+
+// A bank of the most places, each naming a file of its own in one of ten
+// sequences of 100 pictures (hard links of one), loaded over OSC as a show
+// file (the hostile harness's costly preload bank): each place opens its
+// sequence, looking at each file of its folder, and the load of the bank
+// held one frame step for seconds. The places are now filled over frame
+// steps, none of which takes half of the load's processor time, and every
+// place then holds its medium.
+constexpr int held_preload_rows = 100;
+constexpr int held_preload_columns = 10;
+constexpr int held_preload_places = held_preload_rows * held_preload_columns;
+static_assert(held_preload_places == qvl_preloadbank::most_places);
+constexpr int held_preload_sequence_pictures = 100;
+
+// Writes the sequences and the bank's file into the folder; the file's path.
+std::string held_preload_bank_of_sequences(const std::string& folder)
+{
+    const std::string first = folder + "/first.png";
+    std::ofstream(first, std::ios::binary) << qvl_source_file("resources/demo/sequence/wave_0001.png");
+    std::string body;
+    for (int n = 0; n < held_preload_places; ++n) {
+        const std::string sequence = folder + "/sequence_" + std::to_string(n / held_preload_sequence_pictures);
+        std::filesystem::create_directories(sequence);
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%04d.png", n % held_preload_sequence_pictures);
+        std::filesystem::create_hard_link(first, sequence + name);
+        qvl_use<qvl_settings>()->set_string("/media/mediafilesettings/" +
+                                                qvl_settings::make_key(wxString::FromUTF8(sequence)),
+                                            "internal_externalcodec", "read_as_img_sequence");
+        body += "<clipdescription place=\"" + std::to_string(n) + "\"><Clip movie=\"" + sequence + name +
+                "\" /></clipdescription>";
+    }
+    const std::string file = folder + "/big.qvlpreload";
+    std::ofstream(file, std::ios::binary) << "<quorvelle_preload_file version=\"2008\">" + body +
+                                                    "</quorvelle_preload_file>";
+    return file;
+}
+
+// The main thread's processor time of one frame step.
+int64_t held_step_ns()
+{
+    const int64_t before = qvl_thread_processor_ns();
+    EXPECT_TRUE(qvl_run_frames(1));
+    return qvl_thread_processor_ns() - before;
+}
+
+} // namespace
+
+TEST(osc_held_show, a_preload_bank_of_the_most_places_fills_over_frame_steps)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    // Outside the shipped resources, whose sequences go to the frame cache.
+    const qvl_temp_folder folder;
+    const int result = osc_program_run(resources, "", [&folder](int port, qvl_oscdump&) {
+        qvl_use<qvl_settings>()->set_string("/osc/receiving/", "load_folders", wxString::FromUTF8(folder.path()));
+        // Each series plays as a sequence without asking.
+        const std::string bank_file = held_preload_bank_of_sequences(folder.path());
+        qvl_preloadbank& bank = qvl_editor::instance()->preload_bank();
+        bank.create_places(held_preload_rows, held_preload_columns);
+        ASSERT_EQ(bank.place_count(), held_preload_places);
+        EXPECT_TRUE(qvl_run_frames(2));
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", bank_file}), 0);
+        int64_t longest = 0;
+        int64_t total = 0;
+        const auto filled = [&bank] {
+            return !bank.filling() && bank.preload_clip(held_preload_places - 1)->get_media() != nullptr;
+        };
+        ASSERT_TRUE(qvl_run_events_until([&] {
+            const int64_t step = held_step_ns();
+            longest = std::max(longest, step);
+            total += step;
+            return filled();
+        }));
+        EXPECT_LT(2 * longest, total) << longest / 1000000 << " ms of " << total / 1000000 << " ms in one step";
+        int empty = 0;
+        for (int n = 0; n < held_preload_places; ++n)
+            empty += bank.preload_clip(n)->get_media() ? 0 : 1;
+        EXPECT_EQ(empty, 0);
         held_shut_down();
     });
     EXPECT_EQ(result, 0);

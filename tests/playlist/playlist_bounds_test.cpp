@@ -25,6 +25,7 @@
 #include <wx/textctrl.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -107,6 +108,21 @@ TEST_F(playlist_bounds_test, the_largest_playlist_the_operations_make_loads_back
     playlist->redo();
     EXPECT_EQ(cell(1, 1).get_text(), "Two") << "redo";
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+// The text the show's state keeps of the largest playlist is printed in
+// parts, a call after another; one changed between two parts begins again,
+// and the text is the file's text of the playlist as it is then.
+TEST_F(playlist_bounds_test, the_state_text_of_the_largest_playlist_is_its_file_text_after_a_change_between_parts)
+{
+    make_largest();
+    playlist->state_text();
+    cell(1, 1).set_text("Changed");
+    playlist->record_undo();
+    std::optional<std::string> text;
+    while (!(text = playlist->state_text())) {
+    }
+    EXPECT_TRUE(*text == playlist->document_text()) << "the text of the playlist as it is";
 }
 
 // The playlist of the most cells in the shape of the most elements (each

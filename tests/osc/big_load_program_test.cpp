@@ -1,0 +1,118 @@
+// Sets at the bounds of a set in the running program, loaded as a remote
+// control program loads a show file over OSC and then played: the program's
+// own watch, which reads the main thread's processor time, names no frame
+// step that held the show. Loaded in the step that asked for them, a set of
+// the most patches held it for 0.7 to 1.1 s.
+#include "app/qvlApp.h"
+#include "app/qvlFrame.h"
+#include "mixer/qvl_set.h"
+#include "tests/mixer/qvl_written_set.h"
+#include "tests/osc/qvl_osc_program.h"
+#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_effect_packs.h"
+#include "tests/support/qvl_expect_messagebox.h"
+#include "tests/support/qvl_expect_text_entry.h"
+#include "tests/support/qvl_oscdump.h"
+#include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_temp_resources.h"
+#include "tests/support/qvl_test_gui.h"
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+
+#include <string>
+
+namespace {
+
+constexpr int patch_tracks = 16;
+constexpr int most_layers = 8;
+// The tracks of each patch after the first in the set of the fullest patch:
+// as many as the bound on elements and attributes leaves 999 patches.
+constexpr int later_patch_tracks = 3;
+
+// A patch of the tracks, each of the most layers, each layer with a clip of
+// the picture.
+std::string patch_of(const std::string& title, int tracks, const std::string& picture)
+{
+    std::string patch = "<QuorvellePatch_V2_0 fade_in_mode=\"Plain\" fade_in_time=\"0\" keep_running=\"0\" title=\"" +
+                        title + "\">";
+    for (int t = 0; t < tracks; ++t) {
+        std::string clips;
+        std::string layers;
+        for (int slot = 0; slot < most_layers; ++slot) {
+            const std::string id = std::to_string(10 + t * most_layers + slot);
+            clips += "<Clip movie=\"" + picture + "\"><InnerWidget id=\"" + id + "\" /></Clip>";
+            layers += "<Layer positioninstack=\"" + std::to_string(slot) + "\" clipid=\"" + id +
+                      "\"><listbox_mode><Choice2 value=\"0\" /></listbox_mode></Layer>";
+        }
+        patch += "<Track>" + clips + layers + "</Track>";
+    }
+    return patch + "</QuorvellePatch_V2_0>";
+}
+
+// The hostile harness's costly set: a patch at every count bound of a patch,
+// then the most patches of three tracks of the most layers.
+std::string fullest_patch_then_most_patches(const std::string& picture)
+{
+    std::string text = "<QuorvelleSet_V2_0>" + patch_of("fullest", patch_tracks, picture);
+    for (int64_t i = 1; i < qvl_set::most_patches; ++i)
+        text += patch_of("p" + std::to_string(i), later_patch_tracks, picture);
+    return text + "</QuorvelleSet_V2_0>";
+}
+
+} // namespace
+
+// A set of the most patches of a track of two layers, each as the program
+// writes it, and the harness's costly set (a patch of 16 tracks of 8 layers,
+// then 999 patches of 3 tracks of 8 layers), each loaded as a show file over
+// OSC while the open set is the other, then its second patch and its first
+// played: each loads whole, and no frame step held the main thread for
+// more than 0.25 s of its processor time.
+TEST(big_load_program, sets_of_the_most_patches_load_over_osc_without_a_long_frame_step)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    // Not the first start, which plays the demo.
+    resources.write_user_data(qvl_set::last_set_name, "<QuorvelleSet_V2_0></QuorvelleSet_V2_0>");
+    const std::string pictures[] = {resources.folder() + "/media/left.png", resources.folder() + "/media/right.png"};
+    resources.write("media/left.png", two_colour_png(64, 32, {200, 100, 40, 255}, {40, 100, 200, 255}));
+    resources.write("media/right.png", two_colour_png(64, 32, {20, 200, 40, 255}, {240, 10, 20, 255}));
+    const std::string one = resources.folder() + "/one.qvs";
+    const std::string written = resources.folder() + "/written.qvs";
+    const std::string costly = resources.folder() + "/costly.qvs";
+    resources.write("costly.qvs", fullest_patch_then_most_patches(pictures[0]));
+    const int result = osc_program_run(resources, "", [&](int port, qvl_oscdump&) {
+        qvl_set* set = qvl_set::instance();
+        ASSERT_TRUE(set);
+        for (int slot = 0; slot < 2; ++slot)
+            add_picture_layer(pictures[slot], slot);
+        EXPECT_TRUE(qvl_run_frames(5));
+        wxString offered;
+        wxTEST_DIALOG(set->create_patch(1), wxExpectModal<wxTextEntryDialog>(offered, "two layers"));
+        ASSERT_TRUE(set->save_set_file(one));
+        resources.write("written.qvs", repeated_patch(one, qvl_set::most_patches));
+        const auto send = [port](const char* address, const char* type, const std::string& value) {
+            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), address, type, value}), 0);
+        };
+        qvl_recorded_log log;
+        for (const std::string& file : {written, costly, written}) {
+            SCOPED_TRACE(file);
+            const wxString name = wxFileName(wxString::FromUTF8(file)).GetFullName();
+            send("/qvl/master/load_showfile", "s", file);
+            ASSERT_TRUE(qvl_run_events_until([&] {
+                return set->current_file().GetFullName() == name && !set->loading_in_steps();
+            }));
+            EXPECT_EQ(set->patch_count(), size_t(qvl_set::most_patches));
+            send("/qvl/set", "f", "2");
+            EXPECT_TRUE(qvl_run_events_until([&] { return set->current_index() == 1; }));
+            send("/qvl/set", "f", "1");
+            EXPECT_TRUE(qvl_run_events_until([&] { return set->current_index() == 0; }));
+            EXPECT_TRUE(qvl_run_frames(5));
+        }
+        for (const std::string& text : log.texts())
+            EXPECT_EQ(text.find("A frame step held the main thread"), std::string::npos) << text;
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
