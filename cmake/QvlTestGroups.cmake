@@ -7,13 +7,17 @@
 #   qvl_environment    the environment of every test (it gives the time limit)
 #   qvl_own_display    words that give a test a process and an X server of its own
 #   qvl_one_at_a_time  words that make tests run while no other such test runs
+#   qvl_plain_only     words of tests left out of the sanitizer builds
 #
 # The tests of a suite run in one process, one CTest test named
 # "<label>/<suite>.*" (suite names recur in other programs): the windowing
 # library and GL start once for all of them. Tests whose names hold a word of
 # qvl_own_display are CTest tests of their own, named "<label>/<suite>.<test>".
 # Tests whose names hold a word of qvl_one_at_a_time are grouped apart
-# ("<label>/<suite>.*<word>*") and hold a lock named after the word. With the
+# ("<label>/<suite>.*<word>*") and hold a lock named after the word. Tests
+# whose names hold a word of qvl_plain_only are not added (in a sanitizer
+# build: what they run costs several times as much there, and the sanitizers
+# meet the same code in the tests of its parts). With the
 # environment variable QVL_TEST_SELECT set to a regular expression, only the
 # tests whose full names ("<suite>.<test>") match it are added.
 
@@ -88,6 +92,10 @@ function(qvl_add_tests)
   set(groups)
   foreach(test IN LISTS tests)
     if(DEFINED ENV{QVL_TEST_SELECT} AND NOT test MATCHES "$ENV{QVL_TEST_SELECT}")
+      continue()
+    endif()
+    qvl_word_of("${test}" "${qvl_plain_only}" plain_only)
+    if(plain_only)
       continue()
     endif()
     qvl_word_of("${test}" "${qvl_one_at_a_time}" lock)

@@ -79,8 +79,7 @@ FreeImageIO reader_io()
     return io;
 }
 
-bool within_bound(int64_t width, int64_t height, int largest_side,
-                  int64_t largest_pixels = qvl_picture_reader::largest_picture_pixels)
+bool within_bound(int64_t width, int64_t height, int largest_side, int64_t largest_pixels)
 {
     const bool sides = width > 0 && height > 0 && (largest_side <= 0 || (width <= largest_side && height <= largest_side));
     return sides && width <= largest_pixels / height;
@@ -102,6 +101,12 @@ qvl_picture_reader::qvl_picture_reader(const unsigned char* bytes, size_t size, 
 }
 
 qvl_picture_reader::~qvl_picture_reader() = default;
+
+void qvl_picture_reader::take_pixels_up_to(int64_t most, const wxString& text)
+{
+    most_pixels_ = most;
+    most_pixels_text_ = text;
+}
 
 bool qvl_picture_reader::refuse(const wxString& reason)
 {
@@ -149,14 +154,14 @@ bool qvl_picture_reader::acceptable(int largest_side)
     read_header();
     if (!header_ok_)
         return false;
-    if (within_bound(stated_width_, stated_height_, largest_side))
+    if (within_bound(stated_width_, stated_height_, largest_side, most_pixels_))
         return true;
     const wxString sides = largest_side > 0 ? wxString::Format(_("sides of 1 to %d pixels and "), largest_side)
                                             : wxString();
     return refuse(wxString::Format(_("the picture states %lld x %lld pixels; a picture may have %sat most %lld pixels "
                                      "(%s): make a smaller copy of it"),
                                    static_cast<long long>(stated_width_), static_cast<long long>(stated_height_), sides,
-                                   static_cast<long long>(largest_picture_pixels), largest_picture_text));
+                                   static_cast<long long>(most_pixels_), most_pixels_text_));
 }
 
 bool qvl_picture_reader::acceptable_in_frame_step()
@@ -183,7 +188,7 @@ qvl_freeimage_bitmap qvl_picture_reader::decode(int flags)
         refuse(_("its picture cannot be read"));
         return nullptr;
     }
-    if (!within_bound(FreeImage_GetWidth(picture.get()), FreeImage_GetHeight(picture.get()), 0)) {
+    if (!within_bound(FreeImage_GetWidth(picture.get()), FreeImage_GetHeight(picture.get()), 0, most_pixels_)) {
         refuse(_("its pixels are more than its header states"));
         return nullptr;
     }
@@ -207,7 +212,7 @@ bool qvl_picture_reader::acceptable_stretched(int edge)
 {
     if (!acceptable())
         return false;
-    if (std::max(stated_width_, stated_height_) <= edge || within_bound(edge, edge, 0))
+    if (std::max(stated_width_, stated_height_) <= edge || within_bound(edge, edge, 0, most_pixels_))
         return true;
     return refuse(wxString::Format(_("the picture states %lld x %lld pixels, a side longer than %d, so that it would be "
                                      "stretched to %d x %d pixels; a picture may have at most %lld pixels (%s): make "

@@ -51,10 +51,16 @@ public:
     qvl_picture_reader(const qvl_picture_reader&) = delete;
     qvl_picture_reader& operator=(const qvl_picture_reader&) = delete;
 
+    // A reader of pictures of a bound of their own (the keystone mask's, as
+    // large as the render) takes that many pixels, named by the text, where
+    // every other one takes largest_picture_pixels.
+    void take_pixels_up_to(int64_t most, const wxString& text);
+
     // Whether the picture may be decoded: its file opened, the library reads
     // its format and can tell its size before its pixels, and the size has
     // sides of 1 to largest_side pixels (0: any) and at most
-    // largest_picture_pixels. Otherwise refusal says why and what to do.
+    // largest_picture_pixels (or the reader's own bound). Otherwise refusal
+    // says why and what to do.
     bool acceptable(int largest_side = 0);
     // Whether the picture may be decoded while a frame is drawn: acceptable,
     // and of at most largest_frame_step_pixels.
@@ -97,4 +103,6 @@ private:
     bool stated_transparency_ = false;
     bool header_read_ = false;
     bool header_ok_ = false;
+    int64_t most_pixels_ = largest_picture_pixels;
+    wxString most_pixels_text_ = largest_picture_text;
 };

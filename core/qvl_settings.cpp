@@ -472,6 +472,29 @@ void qvl_settings::remove(const wxString& path)
         element->Parent()->RemoveChild(element);
 }
 
+void qvl_settings::keep_newest(const wxString& path, const wxString& key, size_t most)
+{
+    wxMutexLocker lock(mutex_);
+    TiXmlElement* parent = path_element(path);
+    if (!parent)
+        return;
+    const std::string name = stored_name(key);
+    if (TiXmlElement* held = parent->FirstChildElement(name.c_str()); held && held != parent->LastChild()) {
+        const TiXmlElement kept(*held);
+        parent->RemoveChild(held);
+        parent->InsertEndChild(kept);
+    }
+    child_element(name.c_str(), parent);
+    size_t count = 0;
+    for (const TiXmlElement* child = parent->FirstChildElement(); child; child = child->NextSiblingElement())
+        ++count;
+    for (TiXmlElement* oldest = parent->FirstChildElement(); oldest && count > most; --count) {
+        TiXmlElement* next = oldest->NextSiblingElement();
+        parent->RemoveChild(oldest);
+        oldest = next;
+    }
+}
+
 TiXmlElement qvl_settings::copy_element(const wxString& path)
 {
     wxMutexLocker lock(mutex_);

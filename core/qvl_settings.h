@@ -52,6 +52,9 @@ public:
     void set_string_array(const wxString& path, const wxString& key, const wxArrayString& values);
 
     void remove(const wxString& path);
+    // The element of the key below the path, made (or moved) the last of
+    // its elements; the first ones past the most are removed.
+    void keep_newest(const wxString& path, const wxString& key, size_t most);
     TiXmlElement copy_element(const wxString& path);
     void set_children(const wxString& path, const TiXmlElement& source);
     void set_child(const wxString& path, const TiXmlElement& child);

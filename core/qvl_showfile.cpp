@@ -37,6 +37,16 @@ const qvl_document_bounds& list_bounds()
     return bounds;
 }
 
+// Why a list cannot hold the member's path of that many bytes; empty when
+// it can.
+wxString member_path_fault(const char* name, size_t bytes)
+{
+    return bytes > qvl_showfile::longest_path
+               ? wxString::Format(_("the path of its member \"%s\" is longer than %d bytes"), name,
+                                  static_cast<int>(qvl_showfile::longest_path))
+               : wxString();
+}
+
 // The first member whose path is longer than a list may hold; empty when
 // none is.
 wxString long_path_fault(const TiXmlElement& members)
@@ -44,9 +54,9 @@ wxString long_path_fault(const TiXmlElement& members)
     for (int i = 0; i < qvl_showfile::member_count; ++i) {
         const char* name = qvl_showfile::attribute(static_cast<qvl_showfile::member>(i));
         const char* value = members.Attribute(name);
-        if (value && std::strlen(value) > qvl_showfile::longest_path)
-            return wxString::Format(_("the path of its member \"%s\" is longer than %d bytes"), name,
-                                    static_cast<int>(qvl_showfile::longest_path));
+        const wxString fault = member_path_fault(name, value ? std::strlen(value) : 0);
+        if (!fault.empty())
+            return fault;
     }
     return wxString();
 }
@@ -59,6 +69,14 @@ const char* qvl_showfile::attribute(member which)
                                                       "keystonefile", "midifile", "dmxfile",
                                                       "keyboardfile"};
     return names[which];
+}
+
+wxString qvl_showfile::path_fault(const wxString& path)
+{
+    return path.utf8_str().length() > longest_path
+               ? wxString::Format(_("The path is longer than %d bytes, more than a show-file list holds."),
+                                  static_cast<int>(longest_path))
+               : wxString();
 }
 
 qvl_showfile::read_result qvl_showfile::read(const wxString& file_name)
@@ -114,7 +132,9 @@ std::string qvl_showfile::text() const
 bool qvl_showfile::write(const wxString& file_name) const
 {
     wxString problem;
-    if (replace_file(file_name, text(), problem))
+    for (int i = 0; i < member_count && problem.empty(); ++i)
+        problem = member_path_fault(attribute(static_cast<member>(i)), paths[i].utf8_str().length());
+    if (problem.empty() && replace_file(file_name, text(), problem))
         return true;
     QVL_ERROR("Could not write the showfile " + file_name + ": " + problem);
     return false;

@@ -29,6 +29,10 @@ public:
 
     // The attribute name of the member ("setfile", ...).
     static const char* attribute(member which);
+    // What is wrong with a member's path, as a list would store it (longer
+    // than longest_path bytes), or nothing: the reader, the writer and the
+    // dialog's fields check it.
+    static wxString path_fault(const wxString& path);
 
     // Reads the file; members missing from it are empty. Unless it is a
     // list, problem says why, in the user's words.
@@ -37,7 +41,8 @@ public:
 
     // The list as its file holds it.
     std::string text() const;
-    // Writes the list through a temporary file; a failure is reported.
+    // Writes the list through a temporary file; a failure, and a list the
+    // reader would refuse (a path too long), is reported and writes nothing.
     bool write(const wxString& file_name) const;
 
     // The name with ".qvlshowfile" appended unless it holds "qvlshowfile".

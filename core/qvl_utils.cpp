@@ -306,6 +306,11 @@ void write_color_xml(const qvl_color& color, TiXmlElement* parent)
     parent->LinkEndChild(element);
 }
 
+TiXmlElement& append_xml_element(TiXmlElement& parent, const char* name)
+{
+    return *parent.LinkEndChild(new TiXmlElement(name))->ToElement();
+}
+
 // As an output stream in the "C" locale writes it, without making one.
 std::string format_xml_double(double value)
 {

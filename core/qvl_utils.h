@@ -48,6 +48,11 @@ void hsv_to_rgb(double hue, double saturation, double value, double& r, double& 
 // leaves its component as it was.
 void read_color_xml(qvl_color& color, const TiXmlElement* element);
 
+// Appends an empty child of the name to the parent, to be filled in place
+// (a writer that fills its element first and then inserts it copies all
+// that it holds, at every level of the document).
+TiXmlElement& append_xml_element(TiXmlElement& parent, const char* name);
+
 // Appends a child "color" with r, g, b, a to the parent.
 void write_color_xml(const qvl_color& color, TiXmlElement* parent);
 

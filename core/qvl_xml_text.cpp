@@ -2,6 +2,7 @@
 
 #include "core/qvl_show_file.h"
 #include "core/qvl_utils.h"
+#include "core/qvl_xml_measure.h"
 
 #include <tinyxml.h>
 #include <wx/intl.h>
@@ -86,17 +87,10 @@ bool is_utf8(const std::string& text)
     return text.empty() || wxConvUTF8.ToWChar(nullptr, 0, text.data(), text.size()) != wxCONV_FAILED;
 }
 
-// Why the text is no document the parser may read; empty when it may.
-wxString refusal(const std::string& text, int64_t most_nodes)
+// Why a document that opens so many elements is refused; empty when it is
+// not.
+wxString opened_fault(const opened_elements& opened, int64_t most_nodes)
 {
-    const size_t markup = first_markup(text);
-    if (markup == std::string::npos)
-        return _("it is empty");
-    if (holds_binary_data(text))
-        return _("it holds binary data, not XML text");
-    if (text[markup] != '<')
-        return _("it is not XML text");
-    const opened_elements opened = count_elements(text);
     if (opened.deepest > deepest_xml_nesting)
         return wxString::Format(_("its elements are nested deeper than %d levels"), deepest_xml_nesting);
     if (opened.most_attributes > most_xml_attributes)
@@ -107,7 +101,38 @@ wxString refusal(const std::string& text, int64_t most_nodes)
     return wxString();
 }
 
+// Why the text is no document the parser may read; empty when it may.
+wxString refusal(const std::string& text, int64_t most_nodes)
+{
+    const size_t markup = first_markup(text);
+    if (markup == std::string::npos)
+        return _("it is empty");
+    if (holds_binary_data(text))
+        return _("it holds binary data, not XML text");
+    if (text[markup] != '<')
+        return _("it is not XML text");
+    return opened_fault(count_elements(text), most_nodes);
+}
+
 } // namespace
+
+wxString xml_text_fault(const std::string& text)
+{
+    const wxString too_large = xml_size_fault(text.size());
+    return too_large.empty() ? refusal(text, most_xml_nodes) : too_large;
+}
+
+wxString xml_document_fault(const TiXmlDocument& document)
+{
+    qvl_xml_measure measure;
+    document.Accept(&measure);
+    const wxString too_large = xml_size_fault(measure.bytes());
+    if (!too_large.empty())
+        return too_large;
+    if (measure.nodes() == 0)
+        return _("it is empty");
+    return opened_fault({measure.deepest(), measure.nodes(), measure.most_attributes()}, most_xml_nodes);
+}
 
 bool parse_xml_text(const std::string& text, TiXmlDocument& document, wxString& problem, int64_t most_nodes)
 {

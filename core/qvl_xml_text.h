@@ -34,6 +34,19 @@ constexpr int most_xml_attributes = 256;
 // two seconds on a loaded machine, and a larger file is refused unread.
 constexpr size_t largest_xml_file = size_t(32) << 20;
 
+// Why the parser would refuse the text before parsing it, as a file of the
+// program's (larger than largest_xml_file, binary data, nested, too many
+// elements and attributes, too many attributes in an element); empty when
+// it would not. A writer checks its text so, so that it never writes a file
+// its own reader refuses.
+wxString xml_text_fault(const std::string& text);
+
+// Why the parser would refuse the document as TinyXML's printer writes it,
+// as xml_text_fault says it of the text, counted without printing it
+// (qvl_xml_measure); empty when it would not. A check before a document
+// grows asks so.
+wxString xml_document_fault(const TiXmlDocument& document);
+
 // Parses the text into the document; false, with the reason (and for a
 // parse error its line) in problem, when the text is refused or is no XML.
 // A kind of document whose own bounds allow more elements and attributes

@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <vector>
 
-class TiXmlElement;
-
 template <class T>
 class qvl_animateable : public qvl_animateablebase {
 public:
@@ -27,10 +25,6 @@ public:
     void clear_states() override { states_.clear(); }
 
     virtual T get_state() const = 0;
-    // Appends the element of the states to the parent.
-    virtual void save_states(TiXmlElement& parent) const = 0;
-    // Appends the states that the element holds.
-    virtual void load_states(const TiXmlElement& element) = 0;
 
     const std::vector<T>& states() const { return states_; }
 

@@ -5,6 +5,7 @@
 // set knows its controller and leaves the set when it is destroyed; a
 // controller that goes first lets its members forget it.
 class qvl_animationcontroller;
+class TiXmlElement;
 
 class qvl_animateablebase {
 public:
@@ -16,6 +17,10 @@ public:
     // Records the current state at the index, lengthening the list.
     virtual void store_state(int index) = 0;
     virtual void clear_states() = 0;
+    // Appends the element of the states to the parent.
+    virtual void save_states(TiXmlElement& parent) const = 0;
+    // Appends the states that the element holds.
+    virtual void load_states(const TiXmlElement& element) = 0;
     // Blends between the states around the position (state k at k).
     virtual void apply_state(float position) = 0;
 

@@ -3,6 +3,8 @@
 #include "core/qvl_gldraw.h"
 #include "core/qvl_palette.h"
 #include "core/qvl_text_of_bytes.h"
+#include "core/qvl_utils.h"
+#include "keystone/qvl_keystone2.h"
 #include "keystone/qvl_keystone2_controls.h"
 #include "keystone/qvl_keystone2pivot.h"
 #include "widgets/qvl_widgetregistry.h"
@@ -97,6 +99,33 @@ void qvl_animationcontroller::set_animation_set()
         return;
     for (const qvl_ptr<qvl_keystone2pivot>& pivot : selected)
         add_member(pivot.get());
+    if (layout_takes(_("Setting the animation set")))
+        return;
+    for (const qvl_ptr<qvl_keystone2pivot>& pivot : selected)
+        remove_member(pivot.get());
+}
+
+// The states as they were are kept aside until the layout takes the new
+// ones, and read back when it does not.
+void qvl_animationcontroller::store_states(int index)
+{
+    std::vector<TiXmlElement> kept(set.size(), TiXmlElement("kept"));
+    for (size_t i = 0; i < set.size(); ++i) {
+        set[i]->save_states(kept[i]);
+        set[i]->store_state(index);
+    }
+    if (layout_takes(index == 0 ? _("Storing state 1") : _("Storing state 2")))
+        return;
+    for (size_t i = 0; i < set.size(); ++i) {
+        set[i]->clear_states();
+        set[i]->load_states(kept[i]);
+    }
+}
+
+bool qvl_animationcontroller::layout_takes(const wxString& change) const
+{
+    qvl_keystone2* keystone = qvl_keystone2::of_editor();
+    return !keystone || &keystone->animation_controller() != this || keystone->growth_allowed(change);
 }
 
 void qvl_animationcontroller::show_set()
@@ -142,8 +171,7 @@ void qvl_animationcontroller::on_linked_value(const qvl_linkmessage& message)
     switch (link) {
     case link_state_1:
     case link_state_2:
-        for (qvl_animateablebase* member : set)
-            member->store_state(link == link_state_1 ? 0 : 1);
+        store_states(link == link_state_1 ? 0 : 1);
         break;
     case link_set_selection:
         set_animation_set();
@@ -203,18 +231,16 @@ void qvl_animationcontroller::draw()
 
 void qvl_animationcontroller::save_xml(TiXmlElement& parent)
 {
-    TiXmlElement saved("AnimationController");
+    TiXmlElement& saved = append_xml_element(parent, "AnimationController");
     saved.SetAttribute("animationtitle", title().utf8_string());
     animation_curve.save_xml(saved);
     for (qvl_animateablebase* member : set) {
         auto* widget = dynamic_cast<qvl_widget*>(member);
         if (!widget)
             throw "Null pointer";
-        TiXmlElement reference("AnimateableRef");
+        TiXmlElement& reference = append_xml_element(saved, "AnimateableRef");
         reference.SetAttribute("id", widget->get_name_or_id().utf8_string());
-        saved.InsertEndChild(reference);
     }
-    parent.InsertEndChild(saved);
 }
 
 void qvl_animationcontroller::load_xml(const TiXmlElement* parent, int64_t load_offset)

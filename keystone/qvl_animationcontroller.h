@@ -48,7 +48,13 @@ public:
     const std::vector<qvl_animateablebase*>& members() const { return set; }
     // "Set Selection": the selected keystone pivots join the set (asking
     // before the old members' states are cleared, and when none is selected).
+    // A set that would make the editor's layout larger than it may be is
+    // refused, named in the log, and stays empty.
     void set_animation_set();
+    // "State 1" (0) or "State 2" (1): every member stores its state there;
+    // states that would make the editor's layout larger than it may be are
+    // refused, named in the log, and the members keep theirs.
+    void store_states(int index);
     // "Show": the members become the pivots' drag set.
     void show_set();
 
@@ -57,6 +63,10 @@ public:
     qvl_slider& position_slider() { return position; }
 
 private:
+    // Whether the editor's layout, when this is its controller, takes a
+    // change that made it larger (see qvl_keystone2::growth_allowed).
+    bool layout_takes(const wxString& change) const;
+
     qvl_openpanelchoice open_toggle;
     qvl_editabletextbutton title_button;
     qvl_textbutton set_button;

@@ -212,7 +212,10 @@ void qvl_bitmask::save_key(TiXmlElement& parent)
 
 void qvl_bitmask::append_saved(TiXmlElement& parent, bool with_pixels)
 {
-    TiXmlElement saved("Bitmask");
+    // A mask never sized has nothing to keep.
+    if (!quad)
+        return;
+    TiXmlElement& saved = append_xml_element(parent, "Bitmask");
     saved.SetAttribute("width", width);
     saved.SetAttribute("height", height);
     if (with_pixels) {
@@ -225,7 +228,6 @@ void qvl_bitmask::append_saved(TiXmlElement& parent, bool with_pixels)
         saved.SetAttribute("changes", std::to_string(pixel_changes));
     }
     quad->save_xml(saved);
-    parent.InsertEndChild(saved);
 }
 
 void qvl_bitmask::load_xml(const TiXmlElement* parent, int64_t load_offset)

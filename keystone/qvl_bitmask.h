@@ -60,7 +60,7 @@ public:
     // first corner fills the polygon; a double click forgets the corners.
     void on_mouse(qvl_mouseevent& event) override;
     // Appends "Bitmask": width, height, the packed pixels and the surface's
-    // element.
+    // element; nothing for a mask never sized (no surface yet).
     void save_xml(TiXmlElement& parent) override;
     // The same with the count of the changes of the pixels in place of the
     // pixels: it changes with them, and it is quick to make.
@@ -74,15 +74,17 @@ public:
 
     // Export: the mask as a picture in the format of the file name's
     // extension; false, reported, when the format is unknown, cannot hold
-    // the picture or the file cannot be written (an earlier file stays).
+    // the picture or the file cannot be written (an earlier file stays), or
+    // when the mask has more pixels than the render's largest size, which
+    // the import would refuse.
     bool save_file(const wxFileName& file_name) override;
     // Import: the picture at the size it has, with the surface's default
     // corners; the masks before and after it are undo steps, so one undo
     // brings back the mask as it was. False, reported with the file's name
     // and the mask kept, when the format is unknown, the picture's size
     // cannot be read before its pixels or is larger than the graphics card
-    // takes or than a picture may have (qvl_picture_reader), or the picture
-    // cannot be read.
+    // takes or than the render's largest size (8192 x 8192, what a mask at
+    // any render size exports), or the picture cannot be read.
     bool load_file(const wxFileName& file_name) override;
 
     qvl_mask_state get_state() override;

@@ -2,6 +2,7 @@
 
 #include "core/qvl_globals.h"
 #include "core/qvl_palette.h"
+#include "core/qvl_utils.h"
 #include "keystone/qvl_keystone2_controls.h"
 #include "widgets/qvl_xml_attributes.h"
 
@@ -165,15 +166,13 @@ void qvl_colormatrix_control::draw_page()
 
 void qvl_colormatrix_control::save_xml(TiXmlElement& parent)
 {
-    TiXmlElement saved("ColorMatrixControl");
+    TiXmlElement& saved = append_xml_element(parent, "ColorMatrixControl");
     saved.SetAttribute("damp_up", damp_up_control.get_int_value());
     saved.SetAttribute("damp_down", damp_down_control.get_int_value());
     for (size_t c = 0; c < curve_count; ++c) {
-        TiXmlElement holder(matrix_curve_elements[c]);
+        TiXmlElement& holder = append_xml_element(saved, matrix_curve_elements[c]);
         curves[c].save_xml(holder);
-        saved.InsertEndChild(holder);
     }
-    parent.InsertEndChild(saved);
 }
 
 void qvl_colormatrix_control::load_xml(const TiXmlElement* element, int64_t load_offset)

@@ -4,6 +4,7 @@
 #include "core/qvl_shell.h"
 #include "keystone/qvl_dmx_fixture.h"
 #include "keystone/qvl_fixturesaver.h"
+#include "keystone/qvl_keystone2.h"
 #include "keystone/qvl_keystone2grabber_dmx.h"
 
 #include <wx/button.h>
@@ -162,6 +163,17 @@ void qvl_dialogdmxgrabber::lay_out()
 // ---- The grabber's layout ----
 
 void qvl_dialogdmxgrabber::open_layout_dialog(qvl_keystone2grabber_dmx& grabber)
+{
+    const qvl_dmx_fixture before = grabber.fixture;
+    define_layout(grabber);
+    qvl_keystone2* layout = qvl_keystone2::of_editor();
+    if (!layout || layout->growth_allowed(_("Defining the fixture")))
+        return;
+    grabber.fixture = before;
+    grabber.set_grab_size(before.matrix_width, before.matrix_height);
+}
+
+void qvl_dialogdmxgrabber::define_layout(qvl_keystone2grabber_dmx& grabber)
 {
     qvl_dialogdmxgrabber dialog(the_main_window(), grabber.fixture);
     dialog.start_channel->SetValue(grabber.start_value);

@@ -39,6 +39,9 @@ public:
     // Runs the dialog for the grabber. OK stores the start value and, in
     // DMX mode, builds the fixture from the dialog and sizes the grab to its
     // matrix; Cancel keeps what "Load Fixture" and "Save Fixture" changed.
+    // A fixture that would make the editor's layout larger than it may be
+    // (the channels of its fixtures, the elements and attributes of its
+    // file) is refused, named in the log, and the fixture stays as it was.
     static void open_layout_dialog(qvl_keystone2grabber_dmx& grabber);
 
     // The controls from the fixture (its matrix, start and the first
@@ -74,6 +77,8 @@ protected:
     virtual void on_save_fixture(wxCommandEvent& event);
 
 private:
+    // The dialog itself, as open_layout_dialog describes it, unchecked.
+    static void define_layout(qvl_keystone2grabber_dmx& grabber);
     // The channels the layout takes, with the field's value where given.
     int layout_channels(const wxSpinCtrl* field, int value) const;
     void create_controls();

@@ -1,5 +1,6 @@
 #include "keystone/qvl_dmx_fixture.h"
 
+#include "core/qvl_document_bounds.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
 #include "keystone/qvl_dmx_output.h"
@@ -13,11 +14,21 @@ namespace {
 const char* const fixture_element_name = "QVL_DMX_Fixture";
 const int64_t fixture_pixel_bytes = 4;
 
+// What a fixture file may hold: the channels a keystone layout holds in all
+// its fixtures (a fixture saved from any grabber of a layout fits).
+const qvl_document_bounds& fixture_bounds()
+{
+    static const qvl_document_bounds bounds(
+        wxTRANSLATE("a DMX fixture"), {},
+        {{"QVL_DMX_FixtureChannel", qvl_dmx_fixture::most_file_channels, wxTRANSLATE("channels"), nullptr, true}});
+    return bounds;
+}
+
 } // namespace
 
 void qvl_dmx_fixture::write_xml(TiXmlElement& parent) const
 {
-    TiXmlElement saved(fixture_element_name);
+    TiXmlElement& saved = append_xml_element(parent, fixture_element_name);
     saved.SetAttribute("Name", name.utf8_string());
     saved.SetAttribute("Manufacturer", manufacturer.utf8_string());
     saved.SetAttribute("Homepage", homepage.utf8_string());
@@ -31,7 +42,6 @@ void qvl_dmx_fixture::write_xml(TiXmlElement& parent) const
     saved.SetAttribute("Matrix_DMX_Start", matrix_dmx_start);
     for (const qvl_dmx_subfixture& subfixture : subfixtures)
         subfixture.write_xml(saved);
-    parent.InsertEndChild(saved);
 }
 
 void qvl_dmx_fixture::read_xml(const TiXmlElement& element)
@@ -63,7 +73,10 @@ bool qvl_dmx_fixture::save_file(const wxString& path, wxString& problem) const
     document.InsertEndChild(*holder.FirstChildElement());
     TiXmlPrinter printer;
     document.Accept(&printer);
-    return replace_file(path, printer.Str(), problem);
+    problem = xml_text_fault(printer.Str());
+    if (problem.empty())
+        problem = fixture_bounds().fault(*document.RootElement());
+    return problem.empty() && replace_file(path, printer.Str(), problem);
 }
 
 bool qvl_dmx_fixture::load_file(const wxString& path, wxString& problem)
@@ -76,6 +89,9 @@ bool qvl_dmx_fixture::load_file(const wxString& path, wxString& problem)
         problem = _("it holds no DMX fixture");
         return false;
     }
+    problem = fixture_bounds().fault(*element);
+    if (!problem.empty())
+        return false;
     read_xml(*element);
     return true;
 }

@@ -22,11 +22,17 @@ public:
     // become empty, numbers missing stay; the sub-fixtures are the first
     // "QVL_DMX_SubFixture" child and every element after it.
     void read_xml(const TiXmlElement& element);
+    // A fixture file holds at most this many channels, as many as the
+    // fixtures of a keystone layout hold together.
+    static constexpr int64_t most_file_channels = 16384;
+
     // A document of the fixture's element alone, written through a
-    // temporary file; false with the reason when it could not be written.
+    // temporary file; false with the reason when it could not be written or
+    // would be refused as it is read (more channels than a file holds).
     bool save_file(const wxString& path, wxString& problem) const;
     // Reads the file's top-level "QVL_DMX_Fixture"; false with the reason,
-    // and the fixture unchanged, when the file cannot be read or holds none.
+    // and the fixture unchanged, when the file cannot be read, holds none or
+    // holds more channels than a file holds.
     bool load_file(const wxString& path, wxString& problem);
 
     // The colours of the pixels (R, G, B, A each; byte_count / 4 of them)

@@ -1,5 +1,6 @@
 #include "keystone/qvl_dmx_fixturechannel.h"
 
+#include "core/qvl_utils.h"
 #include "widgets/qvl_xml_attributes.h"
 
 #include <tinyxml.h>
@@ -17,7 +18,7 @@ void read_channel_flag(const TiXmlElement& element, const char* name, bool& flag
 
 void qvl_dmx_fixturechannel::write_xml(TiXmlElement& parent) const
 {
-    TiXmlElement saved("QVL_DMX_FixtureChannel");
+    TiXmlElement& saved = append_xml_element(parent, "QVL_DMX_FixtureChannel");
     saved.SetAttribute("Name", name.utf8_string());
     saved.SetAttribute("ValueType", value_type);
     saved.SetAttribute("DefaultValue", default_value);
@@ -35,7 +36,6 @@ void qvl_dmx_fixturechannel::write_xml(TiXmlElement& parent) const
     saved.SetAttribute("End", end);
     saved.SetAttribute("UseForAutoMenus", use_for_auto_menus ? 1 : 0);
     saved.SetAttribute("Centre", centre ? 1 : 0);
-    parent.InsertEndChild(saved);
 }
 
 void qvl_dmx_fixturechannel::read_xml(const TiXmlElement& element)

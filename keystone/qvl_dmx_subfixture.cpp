@@ -1,16 +1,16 @@
 #include "keystone/qvl_dmx_subfixture.h"
 
+#include "core/qvl_utils.h"
 #include "widgets/qvl_xml_attributes.h"
 
 #include <tinyxml.h>
 
 void qvl_dmx_subfixture::write_xml(TiXmlElement& parent) const
 {
-    TiXmlElement saved("QVL_DMX_SubFixture");
+    TiXmlElement& saved = append_xml_element(parent, "QVL_DMX_SubFixture");
     saved.SetAttribute("Name", name.utf8_string());
     for (const qvl_dmx_fixturechannel& channel : channels)
         channel.write_xml(saved);
-    parent.InsertEndChild(saved);
 }
 
 void qvl_dmx_subfixture::read_xml(const TiXmlElement& element)

@@ -254,6 +254,14 @@ qvl_keystone2element* qvl_keystone2::make_plain_element(int n, int precision, in
 
 void qvl_keystone2::create_element(const wxString& kind)
 {
+    const size_t before = element_list.size();
+    append_element(kind);
+    if (element_list.size() > before && !growth_allowed(wxString::Format(_("Creating the %s"), kind)))
+        delete_element(element_list.back());
+}
+
+void qvl_keystone2::append_element(const wxString& kind)
+{
     qvl_keystone2element* made = nullptr;
     if (kind == _("Keystone"))
         made = make_plain_element(plain_pivots, qvl_keystone2::plain_precision, qvl_keystone2element::type_plain, plain_corners,
@@ -378,6 +386,8 @@ void qvl_keystone2::duplicate_selected_element()
     made->load_xml(saved, registry ? registry->new_load_offset() : 0);
     if (original->fixed_grid())
         made->type = qvl_keystone2element::type_plain;
+    if (!growth_allowed(_("Duplicating the surface")))
+        delete_element(element_list.back());
 }
 
 void qvl_keystone2::move_selected_elements(int direction)
@@ -478,7 +488,9 @@ void qvl_keystone2::on_linked_value(const qvl_linkmessage& message)
         bitmask.clear();
         break;
     case link_import_mask:
-        bitmask.load_with_dialog();
+        // The import and the mask before it are undo steps.
+        if (bitmask.load_with_dialog() && !growth_allowed(_("Importing the picture into the mask")))
+            bitmask.undo();
         break;
     case link_export_mask:
         bitmask.save_as();

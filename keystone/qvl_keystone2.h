@@ -16,6 +16,7 @@
 #include "core/qvl_filesaveable.h"
 #include "keystone/qvl_animationcontroller.h"
 #include "keystone/qvl_bitmask.h"
+#include "keystone/qvl_dmx_fixture.h"
 #include "keystone/qvl_domecorrection.h"
 #include "keystone/qvl_keystone2element.h"
 #include "keystone/qvl_keystone2elementcontrol.h"
@@ -47,6 +48,8 @@
 
 class TiXmlDocument;
 class TiXmlElement;
+class qvl_keystone_layout_load;
+struct qvl_keystone_file_read;
 
 class qvl_keystone2 : public qvl_draggeablearea, public qvl_filesaveable, public qvl_iolistener {
 public:
@@ -75,7 +78,7 @@ public:
     // channels in all (32 universes of them), is refused.
     static constexpr int most_file_elements = 256;
     static constexpr size_t most_file_pivots = 4096;
-    static constexpr size_t most_file_fixture_channels = 16384;
+    static constexpr size_t most_file_fixture_channels = qvl_dmx_fixture::most_file_channels;
     // The precision of a new plain surface, and of a file's surface that
     // states none.
     static constexpr int plain_precision = 10;
@@ -127,13 +130,26 @@ public:
     // grid. Presses do nothing.
     void on_key(int key_code, float value, int modifiers);
 
-    // The keystone file: every element, the mask, the controller.
+    // The keystone file: every element, the mask, the controller. A layout
+    // its reader would refuse (layout_fault, or the bounds of every XML
+    // file: its bytes, its elements and attributes) is not written, and the
+    // log says why.
     bool save_file(const wxFileName& file_name) override;
+    // After a change that made the layout larger (a surface created or
+    // duplicated, a fixture defined, more pivots or a finer grade, a picture
+    // imported into the mask): whether it may stay, as the layout could be
+    // saved and loaded again. When it may not, the log names the change and
+    // the bound, and the caller takes the change back.
+    bool growth_allowed(const wxString& change);
     // Replaces the layout with the file's. A file that cannot be read, holds
     // no keystone layout, names a version this reader does not know or holds
     // a number or a count beyond its bounds is reported and changes nothing:
     // false.
     bool load_file(const wxFileName& file_name) override;
+    // The load of the file asked for from outside (OSC, a show-file list, a
+    // packed show, a second start), over frame steps
+    // (qvl_keystone_layout_load::request).
+    void request_load(const wxString& path);
     bool check_file(const wxFileName& file_name, wxString& problem) override;
 
     // ---- The layout as the show's state keeps it ----
@@ -157,9 +173,9 @@ public:
     // Why the layout under the root cannot be loaded; empty when it can.
     static wxString layout_fault(const TiXmlElement& root);
     // Replaces the layout with the one under the file's root element (one
-    // without a layout_fault), in file order; an old version is reported and
-    // its texture coordinates converted. Surfaces that lack pivots are left
-    // out and reported.
+    // without a layout_fault), in file order, at once; an old version is
+    // reported and its texture coordinates converted. Surfaces that lack
+    // pivots are left out and reported.
     void load_layout(const TiXmlElement& root);
 
     // ---- Elements ----
@@ -197,6 +213,13 @@ public:
     void step_pivot_selection(int key_code);
 
     const std::vector<qvl_ptr<qvl_keystone2element>>& elements() const { return element_list; }
+    // The surfaces a surface shares the layout's bounds with (the grabbers'
+    // pixels and streams): the layout's, or while a load makes its surfaces
+    // aside, those it has made so far.
+    const std::vector<qvl_ptr<qvl_keystone2element>>& sharing_elements() const
+    {
+        return elements_being_loaded ? *elements_being_loaded : element_list;
+    }
     const std::vector<qvl_ptr<qvl_keystone2element>>& selection() const { return selection_list; }
 
     // ---- Side pages: the current selection of their kind ----
@@ -258,6 +281,22 @@ public:
     bool paints_mask() const { return bitmap_page; }
 
 private:
+    friend class qvl_keystone_layout_load;
+
+    // The document's layout element (read_layout_document found it).
+    static const TiXmlElement& layout_root(const TiXmlDocument& document);
+    // Says that the file's layout cannot be loaded, and why.
+    static void report_refused(const wxString& path, const wxString& problem);
+    // The text of the layout's file; false with the reason when it cannot be
+    // written or would be refused as it is read.
+    bool layout_text(std::string& text, wxString& problem);
+    // The layout's file as a document, marked as the show's state marks
+    // unsaved changes when asked; false with the reason when a part of it
+    // cannot be written.
+    bool layout_document(TiXmlDocument& document, bool unsaved_mark, wxString& problem);
+    static wxString make_smaller_advice();
+    // Appends the element of the kind, as create_element names them.
+    void append_element(const wxString& kind);
     // The root attribute of the show's state that marks unsaved changes.
     static constexpr const char* unsaved_attribute = "Unsaved";
 
@@ -270,6 +309,8 @@ private:
     // The layout's file as text, with the mask's pixels or the count of
     // their changes; throws what an element throws.
     std::string printed_layout(bool with_mask_pixels, bool unsaved_mark);
+    // The layout's file under its root element, as printed_layout prints it.
+    void fill_layout(TiXmlElement& root, bool with_mask_pixels, bool unsaved_mark);
     void set_up_keystone_page(const qvl_ptr<qvl_widget>& self);
     void set_up_bitmap_page(const qvl_ptr<qvl_widget>& self);
     void change_page();
@@ -345,6 +386,12 @@ private:
     bool cursor_circle = false;
 
     qvl_animationcontroller controller;
+    // The file that a load asked for from outside reads on its thread, until
+    // a later load takes its place once it has been read (its thread is
+    // waited for when the editor goes).
+    std::shared_ptr<qvl_keystone_file_read> file_read;
+    // The surfaces a load makes aside, while it makes them.
+    const std::vector<qvl_ptr<qvl_keystone2element>>* elements_being_loaded = nullptr;
     qvl_navigator navigator;
     bool bitmap_page = false;
 

@@ -3,8 +3,6 @@
 #include "keystone/qvl_keystone2.h"
 
 #include "core/qvl_document_bounds.h"
-#include "core/qvl_drawing_pause.h"
-#include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_text_of_bytes.h"
@@ -13,7 +11,7 @@
 #include "keystone/qvl_keystone2element.h"
 #include "keystone/qvl_keystone2pivot.h"
 #include "keystone/qvl_keystone_file_reading.h"
-#include "widgets/qvl_widgetregistry.h"
+#include "keystone/qvl_keystone_layout_load.h"
 
 #include <tinyxml.h>
 #include <wx/filename.h>
@@ -74,9 +72,8 @@ int64_t mesh_cells(const TiXmlElement& surface)
 } // namespace
 
 // Throws what an element throws while it saves itself.
-std::string qvl_keystone2::printed_layout(bool with_mask_pixels, bool unsaved_mark)
+void qvl_keystone2::fill_layout(TiXmlElement& root, bool with_mask_pixels, bool unsaved_mark)
 {
-    TiXmlElement root(root_name);
     root.SetAttribute("Version", file_version);
     if (unsaved_mark)
         root.SetAttribute(unsaved_attribute, 1);
@@ -87,6 +84,12 @@ std::string qvl_keystone2::printed_layout(bool with_mask_pixels, bool unsaved_ma
     else
         bitmask.save_key(root);
     controller.save_xml(root);
+}
+
+std::string qvl_keystone2::printed_layout(bool with_mask_pixels, bool unsaved_mark)
+{
+    TiXmlElement root(root_name);
+    fill_layout(root, with_mask_pixels, unsaved_mark);
     TiXmlPrinter printer;
     root.Accept(&printer);
     return printer.Str();
@@ -116,20 +119,46 @@ void qvl_keystone2::take_as_saved()
     restored_unsaved = false;
 }
 
+bool qvl_keystone2::layout_document(TiXmlDocument& document, bool unsaved_mark, wxString& problem)
+{
+    auto* root = new TiXmlElement(root_name);
+    document.LinkEndChild(root);
+    try {
+        fill_layout(*root, true, unsaved_mark);
+    } catch (const char* reason) {
+        problem = reason;
+        return false;
+    } catch (const std::exception& error) {
+        problem = wxString::FromUTF8(error.what());
+        return false;
+    }
+    return true;
+}
+
+bool qvl_keystone2::layout_text(std::string& text, wxString& problem)
+{
+    TiXmlDocument document;
+    if (!layout_document(document, false, problem))
+        return false;
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    text = printer.Str();
+    problem = xml_text_fault(text);
+    if (problem.empty())
+        problem = layout_fault(*document.RootElement());
+    return problem.empty();
+}
+
 bool qvl_keystone2::save_file(const wxFileName& file_name)
 {
     const wxString path = file_name.GetFullPath();
     std::string text;
-    try {
-        text = printed_layout(true, false);
-    } catch (const char* reason) {
-        QVL_ERROR(wxString::Format(_("Cannot save the keystone file %s: %s"), path, reason));
-        return false;
-    } catch (const std::exception& error) {
-        QVL_ERROR(wxString::Format(_("Cannot save the keystone file %s: %s"), path, error.what()));
+    wxString problem;
+    if (!layout_text(text, problem)) {
+        QVL_ERROR(wxString::Format(_("Cannot save the keystone file %s: %s, so that it could not be loaded again. %s"),
+                                   path, problem, make_smaller_advice()));
         return false;
     }
-    wxString problem;
     if (!replace_file(path, text, problem)) {
         QVL_ERROR(wxString::Format(_("Cannot save the keystone file %s: %s"), path, problem));
         return false;
@@ -138,13 +167,47 @@ bool qvl_keystone2::save_file(const wxFileName& file_name)
     return true;
 }
 
+// Counted as the save would write it, without writing it, and with the
+// mark of unsaved changes that the show's state writes besides.
+bool qvl_keystone2::growth_allowed(const wxString& change)
+{
+    TiXmlDocument document;
+    wxString problem;
+    if (layout_document(document, true, problem)) {
+        problem = xml_document_fault(document);
+        if (problem.empty())
+            problem = layout_fault(*document.RootElement());
+    }
+    if (problem.empty())
+        return true;
+    QVL_ERROR(wxString::Format(_("%s was refused: the keystone layout could not be saved and loaded again, as %s. %s"),
+                               change, problem, make_smaller_advice()));
+    return false;
+}
+
+wxString qvl_keystone2::make_smaller_advice()
+{
+    return _("Make the layout smaller: fewer surfaces, pivots or DMX fixture channels, lower grades, or a plainer "
+             "mask.");
+}
+
+const TiXmlElement& qvl_keystone2::layout_root(const TiXmlDocument& document)
+{
+    return *document.FirstChildElement(root_name);
+}
+
+void qvl_keystone2::report_refused(const wxString& path, const wxString& problem)
+{
+    QVL_ERROR(wxString::Format(_("Cannot load the keystone file %s: %s"), path, problem));
+}
+
 bool qvl_keystone2::load_file(const wxFileName& file_name)
 {
     const wxString path = file_name.GetFullPath();
     wxString problem;
     bool marked = false;
     if (!load_checked(path, problem, marked)) {
-        QVL_ERROR(wxString::Format(_("Cannot load the keystone file %s: %s"), path, problem));
+        report_refused(path, problem);
         return false;
     }
     return true;
@@ -161,17 +224,22 @@ bool qvl_keystone2::restore_state(const wxString& path, wxString& problem)
 
 bool qvl_keystone2::load_checked(const wxString& path, wxString& problem, bool& marked_unsaved)
 {
-    // Drawing waits while a layout is replaced.
-    const qvl_drawing_pause pause;
-    TiXmlDocument document;
-    if (!read_layout_document(path, document, problem))
+    auto document = std::make_unique<TiXmlDocument>();
+    if (!read_layout_document(path, *document, problem))
         return false;
-    const qvl_keystone_file_reading reading(path);
-    const TiXmlElement& root = *document.FirstChildElement(root_name);
-    load_layout(root);
-    take_as_saved();
+    const TiXmlElement& root = layout_root(*document);
     marked_unsaved = root.Attribute(unsaved_attribute) != nullptr;
+    qvl_keystone_layout_load load(*this, std::move(document), root, path);
+    while (!load.make_elements()) {
+    }
+    load.finish();
+    take_as_saved();
     return true;
+}
+
+void qvl_keystone2::request_load(const wxString& path)
+{
+    qvl_keystone_layout_load::request(*this, path);
 }
 
 bool qvl_keystone2::check_file(const wxFileName& file_name, wxString& problem)
@@ -213,41 +281,10 @@ wxString qvl_keystone2::layout_fault(const TiXmlElement& root)
     return layout_bounds().fault(root);
 }
 
-// One pass over the root's children in file order: every element name of
-// the loaders' table makes its element, which reads the child. An element
-// whose pivots are missing is left out. What it reports names the file.
 void qvl_keystone2::load_layout(const TiXmlElement& root)
 {
-    int version = file_version;
-    const bool old_file = root.QueryIntAttribute("Version", &version) == TIXML_SUCCESS && version <= last_old_version;
-    if (old_file)
-        QVL_ERROR(qvl_keystone_file_reading::report(
-            "Warning: Old keystone file version found ( before 05.2010 ), trying to import\n"
-            "Output must have EXACT SIZE as when file was used/saved"));
-    const qvl_glcontext_guard context;
-    clear_panel_elements();
-    clear_elements();
-    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
-    const int64_t load_offset = registry ? registry->new_load_offset() : 0;
-    int elements_read = 0;
-    for (const TiXmlElement* child = root.FirstChildElement(); child; child = child->NextSiblingElement()) {
-        const auto loader = element_loaders().find(child->ValueStr());
-        if (loader == element_loaders().end())
-            continue;
-        ++elements_read;
-        const qvl_ptr<qvl_keystone2element> made(loader->second.make(*this));
-        made->load_xml(child, load_offset);
-        if (made->lacks_pivots()) {
-            QVL_ERROR(qvl_keystone_file_reading::report(
-                wxString::Format(_("surface %d (\"%s\") lacks pivots of its grid and is left out"), elements_read,
-                                 made->get_element_name())));
-            retire(made);
-            continue;
-        }
-        if (old_file && loader->second.converts_old_files)
-            made->convert_old_texcoords();
-        element_list.push_back(made);
+    qvl_keystone_layout_load load(*this, nullptr, root, qvl_keystone_file_reading::file());
+    while (!load.make_elements()) {
     }
-    bitmask.load_xml(&root, load_offset);
-    controller.load_xml(&root, load_offset);
+    load.finish();
 }

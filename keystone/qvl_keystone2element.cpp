@@ -611,7 +611,7 @@ void qvl_keystone2element::on_linked_value(const qvl_linkmessage& message)
 
 void qvl_keystone2element::save_xml(TiXmlElement& parent)
 {
-    TiXmlElement saved("Keystone2Element");
+    TiXmlElement& saved = append_xml_element(parent, "Keystone2Element");
     saved.SetAttribute("iprecision", iprecision);
     saved.SetAttribute("inumpivots", inumpivots);
     saved.SetAttribute("frotation", format_xml_double(frotation));
@@ -632,7 +632,6 @@ void qvl_keystone2element::save_xml(TiXmlElement& parent)
         p->save_xml(saved);
     if (spline)
         spline->save_xml(saved);
-    parent.InsertEndChild(saved);
 }
 
 void qvl_keystone2element::load_xml(const TiXmlElement* saved, int64_t load_offset)

@@ -7,8 +7,10 @@
 #include "core/qvl_shell.h"
 #include "keystone/qvl_keystone2.h"
 #include "keystone/qvl_keystone2_controls.h"
+#include "widgets/qvl_widgetregistry.h"
 
 #include <GL/glew.h>
+#include <tinyxml.h>
 #include <wx/dir.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -227,18 +230,17 @@ void qvl_keystone2elementcontrol::apply_values()
         }
     };
     if (grade_field.get_int_value() != recorded_precision) {
+        const int previous = recorded_precision;
         recorded_precision = grade_field.get_int_value();
         each(precision_list, [&](qvl_keystone2element& e) { e.iprecision = recorded_precision; });
+        if (!layout_takes(_("Setting the grade"))) {
+            recorded_precision = previous;
+            each(precision_list, [&](qvl_keystone2element& e) { e.iprecision = previous; });
+            grade_field.set_value(previous);
+        }
     }
-    if (pivots_field.get_int_value() != recorded_pivots) {
-        recorded_pivots = pivots_field.get_int_value();
-        each(pivots_list, [&](qvl_keystone2element& e) {
-            if (e.fixed_grid())
-                return;
-            e.inumpivots = recorded_pivots;
-            e.build_grid();
-        });
-    }
+    if (pivots_field.get_int_value() != recorded_pivots)
+        apply_pivots();
     each(rotation_list, [&](qvl_keystone2element& e) {
         e.frotation = rotation_field.get_int_value() * (1.0 / rotation_per_unit);
         e.apply_rotation();
@@ -247,6 +249,36 @@ void qvl_keystone2elementcontrol::apply_values()
         e.iscale = scale_field.get_int_value();
         e.apply_scale();
     });
+}
+
+// A new grid replaces the pivots: the elements as they were are kept aside
+// until the layout takes the new ones, and read back when it does not.
+void qvl_keystone2elementcontrol::apply_pivots()
+{
+    const int previous = recorded_pivots;
+    recorded_pivots = pivots_field.get_int_value();
+    std::vector<std::pair<qvl_keystone2element*, TiXmlElement>> kept;
+    for (const qvl_ptr<qvl_keystone2element>& e : pivots_list) {
+        if (!e || e->fixed_grid())
+            continue;
+        kept.emplace_back(e.get(), TiXmlElement("kept"));
+        e->save_xml(kept.back().second);
+        e->inumpivots = recorded_pivots;
+        e->build_grid();
+    }
+    if (layout_takes(_("Setting the pivots")))
+        return;
+    qvl_widgetregistry* registry = qvl_widgetregistry::instance();
+    for (auto& [e, element] : kept)
+        e->load_xml(element.FirstChildElement(), registry ? registry->new_load_offset() : 0);
+    recorded_pivots = previous;
+    pivots_field.set_value(previous);
+}
+
+bool qvl_keystone2elementcontrol::layout_takes(const wxString& change)
+{
+    qvl_keystone2* keystone = qvl_keystone2::of_editor();
+    return !keystone || keystone->growth_allowed(change);
 }
 
 void qvl_keystone2elementcontrol::on_linked_value(const qvl_linkmessage& message)

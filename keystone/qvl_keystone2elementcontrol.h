@@ -57,7 +57,9 @@ public:
     // Takes over the selected elements and shows what they share; nothing
     // changes. An empty list keeps the controls as they are.
     virtual void set_elements(const std::vector<qvl_ptr<qvl_keystone2element>>& selected);
-    // Writes the four settings into the elements that share them.
+    // Writes the four settings into the elements that share them; a grade
+    // or a grid that would make the layout larger than it may be is refused
+    // and the field shows the value the elements keep.
     void apply_values();
     // Forgets the elements (the keystone file does so before it replaces
     // them).
@@ -87,6 +89,13 @@ public:
     const wxArrayString& helper_sizes() const { return size_names; }
 
 private:
+    // The pivots field's grid for the elements that share one; a grid that
+    // would make the layout larger than it may be is refused (named in the
+    // log) and the elements keep their pivots.
+    void apply_pivots();
+    // Whether the editor's layout takes a change that made it larger (see
+    // qvl_keystone2::growth_allowed).
+    static bool layout_takes(const wxString& change);
     void set_up_order_buttons(const qvl_ptr<qvl_widget>& self);
     void set_up_scene_controls(const qvl_ptr<qvl_widget>& self);
     void set_up_helper_choices(const qvl_ptr<qvl_widget>& self);

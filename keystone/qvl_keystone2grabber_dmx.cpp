@@ -6,6 +6,7 @@
 #include "core/qvl_pbo_guard.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_texturepool.h"
+#include "core/qvl_utils.h"
 #include "keystone/qvl_dmx_output.h"
 #include "keystone/qvl_keystone2.h"
 #include "keystone/qvl_keystone_file_reading.h"
@@ -201,7 +202,7 @@ int64_t qvl_keystone2grabber_dmx::most_layout_pixels(int32_t send_type)
 int64_t qvl_keystone2grabber_dmx::pixels_of_the_others() const
 {
     int64_t pixels = 0;
-    for (const qvl_ptr<qvl_keystone2element>& element : layout.elements()) {
+    for (const qvl_ptr<qvl_keystone2element>& element : layout.sharing_elements()) {
         const auto* other = dynamic_cast<const qvl_keystone2grabber_dmx*>(element.get());
         if (!other || other == this || other->sends_artnet() != sends_artnet())
             continue;
@@ -292,7 +293,7 @@ void qvl_keystone2grabber_dmx::on_mouse(qvl_mouseevent& event)
 
 void qvl_keystone2grabber_dmx::save_xml(TiXmlElement& parent)
 {
-    TiXmlElement saved(dmx_element_name);
+    TiXmlElement& saved = append_xml_element(parent, dmx_element_name);
     saved.SetAttribute("dmx_start_value", start_value);
     saved.SetAttribute("dmx_sendtype", send_type);
     saved.SetAttribute("size_x", framebuffer_grabber().width());
@@ -301,7 +302,6 @@ void qvl_keystone2grabber_dmx::save_xml(TiXmlElement& parent)
     colour_matrix_control.save_xml(saved);
     save_element_part(saved);
     patch.save_xml(saved);
-    parent.InsertEndChild(saved);
 }
 
 void qvl_keystone2grabber_dmx::load_xml(const TiXmlElement* element, int64_t load_offset)

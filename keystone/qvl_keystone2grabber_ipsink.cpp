@@ -199,7 +199,7 @@ wxString qvl_keystone2grabber_ipsink::layout_refusal(int32_t width, int32_t heig
 {
     int streams = 0;
     int64_t pixels = 0;
-    for (const qvl_ptr<qvl_keystone2element>& element : layout.elements()) {
+    for (const qvl_ptr<qvl_keystone2element>& element : layout.sharing_elements()) {
         const auto* other = dynamic_cast<const qvl_keystone2grabber_ipsink*>(element.get());
         int32_t other_width = 0;
         int32_t other_height = 0;

@@ -151,15 +151,13 @@ void qvl_keystone2pivot::apply_state(float position)
 
 void qvl_keystone2pivot::save_states(TiXmlElement& parent) const
 {
-    TiXmlElement list("Animateable");
+    TiXmlElement& list = append_xml_element(parent, "Animateable");
     for (const keystone_pivot_animateable& state : states()) {
-        TiXmlElement saved("AnimateableState");
+        TiXmlElement& saved = append_xml_element(list, "AnimateableState");
         write_color_xml({state.r, state.g, state.b, state.a}, &saved);
         saved.SetAttribute("transX", format_xml_double(state.transX));
         saved.SetAttribute("transY", format_xml_double(state.transY));
-        list.InsertEndChild(saved);
     }
-    parent.InsertEndChild(list);
 }
 
 void qvl_keystone2pivot::load_states(const TiXmlElement& element_xml)
@@ -176,13 +174,12 @@ void qvl_keystone2pivot::load_states(const TiXmlElement& element_xml)
 
 void qvl_keystone2pivot::save_xml(TiXmlElement& parent)
 {
-    TiXmlElement saved(element_name);
+    TiXmlElement& saved = append_xml_element(parent, element_name);
     saved.SetAttribute("u_coord", format_xml_double(u_coord));
     saved.SetAttribute("v_coord", format_xml_double(v_coord));
     write_color_xml(colour, &saved);
     qvl_pivot::save_xml(saved);
     save_states(saved);
-    parent.InsertEndChild(saved);
 }
 
 void qvl_keystone2pivot::load_xml(const TiXmlElement* saved, int64_t load_offset)

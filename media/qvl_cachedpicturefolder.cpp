@@ -1,6 +1,7 @@
 #include "media/qvl_cachedpicturefolder.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_media_file_settings.h"
 #include "core/qvl_messagebox.h"
 #include "core/qvl_picture_reader.h"
 #include "core/qvl_preloadloadprogress.h"
@@ -40,11 +41,6 @@ size_t trailing_digits(const wxString& name)
            name[name.length() - 1 - n] <= '9')
         ++n;
     return n;
-}
-
-wxString settings_folder(const wxFileName& file)
-{
-    return "/media/mediafilesettings/" + qvl_settings::make_key(file.GetPath(wxPATH_GET_VOLUME));
 }
 
 // Asks whether the series is to be a sequence; stores and answers the choice.
@@ -122,7 +118,7 @@ bool qvl_cachedpicturefolder::is_image_sequence(const wxString& file_name)
     const int digits = collect_sequence_files(file_name, series);
     if (series.size() < minimum_sequence_files)
         return false;
-    const wxString folder_key = settings_folder(file);
+    const wxString folder_key = qvl_media_file_settings::entry(*settings, file.GetPath(wxPATH_GET_VOLUME));
     settings->set_string(folder_key, "filename", file.GetPath(wxPATH_GET_VOLUME));
     const wxString answer =
         settings->get_string(folder_key, "internal_externalcodec", "unknown");

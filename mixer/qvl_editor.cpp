@@ -401,10 +401,8 @@ bool qvl_editor::load_keystone_file(const wxString& path)
 
 void qvl_editor::request_keystone_load(const wxString& path)
 {
-    qvl_pending_loads::request(qvl_load_kind(qvl_show_document::keystone_layout), [path] {
-        if (qvl_editor* editor = instance())
-            editor->load_keystone_file(path);
-    });
+    if (qvl_editor* editor = instance())
+        editor->keystone_.request_load(path);
 }
 
 // ---- Drawing ----

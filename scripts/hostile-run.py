@@ -8,8 +8,11 @@ pack, dome maps, the kiosk dialog's list), malformed datagrams on its ports
 peers (scripts/qvl_hostile_peers.py): an RTSP client of the network
 stream's server, the pixel server the UVRA grabber connects to, and a
 program that writes the shared regions of the jitter bridge and a video
-bridge; valid files at their bounds, and floods of valid loads at every
-address that loads a file. The inputs come from scripts/qvl_hostile_inputs.py.
+bridge; valid files at their bounds, floods of valid loads at every
+address that loads a file, and documents the program holds at their bounds
+and writes itself at its stop (the last set, the settings' mapping sets),
+loaded back by the next start ("round trip"). The inputs come from
+scripts/qvl_hostile_inputs.py.
 
     scripts/hostile-run.py [--inputs N | --each-kind | --minutes M | --hours H] [--seed N]
                            [--kinds K,K] [--build FOLDER] [--findings FOLDER]
@@ -44,7 +47,10 @@ After each input it checks:
 - the log names a load refused after a flood;
 - no box opened;
 - whatever the log says about the input names the file or the datagram
-  (its address or its sender).
+  (its address or its sender);
+- for a round trip: the stop (SIGTERM) ends cleanly, and the next start in
+  the same user folders refuses nothing the stop wrote ("refused back") and
+  shows the show it left.
 
 Each input is "refused" when the log names it and "accepted" otherwise.
 An input that fails a check is tried again alone in a fresh instance; the
@@ -63,6 +69,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import socket
 import stat
 import struct
@@ -148,9 +155,14 @@ MARK = "hostile mark "
 # repeated ones.
 LOG_PREFIX = "log "
 REPEATS = re.compile(r"\.\.\. repeated \d+ times$")
+# How long a stop may take (the program ends itself 4 s after a stop began).
+STOP_LIMIT_S = 10.0
+# What the log says of a document the stop wrote and the next start refused.
+REFUSED_BACK = re.compile(r"\.lastset\.qvs|config\.xml|in the settings was not loaded")
 OUTCOMES = ("tried", "refused", "accepted", "crashes", "hangs", "long frame steps", "black outputs",
-            "memory overruns", "boxes", "unnamed", "expected")
-FAILURES = ("crashes", "hangs", "long frame steps", "black outputs", "memory overruns", "boxes", "unnamed")
+            "memory overruns", "boxes", "unnamed", "refused back", "expected")
+FAILURES = ("crashes", "hangs", "long frame steps", "black outputs", "memory overruns", "boxes", "unnamed",
+            "refused back")
 
 
 def parse_arguments():
@@ -397,7 +409,9 @@ class instance:
                 "/io/uvra/": {"server_host": "127.0.0.1", "server_port": str(self.machine.uvra_port)},
                 "/io/midi/devices/active_midi_devices/": {"string_array_count": "1", "item_0": MIDI_DEVICE}}
 
-    def start(self, start_input=None):
+    def start(self, start_input=None, keep_settings=False):
+        """Starts the program with the runner's settings (and the input's,
+        for an input read at start), or with the settings it wrote itself."""
         os.makedirs(os.path.dirname(self.user.settings_file()), exist_ok=True)
         config = hostile.settings_document(start_input.settings if start_input else [], self.settings())
         arguments = [self.program]
@@ -414,9 +428,10 @@ class instance:
             if start_input.feed == "start document":
                 lay_out_input(start_input, self.feed, self.view)
                 arguments.append(os.path.join(self.feed, start_input.name))
-        with open(self.user.settings_file(), "wb") as out:
-            out.write(config)
-        self.log_file = open(os.path.join(self.base, "program.log"), "wb")
+        if not keep_settings:
+            with open(self.user.settings_file(), "wb") as out:
+                out.write(config)
+        self.log_file = open(os.path.join(self.base, "program.log"), "ab" if keep_settings else "wb")
         environment = self.user.environment()
         environment["QVL_LOGGED_MIDI_PORT"] = str(self.machine.midi_port)
         if "LP_NUM_THREADS" not in os.environ:
@@ -467,6 +482,25 @@ class instance:
             raise verdict("hangs", "no frame within %d s of the start" % start_limit)
         self.start_memory = resident_mb(self.process.pid)
         return True
+
+    def restart(self):
+        """Stops the program as a logout does (SIGTERM: it writes its last
+        set and its settings) and starts it again in the same user folders
+        with what it wrote; its log starts anew."""
+        self.process.send_signal(signal.SIGTERM)
+        limit = STOP_LIMIT_S * self.machine.slower
+        try:
+            self.process.wait(timeout=limit)
+        except subprocess.TimeoutExpired:
+            raise verdict("hangs", "the stop did not end within %d s" % limit)
+        if self.process.returncode != 0:
+            raise verdict("crashes", "the stop ended with %d" % self.process.returncode)
+        if self.frames_fd is not None:
+            os.close(self.frames_fd)
+            self.frames_fd = None
+        with self.lock:
+            self.lines = []
+        self.start(keep_settings=True)
 
     def started_without_frames(self, deadline):
         """A settings file refused whole starts the program with its
@@ -807,7 +841,7 @@ def feed_input(program, made, index):
         if "uvra" in made.peer:
             program.machine.pixel_server.arm(made.peer["uvra"])
         path = os.path.join(feed, made.name) if made.name else None
-        if made.feed == "showfile":
+        if made.feed in ("showfile", "round trip"):
             program.send(osc_text_message("/qvl/master/load_showfile", path))
         elif made.feed == "keystone":
             program.send(osc_text_message("/qvl/master/load_keystonefile", path))
@@ -824,6 +858,8 @@ def feed_input(program, made, index):
     if windows_state(titles) == "box":
         raise verdict("boxes", "a box opened: " + ", ".join(titles))
     lines = [line for line in program.log_since(start) if said_of_input(line)]
+    if made.feed == "round trip":
+        return load_back(program)
     if made.feed != "start" and not program.shows_a_picture(program.settle_frames):
         raise verdict("black outputs", "the output is black, also with the good show loaded")
     names = names_of(made, feed)
@@ -840,6 +876,20 @@ def feed_input(program, made, index):
         lines = [line for line in lines if not line.startswith(LOG_PREFIX + "note:")]
     if lines and not is_start(made):
         raise verdict("unnamed", "the log says of it, without naming it: " + " | ".join(lines)[:300])
+    return "accepted"
+
+
+def load_back(program):
+    """What the program wrote at its stop, loaded back by the next start in
+    the same user folders: no line of its log refuses the last set or the
+    settings, and the output shows a picture (the last set's first patch)."""
+    program.restart()
+    program.dispatched(max(program.settle_frames, program.loaded_frames))
+    refusals = [line for line in program.log_since(0) if said_of_input(line) and REFUSED_BACK.search(line)]
+    if refusals:
+        raise verdict("refused back", "the next start refused what the stop wrote: " + " | ".join(refusals)[:300])
+    if program.frame_is_black() is not False:
+        raise verdict("black outputs", "the next start shows black where the stop left a show")
     return "accepted"
 
 

@@ -382,7 +382,11 @@ class generator:
     FLOOD_KINDS = ("show-file flood", "keystone flood", "clip flood", "packed-track flood", "refusal flood")
     # Valid input that held the frame step for seconds or for good.
     HELD_KINDS = ("clock jump", "host names", "preview flood", "long text", "new effects")
-    KINDS = FILE_KINDS + START_KINDS + NETWORK_KINDS + PEER_KINDS + COST_KINDS + FLOOD_KINDS + HELD_KINDS
+    # Documents the program holds at their bounds and writes itself at its
+    # stop, loaded back by the next start.
+    SAVED_KINDS = ("round trip",)
+    KINDS = (FILE_KINDS + START_KINDS + NETWORK_KINDS + PEER_KINDS + COST_KINDS + FLOOD_KINDS + HELD_KINDS +
+             SAVED_KINDS)
     # Kinds that need ports or names of the machine that only a network and
     # a view of /tmp of the run's own make safe to use (the host names are
     # those of the run's own name server).
@@ -835,6 +839,31 @@ class generator:
         files["input.qvs"] = data
         plays = [osc_message("/qvl/set", [("f", patch)]) for patch in (2.0, 1.0)]
         return self.costly("showfile", damage, "input.qvs", files, plays)
+
+    def make_round_trip(self):
+        """Made at the bounds, saved, loaded back: a show-file list makes
+        the program hold a set at its bounds (the most patches, with as many
+        layers as its elements and attributes allow) and the most mapping
+        lines in three devices, or one of them; the stop writes them as the
+        last set and into the settings, in the program's own words, and the
+        next start must load them back."""
+        shape = self.variant(("a set and mapping sets", "a set", "mapping sets"))
+        files, members, parts = {}, {}, []
+        if shape != "mapping sets":
+            files["input.qvs"], description = set_of_most_patches([DEMO_PICTURE])
+            members["setfile"] = FEED + "/input.qvs"
+            parts.append("a set of " + description)
+        if shape != "a set":
+            mapping = mapping_at_bounds("function on_always(){ return 1; }")
+            for key, extension in (("midifile", "midimappings"), ("dmxfile", "dmxmappings"),
+                                   ("keyboardfile", "keyboardmappings")):
+                files["input." + extension] = mapping
+                members[key] = FEED + "/input." + extension
+            parts.append("three mapping sets of %d lines" % bounds.bound("mapping lines"))
+        name = "input.qvlshowfile"
+        files[name] = show_file_list(members)
+        return self.costly("round trip", "%s, written at the stop and loaded at the next start" % " and ".join(parts),
+                           name, files)
 
     def make_costly_preload_bank(self):
         pictures = self.variant(("at the bound", "the demo's"))

@@ -2,6 +2,7 @@
 
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_log.h"
+#include "core/qvl_media_file_settings.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_texturepool.h"
@@ -28,7 +29,6 @@ extern "C" {
 
 namespace {
 
-const char* const file_settings = "/media/mediafilesettings/";
 const char* const codec_key = "internal_externalcodec";
 const char* const codec_external = "external";
 const char* const codec_internal = "internal";
@@ -116,7 +116,7 @@ bool qvl_ffmpegmedia::probe_file(const wxString& file_name)
             return false;
     }
     qvl_use<qvl_settings> settings;
-    const wxString settings_path = file_settings + qvl_settings::make_key(path);
+    const wxString settings_path = qvl_media_file_settings::entry(*settings, path);
     settings->set_string(settings_path, "filename", path);
     const wxString choice = settings->get_string(settings_path, codec_key, codec_unknown);
     if (choice == codec_internal)

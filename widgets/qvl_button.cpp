@@ -152,10 +152,9 @@ void qvl_button::save_xml(TiXmlElement& parent)
 
 void qvl_button::save_value_element(TiXmlElement& parent, const char* name)
 {
-    TiXmlElement element(name);
+    TiXmlElement& element = append_xml_element(parent, name);
     element.SetAttribute("value", format_xml_double(get_value()));
     qvl_widget::save_xml(element);
-    parent.InsertEndChild(element);
 }
 
 void qvl_button::load_xml(const TiXmlElement* element, int64_t load_offset)

@@ -260,13 +260,12 @@ void qvl_pivot::draw_outline_at(int a, int b)
 
 void qvl_pivot::save_xml(TiXmlElement& parent)
 {
-    TiXmlElement element("Pivot");
+    TiXmlElement& element = append_xml_element(parent, "Pivot");
     element.SetAttribute("scale", format_xml_double(scale));
     element.SetAttribute("transX", format_xml_double(trans_x));
     element.SetAttribute("transY", format_xml_double(trans_y));
     element.SetAttribute("transZ", format_xml_double(trans_z));
     qvl_button::save_xml(element);
-    parent.InsertEndChild(element);
 }
 
 void qvl_pivot::load_xml(const TiXmlElement* element, int64_t load_offset)

@@ -2,6 +2,7 @@
 
 #include "core/qvl_gldraw.h"
 #include "core/qvl_log.h"
+#include "core/qvl_utils.h"
 
 #include <tinyxml.h>
 #include <wx/tokenzr.h>
@@ -311,10 +312,9 @@ void qvl_splinecontrol::on_linked_value(const qvl_linkmessage& message)
 
 void qvl_splinecontrol::save_xml(TiXmlElement& parent)
 {
-    TiXmlElement curve("SplineCurve");
+    TiXmlElement& curve = append_xml_element(parent, "SplineCurve");
     for (qvl_ptr<qvl_pivot>& pivot : control_points)
         pivot->save_xml(curve);
-    parent.InsertEndChild(curve);
 }
 
 void qvl_splinecontrol::load_xml(const TiXmlElement* element, int64_t load_offset)

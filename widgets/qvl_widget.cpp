@@ -576,7 +576,7 @@ void qvl_widget::bind_if_dropped_on_facet(qvl_widget& widget)
 
 void qvl_widget::save_xml(TiXmlElement& parent)
 {
-    TiXmlElement element("InnerWidget");
+    TiXmlElement& element = append_xml_element(parent, "InnerWidget");
     element.SetAttribute("id", wxString::Format("%.6d", static_cast<int>(id_)).ToStdString());
     write_box_attribute(element, "bboxx1", box_.x1, 0);
     write_box_attribute(element, "bboxx2", box_.x2, 1);
@@ -588,7 +588,6 @@ void qvl_widget::save_xml(TiXmlElement& parent)
         if (route->get_source() && route->get_source()->has_name())
             route->save_xml(element);
     }
-    parent.InsertEndChild(element);
 }
 
 void qvl_widget::load_xml(const TiXmlElement* element, int64_t load_offset)

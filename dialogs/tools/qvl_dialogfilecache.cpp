@@ -1,6 +1,7 @@
 #include "dialogs/tools/qvl_dialogfilecache.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_media_file_settings.h"
 #include "core/qvl_resources.h"
 #include "core/qvl_settings.h"
 #include "core/qvl_text_of_bytes.h"
@@ -30,7 +31,6 @@ const wxSize filecache_dialog_size(800, 500);
 const wxSize cache_chooser_size(400, 300);
 const int cache_folder_min_width = 300;
 const char* const chunk_extension = ".qvx";
-const char* const file_settings_path = "/media/mediafilesettings/";
 
 enum cache_mode { no_cache = 0, relative_cache = 1, absolute_cache = 2 };
 
@@ -331,7 +331,7 @@ void qvl_dialogfilecache::fill_file_settings()
     file_settings_list->AppendColumn("Filename");
     file_settings_list->AppendColumn("Codec");
     qvl_use<qvl_settings> settings;
-    const TiXmlElement decisions = settings->copy_element(file_settings_path);
+    const TiXmlElement decisions = settings->copy_element(qvl_media_file_settings::folder);
     settings->save();
     for (const TiXmlElement* entry = decisions.FirstChildElement(); entry; entry = entry->NextSiblingElement()) {
         const char* filename = entry->Attribute("filename");
@@ -352,7 +352,7 @@ void qvl_dialogfilecache::on_delete_file_settings(wxCommandEvent&)
          row = file_settings_list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
         const wxString filename = file_settings_list->GetItemText(row, 0);
         const wxString key = filename.empty() ? row_elements_[size_t(row)] : qvl_settings::make_key(filename);
-        settings->remove(file_settings_path + key);
+        settings->remove(qvl_media_file_settings::folder + key);
     }
     fill_file_settings();
 }

@@ -1,5 +1,8 @@
 #include "dialogs/tools/qvl_dialogshowfile.h"
 
+#include "core/qvl_showfile.h"
+#include "core/qvl_text_validator.h"
+
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
@@ -55,6 +58,7 @@ qvl_dialogshowfile::qvl_dialogshowfile(wxWindow* parent, wxWindowID id, const wx
     for (size_t i = 0; i < std::size(rows); ++i) {
         auto* field = new wxTextCtrl(this, wxID_ANY, wxEmptyString);
         field->SetMinSize(wxSize(field_min_width, -1));
+        qvl_text_validator::attach(field, qvl_showfile::path_fault);
         *fields[i] = field;
         grid->Add(new wxStaticText(this, wxID_ANY, wxGetTranslation(rows[i].label)), 0,
                   wxALL | wxALIGN_CENTER_VERTICAL, 8);

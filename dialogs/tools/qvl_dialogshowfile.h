@@ -2,7 +2,8 @@
 // "Showfile Dialog": the seven members of a show-file list, one row each with
 // a text field for the path and a "..." button that picks the file. The
 // opener fills the fields, shows the dialog modally and reads them after OK;
-// the dialog itself reads and writes no file.
+// the dialog itself reads and writes no file. A path longer than a list
+// holds is refused where it is typed.
 #include <wx/dialog.h>
 
 class wxTextCtrl;

@@ -328,7 +328,7 @@ TEST_F(showfile_test, a_remote_list_loads_one_member_in_each_frame_step)
     EXPECT_EQ(calls.back().path, path("member1")) << "the newer list's set, last";
 }
 
-TEST_F(showfile_test, a_failed_write_is_reported_and_leaves_the_old_list)
+TEST_F(showfile_test, a_failed_write_or_a_list_beyond_its_bounds_is_reported_and_leaves_the_old_list)
 {
     resources.write("show.qvlshowfile", "old");
     qvl_showfile list;
@@ -344,6 +344,13 @@ TEST_F(showfile_test, a_failed_write_is_reported_and_leaves_the_old_list)
     EXPECT_NE(log.texts()[0].find("show.qvlshowfile"), std::string::npos);
     EXPECT_FALSE(list.write(wx_path("no/such/folder/show.qvlshowfile")));
     EXPECT_EQ(log.lines.size(), 2u);
+    // A list its reader would refuse is never written.
+    list.paths[qvl_showfile::midifile] = "/" + wxString('a', qvl_showfile::longest_path);
+    EXPECT_FALSE(list.write(wx_path("show.qvlshowfile")));
+    EXPECT_EQ(resources.read("show.qvlshowfile"), "old");
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_NE(log.texts()[2].find("the path of its member \"midifile\" is longer than 4096 bytes"), std::string::npos)
+        << log.texts()[2];
 }
 
 TEST_F(showfile_test, save_appends_the_list_extension_unless_the_name_holds_it)

@@ -1,6 +1,7 @@
 // XML files from outside: what is refused is refused before the parser or
 // memory meets it, with the reason in words the user can act on.
 #include "core/qvl_document_bounds.h"
+#include "core/qvl_xml_measure.h"
 #include "core/qvl_xml_text.h"
 #include "tests/support/qvl_peak_memory.h"
 #include "tests/support/qvl_temp_resources.h"
@@ -9,6 +10,7 @@
 #include <tinyxml.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -77,6 +79,83 @@ TEST(xml_text, refused_text_is_told_in_the_user_s_words)
         TiXmlDocument document;
         wxString problem;
         EXPECT_TRUE(parse_xml_text(text, document, problem)) << text << ": " << problem;
+    }
+}
+
+// A document the program made is judged as its printed text would be read,
+// without printing it: the same reason, at the bounds and one beyond, and
+// its text's bytes counted as the printer writes them (references, quotes,
+// indents, text on its element's line or on lines of its own).
+TEST(xml_text, a_document_is_judged_as_its_printed_text_would_be_read)
+{
+    const auto nested = [](int levels) {
+        TiXmlDocument document;
+        TiXmlNode* inner = &document;
+        for (int i = 0; i < levels; ++i)
+            inner = inner->LinkEndChild(new TiXmlElement("a"));
+        inner->LinkEndChild(new TiXmlElement("leaf"));
+        return document;
+    };
+    const auto attributes = [](int count) {
+        TiXmlDocument document;
+        auto* element = new TiXmlElement("t");
+        for (int i = 0; i < count; ++i)
+            element->SetAttribute("a" + std::to_string(i), "v=" + std::to_string(i));
+        document.LinkEndChild(element);
+        return document;
+    };
+    // The root and count elements of as many attributes each.
+    const auto elements = [](int64_t count, int attributes_each = 0) {
+        TiXmlDocument document;
+        TiXmlNode* root = document.LinkEndChild(new TiXmlElement("set"));
+        for (int64_t i = 0; i < count; ++i) {
+            auto* element = new TiXmlElement("t");
+            for (int a = 0; a < attributes_each; ++a)
+                element->SetAttribute("a" + std::to_string(a), "1");
+            root->LinkEndChild(element);
+        }
+        return document;
+    };
+    const int64_t three_node_elements = (most_xml_nodes - 1) / 3;
+    const auto large = [](size_t bytes) {
+        TiXmlDocument document;
+        auto* root = new TiXmlElement("set");
+        const std::string empty_set = "<set v=\"\" />\n";
+        root->SetAttribute("v", std::string(bytes - empty_set.size(), 'x'));
+        document.LinkEndChild(root);
+        return document;
+    };
+    TiXmlDocument mixed;
+    mixed.Parse("<?xml version=\"1.0\" ?><show a=\"&quot;&amp;&lt;&apos;\" b='say \"x\"'>"
+                "<name>caf\xC3\xA9 &amp; &lt;tea&gt;</name><notes>one<br/>two</notes><!-- a note -->"
+                "<code><![CDATA[if (a < b)]]></code><empty/></show>");
+    ASSERT_FALSE(mixed.Error()) << mixed.ErrorDesc();
+    const struct {
+        const char* name;
+        std::function<TiXmlDocument()> make;
+    } cases[] = {
+        {"mixed", [&] { return mixed; }},
+        {"deepest", [&] { return nested(deepest_xml_nesting); }},
+        {"deeper", [&] { return nested(deepest_xml_nesting + 1); }},
+        {"widest", [&] { return attributes(most_xml_attributes); }},
+        {"wider", [&] { return attributes(most_xml_attributes + 1); }},
+        {"most", [&] { return elements(most_xml_nodes - 1); }},
+        {"more", [&] { return elements(most_xml_nodes); }},
+        {"most with attributes", [&] { return elements(three_node_elements, 2); }},
+        {"more with attributes", [&] { return elements(three_node_elements + 1, 2); }},
+        {"largest", [&] { return large(largest_xml_file); }},
+        {"larger", [&] { return large(largest_xml_file + 1); }},
+        {"empty", [] { return TiXmlDocument(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TiXmlDocument document = c.make();
+        TiXmlPrinter printer;
+        document.Accept(&printer);
+        qvl_xml_measure measure;
+        document.Accept(&measure);
+        EXPECT_EQ(measure.bytes(), printer.Size());
+        EXPECT_EQ(xml_document_fault(document).utf8_string(), xml_text_fault(printer.Str()).utf8_string());
     }
 }
 

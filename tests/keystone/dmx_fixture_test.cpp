@@ -1,6 +1,6 @@
 // DMX fixture files: every field comes back as it was written, texts in
-// UTF-8 whatever the locale, and files that hold no fixture are reported
-// and change nothing.
+// UTF-8 whatever the locale, and files that hold no fixture, or more
+// channels than a file holds, are reported and change nothing.
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_files.h"
@@ -131,17 +131,23 @@ TEST_F(dmx_fixture_test, every_element_after_the_first_sub_fixture_is_one_more)
     EXPECT_EQ(read.matrix_height, 0) << "a missing number stays";
 }
 
-TEST_F(dmx_fixture_test, a_file_without_a_fixture_is_reported_by_name_and_leaves_the_fixture)
+TEST_F(dmx_fixture_test, a_file_without_a_fixture_or_beyond_its_bounds_is_reported_by_name_and_leaves_the_fixture)
 {
     const struct {
         const char* name;
         const char* text;
     } files[] = {{"broken.qvl_dmx_fixture", "<QVL_DMX_Fixture"},
                  {"foreign.qvl_dmx_fixture", "<QuorvelleSet_V2_0/>"},
-                 {"missing.qvl_dmx_fixture", nullptr}};
+                 {"missing.qvl_dmx_fixture", nullptr},
+                 {"large.qvl_dmx_fixture", ""}};
+    // One channel more than a file holds (and a layout's fixtures together).
+    std::string large = "<QVL_DMX_Fixture><QVL_DMX_SubFixture>";
+    for (int64_t c = 0; c <= qvl_dmx_fixture::most_file_channels; ++c)
+        large += "<QVL_DMX_FixtureChannel/>";
+    large += "</QVL_DMX_SubFixture></QVL_DMX_Fixture>";
     for (const auto& f : files) {
         if (f.text)
-            resources.write(f.name, f.text);
+            resources.write(f.name, *f.text ? std::string(f.text) : large);
         qvl_dmx_fixture fixture = full_fixture();
         bool loaded_called = false;
         qvl_fixturesaver saver(fixture, [&] { loaded_called = true; });
@@ -152,4 +158,12 @@ TEST_F(dmx_fixture_test, a_file_without_a_fixture_is_reported_by_name_and_leaves
         EXPECT_FALSE(loaded_called);
         EXPECT_EQ(element_text(fixture), element_text(full_fixture())) << f.name;
     }
+    // Its writer never writes such a file.
+    qvl_dmx_fixture large_fixture;
+    large_fixture.subfixtures.resize(1);
+    large_fixture.subfixtures[0].channels.resize(static_cast<size_t>(qvl_dmx_fixture::most_file_channels) + 1);
+    wxString problem;
+    EXPECT_FALSE(large_fixture.save_file(path("written.qvl_dmx_fixture"), problem));
+    EXPECT_FALSE(problem.empty());
+    EXPECT_FALSE(wxFileName::FileExists(path("written.qvl_dmx_fixture")));
 }

@@ -146,3 +146,37 @@ TEST_F(mask_picture_test, an_export_to_a_full_disk_is_reported_and_leaves_the_ea
     EXPECT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(qvl_read_file(file("kept.png").GetFullPath().utf8_string()), earlier);
 }
+
+// The mask is as large as the render may be (8192 x 8192 pixels, more than
+// other pictures may have): exported, it imports back the same. A mask
+// larger still (only a layout's file can hold one) is not exported, and the
+// message names the bound.
+TEST_F(mask_picture_test, a_mask_of_the_largest_render_exports_a_picture_it_imports_back)
+{
+    struct sized {
+        int width;
+        int height;
+        bool exported;
+    };
+    for (const sized c : {sized{8192, 8192, true}, sized{8192, 8193, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        mask().resize(c.width, c.height);
+        std::vector<unsigned char> painted = mask().pixel_bytes();
+        painted[4 * (size_t(c.width) * 4000 + 7000)] = 17;
+        mask().set_pixels(painted);
+        const std::string name = "large-" + std::to_string(c.height) + ".png";
+        qvl_recorded_log log;
+        EXPECT_EQ(mask().save_file(file(name)), c.exported);
+        if (!c.exported) {
+            EXPECT_FALSE(wxFileExists(file(name).GetFullPath())) << "nothing written";
+            ASSERT_EQ(log.lines.size(), 1u);
+            EXPECT_TRUE(log.lines[0].Contains("8192 x 8192")) << log.lines[0];
+            continue;
+        }
+        mask().resize(16, 16);
+        EXPECT_TRUE(mask().load_file(file(name))) << (log.lines.empty() ? wxString() : log.lines[0]);
+        EXPECT_EQ(mask().mask_height(), c.height);
+        EXPECT_TRUE(mask().pixel_bytes() == painted);
+        EXPECT_TRUE(log.lines.empty());
+    }
+}

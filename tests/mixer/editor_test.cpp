@@ -331,7 +331,10 @@ TEST_F(editor_test, keystone_requests_reach_the_keystone_editor_which_refuses_fo
     EXPECT_TRUE(e.keystone().is_untitled()) << "the failed load keeps the keystone as it was";
     EXPECT_TRUE(e.on_osc(osc({std::string("loadkeystone"), keystone}), ""));
     EXPECT_EQ(log.lines.size(), 1u) << "the load waits for the frame step";
+    // It runs over frame steps, its file read on a thread meanwhile.
     EXPECT_TRUE(qvl_pending_loads::run_next());
+    while (qvl_pending_loads::run_next()) {
+    }
     ASSERT_EQ(log.lines.size(), 2u);
     for (size_t i = 0; i < 2; ++i)
         EXPECT_NE(log.texts()[i].find(keystone), std::string::npos) << log.texts()[i];

@@ -109,7 +109,9 @@ int exit_status(int status)
 
 bool runs_only_this_test()
 {
-    return ::testing::UnitTest::GetInstance()->test_to_run_count() == 1;
+    const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+    // Outside a test (a benchmark's program) nothing else has run.
+    return !tests.current_test_info() || tests.test_to_run_count() == 1;
 }
 
 // Runs the running test whole in a new process of this test program, filtered
