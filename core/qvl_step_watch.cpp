@@ -82,9 +82,9 @@ qvl_step_watch::~qvl_step_watch()
     const wxString cause = own_ns > longest_ns ? wxString(own_work) : longest_cause;
     if (!tell_now(cause, global_clock.load()))
         return;
-    QVL_INFO(wxString::Format("A frame step held the main thread for %.2f s of its processor time; what took "
-                              "longest: %s. The output stood still meanwhile.",
-                              static_cast<double>(held_ns) / ns_per_s, cause));
+    QVL_INFO(told_start + wxString::Format("%.2f s of its processor time; what took longest: %s. The output "
+                                           "stood still meanwhile.",
+                                           static_cast<double>(held_ns) / ns_per_s, cause));
 }
 
 void qvl_step_watch::begin_work(std::function<wxString()> what)

@@ -22,6 +22,8 @@ class qvl_step_watch {
 public:
     static constexpr int64_t long_step_ns = 250'000'000;
     static constexpr int64_t told_every_ms = 60'000;
+    // How the log line that names a long step begins.
+    static constexpr const char* told_start = "A frame step held the main thread for ";
 
     qvl_step_watch();
     ~qvl_step_watch();

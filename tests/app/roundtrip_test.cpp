@@ -268,9 +268,8 @@ void roundtrip_keystone_requested(const roundtrip_notes& notes, const std::strin
                                !keystone.elements().empty();
                     }),
                     "the layout asked for from outside did not load");
-        for (const std::string& text : log.texts())
-            notes.check(text.find("A frame step held the main thread") == std::string::npos ||
-                            text.find("keystone layout load") == std::string::npos,
+        for (const std::string& text : log.long_step_texts())
+            notes.check(text.find("keystone layout load") == std::string::npos,
                         "asked for from outside, the load held the main thread: " + text);
     }
     wxString again = wxString::FromUTF8(file + ".again");

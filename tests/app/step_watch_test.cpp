@@ -56,16 +56,17 @@ TEST(step_watch, a_long_frame_step_is_named_with_the_work_that_held_it)
     global_clock = 1000;
     qvl_recorded_log log;
     step_with("OSC /qvl/set sent by 127.0.0.1:4000", "playing the patch 1 \"a\"", long_ms);
-    EXPECT_TRUE(names(log.texts(), "OSC /qvl/set sent by 127\\.0\\.0\\.1:4000 > playing the patch 1 \"a\""))
-        << ::testing::PrintToString(log.texts());
+    EXPECT_TRUE(names(log.long_step_texts(), "OSC /qvl/set sent by 127\\.0\\.0\\.1:4000 > playing the patch 1 \"a\""))
+        << ::testing::PrintToString(log.long_step_texts());
 
-    log.lines.clear();
+    log.long_steps.clear();
     step_with("receiving OSC", "loading b", short_ms);
-    EXPECT_TRUE(log.lines.empty()) << ::testing::PrintToString(log.texts());
+    EXPECT_TRUE(log.long_steps.empty()) << ::testing::PrintToString(log.long_step_texts());
 
     // Work that no cause named took longest.
     step_with("receiving OSC", "loading c", 10, long_ms);
-    EXPECT_TRUE(names(log.texts(), "the frame step's own work")) << ::testing::PrintToString(log.texts());
+    EXPECT_TRUE(names(log.long_step_texts(), "the frame step's own work"))
+        << ::testing::PrintToString(log.long_step_texts());
 }
 
 // Once per cause and minute of the program's clock; another cause is named
@@ -76,15 +77,15 @@ TEST(step_watch, a_cause_is_named_once_a_minute)
     qvl_recorded_log log;
     const auto step = [] { step_with("input events", "the event DMX 7", long_ms); };
     step();
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.long_steps.size(), 1u);
     global_clock = 500000 + qvl_step_watch::told_every_ms - 1;
     step();
-    EXPECT_EQ(log.lines.size(), 1u) << "within the minute";
+    EXPECT_EQ(log.long_steps.size(), 1u) << "within the minute";
     step_with("input events", "the event DMX 8", long_ms);
-    EXPECT_EQ(log.lines.size(), 2u) << "another cause";
+    EXPECT_EQ(log.long_steps.size(), 2u) << "another cause";
     global_clock = 500000 + qvl_step_watch::told_every_ms;
     step();
-    EXPECT_EQ(log.lines.size(), 3u) << "a minute on";
+    EXPECT_EQ(log.long_steps.size(), 3u) << "a minute on";
 }
 
 // What the main thread does is what asks for later work; a cause made on

@@ -110,8 +110,7 @@ TEST(big_load_program, sets_of_the_most_patches_load_over_osc_without_a_long_fra
             EXPECT_TRUE(qvl_run_events_until([&] { return set->current_index() == 0; }));
             EXPECT_TRUE(qvl_run_frames(5));
         }
-        for (const std::string& text : log.texts())
-            EXPECT_EQ(text.find("A frame step held the main thread"), std::string::npos) << text;
+        EXPECT_TRUE(log.long_steps.empty()) << ::testing::PrintToString(log.long_step_texts());
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);

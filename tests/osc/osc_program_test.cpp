@@ -1118,8 +1118,7 @@ TEST(osc_program, own_display_a_patch_of_16_tracks_of_8_pictures_at_the_size_bou
             EXPECT_TRUE(qvl_run_events_until([&] { return editor->clips_in_use().size() <= most_clips; }))
                 << editor->clips_in_use().size() << " clips after play " << play;
         }
-        for (const std::string& text : log.texts())
-            EXPECT_EQ(text.find("A frame step held the main thread"), std::string::npos) << text;
+        EXPECT_TRUE(log.long_steps.empty()) << ::testing::PrintToString(log.long_step_texts());
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
@@ -1205,13 +1204,14 @@ TEST(osc_program, a_frame_step_that_held_the_main_thread_is_named_with_its_cause
                                "\\(JS for keyboardmappings\\) of the mapping line keyA 1, keyB 97 -> /qvl/none\\. The "
                                "output stood still meanwhile\\.");
         const auto watched = [&log, &named] {
-            const std::vector<std::string> texts = log.texts();
+            const std::vector<std::string> texts = log.long_step_texts();
             return std::count_if(texts.begin(), texts.end(),
                                  [&named](const std::string& text) { return std::regex_match(text, named); });
         };
-        EXPECT_TRUE(qvl_run_events_until([&] { return watched() > 0; })) << ::testing::PrintToString(log.texts());
+        EXPECT_TRUE(qvl_run_events_until([&] { return watched() > 0; }))
+            << ::testing::PrintToString(log.long_step_texts());
         EXPECT_TRUE(qvl_run_frames(5));
-        EXPECT_EQ(watched(), 1) << ::testing::PrintToString(log.texts());
+        EXPECT_EQ(watched(), 1) << ::testing::PrintToString(log.long_step_texts());
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
