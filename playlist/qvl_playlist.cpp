@@ -369,6 +369,8 @@ int64_t qvl_playlist::current_running_time()
 
 void qvl_playlist::update()
 {
+    if (steps_)
+        step_load();
     take_timecode();
     if (timecode_reset_requested.exchange(false))
         rewind();
