@@ -104,6 +104,7 @@ qvl_playlist::qvl_playlist()
 
 qvl_playlist::~qvl_playlist()
 {
+    steps_.reset();
     unlink();
     delete_pages();
     for (const qvl_ptr<qvl_widget>& control :

@@ -16,6 +16,7 @@
 #include "core/qvl_load_under_way.h"
 #include "core/qvl_thread_result.h"
 #include "io/qvl_timecode_receiver.h"
+#include "playlist/qvl_playlistcontainer.h"
 #include "widgets/qvl_undoable.h"
 #include "widgets/qvl_widget.h"
 
@@ -205,19 +206,38 @@ private:
         std::shared_ptr<TiXmlDocument> document;
         wxString problem;
     };
-    // The load in frame steps: the show is half loaded while it is under way.
+    // The load in frame steps: the show is half loaded while it is under
+    // way. Once the file is read, its pages are made a cell after another
+    // while step_budget_ns of processor time lasts in each step, and they
+    // take the place of the pages at the end.
     struct steps_load {
         wxString path;
         qvl_thread_result<file_read> reading;
         qvl_load_under_way under_way;
+        std::optional<file_read> read;
+        // The page element read now, and the pages made so far.
+        const TiXmlElement* element = nullptr;
+        qvl_playlistcontainer::reading at;
+        // Pages made and not taken go with it.
+        std::vector<qvl_ptr<qvl_playlistcontainer>> made;
+        ~steps_load();
     };
+    static constexpr int64_t step_budget_ns = 50'000'000;
 
     // Reads and parses the opened file; any thread.
     static file_read read_file(const qvl_show_file& file);
     // Loads what was read of the file at the path; false, reported, when it
     // cannot be loaded.
     bool load_read(const wxString& path, const file_read& read, int column, int row);
+    static void report_refusal(const wxString& path, const wxString& problem);
     void step_load();
+    // Whether the file read is one to load in steps; refused and reported
+    // otherwise (or loaded at once, a file of older pages).
+    bool begin_pages(steps_load& load);
+    // Makes cells of the pages while the step's budget lasts; whether all are made.
+    bool make_pages(steps_load& load);
+    // The pages made take the place of the playlist's.
+    void take_pages(std::vector<qvl_ptr<qvl_playlistcontainer>> made);
     void build_transport();
     void go_to_row(float value);
     void ask_for_cue();

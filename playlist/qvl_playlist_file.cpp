@@ -5,9 +5,11 @@
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_log.h"
 #include "core/qvl_pending_loads.h"
+#include "core/qvl_processor_time.h"
 #include "core/qvl_preloadloadprogress.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_show_file.h"
+#include "core/qvl_step_cause.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
 #include "playlist/qvl_playlist_bounds.h"
@@ -178,8 +180,19 @@ bool qvl_playlist::load_read(const wxString& path, const file_read& read, int co
     wxString problem = read.problem;
     if (read.document && load_xml(*read.document, column, row, problem))
         return true;
-    QVL_ERROR(_("Could not load playlist") + " " + path + ": " + problem);
+    report_refusal(path, problem);
     return false;
+}
+
+void qvl_playlist::report_refusal(const wxString& path, const wxString& problem)
+{
+    QVL_ERROR(_("Could not load playlist") + " " + path + ": " + problem);
+}
+
+qvl_playlist::steps_load::~steps_load()
+{
+    for (const qvl_ptr<qvl_playlistcontainer>& page : made)
+        delete page.get();
 }
 
 bool qvl_playlist::check_file(const wxFileName& file_name, wxString& problem)
@@ -225,11 +238,67 @@ bool qvl_playlist::began_load_in_steps(const wxString& path)
 
 void qvl_playlist::step_load()
 {
-    if (!steps_->reading.done())
+    const qvl_step_cause cause([path = steps_->path] { return "the playlist load of " + path; });
+    if (!steps_->read) {
+        if (!steps_->reading.done())
+            return;
+        steps_->read = steps_->reading.take();
+        if (!begin_pages(*steps_)) {
+            steps_.reset();
+            return;
+        }
+    }
+    if (!make_pages(*steps_))
         return;
     const std::unique_ptr<steps_load> done = std::move(steps_);
-    if (load_read(done->path, done->reading.take(), -1, -1))
-        take_file(wxFileName(done->path));
+    take_pages(std::move(done->made));
+    take_file(wxFileName(done->path));
+}
+
+bool qvl_playlist::begin_pages(steps_load& load)
+{
+    const file_read& read = *load.read;
+    const TiXmlElement* root = read.document ? read.document->FirstChildElement(root_name) : nullptr;
+    load.element = root ? root->FirstChildElement(page_element) : nullptr;
+    int64_t cells = 0;
+    wxString problem = read.problem;
+    if (load.element && fits_in(*root, -1, -1, cells, problem))
+        return true;
+    // A file of older pages, or of none, loads at once.
+    if (!problem.empty())
+        report_refusal(load.path, problem);
+    else if (load_read(load.path, read, -1, -1))
+        take_file(wxFileName(load.path));
+    return false;
+}
+
+bool qvl_playlist::make_pages(steps_load& load)
+{
+    const qvl_glcontext_guard context;
+    const int64_t until = qvl_thread_processor_ns() + step_budget_ns;
+    const auto more = [until] { return qvl_thread_processor_ns() < until; };
+    for (; load.element; load.element = load.element->NextSiblingElement()) {
+        if (!load.at.begun) {
+            if (!more())
+                return false;
+            load.made.emplace_back(new qvl_playlistcontainer(*this, false));
+        }
+        if (!load.made.back()->load_part(*load.element, load.at, more))
+            return false;
+        load.at = qvl_playlistcontainer::reading();
+    }
+    return true;
+}
+
+void qvl_playlist::take_pages(std::vector<qvl_ptr<qvl_playlistcontainer>> made)
+{
+    note_change();
+    delete_pages();
+    for (const qvl_ptr<qvl_playlistcontainer>& page : made) {
+        page->link_to(qvl_ptr<qvl_widget>(this), page_count());
+        pages.push_back(page);
+    }
+    rewind();
 }
 
 bool qvl_playlist::load_xml(const TiXmlDocument& document, int column, int row, wxString& problem)
