@@ -664,8 +664,16 @@ wxString qvl_set::read_problem(const wxString& name, const qvl_set_reading::resu
                            : _("Cannot load set: ") + name + ": " + read.problem;
 }
 
+// A set still loading in frame steps replaces the open one once it is
+// whole: patches imported meanwhile would go with it.
 bool qvl_set::add_set_file(const wxString& name)
 {
+    if (loading_in_steps()) {
+        QVL_ERROR(wxString::Format(_("Cannot import set %s: a set is still loading and would replace the patches "
+                                     "imported now. Import it once the set has loaded."),
+                                   name));
+        return false;
+    }
     return add_set(name, false);
 }
 

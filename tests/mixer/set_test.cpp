@@ -488,6 +488,32 @@ TEST_F(set_test, a_damaged_set_is_refused_whole_with_its_name_and_the_open_set_s
     }
 }
 
+// Import Set while a large set loads in frame steps is refused, naming the
+// file: the set that loads would replace the patches it imported. Once the
+// set loaded, the import adds to it.
+TEST_F(set_test, an_import_while_a_set_loads_in_frame_steps_is_refused_until_it_loaded)
+{
+    build_show(2);
+    add_patches({"keep"});
+    const std::string large = resources->folder() + "/large.qvs";
+    std::string text = small_set(2);
+    text.insert(text.find('>') + 1, "<!--" + std::string(size_t(2) << 20, 'x') + "-->");
+    write_file(large, text);
+    const std::string one = resources->folder() + "/one.qvs";
+    write_file(one, small_set(1));
+    set->load_set_file(large);
+    ASSERT_TRUE(set->loading_in_steps());
+    qvl_recorded_log log;
+    EXPECT_FALSE(set->add_set_file(one));
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"Cannot import set " + one +
+                                                    ": a set is still loading and would replace the patches "
+                                                    "imported now. Import it once the set has loaded."});
+    finish_set_steps();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"p0", "p1"}));
+    EXPECT_TRUE(set->add_set_file(one));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"p0", "p1", "p0"}));
+}
+
 // A valid set of one large comment above the size bound is refused by its
 // size, before its text takes memory.
 TEST_F(set_test, a_set_above_the_size_bound_is_refused_unread)
