@@ -112,6 +112,8 @@ bool qvl_filesaveable::load_with_dialog()
 bool qvl_filesaveable::load_from(const wxString& path)
 {
     const wxFileName previous = current_file_;
+    if (wxFileName::FileExists(path) && began_load_in_steps(path))
+        return true;
     if (wxFileName::FileExists(path)) {
         current_file_ = wxFileName(path);
     } else if (operator_is_away()) {

@@ -59,6 +59,10 @@ protected:
     // A load of the file that ran on its own (in frame steps) made it the
     // document's file, as load_from does.
     void take_file(const wxFileName& file);
+    // Whether the document begins to load the file at the path on its own,
+    // in frame steps: load_from then ends at once, and the load's end takes
+    // the file (take_file) or names the refusal in the log.
+    virtual bool began_load_in_steps(const wxString& /*path*/) { return false; }
     // After the document saved its own file (save, save_as), never after a
     // copy written by save_to: the set has the window title name the file.
     virtual void own_file_saved() {}

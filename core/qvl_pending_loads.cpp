@@ -33,12 +33,12 @@ uint64_t requests_made = 0;
 std::optional<uint64_t> running_load;
 
 // The load that runs now, until it ends however it ends.
-class running {
+class load_running {
 public:
-    explicit running(uint64_t asked) { running_load = asked; }
-    ~running() { running_load.reset(); }
-    running(const running&) = delete;
-    running& operator=(const running&) = delete;
+    explicit load_running(uint64_t asked) { running_load = asked; }
+    ~load_running() { running_load.reset(); }
+    load_running(const load_running&) = delete;
+    load_running& operator=(const load_running&) = delete;
 };
 
 } // namespace
@@ -71,11 +71,16 @@ bool qvl_pending_loads::run_next()
         return "the " + wxString::FromUTF8(kind) + " load" +
                (asked_by.empty() ? wxString() : " (asked for in: " + asked_by + ")");
     });
-    const running now(loads.front().asked);
+    const load_running now(loads.front().asked);
     loads.pop_front();
     const qvl_log_only_errors from_outside;
     action();
     return true;
+}
+
+bool qvl_pending_loads::running()
+{
+    return running_load.has_value();
 }
 
 size_t qvl_pending_loads::waiting()

@@ -28,6 +28,8 @@ public:
     // Runs the load asked for first, with errors going to the log only
     // (nobody who asked from outside answers a box); whether one ran.
     static bool run_next();
+    // Whether a load runs now (one asked for from outside).
+    static bool running();
     // How many loads wait.
     static size_t waiting();
     // Drops the loads that wait (at shutdown).

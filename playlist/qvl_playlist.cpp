@@ -104,6 +104,7 @@ qvl_playlist::qvl_playlist()
 
 qvl_playlist::~qvl_playlist()
 {
+    steps_.reset();
     unlink();
     delete_pages();
     for (const qvl_ptr<qvl_widget>& control :
@@ -369,6 +370,8 @@ int64_t qvl_playlist::current_running_time()
 
 void qvl_playlist::update()
 {
+    if (steps_)
+        step_load();
     take_timecode();
     if (timecode_reset_requested.exchange(false))
         rewind();

@@ -13,7 +13,10 @@
 //
 // Main thread only, but for the timecode hand-over.
 #include "core/qvl_filesaveable.h"
+#include "core/qvl_load_under_way.h"
+#include "core/qvl_thread_result.h"
 #include "io/qvl_timecode_receiver.h"
+#include "playlist/qvl_playlistcontainer.h"
 #include "widgets/qvl_undoable.h"
 #include "widgets/qvl_widget.h"
 
@@ -28,6 +31,7 @@
 
 class TiXmlDocument;
 class qvl_button;
+class qvl_show_file;
 class qvl_internalvalueforwarding_textbutton;
 class qvl_panel;
 class qvl_pausebutton;
@@ -157,6 +161,9 @@ public:
     // file cannot be read, is no playlist, is too large or would make a page
     // with columns but no rows.
     bool load_file(const wxString& path, int column, int row);
+    // Whether a load is under way in frame steps (load_from in a load asked
+    // for from outside).
+    bool loading_in_steps() const { return steps_ != nullptr; }
     // The file as a replacing load reads it, without loading it.
     bool check_file(const wxFileName& file_name, wxString& problem) override;
     // Reads a document into the pages; false, the reason in problem, and
@@ -186,7 +193,51 @@ public:
     // of preload places or of text lines.
     void preload_to_playlist();
 
+protected:
+    // A replacing load asked for from outside (qvl_pending_loads) reads and
+    // parses the file on a thread of its own; a later update loads what it
+    // read once it is done, or names the refusal in the log. A newer load
+    // replaces it.
+    bool began_load_in_steps(const wxString& path) override;
+
 private:
+    // A file read and parsed, its root a playlist's; otherwise none and why.
+    struct file_read {
+        std::shared_ptr<TiXmlDocument> document;
+        wxString problem;
+    };
+    // The load in frame steps: the show is half loaded while it is under
+    // way. Once the file is read, its pages are made a cell after another
+    // while step_budget_ns of processor time lasts in each step, and they
+    // take the place of the pages at the end.
+    struct steps_load {
+        wxString path;
+        qvl_thread_result<file_read> reading;
+        qvl_load_under_way under_way;
+        std::optional<file_read> read;
+        // The page element read now, and the pages made so far.
+        const TiXmlElement* element = nullptr;
+        qvl_playlistcontainer::reading at;
+        // Pages made and not taken go with it.
+        std::vector<qvl_ptr<qvl_playlistcontainer>> made;
+        ~steps_load();
+    };
+    static constexpr int64_t step_budget_ns = 50'000'000;
+
+    // Reads and parses the opened file; any thread.
+    static file_read read_file(const qvl_show_file& file);
+    // Loads what was read of the file at the path; false, reported, when it
+    // cannot be loaded.
+    bool load_read(const wxString& path, const file_read& read, int column, int row);
+    static void report_refusal(const wxString& path, const wxString& problem);
+    void step_load();
+    // Whether the file read is one to load in steps; refused and reported
+    // otherwise (or loaded at once, a file of older pages).
+    bool begin_pages(steps_load& load);
+    // Makes cells of the pages while the step's budget lasts; whether all are made.
+    bool make_pages(steps_load& load);
+    // The pages made take the place of the playlist's.
+    void take_pages(std::vector<qvl_ptr<qvl_playlistcontainer>> made);
     void build_transport();
     void go_to_row(float value);
     void ask_for_cue();
@@ -195,8 +246,7 @@ private:
     void delete_pages();
     // The file read and checked as a load at the column and row reads it;
     // false with the reason.
-    bool read_document(const wxString& path, int column, int row, TiXmlDocument& document,
-                       wxString& problem) const;
+    file_read read_document(const wxString& path, int column, int row) const;
     bool fits_in(const TiXmlElement& root, int column, int row, int64_t& cells, wxString& problem) const;
     // Why the pages and the text written of them could not be read back.
     wxString written_fault(const qvl_playlist_text_writer& written) const;
@@ -249,6 +299,8 @@ private:
     std::mutex timecode_mutex;
     // A long load's progress window and count.
     std::unique_ptr<qvl_preloadloadprogress> progress;
+    // The load asked for from outside that is under way.
+    std::unique_ptr<steps_load> steps_;
     int64_t cells_to_read = 0;
     int64_t cells_read = 0;
 };

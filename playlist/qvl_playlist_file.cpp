@@ -4,8 +4,12 @@
 
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_log.h"
+#include "core/qvl_pending_loads.h"
+#include "core/qvl_processor_time.h"
 #include "core/qvl_preloadloadprogress.h"
 #include "core/qvl_shell.h"
+#include "core/qvl_show_file.h"
+#include "core/qvl_step_cause.h"
 #include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
 #include "playlist/qvl_playlist_bounds.h"
@@ -165,32 +169,136 @@ bool qvl_playlist::load_file(const wxFileName& file_name)
 
 bool qvl_playlist::load_file(const wxString& path, int column, int row)
 {
-    TiXmlDocument document;
-    wxString problem;
-    if (read_document(path, column, row, document, problem) && load_xml(document, column, row, problem))
+    // A replacing load replaces the one under way too.
+    if (column < 0)
+        steps_.reset();
+    return load_read(path, read_document(path, column, row), column, row);
+}
+
+bool qvl_playlist::load_read(const wxString& path, const file_read& read, int column, int row)
+{
+    wxString problem = read.problem;
+    if (read.document && load_xml(*read.document, column, row, problem))
         return true;
-    QVL_ERROR(_("Could not load playlist") + " " + path + ": " + problem);
+    report_refusal(path, problem);
     return false;
+}
+
+void qvl_playlist::report_refusal(const wxString& path, const wxString& problem)
+{
+    QVL_ERROR(_("Could not load playlist") + " " + path + ": " + problem);
+}
+
+qvl_playlist::steps_load::~steps_load()
+{
+    for (const qvl_ptr<qvl_playlistcontainer>& page : made)
+        delete page.get();
 }
 
 bool qvl_playlist::check_file(const wxFileName& file_name, wxString& problem)
 {
-    TiXmlDocument document;
-    return read_document(file_name.GetFullPath(), -1, -1, document, problem);
+    const file_read read = read_document(file_name.GetFullPath(), -1, -1);
+    problem = read.problem;
+    return read.document != nullptr;
 }
 
-bool qvl_playlist::read_document(const wxString& path, int column, int row, TiXmlDocument& document,
-                                 wxString& problem) const
+qvl_playlist::file_read qvl_playlist::read_file(const qvl_show_file& file)
 {
-    if (!load_xml_file(path, document, problem, qvl_playlist_bounds::max_nodes))
-        return false;
-    const TiXmlElement* root = document.FirstChildElement(root_name);
-    if (!root) {
-        problem = _("it is no playlist file");
-        return false;
+    file_read read;
+    auto document = std::make_shared<TiXmlDocument>();
+    std::string text;
+    if (!read_xml_file(file, text, read.problem) ||
+        !parse_xml_text(text, *document, read.problem, qvl_playlist_bounds::max_nodes))
+        return read;
+    if (!document->FirstChildElement(root_name)) {
+        read.problem = _("it is no playlist file");
+        return read;
     }
+    read.document = std::move(document);
+    return read;
+}
+
+qvl_playlist::file_read qvl_playlist::read_document(const wxString& path, int column, int row) const
+{
+    file_read read = read_file(qvl_show_file(path));
     int64_t cells = 0;
-    return fits_in(*root, column, row, cells, problem);
+    if (read.document && !fits_in(*read.document->FirstChildElement(root_name), column, row, cells, read.problem))
+        read.document.reset();
+    return read;
+}
+
+bool qvl_playlist::began_load_in_steps(const wxString& path)
+{
+    if (!qvl_pending_loads::running())
+        return false;
+    auto file = std::make_shared<const qvl_show_file>(path);
+    steps_.reset(new steps_load{path, qvl_thread_result<file_read>([file] { return read_file(*file); }), {}});
+    return true;
+}
+
+void qvl_playlist::step_load()
+{
+    const qvl_step_cause cause([path = steps_->path] { return "the playlist load of " + path; });
+    if (!steps_->read) {
+        if (!steps_->reading.done())
+            return;
+        steps_->read = steps_->reading.take();
+        if (!begin_pages(*steps_)) {
+            steps_.reset();
+            return;
+        }
+    }
+    if (!make_pages(*steps_))
+        return;
+    const std::unique_ptr<steps_load> done = std::move(steps_);
+    take_pages(std::move(done->made));
+    take_file(wxFileName(done->path));
+}
+
+bool qvl_playlist::begin_pages(steps_load& load)
+{
+    const file_read& read = *load.read;
+    const TiXmlElement* root = read.document ? read.document->FirstChildElement(root_name) : nullptr;
+    load.element = root ? root->FirstChildElement(page_element) : nullptr;
+    int64_t cells = 0;
+    wxString problem = read.problem;
+    if (load.element && fits_in(*root, -1, -1, cells, problem))
+        return true;
+    // A file of older pages, or of none, loads at once.
+    if (!problem.empty())
+        report_refusal(load.path, problem);
+    else if (load_read(load.path, read, -1, -1))
+        take_file(wxFileName(load.path));
+    return false;
+}
+
+bool qvl_playlist::make_pages(steps_load& load)
+{
+    const qvl_glcontext_guard context;
+    const int64_t until = qvl_thread_processor_ns() + step_budget_ns;
+    const auto more = [until] { return qvl_thread_processor_ns() < until; };
+    for (; load.element; load.element = load.element->NextSiblingElement()) {
+        if (!load.at.begun) {
+            if (!more())
+                return false;
+            load.made.emplace_back(new qvl_playlistcontainer(*this, false));
+        }
+        if (!load.made.back()->load_part(*load.element, load.at, more))
+            return false;
+        load.at = qvl_playlistcontainer::reading();
+    }
+    return true;
+}
+
+void qvl_playlist::take_pages(std::vector<qvl_ptr<qvl_playlistcontainer>> made)
+{
+    note_change();
+    delete_pages();
+    for (const qvl_ptr<qvl_playlistcontainer>& page : made) {
+        page->link_to(qvl_ptr<qvl_widget>(this), page_count());
+        pages.push_back(page);
+    }
+    rewind();
 }
 
 bool qvl_playlist::load_xml(const TiXmlDocument& document, int column, int row, wxString& problem)

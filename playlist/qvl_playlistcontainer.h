@@ -17,6 +17,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -149,9 +150,27 @@ public:
 
     // ---- File element ----
 
+    // Where a load of a page element has come to.
+    struct reading {
+        int first_column = 0;
+        int first_row = 0;
+        // The rows the page has so far.
+        int rows = 0;
+        bool begun = false;
+        // The column element read, the next cell element in it and their
+        // places; none once the columns are read.
+        const TiXmlElement* column = nullptr;
+        const TiXmlElement* item = nullptr;
+        int c = 0;
+        int r = 0;
+    };
     // Reads a page element; a column below 0 replaces the page, otherwise
     // the element is merged in at that column and row.
     void load_xml(const TiXmlElement& element, int column, int row);
+    // Reads the element in place of the page a cell after another for as
+    // long as more says so, going on where the last call ended; whether the
+    // page is read whole.
+    bool load_part(const TiXmlElement& element, reading& at, const std::function<bool()>& more);
     // Reads the page element of older files.
     void load_legacy_xml(const TiXmlElement& element);
     // The grid (columns, rows) that reading the element into a page of the
@@ -181,7 +200,9 @@ private:
     // The timecode comments by text, rebuilt when a comment's text changed.
     const std::map<wxString, int>& cue_rows();
     // Merge and replace steps of load_xml.
-    void read_columns(const TiXmlElement& element, int first_column, int first_row, int& rows);
+    bool read_columns(const TiXmlElement& element, reading& at, const std::function<bool()>& more);
+    void begin_column(reading& at);
+    void end_load(const TiXmlElement& element, const reading& at, bool replace);
     void read_comments(const TiXmlElement& element, int first_row, int rows, bool replace);
     void fill_grid(int rows);
     void read_legacy_row(const TiXmlElement& element, int row);

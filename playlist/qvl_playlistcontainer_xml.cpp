@@ -124,40 +124,75 @@ void qvl_playlistcontainer::load_xml(const TiXmlElement& element, int column, in
     const bool replace = column < 0;
     if (replace)
         clear_grid();
-    const int first_column = replace ? 0 : column;
-    const int first_row = replace ? 0 : std::max(row, 0);
-    int rows = row_count();
-    read_columns(element, first_column, first_row, rows);
-    fill_grid(rows);
-    read_comments(element, first_row, rows, replace);
+    reading at;
+    at.first_column = replace ? 0 : column;
+    at.first_row = replace ? 0 : std::max(row, 0);
+    at.rows = row_count();
+    read_columns(element, at, [] { return true; });
+    end_load(element, at, replace);
+}
+
+bool qvl_playlistcontainer::load_part(const TiXmlElement& element, reading& at, const std::function<bool()>& more)
+{
+    if (!at.begun)
+        clear_grid();
+    if (!read_columns(element, at, more))
+        return false;
+    end_load(element, at, true);
+    return true;
+}
+
+// Once the columns are read: the grid filled, the comments read.
+void qvl_playlistcontainer::end_load(const TiXmlElement& element, const reading& at, bool replace)
+{
+    fill_grid(at.rows);
+    read_comments(element, at.first_row, at.rows, replace);
     notify_cues_changed();
 }
 
 // Column k of the element goes to column first_column + k, its cells to the
-// rows from first_row on, each replacing the cell there.
-void qvl_playlistcontainer::read_columns(const TiXmlElement& element, int first_column, int first_row, int& rows)
+// rows from first_row on, each replacing the cell there; false when more
+// said to stop before the last.
+bool qvl_playlistcontainer::read_columns(const TiXmlElement& element, reading& at, const std::function<bool()>& more)
 {
-    int c = first_column;
-    for (const TiXmlElement* col = element.FirstChildElement(column_name); col;
-         col = col->NextSiblingElement(column_name), ++c) {
-        if (columns.size() < static_cast<size_t>(c) + 1)
-            columns.resize(static_cast<size_t>(c) + 1);
-        double width = 0;
-        if (read_width(*col, "ColWidth", width))
-            set_column_width(c, width);
-        int r = first_row;
-        for (const TiXmlElement* item = col->FirstChildElement(); item; item = item->NextSiblingElement(), ++r) {
-            column_cells& cells = columns[static_cast<size_t>(c)];
-            if (cells.size() < static_cast<size_t>(r) + 1)
-                cells.resize(static_cast<size_t>(r) + 1);
-            const qvl_ptr<qvl_playlistitem> cell = new_cell(c, r);
-            cell->load_xml(item, 0);
-            discard_cell(cells[static_cast<size_t>(r)], false);
-            cells[static_cast<size_t>(r)] = cell;
-        }
-        rows = std::max(rows, r);
-        playlist.report_cells_read(r - first_row);
+    if (!at.begun) {
+        at.begun = true;
+        at.column = element.FirstChildElement(column_name);
+        at.c = at.first_column;
+        if (at.column)
+            begin_column(at);
     }
+    while (at.column) {
+        for (; at.item; at.item = at.item->NextSiblingElement(), ++at.r) {
+            if (!more())
+                return false;
+            column_cells& cells = columns[static_cast<size_t>(at.c)];
+            if (cells.size() < static_cast<size_t>(at.r) + 1)
+                cells.resize(static_cast<size_t>(at.r) + 1);
+            const qvl_ptr<qvl_playlistitem> cell = new_cell(at.c, at.r);
+            cell->load_xml(at.item, 0);
+            discard_cell(cells[static_cast<size_t>(at.r)], false);
+            cells[static_cast<size_t>(at.r)] = cell;
+        }
+        at.rows = std::max(at.rows, at.r);
+        playlist.report_cells_read(at.r - at.first_row);
+        at.column = at.column->NextSiblingElement(column_name);
+        ++at.c;
+        if (at.column)
+            begin_column(at);
+    }
+    return true;
+}
+
+void qvl_playlistcontainer::begin_column(reading& at)
+{
+    if (columns.size() < static_cast<size_t>(at.c) + 1)
+        columns.resize(static_cast<size_t>(at.c) + 1);
+    double width = 0;
+    if (read_width(*at.column, "ColWidth", width))
+        set_column_width(at.c, width);
+    at.r = at.first_row;
+    at.item = at.column->FirstChildElement();
 }
 
 // Every column reaches the row count; empty places get cleared cells.

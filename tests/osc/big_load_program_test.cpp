@@ -1,11 +1,19 @@
 // Sets at the bounds of a set in the running program, loaded as a remote
-// control program loads a show file over OSC and then played: the program's
-// own watch, which reads the main thread's processor time, names no frame
-// step that held the show. Loaded in the step that asked for them, a set of
-// the most patches held it for 0.7 to 1.1 s.
+// control program loads a show file over OSC and then played, and the
+// largest playlist and one refused after it was parsed, loaded the same way:
+// the program's own watch, which reads the main thread's processor time,
+// names no frame step that held the show. Loaded in the step that asked for
+// them, a set of the most patches held it for 0.7 to 1.1 s, the largest
+// playlist for 0.75 s.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
+#include "core/qvl_load_under_way.h"
+#include "mixer/qvl_editor.h"
 #include "mixer/qvl_set.h"
+#include "playlist/qvl_playlist.h"
+#include "playlist/qvl_playlist_bounds.h"
+#include "playlist/qvl_playlistcontainer.h"
+#include "playlist/qvl_playlistitem.h"
 #include "tests/mixer/qvl_written_set.h"
 #include "tests/osc/qvl_osc_program.h"
 #include "tests/support/qvl_app_runner.h"
@@ -22,8 +30,14 @@
 #include <wx/msgdlg.h>
 
 #include <string>
+#include <vector>
 
 namespace {
+
+constexpr int largest_playlist_columns = 10;
+constexpr int largest_playlist_rows = static_cast<int>(qvl_playlist_bounds::max_cells / largest_playlist_columns);
+// More cells in one row than a page has columns: refused once it is parsed.
+constexpr int refused_playlist_columns = 100000;
 
 constexpr int patch_tracks = 16;
 constexpr int most_layers = 8;
@@ -111,6 +125,76 @@ TEST(big_load_program, sets_of_the_most_patches_load_over_osc_without_a_long_fra
             EXPECT_TRUE(qvl_run_frames(5));
         }
         EXPECT_TRUE(log.long_steps.empty()) << ::testing::PrintToString(log.long_step_texts());
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// The largest playlist, a page of 10 x 2500 text cells of every attribute
+// (17 MB), then a file of 100,000 cells in a row, refused once it is parsed,
+// each loaded as a show file over OSC: the first loads whole, the second is
+// named in the log and leaves it as it was, the show counts as half loaded
+// while a load is under way, and no frame step held the main thread for more
+// than 0.25 s of its processor time (read and parsed in the step that asked
+// for them, they took 0.75 s and 0.27 s).
+TEST(big_load_program, the_largest_playlist_and_one_refused_once_parsed_load_over_osc_without_a_long_frame_step)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    resources.write_user_data(qvl_set::last_set_name, "<QuorvelleSet_V2_0></QuorvelleSet_V2_0>");
+    const std::string largest = resources.folder() + "/largest.qvlplaylist";
+    const std::string refused = resources.folder() + "/row.qvlplaylist";
+    std::string cells = "<quorvelle_playlist_file><QuorvellePlaylistContainerVersion2>";
+    for (int i = 0; i < refused_playlist_columns; ++i)
+        cells += "<PlaylistContainerCol><PlaylistItem Type=\"1\" PreloadTriggerTextOrMedia=\"text\"/></PlaylistContainerCol>";
+    resources.write("row.qvlplaylist", cells + "</QuorvellePlaylistContainerVersion2></quorvelle_playlist_file>");
+    const int result = osc_program_run(resources, "", [&](int port, qvl_oscdump&) {
+        auto& playlist = dynamic_cast<qvl_playlist&>(*qvl_editor::instance()->playlist());
+        qvl_playlistcontainer& page = playlist.page(0);
+        page.resize(largest_playlist_columns, largest_playlist_rows);
+        for (int c = 0; c < largest_playlist_columns; ++c) {
+            for (int r = 0; r < largest_playlist_rows; ++r) {
+                qvl_playlistitem& cell = *page.cell_at(c, r);
+                cell.type = qvl_playlistitem::type_trigger;
+                cell.preload_trigger_text_or_media = "text";
+                cell.set_text(wxString::Format("Line %d of column %d", r + 1, c + 1));
+            }
+        }
+        ASSERT_TRUE(playlist.save_file(wxFileName(wxString::FromUTF8(largest))));
+        const std::string written = playlist.document_text();
+        page.resize(1, 1);
+        const auto send = [port](const std::string& file) {
+            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", file}), 0);
+        };
+        // Whether the show counted as half loaded in every frame while the
+        // load was under way.
+        const auto loaded_held = [&playlist](const std::function<bool()>& loaded) {
+            bool held = true;
+            EXPECT_TRUE(qvl_run_events_until([&] {
+                held = held && (!playlist.loading_in_steps() || qvl_load_under_way::any());
+                return loaded();
+            }));
+            return held;
+        };
+        qvl_recorded_log log;
+        send(largest);
+        EXPECT_TRUE(loaded_held([&playlist] {
+            return playlist.current_file().GetFullName() == "largest.qvlplaylist" && !playlist.loading_in_steps();
+        }));
+        EXPECT_EQ(playlist.cell_count(), qvl_playlist_bounds::max_cells);
+        EXPECT_TRUE(playlist.document_text() == written) << "loaded as it was saved";
+        send(refused);
+        EXPECT_TRUE(loaded_held([&log] { return !log.lines.empty(); }));
+        const std::vector<std::string> texts = log.texts();
+        ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+        EXPECT_NE(texts[0].find("Could not load playlist " + refused + ": its page 1 would have more than 100 columns"),
+                  std::string::npos)
+            << texts[0];
+        EXPECT_EQ(playlist.current_file().GetFullName(), "largest.qvlplaylist");
+        EXPECT_TRUE(playlist.document_text() == written) << "the refused file changed nothing";
+        EXPECT_TRUE(qvl_run_frames(5));
+        for (const std::string& text : log.texts())
+            EXPECT_EQ(text.find("A frame step held the main thread"), std::string::npos) << text;
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
