@@ -29,14 +29,23 @@ std::list<pending_load>& queue()
 }
 
 uint64_t requests_made = 0;
-// When the load that runs now was asked for.
+// When the load that runs now was asked for, and by what.
 std::optional<uint64_t> running_load;
+wxString running_asked_by;
 
 // The load that runs now, until it ends however it ends.
 class load_running {
 public:
-    explicit load_running(uint64_t asked) { running_load = asked; }
-    ~load_running() { running_load.reset(); }
+    load_running(uint64_t asked, const wxString& asked_by)
+    {
+        running_load = asked;
+        running_asked_by = asked_by;
+    }
+    ~load_running()
+    {
+        running_load.reset();
+        running_asked_by.clear();
+    }
     load_running(const load_running&) = delete;
     load_running& operator=(const load_running&) = delete;
 };
@@ -56,7 +65,10 @@ void qvl_pending_loads::request(const std::string& kind, load action)
     }
     const auto later =
         std::find_if(loads.begin(), loads.end(), [asked](const pending_load& waiting) { return waiting.asked > asked; });
-    loads.insert(later, {kind, asked, std::move(action), qvl_step_watch::current_cause()});
+    // A load that the running one asks for (its next step, a member) was
+    // asked for by what asked for that one.
+    const wxString asked_by = running_load ? running_asked_by : qvl_step_watch::current_cause();
+    loads.insert(later, {kind, asked, std::move(action), asked_by});
 }
 
 bool qvl_pending_loads::run_next()
@@ -71,7 +83,7 @@ bool qvl_pending_loads::run_next()
         return "the " + wxString::FromUTF8(kind) + " load" +
                (asked_by.empty() ? wxString() : " (asked for in: " + asked_by + ")");
     });
-    const load_running now(loads.front().asked);
+    const load_running now(loads.front().asked, asked_by);
     loads.pop_front();
     const qvl_log_only_errors from_outside;
     action();

@@ -166,8 +166,11 @@ std::string qvl_preloadbank::document_text()
     return text;
 }
 
+// The bank's file is always of all the places its file held: a fill under
+// way is finished first.
 wxString qvl_preloadbank::file_text(std::string& text)
 {
+    finish_filling();
     TiXmlElement root(root_name);
     root.SetAttribute("version", file_version);
     for (int i = 0; i < place_count(); ++i) {
@@ -259,6 +262,12 @@ void qvl_preloadbank::go_on_filling()
     }
 }
 
+void qvl_preloadbank::finish_filling()
+{
+    while (fill_)
+        go_on_filling();
+}
+
 bool qvl_preloadbank::save_file(const wxFileName& file_name)
 {
     return write_preload_file(file_name.GetFullPath());
@@ -278,7 +287,9 @@ bool qvl_preloadbank::check_file(const wxFileName& file_name, wxString& problem)
 void qvl_preloadbank::shutdown()
 {
     make_private_folder(user_data_folder() + preload_folder);
-    if (!last_read_file_.empty() && last_read_file_ == user_data_folder() + default_file)
+    // A bank still filling from its file is that file: the stop ends in time
+    // and leaves it whole.
+    if (!fill_ && !last_read_file_.empty() && last_read_file_ == user_data_folder() + default_file)
         write_preload_file(last_read_file_);
     fill_.reset();
     delete_places();

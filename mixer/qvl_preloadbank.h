@@ -95,6 +95,8 @@ private:
     static bool read_preload_document(const wxString& name, TiXmlDocument& document, wxString& problem);
     void delete_places();
     void go_on_filling();
+    // Fills the places left at once.
+    void finish_filling();
     void lay_out_scroll_bar(float height);
     void draw_grid(float aspect, qvl_preloadspacebase*& opened);
     void draw_enlarged(qvl_preloadspacebase& place, float aspect);

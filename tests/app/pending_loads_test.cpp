@@ -2,9 +2,12 @@
 // frame, the newest of each kind, all kinds in the order asked for.
 #include "core/qvl_log_only_errors.h"
 #include "core/qvl_pending_loads.h"
+#include "core/qvl_step_cause.h"
+#include "core/qvl_step_watch.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,4 +115,23 @@ TEST(pending_loads, a_request_made_while_a_load_runs_waits_for_the_next_step)
     qvl_pending_loads::clear();
     run_all();
     EXPECT_EQ(runs, 3) << "cleared loads never run";
+}
+
+// A load that asks for its next step (or a member of its own) names what
+// asked for the first one, step after step, not the loads in between.
+TEST(pending_loads, a_load_asked_for_by_a_load_names_what_asked_for_the_first)
+{
+    std::vector<std::string> causes;
+    std::function<void()> load = [&] {
+        causes.push_back(qvl_step_watch::current_cause().utf8_string());
+        if (causes.size() < 3)
+            qvl_pending_loads::request("layout", load);
+    };
+    {
+        const qvl_step_cause cause("OSC /qvl/master/load_showfile sent by 127.0.0.1:9000");
+        qvl_pending_loads::request("layout", load);
+    }
+    run_all();
+    const std::string first = "the layout load (asked for in: OSC /qvl/master/load_showfile sent by 127.0.0.1:9000)";
+    EXPECT_EQ(causes, std::vector<std::string>(3, first));
 }
