@@ -25,6 +25,7 @@
 #include "tests/support/qvl_midi_loop.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
+#include "tests/support/qvl_test_gui.h"
 
 #include <dlfcn.h>
 #include <tinyxml.h>
@@ -403,7 +404,10 @@ TEST_F(playlist_cells_test, an_io_command_reaches_its_receiver_and_a_keystone_fi
     EXPECT_NE(editor->keystone().current_file().GetFullPath(), wxString::FromUTF8(path("x.txt")));
     cell(1, 0).keystone_filename = layout;
     cell(1, 0).run();
-    EXPECT_NE(editor->keystone().current_file().GetFullPath(), layout) << "loaded in the frame step";
-    run_frame();
-    EXPECT_EQ(editor->keystone().current_file().GetFullPath(), layout);
+    EXPECT_NE(editor->keystone().current_file().GetFullPath(), layout) << "loaded in the frame steps";
+    // Read on a thread of its own, then made over frame steps.
+    EXPECT_TRUE(qvl_run_events_until([&] {
+        run_frame();
+        return editor->keystone().current_file().GetFullPath() == layout;
+    }));
 }
