@@ -163,6 +163,9 @@ public:
     bool has_unsaved_changes() const;
     // The layout as it is now counts as saved.
     void take_as_saved();
+    // The layout as it is counts as saved already, its key taken in a later
+    // frame step by take_as_saved.
+    void take_as_saved_later();
     // The file's text, marked when the layout has unsaved changes.
     std::string state_text();
     // Loads the layout the show's state kept, with its unsaved mark: false
@@ -407,5 +410,6 @@ private:
     size_t last_key = 0;
     size_t saved_key = 0;
     bool restored_unsaved = false;
+    bool saved_key_pending = false;
     static inline qvl_keystone2* of_editor_ = nullptr;
 };

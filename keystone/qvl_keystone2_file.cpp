@@ -109,7 +109,7 @@ std::string qvl_keystone2::state_text()
 
 bool qvl_keystone2::has_unsaved_changes() const
 {
-    return restored_unsaved || last_key != saved_key;
+    return !saved_key_pending && (restored_unsaved || last_key != saved_key);
 }
 
 void qvl_keystone2::take_as_saved()
@@ -117,6 +117,13 @@ void qvl_keystone2::take_as_saved()
     layout_key();
     saved_key = last_key;
     restored_unsaved = false;
+    saved_key_pending = false;
+}
+
+void qvl_keystone2::take_as_saved_later()
+{
+    restored_unsaved = false;
+    saved_key_pending = true;
 }
 
 bool qvl_keystone2::layout_document(TiXmlDocument& document, bool unsaved_mark, wxString& problem)

@@ -160,5 +160,7 @@ void qvl_keystone_layout_load::run_step(const std::shared_ptr<qvl_keystone_layou
     load->keystone_.take_file(wxFileName(load->path_));
     // The layout's key, which prints it whole, in a step of its own.
     qvl_keystone2& keystone = load->keystone_;
-    qvl_pending_loads::request(load_kind(), [&keystone] { keystone.take_as_saved(); });
+    keystone.take_as_saved_later();
+    // Of a kind of its own, so that a newer load does not drop it.
+    qvl_pending_loads::request(load_kind() + " key", [&keystone] { keystone.take_as_saved(); });
 }
