@@ -251,9 +251,11 @@ void held_count_replies(qvl_udp_receiver& replies, std::map<std::string, int>& c
 // ---- Long texts ----
 
 // Turns of the two patches, and how much more the long one may cost: the
-// whole text cost 40 times as much as the short one.
+// whole text cost 40 times as much as the short one; its patch's 1 MB of
+// text still goes through the patch's play, which on a loaded machine made
+// it cost up to 3.4 times as much.
 constexpr int held_text_rounds = 3;
-constexpr int64_t held_text_cost_ratio = 3;
+constexpr int64_t held_text_cost_ratio = 10;
 
 // A patch of one text clip, its lines "<word> 00000;<word> 00001;...".
 std::string held_text_patch(const std::string& word, int lines)
