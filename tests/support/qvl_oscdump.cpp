@@ -1,5 +1,7 @@
 #include "tests/support/qvl_oscdump.h"
 
+#include "tests/support/qvl_app_runner.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -27,14 +29,14 @@ constexpr int oscdump_attempts = 5;
 constexpr size_t time_tag_width = 18;
 const std::string ready_line = "/qvl_oscdump_ready";
 
-pid_t spawn(const std::vector<std::string>& arguments, posix_spawn_file_actions_t* actions)
+pid_t spawn(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t child = -1;
-    if (posix_spawnp(&child, argv[0], actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return -1;
     return child;
 }
@@ -104,7 +106,7 @@ bool qvl_udp_port_bound_here(int port)
 
 int qvl_run_command(const std::vector<std::string>& command)
 {
-    const pid_t child = spawn(command, nullptr);
+    const pid_t child = spawn(command);
     int status = -1;
     if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
         return WEXITSTATUS(status);
@@ -152,12 +154,14 @@ bool qvl_oscdump::start(int port)
     if (::pipe(output) != 0)
         return false;
     port_ = port;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    child_ = spawn({"oscdump", "-L", std::to_string(port_)}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    // The tool ends with the process that started it: left behind by a
+    // program that ended without its destructors, it would keep the port and
+    // the test's output open, and the test's runner would wait for its end.
+    child_ = qvl_start_program({"oscdump", "-L", std::to_string(port_)}, [&output] {
+        ::dup2(output[1], STDOUT_FILENO);
+        ::close(output[0]);
+        ::close(output[1]);
+    });
     ::close(output[1]);
     reader_ = std::thread([this, descriptor = output[0]] { read_lines(descriptor); });
     // The tool binds its port a moment after it starts.
