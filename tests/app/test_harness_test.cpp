@@ -99,8 +99,18 @@ std::multiset<std::string> tests_ctest_runs(std::set<std::string>& programs)
     return tests;
 }
 
+// Whether the test is one of those the build leaves out of its CTest tests:
+// in a sanitizer build, those whose names hold a word of the plain build only.
+bool left_out_of_this_build(const std::string& test)
+{
+    for (const std::string& word : split(QVL_PLAIN_ONLY, ','))
+        if (!word.empty() && test.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
 // Each test that the program holds, as "<program> <suite>.<test>", but the
-// disabled ones.
+// disabled ones and those this build leaves out.
 std::multiset<std::string> tests_of(const std::string& program)
 {
     std::string listing;
@@ -111,7 +121,8 @@ std::multiset<std::string> tests_of(const std::string& program)
         line = line.substr(0, line.find("  #"));
         if (!line.empty() && line[0] != ' ' && line.back() == '.')
             suite = line;
-        else if (line.rfind("  ", 0) == 0 && (suite + line).find("DISABLED_") == std::string::npos)
+        else if (line.rfind("  ", 0) == 0 && (suite + line).find("DISABLED_") == std::string::npos &&
+                 !left_out_of_this_build(suite + line.substr(2)))
             tests.insert(program + " " + suite + line.substr(2));
     }
     return tests;
