@@ -38,7 +38,8 @@ protected:
     qvl_slider slider_;
 };
 
-// Sixteen lines whose on_always each spins for 30 ms of wall time: a frame
+// Sixteen lines whose on_always each spins for 30 ms of wall time: once the
+// scripts have started (a slow build needs frames for their starts), a frame
 // step runs as many as its budget lets start, never all of them, and the
 // lines take their turns in order, each once before any runs again.
 TEST_F(script_turns_test, calls_past_the_frames_budget_wait_and_every_line_takes_its_turn_in_order)
@@ -47,16 +48,22 @@ TEST_F(script_turns_test, calls_past_the_frames_budget_wait_and_every_line_takes
     std::vector<std::string> scripts;
     for (int i = 0; i < lines; ++i)
         scripts.push_back("var i = " + std::to_string(i) +
-                          ";\nfunction on_always() { print_console('ran ' + i); var t = Date.now(); "
-                          "while (Date.now() - t < 30) {} }");
+                          ";\nprint_console('started ' + i);\nfunction on_always() { print_console('ran ' + i); "
+                          "var t = Date.now(); while (Date.now() - t < 30) {} }");
     load_scripts(scripts);
+    for (int i = 0; i < lines * lines && console_lines_beginning("started ").size() < size_t(lines); ++i)
+        frame();
+    ASSERT_EQ(console_lines_beginning("started ").size(), size_t(lines));
+    const size_t ran_before = console_lines_beginning("ran ").size();
     for (int i = 0; i < lines; ++i)
         frame();
-    const std::vector<std::string> ran = console_lines_beginning("ran ");
+    std::vector<std::string> ran = console_lines_beginning("ran ");
+    ran.erase(ran.begin(), ran.begin() + std::ptrdiff_t(ran_before));
     ASSERT_GE(ran.size(), size_t(lines)) << "at least one call a frame";
     EXPECT_LT(ran.size(), size_t(lines * lines)) << "not every line in every frame";
-    for (int i = 0; i < lines; ++i)
-        EXPECT_EQ(ran[size_t(i)], "ran " + std::to_string(i));
+    const int first = std::stoi(ran.front().substr(4));
+    for (size_t n = 0; n < ran.size(); ++n)
+        EXPECT_EQ(ran[n], "ran " + std::to_string((first + int(n)) % lines)) << n;
 }
 
 // An on_trigger call that the frame has no time for waits with the newest
