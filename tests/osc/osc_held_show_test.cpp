@@ -606,17 +606,22 @@ TEST(osc_held_show, a_preload_bank_of_the_most_places_fills_over_frame_steps)
         const auto filled = [&bank] {
             return !bank.filling() && bank.preload_clip(held_preload_places - 1)->get_media() != nullptr;
         };
-        ASSERT_TRUE(qvl_run_events_until([&] {
-            const int64_t step = held_step_ns();
-            longest = std::max(longest, step);
-            total += step;
-            return filled();
-        }));
+        const auto places_filled = [&bank] {
+            int64_t count = 0;
+            for (int n = 0; n < held_preload_places; ++n)
+                count += bank.preload_clip(n)->get_media() ? 1 : 0;
+            return count;
+        };
+        ASSERT_TRUE(qvl_run_events_while_growing(
+            [&] {
+                const int64_t step = held_step_ns();
+                longest = std::max(longest, step);
+                total += step;
+                return filled();
+            },
+            places_filled));
         EXPECT_LT(2 * longest, total) << longest / 1000000 << " ms of " << total / 1000000 << " ms in one step";
-        int empty = 0;
-        for (int n = 0; n < held_preload_places; ++n)
-            empty += bank.preload_clip(n)->get_media() ? 0 : 1;
-        EXPECT_EQ(empty, 0);
+        EXPECT_EQ(places_filled(), held_preload_places);
         held_shut_down();
     });
     EXPECT_EQ(result, 0);

@@ -89,6 +89,24 @@ bool qvl_run_events_until(const std::function<bool()>& condition, int limit_ms)
     return true;
 }
 
+bool qvl_run_events_while_growing(const std::function<bool()>& condition, const std::function<int64_t()>& done,
+                                  int limit_ms)
+{
+    wxStopWatch watch;
+    int64_t last = done();
+    while (!condition()) {
+        const int64_t now = done();
+        if (now != last) {
+            last = now;
+            watch.Start();
+        } else if (watch.Time() >= limit_ms) {
+            return false;
+        }
+        qvl_run_events(1);
+    }
+    return true;
+}
+
 void qvl_sync_with_x_server()
 {
     XSync(static_cast<Display*>(wxGetDisplay()), False);

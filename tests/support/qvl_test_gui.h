@@ -3,6 +3,7 @@
 // going to stderr instead of message boxes.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 class wxFrame;
@@ -23,6 +24,11 @@ void qvl_run_events(int milliseconds);
 // Runs the event loop until the condition holds, at most limit_ms; returns
 // whether it holds.
 bool qvl_run_events_until(const std::function<bool()>& condition, int limit_ms = qvl_wait_limit_ms);
+// The same for work that a slow build takes long over: polls until the
+// condition holds as long as the count of what is done keeps changing; false
+// when it stood still for limit_ms.
+bool qvl_run_events_while_growing(const std::function<bool()>& condition, const std::function<int64_t()>& done,
+                                  int limit_ms = qvl_wait_limit_ms);
 
 // Waits until the X server has handled every request made so far (moves,
 // sizes) and handles the events it sent back for them: what a request sets
