@@ -22,7 +22,6 @@
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -45,7 +44,6 @@ const float grid_line_shade = 0.7f;
 const float ramp_gain = 1.1f;
 const int ramp_exponent = 5;
 const float rotation_unit = static_cast<float>(M_PI / 18);
-const int most_points = qvl_keystone2element::most_pivots * qvl_keystone2element::most_pivots;
 const qvl_color white{1, 1, 1, 1};
 // How far, in output units, a pivot may sit from its grid place and still
 // count as unwarped: far below a pixel of any render size.
@@ -388,65 +386,62 @@ bool qvl_keystone2element::covers_output_unwarped() const
     });
 }
 
-void qvl_keystone2element::build_evaluator_maps(bool editor_view) const
+qvl_keystone_mesh::controls qvl_keystone2element::evaluator_controls(bool editor_view) const
 {
-    std::array<GLfloat, most_points * 3> vertices{};
-    std::array<GLfloat, most_points * 2> texcoords{};
-    std::array<GLfloat, most_points * 4> colours{};
+    qvl_keystone_mesh::controls controls;
+    controls.side = inumpivots;
+    controls.precision = iprecision;
     double s = 1;
     double t = 1;
     get_texcoord_scale(s, t);
     const bool by_grid = !helper_texture.empty();
     const bool faded = editor_view && type <= type_mask;
-    const size_t count = std::min(pivots.size(), static_cast<size_t>(most_points));
+    const size_t count = std::min(pivots.size(), static_cast<size_t>(inumpivots) * inumpivots);
     for (size_t i = 0; i < count; ++i) {
         const qvl_keystone2pivot& p = *pivots[i];
-        vertices[i * 3] = p.trans_x;
-        vertices[i * 3 + 1] = p.trans_y;
-        vertices[i * 3 + 2] = p.trans_z;
+        controls.positions.insert(controls.positions.end(), {p.trans_x, p.trans_y, p.trans_z});
         const wxRealPoint uv = by_grid ? p.get_grid_coords() : p.get_texcoords();
-        texcoords[i * 2] = static_cast<GLfloat>(uv.x * s);
-        texcoords[i * 2 + 1] = static_cast<GLfloat>(uv.y * t);
+        controls.texcoords.insert(controls.texcoords.end(),
+                                  {static_cast<GLfloat>(uv.x * s), static_cast<GLfloat>(uv.y * t)});
         const qvl_color& c = p.get_colour();
-        colours[i * 4] = c.r;
-        colours[i * 4 + 1] = c.g;
-        colours[i * 4 + 2] = c.b;
-        colours[i * 4 + 3] = faded ? fopacity : c.a;
+        controls.colours.insert(controls.colours.end(), {c.r, c.g, c.b, faded ? fopacity : c.a});
     }
-    const int n = inumpivots;
-    glMap2f(GL_MAP2_VERTEX_3, 0, 1, 3, n, 0, 1, 3 * n, n, vertices.data());
-    glMap2f(GL_MAP2_TEXTURE_COORD_2, 0, 1, 2, n, 0, 1, 2 * n, n, texcoords.data());
-    glMap2f(GL_MAP2_COLOR_4, 0, 1, 4, n, 0, 1, 4 * n, n, colours.data());
-    glMapGrid2f(iprecision, 0, 1, iprecision, 0, 1);
+    return controls;
 }
 
-void qvl_keystone2element::eval_mesh() const
+const qvl_keystone_mesh& qvl_keystone2element::surface_mesh(bool editor_view)
 {
+    const bool faded = editor_view && type <= type_mask;
+    qvl_keystone_mesh& mesh = faded ? editor_mesh : output_mesh;
+    mesh.update(evaluator_controls(editor_view));
+    return mesh;
+}
+
+void qvl_keystone2element::load_vertex_map() const
+{
+    const qvl_keystone_mesh::controls controls = evaluator_controls(false);
+    if (controls.positions.size() != static_cast<size_t>(inumpivots) * inumpivots * 3)
+        return;
+    const int n = inumpivots;
+    glMap2f(GL_MAP2_VERTEX_3, 0, 1, 3, n, 0, 1, 3 * n, n, controls.positions.data());
+}
+
+void qvl_keystone2element::draw_surface(bool editor_view)
+{
+    const qvl_keystone_mesh& mesh = surface_mesh(editor_view);
     glEnable(GL_MULTISAMPLE);
-    if (is_soft_edge()) {
+    if (is_soft_edge())
         gl_set_color(white);
-        glEvalMesh2(GL_FILL, 0, iprecision, 0, iprecision);
-    } else {
-        glEnable(GL_MAP2_COLOR_4);
-        glEvalMesh2(GL_FILL, 0, iprecision, 0, iprecision);
-        glDisable(GL_MAP2_COLOR_4);
-    }
+    mesh.draw(!is_soft_edge());
     glDisable(GL_MULTISAMPLE);
 }
 
 void qvl_keystone2element::draw_mesh()
 {
-    glEnable(GL_MAP2_VERTEX_3);
-    glEnable(GL_AUTO_NORMAL);
-    glEnable(GL_MAP2_TEXTURE_COORD_2);
     glPushMatrix();
     glTranslatef(trans_x, trans_y, 0);
-    build_evaluator_maps(false);
-    eval_mesh();
+    draw_surface(false);
     glPopMatrix();
-    glDisable(GL_MAP2_TEXTURE_COORD_2);
-    glDisable(GL_AUTO_NORMAL);
-    glDisable(GL_MAP2_VERTEX_3);
 }
 
 // ---- Editor view ----
@@ -457,22 +452,17 @@ void qvl_keystone2element::draw()
     glTranslatef(0, 0, qvl_depth_step);
     glPushMatrix();
     glTranslatef(trans_x, trans_y, 0);
-    glEnable(GL_MAP2_VERTEX_3);
-    glEnable(GL_AUTO_NORMAL);
-    glEnable(GL_MAP2_TEXTURE_COORD_2);
     glEnable(GL_TEXTURE_2D);
-    build_evaluator_maps(true);
-    eval_mesh();
+    draw_surface(true);
     glDisable(GL_TEXTURE_2D);
-    glDisable(GL_MAP2_TEXTURE_COORD_2);
-    glDisable(GL_AUTO_NORMAL);
-    {
+    if (bshowconstruction) {
         const texture_target_off plain(GL_TEXTURE_2D);
         const texture_target_off rectangle(GL_TEXTURE_RECTANGLE);
-        if (bshowconstruction)
-            draw_construction();
+        glEnable(GL_MAP2_VERTEX_3);
+        load_vertex_map();
+        draw_construction();
+        glDisable(GL_MAP2_VERTEX_3);
     }
-    glDisable(GL_MAP2_VERTEX_3);
     glPopMatrix();
     glPopMatrix();
     draw_handle();

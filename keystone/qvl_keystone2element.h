@@ -2,7 +2,8 @@
 // One projection surface of the keystone editor: a grid of n x n keystone
 // pivots (n from 2 to 8), stored column by column (index = column x n +
 // row), drawn every frame as an evaluator surface of iprecision x iprecision
-// steps that carries the composite, a helper picture of the skin or a
+// steps (evaluated on the CPU when the pivots change, see qvl_keystone_mesh)
+// that carries the composite, a helper picture of the skin or a
 // soft-edge ramp onto the output. The element is itself a pivot: its
 // position moves the whole grid, whose pivots are offsets from it; it can be
 // selected, and dragged while its construction is shown. Grabbers build on
@@ -15,6 +16,7 @@
 // Main thread only; drawing with the main canvas's context current.
 #include "core/qvl_floatrect.h"
 #include "keystone/qvl_keystone2pivot.h"
+#include "keystone/qvl_keystone_mesh.h"
 #include "widgets/qvl_deletebutton.h"
 #include "widgets/qvl_editabletextbutton.h"
 #include "widgets/qvl_selectablepivot.h"
@@ -126,10 +128,18 @@ public:
     // Every pivot sits where its grid place falls on the output's unit
     // square, at depth 0: the surface covers the output unwarped.
     bool covers_output_unwarped() const;
-    // Loads the evaluator maps from the pivots (editor_view: plain surfaces
-    // at fopacity) and evaluates the mesh.
-    void build_evaluator_maps(bool editor_view) const;
-    void eval_mesh() const;
+    // What the surface's evaluators take from the pivots (editor_view:
+    // plain surfaces and the mask at fopacity).
+    qvl_keystone_mesh::controls evaluator_controls(bool editor_view) const;
+    // The surface's mesh, evaluated again only when what the evaluators
+    // take has changed since it was drawn last.
+    const qvl_keystone_mesh& surface_mesh(bool editor_view);
+    // The surface multisampled, soft edges in white, others in their
+    // pivots' colours.
+    void draw_surface(bool editor_view);
+    // The evaluator map of the pivots' positions, which the construction's
+    // lines are evaluated from.
+    void load_vertex_map() const;
     // The centre marker with the delete button, the pivots the construction
     // shows over it, and the name label.
     void draw_handle();
@@ -225,4 +235,8 @@ private:
     int32_t previous_scale = 100;
     double previous_rotation = 0;
     bool pivots_missing = false;
+    // The surface as the output draws it, and as the editor view does
+    // where it fades the surface.
+    qvl_keystone_mesh output_mesh;
+    qvl_keystone_mesh editor_mesh;
 };

@@ -147,22 +147,18 @@ void qvl_keystone2grabber::draw()
     glTranslatef(0, 0, qvl_depth_step);
     glPushMatrix();
     glTranslatef(trans_x, trans_y, 0);
-    glEnable(GL_MAP2_VERTEX_3);
-    glEnable(GL_AUTO_NORMAL);
-    glEnable(GL_MAP2_TEXTURE_COORD_2);
-    build_evaluator_maps(true);
-    glEnable(GL_MAP2_COLOR_4);
+    const qvl_keystone_mesh& mesh = surface_mesh(true);
     if (bind_preview_texture()) {
         glEnable(GL_TEXTURE_2D);
-        glEvalMesh2(GL_FILL, 0, iprecision, 0, iprecision);
+        mesh.draw(true);
         glDisable(GL_TEXTURE_2D);
     }
-    glDisable(GL_MAP2_COLOR_4);
-    if (bshowconstruction)
+    if (bshowconstruction) {
+        glEnable(GL_MAP2_VERTEX_3);
+        load_vertex_map();
         draw_construction_outline();
-    glDisable(GL_MAP2_TEXTURE_COORD_2);
-    glDisable(GL_AUTO_NORMAL);
-    glDisable(GL_MAP2_VERTEX_3);
+        glDisable(GL_MAP2_VERTEX_3);
+    }
     glPopMatrix();
     glPopMatrix();
     draw_handle();

@@ -3,6 +3,7 @@
 // list columns are measured where GTK put them. (The dome projection
 // wizard is opened from the windows settings, in the preferences'
 // legibility test.)
+#include "core/qvl_shell.h"
 #include "keystone/qvl_dialog_ipgrabber.h"
 #include "keystone/qvl_dialog_uvragrabber.h"
 #include "keystone/qvl_keystone2grabbercontrol_dmx.h"

@@ -8,6 +8,10 @@
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "core/qvl_load_under_way.h"
+#include "core/qvl_processor_time.h"
+#include "core/qvl_step_watch.h"
+#include "keystone/qvl_keystone2.h"
+#include "keystone/qvl_keystone2element.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_set.h"
 #include "playlist/qvl_playlist.h"
@@ -29,6 +33,8 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -73,6 +79,35 @@ std::string fullest_patch_then_most_patches(const std::string& picture)
     for (int64_t i = 1; i < qvl_set::most_patches; ++i)
         text += patch_of("p" + std::to_string(i), later_patch_tracks, picture);
     return text + "</QuorvelleSet_V2_0>";
+}
+
+constexpr int layout_surfaces = 16;
+
+// The hostile harness's costly layout: 16 surfaces of 8 x 8 pivots at the
+// highest precision (the bound on mesh cells in all), each pivot a little
+// off its grid place so that every surface curves.
+std::string layout_of_finest_surfaces()
+{
+    const int side = qvl_keystone2element::most_pivots;
+    std::string pivots;
+    for (int u = 0; u < side; ++u) {
+        for (int v = 0; v < side; ++v) {
+            const double s = static_cast<double>(u) / (side - 1);
+            const double t = static_cast<double>(v) / (side - 1);
+            const double bend = 0.03 * std::sin(3.0 * (u + 2 * v));
+            pivots += "<Keystone2Pivot u_coord=\"" + std::to_string(s) + "\" v_coord=\"" + std::to_string(t) +
+                      "\"><Pivot transX=\"" + std::to_string(s - 0.5 + bend) + "\" transY=\"" +
+                      std::to_string(0.5 - t - bend) + "\"/></Keystone2Pivot>";
+        }
+    }
+    const std::string surface = "<Keystone2Element iprecision=\"" +
+                                std::to_string(qvl_keystone2element::highest_precision) + "\" inumpivots=\"" +
+                                std::to_string(side) + "\" type=\"0\"><Pivot transX=\"0.5\" transY=\"0.5\"/>" +
+                                pivots + "</Keystone2Element>";
+    std::string layout = "<QuorvelleKeystone2File Version=\"2008\">";
+    for (int i = 0; i < layout_surfaces; ++i)
+        layout += surface;
+    return layout + "</QuorvelleKeystone2File>";
 }
 
 } // namespace
@@ -195,6 +230,46 @@ TEST(big_load_program, the_largest_playlist_and_one_refused_once_parsed_load_ove
         EXPECT_TRUE(qvl_run_frames(5));
         for (const std::string& text : log.texts())
             EXPECT_EQ(text.find("A frame step held the main thread"), std::string::npos) << text;
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// The harness's costly layout loaded as a remote control program loads a
+// layout over OSC, then drawn on: no frame step after the first that draws
+// it held the main thread for more than 0.25 s of its processor time.
+// Evaluating its surfaces' meshes in every frame held each step for over a
+// second on the software renderer.
+TEST(big_load_program, the_layout_of_the_finest_surfaces_loads_over_osc_and_draws_without_a_long_frame_step)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    resources.write("costly.qvlkeystone2", layout_of_finest_surfaces());
+    const std::string layout = resources.folder() + "/costly.qvlkeystone2";
+    const int result = osc_program_run(resources, "", [&](int port, qvl_oscdump&) {
+        ASSERT_TRUE(qvl_run_frames(3));
+        qvl_keystone2* keystone = qvl_keystone2::of_editor();
+        ASSERT_NE(keystone, nullptr);
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_keystonefile", "s", layout}), 0);
+        ASSERT_TRUE(qvl_run_events_until([&] {
+            return keystone->current_file().GetFullPath() == wxString::FromUTF8(layout) &&
+                   keystone->elements().size() == size_t(layout_surfaces);
+        }));
+        for (const qvl_ptr<qvl_keystone2element>& surface : keystone->elements())
+            EXPECT_EQ(surface->iprecision, qvl_keystone2element::highest_precision);
+        // The first frame that draws the layout is left out: the software
+        // renderer then also grows its memory for the layout's half a
+        // million triangles, which alone holds that step longer than the
+        // bound. The watch names a cause once a minute: each frame after it
+        // is timed here, on the same clock.
+        ASSERT_TRUE(qvl_run_frames(1));
+        int64_t longest_ns = 0;
+        for (int frame = 0; frame < 20; ++frame) {
+            const int64_t started_ns = qvl_thread_processor_ns();
+            ASSERT_TRUE(qvl_run_frames(1));
+            longest_ns = std::max(longest_ns, qvl_thread_processor_ns() - started_ns);
+        }
+        EXPECT_LT(longest_ns, qvl_step_watch::long_step_ns);
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
