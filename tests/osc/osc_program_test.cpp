@@ -1183,19 +1183,20 @@ TEST(osc_program, loads_of_different_documents_in_one_datagram_all_run_in_the_or
 }
 
 // A script whose on_trigger never ends, set off by a simulated key sent over
-// OSC, with a time bound of 400 ms of processor time: the frame step that
-// ran it held the main thread that long, and the program's watch names it
-// in the log with the script and what set it off, measured on the main
-// thread's processor time.
+// OSC once the start's first frames are drawn, with a time bound of 1.5 s of
+// processor time (more than the rest of a step takes in a sanitizer build):
+// the frame step that ran it held the main thread that long, and the
+// program's watch names it in the log with the script and what set it off,
+// measured on the main thread's processor time.
 TEST(osc_program, a_frame_step_that_held_the_main_thread_is_named_with_its_cause)
 {
     qvl_temp_resources resources;
     resources.copy_shipped_mixing();
-    const std::string more = "<io><script time_limit_ms=\"400\"/></io><keyboardmappings currentconfig=\"0\"><config0>" +
+    const std::string more = "<io><script time_limit_ms=\"1500\"/></io><keyboardmappings currentconfig=\"0\"><config0>" +
                              osc_program_scripted_line('a', "var n = 0;\nfunction on_trigger() { while (true) { n++; } }") +
                              "</config0></keyboardmappings>";
     const int result = osc_program_run(resources, more, [](int port, qvl_oscdump&) {
-        ASSERT_TRUE(qvl_run_frames(2));
+        ASSERT_TRUE(qvl_run_frames(10));
         qvl_recorded_log log;
         EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/io/simulate", "s", "Keyboard (shift+)a 1"}), 0);
         const std::regex named("A frame step held the main thread for [0-9]+\\.[0-9]{2} s of its processor time; "

@@ -284,30 +284,6 @@ pid_t qvl_start_in_child(const std::function<void()>& body)
     return child;
 }
 
-pid_t qvl_start_program(const std::vector<std::string>& arguments, const std::function<void()>& prepare)
-{
-    std::fflush(nullptr);
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child == 0) {
-        qvl_end_with_parent(parent, SIGKILL);
-        if (prepare)
-            prepare();
-        qvl_exec(arguments);
-    }
-    return child;
-}
-
-void qvl_exec(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
 bool qvl_test_runs_alone()
 {
     if (runs_only_this_test())

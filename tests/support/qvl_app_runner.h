@@ -14,6 +14,8 @@
 // runs other tests too (as the tests of a suite share a process), the test
 // runs again whole in a fresh process of the test program, its result counts,
 // and its body in this process ends at the call.
+#include "tests/support/qvl_parent_death.h"
+
 #include <wx/string.h>
 
 #include <functional>
@@ -64,13 +66,6 @@ int qvl_run_in_child(const std::function<void()>& body);
 // second thread needed, which the thread sanitizer cannot fork after):
 // starts it, and waits for its result.
 pid_t qvl_start_in_child(const std::function<void()>& body);
-// In a child: runs the program with the arguments (the first names it, looked
-// up on PATH); ends the child with 127 when it cannot.
-[[noreturn]] void qvl_exec(const std::vector<std::string>& arguments);
-// Starts the program with the arguments in a child process that ends with
-// the test process; the child first runs the preparation when given (e.g. to
-// change its environment or output).
-pid_t qvl_start_program(const std::vector<std::string>& arguments, const std::function<void()>& prepare = {});
 // The child's exit status (128 + the signal that ended it; -1 when it cannot
 // be waited for).
 int qvl_child_result(pid_t child);

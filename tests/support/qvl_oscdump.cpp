@@ -1,6 +1,6 @@
 #include "tests/support/qvl_oscdump.h"
 
-#include "tests/support/qvl_app_runner.h"
+#include "tests/support/qvl_parent_death.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
