@@ -257,9 +257,11 @@ struct requested_load {
 using requested = std::shared_ptr<const requested_load>;
 using archive_reading = std::shared_ptr<qvl_thread_result<archive_read>>;
 
-std::string packed_show_kind()
+// Of a kind of its own: a newer packed show's read takes the place of one
+// that waits, but leaves the naming step of one whose documents load.
+std::string reading_kind()
 {
-    return qvl_load_kind(qvl_show_document::packed_show);
+    return qvl_load_kind(qvl_show_document::packed_show) + " read";
 }
 
 // The archive that a thread reads now: one at a time, so that a flood of
@@ -270,11 +272,11 @@ archive_reading& current_reading()
     return reading;
 }
 
-// Each frame step until the thread has read the archive, as the packed
-// show's load; then, in that step, the load of what it read.
+// Each frame step until the thread has read the archive; then, in that
+// step, the load of what it read.
 void wait_for_read(const requested& load, const archive_reading& reading)
 {
-    qvl_pending_loads::request(packed_show_kind(), [load, reading] {
+    qvl_pending_loads::request(reading_kind(), [load, reading] {
         if (!reading->done()) {
             wait_for_read(load, reading);
             return;
@@ -291,7 +293,7 @@ void wait_for_read(const requested& load, const archive_reading& reading)
 void start_reading(const requested& load)
 {
     if (current_reading() && !current_reading()->done()) {
-        qvl_pending_loads::request(packed_show_kind(), [load] { start_reading(load); });
+        qvl_pending_loads::request(reading_kind(), [load] { start_reading(load); });
         return;
     }
     const auto file = std::make_shared<const qvl_show_file>(load->file_name);

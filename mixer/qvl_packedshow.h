@@ -71,8 +71,8 @@ public:
     // Loads the packed show in steps, as a load asked for from outside: the
     // file is opened here, and read and its entries unpacked on a thread of
     // its own while the frame steps go on, one archive at a time; meanwhile
-    // it waits as the packed show's load (qvl_pending_loads: a newer packed
-    // show takes its place, the loads asked for after it wait behind it).
+    // it waits as a load (qvl_pending_loads) that a newer packed show's read
+    // takes the place of, and the loads asked for after it wait behind it.
     // The step that finds it read refuses it as load does, or checks its
     // members whole, calls checked and has their loads wait for frame steps
     // as load's in steps do. Read in the step, a file at the size bound took

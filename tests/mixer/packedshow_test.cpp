@@ -356,7 +356,8 @@ TEST_F(packedshow_test, loaded_in_steps_a_document_that_fails_ends_the_load)
 // steps go on: one of 680,000 empty entries (61 MB) is refused by name in a
 // later step, before a load of another kind asked for after it; a packed
 // show that checks out then becomes the caller's and loads its documents in
-// steps of their own.
+// steps of their own; a newer packed show takes the place of one whose
+// archive is read.
 TEST_F(packedshow_test, requested_the_archive_is_read_on_a_thread_before_the_loads_asked_for_after_it)
 {
     const wxString entries = folder + "entries.qvl";
@@ -389,6 +390,17 @@ TEST_F(packedshow_test, requested_the_archive_is_read_on_a_thread_before_the_loa
     EXPECT_EQ(checked, 1);
     EXPECT_EQ(set.text, "archived set");
     EXPECT_EQ(log.lines.size(), 1u);
+    expect_no_leftovers();
+
+    // A newer packed show takes the place of one whose archive is read.
+    set.text = "open set";
+    qvl_packedshow::request(entries, members, load_set, clear_set, check);
+    qvl_packedshow::request(show, members, load_set, clear_set, check);
+    while (qvl_pending_loads::run_next()) {
+    }
+    EXPECT_EQ(log.lines.size(), 1u) << "the earlier one dropped";
+    EXPECT_EQ(checked, 2);
+    EXPECT_EQ(set.text, "archived set");
     expect_no_leftovers();
 }
 
