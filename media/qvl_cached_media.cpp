@@ -10,9 +10,9 @@
 #include "media/qvl_cachedframe.h"
 #include "media/qvl_clip.h"
 
-#include <wx/dirdlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <climits>
@@ -34,10 +34,23 @@ bool names_a_folder(const wxString& folder)
     return wxFileName(folder).IsAbsolute() && folder.utf8_string().size() < PATH_MAX;
 }
 
-// The configured absolute cache folder; a missing one that cannot be made
-// is asked for again on the main thread and replaced by the default off it.
-// A setting that names no folder (a damaged settings file) is replaced by
-// the default with a line in the log.
+// Where the operator chooses the cache folder, for the log's lines.
+const char* const where_to_choose = "Settings > Filecache - Management, page \"Cache Path\"";
+
+// Makes the folder unless it exists; whether it does. The caller's line
+// says what the library's own would.
+bool made_quietly(const wxString& folder)
+{
+    const wxLogNull quiet;
+    return make_private_folder(folder);
+}
+
+// The configured absolute cache folder. One that cannot be made (its drive
+// gone, a file in its place, no right to make it) is replaced by the default
+// for this medium, told in the log, and asks nothing: a clip that OSC, a
+// playlist or the show loads reaches here in the frame step. A setting that
+// names no folder (a damaged settings file) is replaced by the default with
+// a line in the log.
 wxString absolute_cache_base()
 {
     const wxString default_folder = default_cache_folder();
@@ -51,20 +64,19 @@ wxString absolute_cache_base()
         folder = default_folder;
         settings->set_string("/filecache/", "abspath", folder);
     }
-    if (make_private_folder(folder))
+    if (made_quietly(folder))
         return folder;
-    const wxString message =
-        wxString::Format("The previous cachepath '%s' does not exist anymore.", folder);
-    if (!wxThread::IsMain()) {
-        QVL_ERROR(message + " / cannot handle under remote control. serve default path. "
-                            "performance warning");
+    if (folder != default_folder && made_quietly(default_folder)) {
+        QVL_ERROR(wxString::Format(_("The cache folder %s cannot be made; the frames are cached in %s instead. "
+                                     "Mount its drive or make its parent folder writable, or choose another one "
+                                     "in %s."),
+                                   folder, default_folder, where_to_choose));
         return default_folder;
     }
-    const wxString chosen = wxDirSelector(message + " Please Choose another one.", "");
-    if (chosen.empty())
-        return folder;
-    settings->set_string("/filecache/", "abspath", with_separator(chosen));
-    return settings->get_string("/filecache/", "abspath", default_folder);
+    QVL_ERROR(wxString::Format(_("The cache folder %s cannot be made, and frames are not cached. Mount "
+                                 "its drive or make its parent folder writable, or choose another one in %s."),
+                               folder, where_to_choose));
+    return folder;
 }
 
 // The cache folder of the medium below the base folder.

@@ -127,6 +127,12 @@ void draw_line(float x1, float y1, float x2, float y2)
     glEnd();
 }
 
+// A packed show without a set clears the open one.
+void clear_packed_set()
+{
+    qvl_set::instance()->clear();
+}
+
 } // namespace
 
 qvl_editor::qvl_editor()
@@ -721,14 +727,20 @@ void qvl_editor::own_file_saved()
 bool qvl_editor::load_file(const wxFileName& file_name)
 {
     // The set belongs to the packed show: it keeps the title off its
-    // unpacked file. A large set loaded in steps goes on in frame steps of
-    // its own.
-    const auto load_set = [in_steps = loading_in_steps_](const wxString& path) {
-        return in_steps ? qvl_set::instance()->replace_in_steps(path) : qvl_set::instance()->replace_from(path);
-    };
-    const auto clear_set = [] { qvl_set::instance()->clear(); };
-    return qvl_packedshow::load(file_name.GetFullPath(), collect_saveables(), load_set, clear_set,
-                                loading_in_steps_);
+    // unpacked file.
+    const auto load_set = [](const wxString& path) { return qvl_set::instance()->replace_from(path); };
+    return qvl_packedshow::load(file_name.GetFullPath(), collect_saveables(), load_set, clear_packed_set);
+}
+
+bool qvl_editor::began_load_in_steps(const wxString& path)
+{
+    if (!loading_in_steps_)
+        return false;
+    // A large set goes on in frame steps of its own.
+    const auto load_set = [](const wxString& set_path) { return qvl_set::instance()->replace_in_steps(set_path); };
+    qvl_packedshow::request(path, collect_saveables(), load_set, clear_packed_set,
+                            [this, path] { take_file(wxFileName(path)); });
+    return true;
 }
 
 bool qvl_editor::load_in_steps(const wxString& path)

@@ -195,9 +195,11 @@ public:
     // for, the show belongs to it: the window title names it (qvl_packedshow),
     // and Exit's Save saves it.
     bool load_file(const wxFileName& file_name) override;
-    // Loads the packed show as load_from does, each of its documents in a
-    // frame step of its own once all of them checked out (for a request from
-    // outside, which the frame step runs).
+    // Loads the packed show as load_from does, for a request from outside,
+    // which the frame step runs: the archive is read on a thread
+    // (qvl_packedshow::request), and each of its documents loads in a frame
+    // step of its own once all of them checked out, when the packed show
+    // becomes the editor's file.
     bool load_in_steps(const wxString& path);
 
     // ---- Kiosk mode ----
@@ -231,6 +233,8 @@ public:
 protected:
     // The window title names the packed show saved.
     void own_file_saved() override;
+    // While load_in_steps loads: the packed show is read on a thread.
+    bool began_load_in_steps(const wxString& path) override;
 
 private:
     // Places a new clip at the first of a few steps up and to the right from

@@ -7,6 +7,8 @@
 #include "core/qvl_private_tempfolder.h"
 #include "core/qvl_shell.h"
 #include "core/qvl_show_document.h"
+#include "core/qvl_show_file.h"
+#include "core/qvl_thread_result.h"
 #include "core/qvl_utils.h"
 
 #include <wx/datetime.h>
@@ -200,6 +202,105 @@ bool run_steps(const std::vector<load_step>& steps, bool in_steps)
     return true;
 }
 
+// The member entries of an archive as a thread read them, or why it is
+// refused (empty when it is not).
+struct archive_read {
+    std::map<std::string, std::string> entries;
+    wxString problem;
+};
+
+// Reads the opened file and its member entries (any thread).
+archive_read read_archive(const qvl_show_file& file)
+{
+    archive_read read;
+    std::string bytes;
+    read.problem = _("it cannot be read");
+    const qvl_file_read whole = file.read_all(qvl_packedshow::max_archive_bytes, bytes);
+    if (whole == qvl_file_read::too_large)
+        read.problem = wxString::Format(_("it is larger than %d MB"),
+                                        static_cast<int>(qvl_packedshow::max_archive_bytes >> 20));
+    const bool readable =
+        whole == qvl_file_read::complete && qvl_packedshow::read_entries(bytes, read.entries, read.problem);
+    if (readable && read.entries.empty())
+        read.problem = _("it holds none of the documents of a show (entries such as qvl_saved.qvs); save a show with "
+                         "File > Save as.. to make one");
+    else if (readable)
+        read.problem.clear();
+    return read;
+}
+
+// A read archive refused by name, or its members checked whole and then
+// loaded (run_steps).
+bool load_read(const wxString& file_name, const archive_read& read, const std::vector<qvl_filesaveable*>& members,
+               const std::function<bool(const wxString& path)>& load_set, const std::function<void()>& clear_set,
+               bool in_steps)
+{
+    if (!read.problem.empty()) {
+        QVL_ERROR(_("The packed show was not loaded, as ") + read.problem + ": " + file_name);
+        return false;
+    }
+    const auto folder = std::make_shared<work_folder>();
+    if (!folder->ok() || !check_members(file_name, read.entries, members, *folder))
+        return false;
+    return run_steps(load_steps(file_name, read.entries, members, folder, load_set, clear_set), in_steps);
+}
+
+// A packed show asked for from outside, from its archive's read to its
+// members' loads.
+struct requested_load {
+    wxString file_name;
+    std::vector<qvl_filesaveable*> members;
+    std::function<bool(const wxString& path)> load_set;
+    std::function<void()> clear_set;
+    std::function<void()> checked;
+};
+using requested = std::shared_ptr<const requested_load>;
+using archive_reading = std::shared_ptr<qvl_thread_result<archive_read>>;
+
+// Of a kind of its own: a newer packed show's read takes the place of one
+// that waits, but leaves the naming step of one whose documents load.
+std::string reading_kind()
+{
+    return qvl_load_kind(qvl_show_document::packed_show) + " read";
+}
+
+// The archive that a thread reads now: one at a time, so that a flood of
+// requests never reads as many archives at once.
+archive_reading& current_reading()
+{
+    static archive_reading reading;
+    return reading;
+}
+
+// Each frame step until the thread has read the archive; then, in that
+// step, the load of what it read.
+void wait_for_read(const requested& load, const archive_reading& reading)
+{
+    qvl_pending_loads::request(reading_kind(), [load, reading] {
+        if (!reading->done()) {
+            wait_for_read(load, reading);
+            return;
+        }
+        if (current_reading() == reading)
+            current_reading().reset();
+        if (load_read(load->file_name, reading->take(), load->members, load->load_set, load->clear_set, true))
+            load->checked();
+    });
+}
+
+// Opens the archive and has a thread read it, once the read of an earlier
+// load has ended; until then, waits for the next frame step.
+void start_reading(const requested& load)
+{
+    if (current_reading() && !current_reading()->done()) {
+        qvl_pending_loads::request(reading_kind(), [load] { start_reading(load); });
+        return;
+    }
+    const auto file = std::make_shared<const qvl_show_file>(load->file_name);
+    current_reading() = std::make_shared<qvl_thread_result<archive_read>>([file] { return read_archive(*file); });
+    wait_for_read(load, current_reading());
+}
+
 } // namespace
 
 wxString qvl_packedshow::entry_name(const qvl_filesaveable& member)
@@ -327,22 +428,13 @@ bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_files
                           const std::function<bool(const wxString& path)>& load_set,
                           const std::function<void()>& clear_set, bool in_steps)
 {
-    std::string bytes;
-    std::map<std::string, std::string> entries;
-    wxString problem = _("it cannot be read");
-    const qvl_file_read read = read_file_within(file_name, max_archive_bytes, bytes);
-    if (read == qvl_file_read::too_large)
-        problem = wxString::Format(_("it is larger than %d MB"), static_cast<int>(max_archive_bytes >> 20));
-    const bool readable = read == qvl_file_read::complete && read_entries(bytes, entries, problem);
-    if (readable && entries.empty())
-        problem = _("it holds none of the documents of a show (entries such as qvl_saved.qvs); save a show with "
-                    "File > Save as.. to make one");
-    if (!readable || entries.empty()) {
-        QVL_ERROR(_("The packed show was not loaded, as ") + problem + ": " + file_name);
-        return false;
-    }
-    const auto folder = std::make_shared<work_folder>();
-    if (!folder->ok() || !check_members(file_name, entries, members, *folder))
-        return false;
-    return run_steps(load_steps(file_name, entries, members, folder, load_set, clear_set), in_steps);
+    return load_read(file_name, read_archive(qvl_show_file(file_name)), members, load_set, clear_set, in_steps);
+}
+
+void qvl_packedshow::request(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
+                             const std::function<bool(const wxString& path)>& load_set,
+                             const std::function<void()>& clear_set, const std::function<void()>& checked)
+{
+    start_reading(std::make_shared<const requested_load>(
+        requested_load{file_name, members, load_set, clear_set, checked}));
 }

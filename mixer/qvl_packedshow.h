@@ -10,7 +10,8 @@
 // it; a load checks the whole archive and every document in it before
 // anything changes.
 //
-// Main thread only.
+// Main thread only; a load asked for from outside (request) reads the
+// archive on a thread of its own.
 #include <wx/string.h>
 
 #include <cstddef>
@@ -67,6 +68,18 @@ public:
     static bool load(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
                      const std::function<bool(const wxString& path)>& load_set,
                      const std::function<void()>& clear_set, bool in_steps = false);
+    // Loads the packed show in steps, as a load asked for from outside: the
+    // file is opened here, and read and its entries unpacked on a thread of
+    // its own while the frame steps go on, one archive at a time; meanwhile
+    // it waits as a load (qvl_pending_loads) that a newer packed show's read
+    // takes the place of, and the loads asked for after it wait behind it.
+    // The step that finds it read refuses it as load does, or checks its
+    // members whole, calls checked and has their loads wait for frame steps
+    // as load's in steps do. Read in the step, a file at the size bound took
+    // 0.2 to 0.43 s of processor time.
+    static void request(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
+                        const std::function<bool(const wxString& path)>& load_set,
+                        const std::function<void()>& clear_set, const std::function<void()>& checked);
 
     // The member entries of archive bytes (the first of each name), by name;
     // false with the reason when the bytes are no complete zip archive, it

@@ -5,6 +5,7 @@
 // to load after its check leaves the title naming no file.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
+#include "core/qvl_pending_loads.h"
 #include "core/qvl_private_tempfolder.h"
 #include "io/qvl_iodmx.h"
 #include "io/qvl_iokeyboard.h"
@@ -175,8 +176,11 @@ TEST(packed_show_menu, a_document_that_fails_to_load_after_its_check_leaves_the_
                   [show, chosen] {
                       qvl_set* set = qvl_set::instance();
                       ASSERT_TRUE(qvl_editor::instance()->load_in_steps(wxString::FromUTF8(show)));
+                      // The archive is read on a thread; the step that finds
+                      // it read unpacks the documents, each loading later.
                       wxArrayString unpacked;
-                      wxDir::GetAllFiles(private_temp_folder(), &unpacked, "qvl_saved.tuiomappings");
+                      while (unpacked.empty() && qvl_pending_loads::run_next())
+                          wxDir::GetAllFiles(private_temp_folder(), &unpacked, "qvl_saved.tuiomappings");
                       ASSERT_EQ(unpacked.size(), 1u);
                       std::ofstream(unpacked[0].utf8_string(), std::ios::trunc) << "<config0><iomapline";
                       qvl_recorded_log log;

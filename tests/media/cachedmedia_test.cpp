@@ -7,13 +7,18 @@
 #include "media/qvl_queueingcacheloader.h"
 #include "tests/media/qvl_test_chunks.h"
 #include "tests/media/qvl_test_medium.h"
+#include "tests/support/qvl_dialog_counter.h"
 #include "tests/support/qvl_recorded_log.h"
+#include "tests/support/qvl_user_folders.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -107,6 +112,42 @@ TEST_F(qvl_media_test, cache_folder_follows_the_cache_mode)
         EXPECT_NE(log.lines[0].Find("abspath under /filecache/ holds no absolute folder"), wxNOT_FOUND)
             << log.lines[0];
     }
+}
+
+// A cache folder that cannot be made (a file stands where its parent should,
+// which keeps out root too) asks nothing, as a clip loaded in the frame step
+// reaches it: the frames go to the default cache folder, and the log names
+// both and where to choose another; when the default cannot be made either,
+// the log says the frames are not cached.
+TEST_F(qvl_media_test, a_cache_folder_that_cannot_be_made_is_told_in_the_log_and_asks_nothing)
+{
+    settings->set_int("/filecache/", "usecache", 2);
+    const wxString blocked = media_path("blocked");
+    ASSERT_TRUE(std::ofstream(blocked.utf8_string()) << "a file");
+    const wxString folder = blocked + "/cache/";
+    settings->set_string("/filecache/", "abspath", folder);
+    const std::string what_to_do =
+        " Mount its drive or make its parent folder writable, or choose another one in Settings > Filecache - "
+        "Management, page \"Cache Path\".";
+    const qvl_dialog_counter boxes;
+    {
+        qvl_recorded_log told;
+        EXPECT_EQ(cache_folder_for(media_path("walk.mov"), media_kind_refused_avi),
+                  resources.cache_folder() + "/walkmov/");
+        EXPECT_EQ(told.texts(), std::vector<std::string>{"The cache folder " + folder.utf8_string() +
+                                                         " cannot be made; the frames are cached in " +
+                                                         resources.cache_folder() + "/ instead." + what_to_do});
+    }
+    {
+        // The user's cache folder below the same file.
+        const qvl_user_folders unmakeable(blocked.utf8_string());
+        qvl_recorded_log told;
+        EXPECT_EQ(cache_folder_for(media_path("walk.mov"), media_kind_refused_avi), folder + "walkmov/");
+        EXPECT_EQ(told.texts(), std::vector<std::string>{"The cache folder " + folder.utf8_string() +
+                                                         " cannot be made, and frames are not cached." + what_to_do});
+    }
+    EXPECT_EQ(boxes.count, 0);
+    EXPECT_EQ(settings->get_string("/filecache/", "abspath", ""), folder) << "the operator's choice stays";
 }
 
 TEST_F(qvl_media_test, decoded_frames_count_their_bytes_once)

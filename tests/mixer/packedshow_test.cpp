@@ -352,6 +352,58 @@ TEST_F(packedshow_test, loaded_in_steps_a_document_that_fails_ends_the_load)
     expect_no_leftovers();
 }
 
+// Asked for from outside, the archive is read on a thread while the frame
+// steps go on: one of 680,000 empty entries (61 MB) is refused by name in a
+// later step, before a load of another kind asked for after it; a packed
+// show that checks out then becomes the caller's and loads its documents in
+// steps of their own; a newer packed show takes the place of one whose
+// archive is read.
+TEST_F(packedshow_test, requested_the_archive_is_read_on_a_thread_before_the_loads_asked_for_after_it)
+{
+    const wxString entries = folder + "entries.qvl";
+    write_bytes(entries, empty_entries_archive(680000));
+    const wxString show = folder + "show.qvl";
+    set.text = "archived set";
+    ASSERT_TRUE(qvl_packedshow::save(show, members));
+    set.text = "open set";
+    int checked = 0;
+    const auto check = [&checked] { ++checked; };
+    qvl_recorded_log log;
+    qvl_packedshow::request(entries, members, load_set, clear_set, check);
+    EXPECT_TRUE(log.lines.empty()) << "read on a thread";
+    size_t lines_before_other = 0;
+    qvl_pending_loads::request("other", [&] { lines_before_other = log.lines.size(); });
+    while (qvl_pending_loads::run_next()) {
+    }
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"The packed show was not loaded, as it holds more than 256 entries, "
+                                                    "more than the documents of a show; save the show with File > "
+                                                    "Save as.. to pack it: " +
+                                                    entries.utf8_string()});
+    EXPECT_EQ(lines_before_other, 1u);
+    EXPECT_EQ(checked, 0);
+    EXPECT_EQ(set.text, "open set");
+
+    qvl_packedshow::request(show, members, load_set, clear_set, check);
+    EXPECT_EQ(checked, 0);
+    while (qvl_pending_loads::run_next()) {
+    }
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(set.text, "archived set");
+    EXPECT_EQ(log.lines.size(), 1u);
+    expect_no_leftovers();
+
+    // A newer packed show takes the place of one whose archive is read.
+    set.text = "open set";
+    qvl_packedshow::request(entries, members, load_set, clear_set, check);
+    qvl_packedshow::request(show, members, load_set, clear_set, check);
+    while (qvl_pending_loads::run_next()) {
+    }
+    EXPECT_EQ(log.lines.size(), 1u) << "the earlier one dropped";
+    EXPECT_EQ(checked, 2);
+    EXPECT_EQ(set.text, "archived set");
+    expect_no_leftovers();
+}
+
 // An archive that holds none of the documents of a show, an empty one of 22
 // bytes among them, is refused by name, and the open show stays: the set is
 // not cleared.

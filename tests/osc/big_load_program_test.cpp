@@ -4,7 +4,8 @@
 // the program's own watch, which reads the main thread's processor time,
 // names no frame step that held the show. Loaded in the step that asked for
 // them, a set of the most patches held it for 0.7 to 1.1 s, the largest
-// playlist for 0.75 s.
+// playlist for 0.75 s. A packed show of the archive's size bound filled with
+// empty entries, read in the step that asked for it, held it for 0.43 s.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "core/qvl_load_under_way.h"
@@ -13,11 +14,13 @@
 #include "keystone/qvl_keystone2.h"
 #include "keystone/qvl_keystone2element.h"
 #include "mixer/qvl_editor.h"
+#include "mixer/qvl_packedshow.h"
 #include "mixer/qvl_set.h"
 #include "playlist/qvl_playlist.h"
 #include "playlist/qvl_playlist_bounds.h"
 #include "playlist/qvl_playlistcontainer.h"
 #include "playlist/qvl_playlistitem.h"
+#include "tests/mixer/packed_archive.h"
 #include "tests/mixer/qvl_written_set.h"
 #include "tests/osc/qvl_osc_program.h"
 #include "tests/support/qvl_app_runner.h"
@@ -35,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -270,6 +274,58 @@ TEST(big_load_program, the_layout_of_the_finest_surfaces_loads_over_osc_and_draw
             longest_ns = std::max(longest_ns, qvl_thread_processor_ns() - started_ns);
         }
         EXPECT_LT(longest_ns, qvl_step_watch::long_step_ns);
+// A packed show of 680,000 empty entries (a 64-bit zip archive of 61 MB,
+// near the bound on an archive's size), then a set and a packed show of one
+// patch, each sent as a show file over OSC: the archive is refused by name
+// before the set sent right after it loads (loads run in the order asked
+// for), the packed show loads and the window title names it, and no frame step
+// held the main thread for more than 0.25 s of its processor time.
+TEST(big_load_program, a_packed_show_of_the_most_empty_entries_is_refused_over_osc_without_a_long_frame_step)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    resources.write_user_data(qvl_set::last_set_name, "<QuorvelleSet_V2_0></QuorvelleSet_V2_0>");
+    const std::string entries = resources.folder() + "/entries.qvl";
+    const std::string set_file = resources.folder() + "/two.qvs";
+    const std::string show = resources.folder() + "/show.qvl";
+    resources.write("entries.qvl", empty_entries_archive(680000));
+    ASSERT_GT(std::filesystem::file_size(entries), qvl_packedshow::max_archive_bytes * 9 / 10);
+    const std::string patch = "<QuorvellePatch_V2_0 fade_in_mode=\"Plain\" fade_in_time=\"0\" keep_running=\"0\" title=\"p\" />";
+    resources.write("two.qvs", "<QuorvelleSet_V2_0>" + patch + patch + "</QuorvelleSet_V2_0>");
+    resources.write("show.qvl", qvl_packedshow::write_entries({{"qvl_saved.qvs", "<QuorvelleSet_V2_0>" + patch +
+                                                                                       "</QuorvelleSet_V2_0>"}}));
+    const int result = osc_program_run(resources, "", [&](int port, qvl_oscdump&) {
+        qvl_set* set = qvl_set::instance();
+        ASSERT_TRUE(set);
+        const std::string refusal = "The packed show was not loaded, as it holds more than 256 entries";
+        const auto logged = [](const qvl_recorded_log& log, const std::string& text) {
+            const std::vector<std::string> texts = log.texts();
+            return std::any_of(texts.begin(), texts.end(),
+                               [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+        };
+        const auto send = [port](const std::string& file) {
+            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", file}), 0);
+        };
+        qvl_recorded_log log;
+        send(entries);
+        send(set_file);
+        bool refused_first = false;
+        ASSERT_TRUE(qvl_run_events_until([&] {
+            refused_first = logged(log, refusal);
+            return set->current_file().GetFullName() == "two.qvs";
+        }));
+        EXPECT_TRUE(refused_first) << ::testing::PrintToString(log.texts());
+        EXPECT_EQ(set->patch_count(), 2u);
+        send(show);
+        ASSERT_TRUE(qvl_run_events_until([&] {
+            return the_app()->main_frame()->GetTitle().Contains("show.qvl") && !set->loading_in_steps();
+        }));
+        EXPECT_TRUE(logged(log, refusal + ", more than the documents of a show; save the show with File > Save as.. to "
+                                          "pack it: " + entries))
+            << ::testing::PrintToString(log.texts());
+        EXPECT_EQ(set->patch_count(), 1u);
+        EXPECT_TRUE(qvl_run_frames(5));
+        EXPECT_TRUE(log.long_steps.empty()) << ::testing::PrintToString(log.long_step_texts());
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);

@@ -35,10 +35,12 @@
 #include "playlist/qvl_playlistitem.h"
 #include "tests/mixer/packed_archive.h"
 #include "tests/mixer/qvl_mixer_test.h"
+#include "tests/mixer/qvl_written_set.h"
 #include "tests/osc/qvl_osc_program.h"
 #include "tests/support/qvl_app_runner.h"
 #include "tests/support/qvl_demo_pictures.h"
 #include "tests/support/qvl_dialog_counter.h"
+#include "tests/support/qvl_effect_packs.h"
 #include "tests/support/qvl_expect_messagebox.h"
 #include "tests/support/qvl_oscdump.h"
 #include "tests/support/qvl_peak_memory.h"
@@ -1303,6 +1305,45 @@ TEST(osc_program, every_transport_button_acts_once_on_a_message_without_a_value_
             }
         }
         rotation->set_value(0);
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// The cache folder cannot be made (a file stands where its parent folder
+// should, which keeps out root too) when a picture is loaded onto a layer
+// over OSC: the frame step opens no box to ask for another, the log names
+// the folder and where to choose one, and the output shows the picture in
+// place of the layer's one-colour picture, cached in the user's cache
+// folder.
+TEST(osc_program, own_display_a_clip_loaded_while_the_cache_folder_cannot_be_made_asks_nothing_and_plays)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    resources.write_user_data(qvl_set::last_set_name, "<QuorvelleSet_V2_0></QuorvelleSet_V2_0>");
+    resources.write("blocked", "a file where the cache folder's parent should be");
+    resources.write("media/one.png", two_colour_png(64, 32, {20, 200, 40, 255}, {20, 200, 40, 255}));
+    resources.write("media/two.png", two_colour_png(64, 32, {200, 100, 40, 255}, {40, 100, 200, 255}));
+    const std::string cache = resources.folder() + "/blocked/cache/";
+    const std::string picture = resources.folder() + "/media/two.png";
+    const int result = osc_program_run(resources, "", [&](int port, qvl_oscdump&) {
+        add_picture_layer(resources.folder() + "/media/one.png", 0);
+        {
+            qvl_use<qvl_settings> settings;
+            settings->set_int("/filecache/", "usecache", 2);
+            settings->set_string("/filecache/", "abspath", wxString::FromUTF8(cache));
+        }
+        ASSERT_FALSE(qvl_output_shows_a_picture());
+        qvl_dialog_counter boxes;
+        qvl_recorded_log log;
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/track/1/layer/1", "ss", "load", picture}), 0);
+        EXPECT_TRUE(qvl_run_events_until(qvl_output_shows_a_picture));
+        EXPECT_EQ(boxes.count, 0);
+        EXPECT_TRUE(osc_program_logged(log, "The cache folder " + cache + " cannot be made; the frames are cached in " +
+                                                resources.cache_folder() + "/ instead. Mount its drive or make its "
+                                                "parent folder writable, or choose another one in Settings > "
+                                                "Filecache - Management, page \"Cache Path\"."))
+            << ::testing::PrintToString(log.texts());
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
