@@ -274,6 +274,11 @@ TEST(big_load_program, the_layout_of_the_finest_surfaces_loads_over_osc_and_draw
             longest_ns = std::max(longest_ns, qvl_thread_processor_ns() - started_ns);
         }
         EXPECT_LT(longest_ns, qvl_step_watch::long_step_ns);
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
 // A packed show of 680,000 empty entries (a 64-bit zip archive of 61 MB,
 // near the bound on an archive's size), then a set and a packed show of one
 // patch, each sent as a show file over OSC: the archive is refused by name
