@@ -6,6 +6,7 @@
 #include "core/qvl_picture_work_budget.h"
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
+#include "core/qvl_step_cause.h"
 #include "core/qvl_text_of_bytes.h"
 #include "core/qvl_texturepool.h"
 #include "core/qvl_utils.h"
@@ -331,6 +332,7 @@ void qvl_clip::render()
     output_texture_ = black_texture;
     if (!media_)
         return;
+    const qvl_step_cause cause([file = media_->file_name] { return "drawing the clip of " + file; });
     qvl_effectsmanager* effects = qvl_effectsmanager::instance();
     if (!effects) {
         media_->get_texture(output_texture_, this, media_->wrap_frame_index(state_.current_frame));
