@@ -17,7 +17,7 @@ CONSTANTS = {
     "preload places": ("mixer/qvl_preloadbank.h", "most_places"),
     "keystone surfaces": ("keystone/qvl_keystone2.h", "most_file_elements"),
     "keystone pivots": ("keystone/qvl_keystone2.h", "most_file_pivots"),
-    "keystone fixture channels": ("keystone/qvl_keystone2.h", "most_file_fixture_channels"),
+    "keystone fixture channels": ("keystone/qvl_dmx_fixture.h", "most_file_channels"),
     "keystone mesh cells": ("keystone/qvl_keystone2.h", "most_file_mesh_cells"),
     "pivots on a side": ("keystone/qvl_keystone2element.h", "most_pivots"),
     "surface precision": ("keystone/qvl_keystone2element.h", "highest_precision"),
