@@ -135,11 +135,12 @@ void leave_turns(qvl_scriptcontext& context)
 }
 
 // Whether work may run at once, outside the frame's turns: only while none
-// waits and the frame's budget has room; else it waits, and so does all
-// work after it until the turns come.
+// waits, the frame's budget has room and the memory does not wait for the
+// collection of scripts that ended; else it waits, and so does all work
+// after it until the turns come.
 bool may_run_now()
 {
-    if (!deferring && budget.has_room(frame_counter))
+    if (!deferring && budget.has_room(frame_counter) && !limits->making_room())
         return true;
     deferring = true;
     return false;
@@ -477,6 +478,28 @@ void tell_slowed(std::vector<qvl_scriptcontext*>::const_iterator first, std::vec
                               static_cast<long long>(qvl_scriptbudget::frame_budget_ms)));
 }
 
+// The frame's turns: the work that waits and the due frame hooks of every
+// script, in turn order while the frame's budget lasts.
+void take_turns()
+{
+    // A script may release others: each is looked at before its turn.
+    const std::vector<qvl_scriptcontext*> order(turns.begin(), turns.end());
+    const hook_run run;
+    deferring = false;
+    for (auto next = order.cbegin(); next != order.cend(); ++next) {
+        qvl_scriptcontext* context = *next;
+        if (!context->in_turns)
+            continue;
+        if (!take_turn(*context)) {
+            deferring = true;
+            tell_slowed(next, order.cend());
+            break;
+        }
+        if (context->in_turns)
+            turns.splice(turns.end(), turns, context->turn);
+    }
+}
+
 } // namespace
 
 void qvl_scriptengine::acquire_runtime()
@@ -541,6 +564,8 @@ void qvl_scriptengine::release_script(qvl_iomapline& line)
     if (!line.context)
         return;
     leave_turns(*line.context);
+    if (limits)
+        limits->retire_global(line.context->global);
     std::unique_ptr<qvl_scriptcontext> context(line.context);
     if (running_hooks > 0)
         retired_scripts.push_back(std::move(context));
@@ -575,22 +600,15 @@ void qvl_scriptengine::run_frame_scripts()
         dispatched_devices.clear();
         return;
     }
-    // A script may release others: each is looked at before its turn.
-    const std::vector<qvl_scriptcontext*> order(turns.begin(), turns.end());
-    const hook_run run;
-    deferring = false;
-    for (auto next = order.cbegin(); next != order.cend(); ++next) {
-        qvl_scriptcontext* context = *next;
-        if (!context->in_turns)
-            continue;
-        if (!take_turn(*context)) {
-            deferring = true;
-            tell_slowed(next, order.cend());
-            break;
-        }
-        if (context->in_turns)
-            turns.splice(turns.end(), turns, context->turn);
-    }
+    // While the memory has room only once the scripts that ended are
+    // collected, the scripts' work waits for their collection.
+    if (limits->making_room())
+        deferring = true;
+    else
+        take_turns();
+    // They are collected after the turns: starts that ran right after such
+    // a collection took up to ten times as long.
+    timed([] { limits->collect_retired(); });
     dispatched_devices.clear();
 }
 

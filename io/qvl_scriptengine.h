@@ -32,7 +32,9 @@
 // its hooks, an on_trigger call waits with the newest value of its line,
 // and on_repeat and on_always skip the frame. No script is stopped for
 // taking the frames' time: at most once a minute the log names a script
-// that waited.
+// that waited. The scripts that ended (their lines released, as when a set
+// replaces another) are collected after the turns, a few in each frame;
+// while the memory has room only once they are, work waits the same way.
 //
 // At exit the engine shuts down, ending the scripts of devices that still
 // live too; it does not start again in that process.

@@ -30,6 +30,7 @@ qvl_scriptlimits::qvl_scriptlimits(JSContext* runtime, int time_limit_ms, size_t
         memory_info_ = js::gc::NewMemoryInfoObject(runtime_);
     }
     JS_ClearPendingException(runtime_);
+    JS_SetGCParameter(runtime_, JSGC_PER_ZONE_GC_ENABLED, 1);
     JS_SetContextPrivate(runtime_, this);
     JS_AddInterruptCallback(runtime_, on_interrupt);
     JS::SetGCSliceCallback(runtime_, on_gc_slice);
@@ -167,6 +168,29 @@ bool qvl_scriptlimits::memory_has_room()
 {
     constexpr size_t room_share = 8;
     return memory_in_use() <= memory_limit_ - memory_limit_ / room_share;
+}
+
+void qvl_scriptlimits::retire_global(JSObject* global)
+{
+    if (global)
+        retired_.emplace_back(runtime_, global);
+}
+
+void qvl_scriptlimits::collect_retired()
+{
+    const int64_t start = processor_time_ns();
+    while (!retired_.empty() && processor_time_ns() - start < collection_slice_ms * ns_per_ms) {
+        for (size_t n = 0; n < zones_per_collection && !retired_.empty(); ++n) {
+            JS::PrepareZoneForGC(runtime_, JS::GetObjectZone(retired_.front()));
+            retired_.pop_front();
+        }
+        JS::NonIncrementalGC(runtime_, JS::GCOptions::Normal, JS::GCReason::API);
+    }
+}
+
+bool qvl_scriptlimits::making_room()
+{
+    return !retired_.empty() && !memory_has_room();
 }
 
 double qvl_scriptlimits::memory_figure(const char* name)

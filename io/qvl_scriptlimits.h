@@ -20,12 +20,20 @@
 //
 // Calls nest (a hook may load a mapping set, whose scripts then run): the
 // bound counts from the outermost call, and only its end gives the verdict.
+//
+// The global of a script that ended is kept until its zone is collected
+// apart from the others, a few zones at a time, for at most
+// collection_slice_ms of processor time a frame (collections begin while
+// the slice lasts). Collected together once
+// the new scripts brought the memory to its bound, the zones of the three
+// devices' replaced sets of 256 scripts held one frame step for 0.5 s.
 // Main thread only, but for the watchdog.
 #include <jsapi.h>
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -37,6 +45,10 @@ public:
     static constexpr int check_interval_ms = 10;
     // How many times its bound a call may run with the program's work.
     static constexpr int program_work_allowance = 20;
+    // The processor time a frame's collection of ended scripts may begin
+    // in, and how many of their zones one collection takes.
+    static constexpr int collection_slice_ms = 5;
+    static constexpr size_t zones_per_collection = 8;
 
     // The bounds of the runtime, whose interrupt callback it takes.
     qvl_scriptlimits(JSContext* runtime, int time_limit_ms, size_t memory_limit);
@@ -62,6 +74,15 @@ public:
     bool memory_within_bound();
     // Whether an eighth of the bound is free, as after a collection.
     bool memory_has_room();
+
+    // Keeps the global of a script that ended until its zone is collected.
+    void retire_global(JSObject* global);
+    // Collects the zones of ended scripts while some wait and the frame's
+    // slice lasts.
+    void collect_retired();
+    // Whether the memory has no room until the zones of ended scripts are
+    // collected.
+    bool making_room();
 
     int time_limit_ms() const { return time_limit_ms_; }
     size_t memory_limit() const { return memory_limit_; }
@@ -93,6 +114,8 @@ private:
     int64_t work_start_ns_ = 0;
     overrun verdict_ = overrun::none;
     unsigned stopped_line_ = 0;
+    // The globals of ended scripts, oldest first.
+    std::list<JS::PersistentRootedObject> retired_;
 
     std::mutex watch_mutex_;
     std::condition_variable watch_wake_;

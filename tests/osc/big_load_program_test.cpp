@@ -6,11 +6,19 @@
 // them, a set of the most patches held it for 0.7 to 1.1 s, the largest
 // playlist for 0.75 s. A packed show of the archive's size bound filled with
 // empty entries, read in the step that asked for it, held it for 0.43 s.
+// Mapping sets of the most scripts load and end the same way.
 #include "app/qvlApp.h"
 #include "app/qvlFrame.h"
 #include "core/qvl_load_under_way.h"
 #include "core/qvl_processor_time.h"
+#include "core/qvl_showfile.h"
 #include "core/qvl_step_watch.h"
+#include "io/qvl_iodmx.h"
+#include "io/qvl_iokeyboard.h"
+#include "io/qvl_iomapline.h"
+#include "io/qvl_iomidi.h"
+#include "io/qvl_scriptlimits.h"
+#include "io/qvl_scripttext.h"
 #include "keystone/qvl_keystone2.h"
 #include "keystone/qvl_keystone2element.h"
 #include "mixer/qvl_editor.h"
@@ -39,6 +47,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -112,6 +122,67 @@ std::string layout_of_finest_surfaces()
     for (int i = 0; i < layout_surfaces; ++i)
         layout += surface;
     return layout + "</QuorvelleKeystone2File>";
+}
+
+// The objects each script of the mapping files below holds, and the
+// scripts' memory bound, which holds the three devices' sets of such scripts
+// (about 200 MB) with room, but not two such sets.
+constexpr int kept_objects = 2000;
+constexpr int scripts_memory_mb = 320;
+// The devices whose mapping files a show-file list names, in the order in
+// which it loads them.
+const qvl_showfile::member mapped_devices[] = {qvl_showfile::midifile, qvl_showfile::dmxfile,
+                                               qvl_showfile::keyboardfile};
+
+// A mapping file of the most lines with a script, on the key pairs (1, n),
+// each script holding kept_objects objects and telling the OSC dump on the
+// port that it started and, in its first on_always, that it runs (under the
+// address given, with its index counted from the first one given).
+std::string scripted_mapping_file(int port, const std::string& address, int first)
+{
+    std::string lines;
+    for (int n = 0; n < int(qvl_iomapline::most_file_scripts); ++n) {
+        const std::string send = "qvl.send_osc('127.0.0.1', " + std::to_string(port) + ", '" + address;
+        const std::string index = std::to_string(first + n);
+        const std::string script = "var kept = [];\nfor (var i = 0; i < " + std::to_string(kept_objects) +
+                                   "; ++i)\n    kept.push({n: i});\nvar ran = false;\n" + send + "/started', 'i', " +
+                                   index + ");\nfunction on_always() { if (!ran) { ran = true; " + send +
+                                   "/runs', 'i', " + index + "); } }";
+        lines += "<iomapline keyA=\"1\" keyB=\"" + std::to_string(n) + "\" receiver=\"/qvl/none\" script=\"" +
+                 encode_script_text(wxString::FromUTF8(script)).utf8_string() + "\"/>";
+    }
+    return "<config0>" + lines + "</config0>";
+}
+
+// A show-file list naming the mapping files of the name in the folder, one
+// for each device, and those files; each device's scripts count on from the
+// previous device's.
+std::string mapping_showfile(const qvl_temp_resources& resources, const std::string& name,
+                             const std::function<std::string(int first)>& file)
+{
+    qvl_showfile list;
+    int first = 0;
+    for (const qvl_showfile::member device : mapped_devices) {
+        const std::string path = resources.folder() + "/" + name + std::to_string(int(device)) + ".mappings";
+        resources.write(name + std::to_string(int(device)) + ".mappings", file(first));
+        list.paths[device] = wxString::FromUTF8(path);
+        first += int(qvl_iomapline::most_file_scripts);
+    }
+    const std::string path = resources.folder() + "/" + name + ".qvlshowfile";
+    EXPECT_TRUE(list.write(wxString::FromUTF8(path)));
+    return path;
+}
+
+// The numbers the dump heard under the address, in the order they came.
+std::vector<int> heard_numbers(const qvl_oscdump& dump, const std::string& address)
+{
+    std::vector<int> numbers;
+    const std::string start = address + " i ";
+    for (const std::string& line : dump.lines()) {
+        if (line.rfind(start, 0) == 0)
+            numbers.push_back(std::stoi(line.substr(start.size())));
+    }
+    return numbers;
 }
 
 } // namespace
@@ -331,6 +402,63 @@ TEST(big_load_program, a_packed_show_of_the_most_empty_entries_is_refused_over_o
         EXPECT_EQ(set->patch_count(), 1u);
         EXPECT_TRUE(qvl_run_frames(5));
         EXPECT_TRUE(log.long_steps.empty()) << ::testing::PrintToString(log.long_step_texts());
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// Mapping files of 256 lines (the most with a script) for MIDI, DMX and the
+// keyboard, named by a show-file list loaded over OSC into sets without
+// scripts, then other such files in place of their 768 running scripts, then
+// files without scripts in place of those: every script starts, in the order
+// of its files, and runs, and no frame step held the main thread for more
+// than 0.25 s of its processor time. The scripts that ended were collected together where the new ones
+// brought the memory to its bound: that step took 0.47 to 0.58 s.
+TEST(big_load_program, mapping_files_of_the_most_scripts_start_and_end_over_frame_steps)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    const std::string more = "<io><script memory_limit_mb=\"" + std::to_string(scripts_memory_mb) + "\"/></io>";
+    const int result = osc_program_run(resources, more, [&](int port, qvl_oscdump& dump) {
+        const std::string none = mapping_showfile(resources, "none", [](int) { return "<config0></config0>"; });
+        const std::vector<std::string> words = {"first", "second"};
+        std::vector<std::string> lists;
+        for (const std::string& word : words) {
+            lists.push_back(mapping_showfile(resources, word, [&dump, &word](int first) {
+                return scripted_mapping_file(dump.port(), "/" + word, first);
+            }));
+        }
+        const auto send = [port](const std::string& file) {
+            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", file}), 0);
+        };
+        std::vector<int> in_order(std::size(mapped_devices) * qvl_iomapline::most_file_scripts);
+        for (size_t n = 0; n < in_order.size(); ++n)
+            in_order[n] = static_cast<int>(n);
+        ASSERT_TRUE(qvl_run_frames(2));
+        qvl_recorded_log log;
+        for (size_t set = 0; set < words.size(); ++set) {
+            const std::string& word = words[set];
+            SCOPED_TRACE(word);
+            send(lists[set]);
+            EXPECT_TRUE(qvl_run_events_until([&] {
+                return heard_numbers(dump, "/" + word + "/runs").size() == in_order.size();
+            })) << heard_numbers(dump, "/" + word + "/runs").size() << " scripts run";
+            EXPECT_EQ(heard_numbers(dump, "/" + word + "/started"), in_order);
+            std::vector<int> running = heard_numbers(dump, "/" + word + "/runs");
+            std::sort(running.begin(), running.end());
+            EXPECT_EQ(running, in_order);
+        }
+        send(none);
+        EXPECT_TRUE(qvl_run_events_until([] {
+            return !the_midi_device->has_lines(1, 0) && !the_dmx_device->has_lines(1, 0) &&
+                   !the_keyboard_device->has_lines(1, 0);
+        }));
+        // Each frame step collects at least one lot of the scripts that ended.
+        EXPECT_TRUE(qvl_run_frames(int(in_order.size() / qvl_scriptlimits::zones_per_collection)));
+        EXPECT_EQ(heard_numbers(dump, "/second/runs").size(), in_order.size()) << "each ran once";
+        EXPECT_TRUE(log.long_steps.empty()) << ::testing::PrintToString(log.long_step_texts());
+        for (const std::string& text : log.texts())
+            EXPECT_EQ(text.find("was stopped"), std::string::npos) << text;
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
