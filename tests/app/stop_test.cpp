@@ -175,6 +175,23 @@ void stop_with_a_box_open(int signal, const std::string& root, const std::string
     stop_once_shown(signal, root, home, program_file, arguments, a_dialog_shows, at_the_box);
 }
 
+// A stop once the show plays, while the keyboard's mapping set (as the
+// settings keep it) holds 256 lines of the script.
+void stop_with_256_scripts(const char* script)
+{
+    qvl_own_display_if_asked();
+    const qvl_temp_folder root;
+    const std::string home = root.path() + "/home";
+    const std::string packed = encode_script_text(script).utf8_string();
+    std::string lines;
+    for (int n = 0; n < int(qvl_iomapline::most_file_scripts); ++n)
+        lines += "<iomapline keyA=\"1\" keyB=\"" + std::to_string(n) + "\" receiver=\"/qvl/none\" script=\"" +
+                 packed + "\"/>";
+    write_settings_of_a_show_machine(home, "<keyboardmappings currentconfig=\"0\"><config0>" + lines +
+                                               "</config0></keyboardmappings>");
+    stop_once_shown(SIGTERM, root.path(), home, built_program(), {}, the_show_plays, [](Display*) {});
+}
+
 } // namespace
 
 // A start document that cannot be loaded (a packed show that is no archive)
@@ -264,18 +281,16 @@ TEST(stop, a_main_thread_that_does_not_come_back_ends_at_the_deadline_with_the_s
 // stop ends the program within its time, not at its deadline.
 TEST(stop, own_display_a_stop_while_256_scripts_of_40_ms_run_ends_within_its_time)
 {
-    qvl_own_display_if_asked();
-    const qvl_temp_folder root;
-    const std::string home = root.path() + "/home";
-    const std::string script =
-        encode_script_text("function on_always(){ var t=Date.now(); while(Date.now()-t<40){} }").utf8_string();
-    std::string lines;
-    for (int n = 0; n < int(qvl_iomapline::most_file_scripts); ++n)
-        lines += "<iomapline keyA=\"1\" keyB=\"" + std::to_string(n) + "\" receiver=\"/qvl/none\" script=\"" +
-                 script + "\"/>";
-    write_settings_of_a_show_machine(home, "<keyboardmappings currentconfig=\"0\"><config0>" + lines +
-                                               "</config0></keyboardmappings>");
-    stop_once_shown(SIGTERM, root.path(), home, built_program(), {}, the_show_plays, [](Display*) {});
+    stop_with_256_scripts("function on_always(){ var t=Date.now(); while(Date.now()-t<40){} }");
+}
+
+// A stop while the keyboard's 256 scripts (as the settings keep them) still
+// start, each top level spinning for 40 ms, so that the frame steps take one
+// start each for some seconds: the stop ends the program within its time,
+// not at its deadline.
+TEST(stop, own_display_a_stop_while_256_scripts_start_ends_within_its_time)
+{
+    stop_with_256_scripts("var t = Date.now(); while (Date.now() - t < 40) {}");
 }
 
 // A closed terminal or a dropped remote session (SIGHUP) is a stop like
