@@ -84,10 +84,11 @@ public:
     static constexpr int plain_precision = 10;
     // A keystone file whose surfaces (grabbers' too) ask for more mesh cells
     // in all, a precision's square each, is refused: the output draws them
-    // in every frame, and as many as 16 surfaces at the finest precision
-    // hold a frame for a quarter of a second under the software renderer
-    // (256 of them for seconds).
-    static constexpr int64_t most_file_mesh_cells = int64_t(16) * 128 * 128;
+    // in every frame: as many as 8 surfaces at the finest precision, whose
+    // half a million triangles of 16 took a frame 50 to 65 ms under the
+    // software renderer on an idle machine and up to 0.28 s on two busy
+    // cores (256 of them took seconds).
+    static constexpr int64_t most_file_mesh_cells = int64_t(8) * 128 * 128;
     // The largest number, either way, of a file's positions, scales, angles
     // and colours, in output widths and degrees; a file with a larger one,
     // or with a surface's texture coordinate outside its picture and

@@ -296,13 +296,13 @@ TEST_F(keystone_file_test, surfaces_without_their_pivots_are_left_out_and_a_file
          {"Cannot load the keystone file " + file + ": it holds more than 16384 channels of DMX fixtures"}},
         // The output draws every surface's mesh in every frame: 256 surfaces
         // at the finest precision held each frame for seconds.
-        {"17 surfaces at the finest precision, one stating more",
-         layout_text(2008, repeated_elements(element_text("0.5", 2, 128), 16) +
+        {"9 surfaces at the finest precision, one stating more",
+         layout_text(2008, repeated_elements(element_text("0.5", 2, 128), 8) +
                                element_text("0.5", 2, 999)),
          false, 64,
-         {"Cannot load the keystone file " + file + ": its surfaces ask for 278528 mesh cells, more than 262144 in "
+         {"Cannot load the keystone file " + file + ": its surfaces ask for 147456 mesh cells, more than 131072 in "
           "all (a precision's square each), which the output draws in every frame: lower their precisions"}},
-        {"16 surfaces at the finest precision", repeated(element_text("0.5", 2, 128), 16), true, 16, {}},
+        {"8 surfaces at the finest precision", repeated(element_text("0.5", 2, 128), 8), true, 8, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -95,11 +95,12 @@ std::string fullest_patch_then_most_patches(const std::string& picture)
     return text + "</QuorvelleSet_V2_0>";
 }
 
-constexpr int layout_surfaces = 16;
+constexpr int layout_surfaces = int(qvl_keystone2::most_file_mesh_cells / (qvl_keystone2element::highest_precision *
+                                                                          qvl_keystone2element::highest_precision));
 
-// The hostile harness's costly layout: 16 surfaces of 8 x 8 pivots at the
-// highest precision (the bound on mesh cells in all), each pivot a little
-// off its grid place so that every surface curves.
+// The hostile harness's costly layout: as many surfaces of 8 x 8 pivots at
+// the highest precision as the bound on mesh cells in all takes, each pivot
+// a little off its grid place so that every surface curves.
 std::string layout_of_finest_surfaces()
 {
     const int side = qvl_keystone2element::most_pivots;
