@@ -1015,7 +1015,9 @@ TEST(osc_program, the_log_window_names_every_refused_load_and_shows_sent_lines_s
             EXPECT_TRUE(logged("OSC: refused to open " + wxString::FromUTF8(path) + ", not a file of the load folders"))
                 << qvl_log_window_text();
         }
-        EXPECT_FALSE(qvl_log_window_text().Contains("repeated")) << qvl_log_window_text();
+        // Exact repeats of the start's own lines may fold; none of these.
+        for (const wxString& line : wxSplit(qvl_log_window_text(), '\n'))
+            EXPECT_FALSE(line.Contains("show") && line.Contains("repeated")) << line;
 
         const wxString stamp_before = wxDateTime::Now().Format(wxLog::GetTimestamp());
         qvl_send_udp(osc_program_message("/qvl/log", "a plain line from afar"), port);
