@@ -222,6 +222,15 @@ std::string playlist_of_one_long_row()
     return cells + "</QuorvellePlaylistContainerVersion2></quorvelle_playlist_file>";
 }
 
+// A mapping file of the most lines, without scripts, on the key pairs (1, n).
+std::string longest_mapping_file()
+{
+    std::string lines;
+    for (int n = 0; n < int(qvl_iomapline::most_file_lines); ++n)
+        lines += "<iomapline keyA=\"1\" keyB=\"" + std::to_string(n) + "\" receiver=\"/qvl/none\"/>";
+    return "<config0>" + lines + "</config0>";
+}
+
 // Whether a line of the log holds the text.
 bool logged(const qvl_recorded_log& log, const std::string& text)
 {
@@ -434,8 +443,8 @@ TEST(big_load_program, a_packed_show_of_the_most_empty_entries_is_refused_over_o
     EXPECT_EQ(result, 0);
 }
 
-// A packed show whose set (the harness's costly set) and playlist (the
-// largest) are at their bounds, then one of a set of two patches and a
+// A packed show whose set (the harness's costly set), playlist (the
+// largest) and DMX mappings (the most lines) are at their bounds, then one of a set of two patches and a
 // playlist refused once it is parsed, and a set file right after it, each
 // sent as a show file over OSC: the first loads whole and the window title
 // names it; the second is refused by name, before the set after it loads,
@@ -464,7 +473,8 @@ TEST(big_load_program, a_packed_show_of_documents_at_their_bounds_loads_over_osc
         qvl_playlist& playlist = the_playlist();
         const std::string written = write_largest_playlist(playlist, resources.folder() + "/largest.qvlplaylist");
         resources.write("bounds.qvl", qvl_packedshow::write_entries({{"qvl_saved.qvs", fullest_patch_then_most_patches(picture)},
-                                                                      {"qvl_saved.qvlplaylist", written}}));
+                                                                      {"qvl_saved.qvlplaylist", written},
+                                                                      {"qvl_saved.dmxmappings", longest_mapping_file()}}));
         const auto title = [] { return the_app()->main_frame()->GetTitle(); };
         qvl_recorded_log log;
         send_showfile(port, at_bounds);
@@ -474,6 +484,7 @@ TEST(big_load_program, a_packed_show_of_documents_at_their_bounds_loads_over_osc
         EXPECT_EQ(set->patch_count(), size_t(qvl_set::most_patches));
         EXPECT_EQ(playlist.cell_count(), qvl_playlist_bounds::max_cells);
         EXPECT_TRUE(playlist.document_text() == written) << "loaded as it was saved";
+        EXPECT_TRUE(the_dmx_device->has_lines(1, int(qvl_iomapline::most_file_lines) - 1));
         const std::string refusal = "The packed show " + refused + " was not loaded, as its document "
                                     "qvl_saved.qvlplaylist cannot be read: its page 1 would have more than 100 columns";
         send_showfile(port, refused);
