@@ -38,9 +38,14 @@ qvl_filesaveable::~qvl_filesaveable()
                          current_file_.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR));
 }
 
-bool qvl_filesaveable::check_file(const wxFileName&, wxString&)
+qvl_filesaveable::file_check qvl_filesaveable::checker() const
 {
-    return true;
+    return [](const wxString&, wxString&) { return true; };
+}
+
+bool qvl_filesaveable::check_file(const wxFileName& file_name, wxString& problem) const
+{
+    return checker()(file_name.GetFullPath(), problem);
 }
 
 wxPoint qvl_filesaveable::dialog_position(const wxString& settings_name, const wxSize& display)

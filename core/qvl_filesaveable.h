@@ -4,10 +4,12 @@
 // "/filesaving/lastfile/" + the settings name) and the untitled mark; derived
 // classes write and read their own format in save_file and load_file.
 //
-// Main thread only.
+// Main thread only; the checker it gives runs on any thread.
 #include <wx/filename.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
+
+#include <functional>
 
 class qvl_filesaveable {
 public:
@@ -17,13 +19,21 @@ public:
     qvl_filesaveable(const qvl_filesaveable&) = delete;
     qvl_filesaveable& operator=(const qvl_filesaveable&) = delete;
 
+    // Reads and checks the file at the path as load_file does, changing
+    // nothing and touching none of the program's objects, so that any
+    // thread may run it: false with the reason, in the user's words, when
+    // load_file would refuse the file.
+    using file_check = std::function<bool(const wxString& path, wxString& problem)>;
+
     virtual bool save_file(const wxFileName& file_name) = 0;
     virtual bool load_file(const wxFileName& file_name) = 0;
-    // Reads and checks the file as load_file does, changing nothing: false
-    // with the reason, in the user's words, when load_file would refuse it.
-    // A packed show checks all its documents before any of them loads; a
-    // document that is no member of one has nothing to check here.
-    virtual bool check_file(const wxFileName& file_name, wxString& problem);
+    // The document's check of its files. A packed show checks all its
+    // documents before any of them loads, on the thread that reads it when
+    // it is asked for from outside; a document that is no member of one
+    // checks nothing and takes every file.
+    virtual file_check checker() const;
+    // The checker's verdict on the file.
+    bool check_file(const wxFileName& file_name, wxString& problem) const;
 
     // The file dialog (open or save); on OK the chosen path, with the
     // extension appended when it has another one, becomes the current file.

@@ -179,3 +179,12 @@ bool load_xml_file(const wxString& file_name, TiXmlDocument& document, wxString&
     std::string text;
     return read_xml_file(file_name, text, problem) && parse_xml_text(text, document, problem, most_nodes);
 }
+
+std::function<bool(const wxString& path, wxString& problem)>
+document_check(bool (*read)(const wxString& path, TiXmlDocument& document, wxString& problem))
+{
+    return [read](const wxString& path, wxString& problem) {
+        TiXmlDocument document;
+        return read(path, document, problem);
+    };
+}

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TiXmlDocument;
@@ -68,3 +69,10 @@ bool read_xml_file(const qvl_show_file& file, std::string& text, wxString& probl
 // Reads the file as read_xml_file does and parses it as parse_xml_text does.
 bool load_xml_file(const wxString& file_name, TiXmlDocument& document, wxString& problem,
                    int64_t most_nodes = most_xml_nodes);
+
+// A check of the file at a path by a reader that reads and checks it into a
+// document (a document's check of its files, qvl_filesaveable::checker):
+// the verdict of the reader, on a document of the check's own, which it then
+// drops. Any thread, as the reader.
+std::function<bool(const wxString& path, wxString& problem)>
+document_check(bool (*read)(const wxString& path, TiXmlDocument& document, wxString& problem));

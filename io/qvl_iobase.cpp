@@ -542,10 +542,9 @@ bool qvl_iobase::load_file(const wxFileName& file_name)
     return true;
 }
 
-bool qvl_iobase::check_file(const wxFileName& file_name, wxString& problem)
+qvl_filesaveable::file_check qvl_iobase::checker() const
 {
-    TiXmlDocument document;
-    return read_mapping_document(file_name.GetFullPath(), document, problem);
+    return document_check(&read_mapping_document);
 }
 
 bool qvl_iobase::read_mapping_document(const wxString& path, TiXmlDocument& document, wxString& problem)

@@ -128,7 +128,7 @@ public:
     // log; the others load.
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
-    bool check_file(const wxFileName& file_name, wxString& problem) override;
+    file_check checker() const override;
 
     // ---- Listeners, learn controls, facets ----
 

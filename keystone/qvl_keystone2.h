@@ -151,7 +151,7 @@ public:
     // packed show, a second start), over frame steps
     // (qvl_keystone_layout_load::request).
     void request_load(const wxString& path);
-    bool check_file(const wxFileName& file_name, wxString& problem) override;
+    file_check checker() const override;
 
     // ---- The layout as the show's state keeps it ----
 

@@ -249,10 +249,9 @@ void qvl_keystone2::request_load(const wxString& path)
     qvl_keystone_layout_load::request(*this, path);
 }
 
-bool qvl_keystone2::check_file(const wxFileName& file_name, wxString& problem)
+qvl_filesaveable::file_check qvl_keystone2::checker() const
 {
-    TiXmlDocument document;
-    return read_layout_document(file_name.GetFullPath(), document, problem);
+    return document_check(&read_layout_document);
 }
 
 bool qvl_keystone2::read_layout_document(const wxString& path, TiXmlDocument& document, wxString& problem)

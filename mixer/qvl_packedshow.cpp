@@ -101,27 +101,41 @@ entry_read read_entry(wxZipInputStream& zip, std::string& bytes, size_t limit)
     return intact ? entry_read::complete : entry_read::damaged;
 }
 
-// Every document the archive holds for a member is written into the folder
-// and checked by its member before any of them loads.
-bool check_members(const wxString& file_name, const std::map<std::string, std::string>& entries,
-                   const std::vector<qvl_filesaveable*>& members, const work_folder& folder)
+// A member's entry name and its check of the document (any thread).
+struct member_check {
+    wxString name;
+    qvl_filesaveable::file_check check;
+};
+
+// The checks of the members that exist, taken on the main thread.
+std::vector<member_check> member_checks(const std::vector<qvl_filesaveable*>& members)
 {
+    std::vector<member_check> checks;
     for (qvl_filesaveable* member : members) {
-        if (!member)
-            continue;
-        const wxString name = qvl_packedshow::entry_name(*member);
-        const auto entry = entries.find(name.utf8_string());
+        if (member)
+            checks.push_back({qvl_packedshow::entry_name(*member), member->checker()});
+    }
+    return checks;
+}
+
+// Every document the archive holds for a member is written into the folder
+// and checked as its member checks it before any of them loads (any
+// thread): the refusal that names the packed show, empty when all of them
+// checked out.
+wxString check_members(const wxString& file_name, const std::map<std::string, std::string>& entries,
+                       const std::vector<member_check>& checks, const work_folder& folder)
+{
+    for (const member_check& member : checks) {
+        const auto entry = entries.find(member.name.utf8_string());
         if (entry == entries.end())
             continue;
-        const wxString path = folder.file(name);
+        const wxString path = folder.file(member.name);
         wxString problem = _("it cannot be unpacked");
-        if (!write_new_file(path, entry->second) || !member->check_file(wxFileName(path), problem)) {
-            QVL_ERROR(wxString::Format(_("The packed show %s was not loaded, as its document %s cannot be read: %s"),
-                                       file_name, name, problem));
-            return false;
-        }
+        if (!write_new_file(path, entry->second) || !member.check(path, problem))
+            return wxString::Format(_("The packed show %s was not loaded, as its document %s cannot be read: %s"),
+                                    file_name, member.name, problem);
     }
-    return true;
+    return wxString();
 }
 
 wxString too_many_entries_problem()
@@ -229,20 +243,47 @@ archive_read read_archive(const qvl_show_file& file)
     return read;
 }
 
-// A read archive refused by name, or its members checked whole and then
-// loaded (run_steps).
-bool load_read(const wxString& file_name, const archive_read& read, const std::vector<qvl_filesaveable*>& members,
-               const std::function<bool(const wxString& path)>& load_set, const std::function<void()>& clear_set,
-               bool in_steps)
+// An archive read, and its member entries unpacked into a folder of their
+// own and checked (any thread): without a folder, refused, for the reason
+// that the log then gets (empty when the folder could not be made, which
+// its maker reported).
+struct unpacked_show {
+    std::map<std::string, std::string> entries;
+    std::shared_ptr<work_folder> folder;
+    wxString refusal;
+};
+
+unpacked_show unpack(const wxString& file_name, const qvl_show_file& file, const std::vector<member_check>& checks)
 {
+    unpacked_show show;
+    archive_read read = read_archive(file);
     if (!read.problem.empty()) {
-        QVL_ERROR(_("The packed show was not loaded, as ") + read.problem + ": " + file_name);
+        show.refusal = _("The packed show was not loaded, as ") + read.problem + ": " + file_name;
+        return show;
+    }
+    auto folder = std::make_shared<work_folder>();
+    if (!folder->ok())
+        return show;
+    show.refusal = check_members(file_name, read.entries, checks, *folder);
+    if (show.refusal.empty()) {
+        show.entries = std::move(read.entries);
+        show.folder = std::move(folder);
+    }
+    return show;
+}
+
+// An unpacked show refused by name, or its members loaded (run_steps).
+bool load_unpacked(const wxString& file_name, const unpacked_show& show,
+                   const std::vector<qvl_filesaveable*>& members,
+                   const std::function<bool(const wxString& path)>& load_set, const std::function<void()>& clear_set,
+                   bool in_steps)
+{
+    if (!show.folder) {
+        if (!show.refusal.empty())
+            QVL_ERROR(show.refusal);
         return false;
     }
-    const auto folder = std::make_shared<work_folder>();
-    if (!folder->ok() || !check_members(file_name, read.entries, members, *folder))
-        return false;
-    return run_steps(load_steps(file_name, read.entries, members, folder, load_set, clear_set), in_steps);
+    return run_steps(load_steps(file_name, show.entries, members, show.folder, load_set, clear_set), in_steps);
 }
 
 // A packed show asked for from outside, from its archive's read to its
@@ -253,9 +294,10 @@ struct requested_load {
     std::function<bool(const wxString& path)> load_set;
     std::function<void()> clear_set;
     std::function<void()> checked;
+    std::vector<member_check> checks;
 };
 using requested = std::shared_ptr<const requested_load>;
-using archive_reading = std::shared_ptr<qvl_thread_result<archive_read>>;
+using archive_reading = std::shared_ptr<qvl_thread_result<unpacked_show>>;
 
 // Of a kind of its own: a newer packed show's read takes the place of one
 // that waits, but leaves the naming step of one whose documents load.
@@ -272,8 +314,8 @@ archive_reading& current_reading()
     return reading;
 }
 
-// Each frame step until the thread has read the archive; then, in that
-// step, the load of what it read.
+// Each frame step until the thread has read the archive and checked its
+// members; then, in that step, the load of what it unpacked.
 void wait_for_read(const requested& load, const archive_reading& reading)
 {
     qvl_pending_loads::request(reading_kind(), [load, reading] {
@@ -283,7 +325,7 @@ void wait_for_read(const requested& load, const archive_reading& reading)
         }
         if (current_reading() == reading)
             current_reading().reset();
-        if (load_read(load->file_name, reading->take(), load->members, load->load_set, load->clear_set, true))
+        if (load_unpacked(load->file_name, reading->take(), load->members, load->load_set, load->clear_set, true))
             load->checked();
     });
 }
@@ -297,7 +339,8 @@ void start_reading(const requested& load)
         return;
     }
     const auto file = std::make_shared<const qvl_show_file>(load->file_name);
-    current_reading() = std::make_shared<qvl_thread_result<archive_read>>([file] { return read_archive(*file); });
+    current_reading() = std::make_shared<qvl_thread_result<unpacked_show>>(
+        [file, name = load->file_name, checks = load->checks] { return unpack(name, *file, checks); });
     wait_for_read(load, current_reading());
 }
 
@@ -428,7 +471,8 @@ bool qvl_packedshow::load(const wxString& file_name, const std::vector<qvl_files
                           const std::function<bool(const wxString& path)>& load_set,
                           const std::function<void()>& clear_set, bool in_steps)
 {
-    return load_read(file_name, read_archive(qvl_show_file(file_name)), members, load_set, clear_set, in_steps);
+    return load_unpacked(file_name, unpack(file_name, qvl_show_file(file_name), member_checks(members)), members,
+                         load_set, clear_set, in_steps);
 }
 
 void qvl_packedshow::request(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
@@ -436,5 +480,5 @@ void qvl_packedshow::request(const wxString& file_name, const std::vector<qvl_fi
                              const std::function<void()>& clear_set, const std::function<void()>& checked)
 {
     start_reading(std::make_shared<const requested_load>(
-        requested_load{file_name, members, load_set, clear_set, checked}));
+        requested_load{file_name, members, load_set, clear_set, checked, member_checks(members)}));
 }

@@ -11,7 +11,7 @@
 // anything changes.
 //
 // Main thread only; a load asked for from outside (request) reads the
-// archive on a thread of its own.
+// archive and checks its documents on a thread of its own.
 #include <wx/string.h>
 
 #include <cstddef>
@@ -69,14 +69,15 @@ public:
                      const std::function<bool(const wxString& path)>& load_set,
                      const std::function<void()>& clear_set, bool in_steps = false);
     // Loads the packed show in steps, as a load asked for from outside: the
-    // file is opened here, and read and its entries unpacked on a thread of
-    // its own while the frame steps go on, one archive at a time; meanwhile
-    // it waits as a load (qvl_pending_loads) that a newer packed show's read
-    // takes the place of, and the loads asked for after it wait behind it.
-    // The step that finds it read refuses it as load does, or checks its
-    // members whole, calls checked and has their loads wait for frame steps
-    // as load's in steps do. Read in the step, a file at the size bound took
-    // 0.2 to 0.43 s of processor time.
+    // file is opened here, and read, its entries unpacked and checked by
+    // their members' checkers (taken here) on a thread of its own while the
+    // frame steps go on, one archive at a time; meanwhile it waits as a load
+    // (qvl_pending_loads) that a newer packed show's read takes the place
+    // of, and the loads asked for after it wait behind it. The step that
+    // finds it done refuses it as load does, or calls checked and has the
+    // members' loads wait for frame steps as load's in steps do. Read in the
+    // step, a file at the size bound took 0.2 to 0.43 s of processor time;
+    // checked in it, the documents of a show at their bounds took over 0.5 s.
     static void request(const wxString& file_name, const std::vector<qvl_filesaveable*>& members,
                         const std::function<bool(const wxString& path)>& load_set,
                         const std::function<void()>& clear_set, const std::function<void()>& checked);

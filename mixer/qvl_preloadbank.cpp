@@ -278,10 +278,9 @@ bool qvl_preloadbank::load_file(const wxFileName& file_name)
     return read_preload_file(file_name.GetFullPath());
 }
 
-bool qvl_preloadbank::check_file(const wxFileName& file_name, wxString& problem)
+qvl_filesaveable::file_check qvl_preloadbank::checker() const
 {
-    TiXmlDocument document;
-    return read_preload_document(file_name.GetFullPath(), document, problem);
+    return document_check(&read_preload_document);
 }
 
 void qvl_preloadbank::shutdown()

@@ -47,7 +47,7 @@ public:
     void update() override;
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
-    bool check_file(const wxFileName& file_name, wxString& problem) override;
+    file_check checker() const override;
 
     // Replaces the places by rows x columns new ones (each at least 1), no
     // more than a bank holds: columns beyond it, then rows, are left out.

@@ -856,10 +856,9 @@ bool qvl_set::load_file(const wxFileName& file_name)
     return add_set(file_name.GetFullPath(), replace_on_load_);
 }
 
-bool qvl_set::check_file(const wxFileName& file_name, wxString& problem)
+qvl_filesaveable::file_check qvl_set::checker() const
 {
-    TiXmlDocument document;
-    return read_checked_set(file_name.GetFullPath(), document, problem);
+    return document_check(&read_checked_set);
 }
 
 void qvl_set::own_file_saved()

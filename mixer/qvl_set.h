@@ -107,7 +107,7 @@ public:
     void set_state(qvl_set_snapshot document) override;
     bool save_file(const wxFileName& file_name) override;
     bool load_file(const wxFileName& file_name) override;
-    bool check_file(const wxFileName& file_name, wxString& problem) override;
+    file_check checker() const override;
     // Input events: 3 steps on, 2 plays the next patch, 1 goes to the first.
     bool on_io_event(int first_key, int second_key, float value);
 

@@ -165,7 +165,7 @@ public:
     // for from outside).
     bool loading_in_steps() const { return steps_ != nullptr; }
     // The file as a replacing load reads it, without loading it.
-    bool check_file(const wxFileName& file_name, wxString& problem) override;
+    file_check checker() const override;
     // Reads a document into the pages; false, the reason in problem, and
     // nothing changed when it would make more pages or cells than a playlist
     // holds, or a page with columns but no rows.
@@ -248,6 +248,9 @@ private:
     // false with the reason.
     file_read read_document(const wxString& path, int column, int row) const;
     bool fits_in(const TiXmlElement& root, int column, int row, int64_t& cells, wxString& problem) const;
+    // fits_in for a replacing load, which reads the pages the root holds
+    // and nothing of the playlist's; any thread.
+    static bool fits_whole(const TiXmlElement& root, int64_t& cells, wxString& problem);
     // Why the pages and the text written of them could not be read back.
     wxString written_fault(const qvl_playlist_text_writer& written) const;
     // Reads a snapshot of the playlist's own text, keeping the page, row,

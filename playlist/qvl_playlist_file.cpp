@@ -195,11 +195,14 @@ qvl_playlist::steps_load::~steps_load()
         delete page.get();
 }
 
-bool qvl_playlist::check_file(const wxFileName& file_name, wxString& problem)
+qvl_filesaveable::file_check qvl_playlist::checker() const
 {
-    const file_read read = read_document(file_name.GetFullPath(), -1, -1);
-    problem = read.problem;
-    return read.document != nullptr;
+    return [](const wxString& path, wxString& problem) {
+        const file_read read = read_file(qvl_show_file(path));
+        int64_t cells = 0;
+        problem = read.problem;
+        return read.document && fits_whole(*read.document->FirstChildElement(root_name), cells, problem);
+    };
 }
 
 qvl_playlist::file_read qvl_playlist::read_file(const qvl_show_file& file)
@@ -350,28 +353,36 @@ void qvl_playlist::read_pages(const TiXmlElement& root, int column, int row)
 // when they do not.
 bool qvl_playlist::fits_in(const TiXmlElement& root, int column, int row, int64_t& cells, wxString& problem) const
 {
-    const TiXmlElement* first = root.FirstChildElement(page_element);
-    const TiXmlElement* legacy = first || column >= 0 ? nullptr : root.FirstChildElement(legacy_page_element);
+    if (column < 0)
+        return fits_whole(root, cells, problem);
     const auto [default_columns, default_rows] = grid_settings();
+    cells = 0;
+    problem.clear();
+    int i = 0;
+    for (const TiXmlElement* element = root.FirstChildElement(page_element); element && problem.empty();
+         element = element->NextSiblingElement(), ++i) {
+        const page_grid before = i < page_count() ? page_grid{page(i).column_count(), page(i).row_count()}
+                                                  : page_grid{default_columns, default_rows};
+        problem = page_fault(i, qvl_playlistcontainer::grid_after_load(*element, column, row, before), cells);
+    }
+    for (; i < page_count() && problem.empty(); ++i)
+        problem = page_fault(i, {page(i).column_count(), page(i).row_count()}, cells);
+    return problem.empty();
+}
+
+bool qvl_playlist::fits_whole(const TiXmlElement& root, int64_t& cells, wxString& problem)
+{
+    const TiXmlElement* first = root.FirstChildElement(page_element);
+    const TiXmlElement* legacy = first ? nullptr : root.FirstChildElement(legacy_page_element);
     cells = 0;
     problem.clear();
     int i = 0;
     for (const TiXmlElement* element = first ? first : legacy; element && problem.empty();
          element = element->NextSiblingElement(), ++i) {
-        page_grid grid{0, 0};
-        if (legacy)
-            grid = qvl_playlistcontainer::grid_after_legacy_load(*element);
-        else if (column >= 0 && i < page_count())
-            grid = qvl_playlistcontainer::grid_after_load(*element, column, row,
-                                                           {page(i).column_count(), page(i).row_count()});
-        else if (column >= 0)
-            grid = qvl_playlistcontainer::grid_after_load(*element, column, row, {default_columns, default_rows});
-        else
-            grid = qvl_playlistcontainer::grid_after_load(*element, -1, -1, {0, 0});
+        const page_grid grid = legacy ? qvl_playlistcontainer::grid_after_legacy_load(*element)
+                                      : qvl_playlistcontainer::grid_after_load(*element, -1, -1, {0, 0});
         problem = page_fault(i, grid, cells);
     }
-    for (; column >= 0 && i < page_count() && problem.empty(); ++i)
-        problem = page_fault(i, {page(i).column_count(), page(i).row_count()}, cells);
     return problem.empty();
 }
 

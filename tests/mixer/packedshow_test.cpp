@@ -49,10 +49,12 @@ public:
         text = content.str();
         return true;
     }
-    bool check_file(const wxFileName& file_name, wxString& problem) override
+    file_check checker() const override
     {
-        problem = "it is damaged";
-        return qvl_read_file(file_name.GetFullPath().utf8_string()).rfind("damaged", 0) != 0;
+        return [](const wxString& path, wxString& problem) {
+            problem = "it is damaged";
+            return qvl_read_file(path.utf8_string()).rfind("damaged", 0) != 0;
+        };
     }
 
     std::string text;

@@ -186,6 +186,66 @@ std::vector<int> heard_numbers(const qvl_oscdump& dump, const std::string& addre
     return numbers;
 }
 
+// The editor's playlist.
+qvl_playlist& the_playlist()
+{
+    return dynamic_cast<qvl_playlist&>(*qvl_editor::instance()->playlist());
+}
+
+// Makes the playlist's first page the largest playlist, 10 x 2500 text cells
+// of every attribute (17 MB), writes it to the file and makes the page a
+// single cell again: the text written.
+std::string write_largest_playlist(qvl_playlist& playlist, const std::string& file)
+{
+    qvl_playlistcontainer& page = playlist.page(0);
+    page.resize(largest_playlist_columns, largest_playlist_rows);
+    for (int c = 0; c < largest_playlist_columns; ++c) {
+        for (int r = 0; r < largest_playlist_rows; ++r) {
+            qvl_playlistitem& cell = *page.cell_at(c, r);
+            cell.type = qvl_playlistitem::type_trigger;
+            cell.preload_trigger_text_or_media = "text";
+            cell.set_text(wxString::Format("Line %d of column %d", r + 1, c + 1));
+        }
+    }
+    EXPECT_TRUE(playlist.save_file(wxFileName(wxString::FromUTF8(file))));
+    const std::string written = playlist.document_text();
+    page.resize(1, 1);
+    return written;
+}
+
+// A playlist of 100,000 cells in a row: refused once it is parsed, as its
+// page would have more than 100 columns.
+std::string playlist_of_one_long_row()
+{
+    std::string cells = "<quorvelle_playlist_file><QuorvellePlaylistContainerVersion2>";
+    for (int i = 0; i < refused_playlist_columns; ++i)
+        cells += "<PlaylistContainerCol><PlaylistItem Type=\"1\" PreloadTriggerTextOrMedia=\"text\"/></PlaylistContainerCol>";
+    return cells + "</QuorvellePlaylistContainerVersion2></quorvelle_playlist_file>";
+}
+
+// A mapping file of the most lines, without scripts, on the key pairs (1, n).
+std::string longest_mapping_file()
+{
+    std::string lines;
+    for (int n = 0; n < int(qvl_iomapline::most_file_lines); ++n)
+        lines += "<iomapline keyA=\"1\" keyB=\"" + std::to_string(n) + "\" receiver=\"/qvl/none\"/>";
+    return "<config0>" + lines + "</config0>";
+}
+
+// Whether a line of the log holds the text.
+bool logged(const qvl_recorded_log& log, const std::string& text)
+{
+    const std::vector<std::string> texts = log.texts();
+    return std::any_of(texts.begin(), texts.end(),
+                       [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+// Sends the file to the program on the port as a show file to load.
+void send_showfile(int port, const std::string& file)
+{
+    EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", file}), 0);
+}
+
 } // namespace
 
 // A set of the most patches of a track of two layers, each as the program
@@ -255,28 +315,11 @@ TEST(big_load_program, the_largest_playlist_and_one_refused_once_parsed_load_ove
     resources.write_user_data(qvl_set::last_set_name, "<QuorvelleSet_V2_0></QuorvelleSet_V2_0>");
     const std::string largest = resources.folder() + "/largest.qvlplaylist";
     const std::string refused = resources.folder() + "/row.qvlplaylist";
-    std::string cells = "<quorvelle_playlist_file><QuorvellePlaylistContainerVersion2>";
-    for (int i = 0; i < refused_playlist_columns; ++i)
-        cells += "<PlaylistContainerCol><PlaylistItem Type=\"1\" PreloadTriggerTextOrMedia=\"text\"/></PlaylistContainerCol>";
-    resources.write("row.qvlplaylist", cells + "</QuorvellePlaylistContainerVersion2></quorvelle_playlist_file>");
+    resources.write("row.qvlplaylist", playlist_of_one_long_row());
     const int result = osc_program_run(resources, "", [&](int port, qvl_oscdump&) {
-        auto& playlist = dynamic_cast<qvl_playlist&>(*qvl_editor::instance()->playlist());
-        qvl_playlistcontainer& page = playlist.page(0);
-        page.resize(largest_playlist_columns, largest_playlist_rows);
-        for (int c = 0; c < largest_playlist_columns; ++c) {
-            for (int r = 0; r < largest_playlist_rows; ++r) {
-                qvl_playlistitem& cell = *page.cell_at(c, r);
-                cell.type = qvl_playlistitem::type_trigger;
-                cell.preload_trigger_text_or_media = "text";
-                cell.set_text(wxString::Format("Line %d of column %d", r + 1, c + 1));
-            }
-        }
-        ASSERT_TRUE(playlist.save_file(wxFileName(wxString::FromUTF8(largest))));
-        const std::string written = playlist.document_text();
-        page.resize(1, 1);
-        const auto send = [port](const std::string& file) {
-            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", file}), 0);
-        };
+        auto& playlist = the_playlist();
+        const std::string written = write_largest_playlist(playlist, largest);
+        const auto send = [port](const std::string& file) { send_showfile(port, file); };
         // Whether the show counted as half loaded in every frame while the
         // load was under way.
         const auto loaded_held = [&playlist](const std::function<bool()>& loaded) {
@@ -375,14 +418,7 @@ TEST(big_load_program, a_packed_show_of_the_most_empty_entries_is_refused_over_o
         qvl_set* set = qvl_set::instance();
         ASSERT_TRUE(set);
         const std::string refusal = "The packed show was not loaded, as it holds more than 256 entries";
-        const auto logged = [](const qvl_recorded_log& log, const std::string& text) {
-            const std::vector<std::string> texts = log.texts();
-            return std::any_of(texts.begin(), texts.end(),
-                               [&text](const std::string& line) { return line.find(text) != std::string::npos; });
-        };
-        const auto send = [port](const std::string& file) {
-            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", file}), 0);
-        };
+        const auto send = [port](const std::string& file) { send_showfile(port, file); };
         qvl_recorded_log log;
         send(entries);
         send(set_file);
@@ -401,6 +437,75 @@ TEST(big_load_program, a_packed_show_of_the_most_empty_entries_is_refused_over_o
                                           "pack it: " + entries))
             << ::testing::PrintToString(log.texts());
         EXPECT_EQ(set->patch_count(), 1u);
+        EXPECT_TRUE(qvl_run_frames(5));
+        EXPECT_TRUE(log.long_steps.empty()) << ::testing::PrintToString(log.long_step_texts());
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// A packed show whose set (the harness's costly set), playlist (the
+// largest) and DMX mappings (the most lines) are at their bounds, then one of a set of two patches and a
+// playlist refused once it is parsed, and a set file right after it, each
+// sent as a show file over OSC: the first loads whole and the window title
+// names it; the second is refused by name, before the set after it loads,
+// and changes nothing; and no frame step held the main thread for more than
+// 0.25 s of its processor time. Checked in the step that found the archive
+// read, the first packed show's documents held it for 0.9 s, the second's
+// for 0.43 s.
+TEST(big_load_program, a_packed_show_of_documents_at_their_bounds_loads_over_osc_and_one_refused_changes_nothing)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped();
+    resources.write_user_data(qvl_set::last_set_name, "<QuorvelleSet_V2_0></QuorvelleSet_V2_0>");
+    const std::string picture = resources.folder() + "/media/left.png";
+    resources.write("media/left.png", two_colour_png(64, 32, {200, 100, 40, 255}, {40, 100, 200, 255}));
+    const std::string at_bounds = resources.folder() + "/bounds.qvl";
+    const std::string refused = resources.folder() + "/refused.qvl";
+    const std::string set_file = resources.folder() + "/two.qvs";
+    const std::string patch = "<QuorvellePatch_V2_0 fade_in_mode=\"Plain\" fade_in_time=\"0\" keep_running=\"0\" title=\"p\" />";
+    const std::string two_patches = "<QuorvelleSet_V2_0>" + patch + patch + "</QuorvelleSet_V2_0>";
+    resources.write("two.qvs", two_patches);
+    resources.write("refused.qvl", qvl_packedshow::write_entries({{"qvl_saved.qvs", two_patches},
+                                                                   {"qvl_saved.qvlplaylist", playlist_of_one_long_row()}}));
+    const int result = osc_program_run(resources, "", [&](int port, qvl_oscdump&) {
+        qvl_set* set = qvl_set::instance();
+        ASSERT_TRUE(set);
+        qvl_playlist& playlist = the_playlist();
+        const std::string written = write_largest_playlist(playlist, resources.folder() + "/largest.qvlplaylist");
+        resources.write("bounds.qvl", qvl_packedshow::write_entries({{"qvl_saved.qvs", fullest_patch_then_most_patches(picture)},
+                                                                      {"qvl_saved.qvlplaylist", written},
+                                                                      {"qvl_saved.dmxmappings", longest_mapping_file()}}));
+        const auto title = [] { return the_app()->main_frame()->GetTitle(); };
+        qvl_recorded_log log;
+        send_showfile(port, at_bounds);
+        ASSERT_TRUE(qvl_run_events_until([&] {
+            return title().Contains("bounds.qvl") && !set->loading_in_steps() && !playlist.loading_in_steps();
+        }));
+        EXPECT_EQ(set->patch_count(), size_t(qvl_set::most_patches));
+        EXPECT_EQ(playlist.cell_count(), qvl_playlist_bounds::max_cells);
+        EXPECT_TRUE(playlist.document_text() == written) << "loaded as it was saved";
+        EXPECT_TRUE(the_dmx_device->has_lines(1, int(qvl_iomapline::most_file_lines) - 1));
+        const std::string refusal = "The packed show " + refused + " was not loaded, as its document "
+                                    "qvl_saved.qvlplaylist cannot be read: its page 1 would have more than 100 columns";
+        send_showfile(port, refused);
+        send_showfile(port, set_file);
+        bool refused_first = false;
+        size_t patches_when_refused = 0;
+        wxString title_when_refused;
+        ASSERT_TRUE(qvl_run_events_until([&] {
+            if (!refused_first && logged(log, refusal)) {
+                refused_first = true;
+                patches_when_refused = set->patch_count();
+                title_when_refused = title();
+            }
+            return set->current_file().GetFullName() == "two.qvs" && !set->loading_in_steps();
+        }));
+        EXPECT_TRUE(refused_first) << ::testing::PrintToString(log.texts());
+        EXPECT_EQ(patches_when_refused, size_t(qvl_set::most_patches)) << "the refused show changed nothing";
+        EXPECT_TRUE(title_when_refused.Contains("bounds.qvl")) << title_when_refused;
+        EXPECT_EQ(set->patch_count(), 2u);
+        EXPECT_TRUE(playlist.document_text() == written) << "the refused show changed nothing";
         EXPECT_TRUE(qvl_run_frames(5));
         EXPECT_TRUE(log.long_steps.empty()) << ::testing::PrintToString(log.long_step_texts());
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
@@ -429,9 +534,7 @@ TEST(big_load_program, mapping_files_of_the_most_scripts_start_and_end_over_fram
                 return scripted_mapping_file(dump.port(), "/" + word, first);
             }));
         }
-        const auto send = [port](const std::string& file) {
-            EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_showfile", "s", file}), 0);
-        };
+        const auto send = [port](const std::string& file) { send_showfile(port, file); };
         std::vector<int> in_order(std::size(mapped_devices) * qvl_iomapline::most_file_scripts);
         for (size_t n = 0; n < in_order.size(); ++n)
             in_order[n] = static_cast<int>(n);
