@@ -127,9 +127,12 @@ std::string layout_of_finest_surfaces()
 
 // The objects each script of the mapping files below holds, and the
 // scripts' memory bound, which holds the three devices' sets of such scripts
-// (about 200 MB) with room, but not two such sets.
+// (about 200 MB) with room, but not two such sets. A script's call may take
+// 150 ms of processor time: the engine's own collections that a start meets
+// took one past the default 50 ms on a busy machine.
 constexpr int kept_objects = 2000;
 constexpr int scripts_memory_mb = 320;
+constexpr int script_call_ms = 150;
 // The devices whose mapping files a show-file list names, in the order in
 // which it loads them.
 const qvl_showfile::member mapped_devices[] = {qvl_showfile::midifile, qvl_showfile::dmxfile,
@@ -524,7 +527,8 @@ TEST(big_load_program, mapping_files_of_the_most_scripts_start_and_end_over_fram
 {
     qvl_temp_resources resources;
     resources.copy_shipped_mixing();
-    const std::string more = "<io><script memory_limit_mb=\"" + std::to_string(scripts_memory_mb) + "\"/></io>";
+    const std::string more = "<io><script memory_limit_mb=\"" + std::to_string(scripts_memory_mb) +
+                             "\" time_limit_ms=\"" + std::to_string(script_call_ms) + "\"/></io>";
     const int result = osc_program_run(resources, more, [&](int port, qvl_oscdump& dump) {
         const std::string none = mapping_showfile(resources, "none", [](int) { return "<config0></config0>"; });
         const std::vector<std::string> words = {"first", "second"};
