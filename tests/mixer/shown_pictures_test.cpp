@@ -94,6 +94,9 @@ protected:
     }
 };
 
+// How long a picture at the size bound may take to decode and show.
+constexpr int bound_picture_wait_ms = 5 * qvl_wait_limit_ms;
+
 } // namespace
 
 // The clips' pass textures are made aside, those of the clips waiting for
@@ -123,11 +126,14 @@ TEST_F(shown_pictures_test, clips_of_a_picture_at_the_size_bound_show_it_until_t
         EXPECT_LE(texture_bytes, qvl_picture_reader::loaded_pictures_bytes) << "frame " << frame_counter;
     };
     // Until the picture is decoded, the clips beyond the bound are refused
-    // and those within it show the picture, and a few frames more.
-    ASSERT_TRUE(qvl_run_events_until([&] {
-        step_within_the_bound();
-        return logged(log.texts(), refusal) > 0 && shown() >= shown_clips;
-    }));
+    // and those within it show the picture, and a few frames more. A
+    // sanitizer build on a busy machine decodes the picture in minutes.
+    ASSERT_TRUE(qvl_run_events_until(
+        [&] {
+            step_within_the_bound();
+            return logged(log.texts(), refusal) > 0 && shown() >= shown_clips;
+        },
+        bound_picture_wait_ms));
     for (int frame = 0; frame < frames_after_the_refusal; ++frame)
         step_within_the_bound();
     EXPECT_EQ(logged(log.texts(), refusal), 1u) << ::testing::PrintToString(log.texts());
@@ -164,10 +170,13 @@ TEST_F(shown_pictures_test, a_track_faded_out_leaves_the_memory_of_the_pictures_
         ++frame_counter;
     };
     const qvl_recorded_log log;
-    ASSERT_TRUE(qvl_run_events_until([&] {
-        frame();
-        return logged(log.texts(), "not showing ") > 0;
-    })) << "the faded track's clips took all the memory they may";
+    ASSERT_TRUE(qvl_run_events_until(
+        [&] {
+            frame();
+            return logged(log.texts(), "not showing ") > 0;
+        },
+        bound_picture_wait_ms))
+        << "the faded track's clips took all the memory they may";
     qvl_clip* clip = new qvl_clip;
     clip->set_media(bound);
     clips.emplace_back(clip);
