@@ -254,11 +254,11 @@ void create_show_state()
     show_state->add({folder + qvl_set::last_set_name, qvl_set::last_set_kept, [set] { return set->last_set_key(); },
                      [set] { return set->last_set_text(); }});
     show_state->add({folder + kept_keystone, {}, [&keystone] { return keystone.layout_key(); },
-                     [&keystone] { return std::optional<std::string>(keystone.state_text()); }});
+                     [&keystone] { return keystone.state_text(); }});
     show_state->add({folder + kept_playlist, {}, [playlist] { return std::to_string(playlist->changes()); },
                      [playlist] { return playlist->state_text(); }});
     show_state->add(
-        {folder + kept_preload, {}, {}, [&bank] { return std::optional<std::string>(bank.document_text()); }});
+        {folder + kept_preload, {}, {}, [&bank] { return bank.state_text(); }});
 }
 
 void keep_show_state(int64_t now_ms)

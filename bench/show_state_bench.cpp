@@ -168,7 +168,8 @@ show& the_show()
 }
 
 // One look at a document after a change: its key (none: the text is the
-// key), its text and the write.
+// key), its text and the write. A text printed over several looks gives the
+// longest of them (text_ms) and their number (text_looks).
 void look(benchmark::State& state, const std::function<std::string()>& key,
           const std::function<std::optional<std::string>()>& text, const char* file)
 {
@@ -177,27 +178,33 @@ void look(benchmark::State& state, const std::function<std::string()>& key,
     double key_total = 0;
     double text_total = 0;
     double write_total = 0;
+    double looks_total = 0;
     size_t bytes = 0;
     qvl_bench_counted_rounds(state, [&](bool counted) {
-        std::string made;
+        std::optional<std::string> made;
         const double key_ms = key ? qvl_cpu_timed_ms([&] { benchmark::DoNotOptimize(key()); }) : 0;
-        const double text_ms = qvl_cpu_timed_ms([&] { made = text().value_or(std::string()); });
+        double text_ms = 0;
+        int looks = 0;
+        for (; !made; ++looks)
+            text_ms = std::max(text_ms, qvl_cpu_timed_ms([&] { made = text(); }));
         const auto start = std::chrono::steady_clock::now();
         wxString problem;
-        replace_file(path, made, problem);
+        replace_file(path, *made, problem);
         const std::chrono::duration<double, std::milli> write_time = std::chrono::steady_clock::now() - start;
         const double write_ms = write_time.count();
         if (counted) {
             key_total += key_ms;
             text_total += text_ms;
             write_total += write_ms;
+            looks_total += looks;
         }
-        bytes = made.size();
+        bytes = made->size();
     });
     const double runs = static_cast<double>(state.iterations());
     state.counters["key_ms"] = key_total / runs;
     state.counters["text_ms"] = text_total / runs;
     state.counters["write_ms"] = write_total / runs;
+    state.counters["text_looks"] = looks_total / runs;
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
@@ -244,8 +251,7 @@ void keystone_layout_at_its_bound(benchmark::State& state)
 {
     qvl_keystone2& keystone = the_show().editor->keystone();
     state.SetLabel(std::to_string(keystone.elements().size()) + " surfaces");
-    look(state, [&] { return keystone.layout_key(); },
-         [&] { return std::optional<std::string>(keystone.state_text()); }, "layout.qvlkeystone2");
+    look(state, [&] { return keystone.layout_key(); }, [&] { return keystone.state_text(); }, "layout.qvlkeystone2");
 }
 
 // The playlist counts its changes: its key is the count.
@@ -261,7 +267,7 @@ void preload_bank_at_its_bound(benchmark::State& state)
 {
     qvl_preloadbank& bank = the_show().editor->preload_bank();
     state.SetLabel(std::to_string(bank.place_count()) + " places");
-    look(state, {}, [&] { return std::optional<std::string>(bank.document_text()); }, "bank.qvlpreload");
+    look(state, {}, [&] { return bank.state_text(); }, "bank.qvlpreload");
 }
 
 } // namespace

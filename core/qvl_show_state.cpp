@@ -37,13 +37,18 @@ void qvl_show_state::add(document kept)
 
 void qvl_show_state::step(int64_t now_ms)
 {
-    if (entries_.empty() || (now_ms >= last_look_ms_ && now_ms - last_look_ms_ < look_interval_ms))
+    if (entries_.empty())
+        return;
+    entry& looked = entries_[next_];
+    const int64_t interval = looked.printing ? going_on_interval_ms : look_interval_ms;
+    if (now_ms >= last_look_ms_ && now_ms - last_look_ms_ < interval)
         return;
     last_look_ms_ = now_ms;
     if (qvl_load_under_way::any())
         return;
-    take(entries_[next_], false);
-    next_ = (next_ + 1) % entries_.size();
+    take(looked, false);
+    if (!looked.printing)
+        next_ = (next_ + 1) % entries_.size();
 }
 
 void qvl_show_state::write_now(std::chrono::milliseconds limit)
@@ -63,29 +68,24 @@ bool qvl_show_state::write_taken(std::chrono::milliseconds limit)
 void qvl_show_state::take(entry& taken, bool always)
 {
     const document& kept = taken.kept;
-    if (kept.kept && !kept.kept())
+    if (kept.kept && !kept.kept()) {
+        taken.printing = false;
         return;
+    }
     try {
         const size_t own_key = kept.key ? hash_of(kept.key()) : 0;
-        if (kept.key && own_key == taken.key && !always)
+        if (kept.key && own_key == taken.key && !always && !taken.printing)
             return;
+        if (!taken.printing)
+            taken.printed_key = own_key;
         std::optional<std::string> text = kept.text();
         while (always && !text)
             text = kept.text();
-        if (!text)
-            return;
-        // A document without a key of its own is its text's.
-        const size_t key = kept.key ? own_key : hash_of(*text);
-        if (key == taken.key && !always)
-            return;
-        taken.key = key;
-        taken.failing = false;
-        const size_t written = hash_of(*text);
-        if (written == taken.written && !always)
-            return;
-        taken.written = written;
-        writer_.hand(kept.file, std::move(*text));
+        taken.printing = !text;
+        if (text)
+            hand(taken, std::move(*text), taken.printed_key, always);
     } catch (const std::exception& refused) {
+        taken.printing = false;
         // Told once until the document is taken again.
         if (!taken.failing)
             QVL_ERROR(wxString::Format(_("The show's state in %s could not be taken (%s); the file keeps what it "
@@ -93,6 +93,22 @@ void qvl_show_state::take(entry& taken, bool always)
                                        kept.file, wxString::FromUTF8(refused.what())));
         taken.failing = true;
     }
+}
+
+// A document without a key of its own is its text's.
+void qvl_show_state::hand(entry& taken, std::string text, size_t key, bool always)
+{
+    if (!taken.kept.key)
+        key = hash_of(text);
+    if (key == taken.key && !always)
+        return;
+    taken.key = key;
+    taken.failing = false;
+    const size_t written = hash_of(text);
+    if (written == taken.written && !always)
+        return;
+    taken.written = written;
+    writer_.hand(taken.kept.file, std::move(text));
 }
 
 bool qvl_show_state::restore(const wxString& what, const wxString& file, const loader& load)

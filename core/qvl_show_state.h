@@ -5,8 +5,11 @@
 // time, one every look_interval_ms: a document whose key changed since it
 // was last taken gives its text, and a text other than the one written last
 // goes to the writer's thread, which writes it through a temporary file and
-// a rename (qvl_background_writer). So a change is in its file a few looks
-// later, and no frame step writes. Nothing is taken while a load is under
+// a rename (qvl_background_writer). A text that a look does not finish goes
+// on every going_on_interval_ms until it is done, and the document counts as
+// taken with the key it had when its text began: a change made meanwhile is
+// taken at a later look. So a change is in its file a few looks later, and
+// no frame step writes. Nothing is taken while a load is under
 // way (qvl_load_under_way): a half loaded show is never kept.
 //
 // A start brings a document back from its file with restore: a file that
@@ -49,6 +52,7 @@ public:
     using loader = std::function<bool(const wxString& path, wxString& problem)>;
 
     static constexpr int64_t look_interval_ms = 500;
+    static constexpr int64_t going_on_interval_ms = 100;
 
     qvl_show_state() = default;
     qvl_show_state(const qvl_show_state&) = delete;
@@ -83,10 +87,15 @@ private:
         size_t key = 0;
         size_t written = 0;
         bool failing = false;
+        // Its text is under way, begun with this key.
+        bool printing = false;
+        size_t printed_key = 0;
     };
 
     // Takes the document when its key changed (or always).
     void take(entry& taken, bool always);
+    // Gives the text to the writer when it is one other than written last.
+    void hand(entry& taken, std::string text, size_t key, bool always);
 
     std::vector<entry> entries_;
     size_t next_ = 0;

@@ -165,7 +165,9 @@ void qvl_dialogdmxgrabber::lay_out()
 void qvl_dialogdmxgrabber::open_layout_dialog(qvl_keystone2grabber_dmx& grabber)
 {
     const qvl_dmx_fixture before = grabber.fixture;
-    define_layout(grabber);
+    if (!define_layout(grabber))
+        return;
+    grabber.fixture_changed();
     qvl_keystone2* layout = qvl_keystone2::of_editor();
     if (!layout || layout->growth_allowed(_("Defining the fixture")))
         return;
@@ -173,7 +175,7 @@ void qvl_dialogdmxgrabber::open_layout_dialog(qvl_keystone2grabber_dmx& grabber)
     grabber.set_grab_size(before.matrix_width, before.matrix_height);
 }
 
-void qvl_dialogdmxgrabber::define_layout(qvl_keystone2grabber_dmx& grabber)
+bool qvl_dialogdmxgrabber::define_layout(qvl_keystone2grabber_dmx& grabber)
 {
     qvl_dialogdmxgrabber dialog(the_main_window(), grabber.fixture);
     dialog.start_channel->SetValue(grabber.start_value);
@@ -181,12 +183,13 @@ void qvl_dialogdmxgrabber::define_layout(qvl_keystone2grabber_dmx& grabber)
     if (grabber.send_type == qvl_keystone2grabber_dmx::send_artnet)
         dialog.set_artnet_mode();
     if (dialog.ShowModal() != wxID_OK)
-        return;
+        return false;
     grabber.start_value = dialog.start_channel->GetValue();
     if (grabber.send_type == qvl_keystone2grabber_dmx::send_artnet)
-        return;
+        return true;
     dialog.build_fixture();
     grabber.set_grab_size(dialog.matrix_width->GetValue(), dialog.matrix_height->GetValue());
+    return true;
 }
 
 void qvl_dialogdmxgrabber::refresh_from_fixture()

@@ -77,8 +77,9 @@ protected:
     virtual void on_save_fixture(wxCommandEvent& event);
 
 private:
-    // The dialog itself, as open_layout_dialog describes it, unchecked.
-    static void define_layout(qvl_keystone2grabber_dmx& grabber);
+    // The dialog itself, as open_layout_dialog describes it, unchecked:
+    // whether it was closed with OK.
+    static bool define_layout(qvl_keystone2grabber_dmx& grabber);
     // The channels the layout takes, with the field's value where given.
     int layout_channels(const wxSpinCtrl* field, int value) const;
     void create_controls();

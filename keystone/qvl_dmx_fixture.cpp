@@ -12,15 +12,18 @@
 namespace {
 
 const char* const fixture_element_name = "QVL_DMX_Fixture";
+const char* const subfixture_name = "QVL_DMX_SubFixture";
 const int64_t fixture_pixel_bytes = 4;
 
-// What a fixture file may hold: the channels a keystone layout holds in all
-// its fixtures (a fixture saved from any grabber of a layout fits).
+// What a fixture file may hold: the channels and sub-fixtures a keystone
+// layout holds in all its fixtures (a fixture saved from any grabber of a
+// layout fits).
 const qvl_document_bounds& fixture_bounds()
 {
     static const qvl_document_bounds bounds(
         wxTRANSLATE("a DMX fixture"), {},
-        {{"QVL_DMX_FixtureChannel", qvl_dmx_fixture::most_file_channels, wxTRANSLATE("channels"), nullptr, true}});
+        {{"QVL_DMX_FixtureChannel", qvl_dmx_fixture::most_file_channels, wxTRANSLATE("channels"), nullptr, true},
+         {subfixture_name, qvl_dmx_fixture::most_file_channels, wxTRANSLATE("sub-fixtures"), nullptr, true}});
     return bounds;
 }
 
@@ -58,8 +61,8 @@ void qvl_dmx_fixture::read_xml(const TiXmlElement& element)
     read_int_attribute(element, "Matrix_YSiyze", matrix_height);
     read_int_attribute(element, "Matrix_DMX_Start", matrix_dmx_start);
     subfixtures.clear();
-    for (const TiXmlElement* child = element.FirstChildElement("QVL_DMX_SubFixture"); child;
-         child = child->NextSiblingElement()) {
+    for (const TiXmlElement* child = element.FirstChildElement(subfixture_name); child;
+         child = child->NextSiblingElement(subfixture_name)) {
         subfixtures.emplace_back();
         subfixtures.back().read_xml(*child);
     }

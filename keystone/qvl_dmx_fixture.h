@@ -19,12 +19,16 @@ public:
     // Appends the fixture's element.
     void write_xml(TiXmlElement& parent) const;
     // Replaces the content from a "QVL_DMX_Fixture" element: texts missing
-    // become empty, numbers missing stay; the sub-fixtures are the first
-    // "QVL_DMX_SubFixture" child and every element after it.
+    // become empty, numbers missing stay; the sub-fixtures are its
+    // "QVL_DMX_SubFixture" children (other elements are none).
     void read_xml(const TiXmlElement& element);
-    // A fixture file holds at most this many channels, as many as the
-    // fixtures of a keystone layout hold together.
-    static constexpr int64_t most_file_channels = 16384;
+    // A fixture file holds at most this many channels, and as many
+    // sub-fixtures, as the fixtures of a keystone layout hold together: four
+    // times the 512 channels of the one universe fixtures send to. Each is
+    // written with all of its attributes, and a layout at all of its bounds
+    // is still written whole (16,384 channels alone took more elements and
+    // attributes than a file holds).
+    static constexpr int64_t most_file_channels = 2048;
 
     // A document of the fixture's element alone, written through a
     // temporary file; false with the reason when it could not be written or

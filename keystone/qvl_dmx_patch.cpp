@@ -1,7 +1,9 @@
 #include "keystone/qvl_dmx_patch.h"
 
 #include "core/qvl_log.h"
+#include "core/qvl_utils.h"
 #include "core/qvl_xml_text.h"
+#include "keystone/qvl_change_number.h"
 #include "keystone/qvl_dmx_output.h"
 #include "widgets/qvl_xml_attributes.h"
 
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -83,8 +86,10 @@ void qvl_dmx_patch::patch_readfile(const wxString& path, int32_t grab_width, int
         patch_report("no patch_as_xml_element pointer");
         return;
     }
-    if (parse_patch(*patch, grab_width, grab_height, path))
-        element = std::make_unique<TiXmlElement>(*patch);
+    if (!parse_patch(*patch, grab_width, grab_height, path))
+        return;
+    element = std::make_unique<TiXmlElement>(*patch);
+    element_change = qvl_new_change_number();
 }
 
 bool qvl_dmx_patch::parse_patch(const TiXmlElement& patch, int32_t grab_width, int32_t grab_height,
@@ -152,6 +157,7 @@ void qvl_dmx_patch::load_xml(const TiXmlElement& patch, int32_t grab_width, int3
                              const wxString& source)
 {
     element = std::make_unique<TiXmlElement>(patch);
+    element_change = qvl_new_change_number();
     if (grab_width > 0 && grab_height > 0)
         parse_patch(*element, grab_width, grab_height, source);
 }
@@ -160,6 +166,12 @@ void qvl_dmx_patch::save_xml(TiXmlElement& parent) const
 {
     if (element)
         parent.InsertEndChild(*element);
+}
+
+void qvl_dmx_patch::save_key(TiXmlElement& parent) const
+{
+    if (element)
+        append_xml_element(parent, patch_element_name).SetAttribute("change", std::to_string(element_change));
 }
 
 bool qvl_dmx_patch::apply(const uint8_t* pixels, int64_t byte_count, uint8_t* block)

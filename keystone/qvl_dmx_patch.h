@@ -56,6 +56,9 @@ public:
     void load_xml(const TiXmlElement& patch, int32_t grab_width, int32_t grab_height, const wxString& source);
     // Appends the copy of the element, when there is one.
     void save_xml(TiXmlElement& parent) const;
+    // The same with the number of the copy's last change in place of the
+    // copy: it changes with it, and it is quick to make.
+    void save_key(TiXmlElement& parent) const;
 
     // Converts the pixels (byte_count bytes of R, G, B, A) into the block
     // of output_size() bytes, which starts as zeros. An entry that reaches
@@ -78,6 +81,7 @@ public:
 
 private:
     std::map<int64_t, entry> table;
+    int64_t element_change = 0;
     int64_t output_bytes = 0;
     std::unique_ptr<TiXmlElement> element;
     wxString source_name;

@@ -5,6 +5,12 @@
 
 #include <tinyxml.h>
 
+namespace {
+
+const char* const channel_name = "QVL_DMX_FixtureChannel";
+
+} // namespace
+
 void qvl_dmx_subfixture::write_xml(TiXmlElement& parent) const
 {
     TiXmlElement& saved = append_xml_element(parent, "QVL_DMX_SubFixture");
@@ -17,8 +23,8 @@ void qvl_dmx_subfixture::read_xml(const TiXmlElement& element)
 {
     name = text_attribute(element, "Name");
     channels.clear();
-    for (const TiXmlElement* child = element.FirstChildElement("QVL_DMX_FixtureChannel"); child;
-         child = child->NextSiblingElement()) {
+    for (const TiXmlElement* child = element.FirstChildElement(channel_name); child;
+         child = child->NextSiblingElement(channel_name)) {
         channels.emplace_back();
         channels.back().read_xml(*child);
     }

@@ -13,8 +13,8 @@ class qvl_dmx_subfixture {
 public:
     // Appends the sub-fixture's element with one child per channel.
     void write_xml(TiXmlElement& parent) const;
-    // The channels become the first "QVL_DMX_FixtureChannel" child and
-    // every element after it, whatever its name.
+    // The channels become its "QVL_DMX_FixtureChannel" children (other
+    // elements are none).
     void read_xml(const TiXmlElement& element);
 
     wxString name;

@@ -14,6 +14,7 @@
 //
 // Main thread only; drawing and loading with the main canvas's context.
 #include "core/qvl_filesaveable.h"
+#include "core/qvl_parted_print.h"
 #include "keystone/qvl_animationcontroller.h"
 #include "keystone/qvl_bitmask.h"
 #include "keystone/qvl_dmx_fixture.h"
@@ -43,6 +44,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,8 +76,8 @@ public:
     // render's texture extent.
     static constexpr int last_old_version = 1784;
     static constexpr int file_version = 2008;
-    // A keystone file with more surfaces, or more pivots or DMX fixture
-    // channels in all (32 universes of them), is refused.
+    // A keystone file with more surfaces, or more pivots, DMX fixture
+    // channels or sub-fixtures in all (qvl_dmx_fixture), is refused.
     static constexpr int most_file_elements = 256;
     static constexpr size_t most_file_pivots = 4096;
     static constexpr size_t most_file_fixture_channels = qvl_dmx_fixture::most_file_channels;
@@ -156,8 +158,9 @@ public:
     // ---- The layout as the show's state keeps it ----
 
     // Changes with every change of the layout and is quick to make: the
-    // file's text with the count of the mask's changes in place of its
-    // pixels. The unsaved mark follows the key made last.
+    // file's text with the numbers of the changes of the mask's pixels, the
+    // DMX grabbers' fixtures and patches in place of them. The unsaved mark
+    // follows the key made last.
     std::string layout_key();
     // Whether the layout changed since it was last loaded from or saved to
     // a file, as its key said last, or came back so from the show's state.
@@ -167,8 +170,12 @@ public:
     // The layout as it is counts as saved already, its key taken in a later
     // frame step by take_as_saved.
     void take_as_saved_later();
-    // The file's text, marked when the layout has unsaved changes.
-    std::string state_text();
+    // The file's text, marked when the layout has unsaved changes, printed
+    // a surface at a time for qvl_parted_print::look_share in a call;
+    // none while surfaces are left (the next call goes on, or starts again
+    // when surfaces were added, removed or moved in the list, or the key
+    // made last changed).
+    std::optional<std::string> state_text();
     // Loads the layout the show's state kept, with its unsaved mark: false
     // with the reason, in the user's words, and nothing changed when it
     // cannot.
@@ -310,11 +317,11 @@ private:
     // with the reason, changing nothing. Whether the file marks unsaved
     // changes.
     bool load_checked(const wxString& path, wxString& problem, bool& marked_unsaved);
-    // The layout's file as text, with the mask's pixels or the count of
-    // their changes; throws what an element throws.
-    std::string printed_layout(bool with_mask_pixels, bool unsaved_mark);
-    // The layout's file under its root element, as printed_layout prints it.
-    void fill_layout(TiXmlElement& root, bool with_mask_pixels, bool unsaved_mark);
+    // The root element's attributes.
+    void fill_root(TiXmlElement& root, bool unsaved_mark) const;
+    // The layout's file under its root element, or its key (layout_key);
+    // throws what an element throws.
+    void fill_layout(TiXmlElement& root, bool as_key, bool unsaved_mark);
     void set_up_keystone_page(const qvl_ptr<qvl_widget>& self);
     void set_up_bitmap_page(const qvl_ptr<qvl_widget>& self);
     void change_page();
@@ -412,5 +419,9 @@ private:
     size_t saved_key = 0;
     bool restored_unsaved = false;
     bool saved_key_pending = false;
+    // The show's state's print of the layout and the surfaces it prints.
+    std::unique_ptr<qvl_parted_print> state_print;
+    std::vector<qvl_ptr<qvl_keystone2element>> state_print_elements;
+    size_t state_print_key = 0;
     static inline qvl_keystone2* of_editor_ = nullptr;
 };

@@ -32,7 +32,7 @@ const char* const surface_name = "Keystone2Element";
 // within +-largest_layout_number, and a surface's texture coordinates within
 // the picture it shows, across by its soft overlap more (beyond it a surface
 // shows the picture's edge, or nothing at all); the pivots and the DMX
-// fixtures' channels of all surfaces.
+// fixtures' channels and sub-fixtures of all surfaces.
 const qvl_document_bounds& layout_bounds()
 {
     static const qvl_document_bounds bounds = [] {
@@ -49,7 +49,10 @@ const qvl_document_bounds& layout_bounds()
         const qvl_count_bound channels{"QVL_DMX_FixtureChannel",
                                        static_cast<int64_t>(qvl_keystone2::most_file_fixture_channels),
                                        wxTRANSLATE("channels of DMX fixtures"), nullptr, true};
-        return qvl_document_bounds(wxTRANSLATE("a layout"), numbers, {pivots, channels});
+        const qvl_count_bound subfixtures{"QVL_DMX_SubFixture",
+                                          static_cast<int64_t>(qvl_keystone2::most_file_fixture_channels),
+                                          wxTRANSLATE("sub-fixtures of DMX fixtures"), nullptr, true};
+        return qvl_document_bounds(wxTRANSLATE("a layout"), numbers, {pivots, channels, subfixtures});
     }();
     return bounds;
 }
@@ -71,40 +74,58 @@ int64_t mesh_cells(const TiXmlElement& surface)
 
 } // namespace
 
-// Throws what an element throws while it saves itself.
-void qvl_keystone2::fill_layout(TiXmlElement& root, bool with_mask_pixels, bool unsaved_mark)
+void qvl_keystone2::fill_root(TiXmlElement& root, bool unsaved_mark) const
 {
     root.SetAttribute("Version", file_version);
     if (unsaved_mark)
         root.SetAttribute(unsaved_attribute, 1);
-    for (const qvl_ptr<qvl_keystone2element>& element : element_list)
-        element->save_xml(root);
-    if (with_mask_pixels)
-        bitmask.save_xml(root);
-    else
-        bitmask.save_key(root);
-    controller.save_xml(root);
 }
 
-std::string qvl_keystone2::printed_layout(bool with_mask_pixels, bool unsaved_mark)
+void qvl_keystone2::fill_layout(TiXmlElement& root, bool as_key, bool unsaved_mark)
 {
-    TiXmlElement root(root_name);
-    fill_layout(root, with_mask_pixels, unsaved_mark);
-    TiXmlPrinter printer;
-    root.Accept(&printer);
-    return printer.Str();
+    fill_root(root, unsaved_mark);
+    for (const qvl_ptr<qvl_keystone2element>& element : element_list) {
+        if (as_key)
+            element->save_key(root);
+        else
+            element->save_xml(root);
+    }
+    if (as_key)
+        bitmask.save_key(root);
+    else
+        bitmask.save_xml(root);
+    controller.save_xml(root);
 }
 
 std::string qvl_keystone2::layout_key()
 {
-    std::string key = printed_layout(false, false);
-    last_key = std::hash<std::string>()(key);
-    return key;
+    TiXmlElement root(root_name);
+    fill_layout(root, true, false);
+    TiXmlPrinter printer;
+    root.Accept(&printer);
+    last_key = std::hash<std::string>()(printer.Str());
+    return printer.Str();
 }
 
-std::string qvl_keystone2::state_text()
+// A print goes on while the list of surfaces and the key made last are the
+// ones it started with.
+std::optional<std::string> qvl_keystone2::state_text()
 {
-    return printed_layout(true, has_unsaved_changes());
+    if (!state_print || state_print_elements != element_list || state_print_key != last_key) {
+        TiXmlElement root(root_name);
+        fill_root(root, has_unsaved_changes());
+        std::vector<qvl_parted_print::part> parts;
+        for (const qvl_ptr<qvl_keystone2element>& element : element_list)
+            parts.push_back([element](TiXmlElement& holder) { element->save_xml(holder); });
+        parts.push_back([this](TiXmlElement& holder) {
+            bitmask.save_xml(holder);
+            controller.save_xml(holder);
+        });
+        state_print = std::make_unique<qvl_parted_print>(root, std::move(parts));
+        state_print_elements = element_list;
+        state_print_key = last_key;
+    }
+    return qvl_parted_print::go_on_for_a_look(state_print);
 }
 
 bool qvl_keystone2::has_unsaved_changes() const
@@ -131,7 +152,7 @@ bool qvl_keystone2::layout_document(TiXmlDocument& document, bool unsaved_mark, 
     auto* root = new TiXmlElement(root_name);
     document.LinkEndChild(root);
     try {
-        fill_layout(*root, true, unsaved_mark);
+        fill_layout(*root, false, unsaved_mark);
     } catch (const char* reason) {
         problem = reason;
         return false;

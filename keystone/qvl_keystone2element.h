@@ -77,6 +77,9 @@ public:
     // Appends "Keystone2Element" with the element's settings, its own pivot,
     // its pivots and the ramp's curve.
     void save_xml(TiXmlElement& parent) override;
+    // What the layout's key holds of the element: its element as saved, with
+    // what is quick to compare in place of what is slow to print.
+    virtual void save_key(TiXmlElement& parent) { save_xml(parent); }
     // Reads "Keystone2Element" into this element: a fresh grid of the stored
     // size, then the stored pivots. A grid size or precision out of range is
     // limited and reported; a failure is reported and leaves what was read.

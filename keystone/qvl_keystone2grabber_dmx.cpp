@@ -7,6 +7,7 @@
 #include "core/qvl_shell.h"
 #include "core/qvl_texturepool.h"
 #include "core/qvl_utils.h"
+#include "keystone/qvl_change_number.h"
 #include "keystone/qvl_dmx_output.h"
 #include "keystone/qvl_keystone2.h"
 #include "keystone/qvl_keystone_file_reading.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -50,7 +52,13 @@ qvl_keystone2grabber_dmx::qvl_keystone2grabber_dmx(const qvl_keystone2& layout)
     framebuffer_grabber().four_byte_mode = true;
     fixture.matrix_width = 1;
     fixture.matrix_height = 1;
+    fixture_changed();
     take_grab_size(1, 1);
+}
+
+void qvl_keystone2grabber_dmx::fixture_changed()
+{
+    fixture_change = qvl_new_change_number();
 }
 
 // ---- Frame step ----
@@ -293,15 +301,31 @@ void qvl_keystone2grabber_dmx::on_mouse(qvl_mouseevent& event)
 
 void qvl_keystone2grabber_dmx::save_xml(TiXmlElement& parent)
 {
+    save(parent, false);
+}
+
+void qvl_keystone2grabber_dmx::save_key(TiXmlElement& parent)
+{
+    save(parent, true);
+}
+
+void qvl_keystone2grabber_dmx::save(TiXmlElement& parent, bool as_key)
+{
     TiXmlElement& saved = append_xml_element(parent, dmx_element_name);
     saved.SetAttribute("dmx_start_value", start_value);
     saved.SetAttribute("dmx_sendtype", send_type);
     saved.SetAttribute("size_x", framebuffer_grabber().width());
     saved.SetAttribute("size_y", framebuffer_grabber().height());
-    fixture.write_xml(saved);
+    if (as_key)
+        saved.SetAttribute("fixture_change", std::to_string(fixture_change));
+    else
+        fixture.write_xml(saved);
     colour_matrix_control.save_xml(saved);
     save_element_part(saved);
-    patch.save_xml(saved);
+    if (as_key)
+        patch.save_key(saved);
+    else
+        patch.save_xml(saved);
 }
 
 void qvl_keystone2grabber_dmx::load_xml(const TiXmlElement* element, int64_t load_offset)
@@ -312,8 +336,10 @@ void qvl_keystone2grabber_dmx::load_xml(const TiXmlElement* element, int64_t loa
         read_int_attribute(*element, "dmx_start_value", start_value);
         read_int_attribute(*element, "dmx_sendtype", send_type);
         load_element_part(*element, load_offset);
-        if (const TiXmlElement* saved_fixture = element->FirstChildElement("QVL_DMX_Fixture"))
+        if (const TiXmlElement* saved_fixture = element->FirstChildElement("QVL_DMX_Fixture")) {
             fixture.read_xml(*saved_fixture);
+            fixture_changed();
+        }
         colour_matrix_control.load_xml(element->FirstChildElement("ColorMatrixControl"), load_offset);
         if (send_type != send_artnet) {
             set_grab_size(fixture.matrix_width, fixture.matrix_height);

@@ -36,6 +36,9 @@ public:
     // Appends "Keystone2Grabber_DMX": start value, send type, grab size, the
     // fixture, the colour matrix, the element's part and the patch's copy.
     void save_xml(TiXmlElement& parent) override;
+    // The same with the numbers of the fixture's and the patch's last
+    // changes in place of them.
+    void save_key(TiXmlElement& parent) override;
     // Reads a "Keystone2Grabber_DMX" element; the grab size is the fixture's
     // matrix in DMX mode, size_x x size_y in Art-Net mode. Failures are
     // reported and leave what was read.
@@ -69,6 +72,8 @@ public:
     void choose_transfer_type();
     // Reads a patch file for the current grab size.
     void patch_readfile(const wxString& path);
+    // After the fixture was defined again: the layout's key changes.
+    void fixture_changed();
 
     qvl_colormatrix_control& colour_matrix() { return colour_matrix_control; }
     // The bytes sent in the last frame step (R, G, B, A per pixel).
@@ -92,12 +97,15 @@ private:
     void show_preview();
     void queue_artnet_block();
     void send_through_fixture();
+    // The element, with the fixture and the patch or their change numbers.
+    void save(TiXmlElement& parent, bool as_key);
 
     const qvl_keystone2& layout;
     qvl_colormatrix_control colour_matrix_control;
     std::vector<uint8_t> pixels;
     GLuint preview = 0;
     bool no_interface_reported = false;
+    int64_t fixture_change = 0;
     bool channels_cut_reported = false;
     bool artnet_cut_reported = false;
 };

@@ -159,11 +159,22 @@ void qvl_preloadbank::import_paths(const wxArrayString& paths)
 
 // ---- Preload file ----
 
-std::string qvl_preloadbank::document_text()
+TiXmlElement qvl_preloadbank::file_root()
 {
-    std::string text;
-    file_text(text);
-    return text;
+    TiXmlElement root(root_name);
+    root.SetAttribute("version", file_version);
+    return root;
+}
+
+void qvl_preloadbank::describe_place(int index, TiXmlElement& root)
+{
+    qvl_preloadclip& clip = places_[static_cast<size_t>(index)]->clip();
+    if (!clip.get_media())
+        return;
+    TiXmlElement description(qvl_preload_fill::description_name);
+    description.SetAttribute("place", index);
+    clip.save_description(description);
+    root.InsertEndChild(description);
 }
 
 // The bank's file is always of all the places its file held: a fill under
@@ -171,17 +182,9 @@ std::string qvl_preloadbank::document_text()
 wxString qvl_preloadbank::file_text(std::string& text)
 {
     finish_filling();
-    TiXmlElement root(root_name);
-    root.SetAttribute("version", file_version);
-    for (int i = 0; i < place_count(); ++i) {
-        qvl_preloadclip& clip = places_[static_cast<size_t>(i)]->clip();
-        if (!clip.get_media())
-            continue;
-        TiXmlElement description(qvl_preload_fill::description_name);
-        description.SetAttribute("place", i);
-        clip.save_description(description);
-        root.InsertEndChild(description);
-    }
+    TiXmlElement root = file_root();
+    for (int i = 0; i < place_count(); ++i)
+        describe_place(i, root);
     TiXmlDocument document;
     document.InsertEndChild(root);
     TiXmlPrinter printer;
@@ -189,6 +192,19 @@ wxString qvl_preloadbank::file_text(std::string& text)
     text = printer.Str();
     const wxString too_large = xml_size_fault(text.size());
     return too_large.empty() ? preload_bounds().fault(*document.RootElement()) : too_large;
+}
+
+std::optional<std::string> qvl_preloadbank::state_text()
+{
+    if (!state_print_ || state_print_places_ != places_) {
+        finish_filling();
+        std::vector<qvl_parted_print::part> parts;
+        for (int i = 0; i < place_count(); ++i)
+            parts.push_back([this, i](TiXmlElement& root) { describe_place(i, root); });
+        state_print_ = std::make_unique<qvl_parted_print>(file_root(), std::move(parts));
+        state_print_places_ = places_;
+    }
+    return qvl_parted_print::go_on_for_a_look(state_print_);
 }
 
 bool qvl_preloadbank::write_preload_file(const wxString& name)

@@ -12,10 +12,12 @@
 // over it.
 // Main thread only.
 #include "core/qvl_filesaveable.h"
+#include "core/qvl_parted_print.h"
 #include "widgets/qvl_widget.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,8 +79,11 @@ public:
     bool read_preload_file(const wxString& name);
     // Whether places still wait to be filled from the file read last.
     bool filling() const { return fill_ != nullptr; }
-    // The preload file as text.
-    std::string document_text();
+    // The preload file as text as the show's state keeps it, printed a place at a time for
+    // qvl_parted_print::look_share in a call; none while places are left
+    // (the next call goes on, or starts again when the places were made
+    // anew).
+    std::optional<std::string> state_text();
     // Saves the bank to "./preload/default.qvlpreload" below the user's data
     // folder when that is the file it read last, then gives the places back.
     void shutdown();
@@ -90,6 +95,10 @@ private:
     // The preload file; why its reader would refuse it, empty when it takes
     // it.
     wxString file_text(std::string& text);
+    // The root of the preload file, without places.
+    static TiXmlElement file_root();
+    // Appends the description of the place's clip, when it holds one.
+    void describe_place(int index, TiXmlElement& root);
     // The file read as a preload file and checked whole; false with the
     // reason.
     static bool read_preload_document(const wxString& name, TiXmlDocument& document, wxString& problem);
@@ -106,6 +115,9 @@ private:
     int rows_ = 0;
     int columns_ = 0;
     std::vector<qvl_ptr<qvl_preloadspacebase>> places_;
+    // The show's state's print and the places it prints.
+    std::unique_ptr<qvl_parted_print> state_print_;
+    std::vector<qvl_ptr<qvl_preloadspacebase>> state_print_places_;
     std::unique_ptr<qvl_preload_fill> fill_;
     wxString last_read_file_;
     bool place_opened_ = false;

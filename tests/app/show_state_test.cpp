@@ -149,6 +149,81 @@ TEST_F(show_state_of_one_document, nothing_is_taken_while_a_load_is_under_way_no
     EXPECT_EQ(qvl_read_file(file), "not kept");
 }
 
+// A document whose text takes three calls, as a large one printed a part at
+// a time: what it gives is the text as it was when its print began.
+struct printed_over_calls {
+    std::string text = "first";
+    int calls = 0;
+
+    std::optional<std::string> next()
+    {
+        if (done == 0)
+            printing = text;
+        if (++done < print_calls)
+            return std::nullopt;
+        done = 0;
+        return printing;
+    }
+
+    qvl_show_state::document in(const std::string& file)
+    {
+        return {wxString::FromUTF8(file), {}, [this] { return text; }, [this] {
+                    ++calls;
+                    return next();
+                }};
+    }
+
+    static constexpr int print_calls = 3;
+    std::string printing;
+    int done = 0;
+};
+
+// The look goes on with a text under way every going_on_interval_ms, not at
+// the next look, and the other documents wait for it; a change made while
+// it was under way is taken at a later look; a stop finishes a text under
+// way.
+TEST(show_state, a_text_printed_over_calls_goes_on_soon_and_a_change_meanwhile_is_taken_later)
+{
+    const qvl_temp_folder folder;
+    const std::string layout_file = folder.path() + "/layout";
+    const std::string set_file = folder.path() + "/set";
+    printed_over_calls layout;
+    shown_document set;
+    qvl_show_state state;
+    state.add(layout.in(layout_file));
+    state.add(set.in(set_file));
+    int64_t now = 0;
+    for (int i = 0; i < 4; ++i)
+        state.step(now += look);
+    layout.text = "second";
+    for (int i = 0; i < 4 && layout.calls == 0; ++i)
+        state.step(now += look);
+    ASSERT_EQ(layout.calls, 1);
+    set.text = "changed";
+    state.step(now += qvl_show_state::going_on_interval_ms / 2);
+    EXPECT_EQ(layout.calls, 1) << "sooner than the interval";
+    layout.text = "third";
+    state.step(now += qvl_show_state::going_on_interval_ms / 2);
+    EXPECT_EQ(layout.calls, 2);
+    state.write_taken(write_limit);
+    EXPECT_FALSE(std::filesystem::exists(set_file)) << "the set waits for the layout's text";
+    state.step(now += qvl_show_state::going_on_interval_ms);
+    state.write_taken(write_limit);
+    EXPECT_EQ(qvl_read_file(layout_file), "second");
+
+    const int looks = looks_until_written(state, now, layout_file, "third");
+    EXPECT_GE(looks, printed_over_calls::print_calls);
+    EXPECT_LE(looks, printed_over_calls::print_calls + 2);
+    EXPECT_EQ(qvl_read_file(set_file), "changed");
+
+    layout.text = "fourth";
+    for (int i = 0; i < 4 && layout.done == 0; ++i)
+        state.step(now += look);
+    ASSERT_EQ(layout.done, 1);
+    state.write_now(write_limit);
+    EXPECT_EQ(qvl_read_file(layout_file), "fourth");
+}
+
 // A start: what loads, what is kept aside, what the log says.
 TEST(show_state, a_file_that_does_not_load_gives_way_to_the_copy_of_an_earlier_start)
 {

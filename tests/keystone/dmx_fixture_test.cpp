@@ -108,25 +108,29 @@ TEST_F(dmx_fixture_test, a_fixture_file_comes_back_field_for_field_in_any_locale
     EXPECT_NE(file.find("Name=\"Bühne\""), std::string::npos);
 }
 
-TEST_F(dmx_fixture_test, every_element_after_the_first_sub_fixture_is_one_more)
+// A fixture's sub-fixtures are its elements of that name, and a
+// sub-fixture's channels its elements of theirs: other elements among them
+// are none, so that the bounds on both count what is read.
+TEST_F(dmx_fixture_test, only_elements_of_their_names_are_sub_fixtures_and_channels)
 {
     resources.write("other.qvl_dmx_fixture",
                     "<QVL_DMX_Fixture Name=\"f\" Matrix_XSiyze=\"3\">"
                     "<Comment/>"
                     "<QVL_DMX_SubFixture Name=\"a\"><QVL_DMX_FixtureChannel Name=\"r\" ValueType=\"1\"/>"
-                    "</QVL_DMX_SubFixture>"
-                    "<Other><QVL_DMX_FixtureChannel ValueType=\"2\"/><Unrelated/></Other>"
+                    "<Unrelated/><QVL_DMX_FixtureChannel ValueType=\"2\"/></QVL_DMX_SubFixture>"
+                    "<Other><QVL_DMX_FixtureChannel ValueType=\"3\"/></Other>"
+                    "<QVL_DMX_SubFixture/>"
                     "<Empty/>"
                     "</QVL_DMX_Fixture>");
     qvl_dmx_fixture read;
     wxString problem;
     ASSERT_TRUE(read.load_file(path("other.qvl_dmx_fixture"), problem)) << problem;
-    ASSERT_EQ(read.subfixtures.size(), 3u);
+    ASSERT_EQ(read.subfixtures.size(), 2u);
     EXPECT_EQ(read.subfixtures[0].name, "a");
-    EXPECT_EQ(read.subfixtures[1].name, "");
-    ASSERT_EQ(read.subfixtures[1].channels.size(), 2u);
-    EXPECT_EQ(read.subfixtures[1].channels[0].value_type, 2);
-    EXPECT_TRUE(read.subfixtures[2].channels.empty());
+    ASSERT_EQ(read.subfixtures[0].channels.size(), 2u);
+    EXPECT_EQ(read.subfixtures[0].channels[0].value_type, 1);
+    EXPECT_EQ(read.subfixtures[0].channels[1].value_type, 2);
+    EXPECT_TRUE(read.subfixtures[1].channels.empty());
     EXPECT_EQ(read.matrix_width, 3);
     EXPECT_EQ(read.matrix_height, 0) << "a missing number stays";
 }

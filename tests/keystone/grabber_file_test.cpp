@@ -16,7 +16,9 @@
 #include <tinyxml.h>
 #include <wx/regex.h>
 
+#include <algorithm>
 #include <clocale>
+#include <optional>
 #include <string>
 
 namespace {
@@ -110,6 +112,97 @@ TEST_F(grabber_file_test, grabbers_and_a_surface_come_back_the_same_and_in_their
     EXPECT_EQ(dmx_at(2)->patch.output_size(), 44);
     EXPECT_EQ(dmx_at(2)->colour_matrix().damp_up().get_int_value(), 250);
 }
+// A layout at every count bound at once, read from a file: a DMX grabber
+// whose fixture holds the most sub-fixtures and channels, and surfaces of 4 x
+// 4 pivots up to the most surfaces and pivots. It is saved, and the file
+// loads back the same: written with all of their attributes, the channels
+// fit the file's bound on elements and attributes (16,384 of them, loaded
+// from a file of few attributes, made a layout that could not be saved, nor
+// loaded back from the show's state).
+TEST_F(grabber_file_test, a_layout_read_at_all_of_its_count_bounds_is_saved_and_loads_back_the_same)
+{
+    start(320, 240);
+    const int64_t pixels = qvl_keystone2::most_file_fixture_channels;
+    std::string subfixtures;
+    for (int64_t p = 0; p < pixels; ++p)
+        subfixtures += "<QVL_DMX_SubFixture><QVL_DMX_FixtureChannel ValueType=\"1\"/></QVL_DMX_SubFixture>";
+    std::string text = "<QuorvelleKeystone2File Version=\"2008\"><Keystone2Grabber_DMX dmx_sendtype=\"0\">"
+                       "<QVL_DMX_Fixture Matrix_XSiyze=\"" +
+                       std::to_string(pixels) + "\" Matrix_YSiyze=\"1\">" + subfixtures +
+                       "</QVL_DMX_Fixture></Keystone2Grabber_DMX>";
+    const int side = 4;
+    const int surfaces = std::min<int>(qvl_keystone2::most_file_elements - 1,
+                                       int(qvl_keystone2::most_file_pivots) / (side * side) - 1);
+    std::string pivots;
+    for (int i = 0; i < side * side; ++i)
+        pivots += "<Keystone2Pivot u_coord=\"" + std::to_string(i % side / double(side - 1)) + "\" v_coord=\"" +
+                  std::to_string(i / side / double(side - 1)) + "\"/>";
+    for (int i = 0; i < surfaces; ++i)
+        text += "<Keystone2Element inumpivots=\"" + std::to_string(side) + "\" type=\"0\">" + pivots +
+                "</Keystone2Element>";
+    resources->write("bounds.qvlkeystone2", text + "</QuorvelleKeystone2File>");
+    ASSERT_TRUE(load_fresh("bounds.qvlkeystone2"));
+    ASSERT_EQ(keystone().elements().size(), size_t(surfaces + 1));
+    ASSERT_NE(dmx_at(0), nullptr);
+    EXPECT_EQ(dmx_at(0)->fixture.subfixtures.size(), size_t(pixels));
+    ASSERT_TRUE(save("first.qvlkeystone2"));
+    ASSERT_TRUE(load_fresh("first.qvlkeystone2"));
+    ASSERT_TRUE(save("second.qvlkeystone2"));
+    EXPECT_EQ(grabber_file_without_ids(qvl_read_file(path("second.qvlkeystone2"))),
+              grabber_file_without_ids(qvl_read_file(path("first.qvlkeystone2"))));
+    EXPECT_EQ(dmx_at(0)->fixture.subfixtures.size(), size_t(pixels));
+}
+
+// The layout's key holds a grabber's fixture and patch by the numbers of
+// their changes, not their elements: the same while they stay (a Cancel in
+// "Define Fixture" too), another after the dialog's OK or a patch read. The
+// show's state keeps the text a save writes, fixture and patch included.
+TEST_F(grabber_file_test, the_layouts_key_follows_the_grabbers_fixtures_and_patches_and_the_state_keeps_them)
+{
+    start(320, 240);
+    qvl_keystone2grabber_dmx& dmx = create_dmx_grabber();
+    qvl_keystone2grabber_dmx& artnet = create_artnet_grabber(4, 2);
+    const auto define = [&](int answer, int channels_after) {
+        wxTEST_DIALOG(qvl_dialogdmxgrabber::open_layout_dialog(dmx),
+                      qvl_expect_layout([=](qvl_dialogdmxgrabber& dialog) {
+                          dialog.matrix_width->SetValue(2);
+                          dialog.matrix_height->SetValue(1);
+                          dialog.channels_after->SetValue(channels_after);
+                          return answer;
+                      }));
+    };
+    define(wxID_OK, 1);
+    ASSERT_TRUE(save("grabbers.qvlkeystone2"));
+    const std::string key = keystone().layout_key();
+    EXPECT_EQ(keystone().layout_key(), key) << "the same layout, the same key";
+    EXPECT_EQ(key.find("QVL_DMX_FixtureChannel"), std::string::npos) << "no fixture printed";
+    EXPECT_FALSE(keystone().has_unsaved_changes());
+    std::optional<std::string> kept;
+    while (!(kept = keystone().state_text())) {
+    }
+    const std::string saved = qvl_read_file(path("grabbers.qvlkeystone2"));
+    EXPECT_NE(saved.find("QVL_DMX_FixtureChannel"), std::string::npos);
+    EXPECT_EQ(*kept, saved);
+
+    define(wxID_CANCEL, 2);
+    EXPECT_EQ(keystone().layout_key(), key);
+    EXPECT_FALSE(keystone().has_unsaved_changes());
+    define(wxID_OK, 2);
+    const std::string defined = keystone().layout_key();
+    EXPECT_NE(defined, key);
+    EXPECT_TRUE(keystone().has_unsaved_changes());
+    resources->write("patch.qvldmxpatch", four_by_two_patch);
+    artnet.patch_readfile(wxString::FromUTF8(path("patch.qvldmxpatch")));
+    ASSERT_TRUE(artnet.patch.has_table());
+    EXPECT_NE(keystone().layout_key(), defined);
+    ASSERT_TRUE(save("patched.qvlkeystone2"));
+    while (!(kept = keystone().state_text())) {
+    }
+    const std::string patched = qvl_read_file(path("patched.qvlkeystone2"));
+    EXPECT_NE(patched.find("Quorvelle_DMXPatch"), std::string::npos);
+    EXPECT_EQ(*kept, patched);
+}
+
 
 TEST_F(grabber_file_test, an_artnet_grabber_without_a_patch_keeps_none)
 {

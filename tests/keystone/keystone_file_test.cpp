@@ -14,6 +14,7 @@
 #include <wx/regex.h>
 
 #include <clocale>
+#include <optional>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -123,6 +124,32 @@ TEST_F(keystone_file_test, a_layout_comes_back_the_same_from_its_file_and_from_a
     EXPECT_EQ(without_widget_ids(entries["qvl_saved.qvlkeystone2"]),
               without_widget_ids(qvl_read_file(path("second.qvlkeystone2"))));
 }
+// The show's state keeps a layout's file text, printed a surface at a time
+// over looks when the layout is large; surfaces removed or added between its
+// parts start it again.
+TEST_F(keystone_file_test, the_kept_text_of_a_large_layout_is_its_file_also_when_surfaces_change_between_parts)
+{
+    start(320, 240);
+    std::string elements;
+    for (int i = 0; i < 200; ++i)
+        elements += element_text("0", 4, 10);
+    resources->write("large.qvlkeystone2", layout_text(qvl_keystone2::file_version, elements));
+    ASSERT_TRUE(load_fresh("large.qvlkeystone2"));
+    for (const bool removes : {true, false}) {
+        SCOPED_TRACE(removes ? "removed" : "added");
+        std::optional<std::string> kept = keystone().state_text();
+        if (removes)
+            keystone().delete_element(keystone().elements().front());
+        else
+            keystone().create_element(_("Keystone"));
+        while (!(kept = keystone().state_text())) {
+        }
+        ASSERT_TRUE(save("saved.qvlkeystone2"));
+        EXPECT_EQ(*kept, qvl_read_file(path("saved.qvlkeystone2")));
+    }
+    EXPECT_EQ(keystone().elements().size(), 200u);
+}
+
 
 TEST_F(keystone_file_test, old_files_convert_their_texture_coordinates_and_bad_sizes_are_limited)
 {
@@ -292,8 +319,10 @@ TEST_F(keystone_file_test, surfaces_without_their_pivots_are_left_out_and_a_file
         {"65 surfaces of 8 x 8 pivots", repeated(element_text("0.5", 8, 10), 65), false, 256,
          {"Cannot load the keystone file " + file + ": it holds more than 4096 pivots"}},
         {"64 surfaces of 8 x 8 pivots", repeated(element_text("0.5", 8, 10), 64), true, 64, {}},
-        {"16385 channels of DMX fixtures", repeated("<QVL_DMX_FixtureChannel/>", 16385), false, 64,
-         {"Cannot load the keystone file " + file + ": it holds more than 16384 channels of DMX fixtures"}},
+        {"2049 channels of DMX fixtures", repeated("<QVL_DMX_FixtureChannel/>", 2049), false, 64,
+         {"Cannot load the keystone file " + file + ": it holds more than 2048 channels of DMX fixtures"}},
+        {"2049 sub-fixtures of DMX fixtures", repeated("<QVL_DMX_SubFixture/>", 2049), false, 64,
+         {"Cannot load the keystone file " + file + ": it holds more than 2048 sub-fixtures of DMX fixtures"}},
         // The output draws every surface's mesh in every frame: 256 surfaces
         // at the finest precision held each frame for seconds.
         {"9 surfaces at the finest precision, one stating more",

@@ -39,6 +39,7 @@
 #include <clocale>
 #include <fstream>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -547,14 +548,19 @@ TEST_F(preload_bank_test, closing_a_stopped_short_oneshot_asks_to_reset_the_spee
     }
 }
 
-// The main window's Preload menu: save as, clear and load reach the bank.
+// The main window's Preload menu: save as, clear and load reach the bank;
+// the show's state keeps the file's text.
 TEST_F(preload_bank_test, the_preload_menu_saves_clears_and_loads_the_bank)
 {
     build_editor();
     fill_three_places();
     const wxString path = wxString::FromUTF8(temp_path("menu.qvlpreload"));
     wxTEST_DIALOG(save_preload_as(), qvl_expect_file_dialog(path));
-    EXPECT_EQ(qvl_read_file(path.utf8_string()), bank().document_text());
+    // What the show's state keeps is the file's text.
+    std::optional<std::string> kept;
+    while (!(kept = bank().state_text())) {
+    }
+    EXPECT_EQ(qvl_read_file(path.utf8_string()), *kept);
     clear_preload();
     EXPECT_EQ(place_files(), std::vector<std::string>(15, "-"));
     wxTEST_DIALOG(load_preload_dialog(), qvl_expect_file_dialog(path));

@@ -21,6 +21,7 @@
 #include "io/qvl_scripttext.h"
 #include "keystone/qvl_keystone2.h"
 #include "keystone/qvl_keystone2element.h"
+#include "keystone/qvl_keystone2grabber_dmx.h"
 #include "mixer/qvl_editor.h"
 #include "mixer/qvl_packedshow.h"
 #include "mixer/qvl_set.h"
@@ -39,6 +40,7 @@
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 #include "tests/support/qvl_test_gui.h"
+#include "tests/support/qvl_test_files.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
@@ -123,6 +125,44 @@ std::string layout_of_finest_surfaces()
     for (int i = 0; i < layout_surfaces; ++i)
         layout += surface;
     return layout + "</QuorvelleKeystone2File>";
+}
+
+// The hostile harness's layout of DMX grabbers: the most surfaces, each an
+// Art-Net grabber whose fixture holds its share of the most fixture
+// channels of a layout.
+constexpr int grabber_channels = int(qvl_keystone2::most_file_fixture_channels / qvl_keystone2::most_file_elements);
+
+std::string layout_of_dmx_grabbers(int start_universe)
+{
+    std::string channels;
+    for (int c = 0; c < grabber_channels; ++c)
+        channels += "<QVL_DMX_FixtureChannel Name=\"R\" ValueType=\"1\"/>";
+    std::string corners;
+    for (const char* u : {"0", "1"})
+        for (const char* v : {"0", "1"})
+            corners += std::string("<Keystone2Pivot u_coord=\"") + u + "\" v_coord=\"" + v + "\"/>";
+    const std::string grabber =
+        "<Keystone2Grabber_DMX dmx_start_value=\"" + std::to_string(start_universe) +
+        "\" dmx_sendtype=\"1\" size_x=\"16\" size_y=\"8\"><QVL_DMX_Fixture Name=\"f\" Matrix_XSiyze=\"1\" "
+        "Matrix_YSiyze=\"1\"><QVL_DMX_SubFixture>" +
+        channels +
+        "</QVL_DMX_SubFixture></QVL_DMX_Fixture><Keystone2Element iprecision=\"4\" inumpivots=\"2\" type=\"0\">"
+        "<Pivot transX=\"0.5\" transY=\"0.5\"/>" +
+        corners + "</Keystone2Element></Keystone2Grabber_DMX>";
+    std::string layout = "<QuorvelleKeystone2File Version=\"2008\">";
+    for (int i = 0; i < qvl_keystone2::most_file_elements; ++i)
+        layout += grabber;
+    return layout + "</QuorvelleKeystone2File>";
+}
+
+// How often the text occurs in the file.
+size_t occurrences(const std::string& file, const std::string& text)
+{
+    const std::string held = qvl_read_file(file);
+    size_t count = 0;
+    for (size_t at = held.find(text); at != std::string::npos; at = held.find(text, at + text.size()))
+        ++count;
+    return count;
 }
 
 // The objects each script of the mapping files below holds, and the
@@ -392,6 +432,46 @@ TEST(big_load_program, the_layout_of_the_finest_surfaces_loads_over_osc_and_draw
             longest_ns = std::max(longest_ns, qvl_thread_processor_ns() - started_ns);
         }
         EXPECT_LT(longest_ns, qvl_step_watch::long_step_ns);
+        wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// The layout of the most DMX grabbers with the most fixture channels,
+// loaded over OSC, then another start universe given to its first grabber:
+// the show's state keeps each whole, and no frame step held the main thread
+// for more than 0.25 s of its processor time (with 16,384 channels, which a
+// layout held before, the show's state printed the whole 6 MB layout in
+// each look to see whether it changed: 0.1 to 0.22 s on an idle machine, a
+// second on a busy one).
+TEST(big_load_program, the_layout_of_the_most_dmx_grabbers_is_kept_over_frame_steps_without_a_long_one)
+{
+    qvl_temp_resources resources;
+    resources.copy_shipped_mixing();
+    resources.write("grabbers.qvlkeystone2", layout_of_dmx_grabbers(0));
+    const std::string layout = resources.folder() + "/grabbers.qvlkeystone2";
+    const std::string kept = resources.data_folder() + "/.lastkeystone.qvlkeystone2";
+    const int result = osc_program_run(resources, "", [&](int port, qvl_oscdump&) {
+        ASSERT_TRUE(qvl_run_frames(3));
+        qvl_keystone2* keystone = qvl_keystone2::of_editor();
+        ASSERT_NE(keystone, nullptr);
+        qvl_recorded_log log;
+        EXPECT_EQ(qvl_oscsend({"127.0.0.1", std::to_string(port), "/qvl/master/load_keystonefile", "s", layout}), 0);
+        ASSERT_TRUE(qvl_run_events_until([&] {
+            return occurrences(kept, "<QVL_DMX_FixtureChannel ") ==
+                   size_t(grabber_channels) * size_t(qvl_keystone2::most_file_elements);
+        }));
+        EXPECT_EQ(occurrences(kept, "<Keystone2Grabber_DMX dmx_start_value=\"0\""),
+                  size_t(qvl_keystone2::most_file_elements));
+        auto& first = dynamic_cast<qvl_keystone2grabber_dmx&>(*keystone->elements().front());
+        first.start_value = 1;
+        ASSERT_TRUE(qvl_run_events_until(
+            [&] { return occurrences(kept, "<Keystone2Grabber_DMX dmx_start_value=\"1\"") == 1; }));
+        EXPECT_EQ(occurrences(kept, "<QVL_DMX_FixtureChannel "),
+                  size_t(grabber_channels) * size_t(qvl_keystone2::most_file_elements));
+        EXPECT_TRUE(log.long_steps.empty()) << ::testing::PrintToString(log.long_step_texts());
+        // Saved, so that Exit asks only whether to shut down.
+        EXPECT_TRUE(keystone->save_file(wxFileName(wxString::FromUTF8(layout))));
         wxTEST_DIALOG(the_app()->main_frame()->shut_down(), wxExpectModal<qvl_messagebox>(wxID_YES));
     });
     EXPECT_EQ(result, 0);
