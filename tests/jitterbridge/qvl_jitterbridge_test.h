@@ -1,7 +1,9 @@
 #pragma once
 // Tests of the jitter bridge's plug-in: the bridge's regions and semaphores
 // under /tmp are removed before and after each test (their fixed names are
-// why these tests run one at a time); the plug-in is loaded in a child
+// why these tests run one at a time, also across test runs of other
+// checkouts on the machine: each holds a lock of the machine's /tmp while it
+// runs); the plug-in is loaded in a child
 // process of the test (qvl_run_in_child), since a process loads it once and
 // keeps its channel handles.
 #include <gtest/gtest.h>
@@ -28,8 +30,11 @@ public:
     static void* place_box(int channel);
 
 protected:
-    qvl_jitterbridge_test() { remove_bridge(); }
-    ~qvl_jitterbridge_test() override { remove_bridge(); }
+    qvl_jitterbridge_test();
+    ~qvl_jitterbridge_test() override;
+
+private:
+    int machine_lock_ = -1;
 };
 
 // Takes every count of the region's semaphore, as a reader that takes it
