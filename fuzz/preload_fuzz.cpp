@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         qvl_preloadbank bank;
         bank.create_places(5, 3);
         bank.read_preload_file(wxString::FromUTF8(path));
-        bank.document_text();
+        while (!bank.state_text()) {
+        }
     }
     qvl_widgetregistry::destroy();
     return 0;
