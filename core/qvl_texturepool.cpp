@@ -2,6 +2,7 @@
 
 #include "core/qvl_glcontext_guard.h"
 #include "core/qvl_globals.h"
+#include "core/qvl_kept_memory.h"
 #include "core/qvl_log.h"
 #include "core/qvl_pbo_guard.h"
 #include "core/qvl_setting_ranges.h"
@@ -13,6 +14,7 @@
 #include <map>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 int64_t texture_bytes = 0;
 bool texture_not_resident = false;
@@ -192,6 +194,38 @@ qvl_texture_maker& maker()
     return *made;
 }
 
+// A texture made aside whose storage took more fresh pages than this while
+// it held the renderer is named in the log: the output waited for them.
+constexpr int64_t most_pages_holding = 256;
+
+// The texture made aside that took the most fresh pages while it held the
+// renderer since the main thread last looked (maker's thread and main thread).
+struct pages_taken {
+    qvl_texture_shape shape{0, 0, 0, 0};
+    int64_t pages = 0;
+};
+std::mutex pages_taken_lock;
+pages_taken most_pages_taken;
+
+void note_pages_taken(const qvl_texture_shape& shape, int64_t pages)
+{
+    std::lock_guard<std::mutex> lock(pages_taken_lock);
+    if (pages > most_pages_taken.pages)
+        most_pages_taken = pages_taken{shape, pages};
+}
+
+// The storage of the shape, defined from zeros with the memory it takes
+// faulted in before the renderer is held.
+void define_storage_in_room(const qvl_texture_shape& shape, const zeroed_buffer& zeros)
+{
+    const size_t bytes = size_t(shape.width) * size_t(shape.height) * 4;
+    qvl_kept_memory::touch(zeros.get(), bytes);
+    const qvl_kept_memory::room room(bytes);
+    define_storage(shape.width, shape.height, shape.kind, GLenum(shape.format), zeros.get());
+    glFinish();
+    note_pages_taken(shape, room.pages_taken());
+}
+
 // A new texture of the shape with black texels, made on the maker's thread
 // (its context starts without errors); 0 when the memory is not there.
 GLuint make_aside(const qvl_texture_shape& shape, GLint filter)
@@ -202,7 +236,7 @@ GLuint make_aside(const qvl_texture_shape& shape, GLint filter)
     set_texture_parameters(filter);
     const zeroed_buffer zeros = zeros_for(shape.width, shape.height);
     if (zeros)
-        define_storage(shape.width, shape.height, shape.kind, GLenum(shape.format), zeros.get());
+        define_storage_in_room(shape, zeros);
     glBindTexture(GL_TEXTURE_2D, 0);
     if (zeros && glGetError() == GL_NO_ERROR)
         return texture;
@@ -220,9 +254,25 @@ qvl_textureinfo* add_texture(int kind, int tag, GLsizei width, GLsizei height, G
     return added;
 }
 
+// Names the texture made aside that took the most fresh pages while it held
+// the renderer, when they were many.
+void name_pages_taken()
+{
+    pages_taken taken;
+    {
+        std::lock_guard<std::mutex> lock(pages_taken_lock);
+        std::swap(taken, most_pages_taken);
+    }
+    if (taken.pages > most_pages_holding)
+        QVL_ERROR(wxString::Format("maketexture: a texture of %d x %d took %lld pages of fresh memory while it held "
+                                   "the renderer; the output waited for them",
+                                   taken.shape.width, taken.shape.height, static_cast<long long>(taken.pages)));
+}
+
 // The textures the maker made come into the free pool.
 void take_made_textures()
 {
+    name_pages_taken();
     for (const auto& [shape, texture] : maker().take_made()) {
         if (texture == 0) {
             QVL_ERROR(wxString::Format("maketexture: no memory for a texture of %d x %d", shape.width, shape.height));

@@ -1,7 +1,9 @@
 #include "tests/support/qvl_gl_test.h"
 
+#include "core/qvl_kept_memory.h"
 #include "core/qvl_settings.h"
 #include "media/qvl_mediamanager.h"
+#include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_temp_resources.h"
 
 #include <algorithm>
@@ -45,10 +47,10 @@ constexpr int64_t aside_bytes = int64_t(aside_side) * aside_side * 4;
 
 // Asks until count textures of the large side are at hand; false when they
 // did not come in a minute.
-bool wait_until_at_hand(int count, GLenum format = GL_RGBA)
+bool wait_until_at_hand(int count, GLenum format = GL_RGBA, int side = aside_side)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!textures_at_hand(aside_side, aside_side, texture_kind_plain, format, count)) {
+    while (!textures_at_hand(side, side, texture_kind_plain, format, count)) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -268,6 +270,25 @@ TEST_F(texture_pool, a_large_texture_is_made_on_a_thread_of_its_own_once_and_com
     EXPECT_FALSE(textures_at_hand(aside_side, aside_side, texture_kind_plain, GL_RGBA, 1)) << "the one there is taken";
     manager->update();
     EXPECT_TRUE(textures_at_hand(aside_side, aside_side, texture_kind_plain, GL_RGBA, 1)) << "back at the next frame";
+}
+
+// The largest texture the pool makes (8192 x 8192, 256 MB) takes its memory
+// from the kernel before the renderer is held, however slow the kernel is to
+// hand it out: the main thread, which waits for the renderer in every frame
+// step, never waits for the pages. The log names a texture that took them
+// while it held the renderer.
+TEST_F(texture_pool, the_largest_texture_takes_its_memory_before_it_holds_the_renderer)
+{
+    if (!qvl_kept_memory::kept())
+        GTEST_SKIP() << "a sanitizer's allocator keeps memory its own way";
+    constexpr int largest_side = 8192;
+    qvl_recorded_log log;
+    for (const GLenum format : {GL_RGBA, GL_BGRA}) {
+        ASSERT_TRUE(wait_until_at_hand(1, format, largest_side));
+        for (const auto& line : log.texts())
+            EXPECT_EQ(line.find("pages of fresh memory"), std::string::npos) << line;
+        purge_free_textures();
+    }
 }
 
 // Freeing every texture ends the thread at the texture it makes and deletes

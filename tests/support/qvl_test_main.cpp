@@ -1,3 +1,4 @@
+#include "core/qvl_kept_memory.h"
 #include "tests/support/qvl_private_soundserver.h"
 #include "tests/support/qvl_program_values.h"
 #include "tests/support/qvl_test_time_limit.h"
@@ -7,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    // The tests' memory is kept as the program's is.
+    qvl_kept_memory::keep();
     ::testing::InitGoogleTest(&argc, argv);
     qvl_use_private_user_folders();
     qvl_install_soundserver_listener();

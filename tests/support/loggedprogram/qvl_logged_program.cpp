@@ -12,6 +12,7 @@
 #include "app/qvlApp.h"
 #include "app/qvl_huge_pages.h"
 #include "app/qvl_stop.h"
+#include "core/qvl_kept_memory.h"
 #include "tests/support/qvl_midi_loop.h"
 
 #include <wx/log.h>
@@ -121,6 +122,7 @@ void open_midi_port(const char* port_text)
 int main(int argc, char** argv)
 {
     qvl_huge_pages::ask_for_them(argv);
+    qvl_kept_memory::keep();
     qvl_stop::take_signals();
     if (const char* port = std::getenv("QVL_LOGGED_MIDI_PORT"))
         open_midi_port(port);
