@@ -253,7 +253,7 @@ void create_show_state()
     show_state = std::make_unique<qvl_show_state>();
     show_state->add({folder + qvl_set::last_set_name, qvl_set::last_set_kept, [set] { return set->last_set_key(); },
                      [set] { return set->last_set_text(); }});
-    show_state->add({folder + kept_keystone, {}, [&keystone] { return keystone.layout_key(); },
+    show_state->add({folder + kept_keystone, {}, [&keystone] { return keystone.state_key(); },
                      [&keystone] { return keystone.state_text(); }});
     show_state->add({folder + kept_playlist, {}, [playlist] { return std::to_string(playlist->changes()); },
                      [playlist] { return playlist->state_text(); }});

@@ -4,7 +4,8 @@
 // surfaces of 4 x 4 pivots with a mask of 1920 x 1080 pixels, a playlist of
 // two pages of 10 x 1000 text cells, a preload bank of 1000 places with a
 // clip each. Each look of the frame step makes the document's key (key_ms,
-// what a look costs while nothing changed); after a change it makes the
+// what a look costs while nothing changed; the longest look of a key
+// printed over several); after a change it makes the
 // text too (text_ms). The writer's thread writes the text (write_ms, off
 // the frame step). The times are the main thread's processor time; a frame
 // step must stay under 250 ms whatever it does. A set just loaded has none
@@ -170,7 +171,7 @@ show& the_show()
 // One look at a document after a change: its key (none: the text is the
 // key), its text and the write. A text printed over several looks gives the
 // longest of them (text_ms) and their number (text_looks).
-void look(benchmark::State& state, const std::function<std::string()>& key,
+void look(benchmark::State& state, const std::function<std::optional<std::string>()>& key,
           const std::function<std::optional<std::string>()>& text, const char* file)
 {
     show& scene = the_show();
@@ -182,7 +183,9 @@ void look(benchmark::State& state, const std::function<std::string()>& key,
     size_t bytes = 0;
     qvl_bench_counted_rounds(state, [&](bool counted) {
         std::optional<std::string> made;
-        const double key_ms = key ? qvl_cpu_timed_ms([&] { benchmark::DoNotOptimize(key()); }) : 0;
+        double key_ms = 0;
+        for (bool keyed = !key; !keyed;)
+            key_ms = std::max(key_ms, qvl_cpu_timed_ms([&] { keyed = key().has_value(); }));
         double text_ms = 0;
         int looks = 0;
         for (; !made; ++looks)
@@ -251,7 +254,7 @@ void keystone_layout_at_its_bound(benchmark::State& state)
 {
     qvl_keystone2& keystone = the_show().editor->keystone();
     state.SetLabel(std::to_string(keystone.elements().size()) + " surfaces");
-    look(state, [&] { return keystone.layout_key(); }, [&] { return keystone.state_text(); }, "layout.qvlkeystone2");
+    look(state, [&] { return keystone.state_key(); }, [&] { return keystone.state_text(); }, "layout.qvlkeystone2");
 }
 
 // The playlist counts its changes: its key is the count.

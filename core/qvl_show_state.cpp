@@ -18,6 +18,15 @@ size_t hash_of(const std::string& text)
     return std::hash<std::string>()(text);
 }
 
+// A text printed over calls, gone on with until it is done.
+std::string whole(const std::function<std::optional<std::string>()>& print)
+{
+    std::optional<std::string> text = print();
+    while (!text)
+        text = print();
+    return *text;
+}
+
 // Copies the file over the target through a temporary file; whether it did.
 bool copy_whole(const wxString& file, const wxString& target)
 {
@@ -31,7 +40,7 @@ bool copy_whole(const wxString& file, const wxString& target)
 void qvl_show_state::add(document kept)
 {
     entry added{std::move(kept)};
-    added.key = hash_of(added.kept.key ? added.kept.key() : added.kept.text().value_or(std::string()));
+    added.key = hash_of(added.kept.key ? whole(added.kept.key) : added.kept.text().value_or(std::string()));
     entries_.push_back(std::move(added));
 }
 
@@ -40,14 +49,15 @@ void qvl_show_state::step(int64_t now_ms)
     if (entries_.empty())
         return;
     entry& looked = entries_[next_];
-    const int64_t interval = looked.printing ? going_on_interval_ms : look_interval_ms;
+    const bool going_on = looked.printing || looked.keying;
+    const int64_t interval = going_on ? going_on_interval_ms : look_interval_ms;
     if (now_ms >= last_look_ms_ && now_ms - last_look_ms_ < interval)
         return;
     last_look_ms_ = now_ms;
     if (qvl_load_under_way::any())
         return;
     take(looked, false);
-    if (!looked.printing)
+    if (!looked.printing && !looked.keying)
         next_ = (next_ + 1) % entries_.size();
 }
 
@@ -70,22 +80,19 @@ void qvl_show_state::take(entry& taken, bool always)
     const document& kept = taken.kept;
     if (kept.kept && !kept.kept()) {
         taken.printing = false;
+        taken.keying = false;
         return;
     }
     try {
-        const size_t own_key = kept.key ? hash_of(kept.key()) : 0;
-        if (kept.key && own_key == taken.key && !always && !taken.printing)
+        if (!key_changed(taken, always))
             return;
-        if (!taken.printing)
-            taken.printed_key = own_key;
-        std::optional<std::string> text = kept.text();
-        while (always && !text)
-            text = kept.text();
+        std::optional<std::string> text = always ? whole(kept.text) : kept.text();
         taken.printing = !text;
         if (text)
             hand(taken, std::move(*text), taken.printed_key, always);
     } catch (const std::exception& refused) {
         taken.printing = false;
+        taken.keying = false;
         // Told once until the document is taken again.
         if (!taken.failing)
             QVL_ERROR(wxString::Format(_("The show's state in %s could not be taken (%s); the file keeps what it "
@@ -93,6 +100,26 @@ void qvl_show_state::take(entry& taken, bool always)
                                        kept.file, wxString::FromUTF8(refused.what())));
         taken.failing = true;
     }
+}
+
+bool qvl_show_state::key_changed(entry& taken, bool always)
+{
+    const document& kept = taken.kept;
+    if (taken.printing)
+        return true;
+    if (!kept.key) {
+        taken.printed_key = 0;
+        return true;
+    }
+    std::optional<std::string> key = always ? whole(kept.key) : kept.key();
+    taken.keying = !key;
+    if (!key)
+        return false;
+    const size_t own_key = hash_of(*key);
+    if (own_key == taken.key && !always)
+        return false;
+    taken.printed_key = own_key;
+    return true;
 }
 
 // A document without a key of its own is its text's.

@@ -5,8 +5,9 @@
 // time, one every look_interval_ms: a document whose key changed since it
 // was last taken gives its text, and a text other than the one written last
 // goes to the writer's thread, which writes it through a temporary file and
-// a rename (qvl_background_writer). A text that a look does not finish goes
-// on every going_on_interval_ms until it is done, and the document counts as
+// a rename (qvl_background_writer). A key or a text that a look does not
+// finish goes on every going_on_interval_ms until it is done (no key is made
+// while a text is under way), and the document counts as
 // taken with the key it had when its text began: a change made meanwhile is
 // taken at a later look. So a change is in its file a few looks later, and
 // no frame step writes. Nothing is taken while a load is under
@@ -39,8 +40,10 @@ public:
         std::function<bool()> kept;
         // A text that changes with every change of the document and is
         // quicker to make than the file's; the same text for the same
-        // document. None: the file's text is the key.
-        std::function<std::string()> key;
+        // document. It may be printed over calls as the text is (none until
+        // it is done; the look goes on soon). None: the file's text is the
+        // key.
+        std::function<std::optional<std::string>()> key;
         // The file's text; none when it is not done within the time of a
         // look (each call goes on where the one before stopped, and the
         // document is taken at a later look). Throws, saying why, a text
@@ -87,6 +90,8 @@ private:
         size_t key = 0;
         size_t written = 0;
         bool failing = false;
+        // Its key is under way.
+        bool keying = false;
         // Its text is under way, begun with this key.
         bool printing = false;
         size_t printed_key = 0;
@@ -94,6 +99,9 @@ private:
 
     // Takes the document when its key changed (or always).
     void take(entry& taken, bool always);
+    // Makes the key of the document, unless its text is under way: false
+    // while the key is not done, or when it did not change (unless always).
+    static bool key_changed(entry& taken, bool always);
     // Gives the text to the writer when it is one other than written last.
     void hand(entry& taken, std::string text, size_t key, bool always);
 

@@ -162,6 +162,11 @@ public:
     // DMX grabbers' fixtures and patches in place of them. The unsaved mark
     // follows the key made last.
     std::string layout_key();
+    // The same key printed a surface at a time for
+    // qvl_parted_print::look_share in a call, for the show's state: none
+    // while surfaces are left (the next call goes on, or starts again when
+    // surfaces were added, removed or moved in the list).
+    std::optional<std::string> state_key();
     // Whether the layout changed since it was last loaded from or saved to
     // a file, as its key said last, or came back so from the show's state.
     bool has_unsaved_changes() const;
@@ -419,6 +424,10 @@ private:
     size_t saved_key = 0;
     bool restored_unsaved = false;
     bool saved_key_pending = false;
+    // The show's state's print of the layout's key and the surfaces it
+    // prints.
+    std::unique_ptr<qvl_parted_print> key_print;
+    std::vector<qvl_ptr<qvl_keystone2element>> key_print_elements;
     // The show's state's print of the layout and the surfaces it prints.
     std::unique_ptr<qvl_parted_print> state_print;
     std::vector<qvl_ptr<qvl_keystone2element>> state_print_elements;

@@ -107,6 +107,28 @@ std::string qvl_keystone2::layout_key()
     return printer.Str();
 }
 
+// A print goes on while the list of surfaces is the one it started with.
+std::optional<std::string> qvl_keystone2::state_key()
+{
+    if (!key_print || key_print_elements != element_list) {
+        TiXmlElement root(root_name);
+        fill_root(root, false);
+        std::vector<qvl_parted_print::part> parts;
+        for (const qvl_ptr<qvl_keystone2element>& element : element_list)
+            parts.push_back([element](TiXmlElement& holder) { element->save_key(holder); });
+        parts.push_back([this](TiXmlElement& holder) {
+            bitmask.save_key(holder);
+            controller.save_xml(holder);
+        });
+        key_print = std::make_unique<qvl_parted_print>(root, std::move(parts));
+        key_print_elements = element_list;
+    }
+    std::optional<std::string> key = qvl_parted_print::go_on_for_a_look(key_print);
+    if (key)
+        last_key = std::hash<std::string>()(*key);
+    return key;
+}
+
 // A print goes on while the list of surfaces and the key made last are the
 // ones it started with.
 std::optional<std::string> qvl_keystone2::state_text()

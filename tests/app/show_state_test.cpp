@@ -224,6 +224,59 @@ TEST(show_state, a_text_printed_over_calls_goes_on_soon_and_a_change_meanwhile_i
     EXPECT_EQ(qvl_read_file(layout_file), "fourth");
 }
 
+// A document whose key, as its text, takes three calls (a large layout's):
+// the look goes on with the key every going_on_interval_ms while the other
+// documents wait, no key is made while the text is under way, and a stop
+// finishes a key under way.
+TEST(show_state, a_key_printed_over_calls_goes_on_soon_and_none_is_made_while_the_text_is_under_way)
+{
+    const qvl_temp_folder folder;
+    const std::string layout_file = folder.path() + "/layout";
+    const std::string set_file = folder.path() + "/set";
+    std::string layout = "first";
+    printed_over_calls key_print;
+    printed_over_calls text_print;
+    int key_calls = 0;
+    int key_calls_while_text = 0;
+    const auto key = [&] {
+        ++key_calls;
+        key_calls_while_text += text_print.done != 0 ? 1 : 0;
+        key_print.text = layout;
+        return key_print.next();
+    };
+    const auto text = [&] {
+        text_print.text = layout;
+        return text_print.next();
+    };
+    shown_document set;
+    qvl_show_state state;
+    state.add({wxString::FromUTF8(layout_file), {}, key, text});
+    state.add(set.in(set_file));
+    const int64_t going_on = qvl_show_state::going_on_interval_ms;
+    int64_t now = 0;
+    key_calls = 0;
+    layout = "second";
+    set.text = "changed";
+    state.step(now += look);
+    EXPECT_EQ(key_calls, 1);
+    state.step(now += going_on / 2);
+    EXPECT_EQ(key_calls, 1) << "sooner than the interval";
+    for (int i = 0; i < 2 * printed_over_calls::print_calls - 1; ++i)
+        state.step(now += going_on);
+    EXPECT_EQ(key_calls, printed_over_calls::print_calls);
+    EXPECT_EQ(key_calls_while_text, 0);
+    state.write_taken(write_limit);
+    EXPECT_EQ(qvl_read_file(layout_file), "second");
+    EXPECT_FALSE(std::filesystem::exists(set_file)) << "the set waits for the layout's key and text";
+    EXPECT_EQ(looks_until_written(state, now, set_file, "changed"), 1);
+
+    layout = "third";
+    state.step(now += look);
+    ASSERT_EQ(key_print.done, 1) << "a key under way";
+    state.write_now(write_limit);
+    EXPECT_EQ(qvl_read_file(layout_file), "third");
+}
+
 // A start: what loads, what is kept aside, what the log says.
 TEST(show_state, a_file_that_does_not_load_gives_way_to_the_copy_of_an_earlier_start)
 {

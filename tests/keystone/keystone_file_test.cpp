@@ -14,6 +14,7 @@
 #include <wx/regex.h>
 
 #include <clocale>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -124,10 +125,10 @@ TEST_F(keystone_file_test, a_layout_comes_back_the_same_from_its_file_and_from_a
     EXPECT_EQ(without_widget_ids(entries["qvl_saved.qvlkeystone2"]),
               without_widget_ids(qvl_read_file(path("second.qvlkeystone2"))));
 }
-// The show's state keeps a layout's file text, printed a surface at a time
-// over looks when the layout is large; surfaces removed or added between its
-// parts start it again.
-TEST_F(keystone_file_test, the_kept_text_of_a_large_layout_is_its_file_also_when_surfaces_change_between_parts)
+// The show's state keeps a layout's file text, and sees its changes by its
+// key, each printed a surface at a time over looks when the layout is large;
+// surfaces removed or added between their parts start them again.
+TEST_F(keystone_file_test, the_kept_text_and_key_of_a_large_layout_are_whole_also_when_surfaces_change_between_parts)
 {
     start(320, 240);
     std::string elements;
@@ -135,17 +136,30 @@ TEST_F(keystone_file_test, the_kept_text_of_a_large_layout_is_its_file_also_when
         elements += element_text("0", 4, 10);
     resources->write("large.qvlkeystone2", layout_text(qvl_keystone2::file_version, elements));
     ASSERT_TRUE(load_fresh("large.qvlkeystone2"));
-    for (const bool removes : {true, false}) {
-        SCOPED_TRACE(removes ? "removed" : "added");
-        std::optional<std::string> kept = keystone().state_text();
-        if (removes)
-            keystone().delete_element(keystone().elements().front());
-        else
-            keystone().create_element(_("Keystone"));
-        while (!(kept = keystone().state_text())) {
+    const struct {
+        const char* name;
+        std::function<std::optional<std::string>()> print;
+        std::function<std::string()> whole;
+    } prints[] = {
+        {"text", [this] { return keystone().state_text(); },
+         [this] {
+             EXPECT_TRUE(save("saved.qvlkeystone2"));
+             return qvl_read_file(path("saved.qvlkeystone2"));
+         }},
+        {"key", [this] { return keystone().state_key(); }, [this] { return keystone().layout_key(); }},
+    };
+    for (const auto& print : prints) {
+        for (const bool removes : {true, false}) {
+            SCOPED_TRACE(std::string(print.name) + (removes ? " removed" : " added"));
+            std::optional<std::string> kept = print.print();
+            if (removes)
+                keystone().delete_element(keystone().elements().front());
+            else
+                keystone().create_element(_("Keystone"));
+            while (!(kept = print.print())) {
+            }
+            EXPECT_EQ(*kept, print.whole());
         }
-        ASSERT_TRUE(save("saved.qvlkeystone2"));
-        EXPECT_EQ(*kept, qvl_read_file(path("saved.qvlkeystone2")));
     }
     EXPECT_EQ(keystone().elements().size(), 200u);
 }
