@@ -4,40 +4,19 @@
 #include "platform/qvl_jitterbridge_layout.h"
 #include "tests/support/qvl_test_files.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// Held by the test that uses the bridge's names, in whatever checkout; the
-// variable tells the processes it starts (the test run again in a process
-// of its own) that they run under it.
-const char* const machine_lock_file = "/tmp/quorvelle-jitter-bridge-tests.lock";
-const char* const lock_held_variable = "QVL_JITTER_BRIDGE_LOCK_HELD";
-
-} // namespace
-
 qvl_jitterbridge_test::qvl_jitterbridge_test()
 {
-    if (!getenv(lock_held_variable)) {
-        machine_lock_ = open(machine_lock_file, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (machine_lock_ >= 0 && flock(machine_lock_, LOCK_EX) == 0)
-            setenv(lock_held_variable, "1", 1);
-    }
     remove_bridge();
 }
 
 qvl_jitterbridge_test::~qvl_jitterbridge_test()
 {
     remove_bridge();
-    if (machine_lock_ < 0)
-        return;
-    unsetenv(lock_held_variable);
-    close(machine_lock_);
 }
 
 std::string qvl_jitterbridge_test::region_name(int channel)

@@ -6,6 +6,8 @@
 // runs); the plug-in is loaded in a child
 // process of the test (qvl_run_in_child), since a process loads it once and
 // keeps its channel handles.
+#include "tests/support/qvl_jitter_bridge_lock.h"
+
 #include <gtest/gtest.h>
 
 #include <semaphore.h>
@@ -34,7 +36,8 @@ protected:
     ~qvl_jitterbridge_test() override;
 
 private:
-    int machine_lock_ = -1;
+    // Taken before the bridge is removed, let go after.
+    qvl_jitter_bridge_lock machine_lock_;
 };
 
 // Takes every count of the region's semaphore, as a reader that takes it

@@ -2,6 +2,7 @@
 // plug-in (played by the live peer program) writes its table and frames, and
 // the program's jitter media open its channels, draw their frames through
 // sys_jitter and refuse, with their texts, what the plug-in has not sent.
+#include "tests/support/qvl_jitter_bridge_lock.h"
 #include "tests/support/qvl_live_peer_process.h"
 #include "tests/support/qvl_recorded_log.h"
 #include "tests/support/qvl_test_files.h"
@@ -34,6 +35,10 @@ constexpr uid_t jitter_other_user = 65534;
 
 class jitter_bridge_test : public qvl_video_test {
 protected:
+    // Held from before the bridge is removed until after it is removed
+    // again: the bridge's names are the machine's.
+    qvl_jitter_bridge_lock machine_lock;
+
     jitter_bridge_test()
     {
         remove_bridge();
