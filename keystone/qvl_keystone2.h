@@ -424,6 +424,8 @@ private:
     size_t saved_key = 0;
     bool restored_unsaved = false;
     bool saved_key_pending = false;
+    // The layout's text or key printed a surface a part (qvl_parted_print).
+    std::unique_ptr<qvl_parted_print> parted_layout(bool as_key, bool unsaved_mark);
     // The show's state's print of the layout's key and the surfaces it
     // prints.
     std::unique_ptr<qvl_parted_print> key_print;

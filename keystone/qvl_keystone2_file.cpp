@@ -107,20 +107,34 @@ std::string qvl_keystone2::layout_key()
     return printer.Str();
 }
 
+// The layout's print a surface a part, as fill_layout prints it whole.
+std::unique_ptr<qvl_parted_print> qvl_keystone2::parted_layout(bool as_key, bool unsaved_mark)
+{
+    TiXmlElement root(root_name);
+    fill_root(root, unsaved_mark);
+    std::vector<qvl_parted_print::part> parts;
+    for (const qvl_ptr<qvl_keystone2element>& element : element_list)
+        parts.push_back([element, as_key](TiXmlElement& holder) {
+            if (as_key)
+                element->save_key(holder);
+            else
+                element->save_xml(holder);
+        });
+    parts.push_back([this, as_key](TiXmlElement& holder) {
+        if (as_key)
+            bitmask.save_key(holder);
+        else
+            bitmask.save_xml(holder);
+        controller.save_xml(holder);
+    });
+    return std::make_unique<qvl_parted_print>(root, std::move(parts));
+}
+
 // A print goes on while the list of surfaces is the one it started with.
 std::optional<std::string> qvl_keystone2::state_key()
 {
     if (!key_print || key_print_elements != element_list) {
-        TiXmlElement root(root_name);
-        fill_root(root, false);
-        std::vector<qvl_parted_print::part> parts;
-        for (const qvl_ptr<qvl_keystone2element>& element : element_list)
-            parts.push_back([element](TiXmlElement& holder) { element->save_key(holder); });
-        parts.push_back([this](TiXmlElement& holder) {
-            bitmask.save_key(holder);
-            controller.save_xml(holder);
-        });
-        key_print = std::make_unique<qvl_parted_print>(root, std::move(parts));
+        key_print = parted_layout(true, false);
         key_print_elements = element_list;
     }
     std::optional<std::string> key = qvl_parted_print::go_on_for_a_look(key_print);
@@ -134,16 +148,7 @@ std::optional<std::string> qvl_keystone2::state_key()
 std::optional<std::string> qvl_keystone2::state_text()
 {
     if (!state_print || state_print_elements != element_list || state_print_key != last_key) {
-        TiXmlElement root(root_name);
-        fill_root(root, has_unsaved_changes());
-        std::vector<qvl_parted_print::part> parts;
-        for (const qvl_ptr<qvl_keystone2element>& element : element_list)
-            parts.push_back([element](TiXmlElement& holder) { element->save_xml(holder); });
-        parts.push_back([this](TiXmlElement& holder) {
-            bitmask.save_xml(holder);
-            controller.save_xml(holder);
-        });
-        state_print = std::make_unique<qvl_parted_print>(root, std::move(parts));
+        state_print = parted_layout(false, has_unsaved_changes());
         state_print_elements = element_list;
         state_print_key = last_key;
     }
