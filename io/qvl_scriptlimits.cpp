@@ -7,6 +7,7 @@
 #include <js/Interrupt.h>
 #include <js/PropertyAndElement.h>
 
+#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -18,6 +19,10 @@ constexpr int64_t ns_per_ms = 1000000;
 // the objects on it keep elsewhere.
 const char* const heap_figure = "gcBytes";
 const char* const outside_heap_figure = "mallocBytes";
+
+// The time the engine's clock is held at; none while it runs.
+constexpr int64_t clock_runs = -1;
+std::atomic<int64_t> held_clock_ns{clock_runs};
 
 } // namespace
 
@@ -132,7 +137,13 @@ qvl_scriptlimits::overrun qvl_scriptlimits::judge_running_call()
 
 int64_t qvl_scriptlimits::processor_time_ns()
 {
-    return qvl_thread_processor_ns();
+    const int64_t held = held_clock_ns.load(std::memory_order_relaxed);
+    return held == clock_runs ? qvl_thread_processor_ns() : held;
+}
+
+void qvl_scriptlimits::hold_clock(bool held)
+{
+    held_clock_ns.store(held ? qvl_thread_processor_ns() : clock_runs, std::memory_order_relaxed);
 }
 
 void qvl_scriptlimits::watch()
@@ -178,8 +189,10 @@ void qvl_scriptlimits::retire_global(JSObject* global)
 
 void qvl_scriptlimits::collect_retired()
 {
-    const int64_t start = processor_time_ns();
-    while (!retired_.empty() && processor_time_ns() - start < collection_slice_ms * ns_per_ms) {
+    // The program's own work: its slice is read on the thread's time, held
+    // or not.
+    const int64_t start = qvl_thread_processor_ns();
+    while (!retired_.empty() && qvl_thread_processor_ns() - start < collection_slice_ms * ns_per_ms) {
         for (size_t n = 0; n < zones_per_collection && !retired_.empty(); ++n) {
             JS::PrepareZoneForGC(runtime_, JS::GetObjectZone(retired_.front()));
             retired_.pop_front();

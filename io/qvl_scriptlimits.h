@@ -87,8 +87,13 @@ public:
     int time_limit_ms() const { return time_limit_ms_; }
     size_t memory_limit() const { return memory_limit_; }
 
-    // The engine's clock: the processor time of the calling thread.
+    // The engine's clock: the processor time of the calling thread, unless
+    // it is held.
     static int64_t processor_time_ns();
+    // Holds the engine's clock still, or lets it run again. Tests of scripts
+    // that are all quick hold it, so that no call spends any of its bound or
+    // of the frame's budget, however slow or busy the machine.
+    static void hold_clock(bool held);
 
 private:
     static bool on_interrupt(JSContext* cx);

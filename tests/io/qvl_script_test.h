@@ -1,10 +1,14 @@
 #pragma once
 // What the script tests share: the keyboard device with mapping lines that
 // carry scripts, frame steps, and the script console as the user reads it.
+// The engine's clock is held: a test of the bounds on the scripts' time lets
+// it run (let_the_clock_run), so that a slow or busy machine stops or delays
+// no script that is quick.
 #include "app/qvl_neighbour_services.h"
 #include "core/qvl_globals.h"
 #include "dialogs/tools/qvl_jsconsole.h"
 #include "io/qvl_iokeyboard.h"
+#include "io/qvl_scriptlimits.h"
 #include "tests/io/qvl_io_test.h"
 #include "tests/support/qvl_test_gui.h"
 
@@ -28,11 +32,13 @@ protected:
         register_tool_dialogs();
         qvl_test_gui();
         clear_console();
+        qvl_scriptlimits::hold_clock(true);
         keyboard_ = std::make_unique<qvl_iokeyboard>();
     }
     void TearDown() override
     {
         keyboard_.reset();
+        qvl_scriptlimits::hold_clock(false);
         qvl_io_test::TearDown();
     }
 
@@ -65,6 +71,10 @@ protected:
         qvl_iobase::process_io_events();
         registry().update_widgets();
     }
+
+    // For a test of the bounds on the scripts' time: calls spend the
+    // thread's processor time again.
+    static void let_the_clock_run() { qvl_scriptlimits::hold_clock(false); }
 
     void trigger(float value = 1) { keyboard_->post_event(key_a, key_b, {value}, source_keyboard); }
 

@@ -251,6 +251,7 @@ std::string stopped_report(const std::string& where, const std::string& why)
 // every one after it.
 TEST_F(script_engine_test, a_call_that_runs_past_its_time_is_stopped_and_the_frames_go_on)
 {
+    let_the_clock_run();
     const std::string own_code =
         "it ran longer than 50 ms. Make the script quicker or raise /io/script/ time_limit_ms.";
     const std::string with_work = "it ran longer than 1000 ms with the work it asked of the program. Make the "
@@ -303,6 +304,7 @@ TEST_F(script_engine_test, a_call_that_runs_past_its_time_is_stopped_and_the_fra
 // hidden, keeping the report for whoever opens it.
 TEST_F(script_engine_test, in_kiosk_mode_script_reports_go_to_the_log_and_no_console_opens)
 {
+    let_the_clock_run();
     settings_->set_bool("/windows/misc/", "kiosk_mode", true);
     const struct {
         const char* script;

@@ -17,6 +17,7 @@ protected:
     void SetUp() override
     {
         qvl_script_test::SetUp();
+        let_the_clock_run();
         slider_.set_name("/qvl/turns");
     }
 
