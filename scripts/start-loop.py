@@ -56,6 +56,8 @@ START_LIMIT_S = 120.0
 # How long a stopped instance may take to end before it counts as hung (the
 # program ends itself within STOP_LIMIT_MS by its own clock).
 STOP_WAIT_S = 60.0
+# How long a sanitizer may go on writing its report after it was seen.
+REPORT_WAIT_S = 60.0
 STOP_LIMIT_MS = 5000
 STOP_LINE = re.compile(r"The program ends (\d+) ms after it was asked to end(?:, at the stop's deadline)?\.")
 STOP_SIGNALS = (signal.SIGTERM, signal.SIGINT)
@@ -260,6 +262,12 @@ class start_loop:
             if fault:
                 outcome, reason = "failed to stop", fault
         self.counts[outcome] += 1
+        if outcome == "died":
+            # A sanitizer still writing its report is let finish it.
+            try:
+                process.wait(REPORT_WAIT_S)
+            except subprocess.TimeoutExpired:
+                pass
         if outcome in ("died", "stalled", "failed to stop"):
             shutil.copy(log_file, self.keep)
             if outcome != "died" and shutil.which("import"):
