@@ -162,6 +162,7 @@ qvl_set::~qvl_set()
     for (auto patch = patches_.rbegin(); patch != patches_.rend(); ++patch)
         qvl_widgetregistry::give_back(*patch);
     patches_.clear();
+    qvl_widgetregistry::give_back(outside_);
     for (const qvl_ptr<qvl_widget>& button : buttons_)
         qvl_widgetregistry::give_back(button);
     qvl_widgetregistry::give_back(scroll_);
@@ -188,7 +189,10 @@ void qvl_set::select_patch(const qvl_ptr<qvl_patch>& patch)
 
 void qvl_set::patch_played(const qvl_ptr<qvl_patch>& patch)
 {
-    select_patch(patch);
+    if (outside_ != patch)
+        drop_outside();
+    if (patch != outside_)
+        select_patch(patch);
     playing_ = patch;
 }
 
@@ -310,16 +314,36 @@ void qvl_set::delete_patch(const qvl_ptr<qvl_patch>& patch)
 {
     const auto found = std::find(patches_.begin(), patches_.end(), patch);
     if (found != patches_.end() && patch) {
-        qvl_widgetregistry::give_back(patch);
         patches_.erase(found);
+        let_go(patch);
     }
     changed_with_snapshot();
 }
 
 void qvl_set::clear()
 {
-    give_back_all(patches_);
+    while (!patches_.empty()) {
+        let_go(patches_.back());
+        patches_.pop_back();
+    }
     mark_changed();
+}
+
+void qvl_set::let_go(const qvl_ptr<qvl_patch>& patch)
+{
+    if (!patch || patch != playing_) {
+        qvl_widgetregistry::give_back(patch);
+        return;
+    }
+    drop_outside();
+    outside_ = patch;
+    ++outside_count_;
+}
+
+void qvl_set::drop_outside()
+{
+    qvl_widgetregistry::give_back(outside_);
+    outside_.release();
 }
 
 // ---- Stepping and requests ----
@@ -467,11 +491,20 @@ qvl_set_snapshot qvl_set::get_state()
     return records;
 }
 
+// The patch made of the record the patch that plays was written as plays on
+// in its place, inside the set.
 void qvl_set::set_state(qvl_set_snapshot records)
 {
+    const qvl_patch_record_ptr playing =
+        playing_ && playing_index() != none ? playing_->written_record() : qvl_patch_record_ptr();
     clear();
-    for (const qvl_patch_record_ptr& record : records)
+    for (const qvl_patch_record_ptr& record : records) {
         patches_.push_back(loaded_patch(record, patches_.size()));
+        if (playing && record == playing && playing_ == outside_) {
+            drop_outside();
+            playing_ = patches_.back();
+        }
+    }
     renumber();
     mark_changed();
 }
@@ -590,12 +623,21 @@ std::optional<std::string> qvl_set::last_set_text()
     append_environment(root);
     TiXmlPrinter printer;
     root.Accept(&printer);
-    std::string text = printer.Str();
-    const size_t closing = text.rfind(std::string("</") + root_name);
-    std::string patches;
+    // Made in one block of memory: a set at its bounds is tens of megabytes,
+    // whose every copy the thread pays for in fresh pages.
+    const std::string& frame = printer.Str();
+    const size_t closing = frame.rfind(std::string("</") + root_name);
+    const std::string outside = outside_text();
+    size_t size = frame.size() + outside.size();
     for (const qvl_ptr<qvl_patch>& patch : patches_)
-        patches += patch->saved_text();
-    text.insert(closing, patches);
+        size += patch->saved_text().size();
+    std::string text;
+    text.reserve(size);
+    text.append(frame, 0, closing);
+    for (const qvl_ptr<qvl_patch>& patch : patches_)
+        text += patch->saved_text();
+    text += outside;
+    text.append(frame, closing, std::string::npos);
     const wxString too_large = xml_size_fault(text.size());
     if (!too_large.empty())
         throw std::runtime_error(too_large.utf8_string());
@@ -615,7 +657,26 @@ std::string qvl_set::last_set_key()
     std::string key = printer.Str();
     for (const qvl_ptr<qvl_patch>& patch : patches_)
         key += patch->settings_key();
+    if (outside_ && playing_ == outside_)
+        key += "outside " + std::to_string(outside_count_) + outside_->settings_key();
     return key;
+}
+
+// The patch inside its element, whose tags the bounds count as well.
+std::string qvl_set::outside_text()
+{
+    if (!outside_ || playing_ != outside_)
+        return std::string();
+    const std::string& patch = outside_->saved_text();
+    const std::string opening = std::string("<") + playing_outside_element + ">\n";
+    const std::string closing = std::string("</") + playing_outside_element + ">\n";
+    std::vector<qvl_ptr<qvl_patch>> with_it = patches_;
+    with_it.push_back(outside_);
+    std::pair<size_t, int64_t> size;
+    if (!written_fault(with_it, size).empty() || !xml_size_fault(size.first + opening.size() + closing.size()).empty() ||
+        !bounds().nodes_fault(size.second + 1).empty())
+        return std::string();
+    return opening + patch + closing;
 }
 
 bool qvl_set::save_set_file(const wxString& name)
@@ -743,8 +804,10 @@ bool qvl_set::load_checked_set(const wxString& name, wxString& problem)
     problem = read.problem;
     if (!read.is_set)
         return false;
-    if (take_read(read, false, wxString::Format(_("Cannot load set %s"), name)))
+    if (take_read(read, false, wxString::Format(_("Cannot load set %s"), name))) {
+        outside_in_file_ = read.playing_outside;
         return true;
+    }
     problem = _("the open set could not hold its patches");
     return false;
 }
@@ -919,7 +982,25 @@ bool qvl_set::load_last_set()
         _("The last set"), last_set,
         [this](const wxString& path, wxString& problem) { return load_checked_set(path, problem); });
     restored_patch_ = loaded ? playing_in_file_ : none;
+    if (loaded && restored_patch_ == none && outside_in_file_)
+        restore_outside(outside_in_file_);
+    outside_in_file_.reset();
     return loaded;
+}
+
+void qvl_set::restore_outside(const qvl_patch_record_ptr& record)
+{
+    const wxString fault = record->fault().empty() ? qvl_patch::settings_fault(record->element()) : record->fault();
+    if (!fault.empty()) {
+        QVL_ERROR(wxString::Format(_("The last set's patch that played apart from the set cannot play again (%s): "
+                                     "the start plays as the start settings say."),
+                                   fault));
+        return;
+    }
+    drop_outside();
+    outside_ = loaded_patch(record, patches_.size());
+    ++outside_count_;
+    outside_restored_ = true;
 }
 
 // A chosen set that does not load is named in the log (nobody may be there
@@ -949,6 +1030,13 @@ void qvl_set::load_default_set()
 
 void qvl_set::play_restored_patch()
 {
+    qvl_trackmanager* tracks = qvl_trackmanager::instance();
+    if (outside_restored_ && outside_ && tracks) {
+        outside_restored_ = false;
+        request_.reset();
+        tracks->load_patch(outside_, tracks->active_track());
+        return;
+    }
     if (restored_patch_ == none)
         return;
     request_.emplace();

@@ -121,7 +121,11 @@ public:
     int current_index() const { return current_index_; }
     void select_patch(const qvl_ptr<qvl_patch>& patch);
     // The patch went onto a track: it is the selected one and the one that
-    // plays, which the last set keeps.
+    // plays, which the last set keeps. A patch that played and then left the
+    // set (the set was replaced or cleared, the patch deleted) is kept as
+    // the one that plays outside the set until another plays: the last set
+    // holds it apart from its patches (playing_outside_element), and the
+    // next start plays it again.
     void patch_played(const qvl_ptr<qvl_patch>& patch);
     // The position of the patch that played last; none when it is no longer
     // in the set or none played.
@@ -228,6 +232,9 @@ public:
     // The attribute of the root of a last set that holds the position of
     // the patch that plays.
     static constexpr const char* playing_attribute = "playing";
+    // The element of a last set that holds the patch that plays outside the
+    // set; a set load other than the start's leaves it out.
+    static constexpr const char* playing_outside_element = "PlayingOutside";
 
 protected:
     void own_file_saved() override;
@@ -254,6 +261,16 @@ private:
     bool may_hold(const std::vector<qvl_ptr<qvl_patch>>& patches, const wxString& what);
     // The last set, or its good copy, from the user's data folder.
     bool load_last_set();
+    // A patch leaves the set: given back, or kept while it plays.
+    void let_go(const qvl_ptr<qvl_patch>& patch);
+    // The patch kept outside the set is given back.
+    void drop_outside();
+    // The patch that plays outside the set, printed for the last set when
+    // the set's file may hold it too; empty otherwise.
+    std::string outside_text();
+    // The last set's patch that played outside its set becomes the one to
+    // play at the start.
+    void restore_outside(const qvl_patch_record_ptr& record);
     // Reads and checks the file before it loads: false with the reason,
     // changing nothing.
     bool load_checked_set(const wxString& name, wxString& problem);
@@ -313,4 +330,11 @@ private:
     // the start.
     int64_t playing_in_file_ = none;
     int64_t restored_patch_ = none;
+    // The patch that plays though it left the set; the one that played
+    // outside the set of the file loaded last; whether the start plays the
+    // kept one; how many patches have played outside the set.
+    qvl_ptr<qvl_patch> outside_;
+    qvl_patch_record_ptr outside_in_file_;
+    bool outside_restored_ = false;
+    int64_t outside_count_ = 0;
 };

@@ -42,6 +42,10 @@ qvl_set_reading::result qvl_set_reading::read(const qvl_show_file& file, const s
         read.patches.push_back(std::make_shared<const qvl_patch_record>(
             std::shared_ptr<const TiXmlElement>(document, element), qvl_set::bounds()));
     }
+    const TiXmlElement* outside = root->FirstChildElement(qvl_set::playing_outside_element);
+    if (const TiXmlElement* patch = outside ? outside->FirstChildElement(qvl_patch::element_name) : nullptr)
+        read.playing_outside = std::make_shared<const qvl_patch_record>(
+            std::shared_ptr<const TiXmlElement>(document, patch), qvl_set::bounds());
     read.document = std::move(document);
     read.is_set = true;
     return read;

@@ -28,6 +28,8 @@ public:
         // The document, which the records' elements belong to.
         std::shared_ptr<const TiXmlDocument> document;
         std::vector<qvl_patch_record_ptr> patches;
+        // The patch a last set holds as the one that played outside it.
+        qvl_patch_record_ptr playing_outside;
 
         const TiXmlElement* root() const;
     };

@@ -366,6 +366,42 @@ TEST(restart, pointer_a_warp_the_set_and_the_patch_that_played_come_back_after_a
     EXPECT_TRUE(same_place(corner_in_file(layout), warped));
 }
 
+// The patch that plays after it left the set (another set was loaded over
+// the demo while "waves" played) comes back after a kill over the set that
+// replaced it, and is kept until another patch plays.
+TEST(restart, pointer_the_patch_that_plays_after_its_set_was_replaced_comes_back_after_a_kill)
+{
+    qvl_temp_resources resources;
+    copy_shipped_without_splash(resources);
+    resources.write("other.qvs", "<QuorvelleSet_V2_0><QuorvellePatch_V2_0 title=\"empty\" /></QuorvelleSet_V2_0>");
+    const std::string last_set = resources.data_folder() + "/" + qvl_set::last_set_name;
+    const auto keeps_waves_apart = [&] {
+        return patches_in_file(last_set) == titles{"empty"} && playing_in_file(last_set) == -1 &&
+               qvl_read_file(last_set).find(qvl_set::playing_outside_element) != std::string::npos;
+    };
+    EXPECT_EQ(qvl_run_app_opening_no_box([&] {
+                  expect_output_shows("waves and title");
+                  EXPECT_TRUE(load_set_file(wxString::FromUTF8(resources.folder() + "/other.qvs")));
+                  EXPECT_EQ(patches_shown(), (titles{"empty"}));
+                  expect_output_shows("waves and title");
+                  EXPECT_TRUE(qvl_run_events_until(keeps_waves_apart)) << "the last set keeps the patch that plays";
+                  raise(SIGKILL);
+              }),
+              128 + SIGKILL);
+    EXPECT_EQ(qvl_run_app_opening_no_box([&] {
+                  EXPECT_EQ(patches_shown(), (titles{"empty"}));
+                  expect_output_shows("waves and title");
+                  EXPECT_TRUE(qvl_run_events_until(keeps_waves_apart)) << "and keeps it at the next start";
+                  press_play();
+                  EXPECT_TRUE(qvl_run_events_until([&] {
+                      return playing_in_file(last_set) == 0 &&
+                             qvl_read_file(last_set).find(qvl_set::playing_outside_element) == std::string::npos;
+                  })) << "the patch of the set that played took its place";
+                  stop_with(SIGTERM);
+              }),
+              0);
+}
+
 // A start document or a last set that is gone, damaged or refused does not
 // make a start black: the start plays the copy of the last set that loaded
 // at an earlier start, the last set, or the demo, no box waits, the log

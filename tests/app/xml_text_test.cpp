@@ -72,7 +72,7 @@ TEST(xml_text, refused_text_is_told_in_the_user_s_words)
         EXPECT_FALSE(parse_xml_text(c.text, document, problem));
         EXPECT_EQ(problem.utf8_string(), c.problem);
     }
-    for (const std::string text :
+    for (const std::string& text :
          {std::string("\xEF\xBB\xBF<a/>"), std::string("\n  <a t=\"caf\xE9\"/>"), std::string("<a>\n<b/></a>"),
           elements(most_xml_nodes), elements(three_node_elements, " x=\"1=>\" y='<2>'"),
           "<set><t" + attributes(most_xml_attributes) + "/></set>"}) {
