@@ -580,6 +580,49 @@ TEST_F(set_test, a_truncated_last_set_is_kept_aside_and_the_next_shutdown_writes
     EXPECT_EQ(log.lines.size(), 1u);
 }
 
+// The patch that plays after it left the set is kept in the last set apart
+// from its patches while the set's bounds leave room for it, and the last set
+// loads back with it, which then plays again, or without it.
+TEST_F(set_test, the_patch_that_plays_apart_from_the_set_is_kept_within_the_sets_bounds)
+{
+    build_show(2);
+    const std::string one = resources->folder() + "/one.qvs";
+    const std::string most = resources->folder() + "/most.qvs";
+    write_file(one, small_set(1));
+    write_file(most, small_set(qvl_set::most_patches));
+    const auto last_set = [this] {
+        std::optional<std::string> text;
+        while (!(text = set->last_set_text())) {
+        }
+        return *text;
+    };
+    const auto kept_apart = [](const std::string& text) {
+        TiXmlDocument document;
+        wxString problem;
+        EXPECT_TRUE(qvl_set::parse_set(text, document, problem)) << problem;
+        const TiXmlElement* root = document.RootElement();
+        return root && root->FirstChildElement(qvl_set::playing_outside_element) != nullptr;
+    };
+    ASSERT_TRUE(set->load_set_file(one));
+    global_clock = 1000;
+    set->set_value(0);
+    frame(51);
+    ASSERT_EQ(set->playing_index(), 0);
+    ASSERT_TRUE(set->load_set_file(most));
+    EXPECT_FALSE(kept_apart(last_set())) << "a set of the most patches leaves no room";
+    ASSERT_TRUE(set->load_set_file(one));
+    const std::string text = last_set();
+    EXPECT_TRUE(kept_apart(text));
+    EXPECT_EQ(set->playing_index(), qvl_set::none) << "the patch that plays is not the set's";
+
+    write_file((user_data_folder() + qvl_set::last_set_name).utf8_string(), text);
+    set->clear();
+    set->load_default_set();
+    ASSERT_EQ(set->patch_count(), 1u);
+    set->play_restored_patch();
+    EXPECT_EQ(last_set(), text) << "the start plays it again, and the last set keeps it";
+}
+
 TEST_F(set_test, a_save_that_cannot_be_written_reports_and_leaves_the_old_file)
 {
     build_show(2);
