@@ -170,8 +170,9 @@ TEST(install, a_staged_install_leaves_the_caches_of_the_live_prefix_alone)
             EXPECT_EQ(std::filesystem::exists(prefix + cache), !c.staged) << cache;
             EXPECT_FALSE(c.staged && std::filesystem::exists(installed + cache)) << cache << " in the stage";
         }
-        if (c.staged)
+        if (c.staged) {
             EXPECT_EQ(qvl_changed_paths(live, qvl_state_of(prefix)), std::vector<std::string>()) << "the live prefix";
+        }
     }
 }
 
