@@ -189,10 +189,10 @@ void qvl_set::select_patch(const qvl_ptr<qvl_patch>& patch)
 
 void qvl_set::patch_played(const qvl_ptr<qvl_patch>& patch)
 {
-    if (outside_ != patch)
+    if (patch != outside_) {
         drop_outside();
-    if (patch != outside_)
         select_patch(patch);
+    }
     playing_ = patch;
 }
 
