@@ -4,6 +4,7 @@
 #include "core/qvl_setting_ranges.h"
 #include "core/qvl_settings.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -38,6 +39,7 @@ void qvl_animvalue::start(int type, double start_time, double start_value, doubl
                           double duration, double parameter)
 {
     start_time_ = start_time;
+    seen_ = std::min(start_time, global_clock_real);
     start_value_ = start_value;
     target_ = target;
     parameter_ = parameter;
@@ -59,6 +61,8 @@ void qvl_animvalue::start(int type, double start_time, double start_value, doubl
 double qvl_animvalue::value()
 {
     const double clock = global_clock_real;
+    if (type_ != 0)
+        hold_where_the_clock_went_back(clock);
     if (clock >= end_time_) {
         type_ = 0;
         return end_value_;
@@ -67,6 +71,15 @@ double qvl_animvalue::value()
     // counts as no progress.
     const double progress = duration_ != 0 ? (clock - start_time_) / duration_ : 0;
     return clamp_unit(running_value(progress));
+}
+
+void qvl_animvalue::hold_where_the_clock_went_back(double clock)
+{
+    if (clock < seen_) {
+        start_time_ -= seen_ - clock;
+        end_time_ -= seen_ - clock;
+    }
+    seen_ = clock;
 }
 
 double qvl_animvalue::end_value_by_type() const

@@ -10,6 +10,10 @@
 //   6 s + k*p, held in 0..1 7 s + k*p, wrapped into 0..1 8 ping-pong by k per start
 //   9 linear plus up to 0.1 of noise                     10 noise in 0..1, ends on k
 // While running the value is clamped to 0..1; the end value is returned as is.
+// A running transition counts only the clock's steps forwards: a clock set
+// back (a time master's clock request) holds it where it was, where reading
+// the new clock would send it back to its start; a clock set ahead counts
+// as time that passed.
 
 class qvl_animvalue {
 public:
@@ -27,6 +31,7 @@ public:
     double end_value() const { return end_value_; }
 
 private:
+    void hold_where_the_clock_went_back(double clock);
     double end_value_by_type() const;
     double running_value(double progress) const;
     double ping_pong(double progress) const;
@@ -45,4 +50,6 @@ private:
     double last_duration_ = 0;
     double end_time_ = 0;
     double end_value_ = 0;
+    // The clock at the last read (or the start).
+    double seen_ = 0;
 };

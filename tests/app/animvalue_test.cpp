@@ -127,6 +127,26 @@ TEST_F(animvalue_test, zero_duration_ends_at_the_first_read_and_a_new_start_repl
     EXPECT_NEAR(value.value(), 0.375, 1e-9);
 }
 
+// A time master sets the clock back while a transition runs, then holds it
+// there, then the program's own clock comes back far ahead.
+TEST_F(animvalue_test, a_clock_set_back_holds_a_running_transition_where_it_was)
+{
+    qvl_animvalue value;
+    at(start_time);
+    value.start(3, start_time, 0, 0, 1000, 1);
+    at(start_time + 600);
+    EXPECT_NEAR(value.value(), 0.6, 1e-9);
+    at(250);
+    EXPECT_NEAR(value.value(), 0.6, 1e-9) << "not sent back to its start";
+    EXPECT_NEAR(value.value(), 0.6, 1e-9) << "held while the clock stands";
+    at(450);
+    EXPECT_NEAR(value.value(), 0.8, 1e-9) << "the clock's steps forwards count from there";
+    EXPECT_EQ(value.type(), 3);
+    at(start_time + 86400000);
+    EXPECT_NEAR(value.value(), 1, 1e-9) << "a clock set ahead ends it";
+    EXPECT_EQ(value.type(), 0);
+}
+
 TEST_F(animvalue_test, repeated_ping_pong_starts_carry_the_phase_on)
 {
     qvl_animvalue value;

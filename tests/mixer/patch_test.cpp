@@ -381,6 +381,29 @@ TEST_F(patch_test, a_fade_in_drives_the_receiving_tracks_from_0_to_1)
     }
 }
 
+// A time master's clock request sets the clock back in the middle of a
+// patch's fade-in: the tracks keep the picture they had faded to, where
+// they went back to black until the clock came back to the fade's start.
+TEST_F(patch_test, a_fade_in_under_way_keeps_its_place_when_the_clock_is_set_back)
+{
+    set_setting("/windows/misc/", "crossfadeonstart", 0);
+    build_show(2);
+    const qvl_ptr<qvl_patch> patch =
+        patch_from("<QuorvellePatch_V2_0 fade_in_mode=\"Cut\" fade_in_time=\"2000\" keep_running=\"0\">" +
+                   track_with_layers({0}) + "</QuorvellePatch_V2_0>");
+    start_clock_at(3600000);
+    manager->load_patch(patch, manager->tracks()[0]);
+    advance_to(3601000);
+    EXPECT_NEAR(track(0).get_value(), 0.5f, 0.02);
+    start_clock_at(250);
+    qvl_widgetregistry::instance()->update_widgets();
+    EXPECT_NEAR(track(0).get_value(), 0.5f, 0.02) << "the clock set back";
+    advance_to(750);
+    EXPECT_NEAR(track(0).get_value(), 0.75f, 0.02);
+    advance_to(1250);
+    EXPECT_NEAR(track(0).get_value(), 1, 0.001);
+}
+
 TEST_F(patch_test, keep_running_keeps_the_layers_that_already_play_the_asked_file)
 {
     build_show(2);
