@@ -235,7 +235,8 @@ bool qvl_playlist::began_load_in_steps(const wxString& path)
     if (!qvl_pending_loads::running())
         return false;
     auto file = std::make_shared<const qvl_show_file>(path);
-    steps_.reset(new steps_load{path, qvl_thread_result<file_read>([file] { return read_file(*file); }), {}});
+    steps_.reset(new steps_load{path, qvl_thread_result<file_read>([file] { return read_file(*file); }), {}, {},
+                                nullptr, {}, {}});
     return true;
 }
 

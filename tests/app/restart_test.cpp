@@ -455,8 +455,9 @@ TEST(restart, a_start_whose_last_set_or_start_set_does_not_load_plays_the_last_g
                   }),
                   0);
         EXPECT_EQ(patches_in_file(last_set), c.shown) << "the stop keeps what played";
-        if (std::string(c.last_set) == "cut")
+        if (std::string(c.last_set) == "cut") {
             EXPECT_EQ(qvl_read_file(last_set + ".bad"), cut) << "the damaged last set is kept aside";
+        }
     }
 }
 
