@@ -338,7 +338,7 @@ void qvlGLCanvas::draw_frame()
         clear_hit_list();
         try {
             {
-                const qvl_step_cause cause("receiving OSC");
+                const qvl_step_cause cause("receiving OSC", qvl_step_cause::count::many);
                 poll_osc();
             }
             {
@@ -351,7 +351,7 @@ void qvlGLCanvas::draw_frame()
                 media_housekeeping();
             }
             {
-                const qvl_step_cause cause("input events");
+                const qvl_step_cause cause("input events", qvl_step_cause::count::many);
                 process_io_events();
             }
             {

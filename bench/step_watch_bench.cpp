@@ -34,7 +34,7 @@ void causes_of_a_frame_step(benchmark::State& state)
         int sum = 0;
         const double ms = qvl_cpu_timed_ms([&] {
             const qvl_step_watch step;
-            const qvl_step_cause receiving("receiving OSC");
+            const qvl_step_cause receiving("receiving OSC", qvl_step_cause::count::many);
             for (const std::string& address : addresses) {
                 if (!watched) {
                     sum += touch(address);
@@ -43,7 +43,7 @@ void causes_of_a_frame_step(benchmark::State& state)
                 const qvl_step_cause cause([&address] {
                     return "OSC " + wxString::FromUTF8(address) + " sent by " +
                            wxString::Format("%s:%d", "127.0.0.1", 40000);
-                });
+                }, qvl_step_cause::count::many);
                 sum += touch(address);
             }
         });

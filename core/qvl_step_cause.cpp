@@ -6,13 +6,14 @@
 
 #include <utility>
 
-qvl_step_cause::qvl_step_cause(namer what) : counted_(wxThread::IsMain())
+qvl_step_cause::qvl_step_cause(namer what, count how) : counted_(wxThread::IsMain())
 {
     if (counted_)
-        qvl_step_watch::begin_work(std::move(what));
+        qvl_step_watch::begin_work(std::move(what), how == count::few);
 }
 
-qvl_step_cause::qvl_step_cause(const char* what) : qvl_step_cause(namer([what] { return wxString(what); }))
+qvl_step_cause::qvl_step_cause(const char* what, count how)
+    : qvl_step_cause(namer([what] { return wxString(what); }), how)
 {
 }
 

@@ -25,10 +25,15 @@ int64_t steady_ns()
 }
 
 // Work of the main thread that has begun and not ended, innermost last.
+// Work timed on the thread's processor time (and all work in it) counts
+// what the thread did, not what it waited for; other work is timed on the
+// steady clock alone.
 struct work {
     std::function<wxString()> what;
+    bool on_processor_time;
     int64_t started_ns;
-    // What work nested in it took.
+    int64_t started_processor_ns;
+    // What work nested in it took, on its own clock.
     int64_t inner_ns;
 };
 std::vector<work> doing;
@@ -87,17 +92,21 @@ qvl_step_watch::~qvl_step_watch()
                                            static_cast<double>(held_ns) / ns_per_s, cause));
 }
 
-void qvl_step_watch::begin_work(std::function<wxString()> what)
+void qvl_step_watch::begin_work(std::function<wxString()> what, bool on_processor_time)
 {
-    doing.push_back({std::move(what), steady_ns(), 0});
+    const bool processor = on_processor_time || (!doing.empty() && doing.back().on_processor_time);
+    doing.push_back({std::move(what), processor, steady_ns(), processor ? qvl_thread_processor_ns() : 0, 0});
 }
 
 void qvl_step_watch::end_work()
 {
     if (doing.empty())
         return;
-    const int64_t took_ns = steady_ns() - doing.back().started_ns;
-    const int64_t by_itself_ns = took_ns - doing.back().inner_ns;
+    const work& ending = doing.back();
+    const int64_t took_ns = steady_ns() - ending.started_ns;
+    const int64_t own_clock_took_ns =
+        ending.on_processor_time ? qvl_thread_processor_ns() - ending.started_processor_ns : took_ns;
+    const int64_t by_itself_ns = own_clock_took_ns - ending.inner_ns;
     if (by_itself_ns > longest_ns) {
         longest_ns = by_itself_ns;
         longest_cause = current_cause();
@@ -106,7 +115,7 @@ void qvl_step_watch::end_work()
     if (doing.empty())
         outermost_ns += took_ns;
     else
-        doing.back().inner_ns += took_ns;
+        doing.back().inner_ns += doing.back().on_processor_time ? own_clock_took_ns : took_ns;
 }
 
 wxString qvl_step_watch::current_cause()

@@ -6,11 +6,13 @@
 // receiving OSC > OSC /qvl/set sent by 127.0.0.1:40000 > playing the patch
 // 3 "waves""), once per cause and minute of the program's clock. The parts
 // of a step say what they do with qvl_step_cause; the frame step makes one
-// watch for its whole length. The parts are timed on the steady clock,
-// which costs the thread far less to read than its processor time, so
-// that the thousand OSC messages of a step may each have a cause. A step
-// in which no part took longer than the step's own work is named as the
-// frame step's own work.
+// watch for its whole length. A part is timed on the thread's processor
+// time, as the step is, so that a part that waits (a clip's draw waiting
+// on the graphics driver's threads) does not outweigh the part that
+// worked; a part of which a step has a thousand (the OSC messages) is timed
+// on the steady clock, which costs the thread far less to read. A step in
+// which no part took longer than the step's own work is named as the frame
+// step's own work.
 //
 // Main thread only.
 #include <wx/string.h>
@@ -31,8 +33,9 @@ public:
     qvl_step_watch& operator=(const qvl_step_watch&) = delete;
 
     // For qvl_step_cause: work of the main thread begins or ends (the
-    // innermost work that has begun is what the thread does).
-    static void begin_work(std::function<wxString()> what);
+    // innermost work that has begun is what the thread does), timed on the
+    // processor time when asked and within work so timed.
+    static void begin_work(std::function<wxString()> what, bool on_processor_time);
     static void end_work();
     // The work the main thread does, with the work it is part of (empty
     // when it said nothing, and on other threads): what asks for work that

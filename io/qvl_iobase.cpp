@@ -253,7 +253,7 @@ void qvl_iobase::process_pending()
             const qvl_step_cause cause([&what, &event] {
                 return "the event " + what() +
                        (event.asked_by.empty() ? wxString() : " (asked for in: " + event.asked_by + ")");
-            });
+            }, qvl_step_cause::count::many);
             const qvl_eventchain::level level(what, event.origin);
             if (level.entered())
                 dispatch_event(key_a, key_b, {event.value, event.mode}, event.source);

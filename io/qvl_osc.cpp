@@ -277,7 +277,8 @@ size_t qvl_osc::dispatch_message(const qvl_oscreceived& message, const IpEndpoin
     }
     dump_message(message, first);
     const qvl_step_cause cause(
-        [&message, &sender] { return "OSC " + qvl_text_of_bytes(message.address()) + " sent by " + sender_text(sender); });
+        [&message, &sender] { return "OSC " + qvl_text_of_bytes(message.address()) + " sent by " + sender_text(sender); },
+        qvl_step_cause::count::many);
     const qvl_log_only_errors remote;
     const IpEndpointName* outer_sender = dispatching_sender_;
     dispatching_sender_ = &sender;

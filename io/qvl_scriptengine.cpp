@@ -175,7 +175,8 @@ bool evaluate(JSContext* cx, const qvl_scriptcontext& context, const std::string
         return false;
     JS::RootedValue result(cx);
     const qvl_step_cause cause(
-        [&context] { return "the start of the script " + context.name + " of the mapping line " + context.mapping_line; });
+        [&context] { return "the start of the script " + context.name + " of the mapping line " + context.mapping_line; },
+        qvl_step_cause::count::many);
     limits->begin_call();
     const bool ran = JS::Evaluate(cx, options, text, &result);
     if (!ran)
@@ -192,7 +193,7 @@ bool call_hook(qvl_scriptcontext& context, const char* name, const JS::HandleVal
 {
     const qvl_step_cause cause([&context, name] {
         return wxString(name) + " of the script " + context.name + " of the mapping line " + context.mapping_line;
-    });
+    }, qvl_step_cause::count::many);
     JSAutoRealm realm(runtime, context.global);
     program_error = false;
     limits->begin_call();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
 #include <thread>
@@ -86,6 +87,28 @@ TEST(step_watch, a_cause_is_named_once_a_minute)
     global_clock = 500000 + qvl_step_watch::told_every_ms;
     step();
     EXPECT_EQ(log.long_steps.size(), 3u) << "a minute on";
+}
+
+// A part that waits (a clip's draw waiting on the graphics driver's threads)
+// does not outweigh the part that worked, though it waited longer than the
+// other worked: the step is named by the work.
+TEST(step_watch, work_that_waited_does_not_outweigh_work_that_worked)
+{
+    qvl_test_gui(); // the windowing library knows the main thread
+    global_clock = 2'000'000;
+    qvl_recorded_log log;
+    {
+        const qvl_step_watch watched;
+        const qvl_step_cause drawing("drawing the frame");
+        {
+            const qvl_step_cause waiting("drawing the clip of a.png");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2 * long_ms));
+        }
+        const qvl_step_cause working("the keystone pass of the layout b");
+        spend(long_ms);
+    }
+    EXPECT_TRUE(names(log.long_step_texts(), "drawing the frame > the keystone pass of the layout b"))
+        << ::testing::PrintToString(log.long_step_texts());
 }
 
 // What the main thread does is what asks for later work; a cause made on
