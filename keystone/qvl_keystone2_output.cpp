@@ -9,6 +9,7 @@
 #include "core/qvl_shell.h"
 #include "core/qvl_step_cause.h"
 #include "keystone/qvl_domecorrection.h"
+#include "keystone/qvl_first_draw_budget.h"
 
 #include <GL/glew.h>
 
@@ -165,13 +166,17 @@ void qvl_keystone2::draw_straight_through(GLuint target, int width, int height)
 void qvl_keystone2::draw_elements()
 {
     depth_steps depth;
+    qvl_first_draw_budget first_draws;
     glActiveTexture(GL_TEXTURE0);
     for (const qvl_ptr<qvl_keystone2element>& element : element_list) {
-        glEnable(GL_TEXTURE_2D);
-        element->bind_source_texture();
-        element->draw_mesh();
+        if (first_draws.admits(element->drawn_by_output)) {
+            glEnable(GL_TEXTURE_2D);
+            element->bind_source_texture();
+            element->draw_mesh();
+            element->drawn_by_output = true;
+            glDisable(GL_TEXTURE_2D);
+        }
         depth.step();
-        glDisable(GL_TEXTURE_2D);
     }
 }
 

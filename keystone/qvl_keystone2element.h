@@ -176,6 +176,8 @@ public:
     double frotation = 0;
     bool bshowconstruction = false;
     bool deletable = true;
+    // Whether the output's keystone pass has drawn the surface.
+    bool drawn_by_output = false;
     wxString mesh_file;
     wxString mesh_current_viewer;
     wxString mesh_current_projector;

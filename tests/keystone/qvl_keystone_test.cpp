@@ -63,12 +63,24 @@ std::vector<qvl_rgba> qvl_keystone_test::frame_with_update()
 
 std::vector<qvl_rgba> qvl_keystone_test::draw_output()
 {
-    {
+    // Surfaces drawn for the first time may wait for later passes of the
+    // keystone pass; each pass that draws surfaces draws one of them.
+    const auto not_drawn = [this] {
+        size_t count = 0;
+        for (const qvl_ptr<qvl_keystone2element>& element : keystone().elements())
+            count += element->drawn_by_output ? 0 : 1;
+        return count;
+    };
+    size_t waiting = not_drawn();
+    size_t before = 0;
+    do {
         qvl_offscreen_target window(width, height);
         window.bind();
         render->draw();
         qvl_framebufferobject::unbind();
-    }
+        before = waiting;
+        waiting = not_drawn();
+    } while (waiting != 0 && waiting < before);
     int texture_width = 0;
     int texture_height = 0;
     const std::vector<qvl_rgba> whole = texture_pixels(render->output_texture(false), texture_width, texture_height);
