@@ -1,5 +1,6 @@
 #include "media/qvl_cached_pic.h"
 
+#include "core/qvl_decode_memory.h"
 #include "core/qvl_log.h"
 #include "core/qvl_picture_reader.h"
 #include "core/qvl_picture_work_budget.h"
@@ -25,6 +26,10 @@ const int decode_priority = 10;
 constexpr int64_t bytes_per_pixel = 4;
 // DXT5 keeps a byte a pixel.
 constexpr int64_t compressed_bytes_per_pixel = 1;
+// What a decode takes at most, a pixel of the picture as its file states it:
+// the decoder's bitmap (up to eight bytes, sixteen bits a channel) and the
+// copy of four bytes.
+constexpr int64_t decoding_bytes_per_pixel = 12;
 
 // The pixels of a texture of a picture's size: the pool's textures have
 // sides of powers of two.
@@ -166,9 +171,13 @@ bool qvl_cached_pic::is_decoding() const
 
 void qvl_cached_pic::end_decoding()
 {
-    if (decoder)
+    if (decoder) {
+        decode_given_up = true;
+        qvl_decode_memory::wake_waiting();
         decoder->Wait();
+    }
     decoder.reset();
+    decode_given_up = false;
 }
 
 void qvl_cached_pic::decode_and_publish()
@@ -177,7 +186,7 @@ void qvl_cached_pic::decode_and_publish()
     unsigned char* decoded = decode();
     if (decoded)
         pixels.store(decoded, std::memory_order_release);
-    else
+    else if (!decode_given_up)
         QVL_ERROR("not opening " + wxString(decode_path.c_str(), wxConvFile) + " -- " + error_text);
     reader.reset();
     --pictures_loading;
@@ -203,6 +212,10 @@ bool qvl_cached_pic::hold_memory(int64_t picture_width, int64_t picture_height)
 
 unsigned char* qvl_cached_pic::decode()
 {
+    const qvl_decode_memory turn(reader->stated_width() * reader->stated_height() * decoding_bytes_per_pixel,
+                                 [this] { return decode_given_up.load(); });
+    if (!turn.has_turn())
+        return nullptr;
     bitmap_pair bitmaps;
     bitmaps.loaded = reader->decode().release();
     if (!bitmaps.loaded) {
@@ -219,33 +232,48 @@ unsigned char* qvl_cached_pic::decode()
         error_text = "cannot open image format ";
         return nullptr;
     }
+    if (bitmaps.converted != bitmaps.loaded)
+        FreeImage_Unload(bitmaps.loaded);
+    bitmaps.loaded = nullptr;
     const int w = int(FreeImage_GetWidth(bitmaps.converted));
     const int h = int(FreeImage_GetHeight(bitmaps.converted));
     set_format(uint32_t(w), uint32_t(h), 1, false, false, 1000);
+    if (too_big_for_static_texture())
+        return compress(bitmaps.converted, w, h);
     const size_t raw_bytes = size_t(w) * size_t(h) * 4;
     unsigned char* buffer = new (std::nothrow) unsigned char[raw_bytes];
     if (!buffer) {
         error_text = "cannot open image format ";
         return nullptr;
     }
-    if (too_big_for_static_texture()) {
-        const int w4 = w - w % 4;
-        const int h4 = h - h % 4;
-        if (w4 != w || h4 != h)
-            replace(bitmaps.converted,
-                    FreeImage_Rescale(bitmaps.converted, w4, h4, FILTER_BILINEAR));
-        std::vector<unsigned char> rgba(size_t(w4) * h4 * 4);
-        std::memcpy(rgba.data(), FreeImage_GetBits(bitmaps.converted), rgba.size());
-        swap_red_blue_32(rgba.data(), rgba.size());
-        const int workers = pictures_loading < 2 ? std::min(4, int(wxThread::GetCPUCount())) : 1;
-        compress_dxt_threaded(rgba.data(), buffer, w4, h4, dxt_mode_dxt5,
-                              workers >= 4 ? 4 : workers >= 2 ? 2 : 1);
-        dxt_bytes = dxt_image_size(w4, h4, 0, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
-        pixel_bytes = uint64_t(dxt_bytes);
-    } else {
-        std::memcpy(buffer, FreeImage_GetBits(bitmaps.converted), raw_bytes);
-        pixel_bytes = raw_bytes;
+    std::memcpy(buffer, FreeImage_GetBits(bitmaps.converted), raw_bytes);
+    pixel_bytes = raw_bytes;
+    return buffer;
+}
+
+// The picture DXT5-compressed, its sides cut to fours; the bitmap is let go
+// once its pixels are copied.
+unsigned char* qvl_cached_pic::compress(FIBITMAP*& converted, int w, int h)
+{
+    const int w4 = w - w % 4;
+    const int h4 = h - h % 4;
+    if (w4 != w || h4 != h)
+        replace(converted, FreeImage_Rescale(converted, w4, h4, FILTER_BILINEAR));
+    std::vector<unsigned char> rgba(size_t(w4) * h4 * 4);
+    std::memcpy(rgba.data(), FreeImage_GetBits(converted), rgba.size());
+    FreeImage_Unload(converted);
+    converted = nullptr;
+    swap_red_blue_32(rgba.data(), rgba.size());
+    const int compressed_bytes = dxt_image_size(w4, h4, 0, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
+    unsigned char* buffer = new (std::nothrow) unsigned char[size_t(compressed_bytes)];
+    if (!buffer) {
+        error_text = "cannot open image format ";
+        return nullptr;
     }
+    const int workers = pictures_loading < 2 ? std::min(4, int(wxThread::GetCPUCount())) : 1;
+    compress_dxt_threaded(rgba.data(), buffer, w4, h4, dxt_mode_dxt5, workers >= 4 ? 4 : workers >= 2 ? 2 : 1);
+    dxt_bytes = compressed_bytes;
+    pixel_bytes = uint64_t(dxt_bytes);
     return buffer;
 }
 

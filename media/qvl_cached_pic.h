@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+struct FIBITMAP;
 class qvl_picturedecoder;
 class qvl_picture_reader;
 
@@ -50,6 +51,7 @@ private:
     bool texture_ready(int kind) const;
     int64_t new_texture_bytes(int kind) const;
     unsigned char* decode();
+    unsigned char* compress(FIBITMAP*& converted, int w, int h);
     // Waits for the decoding thread and lets it go.
     void end_decoding();
 
@@ -58,6 +60,9 @@ private:
     int32_t max_edge = 0;
     uint64_t pixel_bytes = 0;
     std::atomic<unsigned char*> pixels{nullptr};
+    // Set while the decoding is ended: a decode waiting for its turn to take
+    // memory gives up.
+    std::atomic<bool> decode_given_up{false};
     // The file's name as the file system takes it, made on the main thread
     // before the decoding starts: the decoder never touches file_name.
     std::string decode_path;
