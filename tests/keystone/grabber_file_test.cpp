@@ -345,8 +345,9 @@ TEST_F(grabber_file_test, a_layouts_grabbers_together_grab_at_most_what_the_univ
             // times over.
             const std::vector<std::string> lines = log.texts();
             ASSERT_LE(lines.size(), named.size());
-            if (named.size() == 1 || (!named.empty() && load_count == 1))
+            if (named.size() == 1 || (!named.empty() && load_count == 1)) {
                 ASSERT_FALSE(lines.empty());
+            }
             for (size_t i = 0; i < lines.size(); ++i)
                 EXPECT_EQ(lines[i].rfind(named[i], 0), 0u) << lines[i];
         }

@@ -183,8 +183,9 @@ TEST_F(picture_sequence, frame_rate_setting_gives_the_frame_time)
         ASSERT_NE(medium, nullptr) << c.setting;
         EXPECT_FLOAT_EQ(medium->ms_per_frame, c.ms);
         ASSERT_EQ(log.lines.size(), c.lines) << c.setting;
-        if (c.lines)
+        if (c.lines) {
             EXPECT_TRUE(log.lines[0].StartsWith("Settings: framespersecond under /compression/")) << log.lines[0];
+        }
     }
 }
 
