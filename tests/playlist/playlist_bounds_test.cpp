@@ -249,7 +249,7 @@ TEST_F(playlist_bounds_test, texts_past_the_bytes_of_a_playlist_file_are_neither
 // A copied cell (Shift held as the cell is dropped) that would take the
 // playlist's file past what it may take is put back, and so is the cell it
 // came from when it was moved; a move that stays within is kept.
-TEST_F(playlist_bounds_test, a_dropped_cell_past_the_bytes_of_a_playlist_file_is_put_back)
+TEST_F(playlist_bounds_test, own_display_a_dropped_cell_past_the_bytes_of_a_playlist_file_is_put_back)
 {
     qvl_playlistitem& source = cell(0, 0);
     source.set_text(wxString(long_text_bytes, 'a'));

@@ -147,7 +147,7 @@ TEST_F(playlist_cell_editing_test, the_last_row_and_the_last_column_of_a_page_ar
     ASSERT_TRUE(page().cell_at(0, 0)) << "a cell to right-click stays";
 }
 
-TEST_F(playlist_cell_editing_test, a_moved_cell_gives_the_target_every_field_and_a_copy_keeps_the_source)
+TEST_F(playlist_cell_editing_test, own_display_a_moved_cell_gives_the_target_every_field_and_a_copy_keeps_the_source)
 {
     qvl_playlistitem& source = cell(0, 0);
     source.type = qvl_playlistitem::type_dmx;
