@@ -176,11 +176,15 @@ TEST(packed_show_menu, a_document_that_fails_to_load_after_its_check_leaves_the_
                   [show, chosen] {
                       qvl_set* set = qvl_set::instance();
                       ASSERT_TRUE(qvl_editor::instance()->load_in_steps(wxString::FromUTF8(show)));
-                      // The archive is read on a thread; the step that finds
-                      // it read unpacks the documents, each loading later.
+                      // A thread unpacks the archive and checks its documents;
+                      // then each loads in a step of its own, the set first.
+                      // Once the set has loaded, the mappings were checked
+                      // and wait for their own step.
+                      while (set->patch_count() != 2u && qvl_pending_loads::run_next()) {
+                      }
+                      ASSERT_EQ(set->patch_count(), 2u);
                       wxArrayString unpacked;
-                      while (unpacked.empty() && qvl_pending_loads::run_next())
-                          wxDir::GetAllFiles(private_temp_folder(), &unpacked, "qvl_saved.tuiomappings");
+                      wxDir::GetAllFiles(private_temp_folder(), &unpacked, "qvl_saved.tuiomappings");
                       ASSERT_EQ(unpacked.size(), 1u);
                       std::ofstream(unpacked[0].utf8_string(), std::ios::trunc) << "<config0><iomapline";
                       qvl_recorded_log log;
