@@ -32,9 +32,11 @@ qvl_olad::qvl_olad(const qvl_netns_pair& machines, int sub_net) : machines_(mach
         problem_ = "the user olad cannot be given its configuration";
         return;
     }
+    // Without DNS-SD: with no Avahi daemon on the machine, olad would retry
+    // its Avahi client in a busy loop and take a core while it runs.
     daemon_ = std::make_unique<qvl_namespace_process>(
-        machines_, qvl_netns_pair::lower, std::vector<std::string>{"olad", "-c", config_, "--no-http", "-l", "3"},
-        "olad");
+        machines_, qvl_netns_pair::lower,
+        std::vector<std::string>{"olad", "-c", config_, "--no-http", "--no-register-with-dns-sd", "-l", "3"}, "olad");
     for (int tries = 0; tries < daemon_start_tries; ++tries) {
         if (run("ola_dev_info 2>/dev/null | grep -q 'ArtNet \\[" + address + "\\]'"))
             return;
