@@ -8,6 +8,7 @@
 #   qvl_own_display    words that give a test a process and an X server of its own
 #   qvl_one_at_a_time  words that make tests run while no other such test runs
 #   qvl_plain_only     words of tests left out of the sanitizer builds
+#   qvl_sanitized_anyway  words of tests kept there though they hold one
 #
 # The tests of a suite run in one process, one CTest test named
 # "<label>/<suite>.*" (suite names recur in other programs): the windowing
@@ -15,7 +16,8 @@
 # qvl_own_display are CTest tests of their own, named "<label>/<suite>.<test>".
 # Tests whose names hold a word of qvl_one_at_a_time are grouped apart
 # ("<label>/<suite>.*<word>*") and hold a lock named after the word. Tests
-# whose names hold a word of qvl_plain_only are not added (in a sanitizer
+# whose names hold a word of qvl_plain_only and none of qvl_sanitized_anyway
+# are not added (in a sanitizer
 # build: what they run costs several times as much there, and the sanitizers
 # meet the same code in the tests of its parts). With the
 # environment variable QVL_TEST_SELECT set to a regular expression, only the
@@ -95,7 +97,8 @@ function(qvl_add_tests)
       continue()
     endif()
     qvl_word_of("${test}" "${qvl_plain_only}" plain_only)
-    if(plain_only)
+    qvl_word_of("${test}" "${qvl_sanitized_anyway}" sanitized_anyway)
+    if(plain_only AND NOT sanitized_anyway)
       continue()
     endif()
     qvl_word_of("${test}" "${qvl_one_at_a_time}" lock)

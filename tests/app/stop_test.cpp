@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -82,30 +81,6 @@ long stop_time_ms(const std::string& log)
 bool ended_at_the_deadline(const std::string& log)
 {
     return qvl_read_file(log).find("at the stop's deadline") != std::string::npos;
-}
-
-// Whether a dialog of the program shows (a window of the dialog type, as
-// the toolkit marks its boxes and dialogs).
-bool a_dialog_shows(Display* display)
-{
-    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
-    const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    for (const auto& [window, title] : qvl_titled_windows(display)) {
-        Atom actual = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, window, type, 0, 1, False, XA_ATOM, &actual, &format, &count, &after,
-                               &data) != Success)
-            continue;
-        const bool is_dialog = data && count == 1 && *reinterpret_cast<Atom*>(data) == dialog;
-        XFree(data);
-        XWindowAttributes attributes{};
-        if (is_dialog && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
-            return true;
-    }
-    return false;
 }
 
 // Whether both windows of the program show and the output a picture.
@@ -172,7 +147,7 @@ void stop_once_shown(int signal, const std::string& root, const std::string& hom
 void stop_with_a_box_open(int signal, const std::string& root, const std::string& home, const std::string& program_file,
                           const std::vector<std::string>& arguments, const std::function<void(Display*)>& at_the_box)
 {
-    stop_once_shown(signal, root, home, program_file, arguments, a_dialog_shows, at_the_box);
+    stop_once_shown(signal, root, home, program_file, arguments, qvl_a_dialog_shows, at_the_box);
 }
 
 // A stop once the show plays, while the keyboard's mapping set (as the

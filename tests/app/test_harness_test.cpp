@@ -99,14 +99,21 @@ std::multiset<std::string> tests_ctest_runs(std::set<std::string>& programs)
     return tests;
 }
 
-// Whether the test is one of those the build leaves out of its CTest tests:
-// in a sanitizer build, those whose names hold a word of the plain build only.
-bool left_out_of_this_build(const std::string& test)
+// Whether the test's name holds one of the comma-separated words.
+bool holds_a_word_of(const std::string& test, const std::string& words)
 {
-    for (const std::string& word : split(QVL_PLAIN_ONLY, ','))
+    for (const std::string& word : split(words, ','))
         if (!word.empty() && test.find(word) != std::string::npos)
             return true;
     return false;
+}
+
+// Whether the test is one of those the build leaves out of its CTest tests:
+// in a sanitizer build, those whose names hold a word of the plain build only
+// and none of those kept there anyway.
+bool left_out_of_this_build(const std::string& test)
+{
+    return holds_a_word_of(test, QVL_PLAIN_ONLY) && !holds_a_word_of(test, QVL_SANITIZED_ANYWAY);
 }
 
 // Each test that the program holds, as "<program> <suite>.<test>", but the

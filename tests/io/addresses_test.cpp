@@ -157,7 +157,7 @@ TEST_F(addresses_test, addresses_resolve_to_their_widgets)
     }
 }
 
-TEST_F(addresses_test, addresses_that_match_nothing_give_an_empty_pointer)
+TEST_F(addresses_test, addresses_that_match_nothing_resolve_to_no_widget)
 {
     qvl_test_widget sequencer_named;
     sequencer_named.set_name("/qvl/sequencer/1");

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
 #include <chrono>
@@ -25,11 +27,14 @@ const int grid_cells = 6;
 const int poll_ms = 100;
 
 // Takes the errors of requests about windows that went away between being
-// listed and being asked about (the splash screen does), instead of Xlib's
+// listed and being asked about (the splash screen does, and every window at
+// a stop), or whose pixels can no longer be read as they were unmapped or
+// moved off the screen since their attributes were read, instead of Xlib's
 // default handler ending the test.
 int ignore_vanished_window(Display*, XErrorEvent* error)
 {
-    if (error->error_code != BadWindow)
+    const bool unreadable_pixels = error->error_code == BadMatch && error->request_code == X_GetImage;
+    if (error->error_code != BadWindow && !unreadable_pixels)
         ADD_FAILURE() << "X error " << int(error->error_code) << " of request " << int(error->request_code);
     return 0;
 }
@@ -150,6 +155,29 @@ bool qvl_window_shows_a_picture(Display* display, Window window)
 {
     const auto grid = qvl_window_grid(display, window);
     return std::set<std::array<uint8_t, 3>>(grid.begin(), grid.end()).size() > 1;
+}
+
+bool qvl_a_dialog_shows(Display* display)
+{
+    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    const vanishing_windows vanishing(display);
+    for (const auto& [window, title] : qvl_titled_windows(display)) {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, type, 0, 1, False, XA_ATOM, &actual, &format, &count, &after,
+                               &data) != Success)
+            continue;
+        const bool is_dialog = data && count == 1 && *reinterpret_cast<Atom*>(data) == dialog;
+        XFree(data);
+        XWindowAttributes attributes{};
+        if (is_dialog && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            return true;
+    }
+    return false;
 }
 
 void qvl_close_window(Display* display, Window window)

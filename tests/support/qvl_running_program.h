@@ -38,5 +38,8 @@ std::optional<Window> qvl_program_window(Display* display, bool output);
 std::vector<std::array<uint8_t, 3>> qvl_window_grid(Display* display, Window window);
 // Whether the window shows a picture: more than one colour on its grid.
 bool qvl_window_shows_a_picture(Display* display, Window window);
+// Whether a dialog of the program shows (a window of the dialog type, as the
+// toolkit marks its boxes and dialogs).
+bool qvl_a_dialog_shows(Display* display);
 // Asks the window to close, as the window manager's close button does.
 void qvl_close_window(Display* display, Window window);

@@ -26,7 +26,7 @@ struct unowned : qvl_ptrbase {
 
 } // namespace
 
-TEST_F(ptr_test, null_and_empty_pointers_touch_nothing)
+TEST_F(ptr_test, null_and_empty_ptrs_touch_nothing)
 {
     qvl_test_widget widget;
     qvl_ptr<qvl_widget> null_pointer(nullptr);
@@ -59,7 +59,7 @@ TEST_F(ptr_test, copies_and_assignments_register_once_each)
     EXPECT_EQ(widget.strong_count(), 1);
 }
 
-TEST_F(ptr_test, destroying_a_widget_empties_every_pointer_to_it)
+TEST_F(ptr_test, destroying_a_widget_empties_every_ptr_to_it)
 {
     qvl_test_widget holder;
     auto doomed = std::make_unique<qvl_test_widget>();
@@ -83,7 +83,7 @@ TEST_F(ptr_test, destroying_a_widget_empties_every_pointer_to_it)
     EXPECT_EQ(holder.pointer_count(), 0u); // the child's pointer to its parent went with it
 }
 
-TEST_F(ptr_test, making_a_pointer_to_an_object_without_owner_throws)
+TEST_F(ptr_test, making_a_ptr_to_an_object_without_owner_throws)
 {
     unowned object;
     EXPECT_EQ(thrown_text([&] { qvl_ptr<unowned> pointer(&object); }), "No strong pointer yet");
@@ -98,7 +98,7 @@ TEST_F(ptr_test, making_a_pointer_to_an_object_without_owner_throws)
     qvl_widgetregistry::create();
 }
 
-TEST_F(ptr_test, pointers_through_a_virtual_base_share_the_widgets_base)
+TEST_F(ptr_test, ptrs_through_a_virtual_base_share_the_widgets_base)
 {
     virtual_base_widget widget;
     const qvl_ptr<virtual_base_widget> derived(&widget);
@@ -109,7 +109,7 @@ TEST_F(ptr_test, pointers_through_a_virtual_base_share_the_widgets_base)
     EXPECT_EQ(base.get(), direct.get());
 }
 
-TEST_F(ptr_test, pointers_serve_as_keys_of_ordered_sets)
+TEST_F(ptr_test, ptrs_serve_as_keys_of_ordered_sets)
 {
     qvl_test_widget a;
     qvl_test_widget b;
@@ -119,7 +119,7 @@ TEST_F(ptr_test, pointers_serve_as_keys_of_ordered_sets)
     EXPECT_EQ(keys.count(qvl_ptr<qvl_widget>(&b)), 1u);
 }
 
-TEST_F(ptr_test, pointers_to_one_widget_are_made_and_released_on_several_threads)
+TEST_F(ptr_test, ptrs_to_one_widget_are_made_and_released_on_several_threads)
 {
     qvl_test_widget widget;
     const qvl_ptr<qvl_widget> shared(&widget);
