@@ -1,6 +1,5 @@
 #include "io/qvl_iodmx.h"
 
-#include "core/qvl_bufferpool.h"
 #include "core/qvl_globals.h"
 #include "core/qvl_log.h"
 #include "core/qvl_setting_ranges.h"
@@ -218,8 +217,7 @@ bool qvl_iodmx::start_artnet()
 
 bool qvl_iodmx::queue_artnet_output(int start_universe, int64_t length, const uint8_t* bytes)
 {
-    qvl_use<qvl_bufferpool> pool;
-    void* block = length > 0 ? pool->alloc(length) : nullptr;
+    void* block = length > 0 ? pool_->alloc(length) : nullptr;
     if (!block)
         return true;
     std::memcpy(block, bytes, static_cast<size_t>(length));
@@ -231,13 +229,12 @@ void qvl_iodmx::send_artnet_queue()
 {
     if (artnet_queue_.empty())
         return;
-    qvl_use<qvl_bufferpool> pool;
     for (const artnet_block& block : artnet_queue_) {
         const auto* data = static_cast<const uint8_t*>(block.data);
         int universe_number = block.start_universe;
         for (int64_t left = block.length; left > 0 && artnet_; left -= channel_count, data += channel_count)
             artnet_->send_dmx(universe_number++, data, static_cast<size_t>(std::min<int64_t>(left, channel_count)));
-        pool->recycle(block.data);
+        pool_->recycle(block.data);
     }
     artnet_queue_.clear();
 }
@@ -246,9 +243,8 @@ void qvl_iodmx::stop_artnet()
 {
     if (artnet_)
         artnet_->stop();
-    qvl_use<qvl_bufferpool> pool;
     for (const artnet_block& block : artnet_queue_)
-        pool->recycle(block.data);
+        pool_->recycle(block.data);
     artnet_queue_.clear();
 }
 

@@ -11,6 +11,7 @@
 // One lock covers the three universes, which the receiving threads and the
 // main thread share; another keeps the universes of the two receiving
 // threads in order, so that their changes are posted as they came.
+#include "core/qvl_bufferpool.h"
 #include "io/qvl_iobase.h"
 
 #include <array>
@@ -88,6 +89,9 @@ private:
     universe output_{};
     universe received_{};
     universe posted_{};
+    // Held while the device lives: the queue keeps the pool's blocks until
+    // the next send, also when no other user holds the pool.
+    qvl_use<qvl_bufferpool> pool_;
     std::deque<artnet_block> artnet_queue_;
     std::unique_ptr<qvl_artnetnode> artnet_;
     std::unique_ptr<qvl_enttecwidget> enttec_;

@@ -164,6 +164,29 @@ TEST_F(artnet_test, a_universe_the_daemon_sends_posts_the_changed_channels)
               0);
 }
 
+namespace {
+
+// The channels of each universe the recording holds, by universe.
+std::map<int, size_t> recorded_channels(const std::string& recording)
+{
+    std::istringstream lines(qvl_read_file(recording));
+    std::string line;
+    std::map<int, size_t> channels;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        int universe = 0;
+        std::string values;
+        if (fields >> universe >> values)
+            channels[universe] = static_cast<size_t>(std::count(values.begin(), values.end(), ',') + 1);
+    }
+    return channels;
+}
+
+} // namespace
+
+// A block of 1200 channels leaves as three universes, the last one short;
+// the device logs nothing on the way (the pool's blocks it queues stay the
+// pool's, also when nothing else in the process holds the pool).
 TEST_F(artnet_test, a_block_of_channels_leaves_as_universes_of_512)
 {
     for (int port = 0; port < 3; ++port)
@@ -172,34 +195,22 @@ TEST_F(artnet_test, a_block_of_channels_leaves_as_universes_of_512)
     const std::unique_ptr<qvl_namespace_process> recorder = daemon_->record(recording, "5,6,7");
     EXPECT_EQ(with_node(node_address, 0,
                         [&](qvl_iodmx& device) {
+                            const qvl_recorded_log log;
                             std::vector<uint8_t> block(1200);
                             for (size_t i = 0; i < block.size(); ++i)
                                 block[i] = static_cast<uint8_t>(1 + i % 250);
-                            // The recorder needs a moment to subscribe; the block goes
-                            // until it is seen.
-                            const auto recorded = [&] {
-                                const std::string text = qvl_read_file(recording);
-                                return text.find("\n7 ") != std::string::npos;
-                            };
-                            for (int tries = 0; tries < 50 && !recorded(); ++tries) {
+                            // The recorder needs a moment to subscribe to each
+                            // universe; the block goes until all three are seen.
+                            for (int tries = 0; tries < 50 && recorded_channels(recording).size() < 3; ++tries) {
                                 device.queue_artnet_output(5, static_cast<int64_t>(block.size()), block.data());
                                 device.process_pending();
                                 qvl_run_events(200);
                             }
+                            EXPECT_EQ(log.texts(), std::vector<std::string>{});
                         }),
               0);
     recorder->stop();
-    std::istringstream lines(qvl_read_file(recording));
-    std::string line;
-    std::map<int, size_t> channels;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        int universe = 0;
-        std::string values;
-        if (fields >> universe >> values && universe >= 5 && universe <= 7)
-            channels[universe] = static_cast<size_t>(std::count(values.begin(), values.end(), ',') + 1);
-    }
-    EXPECT_EQ(channels, (std::map<int, size_t>{{5, 512}, {6, 512}, {7, 176}}));
+    EXPECT_EQ(recorded_channels(recording), (std::map<int, size_t>{{5, 512}, {6, 512}, {7, 176}}));
 }
 
 // The daemon sends a universe only to the nodes that announced it: a node of
