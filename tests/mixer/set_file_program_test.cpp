@@ -129,7 +129,9 @@ TEST(set_file_program, a_set_of_the_most_patches_of_two_layers_made_by_the_progr
 // A last set of many small patches; Set > Import Set of a set whose patches
 // would take it beyond the most patches a set holds is refused whole with a
 // box naming the bound, and the set stays; one that fits is imported. The
-// stop writes the set, and the next start brings it back whole.
+// set is written as it changes (the test waits for that before the stop: the
+// text of a thousand patches may outlast a stop's deadline under a sanitizer
+// on a loaded machine), and the next start brings it back whole.
 TEST(set_file_program, an_import_beyond_the_most_patches_is_refused_and_the_next_start_loads_the_last_set)
 {
     const struct {
@@ -153,6 +155,7 @@ TEST(set_file_program, an_import_beyond_the_most_patches_is_refused_and_the_next
         const std::string more = resources.data_folder() + "/more.qvs";
         const titles kept = c.refused ? held : joined(held, imported);
         const bool refused = c.refused;
+        const std::string last_set = resources.data_folder() + "/" + qvl_set::last_set_name;
         EXPECT_EQ(qvl_run_app_opening_no_box([&] {
                       ASSERT_EQ(patches_shown(), held);
                       const wxString refusal = "Cannot import set " + more +
@@ -172,10 +175,10 @@ TEST(set_file_program, an_import_beyond_the_most_patches_is_refused_and_the_next
                                         qvl_expect_file_dialog(wxString::FromUTF8(more)));
                       }
                       EXPECT_EQ(patches_shown(), kept);
+                      EXPECT_TRUE(qvl_run_events_until([&] { return patches_in_file(last_set) == kept; }));
                       stop();
                   }),
                   0);
-        const std::string last_set = resources.data_folder() + "/" + qvl_set::last_set_name;
         EXPECT_EQ(patches_in_file(last_set), kept);
         EXPECT_EQ(qvl_run_app_opening_no_box([&] {
                       EXPECT_EQ(patches_shown(), kept) << "the next start loads the last set";
