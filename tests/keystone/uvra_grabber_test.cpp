@@ -466,6 +466,7 @@ TEST_F(uvra_grabber_test, the_dialog_of_a_placed_grabber_shows_it_and_ok_or_canc
         bool size_enabled = true;
         int shown_width = 0;
         int shown_height = 0;
+        const int connections = server.connections();
         wxTEST_DIALOG(grabber.settings_dialog(), qvl_expect_uvra_settings([&](qvl_dialog_uvragrabber& dialog) {
                           shown_width = dialog.width_field->GetValue();
                           shown_height = dialog.height_field->GetValue();
@@ -495,8 +496,7 @@ TEST_F(uvra_grabber_test, the_dialog_of_a_placed_grabber_shows_it_and_ok_or_canc
         EXPECT_NEAR(grabber.pivot(2)->trans_x, 0.2, 1e-6);
         EXPECT_NEAR(grabber.pivot(2)->trans_y, 0.1, 1e-6);
         // The dialog connects again, whatever its answer.
-        const int connections = server.connections();
-        EXPECT_TRUE(qvl_run_events_until([&] { return grabber.connected() && server.connections() > 1; }));
+        EXPECT_TRUE(qvl_run_events_until([&] { return grabber.connected() && server.connections() > connections; }));
         steps_until_received(server, server.received_count() + 4 + 320 * 240 * 4);
         EXPECT_GE(connections, 1);
     }

@@ -136,17 +136,18 @@ void qvl_pixel_server::accept_connection()
         return;
     bool reading = true;
     {
+        // Counted before the greeting, which tells the client that it is
+        // connected.
         std::lock_guard<std::mutex> lock(mutex_);
         reading = reading_;
+        connection_ = accepted;
+        ++connection_count_;
+        closed_by_peer_ = false;
     }
     if (!reading)
         setsockopt(accepted, SOL_SOCKET, SO_RCVBUF, &pixel_server_small_buffer, sizeof pixel_server_small_buffer);
     if (!greeting_.empty())
         send(accepted, greeting_.data(), greeting_.size(), MSG_NOSIGNAL);
-    std::lock_guard<std::mutex> lock(mutex_);
-    connection_ = accepted;
-    ++connection_count_;
-    closed_by_peer_ = false;
 }
 
 void qvl_pixel_server::read_connection()
